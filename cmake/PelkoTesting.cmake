@@ -1,0 +1,12 @@
+# pelko_add_gtest(NAME name LABELS l1 [l2...] SOURCES ... LIBS ...)
+# One executable per area; every GoogleTest case becomes a CTest test carrying the labels.
+function(pelko_add_gtest)
+  cmake_parse_arguments(T "" "NAME" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(props LABELS "${T_LABELS}")
+  if(T_ENV)
+    list(APPEND props ENVIRONMENT "${T_ENV}")
+  endif()
+  gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." PROPERTIES ${props} DISCOVERY_TIMEOUT 60)
+endfunction()
