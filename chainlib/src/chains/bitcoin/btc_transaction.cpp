@@ -193,19 +193,89 @@ Bytes segwitV0Sighash(const UnsignedTx& tx, std::size_t inputIndex, const Bytes&
     return Bytes(h.begin(), h.end());
 }
 
-std::size_t baseSize(const UnsignedTx& tx) {
+Bytes serializeTx(const UnsignedTx& tx, const std::vector<Bytes>* inputScripts) {
     Bytes b;
     putU32(b, static_cast<std::uint32_t>(tx.version));
     putVarInt(b, tx.inputs.size());
-    for (const auto& in : tx.inputs) {
-        putOutPoint(b, in);
-        putScript(b, {});
-        putU32(b, in.sequence);
+    for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
+        putOutPoint(b, tx.inputs[i]);
+        putScript(b, inputScripts && i < inputScripts->size() ? ByteView((*inputScripts)[i]) : ByteView{});
+        putU32(b, tx.inputs[i].sequence);
     }
     putVarInt(b, tx.outputs.size());
     for (const auto& o : tx.outputs) putOutput(b, o);
     putU32(b, tx.lockTime);
-    return b.size();
+    return b;
+}
+
+namespace {
+
+class Reader {
+public:
+    explicit Reader(ByteView data) : data_(data) {}
+    ByteView take(std::size_t n) {
+        if (n > data_.size() - pos_) throw std::runtime_error("truncated transaction");
+        auto out = data_.subspan(pos_, n);
+        pos_ += n;
+        return out;
+    }
+    std::uint64_t le(std::size_t n) {
+        auto b = take(n);
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(b[i]) << (8 * i);
+        return v;
+    }
+    std::uint64_t varInt() {
+        const auto first = le(1);
+        if (first < 0xfd) return first;
+        return le(first == 0xfd ? 2 : first == 0xfe ? 4 : 8);
+    }
+    std::uint8_t peek(std::size_t ahead) const {
+        if (pos_ + ahead >= data_.size()) throw std::runtime_error("truncated transaction");
+        return data_[pos_ + ahead];
+    }
+    bool atEnd() const { return pos_ == data_.size(); }
+
+private:
+    ByteView data_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::vector<TxOutput> parseRawTxOutputs(ByteView raw) {
+    Reader r(raw);
+    const auto version = static_cast<std::uint32_t>(r.le(4));
+    const bool segwit = r.peek(0) == 0x00 && r.peek(1) == 0x01;
+    if (segwit) r.take(2);
+    const auto nIn = r.varInt();
+    if (nIn > raw.size()) throw std::runtime_error("bad input count");
+    for (std::uint64_t i = 0; i < nIn; ++i) {
+        r.take(36);
+        r.take(r.varInt());
+        r.take(4);
+    }
+    const auto nOut = r.varInt();
+    if (nOut > raw.size()) throw std::runtime_error("bad output count");
+    std::vector<TxOutput> outs;
+    for (std::uint64_t i = 0; i < nOut; ++i) {
+        TxOutput o;
+        o.value = r.le(8);
+        auto script = r.take(r.varInt());
+        o.script.assign(script.begin(), script.end());
+        outs.push_back(std::move(o));
+    }
+    if (segwit) {
+        for (std::uint64_t i = 0; i < nIn; ++i) {
+            const auto items = r.varInt();
+            for (std::uint64_t k = 0; k < items; ++k) r.take(r.varInt());
+        }
+    }
+    r.le(4);  // lock time
+    // Dash special transactions: version 3 with a type in the high 16 bits carry a payload.
+    if ((version & 0xffff) >= 3 && (version >> 16) != 0) r.take(r.varInt());
+    if (!r.atEnd()) throw std::runtime_error("trailing bytes after the transaction");
+    return outs;
 }
 
 }  // namespace chainlib::btc

@@ -45,7 +45,12 @@ Bytes legacySighash(const UnsignedTx& tx, std::size_t inputIndex, const Bytes& s
 // BIP-143 signature hash (SIGHASH_ALL) of one version-0 witness input.
 Bytes segwitV0Sighash(const UnsignedTx& tx, std::size_t inputIndex, const Bytes& scriptCode);
 
-// Serialised size without witness data.
-std::size_t baseSize(const UnsignedTx& tx);
+// Serialised without witness data and with empty input scripts (the txid preimage of a SegWit
+// transaction); `inputScripts`, when given, fills the input scripts in order.
+Bytes serializeTx(const UnsignedTx& tx, const std::vector<Bytes>* inputScripts = nullptr);
+// The outputs of a whole serialised transaction (legacy, SegWit, or Dash's special transactions,
+// whose extra payload follows the lock time); throws std::runtime_error when it does not parse.
+std::vector<TxOutput> parseRawTxOutputs(ByteView raw);
+inline std::size_t baseSize(const UnsignedTx& tx) { return serializeTx(tx).size(); }
 
 }  // namespace chainlib::btc

@@ -53,8 +53,16 @@ function skeletonCase(chain, nInputs, withMemo, version, lockTime, { change = tr
   const me = keys[0][chain];
   const to = toSelf ? me : other[chain];
   const ins = [];
+  const prevTxs = {};
   for (let i = 0; i < nInputs; i++) {
-    const prev = hex(bitcoin.crypto.sha256(Buffer.from(`${chain}-utxo-${i}`)));
+    // A real funding transaction, so that its id names it.
+    const funding = new bitcoin.Transaction();
+    funding.addInput(bitcoin.crypto.sha256(Buffer.from(`${chain}-funding-${i}`)), 0);
+    for (let k = 0; k <= i % 3; k++) {
+      funding.addOutput(k === i % 3 ? Buffer.from(me.script, 'hex') : Buffer.from('6a', 'hex'), k === i % 3 ? 150000 + 25000 * i : 0);
+    }
+    const prev = funding.getId();
+    prevTxs[prev] = funding.toHex();
     ins.push({ prev_hash: prev, output_index: i % 3, output_value: 150000 + 25000 * i,
       sequence: i === 1 ? 4294967293 : 4294967295, addresses: [me.address], script_type: chain === 'dash' ? 'pay-to-pubkey-hash' : 'pay-to-witness-pubkey-hash' });
   }
@@ -84,6 +92,7 @@ function skeletonCase(chain, nInputs, withMemo, version, lockTime, { change = tr
     chain, memo: withMemo ? memoText : '', recipient: to.address, amount: 120000,
     skeleton: { tx: { ver: version, lock_time: lockTime, fees: fee, hash: tx.getId(), inputs: ins, outputs: outs }, tosign },
     signatures,
+    prevTxs,
   };
 }
 
