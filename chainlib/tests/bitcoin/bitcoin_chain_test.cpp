@@ -64,8 +64,8 @@ std::unique_ptr<BtcIndexerDouble> indexerFor(const std::string& chain, std::vect
     return std::make_unique<BtcIndexerDouble>(c);
 }
 
-std::vector<BtcIndexerDouble::Record> requestsTo(const BtcIndexerDouble& d, const std::string& suffix) {
-    std::vector<BtcIndexerDouble::Record> out;
+std::vector<chainlib::testing::RecordedRequest> requestsTo(const BtcIndexerDouble& d, const std::string& suffix) {
+    std::vector<chainlib::testing::RecordedRequest> out;
     for (const auto& r : d.requests()) {
         if (r.path.size() >= suffix.size() && r.path.compare(r.path.size() - suffix.size(), suffix.size(), suffix) == 0) {
             out.push_back(r);
@@ -153,19 +153,18 @@ TEST(BitcoinBalance, ReadsTheIndexerBalanceAndItsFailures) {
     }
     auto indexer = indexerFor("bitcoin");
     Bitcoin btc(contextFor(indexer->urlTemplate()));
-    indexer->setBalanceAnswer(200, R"({"balance": 123456789012345678901234567890})");
+    indexer->setBalanceAnswer("x", 200, R"({"balance": 123456789012345678901234567890})");
     EXPECT_EQ(btc.getBalance("x"), "123456789012345678901234567890");
-    indexer->setBalanceAnswer(203, R"({"note":"cached"})");
+    indexer->setBalanceAnswer("x", 203, R"({"note":"cached"})");
     try {
         btc.getBalance("x");
         FAIL();
     } catch (const ChainError& e) {
         EXPECT_STREQ(e.what(), R"(Error getting balance: {"note":"cached"})");
     }
-    indexer->setBalanceAnswer(429, R"({"error":"Limits reached."})");
+    indexer->setBalanceAnswer("x", 429, R"({"error":"Limits reached."})");
     EXPECT_THROW(btc.getBalance("x"), HttpError);
     // An address can never reach another path of the indexer.
-    indexer->setBalanceAnswer(200, R"({"balance": 1})");
     EXPECT_ANY_THROW(btc.getBalance("../../txs/send?token=x#"));
     for (const auto& r : indexer->requests()) EXPECT_EQ(r.path.find("/txs/"), std::string::npos);
 }

@@ -1,19 +1,16 @@
 #pragma once
-// The bitcoinjs-lib fixture file (chainlib/tests/peers/bitcoin/fixtures.json), read once.
+// The bitcoinjs-lib fixtures (chainlib/tests/peers/bitcoin/fixtures/bitcoin.json), read once.
 
-#include <fstream>
-#include <stdexcept>
+#include <chainlib/json.h>
 
-#include <nlohmann/json.hpp>
+#include "doubles/peer_fixtures.h"
 
 namespace btctest {
 
-inline const nlohmann::json& fixtures() {
-    static const nlohmann::json data = [] {
-        std::ifstream in(PELKO_BTC_FIXTURES);
-        if (!in) throw std::runtime_error("cannot open " PELKO_BTC_FIXTURES);
-        return nlohmann::json::parse(in);
-    }();
+inline std::string fixturesDir() { return chainlib::testing::peersDir() + "/bitcoin/fixtures"; }
+
+inline const chainlib::Json& fixtures() {
+    static const chainlib::Json data = chainlib::testing::loadFixture("bitcoin.json", fixturesDir());
     return data;
 }
 

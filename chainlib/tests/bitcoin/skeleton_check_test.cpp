@@ -121,3 +121,11 @@ TEST(BitcoinScripts, NullDataUsesTheMinimalPush) {
     EXPECT_EQ(toHex(btc::nullDataScript(Bytes(76, 0))).substr(0, 6), "6a4c4c");
     EXPECT_EQ(toHex(btc::nullDataScript(Bytes(80, 0))).substr(0, 6), "6a4c50");
 }
+
+// The committed fixtures are what the pinned bitcoinjs-lib computes today.
+TEST(BitcoinPeerFixtures, RecreatedIdentically) {
+    auto result = chainlib::testing::recreateFixtures(chainlib::testing::peersDir(), "bitcoin/make-fixtures.mjs",
+                                                      btctest::fixturesDir());
+    if (!result.ran) GTEST_SKIP() << result.skipReason;
+    EXPECT_TRUE(result.differences.empty()) << "differs: " << ::testing::PrintToString(result.differences);
+}

@@ -5,10 +5,7 @@
 #include <chainlib/secp256k1.h>
 
 #include <algorithm>
-#include <chrono>
 #include <stdexcept>
-
-#include <httplib.h>
 
 #include "../../src/chains/bitcoin/btc_transaction.h"
 
@@ -87,32 +84,42 @@ std::string makePrevTx(const Bytes& script, std::uint32_t outputIndex, std::uint
 
 std::string txIdOf(const std::string& rawHex) { return reversedHex(chainlib::doubleSha256(chainlib::fromHex(rawHex))); }
 
-BtcIndexerDouble::BtcIndexerDouble(Config config) : config_(std::move(config)), server_(std::make_unique<httplib::Server>()) {
-    serve();
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("cannot bind the indexer double");
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+BtcIndexerDouble::BtcIndexerDouble(Config config)
+    : config_(std::move(config)), base_("/v1/" + config_.chainName + "/main") {
+    using chainlib::testing::RecordedRequest;
+    using chainlib::testing::Reply;
+    std::uint64_t total = 0;
+    for (const auto& u : config_.utxos) total += u.value;
+    const auto n = config_.utxos.size();
+    http_.reply("GET", base_ + "/addrs/" + config_.ownerAddress + "/balance",
+                Reply::json({{"address", config_.ownerAddress}, {"total_received", total}, {"total_sent", 0},
+                             {"balance", total}, {"unconfirmed_balance", 0}, {"final_balance", total},
+                             {"n_tx", n}, {"unconfirmed_n_tx", 0}, {"final_n_tx", n}}));
+    for (const auto& u : config_.utxos) {
+        const BtcUtxo utxo = u;
+        http_.handle("GET", base_ + "/txs/" + u.prevHash, [utxo](const RecordedRequest& r) {
+            auto it = r.params.find("includeHex");
+            if (utxo.rawPrevTx.empty()) return Reply::json({{"error", "Transaction " + utxo.prevHash + " not found."}}, 404);
+            Json body = {{"hash", utxo.prevHash}, {"block_height", 812000}, {"total", utxo.value}};
+            if (it != r.params.end() && it->second == "true") body["hex"] = utxo.rawPrevTx;
+            return Reply::json(body);
+        });
+    }
+    http_.handle("POST", base_ + "/txs/new", [this](const RecordedRequest& r) { return handleNew(r); });
+    http_.handle("POST", base_ + "/txs/send", [this](const RecordedRequest& r) { return handleSend(r); });
 }
 
-BtcIndexerDouble::~BtcIndexerDouble() {
-    server_->stop();
-    if (thread_.joinable()) thread_.join();
-}
+BtcIndexerDouble::~BtcIndexerDouble() = default;
 
-std::string BtcIndexerDouble::urlTemplate() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/v1/#chainName#/main";
-}
+std::string BtcIndexerDouble::urlTemplate() const { return http_.url() + "/v1/#chainName#/main"; }
 
 void BtcIndexerDouble::setTamper(std::function<void(Json&)> tamper) {
     std::lock_guard lock(mutex_);
     tamper_ = std::move(tamper);
 }
 
-void BtcIndexerDouble::setBalanceAnswer(int status, std::string body) {
-    std::lock_guard lock(mutex_);
-    balanceStatus_ = status;
-    balanceBody_ = std::move(body);
+void BtcIndexerDouble::setBalanceAnswer(const std::string& address, int status, std::string body) {
+    http_.reply("GET", base_ + "/addrs/" + address + "/balance", chainlib::testing::Reply{status, std::move(body)});
 }
 
 void BtcIndexerDouble::failNextNew(int status, std::string body) {
@@ -125,11 +132,6 @@ void BtcIndexerDouble::failNextSend(int status, std::string body) {
     std::lock_guard lock(mutex_);
     nextSendStatus_ = status;
     nextSendBody_ = std::move(body);
-}
-
-std::vector<BtcIndexerDouble::Record> BtcIndexerDouble::requests() const {
-    std::lock_guard lock(mutex_);
-    return requests_;
 }
 
 int BtcIndexerDouble::sendCount() const {
@@ -147,81 +149,24 @@ std::vector<std::string> BtcIndexerDouble::broadcastHashes() const {
     return broadcast_;
 }
 
-void BtcIndexerDouble::serve() {
-    const std::string base = "/v1/" + config_.chainName + "/main";
-    auto record = [this](const httplib::Request& req) {
-        std::string query;
-        for (const auto& [k, v] : req.params) query += (query.empty() ? "" : "&") + k + "=" + v;
-        std::lock_guard lock(mutex_);
-        requests_.push_back({req.method, req.path, query, req.body});
-    };
-    server_->Get(base + R"(/addrs/([^/]+)/balance)", [this, record](const httplib::Request& req, httplib::Response& res) {
-        record(req);
-        std::lock_guard lock(mutex_);
-        if (balanceBody_.empty()) {
-            std::uint64_t total = 0;
-            if (req.matches[1] == config_.ownerAddress) {
-                for (const auto& u : config_.utxos) total += u.value;
-            }
-            res.status = 200;
-            res.set_content(Json{{"address", req.matches[1]}, {"total_received", total}, {"total_sent", 0},
-                                 {"balance", total}, {"unconfirmed_balance", 0}, {"final_balance", total},
-                                 {"n_tx", config_.utxos.size()}, {"unconfirmed_n_tx", 0}, {"final_n_tx", config_.utxos.size()}}
-                                .dump(),
-                            "application/json");
-        } else {
-            res.status = balanceStatus_;
-            res.set_content(balanceBody_, "application/json");
-        }
-    });
-    server_->Get(base + R"(/txs/([0-9a-f]{64}))", [this, record](const httplib::Request& req, httplib::Response& res) {
-        record(req);
-        for (const auto& u : config_.utxos) {
-            if (u.prevHash == req.matches[1] && !u.rawPrevTx.empty() && req.get_param_value("includeHex") == "true") {
-                res.set_content(Json{{"hash", u.prevHash}, {"hex", u.rawPrevTx}}.dump(), "application/json");
-                return;
-            }
-        }
-        res.status = 404;
-        res.set_content(errorBody("Transaction " + req.matches[1].str() + " not found."), "application/json");
-    });
-    server_->Post(base + "/txs/new", [this, record](const httplib::Request& req, httplib::Response& res) {
-        record(req);
-        int status = 201;
-        const std::string body = handleNew(req.body, status);
-        res.status = status;
-        res.set_content(body, "application/json");
-    });
-    server_->Post(base + "/txs/send", [this, record](const httplib::Request& req, httplib::Response& res) {
-        record(req);
-        int status = 201;
-        const std::string body = handleSend(req.body, req.get_param_value("token"), status);
-        res.status = status;
-        res.set_content(body, "application/json");
-    });
-}
-
-std::string BtcIndexerDouble::handleNew(const std::string& body, int& status) {
+chainlib::testing::Reply BtcIndexerDouble::handleNew(const chainlib::testing::RecordedRequest& r) {
+    using chainlib::testing::Reply;
+    const std::string& body = r.body;
     {
         std::lock_guard lock(mutex_);
-        if (nextNewStatus_ != 0) {
-            status = std::exchange(nextNewStatus_, 0);
-            return nextNewBody_;
-        }
+        if (nextNewStatus_ != 0) return Reply{std::exchange(nextNewStatus_, 0), nextNewBody_};
     }
     Json request;
     try {
         request = Json::parse(body);
     } catch (const std::exception&) {
-        status = 400;
-        return errorBody("Couldn't deserialize request: invalid character");
+        return Reply{400, errorBody("Couldn't deserialize request: invalid character")};
     }
     const auto& ins = request.value("inputs", Json::array());
     const auto& outs = request.value("outputs", Json::array());
     if (ins.size() != 1 || ins[0].value("addresses", Json::array()) != Json::array({config_.ownerAddress}) ||
         outs.empty() || request.value("preference", "") != "medium") {
-        status = 400;
-        return errorBody("Unable to find a transaction to spend for address.");
+        return Reply{400, errorBody("Unable to find a transaction to spend for address.")};
     }
 
     btc::UnsignedTx tx;
@@ -231,8 +176,7 @@ std::string BtcIndexerDouble::handleNew(const std::string& body, int& status) {
     for (const auto& o : outs) {
         btc::TxOutput out;
         if (!o.contains("value") || !o["value"].is_number_unsigned()) {
-            status = 400;
-            return errorBody("Couldn't deserialize request: json: cannot unmarshal value");
+            return Reply{400, errorBody("Couldn't deserialize request: json: cannot unmarshal value")};
         }
         out.value = o["value"].get<std::uint64_t>();
         Json shown = {{"value", out.value}};
@@ -248,8 +192,7 @@ std::string BtcIndexerDouble::handleNew(const std::string& body, int& status) {
             try {
                 out.script = scriptOf(addrs.at(0).get<std::string>(), config_.segwit);
             } catch (const std::exception&) {
-                status = 400;
-                return errorBody("Unable to create output to address.");
+                return Reply{400, errorBody("Unable to create output to address.")};
             }
             shown["addresses"] = addrs;
             shown["script_type"] = config_.segwit ? "pay-to-witness-pubkey-hash" : "pay-to-pubkey-hash";
@@ -276,14 +219,13 @@ std::string BtcIndexerDouble::handleNew(const std::string& body, int& status) {
                           {"script_type", config_.segwit ? "pay-to-witness-pubkey-hash" : "pay-to-pubkey-hash"}, {"age", 812345}});
     }
     if (gathered < wanted + config_.fee) {
-        status = 400;
         const auto missing = static_cast<std::int64_t>(gathered) - static_cast<std::int64_t>(wanted + config_.fee);
-        return Json{{"errors", {{{"error", "Not enough funds in " + std::to_string(tx.inputs.size()) + " inputs to pay for " +
+        return Reply{400, Json{{"errors", {{{"error", "Not enough funds in " + std::to_string(tx.inputs.size()) + " inputs to pay for " +
                                                std::to_string(outs.size()) + " outputs, missing " + std::to_string(missing) + "."}},
                                 {{"error", "Not enough funds after fees in 0 inputs to pay for 0 outputs, missing " +
                                                std::to_string(missing) + "."}}}},
                     {"tx", {{"fees", config_.fee}}}}
-            .dump();
+                              .dump()};
     }
     if (gathered > wanted + config_.fee) {
         btc::TxOutput change{gathered - wanted - config_.fee, scriptOf(config_.ownerAddress, config_.segwit)};
@@ -316,7 +258,7 @@ std::string BtcIndexerDouble::handleNew(const std::string& body, int& status) {
     std::lock_guard lock(mutex_);
     built_[hash] = std::move(built);
     if (tamper_) tamper_(answer);
-    return answer.dump();
+    return Reply{201, answer.dump()};
 }
 
 std::string BtcIndexerDouble::checkSignatures(const Json& skeleton, const Built& built) const {
@@ -337,17 +279,19 @@ std::string BtcIndexerDouble::checkSignatures(const Json& skeleton, const Built&
     return "";
 }
 
-std::string BtcIndexerDouble::handleSend(const std::string& body, const std::string& token, int& status) {
+chainlib::testing::Reply BtcIndexerDouble::handleSend(const chainlib::testing::RecordedRequest& r) {
+    using chainlib::testing::Reply;
+    const std::string& body = r.body;
+    auto t = r.params.find("token");
+    const std::string token = t == r.params.end() ? "" : t->second;
     if (token != config_.token) {
-        status = 401;
-        return errorBody("Token " + token + " is invalid.");
+        return Reply{401, errorBody("Token " + token + " is invalid.")};
     }
     Json skeleton;
     try {
         skeleton = Json::parse(body);
     } catch (const std::exception&) {
-        status = 400;
-        return errorBody("Couldn't deserialize request: invalid character");
+        return Reply{400, errorBody("Couldn't deserialize request: invalid character")};
     }
     std::lock_guard lock(mutex_);
     const std::string hash = skeleton.value("tx", Json::object()).value("hash", "");
@@ -355,13 +299,9 @@ std::string BtcIndexerDouble::handleSend(const std::string& body, const std::str
     const std::string verdict = it == built_.end() ? "unknown transaction" : checkSignatures(skeleton, it->second);
     verdicts_.push_back(verdict);
     if (!verdict.empty()) {
-        status = 400;
-        return errorBody("Error validating generated transaction: Error running script for input 0: " + verdict + ".");
+        return Reply{400, errorBody("Error validating generated transaction: Error running script for input 0: " + verdict + ".")};
     }
-    if (nextSendStatus_ != 0) {
-        status = std::exchange(nextSendStatus_, 0);
-        return nextSendBody_;
-    }
+    if (nextSendStatus_ != 0) return Reply{std::exchange(nextSendStatus_, 0), nextSendBody_};
     Json answer = {{"tx", it->second.skeleton["tx"]}};
     std::string finalHash = hash;
     if (!config_.segwit) {
@@ -380,7 +320,7 @@ std::string BtcIndexerDouble::handleSend(const std::string& body, const std::str
     }
     answer["tx"]["hash"] = finalHash;
     broadcast_.push_back(finalHash);
-    return answer.dump();
+    return Reply{201, answer.dump()};
 }
 
 }  // namespace doubles

@@ -7,17 +7,14 @@
 #include <chainlib/bytes.h>
 #include <chainlib/json.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace httplib { class Server; }
+#include "http_double.h"
 
 namespace doubles {
 
@@ -53,17 +50,14 @@ public:
     // Changes the skeleton after it was built, before it is answered (the hashes it checks
     // signatures against stay those of the real transaction).
     void setTamper(std::function<void(chainlib::Json&)> tamper);
-    // The balance answer: status and body.
-    void setBalanceAnswer(int status, std::string body);
+    // The balance answer for an address other than the owner's, or a scripted one for the owner.
+    void setBalanceAnswer(const std::string& address, int status, std::string body);
     // Answers the next "/txs/new" with this status and body instead of a skeleton.
     void failNextNew(int status, std::string body);
     // Answers the next "/txs/send" with this status and body after checking it.
     void failNextSend(int status, std::string body);
 
-    struct Record {
-        std::string method, path, query, body;
-    };
-    std::vector<Record> requests() const;
+    std::vector<chainlib::testing::RecordedRequest> requests() const { return http_.requests(); }
     int sendCount() const;
     // Reasons for which a "/txs/send" was refused ("" when it was accepted), in order.
     std::vector<std::string> sendVerdicts() const;
@@ -76,26 +70,21 @@ private:
         std::vector<chainlib::Bytes> hashes;  // what must be signed
     };
 
-    void serve();
-    std::string handleNew(const std::string& body, int& status);
-    std::string handleSend(const std::string& body, const std::string& token, int& status);
+    chainlib::testing::Reply handleNew(const chainlib::testing::RecordedRequest& request);
+    chainlib::testing::Reply handleSend(const chainlib::testing::RecordedRequest& request);
     std::string checkSignatures(const chainlib::Json& skeleton, const Built& built) const;
 
     Config config_;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
-    int port_ = 0;
+    std::string base_;
+    chainlib::testing::HttpDouble http_;
 
     mutable std::mutex mutex_;
     std::function<void(chainlib::Json&)> tamper_;
-    int balanceStatus_ = 200;
-    std::string balanceBody_;
     int nextNewStatus_ = 0;
     std::string nextNewBody_;
     int nextSendStatus_ = 0;
     std::string nextSendBody_;
     std::map<std::string, Built> built_;
-    std::vector<Record> requests_;
     std::vector<std::string> verdicts_;
     std::vector<std::string> broadcast_;
 };

@@ -1,7 +1,7 @@
 // Expected Bitcoin-family values computed with independent libraries (bitcoinjs-lib, @scure, @noble).
-// Usage: node make-fixtures.mjs            -> prints the fixture JSON
-//        node make-fixtures.mjs --check F  -> exits 1 when F differs from a fresh run
-import { readFileSync } from 'node:fs';
+// Usage: node bitcoin/make-fixtures.mjs --out DIR   (from chainlib/tests/peers) writes DIR/bitcoin.json
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { HDKey } from '@scure/bip32';
 import { mnemonicToSeedSync } from '@scure/bip39';
@@ -145,9 +145,7 @@ const validation = [
 ];
 
 const out = JSON.stringify({ keys, sighashes, validation }, null, 1) + '\n';
-if (process.argv[2] === '--check') {
-  if (readFileSync(process.argv[3], 'utf8') !== out) { console.error('bitcoin fixtures differ from a fresh run'); process.exit(1); }
-  console.log('bitcoin fixtures match');
-} else {
-  process.stdout.write(out);
-}
+const at = process.argv.indexOf('--out');
+const dir = at > 0 ? process.argv[at + 1] : new URL('./fixtures', import.meta.url).pathname;
+mkdirSync(dir, { recursive: true });
+writeFileSync(join(dir, 'bitcoin.json'), out);
