@@ -9,6 +9,11 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <thread>
@@ -64,8 +69,8 @@ std::unique_ptr<BtcIndexerDouble> indexerFor(const std::string& chain, std::vect
     return std::make_unique<BtcIndexerDouble>(c);
 }
 
-std::vector<chainlib::testing::RecordedRequest> requestsTo(const BtcIndexerDouble& d, const std::string& suffix) {
-    std::vector<chainlib::testing::RecordedRequest> out;
+std::vector<chainlib::test::RecordedRequest> requestsTo(const BtcIndexerDouble& d, const std::string& suffix) {
+    std::vector<chainlib::test::RecordedRequest> out;
     for (const auto& r : d.requests()) {
         if (r.path.size() >= suffix.size() && r.path.compare(r.path.size() - suffix.size(), suffix.size(), suffix) == 0) {
             out.push_back(r);
@@ -164,9 +169,12 @@ TEST(BitcoinBalance, ReadsTheIndexerBalanceAndItsFailures) {
     }
     indexer->setBalanceAnswer("x", 429, R"({"error":"Limits reached."})");
     EXPECT_THROW(btc.getBalance("x"), HttpError);
-    // An address can never reach another path of the indexer.
+    // An address stays one path segment: it never reaches another path or adds a query.
     EXPECT_ANY_THROW(btc.getBalance("../../txs/send?token=x#"));
-    for (const auto& r : indexer->requests()) EXPECT_EQ(r.path.find("/txs/"), std::string::npos);
+    const auto last = indexer->requests().back();
+    EXPECT_EQ(last.path.rfind("/v1/btc/main/addrs/", 0), 0u) << last.path;
+    EXPECT_TRUE(last.query.empty()) << last.query;
+    EXPECT_TRUE(requestsTo(*indexer, "/txs/send").empty());
 }
 
 TEST(BitcoinFee, EstimateAsksForTheSendAndReturnsTheVerifiedFee) {
@@ -389,9 +397,16 @@ TEST(BitcoinSend, IndexerErrorShapesBecomeTheirTexts) {
         }
     }
     // Nobody listening: no answer at all.
-    auto port = [] {
-        httplib::Server s;
-        return s.bind_to_any_port("127.0.0.1");
+    const int port = [] {  // a loopback port that was free a moment ago and is closed now
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        ::close(fd);
+        return ntohs(addr.sin_port);
     }();
     Bitcoin unreachable(contextFor("http://127.0.0.1:" + std::to_string(port) + "/v1/#chainName#/main"));
     try {

@@ -7,10 +7,10 @@
 
 namespace btctest {
 
-inline std::string fixturesDir() { return chainlib::testing::peersDir() + "/bitcoin/fixtures"; }
+inline std::string fixturesDir() { return chainlib::test::peersDir() + "/bitcoin/fixtures"; }
 
 inline const chainlib::Json& fixtures() {
-    static const chainlib::Json data = chainlib::testing::loadFixture("bitcoin.json", fixturesDir());
+    static const chainlib::Json data = chainlib::test::loadFixture("bitcoin.json", fixturesDir());
     return data;
 }
 

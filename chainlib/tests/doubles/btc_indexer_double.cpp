@@ -86,8 +86,8 @@ std::string txIdOf(const std::string& rawHex) { return reversedHex(chainlib::dou
 
 BtcIndexerDouble::BtcIndexerDouble(Config config)
     : config_(std::move(config)), base_("/v1/" + config_.chainName + "/main") {
-    using chainlib::testing::RecordedRequest;
-    using chainlib::testing::Reply;
+    using chainlib::test::RecordedRequest;
+    using chainlib::test::Reply;
     std::uint64_t total = 0;
     for (const auto& u : config_.utxos) total += u.value;
     const auto n = config_.utxos.size();
@@ -119,7 +119,7 @@ void BtcIndexerDouble::setTamper(std::function<void(Json&)> tamper) {
 }
 
 void BtcIndexerDouble::setBalanceAnswer(const std::string& address, int status, std::string body) {
-    http_.reply("GET", base_ + "/addrs/" + address + "/balance", chainlib::testing::Reply{status, std::move(body)});
+    http_.reply("GET", base_ + "/addrs/" + address + "/balance", chainlib::test::Reply{status, std::move(body)});
 }
 
 void BtcIndexerDouble::failNextNew(int status, std::string body) {
@@ -149,8 +149,8 @@ std::vector<std::string> BtcIndexerDouble::broadcastHashes() const {
     return broadcast_;
 }
 
-chainlib::testing::Reply BtcIndexerDouble::handleNew(const chainlib::testing::RecordedRequest& r) {
-    using chainlib::testing::Reply;
+chainlib::test::Reply BtcIndexerDouble::handleNew(const chainlib::test::RecordedRequest& r) {
+    using chainlib::test::Reply;
     const std::string& body = r.body;
     {
         std::lock_guard lock(mutex_);
@@ -279,8 +279,8 @@ std::string BtcIndexerDouble::checkSignatures(const Json& skeleton, const Built&
     return "";
 }
 
-chainlib::testing::Reply BtcIndexerDouble::handleSend(const chainlib::testing::RecordedRequest& r) {
-    using chainlib::testing::Reply;
+chainlib::test::Reply BtcIndexerDouble::handleSend(const chainlib::test::RecordedRequest& r) {
+    using chainlib::test::Reply;
     const std::string& body = r.body;
     auto t = r.params.find("token");
     const std::string token = t == r.params.end() ? "" : t->second;

@@ -57,7 +57,7 @@ public:
     // Answers the next "/txs/send" with this status and body after checking it.
     void failNextSend(int status, std::string body);
 
-    std::vector<chainlib::testing::RecordedRequest> requests() const { return http_.requests(); }
+    std::vector<chainlib::test::RecordedRequest> requests() const { return http_.requests(); }
     int sendCount() const;
     // Reasons for which a "/txs/send" was refused ("" when it was accepted), in order.
     std::vector<std::string> sendVerdicts() const;
@@ -70,13 +70,13 @@ private:
         std::vector<chainlib::Bytes> hashes;  // what must be signed
     };
 
-    chainlib::testing::Reply handleNew(const chainlib::testing::RecordedRequest& request);
-    chainlib::testing::Reply handleSend(const chainlib::testing::RecordedRequest& request);
+    chainlib::test::Reply handleNew(const chainlib::test::RecordedRequest& request);
+    chainlib::test::Reply handleSend(const chainlib::test::RecordedRequest& request);
     std::string checkSignatures(const chainlib::Json& skeleton, const Built& built) const;
 
     Config config_;
     std::string base_;
-    chainlib::testing::HttpDouble http_;
+    chainlib::test::HttpDouble http_;
 
     mutable std::mutex mutex_;
     std::function<void(chainlib::Json&)> tamper_;
