@@ -27,8 +27,21 @@ QDateTime undatedDay()
 
 qint64 sortKey(const TransactionStructPtr &tx)
 {
-    static const qint64 undated = undatedDay().toMSecsSinceEpoch();
-    return tx->date() ? tx->date()->toMSecsSinceEpoch() : undated;
+    // Local-time conversions are costly, so each key is computed once per sort.
+    return tx->date() ? tx->date()->toMSecsSinceEpoch() : undatedDay().toMSecsSinceEpoch();
+}
+
+void sortByDate(QList<TransactionStructPtr> &transactions, bool ascending)
+{
+    QList<std::pair<qint64, TransactionStructPtr>> keyed;
+    keyed.reserve(transactions.size());
+    for (const auto &tx : transactions)
+        keyed.append({sortKey(tx), tx});
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
+        return ascending ? a.first < b.first : a.first > b.first;
+    });
+    for (qsizetype i = 0; i < keyed.size(); ++i)
+        transactions[i] = keyed[i].second;
 }
 
 } // namespace
@@ -129,10 +142,7 @@ QList<TransactionStructPtr> getTransactionsFromDate(const QList<TransactionStruc
 
 QList<TransactionStructPtr> &sortTransactionsByDate(QList<TransactionStructPtr> &transactions, std::optional<bool> oldestFirst)
 {
-    const bool ascending = oldestFirst.value_or(false);
-    std::stable_sort(transactions.begin(), transactions.end(), [&](const auto &a, const auto &b) {
-        return ascending ? sortKey(a) < sortKey(b) : sortKey(a) > sortKey(b);
-    });
+    sortByDate(transactions, oldestFirst.value_or(false));
     return transactions;
 }
 
@@ -210,7 +220,7 @@ QList<TransactionDayGroup> groupTransactionsByDay(const QList<TransactionStructP
         if (group.day.date().year() == 1970)
             group.transactions = undated;
         group.title = formatDateTransactionsList(group.day, now);
-        sortTransactionsByDate(group.transactions, false);
+        sortByDate(group.transactions, false);
     }
     return groups;
 }
