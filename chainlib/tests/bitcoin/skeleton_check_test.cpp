@@ -124,7 +124,7 @@ TEST(BitcoinScripts, NullDataUsesTheMinimalPush) {
 
 // The committed fixtures are what the pinned bitcoinjs-lib computes today.
 TEST(BitcoinPeerFixtures, RecreatedIdentically) {
-    auto result = chainlib::test::recreateFixtures(chainlib::test::peersDir(), "bitcoin/make-fixtures.mjs",
+    auto result = chainlib::test::recreateFixtures(chainlib::test::peersDir() + "/bitcoin", "make-fixtures.mjs",
                                                       btctest::fixturesDir());
     if (!result.ran) GTEST_SKIP() << result.skipReason;
     EXPECT_TRUE(result.differences.empty()) << "differs: " << ::testing::PrintToString(result.differences);

@@ -1,5 +1,5 @@
 // Expected Bitcoin-family values computed with independent libraries (bitcoinjs-lib, @scure, @noble).
-// Usage: node bitcoin/make-fixtures.mjs --out DIR   (from chainlib/tests/peers) writes DIR/bitcoin.json
+// Usage: node make-fixtures.mjs [--out DIR]   writes DIR/bitcoin.json (default: ./fixtures)
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
