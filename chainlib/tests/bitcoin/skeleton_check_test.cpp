@@ -129,3 +129,38 @@ TEST(BitcoinPeerFixtures, RecreatedIdentically) {
     if (!result.ran) GTEST_SKIP() << result.skipReason;
     EXPECT_TRUE(result.differences.empty()) << "differs: " << ::testing::PrintToString(result.differences);
 }
+
+TEST(BitcoinRawTx, ReadsTheOutputsOfEveryTransactionForm) {
+    // A legacy funding transaction from the fixtures: its id is the hash the skeleton names.
+    const auto& prevTxs = btctest::fixtures()["sighashes"][3]["prevTxs"];
+    const std::string id = prevTxs.begin().key();
+    const Bytes legacy = fromHex(prevTxs.begin().value().get<std::string>());
+    const auto h = doubleSha256(legacy);
+    EXPECT_EQ(toHex(Bytes(h.rbegin(), h.rend())), id);
+    const auto outs = btc::parseRawTxOutputs(legacy);
+    ASSERT_EQ(outs.size(), 1u);
+    EXPECT_EQ(outs[0].value, 150000u);
+
+    // Dash special transaction: version 3, type 5, with a payload after the lock time.
+    Bytes special = legacy;
+    special[2] = 0x05;
+    special[0] = 0x03;
+    Bytes withPayload = special;
+    for (std::uint8_t b : {0x03, 0xaa, 0xbb, 0xcc}) withPayload.push_back(b);
+    EXPECT_EQ(btc::parseRawTxOutputs(withPayload).size(), 1u);
+    EXPECT_THROW(btc::parseRawTxOutputs(special), std::runtime_error);  // payload missing
+
+    // SegWit serialisation: marker, flag and one witness stack after the outputs.
+    Bytes segwit(legacy.begin(), legacy.begin() + 4);
+    segwit.push_back(0x00);
+    segwit.push_back(0x01);
+    segwit.insert(segwit.end(), legacy.begin() + 4, legacy.end() - 4);
+    for (std::uint8_t b : {0x02, 0x01, 0x11, 0x01, 0x22}) segwit.push_back(b);
+    segwit.insert(segwit.end(), legacy.end() - 4, legacy.end());
+    EXPECT_EQ(btc::parseRawTxOutputs(segwit)[0].value, 150000u);
+
+    EXPECT_THROW(btc::parseRawTxOutputs(Bytes(legacy.begin(), legacy.end() - 1)), std::runtime_error);
+    Bytes trailing = legacy;
+    trailing.push_back(0);
+    EXPECT_THROW(btc::parseRawTxOutputs(trailing), std::runtime_error);
+}
