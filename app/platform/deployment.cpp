@@ -48,8 +48,8 @@ const QList<Deployment::Setting> &Deployment::settings()
         {"arbitrumExplorerTxPrefix", K::Url, ""},
         {"ethereumExplorerTxPrefix", K::Url, ""},
         // Images loaded over the network
-        {"flagImageUrl", K::Url, ""},
-        {"euroFlagUrl", K::Url, ""},
+        {"flagImageUrl", K::Url, "https://flagcdn.com"},
+        {"fileStorageUrl", K::Url, ""},
         {"walletLogoBaseUrl", K::Url, ""},
         // Connectivity watch
         {"connectivityHost", K::Text, "example.com"},
