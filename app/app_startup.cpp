@@ -3,6 +3,9 @@
 #include "app_state.h"
 #include "app_state_store.h"
 #include "corvane/async/detached.h"
+#include "managers/app_helpers.h"
+#include "managers/connection_manager.h"
+#include "managers/notification_manager.h"
 #include "platform/file_secure_store.h"
 #include "platform/keychain_secure_store.h"
 
@@ -106,6 +109,31 @@ void AppStartup::retry()
         return;
     auto attempt = [](AppStartup *self) -> QCoro::Task<> { co_await self->run(); };
     corvane::async::runDetached(attempt(this), corvane::async::logErrorSink(QStringLiteral("Start-up retry failed: ")));
+}
+
+AppContext::AppContext(Deployment deployment, AppServices services, AppStartup::Steps steps, QObject *parent)
+    : QObject(parent), m_deployment(std::move(deployment)), m_services(std::move(services)),
+      m_notifications(std::make_unique<NotificationManager>())
+{
+    for (const auto &problem : m_deployment.problems())
+        qWarning().noquote() << "Deployment setting ignored:" << problem;
+    CVAppState::instance()->applyDeployment(m_deployment);
+    m_connection = new ConnectionManager(m_services.connectivity.get(), m_notifications.get(),
+                                         {m_deployment.connectivityHost(), m_deployment.forceOnline()}, this);
+    m_startup = new AppStartup(CVAppState::instance(), m_services.secureStore.get(), m_services.preferences.get(),
+                               std::move(steps), this);
+}
+
+AppContext::~AppContext() = default;
+
+void AppContext::startShellServices()
+{
+    if (m_shellStarted)
+        return;
+    m_shellStarted = true;
+    idleDetectorInit(CVAppState::instance());
+    corvane::async::runDetached(m_connection->initialize(),
+                                corvane::async::logErrorSink(QStringLiteral("Connectivity watch stopped: ")));
 }
 
 } // namespace pelko

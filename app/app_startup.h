@@ -19,6 +19,10 @@ class CVAppState;
 
 namespace pelko {
 
+class ConnectionManager;
+class NotificationManager;
+class ToastService;
+
 // The platform facilities of one run.
 struct AppServices
 {
@@ -92,6 +96,34 @@ private:
     bool m_backendDone = false;
     bool m_themeDone = false;
     bool m_wiped = false;
+};
+
+// What the entry point needs for one run: the deployment, the platform facilities, the start-up
+// sequence over CVAppState::instance(), and the watches the shell starts.
+class AppContext : public QObject
+{
+    Q_OBJECT
+public:
+    AppContext(Deployment deployment, AppServices services, AppStartup::Steps steps, QObject *parent = nullptr);
+    ~AppContext() override;
+
+    const Deployment &deployment() const { return m_deployment; }
+    AppServices &services() { return m_services; }
+    AppStartup *startup() const { return m_startup; }
+    ConnectionManager *connectionManager() const { return m_connection; }
+    NotificationManager *notificationManager() const { return m_notifications.get(); }
+
+    // The shell's start: the inactivity timer with the persisted delay, and the connectivity
+    // watch (not awaited). Call once the start-up sequence is ready.
+    void startShellServices();
+
+private:
+    Deployment m_deployment;
+    AppServices m_services;
+    std::unique_ptr<NotificationManager> m_notifications;
+    ConnectionManager *m_connection = nullptr;
+    AppStartup *m_startup = nullptr;
+    bool m_shellStarted = false;
 };
 
 } // namespace pelko

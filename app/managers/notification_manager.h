@@ -12,7 +12,8 @@ class NotificationManager
 {
 public:
     static inline const QString noInternet = QStringLiteral("no_internet");
-    static inline const QString noInternetContent = QStringLiteral("NoInternetNotification");
+    // The notice the overlay shows with the NoInternetNotification view.
+    static inline const QString noInternetContent = QStringLiteral("no_internet");
 
     // `toasts` null: use the installed ToastService at call time.
     explicit NotificationManager(ToastService *toasts = nullptr) : m_toasts(toasts) {}

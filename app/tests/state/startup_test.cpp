@@ -3,6 +3,7 @@
 #include "app_startup.h"
 #include "app_state.h"
 #include "managers/app_helpers.h"
+#include "managers/connection_manager.h"
 #include "platform/fakes/memory_secure_store.h"
 #include "platform/file_secure_store.h"
 
@@ -34,6 +35,12 @@ struct Start
     int backendInits = 0;
     AppStartup startup{&state, &store, &prefs,
                        {[this]() -> QCoro::Task<> { ++backendInits; co_return; }, {}}};
+
+    Start()
+    {
+        pelko::test::watchSecret("c2VjcmV0");
+        pelko::test::watchSecret("c2FsdA==");
+    }
 };
 
 } // namespace
@@ -176,4 +183,28 @@ TEST(AppHelpers, SmallHelpers)
     EXPECT_EQ(state.safePaddingTop(), 24);
     EXPECT_EQ(state.safePaddingBottom(), 12);
     EXPECT_EQ(spy.count(), 0);
+}
+
+TEST(AppContext, StartsFromDeploymentSettingsWithAFileStore)
+{
+    QTemporaryDir dir;
+    Deployment deployment;
+    deployment.set("secureStoreFile", dir.filePath("store/secure.json"));
+    deployment.set("preferencesFile", dir.filePath("prefs.ini"));
+    deployment.set("forceOnline", "true");
+    deployment.set("cardanoProjectId", "mainnetabcdef0123456789abcdef012345");
+    pelko::test::watchSecret("mainnetabcdef0123456789abcdef012345");
+
+    AppContext context(deployment, AppServices::createDefault(deployment), {});
+    EXPECT_TRUE(await(context.startup()->run()));
+    EXPECT_EQ(CVAppState::instance()->cardanoProjectId(), "mainnetabcdef0123456789abcdef012345");
+    await(CVAppState::instance()->flushWrites());
+    EXPECT_TRUE(QFile::exists(dir.filePath("store/secure.json")));
+    EXPECT_EQ(SettingsPreferences(dir.filePath("prefs.ini")).getBool(AppStartup::firstTimeKey), std::optional<bool>(false));
+
+    context.startShellServices();
+    ASSERT_TRUE(pelko::test::waitUntil([&] { return context.connectionManager()->isConnected(); }));
+    EXPECT_TRUE(idleDetector()->isTimerRunning());
+    EXPECT_GT(idleDetector()->remainingMs(), 59000);
+    EXPECT_FALSE(context.notificationManager()->isShown());
 }
