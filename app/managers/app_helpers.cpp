@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -118,6 +119,16 @@ void idleDetectorInit(CVAppState *state)
 void idleDetectorUpdateDuration(int seconds)
 {
     idleDetector()->updateIdleDuration(std::chrono::seconds(qMax(0, seconds)));
+}
+
+QString getVersionNumber()
+{
+    return QCoreApplication::applicationVersion();
+}
+
+std::optional<QString> getClipboardData(const platform::Clipboard &clipboard)
+{
+    return clipboard.text();
 }
 
 void printDebug(const QString &text)

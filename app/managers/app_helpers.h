@@ -3,6 +3,7 @@
 #include "backend/schema/structs/chain_data_struct.h"
 #include "backend/schema/structs/wallet_struct.h"
 #include "managers/idle_detector.h"
+#include "platform/clipboard.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -51,6 +52,11 @@ IdleDetector *idleDetector();
 // Starts the inactivity timer with the state's idleSeconds and the idle lock as its action.
 void idleDetectorInit(CVAppState *state);
 void idleDetectorUpdateDuration(int seconds);
+
+// The application's version text.
+QString getVersionNumber();
+// The clipboard's plain text; none when it holds no text.
+std::optional<QString> getClipboardData(const platform::Clipboard &clipboard);
 
 // "Debug print: <text>" on the debug console.
 void printDebug(const QString &text);

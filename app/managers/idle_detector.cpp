@@ -5,6 +5,7 @@ namespace pelko {
 IdleDetector::IdleDetector(QObject *parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer); // a restart must show as a full delay again
     connect(&m_timer, &QTimer::timeout, this, &IdleDetector::onIdle);
 }
 

@@ -88,15 +88,19 @@ TEST(AsyncSemaphore, NeverMoreHoldersThanPermits)
 
 TEST(WhenAll, CollectsResultsInTaskOrderAndRunsTogether)
 {
+    QList<int> finished;
+    auto job = [&](int value, std::chrono::milliseconds delay) -> QCoro::Task<int> {
+        co_await QCoro::sleepFor(delay);
+        finished.append(value);
+        co_return value;
+    };
     std::vector<QCoro::Task<int>> tasks;
-    tasks.push_back(valueAfter(1, 60ms));
-    tasks.push_back(valueAfter(2, 10ms));
-    tasks.push_back(valueAfter(3, 30ms));
-    QElapsedTimer t;
-    t.start();
+    tasks.push_back(job(1, 60ms));
+    tasks.push_back(job(2, 10ms));
+    tasks.push_back(job(3, 30ms));
     const auto results = await(whenAll(std::move(tasks)));
     EXPECT_EQ(results, (std::vector<int>{1, 2, 3}));
-    EXPECT_LT(t.elapsed(), 100 * 3); // concurrent, not 100 ms in a row
+    EXPECT_EQ(finished, (QList<int>{2, 3, 1})); // they ran side by side, not one after another
 }
 
 TEST(WhenAll, WaitsForEveryTaskThenRethrowsTheFirstFailure)

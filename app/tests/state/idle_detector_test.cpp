@@ -34,10 +34,11 @@ TEST(IdleDetector, PointerActivityPostponesTheExpiry)
 {
     IdleDetector detector;
     int fired = 0;
-    detector.initialize(400ms, [&] { ++fired; });
-    spin(150);
+    detector.initialize(2000ms, [&] { ++fired; });
+    spin(300);
+    const int before = detector.remainingMs();
     detector.startIdleTimer();
-    EXPECT_GT(detector.remainingMs(), 300); // a full delay again, not what was left
+    EXPECT_GT(detector.remainingMs(), before); // a full delay again, not what was left
     EXPECT_EQ(fired, 0);
 }
 

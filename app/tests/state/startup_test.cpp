@@ -172,6 +172,15 @@ TEST(AppHelpers, GetWalletsReadsTheListAndRefusesAMalformedOne)
 TEST(AppHelpers, SmallHelpers)
 {
     EXPECT_FALSE(isMac());
+    QCoreApplication::setApplicationVersion("1.2.3");
+    EXPECT_EQ(getVersionNumber(), "1.2.3");
+    MemoryClipboard clipboard;
+    EXPECT_EQ(getClipboardData(clipboard), std::nullopt);
+    clipboard.setText("addr");
+    EXPECT_EQ(getClipboardData(clipboard), std::optional<QString>("addr"));
+    pelko::test::logLines().clear();
+    printDebug("step done");
+    EXPECT_TRUE(pelko::test::logLines().contains("Debug print: step done"));
     setCurrentLocationProvider([] { return QUrl("/Home?Tab=Assets"); });
     EXPECT_EQ(getCurrentPath(), "/home?tab=assets");
     setCurrentLocationProvider({});
