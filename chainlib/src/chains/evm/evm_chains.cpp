@@ -1,6 +1,6 @@
 #include "chains/evm/evm_chains.h"
 
-#include <stdexcept>
+#include <chainlib/errors.h>
 
 namespace chainlib {
 namespace {
@@ -57,7 +57,7 @@ std::map<EvmChains, EvmChainSpecs> chainSpecs(const EvmSettings& s) {
 EvmChainSpecs chainSpec(EvmChains chain, const EvmSettings& settings) {
   auto table = chainSpecs(settings);
   auto it = table.find(chain);
-  if (it == table.end()) throw std::invalid_argument("No chain specs for " + toString(chain));
+  if (it == table.end()) throw ChainError("No chain specs for " + toString(chain));
   return it->second;
 }
 

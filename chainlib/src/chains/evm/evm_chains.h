@@ -41,7 +41,7 @@ struct EvmChainSpecs {
 
 // The table of every EVM asset with the deployment's endpoints and contract addresses filled in.
 std::map<EvmChains, EvmChainSpecs> chainSpecs(const EvmSettings& settings);
-// Throws std::invalid_argument for a key without an entry.
+// Fails with ChainError for a key without an entry.
 EvmChainSpecs chainSpec(EvmChains chain, const EvmSettings& settings);
 // Asset -> chain factory name (used by the Uniswap swapper); `usdt` and `none` have none.
 const std::map<EvmChains, std::string>& evmFactories();
