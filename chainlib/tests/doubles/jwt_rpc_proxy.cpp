@@ -12,7 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace chainlib::testing {
+namespace chainlib::test {
 namespace {
 
 std::string bioText(BIO* bio) {
@@ -112,4 +112,4 @@ void JwtRpcProxy::clear() {
   refused_ = 0;
 }
 
-}  // namespace chainlib::testing
+}  // namespace chainlib::test

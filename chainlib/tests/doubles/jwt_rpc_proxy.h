@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace chainlib::testing {
+namespace chainlib::test {
 
 // A fresh 2048-bit RSA key pair in PEM form (private PKCS#8, public SubjectPublicKeyInfo).
 struct RsaKeyPair {
@@ -49,4 +49,4 @@ class JwtRpcProxy {
   std::atomic<std::size_t> refused_{0};
 };
 
-}  // namespace chainlib::testing
+}  // namespace chainlib::test

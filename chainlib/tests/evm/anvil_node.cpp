@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace chainlib::testing {
+namespace chainlib::test {
 
 std::string AnvilNode::binaryPath() { return PELKO_ANVIL_BIN; }
 
@@ -101,4 +101,4 @@ std::string AnvilNode::sendFrom(const std::string& from, const std::string& to, 
   return rpc("eth_sendTransaction", {{{"from", from}, {"to", to}, {"data", data}}}).get<std::string>();
 }
 
-}  // namespace chainlib::testing
+}  // namespace chainlib::test

@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace chainlib::testing {
+namespace chainlib::test {
 
 class AnvilNode {
  public:
@@ -37,4 +37,4 @@ class AnvilNode {
   std::string logPath_;
 };
 
-}  // namespace chainlib::testing
+}  // namespace chainlib::test

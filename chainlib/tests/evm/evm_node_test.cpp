@@ -14,7 +14,7 @@
 
 using namespace chainlib;
 using namespace chainlib::evm;
-using namespace chainlib::testing;
+using namespace chainlib::test;
 
 namespace {
 
@@ -71,6 +71,8 @@ struct NativeCase {
   unsigned long long chainId;
   int type;
 };
+
+void PrintTo(const NativeCase& c, std::ostream* os) { *os << c.factoryName; }
 
 class EvmNodeNative : public ::testing::TestWithParam<NativeCase> {};
 

@@ -15,7 +15,7 @@
 
 using namespace chainlib;
 using namespace chainlib::evm;
-using namespace chainlib::testing;
+using namespace chainlib::test;
 
 namespace {
 

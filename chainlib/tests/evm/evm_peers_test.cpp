@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace chainlib::testing;
+using namespace chainlib::test;
 
 TEST(EvmPeers, FixturesAreReproducible) {
-  RecreateResult r = recreateFixtures(peersDir(), "evm/make-fixtures.mjs", peersDir() + "/evm/fixtures");
+  const std::string dir = PELKO_EVM_PEERS_DIR;
+  RecreateResult r = recreateFixtures(dir, "make-fixtures.mjs", dir + "/fixtures");
   if (!r.ran) GTEST_SKIP() << r.skipReason;
   EXPECT_TRUE(r.differences.empty()) << "differs: " << ::testing::PrintToString(r.differences);
 }

@@ -14,7 +14,7 @@
 
 using namespace chainlib;
 using namespace chainlib::evm;
-using namespace chainlib::testing;
+using namespace chainlib::test;
 
 namespace {
 

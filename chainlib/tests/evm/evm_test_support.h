@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-namespace chainlib::testing {
+namespace chainlib::test {
 
 // anvil's default phrase: its first dev account, funded with 10000 ether, is our wallet.
 inline const std::string kPhrase = "test test test test test test test test test test test junk";
@@ -69,4 +69,4 @@ std::unique_ptr<T> buildChain(const std::string& name, const ChainSettings& sett
   }
 }
 
-}  // namespace chainlib::testing
+}  // namespace chainlib::test

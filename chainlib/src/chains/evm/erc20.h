@@ -37,9 +37,9 @@ class ERC20 : public Ethereum {
   // Makes the allowance of `spender` at least `amount` by an exact approval; "" when nothing was
   // sent, else the last transaction's hash.
   std::string ensureAllowance(const SecretBytes& privateKey, const std::string& spender, const evm::U256& amount);
+  evm::Address assetAddress() const;  // getAssetAddressInChain as an address
 
  private:
-  evm::Address assetAddress() const;
 
   std::string routerAddress_;
   EvmChainSpecs L2Specs_;

@@ -1,6 +1,6 @@
 // Expected EVM values computed with ethers (keys and addresses, signed transactions of types 0, 1
 // and 2, contract call data) and the test contracts' runtime code compiled with solc.
-// Deterministic. Usage: node evm/make-fixtures.mjs [--out DIR]  (default: evm/fixtures)
+// Deterministic. Usage: node make-fixtures.mjs [--out DIR]  (default: fixtures)
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
