@@ -333,4 +333,18 @@ TEST(EvmHistory, TokenHistoryItems) {
   EXPECT_THROW(usdt->parseApiToTxDetails(Json{{"gas", "1"}}), ChainError);        // gas without gas_price
   EXPECT_THROW(usdt->parseApiToTxDetails(Json{{"amount", "5"}}), ChainError);     // amount as a text
   EXPECT_THROW(usdt->parseApiToTxDetails(Json{{"hash", 5}}), ChainError);
+
+  // Through the maker API: approvals are dropped and an unreadable item is skipped.
+  HttpDouble api;
+  api.reply("GET", "/api/v1/account/txs/ethereum/" + kWallet,
+            Reply{200, R"([{"method":"approve","hash":"0x1"},{"hash":"0x2","amount":7,"gas":"2","gas_price":"3"},{"hash":"0x3","gas":"2"}])"});
+  auto settings = offlineSettings();
+  settings.makerApiHost = api.url();
+  auto chain = buildChain<ERC20>("usdt", settings);
+  chain->setPelkoApiToken("token");
+  auto entries = chain->getTransactions(kWallet);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].hash, "0x2");
+  EXPECT_EQ(entries[0].fee, 6);
+  EXPECT_THROW(buildChain("usdc", settings)->getTransactions(kWallet), ChainException);  // no history path
 }
