@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <spawn.h>
 #include <stdexcept>
@@ -47,17 +47,20 @@ AnvilNode::AnvilNode(Options options) {
   close(fd);
   if (rc != 0) throw std::runtime_error("cannot start anvil");
 
-  const std::regex listening(R"(Listening on 127\.0\.0\.1:(\d+))");
+  const std::string listening = "Listening on 127.0.0.1:";
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
     std::ifstream in(logPath_);
     std::stringstream text;
     text << in.rdbuf();
-    std::smatch m;
     std::string s = text.str();
-    if (std::regex_search(s, m, listening)) {
-      port_ = std::stoi(m[1]);
-      return;
+    if (auto at = s.find(listening); at != std::string::npos) {
+      std::size_t digits = at + listening.size(), end = digits;
+      while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+      if (end > digits && end < s.size()) {  // the whole port has been written
+        port_ = std::stoi(s.substr(digits, end - digits));
+        return;
+      }
     }
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {

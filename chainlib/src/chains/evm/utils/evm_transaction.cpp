@@ -5,6 +5,8 @@
 #include <chainlib/hash.h>
 #include <chainlib/secp256k1.h>
 
+#include <algorithm>
+
 namespace chainlib::evm {
 namespace {
 
@@ -33,8 +35,9 @@ std::vector<Bytes> unsignedFields(const UnsignedTransaction& tx) {
 }
 
 Bytes typed(TxType type, const Bytes& body) {
-  Bytes out{static_cast<std::uint8_t>(type)};
-  out.insert(out.end(), body.begin(), body.end());
+  Bytes out(body.size() + 1);
+  out[0] = static_cast<std::uint8_t>(type);
+  std::copy(body.begin(), body.end(), out.begin() + 1);
   return out;
 }
 
