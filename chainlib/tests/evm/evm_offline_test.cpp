@@ -38,7 +38,8 @@ std::string errorOf(const std::function<void()>& f) {
 TEST(EvmPeers, KeysAndAddressesMatchEthers) {
   auto eth = buildChain("ethereum", offlineSettings());
   auto bsc = buildChain("binance", offlineSettings());
-  for (const auto& k : readPeerJson("fixtures.json")["keys"]) {
+  const Json fixture = readPeerJson("fixtures.json");
+  for (const auto& k : fixture["keys"]) {
     SCOPED_TRACE(k["phrase"].get<std::string>());
     std::string key = eth->initMnemonic(k["phrase"]);
     EXPECT_EQ(key, k["privateKey"]);
@@ -53,7 +54,8 @@ TEST(EvmPeers, KeysAndAddressesMatchEthers) {
 
 TEST(EvmPeers, ChecksumsAndAddressRules) {
   auto eth = buildChain("ethereum", offlineSettings());
-  for (const auto& c : readPeerJson("fixtures.json")["checksums"]) {
+  const Json fixture = readPeerJson("fixtures.json");
+  for (const auto& c : fixture["checksums"]) {
     std::string lower = c["lower"], checksum = c["checksum"];
     SCOPED_TRACE(checksum);
     auto parsed = parseAddress(lower);
@@ -80,7 +82,8 @@ TEST(EvmPeers, ChecksumsAndAddressRules) {
 
 TEST(EvmPeers, SignedTransactionsAreByteIdentical) {
   SecretBytes key(fromHex(kWalletKey));
-  for (const auto& c : readPeerJson("fixtures.json")["transactions"]) {
+  const Json fixture = readPeerJson("fixtures.json");
+  for (const auto& c : fixture["transactions"]) {
     SCOPED_TRACE(c["name"].get<std::string>());
     const Json& t = c["tx"];
     UnsignedTransaction tx;
@@ -101,7 +104,8 @@ TEST(EvmPeers, SignedTransactionsAreByteIdentical) {
 }
 
 TEST(EvmPeers, CallDataMatchesEthers) {
-  for (const auto& c : readPeerJson("fixtures.json")["calls"]) {
+  const Json fixture = readPeerJson("fixtures.json");
+  for (const auto& c : fixture["calls"]) {
     SCOPED_TRACE(c["name"].get<std::string>());
     std::string kind = c["kind"];
     std::vector<std::string> a = c["args"];
