@@ -13,7 +13,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 U256 toU256(const BigInt& v) {
   try {
     return toUint256(v);
-  } catch (const ChainError&) {
+  } catch (const std::exception&) {
     throw ChainError("Invalid amount");
   }
 }
@@ -35,7 +35,7 @@ U256 parseTruncatedAmount(std::string_view text) {
   BigInt value;
   try {
     value = truncateDecimal(text);
-  } catch (const ChainError&) {
+  } catch (const std::exception&) {
     throw ChainError("Invalid amount");
   }
   return toU256(value);
