@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 using json = nlohmann::json;
 using pelko::pgtest::Connection;
@@ -27,6 +29,7 @@ protected:
     std::unique_ptr<pelko::gateway::Gateway> gateway;
     std::unique_ptr<httplib::Client> client;
     std::string anonKey = tokenFor("anon");
+    int port = 0;
 
     void SetUp() override {
         pelko::gateway::Options o;
@@ -34,7 +37,7 @@ protected:
         o.jwtSecret = kSecret;
         o.statementTimeoutMs = 300;
         gateway = std::make_unique<pelko::gateway::Gateway>(o);
-        const int port = gateway->startInBackground(0);
+        port = gateway->startInBackground(0);
         client = std::make_unique<httplib::Client>("127.0.0.1", port);
     }
     void TearDown() override { gateway->stop(); }
@@ -269,6 +272,29 @@ TEST_F(GatewayTest, StatementsStopAtTheTimeLimit) {
     EXPECT_LT(elapsed, std::chrono::seconds(3));
     // The pooled connection is usable again afterwards.
     EXPECT_EQ(get("tokens?select=id&id=eq.1")->body, R"([{"id":1}])");
+}
+
+}  // namespace
+
+namespace {
+
+// The official client (@supabase/postgrest-js, pinned in peers/) against the gateway.
+TEST_F(GatewayTest, OfficialClientReadsEveryAnswer) {
+    const std::string peers = std::string(PELKO_PEERS_DIR);
+    if (std::system("command -v node >/dev/null 2>&1") != 0) GTEST_SKIP() << "Node.js is not installed";
+    ASSERT_EQ(std::system(("test -d " + peers + "/node_modules/@supabase/postgrest-js").c_str()), 0)
+        << "run scripts/install-deps to install the peer client";
+    const std::string cmd = "cd " + peers + " && PELKO_GATEWAY_URL=http://127.0.0.1:" +
+                            std::to_string(port) + "/rest/v1 PELKO_ANON_KEY=" + anonKey +
+                            " node --no-warnings conformance.mjs 2>&1";
+    FILE* out = popen(cmd.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, out)) text.append(buf, n);
+    const int rc = pclose(out);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("ok 8 checks"), std::string::npos) << text;
 }
 
 }  // namespace
