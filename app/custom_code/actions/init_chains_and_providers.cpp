@@ -2,6 +2,10 @@
 
 #include "backend/supabase/database/table.h"
 #include "backend/supabase/supabase.h"
+#include "app_state.h"
+#include "managers/app_helpers.h"
+
+#include <QDebug>
 
 #include <cmath>
 #include <stdexcept>
@@ -152,4 +156,30 @@ QCoro::Task<> loadChainsAndProviders(const SupabaseClient &client, ChainsAndProv
     }
     if (sink.setSupportedChains)
         sink.setSupportedChains(chains);
+}
+
+QCoro::Task<> initChainsAndProviders(CVAppState *state, const SupabaseClient &client)
+{
+    qsizetype providers = 0, chains = 0;
+    co_await loadChainsAndProviders(
+        client, {[&](QList<SupportedSwapProviderDataStructPtr> list) {
+                     providers = list.size();
+                     state->setSupportedSwapProviders(std::move(list));
+                 },
+                 [&](QList<ChainDataStructPtr> list) {
+                     chains = list.size();
+                     state->update([&] { state->setSupportedChains(std::move(list)); });
+                 }});
+    qInfo().noquote() << QStringLiteral("Loaded %1 chains and %2 swap providers from the backend").arg(chains).arg(providers);
+}
+
+void installHostedBackend(const QUrl &url, const QString &anonKey)
+{
+    if (url.isEmpty())
+        qWarning().noquote() << QStringLiteral("No backend is configured (supabaseUrl); chains cannot be loaded");
+    else
+        SupaCorvane::initialize(url, anonKey);
+    pelko::WalletServiceHooks::current().initChainsAndProviders = []() -> QCoro::Task<> {
+        co_await initChainsAndProviders(CVAppState::instance(), SupaCorvane::instance().client());
+    };
 }

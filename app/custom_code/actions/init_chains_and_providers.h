@@ -8,9 +8,11 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
+class CVAppState;
 class SupabaseClient;
 
 // "#rrggbb" (any case) as an opaque colour; eight digits as alpha, red, green, blue; other
@@ -28,3 +30,13 @@ struct ChainsAndProvidersSink
 // chain or provider are skipped; any other failure ends the load with that error, leaving the
 // chain list untouched (and the provider list as far as it got).
 QCoro::Task<> loadChainsAndProviders(const SupabaseClient &client, ChainsAndProvidersSink sink);
+
+// Fills the application state: the providers directly, the chains through update() so that the
+// screens are notified. A failure reaches the caller (the Load page) and leaves the chain list
+// as it was.
+QCoro::Task<> initChainsAndProviders(CVAppState *state, const SupabaseClient &client);
+
+// Starts the backend client with the deployment's project address and public key and makes the
+// Load page's chain loading use it. Without an address the client stays unstarted and the loading
+// fails with a clear error.
+void installHostedBackend(const QUrl &url, const QString &anonKey);

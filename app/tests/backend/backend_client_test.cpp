@@ -1,6 +1,7 @@
 // The app's backend client and the configuration loading against the local gateway over a real
 // PostgreSQL holding the shipped schema and seed.
 
+#include "app_state.h"
 #include "backend/supabase/database/table.h"
 #include "backend/supabase/supabase.h"
 #include "custom_code/actions/init_chains_and_providers.h"
@@ -251,6 +252,26 @@ TEST_F(BackendClient, TablesAndProceduresRoundTrip)
     const auto plus = result(AppTokenTable().queryRows(
         [](PostgrestFilterBuilder q) { return q.eq(QStringLiteral("name"), QStringLiteral("a+b&c=d%")); }, client.get()));
     EXPECT_TRUE(plus.isEmpty());
+}
+
+TEST_F(BackendClient, FillsTheApplicationState)
+{
+    CVAppState state;
+    int notified = 0;
+    QObject::connect(&state, &CVAppState::changed, [&] { ++notified; });
+    run(initChainsAndProviders(&state, *client));
+    EXPECT_EQ(state.supportedSwapProviders().size(), 3);
+    ASSERT_EQ(state.supportedChains().size(), 16);
+    EXPECT_EQ(state.supportedChains().first()->id(), Chains::Ethereum);
+    EXPECT_EQ(notified, 1);
+
+    // A failing backend leaves the lists as they were and notifies nobody.
+    const auto before = state.supportedChains();
+    sql("revoke select on app_swap_provider from anon");
+    EXPECT_THROW(run(initChainsAndProviders(&state, *client)), SupabaseError);
+    EXPECT_EQ(state.supportedChains(), before);
+    EXPECT_EQ(state.supportedSwapProviders().size(), 3);
+    EXPECT_EQ(notified, 1);
 }
 
 TEST(SupabaseRows, ReadColumnsByType)
