@@ -92,7 +92,7 @@ TEST(CosmosPeers, AddressOnlyValidUnderItsOwnPrefix) {
 }
 
 TEST(CosmosPeers, FixturesRecreatedByThePeerScriptAreUnchanged) {
-    const auto result = recreateFixtures(peersDir(), "cosmos/make-fixtures.cjs",
+    const auto result = recreateFixtures(peersDir() + "/cosmos", "make-fixtures.cjs",
                                          peersDir() + "/cosmos/fixtures");
     if (!result.ran) GTEST_SKIP() << result.skipReason;
     EXPECT_TRUE(result.differences.empty()) << "differs: " << result.differences.front();

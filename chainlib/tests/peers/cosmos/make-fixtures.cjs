@@ -2,8 +2,7 @@
 // Expected keys, addresses and signed transactions of the Cosmos family, computed with CosmJS.
 // The THORChain/Maya messages are encoded by protobufjs from a schema written here with the same
 // field numbers, so the C++ encoding is checked against a second, independent encoder.
-// Usage: node cosmos/make-fixtures.cjs [--out DIR]   (writes DIR/cosmos.json; DIR defaults to
-// cosmos/fixtures). Runs from the shared peers project, whose node_modules it uses.
+// Usage: node make-fixtures.cjs [--out DIR]   (writes DIR/cosmos.json; DIR defaults to fixtures/).
 "use strict";
 const fs = require("fs");
 const path = require("path");
