@@ -317,28 +317,19 @@ TEST(CosmosFeeProbe, AnAcceptedProbeIsAnErrorAndNothingMoreIsSent) {
 }
 
 TEST(CosmosFeeProbe, RejectionTextsThatNameNoUsableFee) {
-    struct Case {
-        std::string name;
-        std::string requiredPrefix;
-        std::string expectError;  // "" when the send goes through with the fallback fee
-    };
-    const std::vector<Case> cases = {
-        // Only "got: 0ukuji" and "...required: 5000ukuji" with nothing between them but text:
-        // the piece " required: 5000" is no whole number, so the send fails after the probe.
-        {"denomination listed first", "", "Exception: Invalid fee: not a whole number"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    {
+        // "got: 0ukuji required: 5000ukuji": the piece between the two mentions is
+        // " required: 5000", no whole number, so the send fails after the probe alone.
         CosmosWorld w("kuji");
         w.node.minFee = 5000;
-        w.node.requiredPrefix = c.requiredPrefix;
+        w.node.requiredPrefix = "";
         w.node.setAccount(accountAddress("kuji"), 42, 3);
         EXPECT_EQ(errorOf([&] { w.build()->makeTransation(w.keyHex(), accountAddress("kuji", 1), "1"); }),
-                  c.expectError);
+                  "Exception: Invalid fee: not a whole number");
         EXPECT_EQ(w.node.broadcasts(), 1u);
         EXPECT_TRUE(w.node.executed().empty());
     }
-    // A broadcast failure of the probe falls back to 0.003 KUJI.
+    // A probe whose broadcast fails makes the estimate fail; a send then takes 0.003 KUJI.
     CosmosWorld w("kuji");
     w.node.setAccount(accountAddress("kuji"), 42, 3);
     w.node.broadcastOverride = Reply{503, "down", "text/plain"};
