@@ -1,0 +1,32 @@
+import QtQuick
+import Qt.labs.lottieqt
+import Pelko
+
+// The loading toast: a looping animation and "Loading data".
+CorvaneView {
+    id: root
+    modelType: "LoadingSnackBarModel"
+    implicitWidth: 300
+    implicitHeight: 52
+
+    Row {
+        x: 16
+        y: 8
+        width: root.width - 32
+        spacing: 8
+        LottieAnimation {
+            width: 36
+            height: 36
+            source: "qrc:/Pelko/assets/lottie_animations/eUfxATncZY_(2).json"
+            loops: LottieAnimation.Infinite
+            autoPlay: true
+            quality: LottieAnimation.HighQuality
+        }
+        CVText {
+            objectName: "loadingText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Loading data"
+            style: CorvaneTheme.titleSmall
+        }
+    }
+}

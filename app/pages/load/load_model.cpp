@@ -1,0 +1,140 @@
+#include "pages/load/load_model.h"
+
+#include "corvane/util/corvane_util.h"
+
+#include <QDebug>
+#include <exception>
+
+namespace {
+std::shared_ptr<LoadServices> &servicesSlot()
+{
+    static std::shared_ptr<LoadServices> s;
+    return s;
+}
+
+QString errorText(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception &ex) {
+        return QString::fromUtf8(ex.what());
+    } catch (const QString &s) {
+        return s;
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+} // namespace
+
+LoadModel::LoadModel(QObject *parent) : CorvaneModel(parent) {}
+
+void LoadModel::setServices(std::shared_ptr<LoadServices> services)
+{
+    servicesSlot() = std::move(services);
+}
+
+std::shared_ptr<LoadServices> LoadModel::services()
+{
+    return servicesSlot();
+}
+
+LoadModel::RouteChoice LoadModel::chooseRoute(const QString &address, bool wide)
+{
+    auto page = [&](const QString &phone, const QString &desktop) -> RouteChoice {
+        const QString route = wide ? desktop : phone;
+        if (address == QLatin1Char('/') + route.toLower())
+            return {RouteChoice::Stay, {}};
+        return {RouteChoice::Go, route};
+    };
+    if (address.contains(QLatin1String("home")))
+        return page(QStringLiteral("Home"), QStringLiteral("HomeDesktop"));
+    if (address.contains(QLatin1String("swap")))
+        return {RouteChoice::PopThenGo, wide ? QStringLiteral("SwapDesktop") : QStringLiteral("Swap")};
+    if (address.contains(QLatin1String("deletedata")))
+        return {RouteChoice::Stay, {}};
+    if (address.contains(QLatin1String("transactions")))
+        return page(QStringLiteral("Transactions"), QStringLiteral("TransactionsDesktop"));
+    if (address.contains(QLatin1String("contacts")))
+        return page(QStringLiteral("Contacts"), QStringLiteral("ContactsDesktop"));
+    if (address.contains(QLatin1String("settings")))
+        return page(QStringLiteral("Settings"), QStringLiteral("SettingsDesktop"));
+    return {RouteChoice::Go, wide ? QStringLiteral("HomeDesktop") : QStringLiteral("Home")};
+}
+
+template<class Step>
+QCoro::Task<bool> LoadModel::runStep(const char *name, const QString &userText, Step step)
+{
+    std::exception_ptr failure;
+    try {
+        co_await step();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    const QString why = errorText(failure);
+    qWarning().noquote() << "Load:" << name << "failed:" << why;
+    m_failures << QString::fromLatin1(name);
+    if (auto s = services())
+        s->showErrorToast(QStringLiteral("Loading failed"), userText);
+    co_return false;
+}
+
+QCoro::Task<void> LoadModel::loadSequence()
+{
+    auto s = services();
+    if (!s) {
+        qWarning() << "Load: no services configured";
+        co_return;
+    }
+    QPointer<LoadModel> self(this);
+    m_address = s->currentPath().toLower();
+    if (m_address != QLatin1String("/") && m_address != QLatin1String("/load"))
+        s->showLoadingToast();
+
+    co_await runStep("chains and providers", QStringLiteral("The offered coins could not be loaded."),
+                     [s]() -> QCoro::Task<void> { co_await s->initChainsAndProviders(); });
+    if (!self)
+        co_return;
+    s->setSafePadding();
+    s->setPageTopMargin(corvane::isWide(s->windowWidth()) ? 24 : 8);
+
+    if (s->hasSetupWallet()) {
+        co_await runStep("wallets", QStringLiteral("The stored wallets could not be read."),
+                         [s]() -> QCoro::Task<void> { co_await s->loadWallets(); });
+        if (!self)
+            co_return;
+        safeSetState();
+    }
+
+    co_await runStep("prices", QStringLiteral("Prices could not be loaded."),
+                     [s]() -> QCoro::Task<void> { co_await s->getFiatPrice(); });
+    if (!self)
+        co_return;
+
+    m_isMac = s->isMac();
+    s->setIsMac(m_isMac);
+
+    const RouteChoice choice = chooseRoute(m_address, corvane::isWide(s->windowWidth()));
+    if (choice.action == RouteChoice::PopThenGo && s->canPop())
+        s->pop();
+    if (choice.action != RouteChoice::Stay)
+        s->goNamed(choice.route);
+    m_finished = true;
+    refresh();
+}
+
+namespace {
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+} // namespace
+
+QCoro::QmlTask LoadModel::start()
+{
+    if (m_started)
+        return nothing();
+    m_started = true;
+    return loadSequence();
+}
