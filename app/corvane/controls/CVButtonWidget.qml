@@ -94,7 +94,6 @@ Item {
         id: content
         anchors.centerIn: parent
         spacing: 0
-        width: Math.min(implicitWidth, root.width - root.options.paddingLeft - root.options.paddingRight)
 
         Item {
             visible: root.hasIcon && !root.loading
@@ -115,11 +114,11 @@ Item {
             visible: root.hasCaption || root.loading
             anchors.verticalCenter: parent.verticalCenter
             // While busy the box keeps the caption's width, so the button does not jump.
-            width: Math.min(Math.ceil(metrics.advanceWidth) + 1,
-                            Math.max(0, root.width - root.options.paddingLeft - root.options.paddingRight
-                                        - (root.hasIcon && !root.loading ? icon.width : 0)))
-            height: Math.max(caption.implicitHeight, root.loading ? 23 : 0)
             implicitWidth: Math.ceil(metrics.advanceWidth) + 1
+            width: root.options.width === undefined ? implicitWidth
+                   : Math.min(implicitWidth, Math.max(0, root.width - root.options.paddingLeft - root.options.paddingRight
+                                                      - (root.hasIcon && !root.loading ? icon.width : 0)))
+            height: Math.max(caption.implicitHeight, root.loading ? 23 : 0)
 
             CVText {
                 id: caption

@@ -41,7 +41,7 @@ CVPage {
         CVButtonWidget {
             objectName: "backButton"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: CVRouter.canPop
+            visible: CVRouter.depth > 2
             text: "Back"
             options: CVButtonOptions {
                 height: 40; borderRadius: 12; paddingLeft: 20; paddingRight: 20
