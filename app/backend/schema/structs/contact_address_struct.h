@@ -1,0 +1,67 @@
+#pragma once
+// One address of a contact, on one chain.
+
+#include "backend/schema/util/base_struct.h"
+#include "backend/schema/enums/enums.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class ContactAddressStruct;
+using ContactAddressStructPtr = std::shared_ptr<ContactAddressStruct>;
+
+class ContactAddressStruct final : public BaseStruct
+{
+public:
+    ContactAddressStruct() = default;
+
+    std::optional<Chains> chain() const { return m_chain; }
+    ContactAddressStruct &setChain(std::optional<Chains> value)
+    {
+        m_chain = std::move(value);
+        return *this;
+    }
+    bool hasChain() const { return m_chain.has_value(); }
+
+    QString address() const { return m_address.value_or(QString()); }
+    ContactAddressStruct &setAddress(std::optional<QString> value)
+    {
+        m_address = std::move(value);
+        return *this;
+    }
+    bool hasAddress() const { return m_address.has_value(); }
+
+    bool deleted() const { return m_deleted.value_or(false); }
+    ContactAddressStruct &setDeleted(std::optional<bool> value)
+    {
+        m_deleted = std::move(value);
+        return *this;
+    }
+    bool hasDeleted() const { return m_deleted.has_value(); }
+
+    StoredMap toSerializableMap() const override;
+    MapForm toMap() const override;
+    QString className() const override { return QStringLiteral("ContactAddressStruct"); }
+    // Reads a stored map. Throws StructReadError for a value of the wrong type.
+    static ContactAddressStructPtr fromSerializableMap(const QJsonObject &map);
+
+    // Field by field, defaults applied; hashCode agrees with it.
+    bool operator==(const ContactAddressStruct &other) const;
+    size_t hashCode() const;
+
+    // The field table in declaration order (the stored key order), for the record machinery.
+    template <class V>
+    static void visitFields(V &v);
+
+private:
+    std::optional<Chains> m_chain;
+    std::optional<QString> m_address;
+    std::optional<bool> m_deleted;
+};
+
+inline size_t qHash(const ContactAddressStruct &record, size_t seed = 0)
+{
+    return seed ^ record.hashCode();
+}

@@ -1,0 +1,142 @@
+#pragma once
+// One wallet of the user: alias, accounts, creation time, keystore text of the recovery phrase,
+// contacts, own settings and cloud-sync flags.
+
+#include "backend/schema/util/base_struct.h"
+#include "backend/schema/structs/account_struct.h"
+#include "backend/schema/structs/config_data_struct.h"
+#include "backend/schema/structs/contact_struct.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class WalletStruct;
+using WalletStructPtr = std::shared_ptr<WalletStruct>;
+
+class WalletStruct final : public BaseStruct
+{
+public:
+    WalletStruct() = default;
+
+    QString alias() const { return m_alias.value_or(QString()); }
+    WalletStruct &setAlias(std::optional<QString> value)
+    {
+        m_alias = std::move(value);
+        return *this;
+    }
+    bool hasAlias() const { return m_alias.has_value(); }
+
+    const QList<AccountStructPtr> &accounts() const { return m_accounts ? *m_accounts : cvstruct::emptyList<AccountStructPtr>(); }
+    WalletStruct &setAccounts(std::optional<QList<AccountStructPtr>> value)
+    {
+        m_accounts = std::move(value);
+        return *this;
+    }
+    bool hasAccounts() const { return m_accounts.has_value(); }
+
+    std::optional<QDateTime> createdAt() const { return m_createdAt; }
+    WalletStruct &setCreatedAt(std::optional<QDateTime> value)
+    {
+        m_createdAt = std::move(value);
+        return *this;
+    }
+    bool hasCreatedAt() const { return m_createdAt.has_value(); }
+
+    QString keystore() const { return m_keystore.value_or(QString()); }
+    WalletStruct &setKeystore(std::optional<QString> value)
+    {
+        m_keystore = std::move(value);
+        return *this;
+    }
+    bool hasKeystore() const { return m_keystore.has_value(); }
+
+    const QList<ContactStructPtr> &contacts() const { return m_contacts ? *m_contacts : cvstruct::emptyList<ContactStructPtr>(); }
+    WalletStruct &setContacts(std::optional<QList<ContactStructPtr>> value)
+    {
+        m_contacts = std::move(value);
+        return *this;
+    }
+    bool hasContacts() const { return m_contacts.has_value(); }
+
+    // The stored record, or a fresh empty one (not stored) when unset.
+    ConfigDataStructPtr settings() const { return m_settings ? m_settings : std::make_shared<ConfigDataStruct>(); }
+    WalletStruct &setSettings(ConfigDataStructPtr value)
+    {
+        m_settings = std::move(value);
+        return *this;
+    }
+    bool hasSettings() const { return m_settings != nullptr; }
+
+    bool cloudSynchronized() const { return m_cloudSynchronized.value_or(true); }
+    WalletStruct &setCloudSynchronized(std::optional<bool> value)
+    {
+        m_cloudSynchronized = std::move(value);
+        return *this;
+    }
+    bool hasCloudSynchronized() const { return m_cloudSynchronized.has_value(); }
+
+    bool syncContacts() const { return m_syncContacts.value_or(true); }
+    WalletStruct &setSyncContacts(std::optional<bool> value)
+    {
+        m_syncContacts = std::move(value);
+        return *this;
+    }
+    bool hasSyncContacts() const { return m_syncContacts.has_value(); }
+
+    bool syncConfigs() const { return m_syncConfigs.value_or(true); }
+    WalletStruct &setSyncConfigs(std::optional<bool> value)
+    {
+        m_syncConfigs = std::move(value);
+        return *this;
+    }
+    bool hasSyncConfigs() const { return m_syncConfigs.has_value(); }
+
+    bool hasBeenAskedToSync() const { return m_hasBeenAskedToSync.value_or(false); }
+    WalletStruct &setHasBeenAskedToSync(std::optional<bool> value)
+    {
+        m_hasBeenAskedToSync = std::move(value);
+        return *this;
+    }
+    bool hasHasBeenAskedToSync() const { return m_hasBeenAskedToSync.has_value(); }
+
+    // Changes the settings in place, storing a new empty settings record first when unset.
+    void updateSettings(const std::function<void(ConfigDataStruct &)> &change);
+    // Changes the contact list in place, storing a new empty list first when unset.
+    void updateContacts(const std::function<void(QList<ContactStructPtr> &)> &change);
+
+    StoredMap toSerializableMap() const override;
+    MapForm toMap() const override;
+    QString className() const override { return QStringLiteral("WalletStruct"); }
+    // Reads a stored map. Throws StructReadError for a value of the wrong type.
+    static WalletStructPtr fromSerializableMap(const QJsonObject &map);
+
+    // Field by field, defaults applied; hashCode agrees with it.
+    bool operator==(const WalletStruct &other) const;
+    size_t hashCode() const;
+
+    // The field table in declaration order (the stored key order), for the record machinery.
+    template <class V>
+    static void visitFields(V &v);
+
+private:
+    std::optional<QString> m_alias;
+    std::optional<QList<AccountStructPtr>> m_accounts;
+    std::optional<QDateTime> m_createdAt;
+    std::optional<QString> m_keystore;
+    std::optional<QList<ContactStructPtr>> m_contacts;
+    ConfigDataStructPtr m_settings;
+    std::optional<bool> m_cloudSynchronized;
+    std::optional<bool> m_syncContacts;
+    std::optional<bool> m_syncConfigs;
+    std::optional<bool> m_hasBeenAskedToSync;
+};
+
+inline size_t qHash(const WalletStruct &record, size_t seed = 0)
+{
+    return seed ^ record.hashCode();
+}

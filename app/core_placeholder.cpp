@@ -1,2 +1,0 @@
-// Keeps the core library non-empty while its rooms fill up.
-namespace pelko { int coreLibraryVersion() { return 1; } }
