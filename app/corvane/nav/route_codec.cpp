@@ -1,11 +1,12 @@
 #include "corvane/nav/route_codec.h"
 
-#include <QDebug>
+#include "backend/schema/enums/enums.h"
+#include "backend/schema/structs/contact_struct.h"
+#include "corvane/nav/serialization.h"
+
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
-#include <cmath>
 
 namespace routecodec {
 namespace {
@@ -14,9 +15,50 @@ struct Codec
     Encoder encode;
     Decoder decode;
 };
+
+template<class E>
+Codec enumCodec()
+{
+    return {[](const QVariant &v) -> QString {
+                if (v.canConvert<E>() && v.typeId() == QMetaType::fromType<E>().id())
+                    return serializeParam(v.value<E>(), ParamType::Enum).value_or(QString());
+                return v.toString();
+            },
+            [](const QString &text) -> std::optional<QVariant> {
+                // The value's name, once it is known to name a member.
+                if (auto e = deserializeParam<E>(text, ParamType::Enum))
+                    return QVariant(enumName(*e));
+                return std::nullopt;
+            }};
+}
+
+template<class R>
+Codec recordCodec()
+{
+    using Ptr = std::shared_ptr<R>;
+    return {[](const QVariant &v) -> QString {
+                if (v.canConvert<Ptr>() && v.typeId() == QMetaType::fromType<Ptr>().id()) {
+                    const Ptr p = v.value<Ptr>();
+                    return p ? serializeParam(*p, ParamType::DataStruct).value_or(QString()) : QString();
+                }
+                if (v.typeId() == QMetaType::QVariantMap)
+                    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(v.toMap())).toJson(QJsonDocument::Compact));
+                return v.toString();
+            },
+            [](const QString &text) -> std::optional<QVariant> {
+                auto p = deserializeParam<Ptr>(text, ParamType::DataStruct, &R::fromSerializableMap);
+                if (!p || !*p)
+                    return std::nullopt;
+                return QVariant::fromValue(*p);
+            }};
+}
+
 QHash<QString, Codec> &codecs()
 {
-    static QHash<QString, Codec> c;
+    static QHash<QString, Codec> c = {
+        {QStringLiteral("Chains"), enumCodec<Chains>()},
+        {QStringLiteral("ContactStruct"), recordCodec<ContactStruct>()},
+    };
     return c;
 }
 } // namespace
@@ -28,38 +70,23 @@ void registerType(const QString &typeName, Encoder encode, Decoder decode)
 
 QString numberText(double value)
 {
-    if (!std::isfinite(value))
-        return QString::number(value);
-    const double a = std::fabs(value);
-    if (a != 0 && (a < 1e-6 || a >= 1e21)) {
-        QString t = QString::number(value, 'e', QLocale::FloatingPointShortest);
-        // 1e-07 -> 1e-7
-        t.replace(QStringLiteral("e-0"), QStringLiteral("e-")).replace(QStringLiteral("e+0"), QStringLiteral("e+"));
-        return t;
-    }
-    QString t = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    if (!t.contains(QLatin1Char('.')))
-        t += QStringLiteral(".0");
-    return t;
+    return cv::standardNumberText(value);
 }
 
 QString encode(const QVariant &value, RouteParamKind kind, const QString &typeName)
 {
     if (auto it = codecs().constFind(typeName); !typeName.isEmpty() && it != codecs().constEnd())
         return it->encode(value);
+    std::optional<QString> text;
     switch (kind) {
-    case RouteParamKind::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case RouteParamKind::Int: return QString::number(value.toLongLong());
-    case RouteParamKind::Double: return numberText(value.toDouble());
-    case RouteParamKind::DataStruct:
-        if (value.canConvert<QVariantMap>() && value.typeId() != QMetaType::QString)
-            return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(value.toMap())).toJson(QJsonDocument::Compact));
-        return value.toString();
+    case RouteParamKind::Bool: text = serializeParam(value.toBool(), ParamType::Bool); break;
+    case RouteParamKind::Int: text = serializeParam(value.toLongLong(), ParamType::Int); break;
+    case RouteParamKind::Double: text = serializeParam(value.toDouble(), ParamType::Double); break;
     case RouteParamKind::String:
     case RouteParamKind::Enum:
-        return value.toString();
+    case RouteParamKind::DataStruct: text = serializeParam(value.toString(), ParamType::String); break;
     }
-    return value.toString();
+    return text.value_or(QString());
 }
 
 std::optional<QVariant> decode(const QString &text, RouteParamKind kind, const QString &typeName)
@@ -67,28 +94,25 @@ std::optional<QVariant> decode(const QString &text, RouteParamKind kind, const Q
     if (auto it = codecs().constFind(typeName); !typeName.isEmpty() && it != codecs().constEnd())
         return it->decode(text);
     switch (kind) {
-    case RouteParamKind::String: return QVariant(text);
-    case RouteParamKind::Bool: return QVariant(text == QLatin1String("true"));
-    case RouteParamKind::Int: {
-        bool ok = false;
-        const qlonglong v = text.toLongLong(&ok);
-        return ok ? std::optional(QVariant(v)) : std::nullopt;
-    }
-    case RouteParamKind::Double: {
-        bool ok = false;
-        const double v = text.toDouble(&ok);
-        return ok ? std::optional(QVariant(v)) : std::nullopt;
-    }
-    case RouteParamKind::Enum: return QVariant(text);
-    case RouteParamKind::DataStruct: {
-        QJsonParseError err{};
-        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
-        if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-            qDebug().noquote() << "Could not decode a route parameter of type" << typeName;
-            return std::nullopt;
-        }
-        return QVariant(doc.object().toVariantMap());
-    }
+    case RouteParamKind::String:
+        if (auto v = deserializeParam<QString>(text, ParamType::String))
+            return QVariant(*v);
+        break;
+    case RouteParamKind::Bool:
+        if (auto v = deserializeParam<bool>(text, ParamType::Bool))
+            return QVariant(*v);
+        break;
+    case RouteParamKind::Int:
+        if (auto v = deserializeParam<qlonglong>(text, ParamType::Int))
+            return QVariant(*v);
+        break;
+    case RouteParamKind::Double:
+        if (auto v = deserializeParam<double>(text, ParamType::Double))
+            return QVariant(*v);
+        break;
+    case RouteParamKind::Enum:
+    case RouteParamKind::DataStruct:
+        break; // these kinds need a registered type
     }
     return std::nullopt;
 }

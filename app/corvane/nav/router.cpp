@@ -4,6 +4,8 @@
 #include "corvane/timer/corvane_clock.h"
 
 #include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJSEngine>
 #include <QQuickItem>
 #include <QUrlQuery>
@@ -86,8 +88,15 @@ void CVParameters::decodeFor(const CVRoute &route)
     for (const CVRouteParam &p : route.params) {
         if (p.inMemoryOnly)
             continue; // secrets stay on the C++ side, away from QML
-        if (auto v = getParam(p.name, p.kind, p.typeName))
-            m_decoded.insert(p.name, *v);
+        auto v = getParam(p.name, p.kind, p.typeName);
+        if (!v)
+            continue;
+        // QML sees a record as its stored map.
+        if (p.kind == RouteParamKind::DataStruct) {
+            const QString text = routecodec::encode(*v, p.kind, p.typeName);
+            v = QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
+        }
+        m_decoded.insert(p.name, *v);
     }
 }
 
