@@ -33,7 +33,10 @@ CVPage {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WrapAnywhere
-                text: modelData + ": " + JSON.stringify(page.routeParams[modelData])
+                text: {
+                    const v = page.routeParams[modelData];
+                    return modelData + ": " + (typeof v === "string" ? v : JSON.stringify(v));
+                }
                 style: CorvaneTheme.bodyMedium
             }
         }
