@@ -15,8 +15,8 @@ CorvaneView {
     property bool showViewDetails: false
     property bool showErrorIcon: false
     property bool showSuccessIcon: false
-    property var copyAction: function () { return ToastService.runCopy(root.toastId); }
-    property var viewDetailsAction: function () { return ToastService.runViewDetails(root.toastId); }
+    property var copyAction: function () { return ToastOverlayModel.runCopy(root.toastId); }
+    property var viewDetailsAction: function () { return ToastOverlayModel.runViewDetails(root.toastId); }
     implicitWidth: 300
     implicitHeight: row.height + 32
 

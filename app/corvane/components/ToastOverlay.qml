@@ -1,7 +1,7 @@
 import QtQuick
 import Pelko
 
-// Shows the toasts of ToastService at the top centre of the window, newest below.
+// Shows the toasts of ToastOverlayModel at the top centre of the window, newest below.
 Item {
     id: root
     anchors.fill: parent
@@ -14,7 +14,7 @@ Item {
         spacing: 8
 
         Repeater {
-            model: ToastService
+            model: ToastOverlayModel
             delegate: Item {
                 id: slot
                 required property int toastId

@@ -2,7 +2,7 @@
 
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
-#include "corvane/toast/toast_service.h"
+#include "corvane/toast/toast_overlay_model.h"
 
 namespace {
 QCoro::Task<void> done()
@@ -51,7 +51,7 @@ void FunctionLoadServices::setIsMac(bool v)
 
 void FunctionLoadServices::showLoadingToast()
 {
-    ToastService::instance()->showLoadingToast();
+    ToastOverlayModel::instance()->showLoadingToast();
 }
 
 void FunctionLoadServices::showErrorToast(const QString &title, const QString &text)
@@ -61,7 +61,7 @@ void FunctionLoadServices::showErrorToast(const QString &title, const QString &t
     t.description = text;
     t.color = CorvaneTheme::instance()->error();
     t.showErrorIcon = true;
-    ToastService::instance()->showCustomToast(std::move(t), 5);
+    ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
 }
 
 qreal FunctionLoadServices::windowWidth() const

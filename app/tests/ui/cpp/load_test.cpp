@@ -1,7 +1,7 @@
 #include "ui_harness.h"
 
 #include "corvane/nav/router.h"
-#include "corvane/toast/toast_service.h"
+#include "corvane/toast/toast_overlay_model.h"
 #include "pages/load/load_services.h"
 
 #include <QCoro/QCoroTask>
@@ -53,11 +53,11 @@ struct LoadFixture : ::testing::Test
         }();
         ASSERT_TRUE(finished);
     }
-    int toastsOf(ToastService::Kind kind) const
+    int toastsOf(ToastOverlayModel::Kind kind) const
     {
         int n = 0;
-        for (int i = 0; i < ToastService::instance()->count(); ++i)
-            n += ToastService::instance()->kindAt(i) == kind;
+        for (int i = 0; i < ToastOverlayModel::instance()->count(); ++i)
+            n += ToastOverlayModel::instance()->kindAt(i) == kind;
         return n;
     }
     std::shared_ptr<FunctionLoadServices> services;
@@ -110,7 +110,7 @@ TEST_F(LoadFixture, StartAtRootWithoutWalletLoadsAndGoesHomeWithoutLoadingToast)
     EXPECT_EQ(steps, (QStringList{QStringLiteral("chains"), QStringLiteral("prices"), QStringLiteral("isMac")}));
     EXPECT_EQ(margin, 24);
     EXPECT_FALSE(isMac);
-    EXPECT_EQ(toastsOf(ToastService::Loading), 0);
+    EXPECT_EQ(toastsOf(ToastOverlayModel::Loading), 0);
     EXPECT_EQ(router->currentAddress(), QStringLiteral("/homeDesktop"));
 }
 
@@ -121,7 +121,7 @@ TEST_F(LoadFixture, NarrowWindowAndAPageAddress)
     router->go(QStringLiteral("/contacts"));
     run();
     EXPECT_EQ(margin, 8);
-    EXPECT_EQ(toastsOf(ToastService::Loading), 1);
+    EXPECT_EQ(toastsOf(ToastOverlayModel::Loading), 1);
     EXPECT_EQ(steps, (QStringList{QStringLiteral("chains"), QStringLiteral("wallets"), QStringLiteral("prices"), QStringLiteral("isMac")}));
     EXPECT_EQ(router->currentAddress(), QStringLiteral("/contacts")) << "the page stays";
 
@@ -159,8 +159,8 @@ TEST_F(LoadFixture, FailingStepsAreReportedAndStillRoute)
         width = 1024;
         run();
         int errors = 0;
-        for (int i = 0; i < ToastService::instance()->count(); ++i)
-            if (const AlertToast *t = ToastService::instance()->alertAt(i); t && ToastService::instance()->kindAt(i) == ToastService::Alert) {
+        for (int i = 0; i < ToastOverlayModel::instance()->count(); ++i)
+            if (const AlertToast *t = ToastOverlayModel::instance()->alertAt(i); t && ToastOverlayModel::instance()->kindAt(i) == ToastOverlayModel::Alert) {
                 ++errors;
                 EXPECT_TRUE(t->showErrorIcon);
                 EXPECT_FALSE(t->description.value_or(QString()).contains(QLatin1String("backend down")))

@@ -4,7 +4,7 @@
 #include "corvane/shell/app_shell.h"
 #include "corvane/shell/pointer_activity.h"
 #include "corvane/theme/corvane_theme.h"
-#include "corvane/toast/toast_service.h"
+#include "corvane/toast/toast_overlay_model.h"
 #include "corvane/timer/corvane_clock.h"
 #include <QCoro/QCoroTimer>
 #include "pages/load/load_services.h"
@@ -73,28 +73,28 @@ TEST(Shell, PressDragAndReleaseRestartTheIdleTimerButHoverDoesNot)
 TEST(Toasts, SuccessMarkWinsAndEmptyTextsFallBack)
 {
     UiHarness::resetGlobals();
-    ToastService *toasts = ToastService::instance();
+    ToastOverlayModel *toasts = ToastOverlayModel::instance();
     AlertToast both;
     both.showErrorIcon = true;
     both.showSuccessIcon = true;
     const int id = toasts->showCustomToast(both, 5);
     const QModelIndex i = toasts->index(toasts->indexOf(id));
-    EXPECT_TRUE(toasts->data(i, ToastService::ShowSuccessIconRole).toBool());
-    EXPECT_FALSE(toasts->data(i, ToastService::ShowErrorIconRole).toBool());
-    EXPECT_EQ(toasts->data(i, ToastService::TitleRole).toString(), QStringLiteral("Title"));
-    EXPECT_EQ(toasts->data(i, ToastService::DescriptionRole).toString(), QStringLiteral("Description"));
-    EXPECT_TRUE(toasts->data(i, ToastService::HasDescriptionRole).toBool());
+    EXPECT_TRUE(toasts->data(i, ToastOverlayModel::ShowSuccessIconRole).toBool());
+    EXPECT_FALSE(toasts->data(i, ToastOverlayModel::ShowErrorIconRole).toBool());
+    EXPECT_EQ(toasts->data(i, ToastOverlayModel::TitleRole).toString(), QStringLiteral("Title"));
+    EXPECT_EQ(toasts->data(i, ToastOverlayModel::DescriptionRole).toString(), QStringLiteral("Description"));
+    EXPECT_TRUE(toasts->data(i, ToastOverlayModel::HasDescriptionRole).toBool());
 
     AlertToast empty;
     empty.description = QString();
     const int id2 = toasts->showCustomToast(empty, 5);
-    EXPECT_FALSE(toasts->data(toasts->index(toasts->indexOf(id2)), ToastService::HasDescriptionRole).toBool());
+    EXPECT_FALSE(toasts->data(toasts->index(toasts->indexOf(id2)), ToastOverlayModel::HasDescriptionRole).toBool());
 }
 
 TEST(Toasts, CloseAfterTheirTimeAndNoticesStay)
 {
     UiHarness::resetGlobals();
-    ToastService *toasts = ToastService::instance();
+    ToastOverlayModel *toasts = ToastOverlayModel::instance();
     toasts->showCustomToast(AlertToast{}, 12);
     toasts->showLoadingToast();
     const int notice = toasts->showNotice(QStringLiteral("no_internet"));
@@ -124,7 +124,7 @@ TEST(Toasts, CopyButtonRunsItsActionOnceWhilePending)
         while (!release)
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     };
-    ToastService::instance()->showCustomToast(t, 12);
+    ToastOverlayModel::instance()->showCustomToast(t, 12);
     ASSERT_TRUE(h.waitFor(QStringLiteral("copyButton")));
     h.processEvents(300);
     ASSERT_TRUE(h.click(QStringLiteral("copyButton")));

@@ -3,7 +3,7 @@
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/timer/corvane_clock.h"
-#include "corvane/toast/toast_service.h"
+#include "corvane/toast/toast_overlay_model.h"
 #include "pages/load/load_services.h"
 
 #include <QElapsedTimer>
@@ -45,7 +45,7 @@ void UiHarness::resetGlobals()
 {
     CorvaneClock::useManualTime(true);
     CVRouter::instance()->reset();
-    ToastService::instance()->clear();
+    ToastOverlayModel::instance()->clear();
     AppStateNotifier::instance()->reset();
     CorvaneTheme::instance()->initialize(CorvaneTheme::Store{});
     CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);

@@ -4,7 +4,7 @@
 // splash, load, toast, loading-toast, notice, confirm, info.
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
-#include "corvane/toast/toast_service.h"
+#include "corvane/toast/toast_overlay_model.h"
 #include "pages/load/load_model.h"
 
 #include <QCommandLineParser>
@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
     window->show();
 
     auto *router = CVRouter::instance();
-    auto *toasts = ToastService::instance();
+    auto *toasts = ToastOverlayModel::instance();
     const QString base = w > 767 ? QStringLiteral("HomeDesktop") : QStringLiteral("Home");
     if (what != QLatin1String("splash"))
         AppStateNotifier::instance()->stopShowingSplashImage();

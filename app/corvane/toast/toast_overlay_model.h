@@ -31,7 +31,7 @@ struct AlertToast
 
 // The toast overlay's contents: every toast on screen, newest last. Toasts close by themselves
 // after their time (on CorvaneClock) or when dismissed; notices stay until dismissed.
-class ToastService : public QAbstractListModel
+class ToastOverlayModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -55,8 +55,8 @@ public:
         NoticeRole,
     };
 
-    static ToastService *instance();
-    static ToastService *create(class QQmlEngine *, class QJSEngine *) { return instance(); }
+    static ToastOverlayModel *instance();
+    static ToastOverlayModel *create(class QQmlEngine *, class QJSEngine *) { return instance(); }
 
     int showCustomToast(AlertToast toast, int seconds);
     // The loading toast, shown for 5 seconds.
@@ -89,7 +89,7 @@ signals:
     void shown(int id);
 
 private:
-    explicit ToastService(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    explicit ToastOverlayModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
     int add(Kind kind, AlertToast alert, const QString &notice, int seconds);
     static QCoro::Task<void> runAction(ToastAction action);
 

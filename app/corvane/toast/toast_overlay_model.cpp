@@ -1,21 +1,21 @@
-#include "corvane/toast/toast_service.h"
+#include "corvane/toast/toast_overlay_model.h"
 
 #include "corvane/timer/corvane_clock.h"
 
 #include <QDebug>
 #include <QJSEngine>
 
-ToastService *ToastService::instance()
+ToastOverlayModel *ToastOverlayModel::instance()
 {
-    static ToastService *service = [] {
-        auto *s = new ToastService;
+    static ToastOverlayModel *service = [] {
+        auto *s = new ToastOverlayModel;
         QJSEngine::setObjectOwnership(s, QJSEngine::CppOwnership);
         return s;
     }();
     return service;
 }
 
-int ToastService::add(Kind kind, AlertToast alert, const QString &notice, int seconds)
+int ToastOverlayModel::add(Kind kind, AlertToast alert, const QString &notice, int seconds)
 {
     const int id = m_nextId++;
     beginInsertRows({}, int(m_items.size()), int(m_items.size()));
@@ -28,22 +28,22 @@ int ToastService::add(Kind kind, AlertToast alert, const QString &notice, int se
     return id;
 }
 
-int ToastService::showCustomToast(AlertToast toast, int seconds)
+int ToastOverlayModel::showCustomToast(AlertToast toast, int seconds)
 {
     return add(Alert, std::move(toast), QString(), seconds);
 }
 
-int ToastService::showLoadingToast()
+int ToastOverlayModel::showLoadingToast()
 {
     return add(Loading, AlertToast{}, QString(), 5);
 }
 
-int ToastService::showNotice(const QString &notice)
+int ToastOverlayModel::showNotice(const QString &notice)
 {
     return add(Notice, AlertToast{}, notice, 0);
 }
 
-void ToastService::dismiss(int id)
+void ToastOverlayModel::dismiss(int id)
 {
     const int row = indexOf(id);
     if (row < 0)
@@ -54,7 +54,7 @@ void ToastService::dismiss(int id)
     emit countChanged();
 }
 
-void ToastService::clear()
+void ToastOverlayModel::clear()
 {
     if (m_items.isEmpty())
         return;
@@ -64,7 +64,7 @@ void ToastService::clear()
     emit countChanged();
 }
 
-int ToastService::indexOf(int id) const
+int ToastOverlayModel::indexOf(int id) const
 {
     for (int i = 0; i < m_items.size(); ++i)
         if (m_items[i].id == id)
@@ -72,7 +72,7 @@ int ToastService::indexOf(int id) const
     return -1;
 }
 
-const AlertToast *ToastService::alertAt(int row) const
+const AlertToast *ToastOverlayModel::alertAt(int row) const
 {
     if (row < 0 || row >= m_items.size())
         return nullptr;
@@ -94,7 +94,7 @@ ToastAction fromJs(const QVariant &v)
 }
 } // namespace
 
-int ToastService::showAlert(const QVariantMap &o)
+int ToastOverlayModel::showAlert(const QVariantMap &o)
 {
     AlertToast t;
     t.title = o.value(QStringLiteral("title")).toString();
@@ -112,7 +112,7 @@ int ToastService::showAlert(const QVariantMap &o)
     return showCustomToast(std::move(t), seconds);
 }
 
-QCoro::Task<void> ToastService::runAction(ToastAction action)
+QCoro::Task<void> ToastOverlayModel::runAction(ToastAction action)
 {
     if (!action)
         co_return;
@@ -125,24 +125,24 @@ QCoro::Task<void> ToastService::runAction(ToastAction action)
     }
 }
 
-QCoro::QmlTask ToastService::runCopy(int id)
+QCoro::QmlTask ToastOverlayModel::runCopy(int id)
 {
     const int row = indexOf(id);
     return runAction(row >= 0 ? m_items[row].alert.copyAction : ToastAction{});
 }
 
-QCoro::QmlTask ToastService::runViewDetails(int id)
+QCoro::QmlTask ToastOverlayModel::runViewDetails(int id)
 {
     const int row = indexOf(id);
     return runAction(row >= 0 ? m_items[row].alert.viewDetailsAction : ToastAction{});
 }
 
-int ToastService::rowCount(const QModelIndex &parent) const
+int ToastOverlayModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_items.size());
 }
 
-QVariant ToastService::data(const QModelIndex &index, int role) const
+QVariant ToastOverlayModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_items.size())
         return {};
@@ -163,7 +163,7 @@ QVariant ToastService::data(const QModelIndex &index, int role) const
     return {};
 }
 
-QHash<int, QByteArray> ToastService::roleNames() const
+QHash<int, QByteArray> ToastOverlayModel::roleNames() const
 {
     return {{IdRole, "toastId"},
             {KindRole, "kind"},
