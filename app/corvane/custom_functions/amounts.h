@@ -1,0 +1,49 @@
+#pragma once
+// Amounts: conversion between token units and base units (the chain's or a swap provider's
+// factor), reading typed amounts, rounding, and fiat values of balances and swap fees.
+
+#include "backend/schema/enums/enums.h"
+#include "backend/schema/structs/account_struct.h"
+#include "backend/schema/structs/chain_data_struct.h"
+#include "backend/schema/structs/swap_fees_struct.h"
+#include "corvane/custom_functions/helper_error.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// toUnit: the exact decimal value of the amount (its standard number text) times the factor,
+// truncated toward zero, as an integer text ("29000000" for 0.29 with 1e8). toToken: amount /
+// factor in the standard number text. Throws HelperError("Unknown chain") when the asset has no
+// entry; toUnit of a non-finite amount or factor throws HelperError.
+QString normalizeAmount(Chains asset, NormalizeAction action, const QList<ChainDataStructPtr> &chains, double amount);
+// As normalizeAmount with the chain's factor for the provider; throws "No provider data found".
+QString normalizeAmountSwap(Chains asset, NormalizeAction action, SwapProviders provider,
+                            const QList<ChainDataStructPtr> &chains, double amount);
+
+// The factor-free core of toUnit: amount × factor exactly, truncated toward zero.
+QString multiplyToWholeUnits(double amount, double factor);
+
+// True when the text is a usable amount: a decimal with optional sign and exponent (blanks
+// around allowed), "NaN" or "Infinity"; false for "" and ".".
+bool checkDoubleInput(const QString &text);
+// The double the text spells; throws HelperError for any other text.
+double parseDoubleInput(const QString &text);
+
+double multiply(double a, double b);
+double divide(double a, double b);
+// round(value × 10^decimals) / 10^decimals, halves away from zero.
+std::optional<double> roundToDecimal(std::optional<double> value, int decimals);
+double bpsToTokenAmount(double bps, double amount);
+double getPercentageDifference(double a, double b);
+// "+50.0 (25.0%)" for prices 200 … 250; throws HelperError for an empty list.
+QString getPriceDifferenceFormattedString(const QList<double> &prices);
+qint64 getIntListMaxOrMin(const QList<qint64> &values, bool min);
+double getDoubleListMaxOrMin(const QList<double> &values, bool min);
+
+double addBalanceToFiat(const QList<ChainDataStructPtr> &chains, const QList<AccountStructPtr> &accounts);
+double getUSDCFiatValue(const QList<ChainDataStructPtr> &chains);
+double calculateFeesInFiat(const ChainDataStruct &inputChain, const ChainDataStruct &outputChain, const SwapFeesStruct &fees,
+                           SwapProviders provider, const ChainDataStructPtr &ethereumChain,
+                           const QList<ChainDataStructPtr> &chains, double inputAmount);

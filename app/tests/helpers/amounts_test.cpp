@@ -1,0 +1,167 @@
+#include "corvane/custom_functions/amounts.h"
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QList<ChainDataStructPtr> chains()
+{
+    return {chainEntry(Chains::Bitcoin, 1e8, QStringLiteral("bitcoin"), 50000, {providerEntry(SwapProviders::Thor, 100000000)}),
+            chainEntry(Chains::Ethereum, 1e18, QStringLiteral("ethereum"), 2000, {providerEntry(SwapProviders::Uniswap, 1000000000000000000)}),
+            chainEntry(Chains::USDC, 1e6, {}, 1, {providerEntry(SwapProviders::Uniswap, 1000000)}),
+            chainEntry(Chains::Dash, 0)};
+}
+
+TEST(NormalizeAmount, ToUnitIsExactFromTheDecimalText)
+{
+    const struct
+    {
+        Chains chain;
+        double amount;
+        const char *units;
+    } cases[] = {
+        {Chains::Bitcoin, 0.29, "29000000"},   // the double product lies just below; the typed value is exact
+        {Chains::Bitcoin, 0.1, "10000000"},
+        {Chains::Bitcoin, 1.0, "100000000"},
+        {Chains::Bitcoin, 0.123456789, "12345678"}, // truncated toward zero
+        {Chains::Bitcoin, -0.000000051, "-5"},
+        {Chains::Bitcoin, 1e-9, "0"},
+        {Chains::Bitcoin, -1e-9, "0"},
+        {Chains::Bitcoin, 21000000, "2100000000000000"},
+        {Chains::Ethereum, 0.3, "300000000000000000"},
+        {Chains::Ethereum, 1.5e-7, "150000000000"},
+        {Chains::Ethereum, 123456.789, "123456789000000000000000"},
+        {Chains::USDC, 4.35, "4350000"},
+        {Chains::Dash, 12.5, "0"}, // no factor
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(normalizeAmount(c.chain, NormalizeAction::toUnit, chains(), c.amount), QString::fromLatin1(c.units))
+            << c.units;
+}
+
+TEST(NormalizeAmount, ToTokenWritesTheStandardText)
+{
+    EXPECT_EQ(normalizeAmount(Chains::Bitcoin, NormalizeAction::toToken, chains(), 1.5e8), QStringLiteral("1.5"));
+    EXPECT_EQ(normalizeAmount(Chains::Bitcoin, NormalizeAction::toToken, chains(), 1e8), QStringLiteral("1.0"));
+    EXPECT_EQ(normalizeAmount(Chains::Bitcoin, NormalizeAction::toToken, chains(), 1), QStringLiteral("1e-8"));
+    EXPECT_EQ(normalizeAmount(Chains::Bitcoin, NormalizeAction::toToken, chains(), 12345), QStringLiteral("0.00012345"));
+    EXPECT_EQ(normalizeAmount(Chains::Dash, NormalizeAction::toToken, chains(), 5), QStringLiteral("Infinity"));
+    EXPECT_EQ(normalizeAmount(Chains::Dash, NormalizeAction::toToken, chains(), 0), QStringLiteral("NaN"));
+}
+
+TEST(NormalizeAmount, Errors)
+{
+    try {
+        normalizeAmount(Chains::Solana, NormalizeAction::toUnit, chains(), 1);
+        FAIL();
+    } catch (const HelperError &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Unknown chain"));
+    }
+    try {
+        normalizeAmountSwap(Chains::Bitcoin, NormalizeAction::toUnit, SwapProviders::Maya, chains(), 1);
+        FAIL();
+    } catch (const HelperError &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("No provider data found"));
+    }
+    EXPECT_THROW(normalizeAmount(Chains::Bitcoin, NormalizeAction::toUnit, chains(), std::numeric_limits<double>::infinity()),
+                 HelperError);
+    EXPECT_THROW(normalizeAmount(Chains::Bitcoin, NormalizeAction::toUnit, chains(), std::nan("")), HelperError);
+    EXPECT_THROW(normalizeAmount(Chains::Ethereum, NormalizeAction::toUnit, chains(), 1e300), HelperError);
+}
+
+TEST(NormalizeAmountSwap, UsesTheProviderFactor)
+{
+    EXPECT_EQ(normalizeAmountSwap(Chains::Bitcoin, NormalizeAction::toUnit, SwapProviders::Thor, chains(), 0.29),
+              QStringLiteral("29000000"));
+    EXPECT_EQ(normalizeAmountSwap(Chains::USDC, NormalizeAction::toToken, SwapProviders::Uniswap, chains(), 2500000),
+              QStringLiteral("2.5"));
+}
+
+TEST(CheckDoubleInput, Table)
+{
+    for (const char *ok : {"5.", ".5", " 7 ", "1e3", "2.5E-3", "-1", "+2", "0", "NaN", "Infinity", "-Infinity"})
+        EXPECT_TRUE(checkDoubleInput(QString::fromLatin1(ok))) << ok;
+    for (const char *bad : {"", ".", "1,5", "12abc", "1 000", "e5", "abc", "1e", "0x10", "- 1"})
+        EXPECT_FALSE(checkDoubleInput(QString::fromLatin1(bad))) << bad;
+    EXPECT_EQ(parseDoubleInput(QStringLiteral(" 2.5 ")), 2.5);
+    EXPECT_THROW(parseDoubleInput(QStringLiteral("1,5")), HelperError);
+}
+
+TEST(RoundToDecimal, HalvesAwayFromZeroOnTheDouble)
+{
+    const struct
+    {
+        double value;
+        int decimals;
+        double expected;
+    } cases[] = {
+        {-2.5, 0, -3.0}, {2.5, 0, 3.0}, {1.005, 2, 1.0}, {1.2345, 2, 1.23}, {0.125, 2, 0.13},
+        {1234.5, -2, 1200.0}, {1250, -2, 1300.0}, {0.123456, 5, 0.12346}, {-0.0049, 2, -0.0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(roundToDecimal(c.value, c.decimals), c.expected) << c.value << " " << c.decimals;
+    EXPECT_EQ(roundToDecimal(std::nullopt, 2), std::nullopt);
+}
+
+TEST(SmallNumberHelpers, Table)
+{
+    EXPECT_EQ(bpsToTokenAmount(50, 2), 0.01);
+    EXPECT_EQ(getPercentageDifference(100, 80), 25.0);
+    EXPECT_EQ(getPercentageDifference(80, 100), 25.0);
+    EXPECT_TRUE(std::isinf(getPercentageDifference(0, 5)));
+    EXPECT_TRUE(std::isnan(getPercentageDifference(0, 0)));
+    EXPECT_EQ(getIntListMaxOrMin({3, 9, 1}, true), 1);
+    EXPECT_EQ(getIntListMaxOrMin({3, 9, 1}, false), 9);
+    EXPECT_EQ(getDoubleListMaxOrMin({3.5, -1, 2}, true), -1);
+    EXPECT_THROW(getIntListMaxOrMin({}, true), HelperError);
+    EXPECT_THROW(getDoubleListMaxOrMin({}, false), HelperError);
+    EXPECT_EQ(divide(1, 0), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(multiply(3, 0.5), 1.5);
+}
+
+TEST(PriceDifference, Texts)
+{
+    EXPECT_EQ(getPriceDifferenceFormattedString({200, 300, 250}), QStringLiteral("+50.0 (25.0%)"));
+    EXPECT_EQ(getPriceDifferenceFormattedString({250, 200}), QStringLiteral("-50.0 (20.0%)"));
+    EXPECT_EQ(getPriceDifferenceFormattedString({7, 7}), QStringLiteral("0.0 (0.0%)"));
+    EXPECT_EQ(getPriceDifferenceFormattedString({3, 4}), QStringLiteral("+1.0 (33.33%)"));
+    EXPECT_THROW(getPriceDifferenceFormattedString({}), HelperError);
+}
+
+TEST(FiatValues, BalancesAndUsdc)
+{
+    auto btc = std::make_shared<AccountStruct>();
+    btc->setChain(Chains::Bitcoin).setBalance(0.5);
+    auto sol = std::make_shared<AccountStruct>();
+    sol->setChain(Chains::Solana).setBalance(10);
+    auto eth = std::make_shared<AccountStruct>();
+    eth->setChain(Chains::Ethereum);
+    EXPECT_EQ(addBalanceToFiat(chains(), {btc, sol, eth}), 25000.0);
+    EXPECT_EQ(addBalanceToFiat(chains(), {sol}), 0.0);
+    EXPECT_EQ(getUSDCFiatValue(chains()), 1.0);
+    EXPECT_THROW(getUSDCFiatValue({}), HelperError);
+}
+
+TEST(FiatValues, FeesOfAQuote)
+{
+    const auto list = chains();
+    SwapFeesStruct thorFees;
+    thorFees.setSlippageBps(QStringLiteral("50")).setOutbound(2e15).setAffiliate(1e15);
+    // slippage 0.005 × 1 BTC × 50000 + (0.002 + 0.001) ETH × 2000
+    EXPECT_DOUBLE_EQ(calculateFeesInFiat(*list[0], *list[1], thorFees, SwapProviders::Thor, nullptr, list, 1.0), 256.0);
+    SwapFeesStruct noSlippage;
+    EXPECT_THROW(calculateFeesInFiat(*list[0], *list[1], noSlippage, SwapProviders::Thor, nullptr, list, 1.0), HelperError);
+
+    SwapFeesStruct uniFees;
+    uniFees.setNetworkFee(1e15).setProviderFee(3000000);
+    // 0.001 ETH × 2000 + 3 USDC × 1
+    EXPECT_DOUBLE_EQ(calculateFeesInFiat(*list[2], *list[1], uniFees, SwapProviders::Uniswap, list[1], list, 10), 5.0);
+    EXPECT_THROW(calculateFeesInFiat(*list[2], *list[1], uniFees, SwapProviders::Uniswap, nullptr, list, 10), HelperError);
+}
+
+} // namespace

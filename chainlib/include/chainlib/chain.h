@@ -1,0 +1,152 @@
+#pragma once
+// The common chain interface, its base class and the value types that cross the library's
+// boundary. Every call is synchronous and blocking: callers run them on worker threads.
+// Amounts are decimal texts in base units; private keys are lowercase hex (Cardano: the
+// wallet's master seed).
+
+#include <chainlib/chain_settings.h>
+#include <chainlib/errors.h>
+#include <chainlib/http_client.h>
+#include <chainlib/json.h>
+#include <chainlib/units.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace chainlib {
+
+// Where a chain's history lives on the maker's REST API; ends in "/" so the address can follow.
+// No path: the chain has no history.
+struct APIParams {
+    std::optional<std::string> historyPath;
+};
+
+struct ChainKeys {
+    std::string address;
+    std::string privateKey;  // lowercase hex
+    std::string publicKey;   // lowercase hex (compressed 33 bytes for secp256k1 chains)
+    virtual ~ChainKeys();    // wipes privateKey
+    ChainKeys() = default;
+    ChainKeys(std::string address, std::string privateKey, std::string publicKey);
+    ChainKeys(const ChainKeys&) = default;
+    ChainKeys(ChainKeys&&) = default;
+    ChainKeys& operator=(const ChainKeys&) = default;
+    ChainKeys& operator=(ChainKeys&&) = default;
+};
+
+// Cardano keys with the chain code a Byron-legacy signature needs.
+struct CardanoChainKeys : ChainKeys {
+    Bytes chainCode;
+    ~CardanoChainKeys() override;
+    CardanoChainKeys() = default;
+    CardanoChainKeys(std::string address, std::string privateKey, std::string publicKey,
+                     Bytes chainCode);
+    CardanoChainKeys(const CardanoChainKeys&) = default;
+    CardanoChainKeys(CardanoChainKeys&&) = default;
+    CardanoChainKeys& operator=(const CardanoChainKeys&) = default;
+    CardanoChainKeys& operator=(CardanoChainKeys&&) = default;
+};
+
+// One history entry in base units.
+struct TxDetails {
+    std::optional<std::string> hash;
+    std::optional<BigInt> amount;  // signed; exact even beyond 64 bits
+    std::optional<BigInt> fee;
+    std::optional<std::string> toAddress;
+    std::optional<std::string> fromAddress;
+    std::optional<std::chrono::system_clock::time_point> date;  // from ms since the epoch
+
+    // The common reading of a maker-API history item; throws ChainError when a known key holds
+    // a value of another JSON type.
+    static TxDetails fromApiJson(const Json& item);
+};
+
+// The "amount" of the first event whose "type" is "fee"; nullopt when there is none.
+std::optional<BigInt> apiEventsToTxFee(const Json& events);
+
+// The kind of transaction one makeTransation call sends.
+enum class TransactionTypes {
+    regular,
+    deposit,
+    depositWithExpiry,
+    approval,
+    exactInputSingle,
+    quoteExactInputSingle,
+};
+// "TransactionTypes.deposit"
+std::string toString(TransactionTypes type);
+
+// The named arguments of makeTransation: call as makeTransation(key, to, amount, {.memo = m}).
+struct TransactionOptions {
+    std::string memo;
+    TransactionTypes type = TransactionTypes::regular;
+    std::string toAssetAddress;  // ERC-20 classes only
+};
+
+// The parameters of the wallet services' account derivation; the library only defines it.
+template <typename ChainDescription>
+struct DerivateParams {
+    std::vector<ChainDescription> chains;
+    std::string mnemonic;
+    ~DerivateParams() { secureWipe(mnemonic); }
+};
+
+class Chain {
+public:
+    virtual ~Chain();
+    Chain(const Chain&) = delete;
+    Chain& operator=(const Chain&) = delete;
+
+    APIParams apiParams;
+
+    // The chain's private key as lowercase hex. The phrase is split at every single blank,
+    // nothing trimmed, so a doubled blank gives an empty word and fails.
+    virtual std::string initMnemonic(const std::string& phrase);
+    virtual std::string getPrivateKeyFromMnemonic(const std::vector<std::string>& words) = 0;
+    virtual ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) = 0;
+    // Never throws: any problem answers false.
+    virtual bool validateAddress(const std::string& address) noexcept = 0;
+    virtual std::string getBalance(const std::string& address) = 0;
+    // The history from the maker's REST API (see chain.cpp for the exact steps).
+    virtual std::vector<TxDetails> getTransactions(const std::string& address,
+                                                   bool excludeZeroAmount = false);
+    // One history item; nullopt drops it. Default: TxDetails::fromApiJson.
+    virtual std::optional<TxDetails> parseApiToTxDetails(const Json& item);
+    virtual std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
+                                       const std::string& amount, const std::string& memo) = 0;
+    // The name is spelt so on purpose: every caller and chain class uses it.
+    virtual std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
+                                       const std::string& amount,
+                                       const TransactionOptions& options = {}) = 0;
+
+    // The maker-API token, sent as the "Authorization" header exactly as set. Reading it before
+    // the factory set it is a programming error (std::logic_error).
+    const std::string& pelkoApiToken() const;
+    bool hasPelkoApiToken() const { return pelkoApiToken_.has_value(); }
+    void setPelkoApiToken(std::string token) { pelkoApiToken_ = std::move(token); }
+
+    const ChainSettings& settings() const { return context_.settings; }
+
+protected:
+    explicit Chain(ChainContext context);
+
+    const ChainContext& context() const { return context_; }
+    const HttpClient& historyClient() const { return historyClient_; }
+
+private:
+    ChainContext context_;
+    HttpClient historyClient_;
+    std::optional<std::string> pelkoApiToken_;
+};
+
+// The abstract base of every chain class. Constructors of chain classes take the factory's
+// ChainContext first and pass it on; they set `apiParams` themselves.
+class BaseChain : public Chain {
+protected:
+    explicit BaseChain(ChainContext context) : Chain(std::move(context)) {}
+};
+
+}  // namespace chainlib

@@ -1,0 +1,78 @@
+#pragma once
+// The JSON-RPC transport of the EVM and Solana chains: every request is a POST carrying a
+// freshly signed RS256 token, with a 30-second limit, whatever status the node answers with.
+
+#include <chainlib/http_client.h>
+#include <chainlib/json.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace chainlib {
+
+// A fresh token: header {"alg":"RS256","typ":"JWT"}, claims {"iat":now,"exp":now+600} in whole
+// seconds. The empty key gives the empty text and signs nothing. Throws ChainError when the key
+// is not a usable RSA private key.
+std::string getToken(const std::string& privateKeyPem);
+// The same with the two times given (tests, and callers that read the clock themselves).
+std::string makeToken(const std::string& privateKeyPem, std::int64_t iat, std::int64_t exp);
+
+class RPCHttpService {
+public:
+    static constexpr std::chrono::seconds defaultTimeOut{30};
+
+    RPCHttpService(std::string url, std::string jwtPrivateKey,
+                   std::shared_ptr<CancelToken> cancel = nullptr);
+    ~RPCHttpService();
+    RPCHttpService(const RPCHttpService&) = delete;
+    RPCHttpService& operator=(const RPCHttpService&) = delete;
+
+    const std::string& url() const { return url_; }
+
+    // POSTs the request text and returns the answer, which must be a JSON object (integers kept
+    // exact, see parseJsonExact). A caller's time-out is accepted and not used: the limit is
+    // always 30 seconds. Throws HttpError on transport failure, ChainError on a body that is not
+    // a JSON object, and the token's error before sending anything.
+    Json call(const std::string& requestBody,
+              std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
+
+private:
+    std::string url_;
+    std::string jwtPrivateKey_;
+    HttpClient client_;
+};
+
+// An error answer of a JSON-RPC node.
+class RPCError : public Failure {
+public:
+    RPCError(std::int64_t code, std::string message, Json data = nullptr);
+    std::int64_t code() const { return code_; }
+    const std::string& message() const { return message_; }
+    const Json& data() const { return data_; }
+
+private:
+    std::int64_t code_;
+    std::string message_;
+    Json data_;
+};
+
+// A minimal JSON-RPC 2.0 client over RPCHttpService. Its id counter starts at 0 and is
+// increased before every request, so the first request carries 1.
+class JsonRpcClient {
+public:
+    explicit JsonRpcClient(std::shared_ptr<const RPCHttpService> service) : service_(std::move(service)) {}
+
+    // The "result" of the answer; throws RPCError when the answer has an "error" member, and
+    // ChainError when it has neither.
+    Json request(const std::string& method, const Json& params = Json::array());
+    const RPCHttpService& service() const { return *service_; }
+
+private:
+    std::shared_ptr<const RPCHttpService> service_;
+    std::int64_t id_ = 0;
+};
+
+}  // namespace chainlib

@@ -1,0 +1,143 @@
+#include <chainlib/bip39.h>
+#include <chainlib/chain.h>
+
+#include <iostream>
+#include <limits>
+#include <stdexcept>
+
+namespace chainlib {
+
+std::string ChainSettings::value(const std::string& key, const std::string& fallback) const {
+    auto it = values.find(key);
+    return it == values.end() ? fallback : it->second;
+}
+
+void ChainSettings::debugLog(const std::string& line) const {
+    if (log) log(line);
+    else std::cerr << line << std::endl;
+}
+
+ChainKeys::ChainKeys(std::string a, std::string priv, std::string pub)
+    : address(std::move(a)), privateKey(std::move(priv)), publicKey(std::move(pub)) {}
+ChainKeys::~ChainKeys() { secureWipe(privateKey); }
+
+CardanoChainKeys::CardanoChainKeys(std::string a, std::string priv, std::string pub, Bytes code)
+    : ChainKeys(std::move(a), std::move(priv), std::move(pub)), chainCode(std::move(code)) {}
+CardanoChainKeys::~CardanoChainKeys() { secureWipe(chainCode); }
+
+std::string toString(TransactionTypes type) {
+    switch (type) {
+        case TransactionTypes::regular: return "TransactionTypes.regular";
+        case TransactionTypes::deposit: return "TransactionTypes.deposit";
+        case TransactionTypes::depositWithExpiry: return "TransactionTypes.depositWithExpiry";
+        case TransactionTypes::approval: return "TransactionTypes.approval";
+        case TransactionTypes::exactInputSingle: return "TransactionTypes.exactInputSingle";
+        case TransactionTypes::quoteExactInputSingle: return "TransactionTypes.quoteExactInputSingle";
+    }
+    return "TransactionTypes.regular";
+}
+
+std::optional<BigInt> apiEventsToTxFee(const Json& events) {
+    if (events.is_null() || !events.is_array()) return std::nullopt;
+    for (const auto& e : events) {
+        if (e.is_object() && e.contains("type") && e["type"] == "fee") {
+            const auto& amount = e.contains("amount") ? e["amount"] : Json();
+            if (amount.is_null()) return std::nullopt;
+            auto v = jsonToBigInt(amount);
+            if (!v) throw ChainError("Invalid fee event amount");
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<std::string> optionalText(const Json& item, const char* key) {
+    auto it = item.find(key);
+    if (it == item.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) throw ChainError(std::string("Invalid history item: \"") + key + "\" is not a text");
+    return it->get<std::string>();
+}
+
+std::optional<BigInt> optionalInteger(const Json& item, const char* key) {
+    auto it = item.find(key);
+    if (it == item.end() || it->is_null()) return std::nullopt;
+    auto v = jsonToBigInt(*it);
+    if (!v) throw ChainError(std::string("Invalid history item: \"") + key + "\" is not an integer");
+    return v;
+}
+
+}  // namespace
+
+TxDetails TxDetails::fromApiJson(const Json& item) {
+    if (!item.is_object()) throw ChainError("Invalid history item: not an object");
+    TxDetails tx;
+    tx.hash = optionalText(item, "hash");
+    tx.amount = optionalInteger(item, "amount");
+    auto events = item.find("events");
+    if (events != item.end() && !events->is_null()) {
+        if (!events->is_array()) throw ChainError("Invalid history item: \"events\" is not a list");
+        tx.fee = apiEventsToTxFee(*events);
+    }
+    tx.toAddress = optionalText(item, "to_address");
+    tx.fromAddress = optionalText(item, "from_address");
+    if (auto ms = optionalInteger(item, "date")) {
+        if (*ms > BigInt(std::numeric_limits<std::int64_t>::max() / 1000) ||
+            *ms < BigInt(std::numeric_limits<std::int64_t>::min() / 1000))
+            throw ChainError("Invalid history item: \"date\" out of range");
+        tx.date = std::chrono::system_clock::time_point(
+            std::chrono::milliseconds(static_cast<std::int64_t>(*ms)));
+    }
+    return tx;
+}
+
+Chain::Chain(ChainContext context)
+    : context_(std::move(context)),
+      historyClient_(HttpClient::Options{
+          .baseUrl = context_.settings.makerApiHost + "/api/v1",
+          .headers = {{"Accept", "application/json"}},
+      }) {}
+
+Chain::~Chain() { secureWipe(context_.credential); }
+
+const std::string& Chain::pelkoApiToken() const {
+    if (!pelkoApiToken_) throw std::logic_error("pelkoApiToken read before it was set");
+    return *pelkoApiToken_;
+}
+
+std::string Chain::initMnemonic(const std::string& phrase) {
+    return getPrivateKeyFromMnemonic(bip39::splitWords(phrase));
+}
+
+std::optional<TxDetails> Chain::parseApiToTxDetails(const Json& item) {
+    return TxDetails::fromApiJson(item);
+}
+
+std::vector<TxDetails> Chain::getTransactions(const std::string& address, bool excludeZeroAmount) {
+    if (!apiParams.historyPath) throw ChainException("No endpoint found");
+    auto response = historyClient_.get(*apiParams.historyPath + address, {},
+                                       {{"Authorization", pelkoApiToken()}});
+    Json body;
+    try {
+        body = parseJsonExact(response.body);
+    } catch (const std::exception&) {
+        throw ChainError("Invalid history answer: not JSON");
+    }
+    if (!body.is_array()) throw ChainError("Invalid history answer: not a list");
+    std::vector<TxDetails> out;
+    for (const auto& element : body) {
+        try {
+            if (!element.is_object()) throw ChainError("Invalid history item: not an object");
+            auto tx = parseApiToTxDetails(element);
+            if (!tx) continue;
+            if (excludeZeroAmount && tx->amount && *tx->amount == 0) continue;
+            out.push_back(std::move(*tx));
+        } catch (const std::exception& e) {
+            settings().debugLog(std::string("Could not parse transaction ") + errorText(e));
+        }
+    }
+    return out;
+}
+
+}  // namespace chainlib

@@ -1,0 +1,93 @@
+#include <chainlib/errors.h>
+#include <chainlib/jwt.h>
+#include <chainlib/rpc_service.h>
+
+#include <chrono>
+
+namespace chainlib {
+
+std::string makeToken(const std::string& privateKeyPem, std::int64_t iat, std::int64_t exp) {
+    if (privateKeyPem.empty()) return "";
+    // Written by hand: the member order is part of the token.
+    const std::string header = R"({"alg":"RS256","typ":"JWT"})";
+    const std::string claims = "{\"iat\":" + std::to_string(iat) + ",\"exp\":" + std::to_string(exp) + "}";
+    return jwt::signRs256(privateKeyPem, header, claims);
+}
+
+namespace {
+std::int64_t nowSeconds() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() / 1'000'000;
+}
+}  // namespace
+
+std::string getToken(const std::string& privateKeyPem) {
+    if (privateKeyPem.empty()) return "";
+    // The clock is read once for each claim.
+    std::int64_t iat = nowSeconds();
+    std::int64_t exp = nowSeconds() + 600;
+    return makeToken(privateKeyPem, iat, exp);
+}
+
+RPCHttpService::RPCHttpService(std::string url, std::string jwtPrivateKey, std::shared_ptr<CancelToken> cancel)
+    : url_(std::move(url)),
+      jwtPrivateKey_(std::move(jwtPrivateKey)),
+      client_(HttpClient::Options{
+          .baseUrl = "",
+          .headers = {},
+          .timeout = std::chrono::duration_cast<std::chrono::milliseconds>(defaultTimeOut),
+          .acceptAllStatus = true,
+          .cancel = std::move(cancel),
+      }) {}
+
+RPCHttpService::~RPCHttpService() { secureWipe(jwtPrivateKey_); }
+
+Json RPCHttpService::call(const std::string& requestBody, std::optional<std::chrono::milliseconds>) const {
+    const std::string token = getToken(jwtPrivateKey_);
+    HttpRequest request;
+    request.method = "POST";
+    request.path = url_;
+    request.body = requestBody;
+    request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token}};
+    HttpResponse response = client_.send(request);
+    Json body;
+    try {
+        body = parseJsonExact(response.body);
+    } catch (const std::exception&) {
+        throw ChainError("Invalid JSON-RPC answer: not JSON (HTTP status " + std::to_string(response.status) + ")");
+    }
+    if (!body.is_object())
+        throw ChainError("Invalid JSON-RPC answer: not an object (HTTP status " + std::to_string(response.status) + ")");
+    return body;
+}
+
+RPCError::RPCError(std::int64_t code, std::string message, Json data)
+    : Failure("RPCError: got code " + std::to_string(code) + " with msg \"" + message + "\"."),
+      code_(code),
+      message_(std::move(message)),
+      data_(std::move(data)) {}
+
+Json JsonRpcClient::request(const std::string& method, const Json& params) {
+    nlohmann::ordered_json envelope;
+    envelope["jsonrpc"] = "2.0";
+    envelope["method"] = method;
+    envelope["params"] = nlohmann::ordered_json::parse(params.dump());
+    envelope["id"] = ++id_;
+    Json answer = service_->call(envelope.dump());
+    if (answer.contains("error")) {
+        const Json& error = answer["error"];
+        std::int64_t code = 0;
+        std::string message;
+        Json data;
+        if (error.is_object()) {
+            if (error.contains("code") && error["code"].is_number()) code = error["code"].get<std::int64_t>();
+            if (error.contains("message") && error["message"].is_string()) message = error["message"].get<std::string>();
+            if (error.contains("data")) data = error["data"];
+        }
+        throw RPCError(code, message, data);
+    }
+    if (!answer.contains("result")) throw ChainError("Invalid JSON-RPC answer: no result");
+    return answer["result"];
+}
+
+}  // namespace chainlib

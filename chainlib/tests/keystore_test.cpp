@@ -1,0 +1,71 @@
+#include <chainlib/errors.h>
+#include <chainlib/keystore.h>
+
+#include <gtest/gtest.h>
+
+#include "doubles/peer_fixtures.h"
+
+using namespace chainlib;
+
+TEST(Keystore, PeerMadeFilesDecryptOrFailAsExpected) {
+    const auto cases = test::loadFixture("keystore.json");
+    ASSERT_FALSE(cases.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c["name"].get<std::string>());
+        auto keystore = Keystore::fromJson(c["keystore"]);
+        if (c.contains("text")) {
+            EXPECT_EQ(decryptFromKeystore(keystore, c["password"]), c["text"]);
+        } else {
+            try {
+                decryptFromKeystore(keystore, c["password"]);
+                ADD_FAILURE() << "expected " << c["error"];
+            } catch (const Failure& e) {
+                EXPECT_EQ(std::string(e.what()), c["error"]);
+            }
+        }
+    }
+}
+
+TEST(Keystore, ReadingRequiresEveryKeyWithItsType) {
+    const Json good = test::loadFixture("keystore.json")[0]["keystore"];
+    EXPECT_NO_THROW(Keystore::fromJson(good));
+    auto without = [&](const std::string& pointer) {
+        Json copy = good;
+        auto ptr = Json::json_pointer(pointer);
+        copy[ptr.parent_pointer()].erase(ptr.back());
+        return copy;
+    };
+    for (const char* p : {"/meta", "/id", "/version", "/crypto", "/crypto/mac", "/crypto/kdfparams/c",
+                          "/crypto/cipherparams/iv", "/crypto/kdf"}) {
+        EXPECT_THROW(Keystore::fromJson(without(p)), ChainError) << p;
+    }
+    Json wrongType = good;
+    wrongType["version"] = "1";
+    EXPECT_THROW(Keystore::fromJson(wrongType), ChainError);
+    wrongType = good;
+    wrongType["crypto"]["kdfparams"]["c"] = 1.5;
+    EXPECT_THROW(Keystore::fromJson(wrongType), ChainError);
+}
+
+TEST(Keystore, ConvertsBackWithKeysInOrder) {
+    const Json good = test::loadFixture("keystore.json")[0]["keystore"];
+    auto text = Keystore::fromJson(good).toJson().dump();
+    EXPECT_LT(text.find("\"crypto\""), text.find("\"id\""));
+    EXPECT_LT(text.find("\"id\""), text.find("\"version\""));
+    EXPECT_LT(text.find("\"cipher\""), text.find("\"ciphertext\""));
+    EXPECT_LT(text.find("\"prf\""), text.find("\"dklen\""));
+    EXPECT_LT(text.find("\"salt\""), text.find("\"c\""));
+    EXPECT_EQ(Json::parse(text), good);
+}
+
+TEST(Keystore, CipherNamesAndMalformedHex) {
+    EXPECT_EQ(getCipherValue("aes-128-ctr"), "AES/CTR");
+    EXPECT_THROW(getCipherValue("aes-256-gcm"), ChainException);
+    const auto c = test::loadFixture("keystore.json")[0];
+    auto ks = Keystore::fromJson(c["keystore"]);
+    ks.crypto.kdfparams.salt = "zz";
+    EXPECT_THROW(decryptFromKeystore(ks, c["password"]), ChainError);
+    ks = Keystore::fromJson(c["keystore"]);
+    ks.crypto.cipherparams.iv = "00";
+    EXPECT_THROW(decryptFromKeystore(ks, c["password"]), ChainError);
+}

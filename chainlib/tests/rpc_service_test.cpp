@@ -1,0 +1,110 @@
+#include <chainlib/encoding.h>
+#include <chainlib/jwt.h>
+#include <chainlib/rpc_service.h>
+
+#include <gtest/gtest.h>
+
+#include "doubles/http_double.h"
+#include "doubles/test_keys.h"
+
+using namespace chainlib;
+using chainlib::test::HttpDouble;
+using chainlib::test::Reply;
+using chainlib::test::rsaTestKey;
+
+TEST(Token, SignedWithRs256AndCheckedByOpenSsl) {
+    const auto& key = rsaTestKey();
+    for (const auto* pem : {&key.privatePkcs8Pem, &key.privatePkcs1Pem}) {
+        auto before = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        std::string token = getToken(*pem);
+        auto after = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        EXPECT_TRUE(jwt::verifyRs256(token, key.publicPem));
+        EXPECT_EQ(token.find('='), std::string::npos);
+        EXPECT_EQ(jwt::decodePart(token, 0), R"({"alg":"RS256","typ":"JWT"})");
+        auto claims = Json::parse(jwt::decodePart(token, 1));
+        ASSERT_EQ(claims.size(), 2u);  // "iat" and "exp" only
+        EXPECT_EQ(jwt::decodePart(token, 1).rfind("{\"iat\":", 0), 0u);
+        std::int64_t iat = claims["iat"], exp = claims["exp"];
+        EXPECT_GE(iat, before);
+        EXPECT_LE(iat, after);
+        EXPECT_TRUE(exp == iat + 600 || exp == iat + 601);
+        // A tampered token fails.
+        std::string tampered = token;
+        tampered[tampered.size() / 2] = tampered[tampered.size() / 2] == 'A' ? 'B' : 'A';
+        EXPECT_FALSE(jwt::verifyRs256(tampered, key.publicPem));
+    }
+}
+
+TEST(Token, DeterministicForEqualTimesAndEmptyKey) {
+    const auto& key = rsaTestKey();
+    EXPECT_EQ(makeToken(key.privatePkcs8Pem, 100, 700), makeToken(key.privatePkcs1Pem, 100, 700));
+    EXPECT_NE(makeToken(key.privatePkcs8Pem, 100, 700), makeToken(key.privatePkcs8Pem, 101, 701));
+    EXPECT_EQ(getToken(""), "");
+    EXPECT_THROW(getToken("-----BEGIN PRIVATE KEY-----\nnot a key\n-----END PRIVATE KEY-----\n"), ChainError);
+}
+
+TEST(RpcService, PostsWithAFreshBearerTokenEveryCall) {
+    HttpDouble node;
+    node.reply("POST", "/rpc", Reply{200, R"({"jsonrpc":"2.0","id":1,"result":"0x1"})"});
+    const auto& key = rsaTestKey();
+    RPCHttpService service(node.url() + "/rpc", key.privatePkcs8Pem);
+    auto answer = service.call(R"({"jsonrpc":"2.0","method":"eth_chainId","params":[],"id":1})",
+                               std::chrono::milliseconds(1));  // a caller's limit is not used
+    EXPECT_EQ(answer["result"], "0x1");
+    service.call("{}");
+    auto reqs = node.requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].body, R"({"jsonrpc":"2.0","method":"eth_chainId","params":[],"id":1})");
+    EXPECT_EQ(reqs[0].header("Content-Type"), "application/json");
+    for (const auto& r : reqs) {
+        auto auth = r.header("Authorization").value_or("");
+        ASSERT_EQ(auth.rfind("Bearer ", 0), 0u);
+        EXPECT_TRUE(jwt::verifyRs256(auth.substr(7), key.publicPem));
+    }
+}
+
+TEST(RpcService, EmptyKeySendsBareBearerAndStatusIsNotExamined) {
+    HttpDouble node;
+    node.reply("POST", "/", Reply{401, R"({"error":{"code":-32000,"message":"unauthorized"}})"});
+    RPCHttpService service(node.url() + "/", "");
+    auto answer = service.call("{}");
+    EXPECT_EQ(answer["error"]["message"], "unauthorized");
+    // Sent as "Bearer " with nothing after it; HTTP drops the trailing blank on receipt.
+    EXPECT_EQ(node.requests()[0].header("Authorization"), "Bearer");
+
+    node.reply("POST", "/", Reply{502, "<html>bad gateway</html>", "text/html"});
+    EXPECT_THROW(service.call("{}"), ChainError);
+    node.reply("POST", "/", Reply{200, "[1,2]"});
+    EXPECT_THROW(service.call("{}"), ChainError);
+}
+
+TEST(RpcService, UnusableKeyFailsBeforeSending) {
+    HttpDouble node;
+    RPCHttpService service(node.url() + "/", "not a pem");
+    EXPECT_THROW(service.call("{}"), ChainError);
+    EXPECT_EQ(node.requestCount(), 0u);
+}
+
+TEST(JsonRpcClient, IdsResultsAndErrors) {
+    HttpDouble node;
+    node.jsonRpc("/", {
+        {"eth_blockNumber", [](const Json&) { return Json("0x10"); }},
+        {"eth_call", [](const Json&) -> Json { throw chainlib::test::RpcFailure{3, "execution reverted"}; }},
+        {"echo", [](const Json& params) { return params; }},
+    });
+    JsonRpcClient client(std::make_shared<RPCHttpService>(node.url() + "/", ""));
+    EXPECT_EQ(client.request("eth_blockNumber"), "0x10");
+    EXPECT_EQ(client.request("echo", Json::array({"latest", 1})), Json::array({"latest", 1}));
+    try {
+        client.request("eth_call");
+        FAIL();
+    } catch (const RPCError& e) {
+        EXPECT_EQ(e.code(), 3);
+        EXPECT_EQ(e.message(), "execution reverted");
+        EXPECT_NE(std::string(e.what()).find("execution reverted"), std::string::npos);
+    }
+    auto reqs = node.requests();
+    ASSERT_EQ(reqs.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(reqs[static_cast<std::size_t>(i)].json()["id"], i + 1);
+    EXPECT_EQ(reqs[0].body.rfind(R"({"jsonrpc":"2.0","method":"eth_blockNumber")", 0), 0u);
+}
