@@ -43,8 +43,9 @@ void CVPending::then(const QJSValue &callback)
         connect(this, &CVPending::finished, this, call, Qt::SingleShotConnection);
 }
 
-QCoro::Task<std::optional<QVariant>> CVPending::wait(QPointer<CVPending> pending)
+QCoro::Task<std::optional<QVariant>> CVPending::wait(CVPending *raw)
 {
+    QPointer<CVPending> pending(raw);
     if (!pending)
         co_return std::nullopt;
     if (!pending->isFinished())

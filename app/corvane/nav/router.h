@@ -68,7 +68,7 @@ public:
     // QML: calls `callback(value)` (undefined for no value) when finished.
     Q_INVOKABLE void then(const QJSValue &callback);
     // C++: waits for the result.
-    static QCoro::Task<std::optional<QVariant>> wait(QPointer<CVPending> pending);
+    static QCoro::Task<std::optional<QVariant>> wait(CVPending *pending);
 
 signals:
     void finished();

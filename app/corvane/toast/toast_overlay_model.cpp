@@ -112,8 +112,10 @@ int ToastOverlayModel::showAlert(const QVariantMap &o)
     return showCustomToast(std::move(t), seconds);
 }
 
-QCoro::Task<void> ToastOverlayModel::runAction(ToastAction action)
+QCoro::Task<void> ToastOverlayModel::runAction(const ToastAction *source)
 {
+    // Copied before the first suspension: the toast may close while the action runs.
+    const ToastAction action = source ? *source : ToastAction{};
     if (!action)
         co_return;
     try {
@@ -128,13 +130,13 @@ QCoro::Task<void> ToastOverlayModel::runAction(ToastAction action)
 QCoro::QmlTask ToastOverlayModel::runCopy(int id)
 {
     const int row = indexOf(id);
-    return runAction(row >= 0 ? m_items[row].alert.copyAction : ToastAction{});
+    return runAction(row >= 0 ? &m_items[row].alert.copyAction : nullptr);
 }
 
 QCoro::QmlTask ToastOverlayModel::runViewDetails(int id)
 {
     const int row = indexOf(id);
-    return runAction(row >= 0 ? m_items[row].alert.viewDetailsAction : ToastAction{});
+    return runAction(row >= 0 ? &m_items[row].alert.viewDetailsAction : nullptr);
 }
 
 int ToastOverlayModel::rowCount(const QModelIndex &parent) const

@@ -91,7 +91,7 @@ signals:
 private:
     explicit ToastOverlayModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
     int add(Kind kind, AlertToast alert, const QString &notice, int seconds);
-    static QCoro::Task<void> runAction(ToastAction action);
+    static QCoro::Task<void> runAction(const ToastAction *action);
 
     struct Item
     {

@@ -61,12 +61,32 @@ LoadModel::RouteChoice LoadModel::chooseRoute(const QString &address, bool wide)
     return {RouteChoice::Go, wide ? QStringLiteral("HomeDesktop") : QStringLiteral("Home")};
 }
 
-template<class Step>
-QCoro::Task<bool> LoadModel::runStep(const char *name, const QString &userText, Step step)
+QCoro::Task<bool> LoadModel::runStep(Step step)
 {
+    std::shared_ptr<LoadServices> s = services();
+    const char *name = "";
+    QString userText;
+    switch (step) {
+    case Step::Chains:
+        name = "chains and providers";
+        userText = QStringLiteral("The offered coins could not be loaded.");
+        break;
+    case Step::Wallets:
+        name = "wallets";
+        userText = QStringLiteral("The stored wallets could not be read.");
+        break;
+    case Step::Prices:
+        name = "prices";
+        userText = QStringLiteral("Prices could not be loaded.");
+        break;
+    }
     std::exception_ptr failure;
     try {
-        co_await step();
+        switch (step) {
+        case Step::Chains: co_await s->initChainsAndProviders(); break;
+        case Step::Wallets: co_await s->loadWallets(); break;
+        case Step::Prices: co_await s->getFiatPrice(); break;
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -75,8 +95,7 @@ QCoro::Task<bool> LoadModel::runStep(const char *name, const QString &userText, 
     const QString why = errorText(failure);
     qWarning().noquote() << "Load:" << name << "failed:" << why;
     m_failures << QString::fromLatin1(name);
-    if (auto s = services())
-        s->showErrorToast(QStringLiteral("Loading failed"), userText);
+    s->showErrorToast(QStringLiteral("Loading failed"), userText);
     co_return false;
 }
 
@@ -92,23 +111,20 @@ QCoro::Task<void> LoadModel::loadSequence()
     if (m_address != QLatin1String("/") && m_address != QLatin1String("/load"))
         s->showLoadingToast();
 
-    co_await runStep("chains and providers", QStringLiteral("The offered coins could not be loaded."),
-                     [s]() -> QCoro::Task<void> { co_await s->initChainsAndProviders(); });
+    co_await runStep(Step::Chains);
     if (!self)
         co_return;
     s->setSafePadding();
     s->setPageTopMargin(corvane::isWide(s->windowWidth()) ? 24 : 8);
 
     if (s->hasSetupWallet()) {
-        co_await runStep("wallets", QStringLiteral("The stored wallets could not be read."),
-                         [s]() -> QCoro::Task<void> { co_await s->loadWallets(); });
+        co_await runStep(Step::Wallets);
         if (!self)
             co_return;
         safeSetState();
     }
 
-    co_await runStep("prices", QStringLiteral("Prices could not be loaded."),
-                     [s]() -> QCoro::Task<void> { co_await s->getFiatPrice(); });
+    co_await runStep(Step::Prices);
     if (!self)
         co_return;
 

@@ -66,8 +66,9 @@ public:
     Q_INVOKABLE QCoro::QmlTask start();
 
 private:
-    template<class Step>
-    QCoro::Task<bool> runStep(const char *name, const QString &userText, Step step);
+    enum class Step { Chains, Wallets, Prices };
+    // Coroutine parameters stay trivial: GCC 12 can destroy by-value class parameters twice.
+    QCoro::Task<bool> runStep(Step step);
     QString m_address;
     bool m_isMac = false;
     bool m_started = false;
