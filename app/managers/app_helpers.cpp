@@ -1,0 +1,139 @@
+#include "managers/app_helpers.h"
+
+#include "app_state.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <stdexcept>
+
+namespace pelko {
+
+namespace {
+std::function<QUrl()> &locationProvider()
+{
+    static std::function<QUrl()> provider;
+    return provider;
+}
+} // namespace
+
+WalletServiceHooks &WalletServiceHooks::current()
+{
+    static WalletServiceHooks hooks;
+    return hooks;
+}
+
+QCoro::Task<> initChainsAndProviders()
+{
+    if (const auto &hook = WalletServiceHooks::current().initChainsAndProviders)
+        co_await hook();
+}
+
+QCoro::Task<> getFiatPrice(QList<ChainDataStructPtr> chains)
+{
+    if (const auto &hook = WalletServiceHooks::current().getFiatPrice)
+        co_await hook(std::move(chains));
+}
+
+bool isMac()
+{
+    return false;
+}
+
+void setCurrentLocationProvider(std::function<QUrl()> provider)
+{
+    locationProvider() = std::move(provider);
+}
+
+QString getCurrentPath()
+{
+    const auto &provider = locationProvider();
+    const QUrl location = provider ? provider() : QUrl(QStringLiteral("/"));
+    return location.toString().toLower();
+}
+
+void setSafePadding(CVAppState *state, double top, double bottom)
+{
+    state->setSafePaddingTop(top);
+    state->setSafePaddingBottom(bottom);
+}
+
+QCoro::Task<QList<WalletStructPtr>> getWallets(CVAppState *state)
+{
+    auto *store = state->secureStorage();
+    if (!store)
+        throw std::runtime_error("The secure store is not open");
+    const auto text = co_await store->read(QStringLiteral("wallet"));
+    QList<WalletStructPtr> wallets;
+    if (!text)
+        co_return wallets;
+    QJsonParseError error{};
+    const auto doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        throw std::runtime_error("The stored wallet list is malformed");
+    for (const auto &item : doc.array()) {
+        QJsonObject object;
+        if (item.isString()) {
+            const auto inner = QJsonDocument::fromJson(item.toString().toUtf8(), &error);
+            if (error.error != QJsonParseError::NoError || !inner.isObject())
+                throw std::runtime_error("A stored wallet is malformed");
+            object = inner.object();
+        } else if (item.isObject()) {
+            object = item.toObject();
+        } else {
+            throw std::runtime_error("A stored wallet is malformed");
+        }
+        WalletStructPtr wallet;
+        try {
+            wallet = WalletStruct::fromSerializableMap(object);
+        } catch (const std::exception &) {
+            throw std::runtime_error("A stored wallet is malformed");
+        }
+        if (!wallet)
+            throw std::runtime_error("A stored wallet is malformed");
+        wallets.append(wallet);
+    }
+    co_return wallets;
+}
+
+void clearAndLock(CVAppState *state)
+{
+    if (state->wallets().isEmpty() || state->scanInProgress())
+        return;
+    state->update([state] { state->setIsUnlocked(false); });
+}
+
+IdleDetector *idleDetector()
+{
+    static IdleDetector *detector = new IdleDetector();
+    return detector;
+}
+
+void idleDetectorInit(CVAppState *state)
+{
+    idleDetector()->initialize(std::chrono::seconds(qMax(0, state->idleSeconds())), [state] { clearAndLock(state); });
+}
+
+void idleDetectorUpdateDuration(int seconds)
+{
+    idleDetector()->updateIdleDuration(std::chrono::seconds(qMax(0, seconds)));
+}
+
+QString getVersionNumber()
+{
+    return QCoreApplication::applicationVersion();
+}
+
+std::optional<QString> getClipboardData(const platform::Clipboard &clipboard)
+{
+    return clipboard.text();
+}
+
+void printDebug(const QString &text)
+{
+    qDebug().noquote() << QStringLiteral("Debug print: ") + text;
+}
+
+} // namespace pelko

@@ -1,0 +1,136 @@
+#include "file_secure_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelko::platform {
+
+namespace {
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const auto n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+FileSecureStore::FileSecureStore(QString path) : m_path(std::move(path)) {}
+
+QJsonObject FileSecureStore::load() const
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw SecureStoreError(QStringLiteral("Secure store file cannot be opened: %1").arg(file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw SecureStoreError(QStringLiteral("Secure store file cannot be read: %1").arg(file.errorString()));
+    if (data.trimmed().isEmpty())
+        return {};
+    QJsonParseError error{};
+    const auto doc = QJsonDocument::fromJson(data, &error);
+    // A damaged file is an error, never an empty store: reading it as empty would let the next
+    // write replace whatever could still be recovered from it.
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw SecureStoreError(QStringLiteral("Secure store file is damaged"));
+    return doc.object();
+}
+
+void FileSecureStore::save(const QJsonObject &entries) const
+{
+    const QFileInfo info(m_path);
+    const QString dir = info.absolutePath();
+    if (!QDir().mkpath(dir))
+        throw SecureStoreError(QStringLiteral("Secure store directory cannot be created"));
+
+    const QByteArray data = QJsonDocument(entries).toJson(QJsonDocument::Compact);
+    const QByteArray finalPath = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray tmpPath = finalPath + ".tmp-" + QByteArray::number(qint64(::getpid()));
+
+    // Created 0600 from the start, so the secrets are never readable by others, not even briefly.
+    const int fd = ::open(tmpPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        throw SecureStoreError(QStringLiteral("Secure store file cannot be written: %1").arg(errnoText()));
+    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    const QString writeError = ok ? QString() : errnoText();
+    ::close(fd);
+    if (!ok) {
+        ::unlink(tmpPath.constData());
+        throw SecureStoreError(QStringLiteral("Secure store file cannot be written: %1").arg(writeError));
+    }
+    if (::rename(tmpPath.constData(), finalPath.constData()) != 0) {
+        const QString renameError = errnoText();
+        ::unlink(tmpPath.constData());
+        throw SecureStoreError(QStringLiteral("Secure store file cannot be replaced: %1").arg(renameError));
+    }
+    const int dirFd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+QCoro::Task<std::optional<QString>> FileSecureStore::read(QString key)
+{
+    const auto entries = load();
+    const auto it = entries.constFind(key);
+    if (it == entries.constEnd() || !it->isString())
+        co_return std::nullopt;
+    co_return it->toString();
+}
+
+QCoro::Task<> FileSecureStore::write(QString key, QString value)
+{
+    auto entries = load();
+    entries.insert(key, value);
+    save(entries);
+    co_return;
+}
+
+QCoro::Task<> FileSecureStore::remove(QString key)
+{
+    auto entries = load();
+    if (!entries.contains(key))
+        co_return;
+    entries.remove(key);
+    save(entries);
+}
+
+QCoro::Task<> FileSecureStore::removeAll()
+{
+    // Written even over a damaged file: erasing everything is exactly what was asked.
+    save(QJsonObject());
+    co_return;
+}
+
+QString FileSecureStore::describe() const
+{
+    return QStringLiteral("file %1").arg(m_path);
+}
+
+} // namespace pelko::platform
