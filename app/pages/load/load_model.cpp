@@ -134,8 +134,10 @@ QCoro::Task<void> LoadModel::loadSequence()
     const RouteChoice choice = chooseRoute(m_address, corvane::isWide(s->windowWidth()));
     if (choice.action == RouteChoice::PopThenGo && s->canPop())
         s->pop();
-    if (choice.action != RouteChoice::Stay)
+    if (choice.action != RouteChoice::Stay) {
+        qInfo().noquote() << "Load: showing" << choice.route;
         s->goNamed(choice.route);
+    }
     m_finished = true;
     refresh();
 }
