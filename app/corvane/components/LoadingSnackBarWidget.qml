@@ -14,13 +14,19 @@ CorvaneView {
         y: 8
         width: root.width - 32
         spacing: 8
-        LottieAnimation {
+        Item {
             width: 36
             height: 36
-            source: "qrc:/Pelko/assets/lottie_animations/eUfxATncZY_(2).json"
+            clip: true
+            // The animation draws at its own 100 x 100 size; scale it into the box.
+            LottieAnimation {
+                transformOrigin: Item.TopLeft
+                scale: 36 / 100
+                source: "qrc:/Pelko/assets/lottie_animations/eUfxATncZY_(2).json"
             loops: LottieAnimation.Infinite
             autoPlay: true
-            quality: LottieAnimation.HighQuality
+                quality: LottieAnimation.HighQuality
+            }
         }
         CVText {
             objectName: "loadingText"

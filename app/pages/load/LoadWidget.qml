@@ -11,15 +11,20 @@ CVPage {
     backgroundColor: "#F02A5F"
     onFirstFrame: model.start()
 
-    LottieAnimation {
+    Item {
         objectName: "loadLogo"
         anchors.centerIn: parent
         width: Math.min(parent.width, parent.height)
         height: width
-        source: "qrc:/Pelko/assets/lottie_animations/LogoSinfondo.json"
+        // The animation draws at its own 400 x 400 size; scale it to the box.
+        LottieAnimation {
+            transformOrigin: Item.TopLeft
+            scale: parent.width / 400
+            source: "qrc:/Pelko/assets/lottie_animations/LogoSinfondo.json"
         loops: 0
         frameRate: 120
         autoPlay: true
-        quality: LottieAnimation.HighQuality
+            quality: LottieAnimation.HighQuality
+        }
     }
 }
