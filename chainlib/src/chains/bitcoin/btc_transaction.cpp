@@ -1,0 +1,281 @@
+#include "btc_transaction.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <chainlib/encoding.h>
+#include <chainlib/hash.h>
+
+#include <nlohmann/json.hpp>
+
+namespace chainlib::btc {
+namespace {
+
+void putU32(Bytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void putU64(Bytes& out, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void putVarInt(Bytes& out, std::uint64_t v) {
+    if (v < 0xfd) {
+        out.push_back(static_cast<std::uint8_t>(v));
+    } else if (v <= 0xffff) {
+        out.push_back(0xfd);
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    } else if (v <= 0xffffffffULL) {
+        out.push_back(0xfe);
+        putU32(out, static_cast<std::uint32_t>(v));
+    } else {
+        out.push_back(0xff);
+        putU64(out, v);
+    }
+}
+
+void putBytes(Bytes& out, ByteView b) { out.insert(out.end(), b.begin(), b.end()); }
+
+void putScript(Bytes& out, ByteView script) {
+    putVarInt(out, script.size());
+    putBytes(out, script);
+}
+
+void putOutPoint(Bytes& out, const TxInput& in) {
+    putBytes(out, in.prevHash);
+    putU32(out, in.outputIndex);
+}
+
+void putOutput(Bytes& out, const TxOutput& o) {
+    putU64(out, o.value);
+    putScript(out, o.script);
+}
+
+std::uint64_t readUnsigned(const nlohmann::json& obj, const char* key, std::uint64_t max) {
+    auto it = obj.find(key);
+    if (it == obj.end() || !it->is_number_integer()) throw std::runtime_error(std::string("missing or bad \"") + key + "\"");
+    if (it->is_number_unsigned()) {
+        const auto v = it->get<std::uint64_t>();
+        if (v > max) throw std::runtime_error(std::string("out of range \"") + key + "\"");
+        return v;
+    }
+    const auto v = it->get<std::int64_t>();
+    if (v < 0 || static_cast<std::uint64_t>(v) > max) throw std::runtime_error(std::string("out of range \"") + key + "\"");
+    return static_cast<std::uint64_t>(v);
+}
+
+Bytes readHex(const nlohmann::json& obj, const char* key) {
+    auto it = obj.find(key);
+    if (it == obj.end() || !it->is_string()) throw std::runtime_error(std::string("missing or bad \"") + key + "\"");
+    const auto& text = it->get<std::string>();
+    if (!isHex(text)) throw std::runtime_error(std::string("bad hex in \"") + key + "\"");
+    return fromHex(text);
+}
+
+}  // namespace
+
+UnsignedTx parseSkeletonTx(const nlohmann::json& tx) {
+    if (!tx.is_object()) throw std::runtime_error("\"tx\" is not an object");
+    UnsignedTx out;
+    // The indexer omits these for the common defaults.
+    if (tx.contains("ver")) {
+        const auto& v = tx["ver"];
+        if (!v.is_number_integer()) throw std::runtime_error("bad \"ver\"");
+        const auto ver = v.get<std::int64_t>();
+        if (ver < INT32_MIN || ver > INT32_MAX) throw std::runtime_error("bad \"ver\"");
+        out.version = static_cast<std::int32_t>(ver);
+    }
+    if (tx.contains("lock_time")) out.lockTime = static_cast<std::uint32_t>(readUnsigned(tx, "lock_time", 0xffffffffULL));
+
+    auto ins = tx.find("inputs");
+    auto outs = tx.find("outputs");
+    if (ins == tx.end() || !ins->is_array() || ins->empty()) throw std::runtime_error("missing \"inputs\"");
+    if (outs == tx.end() || !outs->is_array() || outs->empty()) throw std::runtime_error("missing \"outputs\"");
+
+    constexpr std::uint64_t kMaxMoney = 21'000'000'000ULL * 100'000'000ULL;  // above every family chain's supply
+    for (const auto& in : *ins) {
+        if (!in.is_object()) throw std::runtime_error("bad input");
+        TxInput ti;
+        ti.prevHash = readHex(in, "prev_hash");
+        if (ti.prevHash.size() != 32) throw std::runtime_error("bad \"prev_hash\"");
+        std::reverse(ti.prevHash.begin(), ti.prevHash.end());
+        ti.outputIndex = static_cast<std::uint32_t>(readUnsigned(in, "output_index", 0xffffffffULL));
+        ti.sequence = in.contains("sequence") ? static_cast<std::uint32_t>(readUnsigned(in, "sequence", 0xffffffffULL))
+                                              : 0xffffffffU;
+        ti.value = readUnsigned(in, "output_value", kMaxMoney);
+        out.inputs.push_back(std::move(ti));
+    }
+    for (const auto& o : *outs) {
+        if (!o.is_object()) throw std::runtime_error("bad output");
+        TxOutput to;
+        to.value = readUnsigned(o, "value", kMaxMoney);
+        to.script = readHex(o, "script");
+        out.outputs.push_back(std::move(to));
+    }
+    return out;
+}
+
+Bytes p2pkhScript(ByteView hash20) {
+    Bytes s{0x76, 0xa9, 0x14};
+    putBytes(s, hash20);
+    s.push_back(0x88);
+    s.push_back(0xac);
+    return s;
+}
+
+Bytes p2wpkhScript(ByteView hash20) { return witnessScript(0, hash20); }
+
+Bytes witnessScript(int version, ByteView program) {
+    Bytes s;
+    s.push_back(version == 0 ? 0x00 : static_cast<std::uint8_t>(0x50 + version));
+    s.push_back(static_cast<std::uint8_t>(program.size()));
+    putBytes(s, program);
+    return s;
+}
+
+Bytes nullDataScript(ByteView data) {
+    Bytes s{0x6a};
+    if (data.size() <= 75) {
+        s.push_back(static_cast<std::uint8_t>(data.size()));
+    } else if (data.size() <= 0xff) {
+        s.push_back(0x4c);
+        s.push_back(static_cast<std::uint8_t>(data.size()));
+    } else {
+        s.push_back(0x4d);
+        s.push_back(static_cast<std::uint8_t>(data.size()));
+        s.push_back(static_cast<std::uint8_t>(data.size() >> 8));
+    }
+    putBytes(s, data);
+    return s;
+}
+
+Bytes legacySighash(const UnsignedTx& tx, std::size_t inputIndex, const Bytes& scriptCode) {
+    if (inputIndex >= tx.inputs.size()) throw std::out_of_range("input index");
+    Bytes pre;
+    putU32(pre, static_cast<std::uint32_t>(tx.version));
+    putVarInt(pre, tx.inputs.size());
+    for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
+        putOutPoint(pre, tx.inputs[i]);
+        putScript(pre, i == inputIndex ? scriptCode : Bytes{});
+        putU32(pre, tx.inputs[i].sequence);
+    }
+    putVarInt(pre, tx.outputs.size());
+    for (const auto& o : tx.outputs) putOutput(pre, o);
+    putU32(pre, tx.lockTime);
+    putU32(pre, kSighashAll);
+    const auto h = doubleSha256(pre);
+    return Bytes(h.begin(), h.end());
+}
+
+Bytes segwitV0Sighash(const UnsignedTx& tx, std::size_t inputIndex, const Bytes& scriptCode) {
+    if (inputIndex >= tx.inputs.size()) throw std::out_of_range("input index");
+    Bytes prevouts, sequences, outputs;
+    for (const auto& in : tx.inputs) {
+        putOutPoint(prevouts, in);
+        putU32(sequences, in.sequence);
+    }
+    for (const auto& o : tx.outputs) putOutput(outputs, o);
+
+    const auto& in = tx.inputs[inputIndex];
+    Bytes pre;
+    putU32(pre, static_cast<std::uint32_t>(tx.version));
+    putBytes(pre, doubleSha256(prevouts));
+    putBytes(pre, doubleSha256(sequences));
+    putOutPoint(pre, in);
+    putScript(pre, scriptCode);
+    putU64(pre, in.value);
+    putU32(pre, in.sequence);
+    putBytes(pre, doubleSha256(outputs));
+    putU32(pre, tx.lockTime);
+    putU32(pre, kSighashAll);
+    const auto h = doubleSha256(pre);
+    return Bytes(h.begin(), h.end());
+}
+
+Bytes serializeTx(const UnsignedTx& tx, const std::vector<Bytes>* inputScripts) {
+    Bytes b;
+    putU32(b, static_cast<std::uint32_t>(tx.version));
+    putVarInt(b, tx.inputs.size());
+    for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
+        putOutPoint(b, tx.inputs[i]);
+        putScript(b, inputScripts && i < inputScripts->size() ? ByteView((*inputScripts)[i]) : ByteView{});
+        putU32(b, tx.inputs[i].sequence);
+    }
+    putVarInt(b, tx.outputs.size());
+    for (const auto& o : tx.outputs) putOutput(b, o);
+    putU32(b, tx.lockTime);
+    return b;
+}
+
+namespace {
+
+class Reader {
+public:
+    explicit Reader(ByteView data) : data_(data) {}
+    ByteView take(std::size_t n) {
+        if (n > data_.size() - pos_) throw std::runtime_error("truncated transaction");
+        auto out = data_.subspan(pos_, n);
+        pos_ += n;
+        return out;
+    }
+    std::uint64_t le(std::size_t n) {
+        auto b = take(n);
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(b[i]) << (8 * i);
+        return v;
+    }
+    std::uint64_t varInt() {
+        const auto first = le(1);
+        if (first < 0xfd) return first;
+        return le(first == 0xfd ? 2 : first == 0xfe ? 4 : 8);
+    }
+    std::uint8_t peek(std::size_t ahead) const {
+        if (pos_ + ahead >= data_.size()) throw std::runtime_error("truncated transaction");
+        return data_[pos_ + ahead];
+    }
+    bool atEnd() const { return pos_ == data_.size(); }
+
+private:
+    ByteView data_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::vector<TxOutput> parseRawTxOutputs(ByteView raw) {
+    Reader r(raw);
+    const auto version = static_cast<std::uint32_t>(r.le(4));
+    const bool segwit = r.peek(0) == 0x00 && r.peek(1) == 0x01;
+    if (segwit) r.take(2);
+    const auto nIn = r.varInt();
+    if (nIn > raw.size()) throw std::runtime_error("bad input count");
+    for (std::uint64_t i = 0; i < nIn; ++i) {
+        r.take(36);
+        r.take(r.varInt());
+        r.take(4);
+    }
+    const auto nOut = r.varInt();
+    if (nOut > raw.size()) throw std::runtime_error("bad output count");
+    std::vector<TxOutput> outs;
+    for (std::uint64_t i = 0; i < nOut; ++i) {
+        TxOutput o;
+        o.value = r.le(8);
+        auto script = r.take(r.varInt());
+        o.script.assign(script.begin(), script.end());
+        outs.push_back(std::move(o));
+    }
+    if (segwit) {
+        for (std::uint64_t i = 0; i < nIn; ++i) {
+            const auto items = r.varInt();
+            for (std::uint64_t k = 0; k < items; ++k) r.take(r.varInt());
+        }
+    }
+    r.le(4);  // lock time
+    // Dash special transactions: version 3 with a type in the high 16 bits carry a payload.
+    if ((version & 0xffff) >= 3 && (version >> 16) != 0) r.take(r.varInt());
+    if (!r.atEnd()) throw std::runtime_error("trailing bytes after the transaction");
+    return outs;
+}
+
+}  // namespace chainlib::btc

@@ -1,0 +1,3 @@
+chainlib_add_family(NAME bitcoin
+  SOURCES bitcoin.cpp btc_transaction.cpp skeleton_check.cpp
+  REGISTER registerBitcoinChains)

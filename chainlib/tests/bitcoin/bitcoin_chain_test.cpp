@@ -1,0 +1,484 @@
+// Keys, addresses, balance, fee estimate and send of Bitcoin, Litecoin and Dash against the
+// bitcoinjs-lib fixtures and a loopback indexer that checks every signature it receives.
+
+#include <gtest/gtest.h>
+
+#include <chainlib/chain_factory.h>
+#include <chainlib/encoding.h>
+#include <chainlib/hash.h>
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "../../src/chains/bitcoin/bitcoin.h"
+#include "../doubles/btc_indexer_double.h"
+#include "fixtures.h"
+
+using namespace chainlib;
+using doubles::BtcIndexerDouble;
+
+namespace {
+
+const char* kToken = "0123456789abcdef0123456789abcdef";
+const char* kDashToken = "fedcba9876543210fedcba9876543210";
+
+const Json& fx() { return btctest::fixtures(); }
+const Json& me(const std::string& chain) { return fx()["keys"][0][chain]; }
+const Json& other(const std::string& chain) { return fx()["keys"][1][chain]; }
+
+ChainContext contextFor(const std::string& indexerUrl) {
+    ChainContext c;
+    c.settings.values["bitcoin.indexerUrl"] = indexerUrl;
+    c.settings.values["bitcoin.broadcastToken"] = kToken;
+    c.settings.values["bitcoin.dashBroadcastToken"] = kDashToken;
+    return c;
+}
+
+std::unique_ptr<Bitcoin> makeChain(const std::string& chain, const std::string& url = "") {
+    if (chain == "litecoin") return std::make_unique<Litecoin>(contextFor(url));
+    if (chain == "dash") return std::make_unique<Dash>(contextFor(url));
+    return std::make_unique<Bitcoin>(contextFor(url));
+}
+
+std::string chainWord(const std::string& chain) {
+    return chain == "bitcoin" ? "btc" : chain == "litecoin" ? "ltc" : "dash";
+}
+
+// An indexer for `chain` holding UTXOs of the first fixture phrase's account.
+std::unique_ptr<BtcIndexerDouble> indexerFor(const std::string& chain, std::vector<std::uint64_t> values = {300000}) {
+    BtcIndexerDouble::Config c;
+    c.chainName = chainWord(chain);
+    c.segwit = chain != "dash";
+    c.sighashByteInSignature = chain != "dash";
+    c.ownerAddress = me(chain)["address"];
+    c.ownerPublicKey = fromHex(me(chain)["publicKey"].get<std::string>());
+    c.token = chain == "dash" ? kDashToken : kToken;
+    const Bytes script = fromHex(me(chain)["script"].get<std::string>());
+    for (std::uint32_t i = 0; i < values.size(); ++i) {
+        const std::string raw = doubles::makePrevTx(script, i % 2, values[i], i);
+        c.utxos.push_back({doubles::txIdOf(raw), i % 2, values[i], raw});
+    }
+    return std::make_unique<BtcIndexerDouble>(c);
+}
+
+std::vector<chainlib::test::RecordedRequest> requestsTo(const BtcIndexerDouble& d, const std::string& suffix) {
+    std::vector<chainlib::test::RecordedRequest> out;
+    for (const auto& r : d.requests()) {
+        if (r.path.size() >= suffix.size() && r.path.compare(r.path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+// Runs a plain loopback server for the test's lifetime.
+class Serving {
+public:
+    explicit Serving(httplib::Server& server) : server_(server) {
+        port_ = server.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Serving() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    httplib::Server& server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+const std::vector<std::string> kChains = {"bitcoin", "litecoin", "dash"};
+
+}  // namespace
+
+TEST(BitcoinKeys, PhrasesGiveTheBitcoinjsKeysAndAddressesOnAllThreeChains) {
+    for (const auto& entry : fx()["keys"]) {
+        for (const auto& chain : kChains) {
+            SCOPED_TRACE(chain + ": " + entry["phrase"].get<std::string>());
+            auto c = makeChain(chain);
+            const std::string key = c->initMnemonic(entry["phrase"]);
+            EXPECT_EQ(key, entry[chain]["privateKey"]);
+            const ChainKeys keys = c->getKeysFromPrivateHex(key);
+            EXPECT_EQ(keys.address, entry[chain]["address"]);
+            EXPECT_EQ(keys.publicKey, entry[chain]["publicKey"]);
+            EXPECT_EQ(keys.privateKey, key);
+            EXPECT_TRUE(c->validateAddress(keys.address));
+        }
+    }
+}
+
+TEST(BitcoinKeys, Bip84ReferenceAddress) {
+    Bitcoin btc(contextFor(""));
+    const auto key = btc.initMnemonic("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+    EXPECT_EQ(btc.getKeysFromPrivateHex(key).address, "bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu");
+}
+
+TEST(BitcoinKeys, BadPhrasesAndKeysFailBeforeAnyRequest) {
+    Bitcoin btc(contextFor("http://127.0.0.1:9/v1/#chainName#/main"));
+    EXPECT_ANY_THROW(btc.initMnemonic("abandon  abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"));
+    EXPECT_ANY_THROW(btc.initMnemonic("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon"));
+    for (const std::string& bad : std::vector<std::string>{"", "00", std::string(64, '0'), std::string(64, 'g'),
+                                  "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(btc.getKeysFromPrivateHex(bad), ChainError);
+        EXPECT_THROW(btc.makeTransation(bad, other("bitcoin")["address"], "1000"), ChainError);
+    }
+}
+
+TEST(BitcoinAddresses, ValidationTable) {
+    for (const auto& row : fx()["validation"]) {
+        for (const auto& chain : kChains) {
+            const std::string text = row["text"];
+            const bool expected = std::find(row["valid"].begin(), row["valid"].end(), chain) != row["valid"].end();
+            EXPECT_EQ(makeChain(chain)->validateAddress(text), expected) << chain << " <- '" << text << "'";
+        }
+    }
+}
+
+TEST(BitcoinBalance, ReadsTheIndexerBalanceAndItsFailures) {
+    for (const auto& chain : kChains) {
+        SCOPED_TRACE(chain);
+        auto indexer = indexerFor(chain, {300000, 25000});
+        auto c = makeChain(chain, indexer->urlTemplate());
+        EXPECT_EQ(c->getBalance(me(chain)["address"]), "325000");
+        const auto r = indexer->requests().back();
+        EXPECT_EQ(r.path, "/v1/" + chainWord(chain) + "/main/addrs/" + me(chain)["address"].get<std::string>() + "/balance");
+    }
+    auto indexer = indexerFor("bitcoin");
+    Bitcoin btc(contextFor(indexer->urlTemplate()));
+    indexer->setBalanceAnswer("x", 200, R"({"balance": 123456789012345678901234567890})");
+    EXPECT_EQ(btc.getBalance("x"), "123456789012345678901234567890");
+    indexer->setBalanceAnswer("x", 203, R"({"note":"cached"})");
+    try {
+        btc.getBalance("x");
+        FAIL();
+    } catch (const ChainError& e) {
+        EXPECT_STREQ(e.what(), R"(Error getting balance: {"note":"cached"})");
+    }
+    indexer->setBalanceAnswer("x", 429, R"({"error":"Limits reached."})");
+    EXPECT_THROW(btc.getBalance("x"), HttpError);
+    // An address stays one path segment: it never reaches another path or adds a query.
+    EXPECT_ANY_THROW(btc.getBalance("../../txs/send?token=x#"));
+    const auto last = indexer->requests().back();
+    EXPECT_EQ(last.path.rfind("/v1/btc/main/addrs/", 0), 0u) << last.path;
+    EXPECT_TRUE(last.query.empty()) << last.query;
+    EXPECT_TRUE(requestsTo(*indexer, "/txs/send").empty());
+}
+
+TEST(BitcoinFee, EstimateAsksForTheSendAndReturnsTheVerifiedFee) {
+    struct Case {
+        std::string amount, memo;
+        std::uint64_t value;
+        std::string dataHex;  // "" when no memo output is expected
+    };
+    const std::vector<Case> cases = {
+        {"1500.9", "", 1500, ""},
+        {"1e3", "", 1000, ""},
+        {"120000", "=:BTC.BTC:bc1q", 120000, "3d3a4254432e4254433a62633171"},
+        {"5000", " ", 5000, "20"},
+        {"5000", "ünï", 5000, "c3bc6ec3af"},
+    };
+    for (const auto& chain : kChains) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(chain + " amount " + c.amount + " memo '" + c.memo + "'");
+            auto indexer = indexerFor(chain);
+            auto obj = makeChain(chain, indexer->urlTemplate());
+            EXPECT_EQ(obj->getFeeEstimate(me(chain)["privateKey"], other(chain)["address"], c.amount, c.memo), "2760");
+            const auto sent = requestsTo(*indexer, "/txs/new");
+            ASSERT_EQ(sent.size(), 1u);
+            Json expected = Json::object();
+            expected["inputs"] = Json::array({{{"addresses", {me(chain)["address"]}}}});
+            expected["outputs"] = Json::array({{{"addresses", {other(chain)["address"]}}, {"value", c.value}}});
+            if (!c.dataHex.empty()) {
+                expected["outputs"].push_back({{"script_type", "null-data"}, {"data_hex", c.dataHex}, {"value", 0}});
+            }
+            expected["preference"] = "medium";
+            EXPECT_EQ(sent[0].body, expected.dump());
+            EXPECT_EQ(indexer->sendCount(), 0);
+        }
+    }
+}
+
+TEST(BitcoinSend, SignsEveryInputAndTheIndexerAcceptsTheSignatures) {
+    for (const auto& chain : kChains) {
+        for (const std::string memo : {"", "=:ETH.ETH:0xabc"}) {
+            SCOPED_TRACE(chain + " memo '" + memo + "'");
+            auto indexer = indexerFor(chain, {50000, 40000, 60000});  // needs all three
+            auto c = makeChain(chain, indexer->urlTemplate());
+            const std::string hash = c->makeTransation(me(chain)["privateKey"], other(chain)["address"], "140000",
+                                                       TransactionOptions{.memo = memo});
+            ASSERT_EQ(indexer->sendVerdicts(), std::vector<std::string>{""});
+            EXPECT_EQ(indexer->broadcastHashes(), std::vector<std::string>{hash});
+
+            const auto sends = requestsTo(*indexer, "/txs/send");
+            ASSERT_EQ(sends.size(), 1u);
+            EXPECT_EQ(sends[0].query, std::string("token=") + (chain == "dash" ? kDashToken : kToken));
+            const Json body = Json::parse(sends[0].body);
+            ASSERT_EQ(body["signatures"].size(), 3u);
+            ASSERT_EQ(body["pubkeys"], Json::array({me(chain)["publicKey"], me(chain)["publicKey"], me(chain)["publicKey"]}));
+            for (const auto& sig : body["signatures"]) {
+                const std::string s = sig;
+                // DER: 30 <len> ...; Bitcoin and Litecoin carry the sighash byte, Dash leaves it off.
+                const std::size_t derLen = 2 + std::stoul(s.substr(2, 2), nullptr, 16);
+                EXPECT_EQ(s.size() / 2, chain == "dash" ? derLen : derLen + 1) << s;
+            }
+            // Everything else of the skeleton goes back unchanged.
+            EXPECT_EQ(body["tx"]["relayed_by"], "127.0.0.1");
+        }
+    }
+}
+
+TEST(BitcoinSend, SignaturesMatchTheBitcoinjsFixtures) {
+    // The fixture skeletons, served as they are: our signatures must equal the peer's RFC 6979 ones.
+    for (const auto& c : fx()["sighashes"]) {
+        const std::string chain = c["chain"];
+        SCOPED_TRACE(chain);
+        httplib::Server server;
+        std::string sent;
+        const std::string base = "/v1/" + chainWord(chain) + "/main";
+        server.Post(base + "/txs/new", [&](const httplib::Request&, httplib::Response& res) {
+            res.status = 201;
+            res.set_content(c["skeleton"].dump(), "application/json");
+        });
+        server.Get(base + R"(/txs/(\w+))", [&](const httplib::Request& req, httplib::Response& res) {
+            const std::string id = req.matches[1];
+            if (!c["prevTxs"].contains(id)) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(Json{{"hash", id}, {"hex", c["prevTxs"][id]}}.dump(), "application/json");
+        });
+        server.Post(base + "/txs/send", [&](const httplib::Request& req, httplib::Response& res) {
+            sent = req.body;
+            res.status = 201;
+            res.set_content(R"({"tx":{"hash":"h"}})", "application/json");
+        });
+        {
+            Serving serving(server);
+            auto obj = makeChain(chain, serving.url() + "/v1/#chainName#/main");
+            EXPECT_EQ(obj->makeTransation(me(chain)["privateKey"], c["recipient"], std::to_string(c["amount"].get<int>()),
+                                          TransactionOptions{.memo = c["memo"]}),
+                      "h");
+        }
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(Json::parse(sent)["signatures"], c["signatures"]);
+    }
+}
+
+TEST(BitcoinSend, TamperedSkeletonsAreRefusedWithNothingSigned) {
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> tamper;
+    };
+    const std::vector<Case> cases = {
+        {"recipient script changed",
+         [](Json& s) { s["tx"]["outputs"][0]["script"] = other("bitcoin")["script"].get<std::string>().substr(0, 4) + std::string(40, 'e'); }},
+        {"amount lowered", [](Json& s) { s["tx"]["outputs"][0]["value"] = 1; }},
+        {"extra output",
+         [](Json& s) { s["tx"]["outputs"].push_back({{"value", 500}, {"script", "76a914" + std::string(40, 'd') + "88ac"}}); }},
+        {"change redirected", [](Json& s) { s["tx"]["outputs"].back()["script"] = "76a914" + std::string(40, 'd') + "88ac"; }},
+        {"memo removed", [](Json& s) { s["tx"]["outputs"].erase(1); }},
+        {"wrong hash to sign", [](Json& s) { s["tosign"][0] = std::string(64, 'a'); }},
+        {"hash of another input order", [](Json& s) { std::swap(s["tosign"][0], s["tosign"][1]); }},
+        {"fee misstated", [](Json& s) { s["tx"]["fees"] = 100; }},
+        {"errors in a success answer", [](Json& s) { s["errors"] = Json::array({{{"error", "Bad transaction."}}}); }},
+    };
+    for (const auto& chain : kChains) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(chain + ": " + c.name);
+            auto indexer = indexerFor(chain, {50000, 40000, 60000});
+            indexer->setTamper(c.tamper);
+            auto obj = makeChain(chain, indexer->urlTemplate());
+            try {
+                obj->makeTransation(me(chain)["privateKey"], other(chain)["address"], "140000", TransactionOptions{.memo = "m"});
+                ADD_FAILURE() << "sent";
+            } catch (const ChainError& e) {
+                const std::string text = e.what();
+                if (std::string(c.name) == "errors in a success answer") {
+                    EXPECT_EQ(text, "Bad transaction.");
+                } else {
+                    EXPECT_EQ(text.rfind("The indexer's transaction does not match the request: ", 0), 0u) << text;
+                }
+            }
+            EXPECT_TRUE(requestsTo(*indexer, "/txs/send").empty());
+            EXPECT_THROW(obj->getFeeEstimate(me(chain)["privateKey"], other(chain)["address"], "140000", "m"), ChainError);
+        }
+    }
+}
+
+TEST(BitcoinSend, DashProvesTheValueOfEverySpentOutputBeforeSigning) {
+    // Legacy hashes do not cover input values: an indexer that understates them hides the real fee.
+    struct Case {
+        const char* name;
+        std::function<void(BtcIndexerDouble::Config&)> arrange;
+        std::function<void(Json&)> tamper;
+    };
+    const std::vector<Case> cases = {
+        {"value understated", nullptr,
+         [](Json& s) {
+             s["tx"]["inputs"][1]["output_value"] = s["tx"]["inputs"][1]["output_value"].get<std::int64_t>() - 2000;
+             s["tx"]["fees"] = s["tx"]["fees"].get<std::int64_t>() - 2000;
+         }},
+        {"spent transaction is another one",
+         [](BtcIndexerDouble::Config& c) { c.utxos[1].rawPrevTx = c.utxos[0].rawPrevTx; }, nullptr},
+        {"spent output is not the account's",
+         [](BtcIndexerDouble::Config& c) {
+             c.utxos[2].rawPrevTx = doubles::makePrevTx(fromHex(other("dash")["script"].get<std::string>()), 0, 60000, 9);
+             c.utxos[2].prevHash = doubles::txIdOf(c.utxos[2].rawPrevTx);
+             c.utxos[2].outputIndex = 0;
+         },
+         nullptr},
+        {"spent transaction unknown", [](BtcIndexerDouble::Config& c) { c.utxos[0].rawPrevTx.clear(); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BtcIndexerDouble::Config config;
+        config.chainName = "dash";
+        config.segwit = false;
+        config.sighashByteInSignature = false;
+        config.ownerAddress = me("dash")["address"];
+        config.ownerPublicKey = fromHex(me("dash")["publicKey"].get<std::string>());
+        config.token = kDashToken;
+        const Bytes script = fromHex(me("dash")["script"].get<std::string>());
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            const std::string raw = doubles::makePrevTx(script, i, 50000, i);
+            config.utxos.push_back({doubles::txIdOf(raw), i, 50000, raw});
+        }
+        if (c.arrange) c.arrange(config);
+        BtcIndexerDouble indexer(config);
+        if (c.tamper) indexer.setTamper(c.tamper);
+        Dash dash(contextFor(indexer.urlTemplate()));
+        EXPECT_THROW(dash.makeTransation(me("dash")["privateKey"], other("dash")["address"], "140000"), ChainError);
+        EXPECT_TRUE(requestsTo(indexer, "/txs/send").empty());
+    }
+}
+
+TEST(BitcoinSend, IndexerErrorShapesBecomeTheirTexts) {
+    struct Case {
+        const char* name;
+        std::function<void(BtcIndexerDouble&)> arrange;
+        std::string amount;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"not enough funds (two errors)", [](BtcIndexerDouble&) {}, "900000",
+         "Not enough funds in 1 inputs to pay for 1 outputs, missing -602760."},
+        {"single error", [](BtcIndexerDouble& d) { d.failNextNew(400, R"({"error":"Unable to find a transaction to spend for address."})"); },
+         "1000", "Unable to find a transaction to spend for address."},
+        {"error without text", [](BtcIndexerDouble& d) { d.failNextNew(500, "<html>oops</html>"); }, "1000",
+         "Unable to create transaction"},
+        {"broadcast refused", [](BtcIndexerDouble& d) { d.failNextSend(400, R"({"error":"Transaction already in mempool."})"); },
+         "1000", "Transaction already in mempool."},
+        {"answer without hash", [](BtcIndexerDouble& d) { d.failNextSend(201, R"({"tx":{}})"); }, "1000", "Unknown error"},
+        {"invalid amount", [](BtcIndexerDouble&) {}, "-5", "Invalid amount"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto indexer = indexerFor("bitcoin");
+        c.arrange(*indexer);
+        Bitcoin btc(contextFor(indexer->urlTemplate()));
+        try {
+            btc.makeTransation(me("bitcoin")["privateKey"], other("bitcoin")["address"], c.amount);
+            ADD_FAILURE() << "sent";
+        } catch (const ChainError& e) {
+            EXPECT_EQ(std::string(e.what()), c.expected);
+        }
+    }
+    // Nobody listening: no answer at all.
+    const int port = [] {  // a loopback port that was free a moment ago and is closed now
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        ::close(fd);
+        return ntohs(addr.sin_port);
+    }();
+    Bitcoin unreachable(contextFor("http://127.0.0.1:" + std::to_string(port) + "/v1/#chainName#/main"));
+    try {
+        unreachable.makeTransation(me("bitcoin")["privateKey"], other("bitcoin")["address"], "1000");
+        ADD_FAILURE();
+    } catch (const ChainError& e) {
+        EXPECT_STREQ(e.what(), "Unable to create transaction");
+    }
+    // A wrong broadcast token is the indexer's refusal, and the token never shows in the text.
+    auto indexer = indexerFor("bitcoin");
+    ChainContext ctx = contextFor(indexer->urlTemplate());
+    ctx.settings.values["bitcoin.broadcastToken"] = "ffffffffffffffffffffffffffffffff";
+    Bitcoin wrongToken(ctx);
+    try {
+        wrongToken.makeTransation(me("bitcoin")["privateKey"], other("bitcoin")["address"], "1000");
+        ADD_FAILURE();
+    } catch (const ChainError& e) {
+        EXPECT_EQ(std::string(e.what()).find("ffff"), std::string::npos) << "the double echoes the token; the text is its own";
+    }
+}
+
+TEST(BitcoinSend, MissingIndexerSettingIsAClearError) {
+    Bitcoin btc(contextFor(""));
+    try {
+        btc.getBalance(me("bitcoin")["address"]);
+        FAIL();
+    } catch (const ChainError& e) {
+        EXPECT_STREQ(e.what(), "The btc indexer address is not set");
+    }
+}
+
+TEST(BitcoinFactory, BuildsTheThreeClasses) {
+    ChainSettings settings = contextFor("").settings;
+    auto btc = ChainFactory::create("bitcoin", "tok", "", settings);
+    auto ltc = ChainFactory::create("litecoin", "tok", "", settings);
+    auto dash = ChainFactory::create("dash", "tok", "", settings);
+    ASSERT_NE(dynamic_cast<Bitcoin*>(btc.get()), nullptr);
+    ASSERT_NE(dynamic_cast<Litecoin*>(ltc.get()), nullptr);
+    ASSERT_NE(dynamic_cast<Dash*>(dash.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<Litecoin*>(btc.get()), nullptr);
+    EXPECT_EQ(static_cast<Bitcoin*>(dash.get())->apiUrl, "");
+    EXPECT_EQ(btc->pelkoApiToken(), "tok");
+    EXPECT_EQ(toString(BTCChains::litecoin), "BTCChains.litecoin");
+}
+
+TEST(BitcoinHistory, ReadsEachChainsPathOnTheMakerApi) {
+    httplib::Server server;
+    std::vector<std::string> paths, auths;
+    std::mutex m;
+    server.Get(R"(/api/v1/account/txs/(\w+)/(\w+))", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(m);
+        paths.push_back(req.path);
+        auths.push_back(req.get_header_value("Authorization"));
+        res.set_content(R"([{"hash":"ab","amount":5,"events":[{"type":"fee","amount":2}],"to_address":"t","from_address":"f","date":0},
+                            {"hash":"cd","amount":0}])",
+                        "application/json");
+    });
+    {
+        Serving serving(server);
+        for (const auto& chain : kChains) {
+            ChainSettings s = contextFor("").settings;
+            s.makerApiHost = serving.url();
+            auto c = ChainFactory::create(chain, "Bearer x", "", s);
+            const auto all = c->getTransactions("addr1");
+            ASSERT_EQ(all.size(), 2u);
+            EXPECT_EQ(all[0].hash, "ab");
+            EXPECT_EQ(all[0].fee, BigInt(2));
+            EXPECT_EQ(c->getTransactions("addr1", true).size(), 1u);
+        }
+    }
+    EXPECT_EQ(paths[0], "/api/v1/account/txs/bitcoin/addr1");
+    EXPECT_EQ(paths[2], "/api/v1/account/txs/litecoin/addr1");
+    EXPECT_EQ(paths[4], "/api/v1/account/txs/dash/addr1");
+    EXPECT_EQ(auths[0], "Bearer x");
+}

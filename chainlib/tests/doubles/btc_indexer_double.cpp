@@ -1,0 +1,326 @@
+#include "btc_indexer_double.h"
+
+#include <chainlib/encoding.h>
+#include <chainlib/hash.h>
+#include <chainlib/secp256k1.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "../../src/chains/bitcoin/btc_transaction.h"
+
+using chainlib::Bytes;
+using chainlib::Json;
+namespace btc = chainlib::btc;
+
+namespace doubles {
+namespace {
+
+std::string reversedHex(const chainlib::Hash256& h) {
+    Bytes b(h.rbegin(), h.rend());
+    return chainlib::toHex(b);
+}
+
+Bytes scriptOf(const std::string& address, bool segwit) {
+    if (segwit) {
+        const auto d = chainlib::bech32Decode(address);
+        if (d.data.empty()) throw std::runtime_error("empty");
+        const Bytes program = chainlib::convertBits(chainlib::ByteView(d.data).subspan(1), 5, 8, false);
+        return btc::witnessScript(d.data[0], program);
+    }
+    const Bytes payload = chainlib::base58CheckDecode(address);
+    if (payload.size() != 21) throw std::runtime_error("length");
+    return btc::p2pkhScript(chainlib::ByteView(payload).subspan(1));
+}
+
+std::string errorBody(const std::string& text) { return Json{{"error", text}}.dump(); }
+
+// Strict DER with both integers minimal and positive; S must be in the lower half of the order.
+bool strictLowSDer(const Bytes& sig) {
+    if (sig.size() < 8 || sig.size() > 72 || sig[0] != 0x30 || sig[1] != sig.size() - 2) return false;
+    std::size_t pos = 2;
+    Bytes ints[2];
+    for (auto& value : ints) {
+        if (pos + 2 > sig.size() || sig[pos] != 0x02) return false;
+        const std::size_t len = sig[pos + 1];
+        pos += 2;
+        if (len == 0 || pos + len > sig.size()) return false;
+        if (sig[pos] & 0x80) return false;                                   // negative
+        if (len > 1 && sig[pos] == 0 && !(sig[pos + 1] & 0x80)) return false;  // not minimal
+        value.assign(sig.begin() + pos, sig.begin() + pos + len);
+        pos += len;
+    }
+    if (pos != sig.size()) return false;
+    Bytes s = ints[1];
+    while (s.size() > 1 && s[0] == 0) s.erase(s.begin());
+    if (s.size() > 32) return false;
+    s.insert(s.begin(), 32 - s.size(), 0);
+    static const Bytes half = chainlib::fromHex("7fffffffffffffffffffffffffffffff5d576e7357a4501ddfe92f46681b20a0");
+    return s <= half;
+}
+
+Bytes push(const Bytes& data) {
+    Bytes out{static_cast<std::uint8_t>(data.size())};
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+}  // namespace
+
+std::string makePrevTx(const Bytes& script, std::uint32_t outputIndex, std::uint64_t value, std::uint32_t salt) {
+    btc::UnsignedTx tx;
+    btc::TxInput in;
+    const auto seed = chainlib::sha256(chainlib::asBytes("funding-" + std::to_string(salt)));
+    in.prevHash.assign(seed.begin(), seed.end());
+    tx.inputs.push_back(in);
+    for (std::uint32_t i = 0; i <= outputIndex; ++i) {
+        btc::TxOutput o;
+        o.value = i == outputIndex ? value : 1000 + i;
+        o.script = i == outputIndex ? script : btc::p2pkhScript(Bytes(20, static_cast<std::uint8_t>(i)));
+        tx.outputs.push_back(o);
+    }
+    return chainlib::toHex(btc::serializeTx(tx));
+}
+
+std::string txIdOf(const std::string& rawHex) { return reversedHex(chainlib::doubleSha256(chainlib::fromHex(rawHex))); }
+
+BtcIndexerDouble::BtcIndexerDouble(Config config)
+    : config_(std::move(config)), base_("/v1/" + config_.chainName + "/main") {
+    using chainlib::test::RecordedRequest;
+    using chainlib::test::Reply;
+    std::uint64_t total = 0;
+    for (const auto& u : config_.utxos) total += u.value;
+    const auto n = config_.utxos.size();
+    http_.reply("GET", base_ + "/addrs/" + config_.ownerAddress + "/balance",
+                Reply::json({{"address", config_.ownerAddress}, {"total_received", total}, {"total_sent", 0},
+                             {"balance", total}, {"unconfirmed_balance", 0}, {"final_balance", total},
+                             {"n_tx", n}, {"unconfirmed_n_tx", 0}, {"final_n_tx", n}}));
+    for (const auto& u : config_.utxos) {
+        const BtcUtxo utxo = u;
+        http_.handle("GET", base_ + "/txs/" + u.prevHash, [utxo](const RecordedRequest& r) {
+            auto it = r.params.find("includeHex");
+            if (utxo.rawPrevTx.empty()) return Reply::json({{"error", "Transaction " + utxo.prevHash + " not found."}}, 404);
+            Json body = {{"hash", utxo.prevHash}, {"block_height", 812000}, {"total", utxo.value}};
+            if (it != r.params.end() && it->second == "true") body["hex"] = utxo.rawPrevTx;
+            return Reply::json(body);
+        });
+    }
+    http_.handle("POST", base_ + "/txs/new", [this](const RecordedRequest& r) { return handleNew(r); });
+    http_.handle("POST", base_ + "/txs/send", [this](const RecordedRequest& r) { return handleSend(r); });
+}
+
+BtcIndexerDouble::~BtcIndexerDouble() = default;
+
+std::string BtcIndexerDouble::urlTemplate() const { return http_.url() + "/v1/#chainName#/main"; }
+
+void BtcIndexerDouble::setTamper(std::function<void(Json&)> tamper) {
+    std::lock_guard lock(mutex_);
+    tamper_ = std::move(tamper);
+}
+
+void BtcIndexerDouble::setBalanceAnswer(const std::string& address, int status, std::string body) {
+    http_.reply("GET", base_ + "/addrs/" + address + "/balance", chainlib::test::Reply{status, std::move(body)});
+}
+
+void BtcIndexerDouble::failNextNew(int status, std::string body) {
+    std::lock_guard lock(mutex_);
+    nextNewStatus_ = status;
+    nextNewBody_ = std::move(body);
+}
+
+void BtcIndexerDouble::failNextSend(int status, std::string body) {
+    std::lock_guard lock(mutex_);
+    nextSendStatus_ = status;
+    nextSendBody_ = std::move(body);
+}
+
+int BtcIndexerDouble::sendCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(verdicts_.size());
+}
+
+std::vector<std::string> BtcIndexerDouble::sendVerdicts() const {
+    std::lock_guard lock(mutex_);
+    return verdicts_;
+}
+
+std::vector<std::string> BtcIndexerDouble::broadcastHashes() const {
+    std::lock_guard lock(mutex_);
+    return broadcast_;
+}
+
+chainlib::test::Reply BtcIndexerDouble::handleNew(const chainlib::test::RecordedRequest& r) {
+    using chainlib::test::Reply;
+    const std::string& body = r.body;
+    {
+        std::lock_guard lock(mutex_);
+        if (nextNewStatus_ != 0) return Reply{std::exchange(nextNewStatus_, 0), nextNewBody_};
+    }
+    Json request;
+    try {
+        request = Json::parse(body);
+    } catch (const std::exception&) {
+        return Reply{400, errorBody("Couldn't deserialize request: invalid character")};
+    }
+    const auto& ins = request.value("inputs", Json::array());
+    const auto& outs = request.value("outputs", Json::array());
+    if (ins.size() != 1 || ins[0].value("addresses", Json::array()) != Json::array({config_.ownerAddress}) ||
+        outs.empty() || request.value("preference", "") != "medium") {
+        return Reply{400, errorBody("Unable to find a transaction to spend for address.")};
+    }
+
+    btc::UnsignedTx tx;
+    tx.version = config_.version;
+    Json outputs = Json::array();
+    std::uint64_t wanted = 0;
+    for (const auto& o : outs) {
+        btc::TxOutput out;
+        if (!o.contains("value") || !o["value"].is_number_unsigned()) {
+            return Reply{400, errorBody("Couldn't deserialize request: json: cannot unmarshal value")};
+        }
+        out.value = o["value"].get<std::uint64_t>();
+        Json shown = {{"value", out.value}};
+        if (o.value("script_type", "") == "null-data") {
+            const Bytes data = chainlib::fromHex(o.value("data_hex", ""));
+            out.script = btc::nullDataScript(data);
+            shown["addresses"] = nullptr;
+            shown["script_type"] = "null-data";
+            shown["data_hex"] = chainlib::toHex(data);
+            shown["data_string"] = chainlib::toString(data);
+        } else {
+            const auto addrs = o.value("addresses", Json::array());
+            try {
+                out.script = scriptOf(addrs.at(0).get<std::string>(), config_.segwit);
+            } catch (const std::exception&) {
+                return Reply{400, errorBody("Unable to create output to address.")};
+            }
+            shown["addresses"] = addrs;
+            shown["script_type"] = config_.segwit ? "pay-to-witness-pubkey-hash" : "pay-to-pubkey-hash";
+        }
+        shown["script"] = chainlib::toHex(out.script);
+        wanted += out.value;
+        tx.outputs.push_back(out);
+        outputs.push_back(shown);
+    }
+
+    Json inputs = Json::array();
+    std::uint64_t gathered = 0;
+    for (const auto& u : config_.utxos) {
+        if (gathered >= wanted + config_.fee) break;
+        btc::TxInput in;
+        in.prevHash = chainlib::fromHex(u.prevHash);
+        std::reverse(in.prevHash.begin(), in.prevHash.end());
+        in.outputIndex = u.outputIndex;
+        in.value = u.value;
+        tx.inputs.push_back(in);
+        gathered += u.value;
+        inputs.push_back({{"prev_hash", u.prevHash}, {"output_index", u.outputIndex}, {"output_value", u.value},
+                          {"sequence", 4294967295U}, {"addresses", {config_.ownerAddress}},
+                          {"script_type", config_.segwit ? "pay-to-witness-pubkey-hash" : "pay-to-pubkey-hash"}, {"age", 812345}});
+    }
+    if (gathered < wanted + config_.fee) {
+        const auto missing = static_cast<std::int64_t>(gathered) - static_cast<std::int64_t>(wanted + config_.fee);
+        return Reply{400, Json{{"errors", {{{"error", "Not enough funds in " + std::to_string(tx.inputs.size()) + " inputs to pay for " +
+                                               std::to_string(outs.size()) + " outputs, missing " + std::to_string(missing) + "."}},
+                                {{"error", "Not enough funds after fees in 0 inputs to pay for 0 outputs, missing " +
+                                               std::to_string(missing) + "."}}}},
+                    {"tx", {{"fees", config_.fee}}}}
+                              .dump()};
+    }
+    if (gathered > wanted + config_.fee) {
+        btc::TxOutput change{gathered - wanted - config_.fee, scriptOf(config_.ownerAddress, config_.segwit)};
+        tx.outputs.push_back(change);
+        outputs.push_back({{"value", change.value}, {"script", chainlib::toHex(change.script)},
+                           {"addresses", {config_.ownerAddress}},
+                           {"script_type", config_.segwit ? "pay-to-witness-pubkey-hash" : "pay-to-pubkey-hash"}});
+    }
+
+    const auto ownHash = chainlib::hash160(config_.ownerPublicKey);
+    const Bytes scriptCode = btc::p2pkhScript(ownHash);
+    Built built;
+    Json tosign = Json::array();
+    for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
+        built.hashes.push_back(config_.segwit ? btc::segwitV0Sighash(tx, i, scriptCode) : btc::legacySighash(tx, i, scriptCode));
+        tosign.push_back(chainlib::toHex(built.hashes.back()));
+    }
+    const std::string hash = reversedHex(chainlib::doubleSha256(btc::serializeTx(tx)));
+    Json addresses = Json::array({config_.ownerAddress});
+    built.skeleton = {
+        {"tx",
+         {{"block_height", -1}, {"block_index", -1}, {"hash", hash}, {"addresses", addresses}, {"total", wanted},
+          {"fees", config_.fee}, {"size", btc::baseSize(tx)}, {"vsize", btc::baseSize(tx)}, {"preference", "medium"},
+          {"relayed_by", "127.0.0.1"}, {"received", "2026-12-14T08:30:00.000000000Z"}, {"ver", tx.version},
+          {"lock_time", 0}, {"double_spend", false}, {"vin_sz", tx.inputs.size()}, {"vout_sz", tx.outputs.size()},
+          {"confirmations", 0}, {"inputs", inputs}, {"outputs", outputs}}},
+        {"tosign", tosign}};
+
+    Json answer = built.skeleton;
+    std::lock_guard lock(mutex_);
+    built_[hash] = std::move(built);
+    if (tamper_) tamper_(answer);
+    return Reply{201, answer.dump()};
+}
+
+std::string BtcIndexerDouble::checkSignatures(const Json& skeleton, const Built& built) const {
+    const auto& sigs = skeleton.value("signatures", Json::array());
+    const auto& keys = skeleton.value("pubkeys", Json::array());
+    if (sigs.size() != built.hashes.size() || keys.size() != built.hashes.size()) return "signature count";
+    for (std::size_t i = 0; i < built.hashes.size(); ++i) {
+        if (!sigs[i].is_string() || !keys[i].is_string()) return "not text";
+        if (keys[i].get<std::string>() != chainlib::toHex(config_.ownerPublicKey)) return "foreign public key";
+        Bytes sig = chainlib::fromHex(sigs[i].get<std::string>());
+        if (config_.sighashByteInSignature) {
+            if (sig.empty() || sig.back() != 0x01) return "sighash byte missing";
+            sig.pop_back();
+        }
+        if (!strictLowSDer(sig)) return "not strict low-S DER";
+        if (!chainlib::secp256k1::verifyDer(config_.ownerPublicKey, built.hashes[i], sig)) return "signature does not verify";
+    }
+    return "";
+}
+
+chainlib::test::Reply BtcIndexerDouble::handleSend(const chainlib::test::RecordedRequest& r) {
+    using chainlib::test::Reply;
+    const std::string& body = r.body;
+    auto t = r.params.find("token");
+    const std::string token = t == r.params.end() ? "" : t->second;
+    if (token != config_.token) {
+        return Reply{401, errorBody("Token " + token + " is invalid.")};
+    }
+    Json skeleton;
+    try {
+        skeleton = Json::parse(body);
+    } catch (const std::exception&) {
+        return Reply{400, errorBody("Couldn't deserialize request: invalid character")};
+    }
+    std::lock_guard lock(mutex_);
+    const std::string hash = skeleton.value("tx", Json::object()).value("hash", "");
+    auto it = built_.find(hash);
+    const std::string verdict = it == built_.end() ? "unknown transaction" : checkSignatures(skeleton, it->second);
+    verdicts_.push_back(verdict);
+    if (!verdict.empty()) {
+        return Reply{400, errorBody("Error validating generated transaction: Error running script for input 0: " + verdict + ".")};
+    }
+    if (nextSendStatus_ != 0) return Reply{std::exchange(nextSendStatus_, 0), nextSendBody_};
+    Json answer = {{"tx", it->second.skeleton["tx"]}};
+    std::string finalHash = hash;
+    if (!config_.segwit) {
+        // A legacy transaction's id covers its input scripts.
+        btc::UnsignedTx tx = btc::parseSkeletonTx(it->second.skeleton["tx"]);
+        std::vector<Bytes> scripts;
+        for (const auto& s : skeleton["signatures"]) {
+            Bytes sig = chainlib::fromHex(s.get<std::string>());
+            sig.push_back(0x01);
+            Bytes script = push(sig);
+            const Bytes key = push(config_.ownerPublicKey);
+            script.insert(script.end(), key.begin(), key.end());
+            scripts.push_back(script);
+        }
+        finalHash = reversedHex(chainlib::doubleSha256(btc::serializeTx(tx, &scripts)));
+    }
+    answer["tx"]["hash"] = finalHash;
+    broadcast_.push_back(finalHash);
+    return Reply{201, answer.dump()};
+}
+
+}  // namespace doubles

@@ -1,0 +1,98 @@
+#pragma once
+// A loopback stand-in for the Bitcoin-family indexer (BlockCypher REST API v1). It assembles real
+// unsigned transactions from the UTXOs it is given, answers with their hashes to sign, and on
+// broadcast checks every signature against the transaction it built (DER, low S, the account's
+// key, the chain's sighash-byte rule) before answering like the real service.
+
+#include <chainlib/bytes.h>
+#include <chainlib/json.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "http_double.h"
+
+namespace doubles {
+
+struct BtcUtxo {
+    std::string prevHash;  // as the indexer shows it (reversed byte order)
+    std::uint32_t outputIndex = 0;
+    std::uint64_t value = 0;
+    std::string rawPrevTx;  // hex of the whole previous transaction, served by "/txs/<hash>"
+};
+
+class BtcIndexerDouble {
+public:
+    struct Config {
+        std::string chainName = "btc";  // the word in "/v1/<chainName>/main"
+        bool segwit = true;             // P2WPKH inputs and BIP-143 hashes; else P2PKH and legacy
+        bool sighashByteInSignature = true;  // signatures come back with a trailing 01
+        std::string ownerAddress;
+        chainlib::Bytes ownerPublicKey;      // compressed
+        std::vector<BtcUtxo> utxos;
+        std::uint64_t fee = 2760;
+        std::string token = "0123456789abcdef0123456789abcdef";
+        std::int32_t version = 1;
+    };
+
+    explicit BtcIndexerDouble(Config config);
+    ~BtcIndexerDouble();
+    BtcIndexerDouble(const BtcIndexerDouble&) = delete;
+    BtcIndexerDouble& operator=(const BtcIndexerDouble&) = delete;
+
+    // "http://127.0.0.1:<port>/v1/#chainName#/main"
+    std::string urlTemplate() const;
+
+    // Changes the skeleton after it was built, before it is answered (the hashes it checks
+    // signatures against stay those of the real transaction).
+    void setTamper(std::function<void(chainlib::Json&)> tamper);
+    // The balance answer for an address other than the owner's, or a scripted one for the owner.
+    void setBalanceAnswer(const std::string& address, int status, std::string body);
+    // Answers the next "/txs/new" with this status and body instead of a skeleton.
+    void failNextNew(int status, std::string body);
+    // Answers the next "/txs/send" with this status and body after checking it.
+    void failNextSend(int status, std::string body);
+
+    std::vector<chainlib::test::RecordedRequest> requests() const { return http_.requests(); }
+    int sendCount() const;
+    // Reasons for which a "/txs/send" was refused ("" when it was accepted), in order.
+    std::vector<std::string> sendVerdicts() const;
+    // Hashes of broadcast transactions, in order.
+    std::vector<std::string> broadcastHashes() const;
+
+private:
+    struct Built {
+        chainlib::Json skeleton;            // as built, before any tamper
+        std::vector<chainlib::Bytes> hashes;  // what must be signed
+    };
+
+    chainlib::test::Reply handleNew(const chainlib::test::RecordedRequest& request);
+    chainlib::test::Reply handleSend(const chainlib::test::RecordedRequest& request);
+    std::string checkSignatures(const chainlib::Json& skeleton, const Built& built) const;
+
+    Config config_;
+    std::string base_;
+    chainlib::test::HttpDouble http_;
+
+    mutable std::mutex mutex_;
+    std::function<void(chainlib::Json&)> tamper_;
+    int nextNewStatus_ = 0;
+    std::string nextNewBody_;
+    int nextSendStatus_ = 0;
+    std::string nextSendBody_;
+    std::map<std::string, Built> built_;
+    std::vector<std::string> verdicts_;
+    std::vector<std::string> broadcast_;
+};
+
+// A minimal legacy transaction paying `value` to `script` at `outputIndex` (other outputs filler),
+// as hex; its double SHA-256, reversed, is the hash an input refers to.
+std::string makePrevTx(const chainlib::Bytes& script, std::uint32_t outputIndex, std::uint64_t value,
+                       std::uint32_t salt);
+std::string txIdOf(const std::string& rawHex);
+
+}  // namespace doubles
