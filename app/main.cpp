@@ -5,6 +5,7 @@
 #include "corvane/shell/app_shell.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/overlay_toast_service.h"
+#include "custom_code/actions/init_chains_and_providers.h"
 #include "managers/app_helpers.h"
 #include "pages/load/state_load_services.h"
 
@@ -41,6 +42,10 @@ int main(int argc, char *argv[])
             [prefs](const QString &key) { return prefs->getBool(key); },
             [prefs](const QString &key, bool v) { prefs->setBool(key, v); },
             [prefs](const QString &key) { prefs->remove(key); }});
+        return done();
+    };
+    steps.initBackend = [url = QUrl(deployment.supabaseUrl()), key = deployment.supabaseAnonKey()]() -> QCoro::Task<> {
+        installHostedBackend(url, key);
         return done();
     };
     pelko::AppContext context(std::move(deployment), std::move(services), std::move(steps));
