@@ -41,6 +41,15 @@ struct Start
         pelko::test::watchSecret("c2VjcmV0");
         pelko::test::watchSecret("c2FsdA==");
     }
+    // Queued writes must land before the store they point at goes away.
+    ~Start()
+    {
+        try {
+            await(state.flushWrites());
+        } catch (...) {
+            ADD_FAILURE() << "queued writes did not settle";
+        }
+    }
 };
 
 } // namespace
