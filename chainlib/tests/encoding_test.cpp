@@ -57,7 +57,8 @@ TEST(Base58Check, AddressAndFixtures) {
     EXPECT_EQ(base58CheckDecode("16UwLL9Risc3QfPqBUvKofHmBQ7wMtjvM"), payload);
     EXPECT_THROW(base58CheckDecode("16UwLL9Risc3QfPqBUvKofHmBQ7wMtjvN"), ChainError);
     EXPECT_THROW(base58CheckDecode("1"), ChainError);
-    for (const auto& c : test::loadFixture("encoding.json")["base58check"]) {
+    const auto fixture_base58check = test::loadFixture("encoding.json")["base58check"];
+    for (const auto& c : fixture_base58check) {
         EXPECT_EQ(base58CheckEncode(fromHex(c["payload"].get<std::string>())), c["text"]);
         EXPECT_EQ(toHex(base58CheckDecode(c["text"].get<std::string>())), c["payload"]);
     }

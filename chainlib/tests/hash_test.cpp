@@ -13,14 +13,16 @@ TEST(Keccak256, EmptyAbcAndRateBoundaries) {
     EXPECT_EQ(toHex(keccak256(asBytes("abc"))), "4e03657aea45a94fc7d47ba826c8d667c0d1e6e33a64a036ec44f58fa12d6c45");
     // Differs from SHA3-256 only by the padding byte.
     EXPECT_EQ(toHex(sha3_256(asBytes("abc"))), "3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532");
-    for (const auto& c : test::loadFixture("encoding.json")["keccak256"]) {
+    const auto fixture_keccak256 = test::loadFixture("encoding.json")["keccak256"];
+    for (const auto& c : fixture_keccak256) {
         SCOPED_TRACE(c["input"].get<std::string>().size());
         EXPECT_EQ(toHex(keccak256(asBytes(c["input"].get<std::string>()))), c["hash"]);
     }
 }
 
 TEST(Blake2b, FixturesAndLimits) {
-    for (const auto& c : test::loadFixture("encoding.json")["blake2b256"])
+    const auto fixture_blake2b256 = test::loadFixture("encoding.json")["blake2b256"];
+    for (const auto& c : fixture_blake2b256)
         EXPECT_EQ(toHex(blake2b256(asBytes(c["input"].get<std::string>()))), c["hash"]);
     EXPECT_THROW(blake2b(asBytes("x"), 65), ChainError);
 }

@@ -18,31 +18,73 @@ struct Decimal
     int exponent = 0;
 };
 
-// Reads the standard number text of a finite double exactly.
-Decimal decimalOf(double value)
+std::string multiplyDigits(const std::string &a, const std::string &b);
+
+// Reads a finite decimal text ("-1.25", "1e-7", "5.", ".5", "1E+21") exactly.
+std::optional<Decimal> decimalOfText(const QString &input)
 {
-    const std::string text = cv::standardNumberText(value).toStdString();
+    const std::string text = input.trimmed().toStdString();
     Decimal d;
     size_t i = 0;
-    if (text[i] == '-') {
-        d.negative = true;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        d.negative = text[i] == '-';
         ++i;
     }
+    std::string digits;
     int exponent = 0;
-    const size_t e = text.find('e');
-    const std::string mantissa = text.substr(i, e == std::string::npos ? std::string::npos : e - i);
-    if (e != std::string::npos)
-        exponent = std::stoi(text.substr(e + 1));
-    const size_t point = mantissa.find('.');
-    std::string digits = mantissa;
-    if (point != std::string::npos) {
-        digits = mantissa.substr(0, point) + mantissa.substr(point + 1);
-        exponent -= int(mantissa.size() - point - 1);
+    bool point = false, any = false;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        const char c = text[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digits += c;
+            any = true;
+            if (point)
+                --exponent;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    if (i < text.size()) {
+        const std::string exp = text.substr(i + 1);
+        size_t used = 0;
+        if (exp.empty() || exp.find_first_not_of("+-0123456789") != std::string::npos)
+            return std::nullopt;
+        try {
+            const long e = std::stol(exp, &used);
+            if (used != exp.size() || e > 100000 || e < -100000)
+                return std::nullopt;
+            exponent += int(e);
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
     }
     const size_t first = digits.find_first_not_of('0');
     d.digits = first == std::string::npos ? std::string() : digits.substr(first);
     d.exponent = exponent;
     return d;
+}
+
+Decimal decimalOf(double value)
+{
+    return *decimalOfText(cv::standardNumberText(value));
+}
+
+QString wholeUnits(const Decimal &a, const Decimal &f)
+{
+    const std::string product = multiplyDigits(a.digits, f.digits);
+    const int exponent = a.exponent + f.exponent;
+    std::string whole;
+    if (exponent >= 0)
+        whole = product.empty() ? std::string() : product + std::string(size_t(exponent), '0');
+    else if (int(product.size()) > -exponent)
+        whole = product.substr(0, product.size() - size_t(-exponent));
+    if (whole.empty())
+        return QStringLiteral("0");
+    return QString::fromStdString(((a.negative != f.negative) ? "-" : "") + whole);
 }
 
 std::string multiplyDigits(const std::string &a, const std::string &b)
@@ -89,18 +131,15 @@ QString multiplyToWholeUnits(double amount, double factor)
 {
     if (!std::isfinite(amount) || !std::isfinite(factor) || !std::isfinite(amount * factor))
         throw HelperError(QStringLiteral("Amount is not a finite number"));
-    const Decimal a = decimalOf(amount);
-    const Decimal f = decimalOf(factor);
-    const std::string product = multiplyDigits(a.digits, f.digits);
-    const int exponent = a.exponent + f.exponent;
-    std::string whole;
-    if (exponent >= 0)
-        whole = product.empty() ? std::string() : product + std::string(size_t(exponent), '0');
-    else if (int(product.size()) > -exponent)
-        whole = product.substr(0, product.size() - size_t(-exponent));
-    if (whole.empty())
-        return QStringLiteral("0");
-    return QString::fromStdString(((a.negative != f.negative) ? "-" : "") + whole);
+    return wholeUnits(decimalOf(amount), decimalOf(factor));
+}
+
+QString decimalTextToWholeUnits(const QString &amountText, double factor)
+{
+    const auto amount = decimalOfText(amountText);
+    if (!amount || !std::isfinite(factor))
+        throw HelperError(QStringLiteral("Invalid amount: ") + amountText);
+    return wholeUnits(*amount, decimalOf(factor));
 }
 
 QString normalizeAmount(Chains asset, NormalizeAction action, const QList<ChainDataStructPtr> &chains, double amount)

@@ -22,8 +22,11 @@ QString normalizeAmount(Chains asset, NormalizeAction action, const QList<ChainD
 QString normalizeAmountSwap(Chains asset, NormalizeAction action, SwapProviders provider,
                             const QList<ChainDataStructPtr> &chains, double amount);
 
-// The factor-free core of toUnit: amount × factor exactly, truncated toward zero.
+// The core of toUnit: amount × factor exactly, truncated toward zero.
 QString multiplyToWholeUnits(double amount, double factor);
+// The same from a typed decimal text, so no digit of a long amount is lost to a double
+// ("1.123456789012345678" ETH to wei). Throws HelperError for text that is not a finite decimal.
+QString decimalTextToWholeUnits(const QString &amountText, double factor);
 
 // True when the text is a usable amount: a decimal with optional sign and exponent (blanks
 // around allowed), "NaN" or "Infinity"; false for "" and ".".

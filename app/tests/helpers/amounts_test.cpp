@@ -44,6 +44,30 @@ TEST(NormalizeAmount, ToUnitIsExactFromTheDecimalText)
             << c.units;
 }
 
+TEST(DecimalTextToWholeUnits, KeepsEveryTypedDigit)
+{
+    const struct
+    {
+        const char *text;
+        double factor;
+        const char *units;
+    } cases[] = {
+        {"1.123456789012345678", 1e18, "1123456789012345678"},
+        {"0.29", 1e8, "29000000"},
+        {" 5. ", 1e8, "500000000"},
+        {".5", 1e6, "500000"},
+        {"1e-7", 1e8, "10"},
+        {"2.5E+3", 1e2, "250000"},
+        {"-0.000000019", 1e8, "-1"},
+        {"0.0000000001", 1e8, "0"},
+        {"12", 0, "0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(decimalTextToWholeUnits(QString::fromLatin1(c.text), c.factor), QString::fromLatin1(c.units)) << c.text;
+    for (const char *bad : {"", ".", "1,5", "abc", "NaN", "Infinity", "1e", "1e99999999", "--1"})
+        EXPECT_THROW(decimalTextToWholeUnits(QString::fromLatin1(bad), 1e8), HelperError) << bad;
+}
+
 TEST(NormalizeAmount, ToTokenWritesTheStandardText)
 {
     EXPECT_EQ(normalizeAmount(Chains::Bitcoin, NormalizeAction::toToken, chains(), 1.5e8), QStringLiteral("1.5"));

@@ -120,8 +120,8 @@ TEST(DeserializeParam, EnumsByExactName)
     EXPECT_EQ(deserializeParam<OrderStatus>(QStringLiteral("cancelled"), ParamType::Enum), OrderStatus::cancelled);
     EXPECT_EQ(deserializeEnum<NormalizeAction>(QStringLiteral("toToken")), NormalizeAction::toToken);
     EXPECT_EQ(deserializeEnum<int>(QStringLiteral("toToken")), std::nullopt);
-    EXPECT_EQ(deserializeFromList(QList<Chains>{Chains::Dash, Chains::USK}, QStringLiteral("USK")), Chains::USK);
-    EXPECT_EQ(deserializeFromList(QList<Chains>{Chains::Dash}, QStringLiteral("USK")), std::nullopt);
+    EXPECT_EQ(CVEnumListExtensions::deserialize(QList<Chains>{Chains::Dash, Chains::USK}, QStringLiteral("USK")), Chains::USK);
+    EXPECT_EQ(CVEnumListExtensions::deserialize(QList<Chains>{Chains::Dash}, QStringLiteral("USK")), std::nullopt);
     EXPECT_EQ(enumDebugName(Chains::Bitcoin), QStringLiteral("Chains.Bitcoin"));
 }
 

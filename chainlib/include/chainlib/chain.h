@@ -91,6 +91,12 @@ template <typename ChainDescription>
 struct DerivateParams {
     std::vector<ChainDescription> chains;
     std::string mnemonic;
+    DerivateParams() = default;
+    DerivateParams(std::vector<ChainDescription> c, std::string m) : chains(std::move(c)), mnemonic(std::move(m)) {}
+    DerivateParams(const DerivateParams&) = default;
+    DerivateParams(DerivateParams&&) = default;
+    DerivateParams& operator=(const DerivateParams&) = default;
+    DerivateParams& operator=(DerivateParams&&) = default;
     ~DerivateParams() { secureWipe(mnemonic); }
 };
 
@@ -113,7 +119,8 @@ public:
     // The history from the maker's REST API (see chain.cpp for the exact steps).
     virtual std::vector<TxDetails> getTransactions(const std::string& address,
                                                    bool excludeZeroAmount = false);
-    // One history item; nullopt drops it. Default: TxDetails::fromApiJson.
+    // One history item; nullopt drops it. Default: TxDetails::fromApiJson. Items come from
+    // parseJsonExact: read integers with jsonToBigInt, not get<int64_t>().
     virtual std::optional<TxDetails> parseApiToTxDetails(const Json& item);
     virtual std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                        const std::string& amount, const std::string& memo) = 0;

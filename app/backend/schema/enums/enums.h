@@ -87,9 +87,10 @@ QString enumDebugName(E value)
     return QString::fromLatin1(type.data(), qsizetype(type.size())) + u'.' + enumName(value);
 }
 
+namespace CVEnumListExtensions {
 // The first value of the list whose name equals the text exactly (case-sensitive, untrimmed).
 template <AppEnum E>
-std::optional<E> deserializeFromList(const QList<E> &values, const std::optional<QString> &text)
+std::optional<E> deserialize(const QList<E> &values, const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
@@ -98,6 +99,7 @@ std::optional<E> deserializeFromList(const QList<E> &values, const std::optional
             return v;
     return std::nullopt;
 }
+} // namespace CVEnumListExtensions
 
 // The value of E whose name equals the text; no value for absent text, an unknown name, or a
 // type that is not an application enum.
