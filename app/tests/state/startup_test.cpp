@@ -226,3 +226,18 @@ TEST(AppContext, StartsFromDeploymentSettingsWithAFileStore)
     EXPECT_GT(idleDetector()->remainingMs(), 59000);
     EXPECT_FALSE(context.notificationManager()->isShown());
 }
+
+TEST(Startup, UnreadablePreferencesNeverPassForAFirstStart)
+{
+    Start s;
+    s.store.entries = earlierInstallation();
+    s.prefs.readable = false;
+    EXPECT_FALSE(await(s.startup.run()));
+    EXPECT_EQ(s.startup.status(), AppStartup::Status::Failed);
+    EXPECT_EQ(s.store.changes(), 0);
+    EXPECT_EQ(s.prefs.writes, 0);
+
+    QTemporaryDir dir; // a directory where the settings file should be cannot be read as one
+    EXPECT_FALSE(SettingsPreferences(dir.path()).isReadable());
+    EXPECT_TRUE(SettingsPreferences(dir.filePath("absent.ini")).isReadable());
+}
