@@ -74,6 +74,13 @@ QCoro::Task<bool> AppStartup::run()
 
         co_await m_state->initializePersistedState(m_store);
 
+        // The wipe is decided by "firstTime" alone, so a preferences store that cannot be read
+        // must not pass for a fresh installation.
+        if (!m_preferences->isReadable()) {
+            qWarning().noquote() << "Start-up stopped: the preferences cannot be read";
+            setStatus(Status::Failed, startErrorText);
+            co_return false;
+        }
         const auto firstTime = m_preferences->getBool(firstTimeKey);
         if (!firstTime || *firstTime) {
             // First start after an installation: entries left by an earlier installation go. The

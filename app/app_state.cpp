@@ -138,37 +138,33 @@ void CVAppState::clearTempMnemonic()
 
 void CVAppState::queueWrite(QCoro::Task<> write, const QString &key)
 {
-    ++m_writesInFlight;
-    auto guarded = [](CVAppState *self, QCoro::Task<> task, QString key) -> QCoro::Task<> {
-        try {
-            co_await task;
-        } catch (...) {
-            // The field keeps its new value; the store keeps the old one. The error text names
-            // the key at most, never the value.
-            qWarning().noquote() << QStringLiteral("Could not save %1: %2").arg(key, corvane::async::describeError(std::current_exception()));
-        }
-        --self->m_writesInFlight;
-    };
-    corvane::async::runDetached(guarded(this, std::move(write), key), {});
+    // Not awaited: the field already holds the new value. A failed write leaves the old value in
+    // the store and is only logged, by key (the error texts never carry a value).
+    corvane::async::runDetached(std::move(write),
+                                corvane::async::logErrorSink(QStringLiteral("Could not save %1: ").arg(key)));
 }
 
-#define PELKO_REQUIRE_STORE(key)                                                                   \
-    if (!m_secureStorage) {                                                                        \
-        qWarning().noquote() << QStringLiteral("%1 changed before the secure store was opened; not saved").arg(key); \
-        return;                                                                                    \
-    }
+bool CVAppState::storeReady(const QString &key) const
+{
+    if (m_secureStorage)
+        return true;
+    qWarning().noquote() << QStringLiteral("%1 changed before the secure store was opened; not saved").arg(key);
+    return false;
+}
 
 void CVAppState::setHasSetupWallet(bool value)
 {
     m_hasSetupWallet = value;
-    PELKO_REQUIRE_STORE(kHasSetupWallet)
+    if (!storeReady(kHasSetupWallet))
+        return;
     queueWrite(SSE::setBool(m_secureStorage, kHasSetupWallet, value), kHasSetupWallet);
 }
 
 void CVAppState::setCurrentWalletIndex(int value)
 {
     m_currentWalletIndex = value;
-    PELKO_REQUIRE_STORE(kCurrentWalletIndex)
+    if (!storeReady(kCurrentWalletIndex))
+        return;
     queueWrite(SSE::setInt(m_secureStorage, kCurrentWalletIndex, value), kCurrentWalletIndex);
 }
 
@@ -180,7 +176,8 @@ void CVAppState::setFavoriteTokens(QList<Chains> value)
 
 void CVAppState::persistFavoriteTokens()
 {
-    PELKO_REQUIRE_STORE(kFavoriteTokens)
+    if (!storeReady(kFavoriteTokens))
+        return;
     QStringList names;
     for (auto chain : m_favoriteTokens)
         names.append(enumName(chain));
@@ -190,14 +187,16 @@ void CVAppState::persistFavoriteTokens()
 void CVAppState::setIsBiometricEnabled(bool value)
 {
     m_isBiometricEnabled = value;
-    PELKO_REQUIRE_STORE(kIsBiometricEnabled)
+    if (!storeReady(kIsBiometricEnabled))
+        return;
     queueWrite(SSE::setBool(m_secureStorage, kIsBiometricEnabled, value), kIsBiometricEnabled);
 }
 
 void CVAppState::setWalletsBiometricStatus(QList<bool> value)
 {
     m_walletsBiometricStatus = std::move(value);
-    PELKO_REQUIRE_STORE(kWalletsBiometricStatus)
+    if (!storeReady(kWalletsBiometricStatus))
+        return;
     QStringList items;
     for (bool flag : m_walletsBiometricStatus)
         items.append(flag ? QStringLiteral("true") : QStringLiteral("false"));
@@ -207,28 +206,32 @@ void CVAppState::setWalletsBiometricStatus(QList<bool> value)
 void CVAppState::setHasAcceptedPrivacyPolicy(bool value)
 {
     m_hasAcceptedPrivacyPolicy = value;
-    PELKO_REQUIRE_STORE(kHasAcceptedPrivacyPolicy)
+    if (!storeReady(kHasAcceptedPrivacyPolicy))
+        return;
     queueWrite(SSE::setBool(m_secureStorage, kHasAcceptedPrivacyPolicy, value), kHasAcceptedPrivacyPolicy);
 }
 
 void CVAppState::setIdleSeconds(int value)
 {
     m_idleSeconds = value;
-    PELKO_REQUIRE_STORE(kIdleSeconds)
+    if (!storeReady(kIdleSeconds))
+        return;
     queueWrite(SSE::setInt(m_secureStorage, kIdleSeconds, value), kIdleSeconds);
 }
 
 void CVAppState::setTransactionsFilter(TransactionsFilterStructPtr value)
 {
     m_transactionsFilter = value ? std::move(value) : std::make_shared<TransactionsFilterStruct>();
-    PELKO_REQUIRE_STORE(kTransactionsFilter)
+    if (!storeReady(kTransactionsFilter))
+        return;
     queueWrite(SSE::setString(m_secureStorage, kTransactionsFilter, m_transactionsFilter->serialize()), kTransactionsFilter);
 }
 
 void CVAppState::setHideBalance(bool value)
 {
     m_hideBalance = value;
-    PELKO_REQUIRE_STORE(kHideBalance)
+    if (!storeReady(kHideBalance))
+        return;
     queueWrite(SSE::setBool(m_secureStorage, kHideBalance, value), kHideBalance);
 }
 
@@ -281,23 +284,24 @@ void CVAppState::removeFromFavoriteTokens(Chains value)
 
 void CVAppState::deleteFavoriteTokens()
 {
-    PELKO_REQUIRE_STORE(kFavoriteTokens)
+    if (!storeReady(kFavoriteTokens))
+        return;
     queueWrite(SSE::deleteSync(m_secureStorage, kFavoriteTokens), kFavoriteTokens);
 }
 
 void CVAppState::deleteCurrentWalletIndex()
 {
-    PELKO_REQUIRE_STORE(kCurrentWalletIndex)
+    if (!storeReady(kCurrentWalletIndex))
+        return;
     queueWrite(SSE::deleteSync(m_secureStorage, kCurrentWalletIndex), kCurrentWalletIndex);
 }
 
 void CVAppState::deleteWalletsBiometricStatus()
 {
-    PELKO_REQUIRE_STORE(kWalletsBiometricStatus)
+    if (!storeReady(kWalletsBiometricStatus))
+        return;
     queueWrite(SSE::deleteSync(m_secureStorage, kWalletsBiometricStatus), kWalletsBiometricStatus);
 }
-
-#undef PELKO_REQUIRE_STORE
 
 QCoro::Task<> CVAppState::flushWrites()
 {

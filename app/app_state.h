@@ -223,6 +223,7 @@ signals:
     void changed();
 
 private:
+    bool storeReady(const QString &key) const;
     void queueWrite(QCoro::Task<> write, const QString &key);
     void persistFavoriteTokens();
 
@@ -267,6 +268,4 @@ private:
     QString m_cardanoProjectId;
     TransactionsFilterStructPtr m_transactionsFilter;
     bool m_hideBalance = false;
-
-    int m_writesInFlight = 0;
 };

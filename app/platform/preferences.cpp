@@ -9,6 +9,11 @@ SettingsPreferences::SettingsPreferences(const QString &iniPath)
 {
 }
 
+bool SettingsPreferences::isReadable() const
+{
+    return m_settings->status() == QSettings::NoError;
+}
+
 std::optional<bool> SettingsPreferences::getBool(const QString &key) const
 {
     const QVariant value = m_settings->value(key);

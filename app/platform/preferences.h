@@ -14,6 +14,8 @@ class Preferences
 {
 public:
     virtual ~Preferences() = default;
+    // False when the store exists but cannot be read: an absent key then means nothing.
+    virtual bool isReadable() const { return true; }
     virtual std::optional<bool> getBool(const QString &key) const = 0;
     virtual void setBool(const QString &key, bool value) = 0;
     virtual void remove(const QString &key) = 0;
@@ -26,6 +28,7 @@ public:
     SettingsPreferences();
     explicit SettingsPreferences(const QString &iniPath);
 
+    bool isReadable() const override;
     std::optional<bool> getBool(const QString &key) const override;
     void setBool(const QString &key, bool value) override;
     void remove(const QString &key) override;
@@ -39,7 +42,9 @@ class MemoryPreferences : public Preferences
 public:
     QMap<QString, bool> values;
     int writes = 0;
+    bool readable = true;
 
+    bool isReadable() const override { return readable; }
     std::optional<bool> getBool(const QString &key) const override
     {
         const auto it = values.constFind(key);

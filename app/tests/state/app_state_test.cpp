@@ -13,6 +13,15 @@ using pelko::test::await;
 
 namespace {
 
+void settle(CVAppState &state)
+{
+    try {
+        await(state.flushWrites());
+    } catch (...) {
+        ADD_FAILURE() << "queued writes did not settle";
+    }
+}
+
 struct Loaded
 {
     MemorySecureStore store;
@@ -23,6 +32,8 @@ struct Loaded
         store.entries = std::move(entries);
         await(state.initializePersistedState(&store));
     }
+    // Queued writes must land before the store they point at goes away.
+    ~Loaded() { settle(state); }
 };
 
 FiatCurrencyStructPtr currency(const QString &code, const QString &name, Fiats fiat)

@@ -41,6 +41,15 @@ struct Start
         pelko::test::watchSecret("c2VjcmV0");
         pelko::test::watchSecret("c2FsdA==");
     }
+    // Queued writes must land before the store they point at goes away.
+    ~Start()
+    {
+        try {
+            await(state.flushWrites());
+        } catch (...) {
+            ADD_FAILURE() << "queued writes did not settle";
+        }
+    }
 };
 
 } // namespace
@@ -216,4 +225,19 @@ TEST(AppContext, StartsFromDeploymentSettingsWithAFileStore)
     EXPECT_TRUE(idleDetector()->isTimerRunning());
     EXPECT_GT(idleDetector()->remainingMs(), 59000);
     EXPECT_FALSE(context.notificationManager()->isShown());
+}
+
+TEST(Startup, UnreadablePreferencesNeverPassForAFirstStart)
+{
+    Start s;
+    s.store.entries = earlierInstallation();
+    s.prefs.readable = false;
+    EXPECT_FALSE(await(s.startup.run()));
+    EXPECT_EQ(s.startup.status(), AppStartup::Status::Failed);
+    EXPECT_EQ(s.store.changes(), 0);
+    EXPECT_EQ(s.prefs.writes, 0);
+
+    QTemporaryDir dir; // a directory where the settings file should be cannot be read as one
+    EXPECT_FALSE(SettingsPreferences(dir.path()).isReadable());
+    EXPECT_TRUE(SettingsPreferences(dir.filePath("absent.ini")).isReadable());
 }
