@@ -81,6 +81,11 @@ void SolRpcDouble::setStrayTokenAccount(bool stray) {
     stray_ = stray;
 }
 
+void SolRpcDouble::setFeeUnknown(bool unknown) {
+    std::lock_guard lock(mutex_);
+    feeUnknown_ = unknown;
+}
+
 std::string SolRpcDouble::blockhash() const {
     return base58Encode(sha256(asBytes("double-blockhash")));
 }
@@ -151,7 +156,8 @@ Json SolRpcDouble::dispatch(const std::string& method, const Json& params) {
     if (method == "getFeeForMessage") {
         const Bytes raw = base64Decode(params.at(0).get<std::string>());
         const sol::Message m = sol::Message::deserialize(raw);
-        if (base58Encode(m.recentBlockhash) != blockhash())
+        std::lock_guard lock(mutex_);
+        if (feeUnknown_ || base58Encode(m.recentBlockhash) != blockhash())
             return Json{{"context", context()}, {"value", nullptr}};
         return Json{{"context", context()}, {"value", kFeePerSignature * m.header.numRequiredSignatures}};
     }

@@ -37,6 +37,8 @@ public:
     void setApplySent(bool apply);
     // Lists, in order, token accounts of any mint and owner before the real ones.
     void setStrayTokenAccount(bool stray);
+    // Answers getFeeForMessage with a null value, as a node does for a blockhash it no longer knows.
+    void setFeeUnknown(bool unknown);
     std::string blockhash() const;
 
     std::vector<sol::Transaction> sent() const;                  // accepted, in order
@@ -60,6 +62,7 @@ private:
     int unauthorised_ = 0;
     bool applySent_ = true;
     bool stray_ = false;
+    bool feeUnknown_ = false;
 };
 
 }  // namespace chainlib::test

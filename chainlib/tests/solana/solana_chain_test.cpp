@@ -137,6 +137,9 @@ TEST_F(SolanaChain, BalanceFeeAndSend) {
 
     EXPECT_EQ(sol.getFeeEstimate(me()["keypair"], other()["address"], "1000", "memo ignored"), "5000");
     EXPECT_EQ(count(node.methods(), "sendTransaction"), 0);
+    node.setFeeUnknown(true);
+    EXPECT_EQ(sol.getFeeEstimate(me()["keypair"], other()["address"], "1000", ""), "null");
+    node.setFeeUnknown(false);
 
     const std::string signature = sol.makeTransation(me()["keypair"], other()["address"], "1000", {.memo = "x"});
     ASSERT_EQ(node.sent().size(), 1u);
