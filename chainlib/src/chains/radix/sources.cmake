@@ -1,0 +1,3 @@
+chainlib_add_family(NAME radix
+  SOURCES radix.cpp
+  REGISTER registerRadixChains)

@@ -1,0 +1,244 @@
+#include "solana.h"
+
+#include <chainlib/bip39.h>
+#include <chainlib/chain_factory.h>
+#include <chainlib/ed25519.h>
+#include <chainlib/encoding.h>
+#include <chainlib/hd.h>
+
+namespace chainlib {
+
+namespace {
+
+constexpr const char* kDerivationPath = "m/44'/501'/0'";
+
+std::shared_ptr<const RPCHttpService> makeService(const ChainContext& context, const std::string& url) {
+    return std::make_shared<const RPCHttpService>(url, context.credential);
+}
+
+sol::PublicKey mintFromSpecs(const SolTokenSpecs& specs) {
+    try {
+        return sol::PublicKey::fromBase58(specs.mint);
+    } catch (const Failure&) {
+        throw ChainError("Invalid PELKO mint address");
+    }
+}
+
+std::uint64_t readU64(ByteView data, std::size_t offset) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | data[offset + i];
+    return v;
+}
+
+}  // namespace
+
+std::string toString(SolTokens token) {
+    return token == SolTokens::solana ? "SolTokens.solana" : "SolTokens.pelko";
+}
+
+SolTokenSpecs SolTokenSpecs::tokenSpecs(SolTokens token, const ChainSettings& settings) {
+    SolTokenSpecs s;
+    s.rpcUrl = settings.value("solana.rpcUrl");
+    s.derivationPath = kDerivationPath;
+    if (token == SolTokens::solana) {
+        s.apiParams.historyPath = "/account/txs/solana/";
+    } else {
+        s.mint = settings.value("solana.pelkoMint");
+    }
+    return s;
+}
+
+Solana::Solana(ChainContext context, SolTokens tokenKind)
+    : BaseChain(context),
+      specs(SolTokenSpecs::tokenSpecs(tokenKind, context.settings)),
+      token(tokenKind),
+      rpc_(makeService(context, specs.rpcUrl)) {
+    apiParams = specs.apiParams;
+}
+
+std::string Solana::getPrivateKeyFromMnemonic(const std::vector<std::string>& words) {
+    const SecretBytes seed = bip39::mnemonicToSeed(words);
+    const SecretBytes key = slip10::derivePrivateKey(seed, specs.derivationPath);
+    const auto pub = ed25519::publicKey(key);
+    std::string out = toHex(key);
+    out += toHex(pub);
+    return out;
+}
+
+SecretBytes Solana::getPrivateKeyFromHex(const std::string& privateKeyHex) const {
+    if (!isHex(privateKeyHex) || privateKeyHex.size() % 2 != 0) throw ChainError("Invalid keypair");
+    SecretBytes pair(fromHex(privateKeyHex));
+    if (pair.size() != 64)
+        throw ChainError(
+            "Invalid Solana keypair length. A valid keypair must consist of exactly 64 bytes, "
+            "combining both the seed and public key components.");
+    SecretBytes seed(pair.view().first(32));
+    const auto pub = ed25519::publicKey(seed);
+    if (!constantTimeEqual(pub, pair.view().subspan(32))) throw ChainError("Invalid keypair");
+    return seed;
+}
+
+sol::PublicKey Solana::addressOfSeed(const SecretBytes& seed) {
+    return sol::PublicKey::fromBytes(ed25519::publicKey(seed));
+}
+
+ChainKeys Solana::getKeysFromPrivateHex(const std::string& privateKeyHex) {
+    const SecretBytes seed = getPrivateKeyFromHex(privateKeyHex);
+    const auto pub = ed25519::publicKey(seed);
+    std::string pairHex = toHex(seed);
+    pairHex += toHex(pub);
+    return ChainKeys(base58Encode(pub), pairHex, toHex(pub));
+}
+
+bool Solana::validateAddress(const std::string& address) noexcept {
+    try {
+        return base58Decode(address).size() == 32;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string Solana::getBalance(const std::string& address) {
+    const sol::PublicKey key = sol::PublicKey::fromBase58(address);
+    const Json result = rpc_.request("getBalance", Json::array({key.toBase58()}));
+    const auto value = result.is_object() && result.contains("value")
+                           ? jsonToBigInt(result["value"])
+                           : std::nullopt;
+    if (!value) throw ChainError("Unexpected getBalance answer");
+    return toDecimalString(*value);
+}
+
+std::string Solana::latestBlockhash() {
+    const Json result =
+        rpc_.request("getLatestBlockhash", Json::array({Json{{"commitment", "finalized"}}}));
+    if (!result.is_object() || !result.contains("value") || !result["value"].is_object() ||
+        !result["value"].contains("blockhash") || !result["value"]["blockhash"].is_string())
+        throw ChainError("Unexpected getLatestBlockhash answer");
+    return result["value"]["blockhash"].get<std::string>();
+}
+
+SolUnsignedTransaction Solana::buildTransactionParameters(const std::string& privateKeyHex,
+                                                          const std::string& to,
+                                                          const std::string& amount) {
+    const sol::PublicKey sender = addressOfSeed(getPrivateKeyFromHex(privateKeyHex));
+    const sol::PublicKey recipient = sol::PublicKey::fromBase58(to);
+    const std::uint64_t lamports = sol::parseU64Amount(amount);
+    const std::string blockhash = latestBlockhash();
+    return {sol::compileV0(sender, {sol::systemTransfer(sender, recipient, lamports)}, blockhash),
+            sender};
+}
+
+std::string Solana::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
+                                   const std::string& amount, const std::string& /*memo*/) {
+    const SolUnsignedTransaction tx = buildTransactionParameters(privateKeyHex, to, amount);
+    const Json result =
+        rpc_.request("getFeeForMessage", Json::array({base64Encode(tx.message.serialize())}));
+    if (!result.is_object() || !result.contains("value")) throw ChainError("Unexpected getFeeForMessage answer");
+    if (result["value"].is_null()) return "null";
+    const auto fee = jsonToBigInt(result["value"]);
+    if (!fee) throw ChainError("Unexpected getFeeForMessage answer");
+    return toDecimalString(*fee);
+}
+
+std::string Solana::sendSigned(const sol::Message& message, const SecretBytes& seed,
+                               const sol::PublicKey& signer) {
+    const sol::Transaction tx = sol::signSingle(message, seed, signer);
+    const Json config{{"encoding", "base58"},
+                      {"skipPreflight", false},
+                      {"preflightCommitment", "finalized"}};
+    const Json result =
+        rpc_.request("sendTransaction", Json::array({base58Encode(tx.serialize()), config}));
+    if (!result.is_string()) throw ChainError("Unexpected sendTransaction answer");
+    return result.get<std::string>();
+}
+
+std::string Solana::makeTransation(const std::string& privateKeyHex, const std::string& to,
+                                   const std::string& amount, const TransactionOptions& /*options*/) {
+    const SecretBytes seed = getPrivateKeyFromHex(privateKeyHex);
+    const SolUnsignedTransaction tx = buildTransactionParameters(privateKeyHex, to, amount);
+    return sendSigned(tx.message, seed, tx.feePayer);
+}
+
+PelkoSPL::PelkoSPL(ChainContext context)
+    : Solana(std::move(context), SolTokens::pelko), mintAddress(mintFromSpecs(specs)) {}
+
+std::vector<PelkoSPL::TokenAccount> PelkoSPL::tokenAccounts(const sol::PublicKey& owner) {
+    const Json result = rpc().request(
+        "getTokenAccountsByOwner",
+        Json::array({owner.toBase58(), Json{{"mint", mintAddress.toBase58()}},
+                     Json{{"encoding", "base64"}}}));
+    if (!result.is_object() || !result.contains("value") || !result["value"].is_array())
+        throw ChainError("Unexpected getTokenAccountsByOwner answer");
+    std::vector<TokenAccount> out;
+    for (const Json& item : result["value"]) {
+        try {
+            const Json& account = item.at("account");
+            if (account.at("owner").get<std::string>() != sol::tokenProgram().toBase58()) continue;
+            const Json& data = account.at("data");
+            if (!data.is_array() || data.size() < 2 || data[1] != "base64") continue;
+            const Bytes raw = base64Decode(data[0].get<std::string>());
+            // Token account layout: mint (32), owner (32), amount (u64 little-endian), ...
+            if (raw.size() < 72) continue;
+            const ByteView view(raw);
+            if (!std::equal(mintAddress.bytes.begin(), mintAddress.bytes.end(), view.begin()) ||
+                !std::equal(owner.bytes.begin(), owner.bytes.end(), view.begin() + 32))
+                continue;  // not an account of this owner for this mint, whatever the node says
+            out.push_back({sol::PublicKey::fromBase58(item.at("pubkey").get<std::string>()),
+                           readU64(view, 64)});
+        } catch (const Failure&) {
+            continue;
+        } catch (const Json::exception&) {
+            continue;
+        }
+    }
+    return out;
+}
+
+std::string PelkoSPL::getBalance(const std::string& address) {
+    const auto accounts = tokenAccounts(sol::PublicKey::fromBase58(address));
+    if (accounts.empty()) return "0";
+    return std::to_string(accounts.front().amount);
+}
+
+SolUnsignedTransaction PelkoSPL::buildTransactionParameters(const std::string& privateKeyHex,
+                                                            const std::string& to,
+                                                            const std::string& amount) {
+    const sol::PublicKey sender = addressOfSeed(getPrivateKeyFromHex(privateKeyHex));
+    const sol::PublicKey recipient = sol::PublicKey::fromBase58(to);
+    const std::uint64_t units = sol::parseU64Amount(amount);
+    const auto source = tokenAccounts(sender);
+    if (source.empty()) throw ChainError("No associated account for sender");
+    std::vector<sol::Instruction> instructions;
+    sol::PublicKey destination;
+    const auto existing = tokenAccounts(recipient);
+    if (existing.empty()) {
+        destination = sol::associatedTokenAddress(recipient, mintAddress);
+        instructions.push_back(sol::createAssociatedTokenAccountIdempotent(
+            sender, destination, recipient, mintAddress));
+    } else {
+        destination = existing.front().address;
+    }
+    instructions.push_back(sol::tokenTransfer(source.front().address, destination, sender, units));
+    const std::string blockhash = latestBlockhash();
+    return {sol::compileV0(sender, instructions, blockhash), sender};
+}
+
+std::string PelkoSPL::createTokenAccount(const std::string& privateKeyHex, const std::string& owner) {
+    const SecretBytes seed = getPrivateKeyFromHex(privateKeyHex);
+    const sol::PublicKey payer = addressOfSeed(seed);
+    const sol::PublicKey ownerKey = sol::PublicKey::fromBase58(owner);
+    const sol::PublicKey account = sol::associatedTokenAddress(ownerKey, mintAddress);
+    const std::string blockhash = latestBlockhash();
+    const sol::Message message = sol::compileLegacy(
+        payer, {sol::createAssociatedTokenAccountIdempotent(payer, account, ownerKey, mintAddress)},
+        blockhash);
+    sendSigned(message, seed, payer);
+    return account.toBase58();
+}
+
+void registerSolanaChains(ChainRegistry& registry) {
+    registry.add("solana", [](const ChainContext& c) { return std::make_unique<Solana>(c); });
+    registry.add("pelko_spl", [](const ChainContext& c) { return std::make_unique<PelkoSPL>(c); });
+}
+
+}  // namespace chainlib

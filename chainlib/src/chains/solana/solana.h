@@ -1,0 +1,104 @@
+#pragma once
+// Solana (SOL) and the PELKO SPL token. Ed25519 keys from SLIP-10; the JSON-RPC node is reached
+// through the signed-token transport with the factory's credential.
+//
+// Settings read from ChainSettings::values:
+//   "solana.rpcUrl"     the Solana JSON-RPC endpoint
+//   "solana.pelkoMint"  the PELKO mint address (Base58)
+
+#include <chainlib/chain.h>
+#include <chainlib/rpc_service.h>
+
+#include "sol_message.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace chainlib {
+
+class ChainRegistry;
+
+enum class SolTokens { solana, pelko };
+// "SolTokens.pelko"
+std::string toString(SolTokens token);
+
+struct SolTokenSpecs {
+    std::string rpcUrl;
+    APIParams apiParams;
+    std::string mint;  // empty for SOL
+    std::string derivationPath;
+
+    static SolTokenSpecs tokenSpecs(SolTokens token, const ChainSettings& settings);
+};
+
+// A transfer ready to sign: the message and the key that pays for and signs it.
+struct SolUnsignedTransaction {
+    sol::Message message;
+    sol::PublicKey feePayer;
+};
+
+class Solana : public BaseChain {
+public:
+    explicit Solana(ChainContext context, SolTokens token = SolTokens::solana);
+
+    const SolTokenSpecs specs;
+    const SolTokens token;
+
+    std::string getPrivateKeyFromMnemonic(const std::vector<std::string>& words) override;
+    // The 32-byte seed of a 64-byte key pair whose second half is the seed's public key.
+    SecretBytes getPrivateKeyFromHex(const std::string& privateKeyHex) const;
+    ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) override;
+    bool validateAddress(const std::string& address) noexcept override;
+    std::string getBalance(const std::string& address) override;
+    // Builds the transfer exactly as a send would and asks the node its fee; sends nothing.
+    std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
+                               const std::string& amount, const std::string& memo) override;
+    // memo and type are accepted and not used.
+    std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
+                               const std::string& amount,
+                               const TransactionOptions& options = {}) override;
+
+    virtual SolUnsignedTransaction buildTransactionParameters(const std::string& privateKeyHex,
+                                                              const std::string& to,
+                                                              const std::string& amount);
+
+protected:
+    JsonRpcClient& rpc() { return rpc_; }
+    std::string latestBlockhash();
+    // Signs and sends as Base58 with preflight on; returns the node's signature text.
+    std::string sendSigned(const sol::Message& message, const SecretBytes& seed,
+                           const sol::PublicKey& signer);
+    static sol::PublicKey addressOfSeed(const SecretBytes& seed);
+
+private:
+    JsonRpcClient rpc_;
+};
+
+class PelkoSPL : public Solana {
+public:
+    explicit PelkoSPL(ChainContext context);
+
+    const sol::PublicKey mintAddress;
+
+    std::string getBalance(const std::string& address) override;
+    // One version-0 transaction: the recipient's associated token account is created
+    // idempotently when the node reports none, then the token transfer.
+    SolUnsignedTransaction buildTransactionParameters(const std::string& privateKeyHex,
+                                                      const std::string& to,
+                                                      const std::string& amount) override;
+    // Creates the owner's associated token account for the mint (idempotently, so an existing
+    // one is no failure) and returns its address; does not wait for confirmation.
+    std::string createTokenAccount(const std::string& privateKeyHex, const std::string& owner);
+
+    // The token accounts of `owner` for the mint as the node lists them: address and amount.
+    struct TokenAccount {
+        sol::PublicKey address;
+        std::uint64_t amount = 0;
+    };
+    std::vector<TokenAccount> tokenAccounts(const sol::PublicKey& owner);
+};
+
+void registerSolanaChains(ChainRegistry& registry);
+
+}  // namespace chainlib

@@ -1,0 +1,282 @@
+#include "sol_rpc_double.h"
+
+#include <chainlib/ed25519.h>
+#include <chainlib/encoding.h>
+#include <chainlib/hash.h>
+#include <chainlib/jwt.h>
+
+namespace chainlib::test {
+
+namespace {
+
+const std::uint64_t kFeePerSignature = 5000;
+
+std::uint64_t readU64(const Bytes& d, std::size_t offset) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | d[offset + i];
+    return v;
+}
+
+Json rpcAnswer(const Json& id, const Json& result) {
+    return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}};
+}
+
+Json context() { return Json{{"slot", 311115149}, {"apiVersion", "2.1.13"}}; }
+
+Bytes tokenAccountData(const SolRpcDouble::TokenAccount& a) {
+    Bytes data(165, 0);
+    const Bytes mint = base58Decode(a.mint);
+    const Bytes owner = base58Decode(a.owner);
+    std::copy(mint.begin(), mint.end(), data.begin());
+    std::copy(owner.begin(), owner.end(), data.begin() + 32);
+    for (int i = 0; i < 8; ++i) data[64 + i] = static_cast<std::uint8_t>(a.amount >> (8 * i));
+    data[108] = 1;  // initialised
+    return data;
+}
+
+}  // namespace
+
+SolRpcDouble::SolRpcDouble(std::string publicKeyPem) : publicKeyPem_(std::move(publicKeyPem)) {
+    http_.handle("POST", "/", [this](const RecordedRequest& r) {
+        const std::string auth = r.header("Authorization").value_or("");
+        if (auth.rfind("Bearer ", 0) != 0 || !jwt::verifyRs256(auth.substr(7), publicKeyPem_)) {
+            std::lock_guard lock(mutex_);
+            ++unauthorised_;
+            return Reply{401, R"({"error":"unauthorised"})"};
+        }
+        Json request;
+        try {
+            request = Json::parse(r.body);
+        } catch (...) {
+            return Reply{400, R"({"error":"bad json"})"};
+        }
+        const Json id = request.value("id", Json());
+        try {
+            return Reply::json(rpcAnswer(id, dispatch(request.at("method").get<std::string>(),
+                                                      request.value("params", Json::array()))));
+        } catch (const RpcFailure& f) {
+            return Reply::json(Json{{"jsonrpc", "2.0"}, {"id", id},
+                                    {"error", {{"code", f.code}, {"message", f.message}}}});
+        }
+    });
+}
+
+void SolRpcDouble::setLamports(const std::string& address, std::uint64_t lamports) {
+    std::lock_guard lock(mutex_);
+    lamports_[address] = lamports;
+}
+
+void SolRpcDouble::addTokenAccount(TokenAccount account) {
+    std::lock_guard lock(mutex_);
+    tokenAccounts_.push_back(std::move(account));
+}
+
+void SolRpcDouble::setApplySent(bool apply) {
+    std::lock_guard lock(mutex_);
+    applySent_ = apply;
+}
+
+void SolRpcDouble::setStrayTokenAccount(bool stray) {
+    std::lock_guard lock(mutex_);
+    stray_ = stray;
+}
+
+void SolRpcDouble::setFeeUnknown(bool unknown) {
+    std::lock_guard lock(mutex_);
+    feeUnknown_ = unknown;
+}
+
+std::string SolRpcDouble::blockhash() const {
+    return base58Encode(sha256(asBytes("double-blockhash")));
+}
+
+std::vector<sol::Transaction> SolRpcDouble::sent() const {
+    std::lock_guard lock(mutex_);
+    return sent_;
+}
+
+std::vector<std::string> SolRpcDouble::methods() const {
+    std::lock_guard lock(mutex_);
+    return methods_;
+}
+
+std::vector<std::string> SolRpcDouble::rejections() const {
+    std::lock_guard lock(mutex_);
+    return rejections_;
+}
+
+int SolRpcDouble::unauthorised() const {
+    std::lock_guard lock(mutex_);
+    return unauthorised_;
+}
+
+Json SolRpcDouble::dispatch(const std::string& method, const Json& params) {
+    {
+        std::lock_guard lock(mutex_);
+        methods_.push_back(method);
+    }
+    if (method == "getBalance") {
+        const std::string address = params.at(0).get<std::string>();
+        if (base58Decode(address).size() != 32) throw RpcFailure{-32602, "Invalid param: Invalid"};
+        std::lock_guard lock(mutex_);
+        const auto it = lamports_.find(address);
+        return Json{{"context", context()}, {"value", it == lamports_.end() ? 0 : it->second}};
+    }
+    if (method == "getLatestBlockhash") {
+        if (params.at(0).at("commitment") != "finalized") throw RpcFailure{-32602, "commitment"};
+        return Json{{"context", context()},
+                    {"value", {{"blockhash", blockhash()}, {"lastValidBlockHeight", 289442156}}}};
+    }
+    if (method == "getTokenAccountsByOwner") {
+        const std::string owner = params.at(0).get<std::string>();
+        const std::string mint = params.at(1).at("mint").get<std::string>();
+        if (params.at(2).at("encoding") != "base64") throw RpcFailure{-32602, "encoding"};
+        std::lock_guard lock(mutex_);
+        Json list = Json::array();
+        auto entry = [](const TokenAccount& a) {
+            return Json{{"pubkey", a.address},
+                        {"account",
+                         {{"data", {base64Encode(tokenAccountData(a)), "base64"}},
+                          {"executable", false},
+                          {"lamports", 2039280},
+                          {"owner", sol::tokenProgram().toBase58()},
+                          {"rentEpoch", 18446744073709551615ull},
+                          {"space", 165}}}};
+        };
+        if (stray_) {
+            // A node that lists an account of another owner and mint first.
+            TokenAccount other{base58Encode(sha256(asBytes("stray"))), base58Encode(sha256(asBytes("m"))),
+                               base58Encode(sha256(asBytes("o"))), 999};
+            list.push_back(entry(other));
+        }
+        for (const TokenAccount& a : tokenAccounts_)
+            if (a.owner == owner && a.mint == mint) list.push_back(entry(a));
+        return Json{{"context", context()}, {"value", list}};
+    }
+    if (method == "getFeeForMessage") {
+        const Bytes raw = base64Decode(params.at(0).get<std::string>());
+        const sol::Message m = sol::Message::deserialize(raw);
+        std::lock_guard lock(mutex_);
+        if (feeUnknown_ || base58Encode(m.recentBlockhash) != blockhash())
+            return Json{{"context", context()}, {"value", nullptr}};
+        return Json{{"context", context()}, {"value", kFeePerSignature * m.header.numRequiredSignatures}};
+    }
+    if (method == "sendTransaction") return sendTransaction(params);
+    throw RpcFailure{-32601, "Method not found"};
+}
+
+Json SolRpcDouble::sendTransaction(const Json& params) {
+    const Json& config = params.at(1);
+    if (config.at("encoding") != "base58" || config.at("skipPreflight") != false ||
+        config.at("preflightCommitment") != "finalized")
+        throw RpcFailure{-32602, "unexpected send configuration"};
+    sol::Transaction tx;
+    try {
+        tx = sol::Transaction::deserialize(base58Decode(params.at(0).get<std::string>()));
+    } catch (const std::exception&) {
+        std::lock_guard lock(mutex_);
+        rejections_.push_back("undecodable");
+        throw RpcFailure{-32602, "failed to deserialize transaction"};
+    }
+    const Bytes message = tx.message.serialize();
+    for (std::size_t i = 0; i < tx.signatures.size(); ++i) {
+        if (!ed25519::verify(tx.message.accountKeys[i].bytes, message, tx.signatures[i])) {
+            std::lock_guard lock(mutex_);
+            rejections_.push_back("signature");
+            throw RpcFailure{-32003, "Transaction signature verification failure"};
+        }
+    }
+    if (base58Encode(tx.message.recentBlockhash) != blockhash()) {
+        std::lock_guard lock(mutex_);
+        rejections_.push_back("blockhash");
+        throw RpcFailure{-32002, "Blockhash not found"};
+    }
+    try {
+        apply(tx);
+    } catch (const RpcFailure& f) {
+        std::lock_guard lock(mutex_);
+        rejections_.push_back(f.message);
+        throw;
+    }
+    std::lock_guard lock(mutex_);
+    sent_.push_back(tx);
+    return base58Encode(tx.signatures[0]);
+}
+
+void SolRpcDouble::apply(const sol::Transaction& tx) {
+    const sol::Message& m = tx.message;
+    auto key = [&](std::uint8_t i) { return m.accountKeys.at(i).toBase58(); };
+    auto fail = [](const std::string& why) { throw RpcFailure{-32002, why}; };
+    std::lock_guard lock(mutex_);
+    const std::string payer = key(0);
+    if (lamports_[payer] < kFeePerSignature) fail("insufficient funds for fee");
+    std::map<std::string, std::uint64_t> lamports = lamports_;
+    std::vector<TokenAccount> tokens = tokenAccounts_;
+    lamports[payer] -= kFeePerSignature;
+    for (const sol::CompiledInstruction& ix : m.instructions) {
+        const sol::PublicKey program = m.accountKeys.at(ix.programIdIndex);
+        auto needSigner = [&](std::size_t n) {
+            if (!m.isSigner(ix.accounts.at(n))) fail("missing required signature");
+        };
+        auto needWritable = [&](std::size_t n) {
+            if (!m.isWritable(ix.accounts.at(n))) fail("account not writable");
+        };
+        if (program == sol::kSystemProgram) {
+            if (ix.data.size() != 12 || ix.data[0] != 2 || ix.data[1] || ix.data[2] || ix.data[3] ||
+                ix.accounts.size() != 2)
+                fail("unexpected system instruction");
+            needSigner(0);
+            needWritable(0);
+            needWritable(1);
+            const std::uint64_t amount = readU64(ix.data, 4);
+            if (lamports[key(ix.accounts[0])] < amount) fail("insufficient lamports");
+            lamports[key(ix.accounts[0])] -= amount;
+            lamports[key(ix.accounts[1])] += amount;
+        } else if (program == sol::associatedTokenProgram()) {
+            if (ix.data != Bytes{1} || ix.accounts.size() != 6) fail("unexpected ATA instruction");
+            needSigner(0);
+            needWritable(0);
+            needWritable(1);
+            if (!(m.accountKeys.at(ix.accounts[4]) == sol::kSystemProgram) ||
+                !(m.accountKeys.at(ix.accounts[5]) == sol::tokenProgram()))
+                fail("wrong programs in ATA instruction");
+            const auto owner = m.accountKeys.at(ix.accounts[2]);
+            const auto mint = m.accountKeys.at(ix.accounts[3]);
+            if (!(sol::associatedTokenAddress(owner, mint) == m.accountKeys.at(ix.accounts[1])))
+                fail("Provided seeds do not result in a valid address");
+            const std::string ata = key(ix.accounts[1]);
+            bool exists = false;
+            for (const auto& t : tokens) exists = exists || t.address == ata;
+            if (!exists) tokens.push_back({ata, mint.toBase58(), owner.toBase58(), 0});
+        } else if (program == sol::tokenProgram()) {
+            if (ix.data.size() != 9 || ix.data[0] != 3 || ix.accounts.size() != 3)
+                fail("unexpected token instruction");
+            needWritable(0);
+            needWritable(1);
+            needSigner(2);
+            TokenAccount* source = nullptr;
+            TokenAccount* destination = nullptr;
+            for (auto& t : tokens) {
+                if (t.address == key(ix.accounts[0])) source = &t;
+                if (t.address == key(ix.accounts[1])) destination = &t;
+            }
+            if (!source || !destination) fail("invalid account data for instruction");
+            if (source->owner != key(ix.accounts[2])) fail("owner does not match");
+            if (source->mint != destination->mint) fail("account not associated with this mint");
+            const std::uint64_t amount = readU64(ix.data, 1);
+            if (source->amount < amount) fail("insufficient funds");
+            source->amount -= amount;
+            destination->amount += amount;
+        } else {
+            fail("unknown program " + program.toBase58());
+        }
+    }
+    if (applySent_) {
+        lamports_ = lamports;
+        tokenAccounts_ = tokens;
+    } else {
+        lamports_[payer] -= kFeePerSignature;
+    }
+}
+
+}  // namespace chainlib::test

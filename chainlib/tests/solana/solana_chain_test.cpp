@@ -1,0 +1,247 @@
+// Solana and PELKO chain objects against the web3.js key fixtures and a loopback node that
+// checks the signed token, decodes every submitted transaction and verifies its signatures.
+
+#include <gtest/gtest.h>
+
+#include <chainlib/chain_factory.h>
+#include <chainlib/encoding.h>
+#include <chainlib/hash.h>
+
+#include "../../src/chains/solana/solana.h"
+#include "peer_fixtures.h"
+#include "sol_rpc_double.h"
+#include "test_keys.h"
+
+#include <algorithm>
+
+using namespace chainlib;
+using test::SolRpcDouble;
+
+namespace {
+
+const Json& fx() {
+    static const Json j = test::loadFixture("solana.json", test::peersDir() + "/solana/fixtures");
+    return j;
+}
+const Json& me() { return fx()["keys"][0]; }
+const Json& other() { return fx()["keys"][1]; }
+const Json& third() { return fx()["keys"][2]; }
+
+
+ChainContext contextFor(const std::string& url, const std::string& credential = test::rsaTestKey().privatePkcs8Pem) {
+    ChainContext c;
+    c.credential = credential;
+    c.settings.values["solana.rpcUrl"] = url;
+    c.settings.values["solana.pelkoMint"] = base58Encode(sha256(asBytes("pelko-mint")));
+    return c;
+}
+
+int count(const std::vector<std::string>& methods, const std::string& name) {
+    return static_cast<int>(std::count(methods.begin(), methods.end(), name));
+}
+
+std::vector<sol::PublicKey> programsOf(const sol::Transaction& tx) {
+    std::vector<sol::PublicKey> out;
+    for (const auto& ix : tx.message.instructions) out.push_back(tx.message.accountKeys[ix.programIdIndex]);
+    return out;
+}
+
+struct SolanaChain : ::testing::Test {
+    SolRpcDouble node{test::rsaTestKey().publicPem};
+    Solana sol{contextFor(node.url())};
+};
+
+struct PelkoChain : ::testing::Test {
+    SolRpcDouble node{test::rsaTestKey().publicPem};
+    PelkoSPL pelko{contextFor(node.url())};
+    std::string ata(const Json& who) {
+        return sol::associatedTokenAddress(sol::PublicKey::fromBase58(who["address"].get<std::string>()),
+                                           pelko.mintAddress).toBase58();
+    }
+    void giveTokens(const Json& who, std::uint64_t amount) {
+        node.addTokenAccount({ata(who), pelko.mintAddress.toBase58(), who["address"], amount});
+    }
+};
+
+}  // namespace
+
+TEST(SolanaKeys, PhrasesGiveTheKeypairsOfWeb3js) {
+    Solana sol(contextFor("http://127.0.0.1:9/"));
+    for (const Json& k : fx()["keys"]) {
+        const std::string pair = sol.initMnemonic(k["phrase"]);
+        EXPECT_EQ(pair, k["keypair"]);
+        const ChainKeys keys = sol.getKeysFromPrivateHex(pair);
+        EXPECT_EQ(keys.address, k["address"]);
+        EXPECT_EQ(keys.publicKey, k["publicKey"]);
+        EXPECT_EQ(keys.privateKey, pair);
+        EXPECT_EQ(keys.publicKey.size(), 64u);
+        EXPECT_EQ(toHex(base58Decode(keys.address)), keys.publicKey);
+        EXPECT_TRUE(sol.validateAddress(keys.address));
+    }
+}
+
+TEST(SolanaKeys, KeypairTextsAreChecked) {
+    Solana sol(contextFor("http://127.0.0.1:9/"));
+    const std::string pair = me()["keypair"];
+    const std::string lengthText =
+        "Invalid Solana keypair length. A valid keypair must consist of exactly 64 bytes, combining "
+        "both the seed and public key components.";
+    auto textOf = [&](const std::string& hex) {
+        try {
+            sol.getKeysFromPrivateHex(hex);
+        } catch (const ChainError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no failure");
+    };
+    EXPECT_EQ(textOf(pair.substr(0, 64)), lengthText);
+    EXPECT_EQ(textOf(pair + "00"), lengthText);
+    // Seed of one key with the public half of another.
+    EXPECT_EQ(textOf(pair.substr(0, 64) + other()["keypair"].get<std::string>().substr(64)), "Invalid keypair");
+    EXPECT_EQ(textOf(std::string(128, 'z')), "Invalid keypair");
+    std::string upper = pair;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    EXPECT_EQ(sol.getKeysFromPrivateHex(upper).address, me()["address"]);
+}
+
+TEST(SolanaKeys, AddressValidation) {
+    Solana sol(contextFor("http://127.0.0.1:9/"));
+    const std::string good = me()["address"];
+    for (const std::string& a : {good, std::string("11111111111111111111111111111111"),
+                                 std::string("TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA")})
+        EXPECT_TRUE(sol.validateAddress(a)) << a;
+    for (const std::string& a : {std::string(""), good + "1", good.substr(0, 20), std::string("0") + good.substr(1),
+                                 std::string("1111111111111111111111111111111"), std::string(" ") + good,
+                                 std::string("0x52908400098527886E0F7030069857D2E4169EE7")})
+        EXPECT_FALSE(sol.validateAddress(a)) << a;
+}
+
+TEST(SolanaKeys, FactoryBuildsBothAndRefusesABadMint) {
+    ChainSettings settings = contextFor("http://127.0.0.1:9/").settings;
+    auto sol = ChainFactory::create("solana", "token", "", settings);
+    auto spl = ChainFactory::create("pelko_spl", "token", "", settings);
+    ASSERT_NE(dynamic_cast<Solana*>(sol.get()), nullptr);
+    ASSERT_NE(dynamic_cast<PelkoSPL*>(spl.get()), nullptr);
+    EXPECT_EQ(sol->apiParams.historyPath, "/account/txs/solana/");
+    EXPECT_FALSE(spl->apiParams.historyPath.has_value());
+    EXPECT_THROW(spl->getTransactions(me()["address"]), ChainException);
+    settings.values["solana.pelkoMint"] = "not-a-mint";
+    EXPECT_THROW(ChainFactory::create("pelko_spl", "token", "", settings), ChainError);
+}
+
+TEST_F(SolanaChain, BalanceFeeAndSend) {
+    node.setLamports(me()["address"], 2000000);
+    EXPECT_EQ(sol.getBalance(me()["address"]), "2000000");
+    EXPECT_EQ(sol.getBalance(other()["address"]), "0");
+    EXPECT_THROW(sol.getBalance("not-an-address"), ChainError);
+
+    EXPECT_EQ(sol.getFeeEstimate(me()["keypair"], other()["address"], "1000", "memo ignored"), "5000");
+    EXPECT_EQ(count(node.methods(), "sendTransaction"), 0);
+    node.setFeeUnknown(true);
+    EXPECT_EQ(sol.getFeeEstimate(me()["keypair"], other()["address"], "1000", ""), "null");
+    node.setFeeUnknown(false);
+
+    const std::string signature = sol.makeTransation(me()["keypair"], other()["address"], "1000", {.memo = "x"});
+    ASSERT_EQ(node.sent().size(), 1u);
+    const sol::Transaction tx = node.sent()[0];
+    EXPECT_EQ(signature, base58Encode(tx.signatures[0]));
+    EXPECT_TRUE(tx.message.versioned);
+    EXPECT_EQ(programsOf(tx), std::vector<sol::PublicKey>{sol::kSystemProgram});
+    EXPECT_EQ(tx.message.accountKeys[0].toBase58(), me()["address"]);
+    EXPECT_EQ(sol.getBalance(other()["address"]), "1000");
+    EXPECT_EQ(sol.getBalance(me()["address"]), std::to_string(2000000 - 1000 - 5000));
+    EXPECT_EQ(node.unauthorised(), 0);
+}
+
+TEST_F(SolanaChain, BadInputFailsBeforeAnythingIsSent) {
+    node.setLamports(me()["address"], 2000000);
+    for (const char* amount : {"0.5", "-1", "1e3", "18446744073709551616"})
+        EXPECT_THROW(sol.makeTransation(me()["keypair"], other()["address"], amount), ChainError) << amount;
+    EXPECT_THROW(sol.makeTransation(me()["keypair"], "bad", "1"), ChainError);
+    EXPECT_THROW(sol.makeTransation(me()["keypair"].get<std::string>().substr(0, 64), other()["address"], "1"), ChainError);
+    EXPECT_EQ(count(node.methods(), "sendTransaction"), 0);
+}
+
+TEST_F(SolanaChain, NodeErrorsReachTheCaller) {
+    // More than the balance: the node's preflight refuses it and the text comes through.
+    node.setLamports(me()["address"], 100);
+    try {
+        sol.makeTransation(me()["keypair"], other()["address"], "1000");
+        FAIL() << "no failure";
+    } catch (const RPCError& e) {
+        EXPECT_NE(std::string(e.what()).find("insufficient"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(node.sent().empty());
+}
+
+TEST(SolanaTransport, RequestsWithoutAValidTokenAreRefused) {
+    SolRpcDouble node(test::rsaTestKey().publicPem);
+    Solana sol(contextFor(node.url(), ""));
+    EXPECT_ANY_THROW(sol.getBalance(me()["address"]));
+    EXPECT_EQ(node.unauthorised(), 1);
+    EXPECT_TRUE(node.methods().empty());
+}
+
+TEST_F(PelkoChain, BalanceReadsTheTokenAccountLayout) {
+    EXPECT_EQ(pelko.getBalance(me()["address"]), "0");
+    giveTokens(me(), 18446744073709551615ull);
+    EXPECT_EQ(pelko.getBalance(me()["address"]), "18446744073709551615");
+    // An account of another owner and mint listed first is not taken for ours.
+    node.setStrayTokenAccount(true);
+    EXPECT_EQ(pelko.getBalance(me()["address"]), "18446744073709551615");
+    EXPECT_EQ(pelko.getBalance(other()["address"]), "0");
+}
+
+TEST_F(PelkoChain, SendToANewRecipientCreatesItsAccountInTheSameTransaction) {
+    node.setLamports(me()["address"], 10000000);
+    giveTokens(me(), 500);
+
+    // The estimate builds the full transfer and sends nothing.
+    EXPECT_EQ(pelko.getFeeEstimate(me()["keypair"], other()["address"], "200", ""), "5000");
+    EXPECT_EQ(count(node.methods(), "sendTransaction"), 0);
+    EXPECT_EQ(pelko.getBalance(other()["address"]), "0");
+
+    pelko.makeTransation(me()["keypair"], other()["address"], "200");
+    ASSERT_EQ(node.sent().size(), 1u);
+    const auto tx = node.sent()[0];
+    EXPECT_TRUE(tx.message.versioned);
+    EXPECT_EQ(programsOf(tx), (std::vector<sol::PublicKey>{sol::associatedTokenProgram(), sol::tokenProgram()}));
+    EXPECT_EQ(pelko.getBalance(other()["address"]), "200");
+    EXPECT_EQ(pelko.getBalance(me()["address"]), "300");
+
+    // The recipient now has an account: a transfer alone.
+    pelko.makeTransation(me()["keypair"], other()["address"], "50");
+    ASSERT_EQ(node.sent().size(), 2u);
+    EXPECT_EQ(programsOf(node.sent()[1]), std::vector<sol::PublicKey>{sol::tokenProgram()});
+    EXPECT_EQ(pelko.getBalance(other()["address"]), "250");
+    EXPECT_TRUE(node.rejections().empty());
+}
+
+TEST_F(PelkoChain, SenderWithoutTokenAccountFailsBeforeSending) {
+    node.setLamports(me()["address"], 10000000);
+    for (int i = 0; i < 2; ++i) {
+        try {
+            if (i == 0) pelko.makeTransation(me()["keypair"], other()["address"], "1");
+            else pelko.getFeeEstimate(me()["keypair"], other()["address"], "1", "");
+            FAIL() << "no failure";
+        } catch (const ChainError& e) {
+            EXPECT_STREQ(e.what(), "No associated account for sender");
+        }
+    }
+    EXPECT_EQ(count(node.methods(), "sendTransaction"), 0);
+    EXPECT_EQ(count(node.methods(), "getLatestBlockhash"), 0);
+}
+
+TEST_F(PelkoChain, CreateTokenAccountIsIdempotentAndLegacy) {
+    node.setLamports(me()["address"], 10000000);
+    EXPECT_EQ(pelko.createTokenAccount(me()["keypair"], third()["address"]), ata(third()));
+    // Again, e.g. after a lost answer: the chain accepts it and nothing changes.
+    EXPECT_EQ(pelko.createTokenAccount(me()["keypair"], third()["address"]), ata(third()));
+    ASSERT_EQ(node.sent().size(), 2u);
+    for (const auto& tx : node.sent()) {
+        EXPECT_FALSE(tx.message.versioned);
+        EXPECT_EQ(programsOf(tx), std::vector<sol::PublicKey>{sol::associatedTokenProgram()});
+    }
+    EXPECT_EQ(pelko.getBalance(third()["address"]), "0");
+    EXPECT_EQ(pelko.tokenAccounts(sol::PublicKey::fromBase58(third()["address"].get<std::string>())).size(), 1u);
+}
