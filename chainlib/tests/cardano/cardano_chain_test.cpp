@@ -101,6 +101,14 @@ TEST(CardanoChain, ShortPhraseIsByronLegacyAndBadPhrasesFail) {
     // Blake2b-256 of the CBOR byte string of the 16 zero bytes of entropy.
     EXPECT_EQ(seed, toHex(blake2b256(fromHex("50" + std::string(32, '0')))));
 
+    // Its keys are the Byron-legacy ones, with the chain code a bootstrap witness needs.
+    const ChainKeys keys = chain->getKeysFromPrivateHex(seed);
+    const auto& legacy = adatest::fixtures()["legacy"][0];
+    EXPECT_EQ(keys.address, legacy["address"]);
+    EXPECT_EQ(keys.privateKey, legacy["privateKey"]);
+    EXPECT_EQ(keys.publicKey, "00" + legacy["publicKey"].get<std::string>());
+    EXPECT_EQ(toHex(chain->cardanoKeys(seed).chainCode), legacy["chainCode"]);
+
     EXPECT_THROW(chain->initMnemonic("abandon  abandon"), ChainError);
     std::string wrongChecksum = phrase(0);
     wrongChecksum.replace(wrongChecksum.rfind(' ') + 1, std::string::npos, "abandon");
@@ -270,4 +278,20 @@ TEST(CardanoSend, IndexerRefusalAndWrongProjectIdAreRaised) {
     indexer.minFeeB = 400000;
     EXPECT_THROW(chain->makeTransation(seed, kRecipient, "2000000"), IndexerError);
     EXPECT_EQ(indexer.refused(), std::vector<std::string>{"fee too small"});
+}
+
+TEST(CardanoSend, LegacyWalletSignsWithABootstrapWitness) {
+    const auto& legacy = adatest::fixtures()["legacy"][1];
+    CardanoIndexerDouble indexer(kProjectId);
+    indexer.addUtxo({legacy["address"], txHash(4), 0, 10000000, {}});
+    auto chain = makeChain(indexer);
+    const std::string seed = chain->initMnemonic(legacy["mnemonic"]);
+    ASSERT_TRUE(chain->isLegacy);
+    chain->makeTransation(seed, kRecipient, "3000000", {.memo = "rent"});
+    const Sent sent = lastSent(indexer);  // the double matched the witness to the Byron address
+    const auto& witnesses = sent.tx.items[1];
+    EXPECT_EQ(witnesses.find(0), nullptr);
+    ASSERT_NE(witnesses.find(2), nullptr);
+    EXPECT_EQ(witnesses.find(2)->items[0].items.size(), 1u);
+    EXPECT_EQ(sent.outputLovelace()[1], 3000000);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chainlib/bip39.h>
 #include <chainlib/encoding.h>
 #include <chainlib/errors.h>
 
@@ -10,6 +11,7 @@
 
 #include "chains/cardano/cardano_address.h"
 #include "chains/cardano/cardano_keys.h"
+#include "chains/cardano/cardano_legacy.h"
 #include "chains/cardano/cardano_transaction.h"
 #include "chains/cardano/cbor.h"
 #include "fixtures.h"
@@ -48,6 +50,33 @@ TEST(CardanoKeys, Cip1852KeysMatchTheSerializationLib) {
         EXPECT_EQ(toHex(stake.publicKey()), w["stakePublicKey"]);
         EXPECT_EQ(baseAddress(payment.publicKey(), stake.publicKey()), w["address"]);
         EXPECT_EQ(enterpriseAddress(payment.publicKey()), w["enterpriseAddress"]);
+    }
+}
+
+TEST(CardanoLegacy, KeysAddressAndBootstrapWitnessMatchIndependentLibraries) {
+    for (const auto& l : adatest::fixtures()["legacy"]) {
+        SCOPED_TRACE(l["mnemonic"].get<std::string>());
+        const auto entropy = bip39::mnemonicToEntropy(bip39::splitWords(l["mnemonic"].get<std::string>()));
+        cbor::Writer w;
+        w.bytes(entropy.view());
+        const auto root = legacyRootKey(blake2b256(w.data()));
+        // cardano-crypto.js writes a key as scalar, extension, public key, chain code.
+        EXPECT_EQ(toHex(root.key) + toHex(root.publicKey()) + toHex(root.chainCode), l["rootKey"]);
+        const auto key = deriveLegacy(deriveLegacy(root, 0x80000000u), 0x80000000u);
+        EXPECT_EQ(toHex(key.key), l["privateKey"]);
+        EXPECT_EQ(toHex(key.publicKey()), l["publicKey"]);
+        EXPECT_EQ(toHex(key.chainCode), l["chainCode"]);
+        const auto address = legacyAddress(root, key, {0x80000000u, 0x80000000u});
+        EXPECT_EQ(address.text, l["address"]);
+        EXPECT_TRUE(isValidMainnetAddress(address.text));
+        EXPECT_EQ(parseByron(address.text)->attributes, address.attributes);
+
+        // The bootstrap witness cardano-serialization-lib makes for the same body hash.
+        const Bytes hash = fromHex(l["witnessBodyHash"].get<std::string>());
+        cbor::Writer witness;
+        witness.array(4).bytes(key.publicKey()).bytes(signExtended(key.key.view(), hash)).bytes(key.chainCode)
+            .bytes(address.attributes);
+        EXPECT_EQ(toHex(witness.data()), l["witness"]);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "cardano_indexer_double.h"
 
 #include "chains/cardano/cardano_address.h"
+#include "chains/cardano/cardano_legacy.h"
 #include "chains/cardano/cbor.h"
 
 #include <chainlib/ed25519.h>
@@ -128,7 +129,7 @@ Reply CardanoIndexerDouble::submit(const RecordedRequest& r) {
         const Bytes bodyHash = blake2b256(body.encoded);
 
         // Every witness signs the body hash; collect the key hashes they prove.
-        std::set<Bytes> signers;
+        std::set<Bytes> signers, byronRoots;
         if (const Item* vkeys = witnesses.find(0)) {
             for (const Item& w : untag(*vkeys).items) {
                 if (!ed25519::verify(w.items[0].data, bodyHash, w.items[1].data)) return refuse("vkey signature");
@@ -138,9 +139,10 @@ Reply CardanoIndexerDouble::submit(const RecordedRequest& r) {
         if (const Item* boots = witnesses.find(2)) {
             for (const Item& w : untag(*boots).items) {
                 if (!ed25519::verify(w.items[0].data, bodyHash, w.items[1].data)) return refuse("bootstrap signature");
+                byronRoots.insert(cardano::byronAddressRoot(w.items[0].data, w.items[2].data, w.items[3].data));
             }
         }
-        if (signers.empty() && !witnesses.find(2)) return refuse("no witness");
+        if (signers.empty() && byronRoots.empty()) return refuse("no witness");
 
         Value in, out;
         {
@@ -151,9 +153,10 @@ Reply CardanoIndexerDouble::submit(const RecordedRequest& r) {
                 for (const auto& u : utxos_) if (u.txHash == hash && u.index == i.items[1].value) found = &u;
                 if (!found) return refuse("unknown input");
                 auto addr = cardano::parseAddress(found->address);
-                if (addr->kind != cardano::AddressKind::byron &&
-                    !signers.count(Bytes(addr->bytes.begin() + 1, addr->bytes.begin() + 29)))
-                    return refuse("input not witnessed by its owner");
+                const bool owned = addr->kind == cardano::AddressKind::byron
+                                       ? byronRoots.count(cardano::parseByron(found->address)->root) > 0
+                                       : signers.count(Bytes(addr->bytes.begin() + 1, addr->bytes.begin() + 29)) > 0;
+                if (!owned) return refuse("input not witnessed by its owner");
                 in.lovelace += found->lovelace;
                 for (const auto& [u, q] : found->tokens) in.tokens[u] += q;
             }

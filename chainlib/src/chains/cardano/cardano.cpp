@@ -2,12 +2,14 @@
 
 #include "cardano_address.h"
 #include "cardano_keys.h"
+#include "cardano_legacy.h"
 #include "cbor.h"
 
 #include <chainlib/bip39.h>
 #include <chainlib/chain_factory.h>
 #include <chainlib/encoding.h>
 #include <chainlib/hash.h>
+#include <chainlib/hd.h>
 
 namespace chainlib {
 namespace {
@@ -108,7 +110,16 @@ CardanoChainKeys Cardano::cardanoKeys(const std::string& masterSeedHex) {
     if (!isHex(masterSeedHex) || masterSeedHex.size() < 32 || masterSeedHex.size() > 64)
         throw ChainError("Invalid private key");
     SecretBytes seed(fromHex(masterSeedHex));
-    if (isLegacy) throw ChainException("Byron-legacy wallets are not supported yet");
+    if (isLegacy) {
+        if (seed.size() != 32) throw ChainError("Invalid private key");
+        const auto root = cardano::legacyRootKey(seed.view());
+        const auto key = cardano::deriveLegacy(cardano::deriveLegacy(root, kHardened), kHardened);
+        const auto address = cardano::legacyAddress(root, key, {kHardened, kHardened});
+        Bytes pub33{0x00};
+        const Bytes pub = key.publicKey();
+        pub33.insert(pub33.end(), pub.begin(), pub.end());
+        return CardanoChainKeys(address.text, toHex(key.key), toHex(pub33), key.chainCode);
+    }
     const auto root = cardano::icarusMasterKey(seed.view());
     const auto account = root.derivePath("m/1852'/1815'/0'");
     const auto payment = account.derive(0).derive(0);
@@ -204,10 +215,21 @@ cardano::BuiltTransaction Cardano::buildTransaction(const std::string& masterSee
 
     SecretBytes key(fromHex(keys.privateKey));
     const Bytes vkey = cardano::publicKeyOf(key.view());
+    Bytes byronAttributes;
+    if (isLegacy) {
+        auto byron = cardano::parseByron(keys.address);
+        if (!byron) throw ChainError("Invalid address");
+        byronAttributes = byron->attributes;
+    }
     auto finish = [&](const cardano::TxBody& body) {
         const Bytes hash = body.hash();
-        std::vector<cardano::VkeyWitness> witnesses{{vkey, cardano::signExtended(key.view(), hash)}};
-        return cardano::encodeTransaction(body.encode(), witnesses, {}, body.auxiliaryData);
+        const Bytes signature = cardano::signExtended(key.view(), hash);
+        if (isLegacy) {
+            return cardano::encodeTransaction(body.encode(), {},
+                                              {{vkey, signature, keys.chainCode, byronAttributes}},
+                                              body.auxiliaryData);
+        }
+        return cardano::encodeTransaction(body.encode(), {{vkey, signature}}, {}, body.auxiliaryData);
     };
     return cardano::buildTransaction(utxos, own->bytes, recipient->bytes, lovelace, memo, params, finish);
 }

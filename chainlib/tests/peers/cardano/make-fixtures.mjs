@@ -8,6 +8,8 @@ import { wordlist } from '@scure/bip39/wordlists/english';
 
 const require = createRequire(import.meta.url);
 const CSL = require('@emurgo/cardano-serialization-lib-nodejs');
+// Byron-legacy (derivation scheme V1) keys and addresses come from cardano-crypto.js.
+const legacyLib = require('cardano-crypto.js');
 
 const hex = (b) => Buffer.from(b).toString('hex');
 const harden = (n) => 0x80000000 + n;
@@ -126,8 +128,35 @@ const txs = [
   }),
 ];
 
+// Byron-legacy wallets: key m/0'/0' of the V1 tree, its Daedalus address and a bootstrap witness.
+const legacyPhrases = [
+  'abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about',
+  entropyToMnemonic(Uint8Array.from({ length: 16 }, (_, i) => (i * 29 + 3) & 0xff), wordlist),
+];
+const legacy = [];
+for (const phrase of legacyPhrases) {
+  const root = await legacyLib.mnemonicToRootKeypair(phrase, 1);
+  const child = legacyLib.derivePrivate(legacyLib.derivePrivate(root, 0x80000000, 1), 0x80000000, 1);
+  const passphrase = await legacyLib.xpubToHdPassphrase(root.subarray(64, 128));
+  const address = legacyLib.base58.encode(
+    legacyLib.packBootstrapAddress([0x80000000, 0x80000000], child.subarray(64, 128), passphrase, 1, 764824073));
+  const bodyHash = CSL.TransactionHash.from_hex(txs[2].bodyHash);
+  const key = CSL.LegacyDaedalusPrivateKey.from_bytes(Buffer.concat([child.subarray(0, 64), child.subarray(96, 128)]));
+  const witness = CSL.make_daedalus_bootstrap_witness(bodyHash, CSL.ByronAddress.from_base58(address), key);
+  legacy.push({
+    mnemonic: phrase,
+    rootKey: hex(root),
+    privateKey: hex(child.subarray(0, 64)),
+    publicKey: hex(child.subarray(64, 96)),
+    chainCode: hex(child.subarray(96, 128)),
+    address,
+    witnessBodyHash: txs[2].bodyHash,
+    witness: hex(witness.to_bytes()),
+  });
+}
+
 for (const w of wallets) delete w._payment;
 const outIdx = process.argv.indexOf('--out');
 const out = outIdx > 0 ? process.argv[outIdx + 1] : 'fixtures';
 mkdirSync(out, { recursive: true });
-writeFileSync(join(out, 'cardano.json'), JSON.stringify({ wallets, transactions: txs }, null, 2) + '\n');
+writeFileSync(join(out, 'cardano.json'), JSON.stringify({ wallets, transactions: txs, legacy }, null, 2) + '\n');
