@@ -75,6 +75,28 @@ TEST(CardanoChain, FactoryBuildsItWithTheHistoryPath) {
     EXPECT_FALSE(chain->isLegacy);
 }
 
+TEST(CardanoChain, HistoryComesFromTheMakerApiAndAMissingIndexerIsAClearError) {
+    test::HttpDouble maker;
+    maker.reply("GET", "/api/v1/account/txs/cardano/" + address(0),
+                test::Reply::json(Json::array({{{"hash", "h1"}, {"amount", 2500000}, {"date", 0}}})));
+    ChainSettings s;
+    s.makerApiHost = maker.url();
+    s.log = [](const std::string&) {};
+    auto chain = ChainFactory::create("cardano", "secret-token", kProjectId, s);
+    const auto history = chain->getTransactions(address(0));
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].hash, "h1");
+    EXPECT_EQ(maker.requests()[0].header("Authorization"), "secret-token");
+
+    // No indexer configured: nothing is sent anywhere and the error says why.
+    try {
+        chain->getBalance(address(0));
+        FAIL();
+    } catch (const ChainError& e) {
+        EXPECT_STREQ(e.what(), "The Cardano indexer address is not set");
+    }
+}
+
 TEST(CardanoChain, ShelleyPhraseGivesEntropyAndTheBaseAddress) {
     CardanoIndexerDouble indexer(kProjectId);
     for (int i = 0; i < 3; ++i) {

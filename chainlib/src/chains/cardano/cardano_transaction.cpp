@@ -58,9 +58,7 @@ Bytes encodeOutput(ByteView address, const BigInt& lovelace, const std::map<std:
 BigInt minimumLovelace(ByteView address, const BigInt& lovelace,
                        const std::map<std::string, BigInt>& tokens, const FeeParameters& params) {
     if (params.coinsPerUtxoByte <= 0) return 0;
-    // The size depends on the coin's own width; measure with the larger of the two.
-    BigInt probe = std::max(lovelace, BigInt(std::numeric_limits<std::uint32_t>::max()) + 1);
-    BigInt size = encodeOutput(address, probe, tokens).size();
+    const BigInt size = encodeOutput(address, lovelace, tokens).size();
     return (160 + size) * params.coinsPerUtxoByte;
 }
 
