@@ -246,7 +246,11 @@ TEST(CardanoSend, ClearErrorsBeforeAnythingIsSent) {
     } catch (const ChainException& e) {
         EXPECT_NE(std::string(e.what()).find("below the minimum"), std::string::npos) << e.what();
     }
-    EXPECT_THROW(chain->makeTransation(seed, "addr1nothing", "1000000"), ChainException);
+    for (const char* to : {"addr1nothing",
+                           "addr_test1qz2fxv2umyhttkxyxp8x0dlpdt3k6cwng5pxj3jhsydzer3n0d3vllmyqwsx5wktcd8cc3sq835lu7drv2xwl2wywfgs68faae",
+                           "stake1uyehkck0lajq8gr28t9uxnuvgcqrc6070x3k9r8048z8y5gh6ffgw"}) {
+        EXPECT_THROW(chain->makeTransation(seed, to, "1000000"), ChainException) << to;
+    }
     EXPECT_TRUE(indexer.http.requests("POST", "/api/v0/tx/submit").empty());
 
     // An address never used has nothing to spend.

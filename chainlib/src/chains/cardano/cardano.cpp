@@ -208,7 +208,9 @@ cardano::BuiltTransaction Cardano::buildTransaction(const std::string& masterSee
     auto own = cardano::parseAddress(keys.address);
     auto recipient = cardano::parseAddress(to);
     if (!own) throw ChainError("Invalid address");
-    if (!recipient) throw ChainException("Invalid recipient address");
+    // The ledger refuses outputs to another network or to a reward address; say so before signing.
+    if (!recipient || !recipient->mainnet || recipient->kind == cardano::AddressKind::reward)
+        throw ChainException("Invalid recipient address");
     const BigInt lovelace = truncateDecimal(amount);
     const auto utxos = unspentOutputs(keys.address);
     const auto& params = feeParameters();
