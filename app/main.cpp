@@ -1,6 +1,28 @@
+#include "app_startup.h"
+#include "app_state.h"
+#include "corvane/async/detached.h"
+#include "corvane/nav/router.h"
+#include "corvane/shell/app_shell.h"
+#include "corvane/theme/corvane_theme.h"
+#include "corvane/toast/overlay_toast_service.h"
+#include "managers/app_helpers.h"
+#include "pages/load/state_load_services.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+
+namespace {
+QCoro::Task<> done()
+{
+    co_return;
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -8,10 +30,48 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Pelko App"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pelko"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    CorvaneTheme::loadFonts();
+
+    pelko::Deployment deployment = pelko::Deployment::loadDefault();
+    pelko::AppServices services = pelko::AppServices::createDefault(deployment);
+    pelko::platform::Preferences *prefs = services.preferences.get();
+    pelko::AppStartup::Steps steps;
+    steps.initTheme = [prefs]() -> QCoro::Task<> {
+        CorvaneTheme::instance()->initialize(CorvaneTheme::Store{
+            [prefs](const QString &key) { return prefs->getBool(key); },
+            [prefs](const QString &key, bool v) { prefs->setBool(key, v); },
+            [prefs](const QString &key) { prefs->remove(key); }});
+        return done();
+    };
+    pelko::AppContext context(std::move(deployment), std::move(services), std::move(steps));
+    CVAppState *state = CVAppState::instance();
+
+    static OverlayToastService toasts;
+    pelko::ToastService::install(&toasts);
+    pelko::setCurrentLocationProvider([] { return QUrl(CVRouter::instance()->currentAddress()); });
+    auto load = std::make_shared<StateLoadServices>(state);
+    LoadModel::setServices(load);
 
     QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.rootContext()->setContextProperty(QStringLiteral("appStartup"), context.startup());
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Pelko/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    load->window = window;
+
+    // The shell starts once the persisted state is loaded; until then the splash shows, and a
+    // store that cannot be read shows its error with a retry.
+    AppShell shell(AppShell::Services{
+        [&context] { context.startShellServices(); },
+        [] { pelko::idleDetector()->startIdleTimer(); },
+        {}});
+    QObject::connect(context.startup(), &pelko::AppStartup::ready, &shell, [&shell, window] { shell.start(window); },
+                     Qt::SingleShotConnection);
+    corvane::async::runDetached(context.startup()->run(),
+                                corvane::async::logErrorSink(QStringLiteral("Start-up failed: ")));
     return app.exec();
 }

@@ -161,3 +161,21 @@ TEST(ChainFactoryCreate, UsesTheGivenSettingsAndRegistry) {
     EXPECT_EQ(chain->settings().value("missing", "fallback"), "fallback");
     EXPECT_THROW(ChainFactory::create("", "tok", "", settings, *registry), ChainError);
 }
+
+// Holds while the families land one by one: a name without a registered class is unknown.
+TEST(ChainRegistryBuiltIn, UnregisteredNamesFailAsUnknown) {
+    const auto& registry = ChainRegistry::builtIn();
+    for (const auto& name : registry.names()) {
+        const auto& known = chainFactoryNames();
+        EXPECT_NE(std::find(known.begin(), known.end(), name), known.end()) << name;
+    }
+    for (const auto& name : chainFactoryNames()) {
+        if (registry.find(name)) continue;
+        try {
+            ChainFactory::create(name, "", "", ChainSettings{});
+            ADD_FAILURE() << name;
+        } catch (const ChainError& e) {
+            EXPECT_STREQ(e.what(), "Unknown chain name");
+        }
+    }
+}

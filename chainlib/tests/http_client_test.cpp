@@ -49,13 +49,8 @@ TEST(HttpClient, StatusCheckAndAcceptAllMode) {
 }
 
 TEST(HttpClient, ErrorTextsCarryNoUrlQueryHeaderOrBody) {
-    // A port with nothing listening: take a free one from a double, then stop it.
-    std::string url;
-    {
-        HttpDouble gone;
-        url = gone.url();
-    }
-    HttpClient client({.baseUrl = url, .timeout = std::chrono::milliseconds(2000)});
+    // Port 1 on loopback: nothing listens there, so the connection is refused at once.
+    HttpClient client({.baseUrl = "http://127.0.0.1:1", .timeout = std::chrono::milliseconds(2000)});
     try {
         client.post("/path-secret", "body-secret", {{"Authorization", "header-secret"}}, {{"q", "query-secret"}});
         FAIL() << "expected HttpError";

@@ -1,0 +1,103 @@
+import QtQuick
+import Pelko
+
+// Shows the toasts of ToastOverlayModel at the top centre of the window, newest below.
+Item {
+    id: root
+    anchors.fill: parent
+    z: 1000
+
+    Column {
+        id: stack
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 12
+        spacing: 8
+
+        Repeater {
+            model: ToastOverlayModel
+            delegate: Item {
+                id: slot
+                required property int toastId
+                required property int kind
+                required property string title
+                required property string description
+                required property bool hasDescription
+                required property color titleColor
+                required property bool showCopy
+                required property bool showViewDetails
+                required property bool showErrorIcon
+                required property bool showSuccessIcon
+                required property string notice
+                readonly property bool isNotice: kind === 2
+                readonly property real inset: CVUtil.toastInset(root.width)
+                objectName: "toast_" + toastId
+                width: isNotice ? root.width - 32 : inset + 300
+                height: isNotice ? noticeLoader.height : card.height
+
+                // Slides in from above.
+                transform: Translate { id: slide; y: -24 }
+                opacity: 0
+                Component.onCompleted: appear.start()
+                ParallelAnimation {
+                    id: appear
+                    NumberAnimation { target: slot; property: "opacity"; to: 1; duration: 200 }
+                    NumberAnimation { target: slide; property: "y"; to: 0; duration: 200; easing.type: Easing.OutCubic }
+                }
+
+                Loader {
+                    id: noticeLoader
+                    active: slot.isNotice
+                    width: parent.width
+                    sourceComponent: NoInternetNotification { width: noticeLoader.width }
+                }
+
+                Item {
+                    id: card
+                    visible: !slot.isNotice
+                    x: slot.inset
+                    width: 300
+                    height: content.item ? content.item.implicitHeight : 0
+                    Rectangle {
+                        // elevation 5
+                        anchors.fill: parent
+                        anchors.topMargin: 3
+                        anchors.bottomMargin: -3
+                        radius: 8
+                        color: "#33000000"
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 8
+                        color: CorvaneTheme.hover
+                        Behavior on color { ColorAnimation { duration: 200 } }
+                    }
+                    Loader {
+                        id: content
+                        active: !slot.isNotice
+                        width: parent.width
+                        sourceComponent: slot.kind === 1 ? loadingToast : alertToast
+                    }
+                    Component {
+                        id: alertToast
+                        AlertSnackBarWidget {
+                            width: 300
+                            toastId: slot.toastId
+                            title: slot.title
+                            titleColor: slot.titleColor
+                            description: slot.description
+                            hasDescription: slot.hasDescription
+                            showCopy: slot.showCopy
+                            showViewDetails: slot.showViewDetails
+                            showErrorIcon: slot.showErrorIcon
+                            showSuccessIcon: slot.showSuccessIcon
+                        }
+                    }
+                    Component {
+                        id: loadingToast
+                        LoadingSnackBarWidget { width: 300 }
+                    }
+                }
+            }
+        }
+    }
+}

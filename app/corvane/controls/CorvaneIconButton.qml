@@ -1,0 +1,80 @@
+import QtQuick
+import Pelko
+
+// A square icon button with a rounded outline; ignores presses while its action runs.
+Item {
+    id: root
+    property int glyph: 0
+    property real iconSize: 16
+    property color iconColor: CorvaneTheme.primaryText
+    property real borderRadius: 8
+    property real buttonSize: 40
+    property var fillColor: undefined
+    property var disabledIconColor: undefined
+    property var hoverColor: undefined
+    property var hoverIconColor: undefined
+    property var borderColor: undefined
+    property real borderWidth: 0
+    property var action: undefined
+    property bool loading: false
+    property bool _alive: true
+    readonly property bool actionEnabled: typeof action === "function"
+    readonly property bool hovered: hover.hovered
+
+    implicitWidth: buttonSize
+    implicitHeight: buttonSize
+    Component.onDestruction: _alive = false
+
+    function _finish() { if (_alive) loading = false; }
+
+    function press() {
+        if (!actionEnabled || loading)
+            return;
+        loading = true;
+        let r;
+        try {
+            r = action();
+        } catch (e) {
+            console.warn("Icon button action failed:", e);
+            _finish();
+            return;
+        }
+        if (r && typeof r.then === "function") {
+            try {
+                r.then(function () { root._finish(); }, function (e) { console.warn(e); root._finish(); });
+            } catch (e2) {
+                r.then(function () { root._finish(); });
+            }
+        } else {
+            _finish();
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: root.borderRadius
+        color: (root.hovered && root.hoverColor !== undefined) ? root.hoverColor
+               : (root.fillColor !== undefined ? root.fillColor : "transparent")
+        border.width: root.borderWidth
+        border.color: root.borderColor !== undefined ? root.borderColor : "transparent"
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: root.borderRadius
+        color: CorvaneTheme.primaryText
+        opacity: tap.pressed && root.actionEnabled ? 0.08 : 0
+    }
+    CVIcon {
+        anchors.centerIn: parent
+        glyph: root.glyph
+        size: root.iconSize
+        color: !root.actionEnabled ? (root.disabledIconColor !== undefined ? root.disabledIconColor : root.iconColor)
+               : (root.hovered && root.hoverIconColor !== undefined ? root.hoverIconColor : root.iconColor)
+    }
+    HoverHandler { id: hover }
+    TapHandler {
+        id: tap
+        enabled: root.actionEnabled
+        onTapped: root.press()
+    }
+}

@@ -1,0 +1,79 @@
+import QtQuick
+import Pelko
+
+// Draws the router's one stack: the root page (splash, then the Load page), pages, and dialogs and
+// sheets over them. A leaving entry fades out over 300 ms; an entering one shows at once.
+Item {
+    id: root
+    anchors.fill: parent
+
+    Repeater {
+        model: CVRouter
+        delegate: Item {
+            id: entry
+            required property int entryId
+            required property int kind
+            required property string routeName
+            required property string address
+            required property url source
+            required property var properties
+            required property bool leaving
+            required property bool dismissible
+            required property bool covered
+            readonly property int cvEntryId: entryId
+            objectName: "entry_" + (routeName.length > 0 ? routeName : (kind === CVRouter.Dialog ? "dialog" : "sheet"))
+            width: root.width
+            height: root.height
+            visible: !covered
+            enabled: !leaving
+            opacity: leaving ? 0 : 1
+            Behavior on opacity { NumberAnimation { duration: CVRouter.kLeaveMs === undefined ? 300 : 300 } }
+
+            // Root page: splash while the shell says so, then the Load page.
+            Loader {
+                anchors.fill: parent
+                active: entry.kind === CVRouter.Root
+                sourceComponent: AppStateNotifier.showSplashImage ? splash : loadPage
+            }
+            Component { id: splash; SplashImage {} }
+            Component { id: loadPage; LoadWidget {} }
+
+            // Pages are opaque.
+            Rectangle {
+                anchors.fill: parent
+                visible: entry.kind === CVRouter.Page
+                color: CorvaneTheme.primaryBackground
+            }
+            Loader {
+                id: pageLoader
+                objectName: "pageLoader"
+                anchors.fill: parent
+                active: entry.kind === CVRouter.Page
+                Component.onCompleted: if (entry.kind === CVRouter.Page) setSource(entry.source, entry.properties)
+            }
+
+            // Dialogs and sheets: a barrier that closes dismissible ones, and the content.
+            Rectangle {
+                id: barrier
+                anchors.fill: parent
+                visible: entry.kind === CVRouter.Dialog || entry.kind === CVRouter.Sheet
+                color: "#8A000000"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: CVRouter.dismiss(entry.entryId)
+                }
+            }
+            Loader {
+                id: overlayLoader
+                objectName: "overlayLoader"
+                active: entry.kind === CVRouter.Dialog || entry.kind === CVRouter.Sheet
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: entry.kind === CVRouter.Dialog ? (parent.height - height) / 2 : parent.height - height
+                width: entry.kind === CVRouter.Sheet ? parent.width : (item ? item.width : 0)
+                Component.onCompleted: if (active) setSource(entry.source, entry.properties)
+                // Taps on the content do not reach the barrier.
+                MouseArea { anchors.fill: parent; z: -1 }
+            }
+        }
+    }
+}

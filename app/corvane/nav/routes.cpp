@@ -1,0 +1,107 @@
+#include "corvane/nav/router.h"
+
+#include <QHash>
+
+QUrl cvQmlUrl(const QString &relativePath)
+{
+    return QUrl(QStringLiteral("qrc:/Pelko/") + relativePath);
+}
+
+namespace {
+using K = RouteParamKind;
+
+QUrl placeholder() { return cvQmlUrl(QStringLiteral("pages/placeholder/PlaceholderWidget.qml")); }
+
+QList<CVRoute> buildRoutes()
+{
+    const QUrl ph = placeholder();
+    const CVRouteParam contact{QStringLiteral("initialContact"), K::DataStruct, QStringLiteral("ContactStruct")};
+    return {
+        {QStringLiteral("Home"), QStringLiteral("home"), ph, {}},
+        {QStringLiteral("Transactions"), QStringLiteral("transactions"), ph, {}},
+        {QStringLiteral("Contacts"), QStringLiteral("contacts"), ph, {}},
+        {QStringLiteral("ContactDetails"), QStringLiteral("contactDetails"), ph,
+         {{QStringLiteral("contactId"), K::String}}},
+        {QStringLiteral("ShareAddress"), QStringLiteral("shareAddress"), ph, {}},
+        {QStringLiteral("Network"), QStringLiteral("network"), ph, {}},
+        {QStringLiteral("CoinDetails"), QStringLiteral("coinDetails"), ph, {}},
+        {QStringLiteral("Load"), QStringLiteral("load"), cvQmlUrl(QStringLiteral("pages/load/LoadWidget.qml")), {}},
+        {QStringLiteral("SetupPassword"), QStringLiteral("setupPassword"), ph,
+         {{QStringLiteral("setupNewWallet"), K::Bool}}},
+        {QStringLiteral("NewMnemonic"), QStringLiteral("newMnemonic"), ph, {}},
+        {QStringLiteral("ImportFromMnemonic"), QStringLiteral("importFromMnemonic"), ph,
+         {{QStringLiteral("password"), K::String, {}, true}}},
+        {QStringLiteral("EnterTokenAmount"), QStringLiteral("enterTokenAmount"), ph,
+         {{QStringLiteral("initialAddress"), K::String}, contact, {QStringLiteral("initialMemo"), K::String}}},
+        {QStringLiteral("SelectDestination"), QStringLiteral("selectDestination"), ph,
+         {{QStringLiteral("amount"), K::Double},
+          {QStringLiteral("address"), K::String},
+          contact,
+          {QStringLiteral("initialMemo"), K::String}}},
+        {QStringLiteral("Swap"), QStringLiteral("swap"), ph,
+         {{QStringLiteral("initialOtherAddress"), K::String},
+          {QStringLiteral("initialTokenAmount"), K::Double},
+          {QStringLiteral("initialFromToken"), K::Enum, QStringLiteral("Chains")},
+          {QStringLiteral("initialToToken"), K::Enum, QStringLiteral("Chains")}}},
+        {QStringLiteral("HomeDesktop"), QStringLiteral("homeDesktop"), ph, {}},
+        {QStringLiteral("TransactionsDesktop"), QStringLiteral("transactionsDesktop"), ph, {}},
+        {QStringLiteral("SwapDesktop"), QStringLiteral("swapDesktop"), ph,
+         {{QStringLiteral("initialAsset"), K::Enum, QStringLiteral("Chains")},
+          {QStringLiteral("initialToAsset"), K::Enum, QStringLiteral("Chains")},
+          {QStringLiteral("initialTokenAmount"), K::Double},
+          {QStringLiteral("initialOtherAddress"), K::String}}},
+        {QStringLiteral("SetupKeystore"), QStringLiteral("setupKeystore"), ph, {}},
+        {QStringLiteral("CoinDetailsDesktop"), QStringLiteral("coinDetailsDesktop"), ph, {}},
+        {QStringLiteral("ContactsDesktop"), QStringLiteral("contactsDesktop"), ph, {}},
+        {QStringLiteral("ContactDetailsDesktop"), QStringLiteral("contactDetailsDesktop"), ph,
+         {{QStringLiteral("contactId"), K::String}}},
+        {QStringLiteral("Settings"), QStringLiteral("settings"), ph, {}},
+        {QStringLiteral("SettingsDesktop"), QStringLiteral("settingsDesktop"), ph, {}},
+        {QStringLiteral("SetCurrencyFiatMobile"), QStringLiteral("setCurrencyFiatMobile"), ph, {}},
+        {QStringLiteral("ManageCrypto"), QStringLiteral("manageCrypto"), ph, {}},
+        {QStringLiteral("Wallets"), QStringLiteral("wallets"), ph, {}},
+        {QStringLiteral("displayPage"), QStringLiteral("displayPage"), ph, {}},
+        {QStringLiteral("ConnectWalletsPage"), QStringLiteral("connectWalletsPage"), ph, {}},
+        {QStringLiteral("defaultCryptoPage"), QStringLiteral("defaultCryptoPage"), ph,
+         {{QStringLiteral("isInput"), K::Bool}}},
+        {QStringLiteral("setCurrencyFiatPage"), QStringLiteral("setCurrencyFiatPage"), ph, {}},
+        {QStringLiteral("DeleteData"), QStringLiteral("deleteData"), ph, {}},
+        {QStringLiteral("BusinessPage"), QStringLiteral("businessPage"), ph, {}},
+        {QStringLiteral("BusinessPageDesktop"), QStringLiteral("PelkoPaySettingsBusiness"), ph, {}},
+    };
+}
+
+QList<CVRoute> &routes()
+{
+    static QList<CVRoute> r = buildRoutes();
+    return r;
+}
+} // namespace
+
+const QList<CVRoute> &cvRoutes()
+{
+    return routes();
+}
+
+const CVRoute *findRouteByName(const QString &name)
+{
+    for (const CVRoute &r : routes())
+        if (r.name == name)
+            return &r;
+    return nullptr;
+}
+
+const CVRoute *findRouteByPath(const QString &path)
+{
+    for (const CVRoute &r : routes())
+        if (r.path == path)
+            return &r;
+    return nullptr;
+}
+
+void setRoutePage(const QString &routeName, const QUrl &page)
+{
+    for (CVRoute &r : routes())
+        if (r.name == routeName)
+            r.page = page;
+}

@@ -1,0 +1,181 @@
+#include "corvane/toast/toast_overlay_model.h"
+
+#include "corvane/timer/corvane_clock.h"
+
+#include <QDebug>
+#include <QJSEngine>
+
+ToastOverlayModel *ToastOverlayModel::instance()
+{
+    static ToastOverlayModel *service = [] {
+        auto *s = new ToastOverlayModel;
+        QJSEngine::setObjectOwnership(s, QJSEngine::CppOwnership);
+        return s;
+    }();
+    return service;
+}
+
+int ToastOverlayModel::add(Kind kind, AlertToast alert, const QString &notice, int seconds)
+{
+    const int id = m_nextId++;
+    beginInsertRows({}, int(m_items.size()), int(m_items.size()));
+    m_items.append(Item{id, kind, std::move(alert), notice});
+    endInsertRows();
+    emit countChanged();
+    if (seconds > 0)
+        CorvaneClock::instance()->singleShot(seconds * 1000, this, [this, id] { dismiss(id); });
+    emit shown(id);
+    return id;
+}
+
+int ToastOverlayModel::showCustomToast(AlertToast toast, int seconds)
+{
+    return add(Alert, std::move(toast), QString(), seconds);
+}
+
+int ToastOverlayModel::showLoadingToast()
+{
+    return add(Loading, AlertToast{}, QString(), 5);
+}
+
+int ToastOverlayModel::showNotice(const QString &notice)
+{
+    return add(Notice, AlertToast{}, notice, 0);
+}
+
+void ToastOverlayModel::dismiss(int id)
+{
+    const int row = indexOf(id);
+    if (row < 0)
+        return;
+    beginRemoveRows({}, row, row);
+    m_items.removeAt(row);
+    endRemoveRows();
+    emit countChanged();
+}
+
+void ToastOverlayModel::clear()
+{
+    if (m_items.isEmpty())
+        return;
+    beginResetModel();
+    m_items.clear();
+    endResetModel();
+    emit countChanged();
+}
+
+int ToastOverlayModel::indexOf(int id) const
+{
+    for (int i = 0; i < m_items.size(); ++i)
+        if (m_items[i].id == id)
+            return i;
+    return -1;
+}
+
+const AlertToast *ToastOverlayModel::alertAt(int row) const
+{
+    if (row < 0 || row >= m_items.size())
+        return nullptr;
+    return &m_items[row].alert;
+}
+
+namespace {
+ToastAction fromJs(const QVariant &v)
+{
+    const QJSValue fn = v.value<QJSValue>();
+    if (!fn.isCallable())
+        return {};
+    return [fn]() -> QCoro::Task<void> {
+        QJSValue r = QJSValue(fn).call();
+        if (r.isError())
+            qWarning().noquote() << "toast action:" << r.toString();
+        co_return;
+    };
+}
+} // namespace
+
+int ToastOverlayModel::showAlert(const QVariantMap &o)
+{
+    AlertToast t;
+    t.title = o.value(QStringLiteral("title")).toString();
+    if (o.contains(QStringLiteral("description")) && !o.value(QStringLiteral("description")).isNull())
+        t.description = o.value(QStringLiteral("description")).toString();
+    t.color = o.value(QStringLiteral("color")).value<QColor>();
+    t.showCopy = o.value(QStringLiteral("showCopy")).toBool();
+    t.copyAction = fromJs(o.value(QStringLiteral("copyAction")));
+    t.shareAction = fromJs(o.value(QStringLiteral("shareAction")));
+    t.showViewDetails = o.value(QStringLiteral("showViewDetails")).toBool();
+    t.viewDetailsAction = fromJs(o.value(QStringLiteral("viewDetailsAction")));
+    t.showErrorIcon = o.value(QStringLiteral("showErrorIcon")).toBool();
+    t.showSuccessIcon = o.value(QStringLiteral("showSuccessIcon")).toBool();
+    const int seconds = o.value(QStringLiteral("seconds"), 5).toInt();
+    return showCustomToast(std::move(t), seconds);
+}
+
+QCoro::Task<void> ToastOverlayModel::runAction(const ToastAction *source)
+{
+    // Copied before the first suspension: the toast may close while the action runs.
+    const ToastAction action = source ? *source : ToastAction{};
+    if (!action)
+        co_return;
+    try {
+        co_await action();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "toast action failed:" << e.what();
+    } catch (...) {
+        qWarning().noquote() << "toast action failed";
+    }
+}
+
+QCoro::QmlTask ToastOverlayModel::runCopy(int id)
+{
+    const int row = indexOf(id);
+    return runAction(row >= 0 ? &m_items[row].alert.copyAction : nullptr);
+}
+
+QCoro::QmlTask ToastOverlayModel::runViewDetails(int id)
+{
+    const int row = indexOf(id);
+    return runAction(row >= 0 ? &m_items[row].alert.viewDetailsAction : nullptr);
+}
+
+int ToastOverlayModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant ToastOverlayModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    const Item &it = m_items[index.row()];
+    switch (role) {
+    case IdRole: return it.id;
+    case KindRole: return int(it.kind);
+    case TitleRole: return it.alert.title.isEmpty() ? QStringLiteral("Title") : it.alert.title;
+    case DescriptionRole: return it.alert.description.value_or(QStringLiteral("Description"));
+    case HasDescriptionRole: return !it.alert.description || !it.alert.description->isEmpty();
+    case ColorRole: return it.alert.color;
+    case ShowCopyRole: return it.alert.showCopy;
+    case ShowViewDetailsRole: return it.alert.showViewDetails;
+    case ShowErrorIconRole: return it.alert.showErrorIcon && !it.alert.showSuccessIcon;
+    case ShowSuccessIconRole: return it.alert.showSuccessIcon;
+    case NoticeRole: return it.notice;
+    }
+    return {};
+}
+
+QHash<int, QByteArray> ToastOverlayModel::roleNames() const
+{
+    return {{IdRole, "toastId"},
+            {KindRole, "kind"},
+            {TitleRole, "title"},
+            {DescriptionRole, "description"},
+            {HasDescriptionRole, "hasDescription"},
+            {ColorRole, "titleColor"},
+            {ShowCopyRole, "showCopy"},
+            {ShowViewDetailsRole, "showViewDetails"},
+            {ShowErrorIconRole, "showErrorIcon"},
+            {ShowSuccessIconRole, "showSuccessIcon"},
+            {NoticeRole, "notice"}};
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QJSValue>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroQmlTask>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+// An action a toast runs for the user (copy, view details, share). It is awaited by the control.
+using ToastAction = std::function<QCoro::Task<void>()>;
+
+// The content of a result toast (AlertSnackBarWidget).
+struct AlertToast
+{
+    QString title;
+    std::optional<QString> description; // absent shows "Description"; "" leaves the line out
+    QColor color;
+    bool showCopy = false;
+    ToastAction copyAction;
+    ToastAction shareAction; // kept with the toast; no control runs it
+    bool showViewDetails = false;
+    ToastAction viewDetailsAction;
+    bool showErrorIcon = false;
+    bool showSuccessIcon = false;
+};
+
+// The toast overlay's contents: every toast on screen, newest last. Toasts close by themselves
+// after their time (on CorvaneClock) or when dismissed; notices stay until dismissed.
+class ToastOverlayModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Kind { Alert, Loading, Notice };
+    Q_ENUM(Kind)
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        KindRole,
+        TitleRole,
+        DescriptionRole,
+        HasDescriptionRole,
+        ColorRole,
+        ShowCopyRole,
+        ShowViewDetailsRole,
+        ShowErrorIconRole,
+        ShowSuccessIconRole,
+        NoticeRole,
+    };
+
+    static ToastOverlayModel *instance();
+    static ToastOverlayModel *create(class QQmlEngine *, class QJSEngine *) { return instance(); }
+
+    int showCustomToast(AlertToast toast, int seconds);
+    // The loading toast, shown for 5 seconds.
+    int showLoadingToast();
+    // A notice with its own content (for example "no_internet"), shown until dismissed.
+    Q_INVOKABLE int showNotice(const QString &notice);
+    Q_INVOKABLE void dismiss(int id);
+    Q_INVOKABLE void clear();
+
+    // For QML callers: keys title, description, color, showCopy, copyAction, showViewDetails,
+    // viewDetailsAction, shareAction, showErrorIcon, showSuccessIcon, seconds.
+    Q_INVOKABLE int showAlert(const QVariantMap &options);
+    Q_INVOKABLE int showLoading() { return showLoadingToast(); }
+
+    // Run the toast's actions; the returned task completes when the action has finished.
+    Q_INVOKABLE QCoro::QmlTask runCopy(int id);
+    Q_INVOKABLE QCoro::QmlTask runViewDetails(int id);
+
+    int count() const { return int(m_items.size()); }
+    const AlertToast *alertAt(int row) const;
+    Kind kindAt(int row) const { return m_items.at(row).kind; }
+    int indexOf(int id) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+    void shown(int id);
+
+private:
+    explicit ToastOverlayModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    int add(Kind kind, AlertToast alert, const QString &notice, int seconds);
+    static QCoro::Task<void> runAction(const ToastAction *action);
+
+    struct Item
+    {
+        int id;
+        Kind kind;
+        AlertToast alert;
+        QString notice;
+    };
+    QList<Item> m_items;
+    int m_nextId = 1;
+};

@@ -1,0 +1,158 @@
+#include "pages/load/load_model.h"
+
+#include "corvane/util/corvane_util.h"
+
+#include <QDebug>
+#include <exception>
+
+namespace {
+std::shared_ptr<LoadServices> &servicesSlot()
+{
+    static std::shared_ptr<LoadServices> s;
+    return s;
+}
+
+QString errorText(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception &ex) {
+        return QString::fromUtf8(ex.what());
+    } catch (const QString &s) {
+        return s;
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+} // namespace
+
+LoadModel::LoadModel(QObject *parent) : CorvaneModel(parent) {}
+
+void LoadModel::setServices(std::shared_ptr<LoadServices> services)
+{
+    servicesSlot() = std::move(services);
+}
+
+std::shared_ptr<LoadServices> LoadModel::services()
+{
+    return servicesSlot();
+}
+
+LoadModel::RouteChoice LoadModel::chooseRoute(const QString &address, bool wide)
+{
+    auto page = [&](const QString &phone, const QString &desktop) -> RouteChoice {
+        const QString route = wide ? desktop : phone;
+        if (address == QLatin1Char('/') + route.toLower())
+            return {RouteChoice::Stay, {}};
+        return {RouteChoice::Go, route};
+    };
+    if (address.contains(QLatin1String("home")))
+        return page(QStringLiteral("Home"), QStringLiteral("HomeDesktop"));
+    if (address.contains(QLatin1String("swap")))
+        return {RouteChoice::PopThenGo, wide ? QStringLiteral("SwapDesktop") : QStringLiteral("Swap")};
+    if (address.contains(QLatin1String("deletedata")))
+        return {RouteChoice::Stay, {}};
+    if (address.contains(QLatin1String("transactions")))
+        return page(QStringLiteral("Transactions"), QStringLiteral("TransactionsDesktop"));
+    if (address.contains(QLatin1String("contacts")))
+        return page(QStringLiteral("Contacts"), QStringLiteral("ContactsDesktop"));
+    if (address.contains(QLatin1String("settings")))
+        return page(QStringLiteral("Settings"), QStringLiteral("SettingsDesktop"));
+    return {RouteChoice::Go, wide ? QStringLiteral("HomeDesktop") : QStringLiteral("Home")};
+}
+
+QCoro::Task<bool> LoadModel::runStep(Step step)
+{
+    std::shared_ptr<LoadServices> s = services();
+    const char *name = "";
+    QString userText;
+    switch (step) {
+    case Step::Chains:
+        name = "chains and providers";
+        userText = QStringLiteral("The offered coins could not be loaded.");
+        break;
+    case Step::Wallets:
+        name = "wallets";
+        userText = QStringLiteral("The stored wallets could not be read.");
+        break;
+    case Step::Prices:
+        name = "prices";
+        userText = QStringLiteral("Prices could not be loaded.");
+        break;
+    }
+    std::exception_ptr failure;
+    try {
+        switch (step) {
+        case Step::Chains: co_await s->initChainsAndProviders(); break;
+        case Step::Wallets: co_await s->loadWallets(); break;
+        case Step::Prices: co_await s->getFiatPrice(); break;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    const QString why = errorText(failure);
+    qWarning().noquote() << "Load:" << name << "failed:" << why;
+    m_failures << QString::fromLatin1(name);
+    s->showErrorToast(QStringLiteral("Loading failed"), userText);
+    co_return false;
+}
+
+QCoro::Task<void> LoadModel::loadSequence()
+{
+    auto s = services();
+    if (!s) {
+        qWarning() << "Load: no services configured";
+        co_return;
+    }
+    QPointer<LoadModel> self(this);
+    m_address = s->currentPath().toLower();
+    if (m_address != QLatin1String("/") && m_address != QLatin1String("/load"))
+        s->showLoadingToast();
+
+    co_await runStep(Step::Chains);
+    if (!self)
+        co_return;
+    s->setSafePadding();
+    s->setPageTopMargin(corvane::isWide(s->windowWidth()) ? 24 : 8);
+
+    if (s->hasSetupWallet()) {
+        co_await runStep(Step::Wallets);
+        if (!self)
+            co_return;
+        safeSetState();
+    }
+
+    co_await runStep(Step::Prices);
+    if (!self)
+        co_return;
+
+    m_isMac = s->isMac();
+    s->setIsMac(m_isMac);
+
+    const RouteChoice choice = chooseRoute(m_address, corvane::isWide(s->windowWidth()));
+    if (choice.action == RouteChoice::PopThenGo && s->canPop())
+        s->pop();
+    if (choice.action != RouteChoice::Stay) {
+        qInfo().noquote() << "Load: showing" << choice.route;
+        s->goNamed(choice.route);
+    }
+    m_finished = true;
+    refresh();
+}
+
+namespace {
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+} // namespace
+
+QCoro::QmlTask LoadModel::start()
+{
+    if (m_started)
+        return nothing();
+    m_started = true;
+    return loadSequence();
+}

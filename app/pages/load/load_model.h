@@ -1,0 +1,77 @@
+#pragma once
+
+#include "corvane/model/corvane_model.h"
+
+#include <QCoro/QCoroQmlTask>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+// What the Load page needs of the application state and the wallet services. Every step may
+// throw; the page reports the failure and goes on.
+class LoadServices
+{
+public:
+    virtual ~LoadServices() = default;
+    virtual QCoro::Task<void> initChainsAndProviders() = 0;
+    virtual void setSafePadding() = 0;
+    virtual void setPageTopMargin(int margin) = 0;
+    virtual bool hasSetupWallet() const = 0;
+    // Reads the stored wallets, selects the current one and, when it lists its own chains,
+    // makes them the offered chains. Throws when the stored list cannot be read.
+    virtual QCoro::Task<void> loadWallets() = 0;
+    virtual QCoro::Task<void> getFiatPrice() = 0;
+    virtual bool isMac() = 0;
+    virtual void setIsMac(bool isMac) = 0;
+    virtual void showLoadingToast() = 0;
+    virtual void showErrorToast(const QString &title, const QString &text) = 0;
+    virtual qreal windowWidth() const = 0;
+    virtual QString currentPath() const = 0;
+    virtual bool canPop() const = 0;
+    virtual void pop() = 0;
+    virtual void goNamed(const QString &route) = 0;
+};
+
+// Prepares the application's data and picks the first screen by page address and window width.
+class LoadModel : public CorvaneModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by LoadWidget")
+    Q_PROPERTY(bool finished READ finished NOTIFY changed)
+
+public:
+    Q_INVOKABLE explicit LoadModel(QObject *parent = nullptr);
+
+    struct RouteChoice
+    {
+        enum Action { Stay, Go, PopThenGo } action = Stay;
+        QString route;
+        bool operator==(const RouteChoice &o) const { return action == o.action && route == o.route; }
+    };
+    // The page for a lower-case address in a wide (> 767) or narrow window.
+    static RouteChoice chooseRoute(const QString &address, bool wide);
+
+    // The services the page uses; the application sets them once at start, tests set fakes.
+    static void setServices(std::shared_ptr<LoadServices> services);
+    static std::shared_ptr<LoadServices> services();
+
+    QString address() const { return m_address; }
+    bool isMacAnswer() const { return m_isMac; }
+    bool finished() const { return m_finished; }
+    QStringList failures() const { return m_failures; }
+
+    QCoro::Task<void> loadSequence();
+    Q_INVOKABLE QCoro::QmlTask start();
+
+private:
+    enum class Step { Chains, Wallets, Prices };
+    // Coroutine parameters stay trivial: GCC 12 can destroy by-value class parameters twice.
+    QCoro::Task<bool> runStep(Step step);
+    QString m_address;
+    bool m_isMac = false;
+    bool m_started = false;
+    bool m_finished = false;
+    QStringList m_failures;
+};

@@ -1,0 +1,66 @@
+#include "pages/load/state_load_services.h"
+
+#include "app_state.h"
+#include "corvane/custom_functions/lookups.h"
+#include "managers/app_helpers.h"
+
+#include <QDebug>
+
+QCoro::Task<void> StateLoadServices::initChainsAndProviders()
+{
+    co_await pelko::initChainsAndProviders();
+}
+
+void StateLoadServices::setSafePadding()
+{
+    // Desktop windows have no safe-area insets.
+    pelko::setSafePadding(m_state, 0, 0);
+}
+
+void StateLoadServices::setPageTopMargin(int margin)
+{
+    m_state->update([this, margin] { m_state->setPageTopMargin(margin); });
+}
+
+bool StateLoadServices::hasSetupWallet() const
+{
+    return m_state->hasSetupWallet();
+}
+
+QCoro::Task<void> StateLoadServices::loadWallets()
+{
+    QList<WalletStructPtr> wallets = co_await pelko::getWallets(m_state);
+    QList<ChainDataStructPtr> chains = m_state->supportedChains();
+    updateWalletsDefaultCryptos(wallets, chains);
+    m_state->setWallets(wallets);
+    const int index = m_state->currentWalletIndex();
+    if (wallets.isEmpty()) {
+        m_state->setCurrentWallet(nullptr);
+    } else if (index < 0 || index >= wallets.size()) {
+        // A stored index outside the list: show the first wallet rather than none.
+        qWarning().noquote() << "Load: the current wallet index" << index << "is outside the wallet list";
+        m_state->setCurrentWallet(wallets.first());
+    } else {
+        m_state->setCurrentWallet(wallets.at(index));
+    }
+    const QList<ChainDataStructPtr> own = m_state->currentWallet()->settings()->supportedChains();
+    if (!own.isEmpty())
+        m_state->setSupportedChains(own);
+    m_state->update();
+}
+
+QCoro::Task<void> StateLoadServices::getFiatPrice()
+{
+    QList<ChainDataStructPtr> chains = m_state->supportedChains();
+    co_await pelko::getFiatPrice(chains);
+}
+
+bool StateLoadServices::isMac()
+{
+    return pelko::isMac();
+}
+
+void StateLoadServices::setIsMac(bool isMac)
+{
+    m_state->update([this, isMac] { m_state->setIsMac(isMac); });
+}

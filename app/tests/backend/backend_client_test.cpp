@@ -1,0 +1,323 @@
+// The app's backend client and the configuration loading against the local gateway over a real
+// PostgreSQL holding the shipped schema and seed.
+
+#include "app_state.h"
+#include "backend/supabase/database/table.h"
+#include "backend/supabase/supabase.h"
+#include "custom_code/actions/init_chains_and_providers.h"
+#include "gateway.h"
+#include "jwt.h"
+#include "pg_test_support.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <exception>
+
+using pelko::pgtest::Connection;
+using pelko::pgtest::TestDatabase;
+
+namespace {
+
+const std::string kSecret = "backend-client-test-secret-32-chars!";
+
+// Drives a task on this thread's event loop until it ends; rethrows its failure.
+void run(QCoro::Task<> task)
+{
+    bool done = false;
+    std::exception_ptr error;
+    auto driver = [&]() -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto running = driver();
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!done)
+        throw std::runtime_error("task did not finish");
+    if (error)
+        std::rethrow_exception(error);
+}
+
+template <class T>
+T result(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    run([](QCoro::Task<T> t, std::optional<T> &o) -> QCoro::Task<> { o = co_await std::move(t); }(std::move(task), out));
+    return *out;
+}
+
+class BackendClient : public ::testing::Test
+{
+protected:
+    TestDatabase db;
+    Connection admin{db.conninfo()};
+    std::unique_ptr<pelko::gateway::Gateway> gateway;
+    std::shared_ptr<SupabaseClient> client;
+    std::atomic<int> requests{0};
+
+    void SetUp() override
+    {
+        pelko::gateway::Options o;
+        o.conninfo = "host=" + pelko::pgtest::socketDir() + " dbname=" + db.name() + " user=authenticator";
+        o.jwtSecret = kSecret;
+        o.log = [this](const std::string &) { ++requests; };
+        gateway = std::make_unique<pelko::gateway::Gateway>(o);
+        const int port = gateway->startInBackground(0);
+        const QString anonKey = QString::fromStdString(pelko::gateway::signJwt({{"role", "anon"}}, kSecret));
+        client = std::make_shared<SupabaseClient>(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), anonKey);
+    }
+    void TearDown() override
+    {
+        // Closing the client's kept-alive connections first lets the gateway stop at once.
+        client.reset();
+        QCoreApplication::processEvents();
+        gateway->stop();
+    }
+
+    void sql(const std::string &statement)
+    {
+        auto r = admin.script(statement);
+        ASSERT_TRUE(r.ok) << r.message;
+    }
+
+    struct Loaded
+    {
+        std::optional<QList<SupportedSwapProviderDataStructPtr>> providers;
+        std::optional<QList<ChainDataStructPtr>> chains;
+    };
+    Loaded load(const SupabaseClient &c)
+    {
+        Loaded out;
+        run(loadChainsAndProviders(c, {[&](auto p) { out.providers = p; }, [&](auto ch) { out.chains = ch; }}));
+        return out;
+    }
+    static const ChainDataStructPtr &chain(const QList<ChainDataStructPtr> &list, Chains id)
+    {
+        for (const auto &c : list)
+            if (c->id() == id)
+                return c;
+        throw std::runtime_error("chain missing");
+    }
+};
+
+TEST(HexToColor, ReadsHexTextAsArgb)
+{
+    EXPECT_EQ(hexToColor(QStringLiteral("#f7931a")).argb(), 0xFFF7931Au);
+    EXPECT_EQ(hexToColor(QStringLiteral("#80F7931A")).argb(), 0x80F7931Au);
+    EXPECT_EQ(hexToColor(QStringLiteral("abc")).argb(), 0x00000ABCu);  // nothing added: alpha 0
+    EXPECT_EQ(hexToColor(QStringLiteral("##12#3456")).argb(), 0xFF123456u);
+    for (const char *bad : {"", "#", "blue", "#12345g", "#123456789"})
+        EXPECT_THROW(hexToColor(QString::fromLatin1(bad)), std::invalid_argument) << bad;
+}
+
+TEST_F(BackendClient, LoadsTheSeededChainsAndProviders)
+{
+    const Loaded got = load(*client);
+    ASSERT_TRUE(got.providers && got.chains);
+    ASSERT_EQ(got.providers->size(), 3);
+    EXPECT_EQ((*got.providers)[1]->swapProvider(), SwapProviders::Thor);
+    EXPECT_EQ((*got.providers)[1]->statusCheckUrl(), QStringLiteral("https://thornode.ninerealms.com/thorchain/mimir"));
+    EXPECT_EQ((*got.providers)[2]->statusCheckUrl(), QString());
+
+    const auto &chains = *got.chains;
+    ASSERT_EQ(chains.size(), 16);
+    EXPECT_EQ(chains.first()->id(), Chains::Ethereum);
+    EXPECT_EQ(requests.load(), 2 + 16);  // two selects plus one per token
+
+    const auto &btc = chain(chains, Chains::Bitcoin);
+    EXPECT_EQ(btc->factoryName(), QStringLiteral("bitcoin"));
+    EXPECT_EQ(btc->conversion(), 1e8);
+    EXPECT_EQ(btc->shareUrlId(), QStringLiteral("bitcoin"));
+    EXPECT_EQ(btc->primaryChainColor()->argb(), 0xFFF7931Au);
+    EXPECT_FALSE(btc->parent().has_value());
+
+    const auto &usdc = chain(chains, Chains::USDC);
+    EXPECT_EQ(usdc->parent(), Chains::Arbitrum);
+    EXPECT_EQ(usdc->feeToken(), Chains::ArbitrumEth);
+    ASSERT_EQ(usdc->swapProviders().size(), 2);
+    EXPECT_EQ(usdc->swapProviders()[0]->swapProvider(), SwapProviders::Maya);
+    EXPECT_EQ(usdc->swapProviders()[0]->conversion(), 100000000);
+    EXPECT_EQ(usdc->swapProviders()[0]->statusCheckKey(), QStringLiteral("HALTARBTRADING"));
+    EXPECT_EQ(usdc->swapProviders()[1]->swapProvider(), SwapProviders::Uniswap);
+    EXPECT_EQ(usdc->swapProviders()[1]->conversion(), 1000000);
+    EXPECT_EQ(chain(chains, Chains::Ethereum)->conversion(), 1e18);
+    for (const auto &c : chains) {
+        EXPECT_TRUE(c->hasIsSelected() && c->isSelected());
+        for (const auto &e : c->swapProviders())
+            EXPECT_TRUE(e->isAvailable());
+    }
+}
+
+TEST_F(BackendClient, SkipsUnknownNamesAndResolvesReferences)
+{
+    sql("insert into swap_providers (id, name) values (40, 'Orphan'), (41, 'Sushi');"
+        "insert into app_swap_provider (internal_id, name, swap_provider_id) values ('Sushi', 'Sushi', 41);"
+        "insert into token_swap_provider (token_id, swap_provider_id, conversion) values (1, 40, 5);"
+        "update app_token set internal_id = 'bitcoin' where id = 3;"       // wrong case
+        "update app_token set parent = null, fee_token = 3 where id = 13;"  // fee token names the skipped row
+        "update app_token set parent = 9 where id = 2;");
+    const Loaded got = load(*client);
+    ASSERT_TRUE(got.providers && got.chains);
+    EXPECT_EQ(got.providers->size(), 3);  // "Sushi" is no provider of the application
+    EXPECT_EQ(got.chains->size(), 15);
+    EXPECT_EQ(requests.load(), 2 + 15);
+    for (const auto &c : *got.chains)
+        EXPECT_NE(c->id(), Chains::Bitcoin);
+    EXPECT_EQ(chain(*got.chains, Chains::Ethereum)->swapProviders().size(), 2);  // the orphan entry is dropped
+    EXPECT_EQ(chain(*got.chains, Chains::Solana)->parent(), Chains::Arbitrum);
+    EXPECT_FALSE(chain(*got.chains, Chains::USDT)->feeToken().has_value());
+    EXPECT_FALSE(chain(*got.chains, Chains::USDT)->parent().has_value());
+}
+
+TEST_F(BackendClient, FailuresKeepTheChainListAndReachTheCaller)
+{
+    // Nothing listens: the first request fails and nothing is replaced.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const int deadPort = probe.serverPort();
+    probe.close();
+    SupabaseClient dead(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(deadPort)), QStringLiteral("key"));
+    Loaded none;
+    try {
+        none = load(dead);
+        FAIL() << "a dead backend must fail the load";
+    } catch (const SupabaseError &e) {
+        EXPECT_EQ(e.status(), 0);
+        EXPECT_EQ(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
+    }
+
+    // The token read is refused after the providers were read: the providers are taken over, the
+    // chains are not.
+    sql("revoke select on app_token from anon");
+    Loaded partial;
+    try {
+        run(loadChainsAndProviders(*client, {[&](auto p) { partial.providers = p; }, [&](auto c) { partial.chains = c; }}));
+        FAIL() << "a refused read must fail the load";
+    } catch (const SupabaseError &e) {
+        EXPECT_EQ(e.status(), 401);
+        EXPECT_EQ(e.code(), QStringLiteral("42501"));
+    }
+    EXPECT_TRUE(partial.providers.has_value());
+    EXPECT_FALSE(partial.chains.has_value());
+}
+
+TEST_F(BackendClient, TablesAndProceduresRoundTrip)
+{
+    const QString id = QString(64, u'e');
+    const QJsonValue none = result(client->rpc(QStringLiteral("getwalletconfigs"), {{QStringLiteral("get_id"), id}}));
+    EXPECT_EQ(none, QJsonValue(QJsonArray()));
+    const QJsonValue added = result(client->rpc(QStringLiteral("addwalletconfigs"),
+                                                {{QStringLiteral("id"), id},
+                                                 {QStringLiteral("data"), QStringLiteral("0a0b")},
+                                                 {QStringLiteral("iv"), QString(24, u'0')},
+                                                 {QStringLiteral("tag"), QString(32, u'1')}}));
+    EXPECT_TRUE(added.isNull());
+    try {
+        result(client->rpc(QStringLiteral("addwalletconfigs"), {{QStringLiteral("id"), id},
+                                                                {QStringLiteral("data"), QStringLiteral("ff")},
+                                                                {QStringLiteral("iv"), QString(24, u'0')},
+                                                                {QStringLiteral("tag"), QString(32, u'1')}}));
+        FAIL() << "a second add must fail";
+    } catch (const SupabaseError &e) {
+        EXPECT_EQ(e.status(), 409);
+        EXPECT_EQ(e.code(), QStringLiteral("23505"));
+    }
+
+    const auto rows = result(WalletConfigsTable().queryRows(
+        [&](PostgrestFilterBuilder q) { return q.eq(QStringLiteral("id"), id); }, client.get()));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].dataField(), QStringLiteral("0a0b"));
+    EXPECT_EQ(rows[0].iv(), QString(24, u'0'));
+    EXPECT_FALSE(rows[0].ignoreConfigs());
+    EXPECT_EQ(rows[0].tableName(), QStringLiteral("wallet_configs"));
+
+    // Values with reserved characters travel as data.
+    const auto odd = result(AppTokenTable().queryRows(
+        [](PostgrestFilterBuilder q) { return q.eq(QStringLiteral("name"), QStringLiteral("Ethereum (Arbitrum)")); },
+        client.get()));
+    ASSERT_EQ(odd.size(), 1);
+    EXPECT_EQ(odd[0].getField<QString>(QStringLiteral("internal_id")), QStringLiteral("ArbitrumEth"));
+    const auto plus = result(AppTokenTable().queryRows(
+        [](PostgrestFilterBuilder q) { return q.eq(QStringLiteral("name"), QStringLiteral("a+b&c=d%")); }, client.get()));
+    EXPECT_TRUE(plus.isEmpty());
+}
+
+TEST_F(BackendClient, FillsTheApplicationState)
+{
+    CVAppState state;
+    int notified = 0;
+    QObject::connect(&state, &CVAppState::changed, [&] { ++notified; });
+    run(initChainsAndProviders(&state, *client));
+    EXPECT_EQ(state.supportedSwapProviders().size(), 3);
+    ASSERT_EQ(state.supportedChains().size(), 16);
+    EXPECT_EQ(state.supportedChains().first()->id(), Chains::Ethereum);
+    EXPECT_EQ(notified, 1);
+
+    // A failing backend leaves the lists as they were and notifies nobody.
+    const auto before = state.supportedChains();
+    sql("revoke select on app_swap_provider from anon");
+    EXPECT_THROW(run(initChainsAndProviders(&state, *client)), SupabaseError);
+    EXPECT_EQ(state.supportedChains(), before);
+    EXPECT_EQ(state.supportedSwapProviders().size(), 3);
+    EXPECT_EQ(notified, 1);
+}
+
+TEST(SupabaseRows, ReadColumnsByType)
+{
+    WalletConfigsRow row(QJsonObject{{QStringLiteral("n"), 2.6},
+                                     {QStringLiteral("whole"), 2},
+                                     {QStringLiteral("when"), QStringLiteral("not a date")},
+                                     {QStringLiteral("at"), QStringLiteral("2024-05-01T10:00:00Z")},
+                                     {QStringLiteral("pos"), QStringLiteral(R"({"latitude": 1.5, "longitude": 2})")},
+                                     {QStringLiteral("badpos"), QStringLiteral(R"({"lat": "1", "lng": 2})")},
+                                     {QStringLiteral("iv"), QJsonValue::Null},
+                                     {QStringLiteral("ignore_configs"), true}});
+    EXPECT_EQ(row.getField<qint64>(QStringLiteral("n")), 3);
+    EXPECT_EQ(row.getField<double>(QStringLiteral("whole")), 2.0);
+    EXPECT_FALSE(row.getField<QDateTime>(QStringLiteral("when")).has_value());
+    EXPECT_FALSE(row.getField<QDateTime>(QStringLiteral("missing")).has_value());
+    EXPECT_EQ(row.getField<QDateTime>(QStringLiteral("at"))->toUTC(), QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+    EXPECT_EQ(row.getField<LatLng>(QStringLiteral("pos")), LatLng(1.5, 2.0));
+    EXPECT_FALSE(row.getField<LatLng>(QStringLiteral("badpos")).has_value());
+    EXPECT_THROW(row.getField<QString>(QStringLiteral("n")), SupabaseTypeError);
+    EXPECT_THROW(row.iv(), SupabaseTypeError);
+    EXPECT_TRUE(row.ignoreConfigs());
+    row.setIgnoreConfigs(false);
+    EXPECT_FALSE(row.ignoreConfigs());
+    EXPECT_FALSE(row.dataField().has_value());
+
+    const PostgresTime t = PostgresTime::tryParse(QStringLiteral("13:45:30"));
+    ASSERT_TRUE(t.time().has_value());
+    EXPECT_EQ(t.time()->date(), QDate::currentDate());
+    EXPECT_EQ(t.time()->time(), QTime(13, 45, 30));
+    EXPECT_EQ(t.toIso8601String(), QStringLiteral("13:45:30.000"));
+    EXPECT_FALSE(PostgresTime::tryParse(QStringLiteral("later")).toIso8601String().has_value());
+
+    const QJsonObject map{{QStringLiteral("id"), QStringLiteral("x")}, {QStringLiteral("ignore_contacts"), false}};
+    EXPECT_EQ(WalletConfigsRow(map), WalletConfigsRow(map));
+    EXPECT_EQ(qHash(WalletConfigsRow(map)), qHash(WalletConfigsRow(map)));
+    EXPECT_EQ(WalletConfigsRow(map).toString(),
+              QStringLiteral("Table: wallet_configs\nRow Data: {\n  (String) \"id\": x,\n  (bool) \"ignore_contacts\": false,\n}"));
+    EXPECT_EQ(AppRow().toString(), QStringLiteral("Table: app\nRow Data: {}"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

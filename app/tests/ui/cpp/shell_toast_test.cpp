@@ -1,0 +1,140 @@
+#include "ui_harness.h"
+
+#include "corvane/nav/router.h"
+#include "corvane/shell/app_shell.h"
+#include "corvane/shell/pointer_activity.h"
+#include "corvane/theme/corvane_theme.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "corvane/timer/corvane_clock.h"
+#include <QCoro/QCoroTimer>
+#include "pages/load/load_services.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(Shell, SplashForOneSecondThenTheLoadPageRoutesToHome)
+{
+    UiHarness h;
+    ASSERT_TRUE(h.mountApp(1280, 800));
+    int idleStarts = 0, watches = 0;
+    AppShell shell({[&] { ++idleStarts; }, {}, [&] { ++watches; }});
+    shell.start(h.window());
+    EXPECT_EQ(idleStarts, 1);
+    EXPECT_EQ(watches, 1);
+    ASSERT_TRUE(h.waitFor(QStringLiteral("splash")));
+    h.advance(999);
+    EXPECT_NE(h.find(QStringLiteral("splash")), nullptr);
+    h.advance(1);
+    EXPECT_TRUE(h.waitUntil([&] { return CVRouter::instance()->currentAddress() == QLatin1String("/homeDesktop"); }));
+    EXPECT_EQ(h.find(QStringLiteral("splash")), nullptr);
+    EXPECT_TRUE(h.waitFor(QStringLiteral("placeholder_HomeDesktop")));
+    EXPECT_EQ(h.window()->title(), QStringLiteral("Pelko App"));
+}
+
+TEST(Shell, NarrowWindowEndsOnThePhoneHome)
+{
+    UiHarness h;
+    ASSERT_TRUE(h.mountApp(390, 844));
+    AppShell shell({});
+    shell.start(h.window());
+    h.advance(1000);
+    EXPECT_TRUE(h.waitFor(QStringLiteral("placeholder_Home")));
+}
+
+TEST(Shell, PressDragAndReleaseRestartTheIdleTimerButHoverDoesNot)
+{
+    UiHarness h;
+    ASSERT_TRUE(h.mountRoute(QStringLiteral("HomeDesktop")));
+    int restarts = 0;
+    AppShell shell({{}, [&] { ++restarts; }, {}});
+    shell.start(h.window());
+    QWindow *w = h.window();
+    QTest::mouseMove(w, QPoint(100, 100));
+    QTest::mouseMove(w, QPoint(120, 110));
+    EXPECT_EQ(restarts, 0) << "hovering is not activity";
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(120, 110));
+    EXPECT_EQ(restarts, 1);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(140, 120), QPointF(140, 120), w->mapToGlobal(QPointF(140, 120)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &drag);
+    EXPECT_EQ(restarts, 2);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(140, 120), QPointF(140, 120),
+                        w->mapToGlobal(QPointF(140, 120)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+    EXPECT_EQ(restarts, 3);
+    QTest::keyClick(w, Qt::Key_A);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(150, 130), QPointF(150, 130), w->mapToGlobal(QPointF(150, 130)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &hover);
+    EXPECT_EQ(restarts, 3) << "keys and hovering are not pointer activity";
+}
+
+TEST(Toasts, SuccessMarkWinsAndEmptyTextsFallBack)
+{
+    UiHarness::resetGlobals();
+    ToastOverlayModel *toasts = ToastOverlayModel::instance();
+    AlertToast both;
+    both.showErrorIcon = true;
+    both.showSuccessIcon = true;
+    const int id = toasts->showCustomToast(both, 5);
+    const QModelIndex i = toasts->index(toasts->indexOf(id));
+    EXPECT_TRUE(toasts->data(i, ToastOverlayModel::ShowSuccessIconRole).toBool());
+    EXPECT_FALSE(toasts->data(i, ToastOverlayModel::ShowErrorIconRole).toBool());
+    EXPECT_EQ(toasts->data(i, ToastOverlayModel::TitleRole).toString(), QStringLiteral("Title"));
+    EXPECT_EQ(toasts->data(i, ToastOverlayModel::DescriptionRole).toString(), QStringLiteral("Description"));
+    EXPECT_TRUE(toasts->data(i, ToastOverlayModel::HasDescriptionRole).toBool());
+
+    AlertToast empty;
+    empty.description = QString();
+    const int id2 = toasts->showCustomToast(empty, 5);
+    EXPECT_FALSE(toasts->data(toasts->index(toasts->indexOf(id2)), ToastOverlayModel::HasDescriptionRole).toBool());
+}
+
+TEST(Toasts, CloseAfterTheirTimeAndNoticesStay)
+{
+    UiHarness::resetGlobals();
+    ToastOverlayModel *toasts = ToastOverlayModel::instance();
+    toasts->showCustomToast(AlertToast{}, 12);
+    toasts->showLoadingToast();
+    const int notice = toasts->showNotice(QStringLiteral("no_internet"));
+    EXPECT_EQ(toasts->count(), 3);
+    CorvaneClock::instance()->advance(5000);
+    EXPECT_EQ(toasts->count(), 2) << "the loading toast shows 5 seconds";
+    CorvaneClock::instance()->advance(7000);
+    EXPECT_EQ(toasts->count(), 1);
+    CorvaneClock::instance()->advance(60000);
+    EXPECT_EQ(toasts->count(), 1);
+    toasts->dismiss(notice);
+    EXPECT_EQ(toasts->count(), 0);
+}
+
+TEST(Toasts, CopyButtonRunsItsActionOnceWhilePending)
+{
+    UiHarness h;
+    ASSERT_TRUE(h.mountRoute(QStringLiteral("HomeDesktop")));
+    int copies = 0;
+    bool release = false;
+    AlertToast t;
+    t.title = QStringLiteral("Transaction successful!");
+    t.showCopy = true;
+    t.showSuccessIcon = true;
+    t.copyAction = [&]() -> QCoro::Task<void> {
+        ++copies;
+        while (!release)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    };
+    ToastOverlayModel::instance()->showCustomToast(t, 12);
+    ASSERT_TRUE(h.waitFor(QStringLiteral("copyButton")));
+    h.processEvents(300);
+    ASSERT_TRUE(h.click(QStringLiteral("copyButton")));
+    ASSERT_TRUE(h.click(QStringLiteral("copyButton")));
+    EXPECT_EQ(copies, 1);
+    release = true;
+    h.processEvents(50);
+    ASSERT_TRUE(h.click(QStringLiteral("copyButton")));
+    EXPECT_EQ(copies, 2) << "works again once the first copy has ended";
+    release = true;
+    h.processEvents(50);
+    ASSERT_NE(h.find(QStringLiteral("successMark")), nullptr);
+}

@@ -1,0 +1,151 @@
+#include "ui_harness.h"
+
+#include "corvane/nav/router.h"
+#include "corvane/theme/corvane_theme.h"
+#include "corvane/timer/corvane_clock.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "pages/load/load_services.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTest>
+
+namespace {
+QQuickItem *findIn(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    const auto children = root->childItems();
+    // Last children first: what is drawn on top wins.
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (QQuickItem *found = findIn(*it, name))
+            return found;
+    return nullptr;
+}
+} // namespace
+
+UiHarness::UiHarness()
+{
+    resetGlobals();
+    services = std::make_shared<FunctionLoadServices>();
+    LoadModel::setServices(services);
+}
+
+UiHarness::~UiHarness()
+{
+    m_engine.reset();
+    LoadModel::setServices(nullptr);
+    resetGlobals();
+    QCoreApplication::processEvents();
+}
+
+void UiHarness::resetGlobals()
+{
+    CorvaneClock::useManualTime(true);
+    CVRouter::instance()->reset();
+    ToastOverlayModel::instance()->clear();
+    AppStateNotifier::instance()->reset();
+    CorvaneTheme::instance()->initialize(CorvaneTheme::Store{});
+    CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
+    // Let the leaving entries of the last test go.
+    CorvaneClock::instance()->advance(1000);
+}
+
+bool UiHarness::mountApp(int width, int height)
+{
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_engine->load(QUrl(QStringLiteral("qrc:/Pelko/qml/Main.qml")));
+    if (m_engine->rootObjects().isEmpty())
+        return false;
+    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    if (!m_window)
+        return false;
+    m_window->resize(width, height);
+    m_window->show();
+    services->window = m_window;
+    processEvents();
+    return true;
+}
+
+bool UiHarness::mountRoute(const QString &routeOrAddress, int width, int height)
+{
+    LoadModel::setServices(nullptr); // the root Load page stays put
+    if (!mountApp(width, height))
+        return false;
+    AppStateNotifier::instance()->stopShowingSplashImage();
+    if (routeOrAddress.startsWith(QLatin1Char('/')))
+        CVRouter::instance()->go(routeOrAddress);
+    else
+        CVRouter::instance()->goNamed(routeOrAddress);
+    processEvents();
+    return true;
+}
+
+QQuickItem *UiHarness::find(const QString &objectName) const
+{
+    return m_window ? findIn(m_window->contentItem(), objectName) : nullptr;
+}
+
+bool UiHarness::clickItem(QQuickItem *item)
+{
+    if (!item || !m_window)
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    processEvents(10);
+    return true;
+}
+
+bool UiHarness::click(const QString &objectName)
+{
+    return clickItem(find(objectName));
+}
+
+bool UiHarness::type(const QString &objectName, const QString &text)
+{
+    QQuickItem *item = find(objectName);
+    if (!item || !m_window)
+        return false;
+    item->forceActiveFocus();
+    for (QChar c : text)
+        QTest::keyClick(m_window, c.toLatin1());
+    processEvents(10);
+    return true;
+}
+
+bool UiHarness::waitUntil(const std::function<bool()> &pred, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+bool UiHarness::waitFor(const QString &objectName, int ms)
+{
+    return waitUntil([&] { return find(objectName) != nullptr; }, ms);
+}
+
+void UiHarness::advance(int ms)
+{
+    CorvaneClock::instance()->advance(ms);
+    processEvents(10);
+}
+
+void UiHarness::processEvents(int ms)
+{
+    QTest::qWait(ms);
+}
+
+bool UiHarness::grab(const QString &path)
+{
+    return m_window && m_window->grabWindow().save(path);
+}

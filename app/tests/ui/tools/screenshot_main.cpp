@@ -1,0 +1,136 @@
+// Renders one route, dialog or toast of the application to a PNG without a display:
+//   pelko_screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark]
+// ROUTE is a route name (HomeDesktop), a page address (/contactDetails?contactId=7), or one of
+// splash, load, toast, loading-toast, notice, confirm, info.
+#include "corvane/nav/router.h"
+#include "corvane/theme/corvane_theme.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "pages/load/load_model.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTextStream>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(PelkoPlugin)
+
+namespace {
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+int usage()
+{
+    QTextStream(stderr) << "usage: screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark]\n"
+                           "ROUTE: a route name, a page address starting with '/', or one of\n"
+                           "       splash, load, toast, loading-toast, notice, confirm, info\n";
+    return 2;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 3)
+        return usage();
+    const QString what = args[0];
+    const QStringList size = args[1].toLower().split(QLatin1Char('x'));
+    bool okW = false, okH = false;
+    const int w = size.value(0).toInt(&okW);
+    const int h = size.value(1).toInt(&okH);
+    if (size.size() != 2 || !okW || !okH || w <= 0 || h <= 0)
+        return usage();
+    const QString out = args[2];
+    const QString mode = args.value(3, QStringLiteral("light"));
+    if (mode != QLatin1String("light") && mode != QLatin1String("dark"))
+        return usage();
+
+    CorvaneTheme::loadFonts();
+    CorvaneTheme::instance()->setThemeMode(mode == QLatin1String("dark") ? CorvaneTheme::Dark : CorvaneTheme::Light);
+    // No services: the Load page stays on screen instead of routing away.
+    LoadModel::setServices(nullptr);
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.load(QUrl(QStringLiteral("qrc:/Pelko/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    window->resize(w, h);
+    window->show();
+
+    auto *router = CVRouter::instance();
+    auto *toasts = ToastOverlayModel::instance();
+    const QString base = w > 767 ? QStringLiteral("HomeDesktop") : QStringLiteral("Home");
+    if (what != QLatin1String("splash"))
+        AppStateNotifier::instance()->stopShowingSplashImage();
+
+    if (what == QLatin1String("splash") || what == QLatin1String("load")) {
+        // the root page as it is
+    } else if (what == QLatin1String("toast")) {
+        router->goNamed(base);
+        AlertToast ok;
+        ok.title = QStringLiteral("Transaction successful!");
+        ok.description = QStringLiteral("0.015 BTC sent to bc1qxy…x0wlh");
+        ok.color = CorvaneTheme::instance()->success();
+        ok.showCopy = true;
+        ok.showViewDetails = true;
+        ok.showSuccessIcon = true;
+        toasts->showCustomToast(ok, 60);
+        AlertToast bad;
+        bad.title = QStringLiteral("Failure!");
+        bad.description = QStringLiteral("Insufficient funds for the network fee.");
+        bad.color = CorvaneTheme::instance()->error();
+        bad.showErrorIcon = true;
+        toasts->showCustomToast(bad, 60);
+    } else if (what == QLatin1String("loading-toast")) {
+        router->goNamed(base);
+        toasts->showLoadingToast();
+    } else if (what == QLatin1String("notice")) {
+        router->goNamed(base);
+        toasts->showNotice(QStringLiteral("no_internet"));
+    } else if (what == QLatin1String("confirm")) {
+        router->goNamed(base);
+        router->showDialog(cvQmlUrl(QStringLiteral("corvane/components/ConfirmDialogWidget.qml")),
+                           {{QStringLiteral("title"), QStringLiteral("Swap to send")},
+                            {QStringLiteral("message"), QStringLiteral("You don't have enough balance. Do you want to swap another asset for it?")},
+                            {QStringLiteral("primaryButtonText"), QStringLiteral("Go to swap")},
+                            {QStringLiteral("secondaryButtonText"), QStringLiteral("Cancel")}});
+    } else if (what == QLatin1String("info")) {
+        router->goNamed(base);
+        router->showDialog(cvQmlUrl(QStringLiteral("corvane/components/InfoDialogWidget.qml")),
+                           {{QStringLiteral("title"), QStringLiteral("Error")},
+                            {QStringLiteral("message"), QStringLiteral("Incorrect Password.")},
+                            {QStringLiteral("buttonText"), QStringLiteral("Ok")}});
+    } else if (what.startsWith(QLatin1Char('/'))) {
+        router->go(what);
+    } else if (findRouteByName(what)) {
+        router->goNamed(what);
+    } else {
+        QTextStream(stderr) << "unknown route: " << what << "\n";
+        return usage();
+    }
+
+    settle(900);
+    const QImage image = window->grabWindow();
+    if (image.isNull() || !image.save(out)) {
+        QTextStream(stderr) << "could not write " << out << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << out << "\n";
+    return 0;
+}

@@ -1,0 +1,88 @@
+#include "chains/evm/eth_rpc.h"
+
+#include "chains/evm/utils/evm_address.h"
+
+#include <chainlib/encoding.h>
+
+namespace chainlib::evm {
+namespace {
+
+std::string quantityText(const Json& v, const char* what) {
+  if (!v.is_string()) throw ChainError(std::string("Unexpected ") + what + " in the node's answer");
+  return v.get<std::string>();
+}
+
+U256 quantity(const Json& v, const char* what) { return fromQuantity(quantityText(v, what)); }
+
+}  // namespace
+
+Json EthRpc::toJson(const CallRequest& call) {
+  Json j = Json::object();
+  if (call.from) j["from"] = checksumAddress(*call.from);
+  if (call.to) j["to"] = checksumAddress(*call.to);
+  if (call.value != 0) j["value"] = toQuantity(call.value);
+  if (!call.data.empty()) j["data"] = toPrefixedHex(call.data);
+  return j;
+}
+
+EthRpc::EthRpc(std::string url, std::string jwtPrivateKey)
+    : hasEndpoint_(!url.empty()),
+      client_(std::make_shared<const RPCHttpService>(std::move(url), std::move(jwtPrivateKey))) {}
+
+Json EthRpc::request(const std::string& method, const Json& params) {
+  if (!hasEndpoint_) throw ChainError("No JSON-RPC endpoint is set for this network");
+  return client_.request(method, params);
+}
+
+U256 EthRpc::getBalance(const Address& address, const std::string& block) {
+  return quantity(request("eth_getBalance", {checksumAddress(address), block}), "balance");
+}
+
+U256 EthRpc::getTransactionCount(const Address& address, const std::string& block) {
+  return quantity(request("eth_getTransactionCount", {checksumAddress(address), block}), "nonce");
+}
+
+U256 EthRpc::estimateGas(const CallRequest& call, const std::string& block) {
+  return quantity(request("eth_estimateGas", {toJson(call), block}), "gas estimate");
+}
+
+U256 EthRpc::gasPrice() { return quantity(request("eth_gasPrice", Json::array()), "gas price"); }
+
+FeeHistory EthRpc::feeHistory(unsigned blockCount, const std::string& newestBlock,
+                              const std::vector<double>& percentiles) {
+  Json r = request("eth_feeHistory", {toQuantity(blockCount), newestBlock, percentiles});
+  FeeHistory h;
+  if (!r.is_object()) return h;
+  if (auto b = r.find("baseFeePerGas"); b != r.end() && b->is_array())
+    for (const auto& v : *b) h.baseFeePerGas.push_back(quantity(v, "base fee"));
+  if (auto rw = r.find("reward"); rw != r.end() && rw->is_array())
+    for (const auto& row : *rw) {
+      std::vector<U256> values;
+      if (row.is_array())
+        for (const auto& v : row) values.push_back(quantity(v, "reward"));
+      h.reward.push_back(std::move(values));
+    }
+  return h;
+}
+
+Bytes EthRpc::call(const CallRequest& c, const std::string& block) {
+  return fromHex(quantityText(request("eth_call", {toJson(c), block}), "call result"));
+}
+
+std::string EthRpc::sendRawTransaction(const Bytes& raw) {
+  return quantityText(request("eth_sendRawTransaction", {toPrefixedHex(raw)}), "transaction hash");
+}
+
+std::optional<Receipt> EthRpc::getTransactionReceipt(const std::string& hash) {
+  Json r = request("eth_getTransactionReceipt", {hash});
+  if (r.is_null()) return std::nullopt;
+  if (!r.is_object()) throw ChainError("Unexpected receipt in the node's answer");
+  Receipt receipt;
+  receipt.transactionHash = r.value("transactionHash", hash);
+  // Receipts from before Byzantium carry no status; treat them as the node reports: mined.
+  auto status = r.find("status");
+  receipt.success = status == r.end() || status->is_null() || quantity(*status, "status") == 1;
+  return receipt;
+}
+
+}  // namespace chainlib::evm

@@ -1,0 +1,62 @@
+#pragma once
+// Ethereum JSON-RPC client: builds request envelopes, reads results, raises node errors.
+#include "chains/evm/utils/evm_types.h"
+
+#include <chainlib/errors.h>
+#include <chainlib/json.h>
+#include <chainlib/rpc_service.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace chainlib {
+
+namespace evm {
+
+// A message call or transaction request, as eth_call and eth_estimateGas take it.
+struct CallRequest {
+  std::optional<Address> from;
+  std::optional<Address> to;
+  U256 value = 0;
+  Bytes data;
+};
+
+struct FeeHistory {
+  std::vector<U256> baseFeePerGas;
+  std::vector<std::vector<U256>> reward;
+};
+
+struct Receipt {
+  std::string transactionHash;
+  bool success = false;
+};
+
+// Typed Ethereum methods over the signed-token JSON-RPC client.
+class EthRpc {
+ public:
+  // An empty endpoint makes every request fail with a clear text instead of a transport error.
+  EthRpc(std::string url, std::string jwtPrivateKey);
+
+  // The "result" member; RPCError from an "error" member.
+  Json request(const std::string& method, const Json& params);
+
+  U256 getBalance(const Address& address, const std::string& block = "latest");
+  U256 getTransactionCount(const Address& address, const std::string& block = "latest");
+  U256 estimateGas(const CallRequest& call, const std::string& block = "pending");
+  U256 gasPrice();
+  FeeHistory feeHistory(unsigned blockCount, const std::string& newestBlock, const std::vector<double>& percentiles);
+  Bytes call(const CallRequest& call, const std::string& block = "latest");
+  std::string sendRawTransaction(const Bytes& raw);
+  std::optional<Receipt> getTransactionReceipt(const std::string& hash);
+
+  static Json toJson(const CallRequest& call);
+
+ private:
+  bool hasEndpoint_;
+  JsonRpcClient client_;
+};
+
+}  // namespace evm
+}  // namespace chainlib

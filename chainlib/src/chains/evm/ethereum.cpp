@@ -1,0 +1,120 @@
+#include "chains/evm/ethereum.h"
+
+#include "chains/evm/utils/evm_address.h"
+
+#include <chainlib/bip39.h>
+#include <chainlib/encoding.h>
+#include <chainlib/hd.h>
+#include <chainlib/secp256k1.h>
+
+namespace chainlib {
+namespace {
+
+std::chrono::milliseconds durationSetting(const ChainSettings& s, const std::string& key,
+                                          std::chrono::milliseconds fallback) {
+  std::string text = s.value(key);
+  if (text.empty()) return fallback;
+  try {
+    return std::chrono::milliseconds(std::stoll(text));
+  } catch (const std::exception&) {
+    throw ChainError("Invalid setting " + key);
+  }
+}
+
+}  // namespace
+
+EvmSettings evmSettingsFrom(const ChainSettings& s) {
+  EvmSettings e;
+  e.ethereumRpcUrl = s.value("evm.ethereumRpcUrl");
+  e.arbitrumRpcUrl = s.value("evm.arbitrumRpcUrl");
+  e.bscRpcUrl = s.value("evm.bscRpcUrl");
+  e.pelkoArbitrumContract = s.value("evm.pelkoArbitrumContract");
+  e.pelkoBscContract = s.value("evm.pelkoBscContract");
+  e.receiptPollInterval = durationSetting(s, "evm.receiptPollIntervalMs", e.receiptPollInterval);
+  e.receiptPollLimit = durationSetting(s, "evm.receiptPollLimitMs", e.receiptPollLimit);
+  return e;
+}
+
+Ethereum::Ethereum(ChainContext context, EvmChains chain)
+    : BaseChain(std::move(context)), evmSettings_(evmSettingsFrom(settings())), chain_(chain) {
+  specs_ = chainSpec(chain, evmSettings_);
+  apiParams = APIParams{specs_.historyPath};
+  useRpcEndpoint(specs_.rpcUrl);
+}
+
+void Ethereum::useRpcEndpoint(const std::string& rpcUrl) {
+  rpc_ = std::make_unique<evm::EthRpc>(rpcUrl, context().credential);
+}
+
+evm::EvmSender Ethereum::sender() {
+  const auto& net = networkSpecs();
+  return evm::EvmSender(*rpc_, net.chainId, net.transactionType,
+                        {evmSettings_.receiptPollInterval, evmSettings_.receiptPollLimit});
+}
+
+std::string Ethereum::getPrivateKeyFromMnemonic(const std::vector<std::string>& words) {
+  SecretBytes seed = bip39::mnemonicToSeed(words);
+  SecretBytes key = bip32::derivePrivateKey(seed, "m/44'/60'/0'/0/0");
+  return toHex(key);
+}
+
+SecretBytes Ethereum::getPrivateKeyFromHex(const std::string& privateKeyHex) const {
+  SecretBytes key;
+  try {
+    key = SecretBytes(fromHex(privateKeyHex));
+  } catch (const std::exception&) {
+    throw ChainError("Invalid private key");
+  }
+  if (key.size() != 32 || !secp256k1::isValidPrivateKey(key)) throw ChainError("Invalid private key");
+  return key;
+}
+
+evm::Address Ethereum::addressOfKey(const SecretBytes& privateKey) {
+  return evm::addressFromPublicKey(secp256k1::publicKey(privateKey, false));
+}
+
+ChainKeys Ethereum::getKeysFromPrivateHex(const std::string& privateKeyHex) {
+  SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
+  return ChainKeys(evm::checksumAddress(addressOfKey(key)), toHex(key), toHex(secp256k1::publicKey(key, true)));
+}
+
+bool Ethereum::validateAddress(const std::string& address) noexcept {
+  try {
+    return evm::parseAddress(address).has_value();
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string Ethereum::getBalance(const std::string& address) {
+  evm::Address a = evm::requireAddress(address);
+  return toDecimalString(BigInt(rpc().getBalance(a, "latest")));
+}
+
+evm::CallRequest Ethereum::buildTransactionParameters(const SecretBytes& privateKey, const std::string& to,
+                                                      const std::string& amount, TransactionTypes,
+                                                      const TransactionOptions& options) {
+  evm::CallRequest call;
+  call.from = addressOfKey(privateKey);
+  call.to = evm::requireAddress(to);
+  call.value = evm::parseWholeAmount(amount);
+  const std::string& memo = options.memo.empty() ? std::string("PELKOPAY") : options.memo;
+  call.data = toBytes(memo);
+  return call;
+}
+
+std::string Ethereum::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
+                                     const std::string& amount, const std::string&) {
+  SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
+  evm::CallRequest call = buildTransactionParameters(key, to, amount, TransactionTypes::regular);
+  return toDecimalString(BigInt(sender().estimateFee(call)));
+}
+
+std::string Ethereum::makeTransation(const std::string& privateKeyHex, const std::string& to,
+                                     const std::string& amount, const TransactionOptions& options) {
+  SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
+  evm::CallRequest call = buildTransactionParameters(key, to, amount, options.type, options);
+  return sender().sendAndWait(call, key);
+}
+
+}  // namespace chainlib

@@ -1,0 +1,71 @@
+#pragma once
+// Native coins of the EVM networks: ether on Ethereum and Arbitrum, BNB on BNB Smart Chain.
+//
+// Settings read from ChainSettings::values:
+//   evm.ethereumRpcUrl, evm.arbitrumRpcUrl, evm.bscRpcUrl   JSON-RPC endpoints
+//   evm.pelkoArbitrumContract, evm.pelkoBscContract         PELKO token contracts
+//   evm.receiptPollIntervalMs (1000), evm.receiptPollLimitMs (300000)   receipt wait
+#include "chains/evm/eth_rpc.h"
+#include "chains/evm/evm_chains.h"
+#include "chains/evm/evm_sender.h"
+
+#include <chainlib/chain.h>
+
+#include <memory>
+
+namespace chainlib {
+
+EvmSettings evmSettingsFrom(const ChainSettings& settings);
+
+class Ethereum : public BaseChain {
+ public:
+  Ethereum(ChainContext context, EvmChains chain = EvmChains::eth);
+
+  std::string getPrivateKeyFromMnemonic(const std::vector<std::string>& words) override;
+  // The 32-byte key; fails with ChainError("Invalid private key").
+  SecretBytes getPrivateKeyFromHex(const std::string& privateKeyHex) const;
+  ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) override;
+  bool validateAddress(const std::string& address) noexcept override;
+  std::string getBalance(const std::string& address) override;
+  std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
+                             const std::string& amount, const std::string& memo) override;
+  // The unsigned call: a value transfer carrying the memo (or "PELKOPAY") as data.
+  virtual evm::CallRequest buildTransactionParameters(const SecretBytes& privateKey, const std::string& to,
+                                                      const std::string& amount, TransactionTypes type,
+                                                      const TransactionOptions& options = {});
+  std::string makeTransation(const std::string& privateKeyHex, const std::string& to, const std::string& amount,
+                             const TransactionOptions& options = {}) override;
+
+  EvmChains chain() const { return chain_; }
+  const EvmChainSpecs& specs() const { return specs_; }
+  // The network transactions are signed for: the object's own entry here, the host's for tokens.
+  virtual const EvmChainSpecs& networkSpecs() const { return specs_; }
+  const EvmSettings& evmSettings() const { return evmSettings_; }
+  evm::EthRpc& rpc() { return *rpc_; }
+  evm::EvmSender sender();
+  static evm::Address addressOfKey(const SecretBytes& privateKey);
+
+ protected:
+  // Replaces the client, e.g. with one on a token's host network.
+  void useRpcEndpoint(const std::string& rpcUrl);
+
+ private:
+  EvmSettings evmSettings_;
+  EvmChains chain_;
+  EvmChainSpecs specs_;
+  std::unique_ptr<evm::EthRpc> rpc_;
+};
+
+class ArbitrumETH : public Ethereum {
+ public:
+  explicit ArbitrumETH(ChainContext context, EvmChains chain = EvmChains::arb)
+      : Ethereum(std::move(context), chain) {}
+};
+
+class BinanceSmartChain : public Ethereum {
+ public:
+  explicit BinanceSmartChain(ChainContext context, EvmChains chain = EvmChains::bsc)
+      : Ethereum(std::move(context), chain) {}
+};
+
+}  // namespace chainlib

@@ -1,0 +1,107 @@
+#include "anvil_node.h"
+
+#include <chainlib/http_client.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <cctype>
+#include <sstream>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace chainlib::test {
+
+std::string AnvilNode::binaryPath() { return PELKO_ANVIL_BIN; }
+
+AnvilNode::AnvilNode(Options options) {
+  if (access(binaryPath().c_str(), X_OK) != 0)
+    throw std::runtime_error("anvil not found at " + binaryPath() + " (run scripts/install-deps)");
+  char tmpl[] = "/tmp/pelko-anvil-XXXXXX";
+  int fd = mkstemp(tmpl);
+  if (fd < 0) throw std::runtime_error("cannot create the anvil log file");
+  logPath_ = tmpl;
+
+  std::vector<std::string> args = {binaryPath(), "--host", "127.0.0.1", "--port", "0", "--chain-id",
+                                   std::to_string(options.chainId), "--accounts", "4"};
+  if (!options.automine) args.push_back("--no-mining");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fd);
+  if (rc != 0) throw std::runtime_error("cannot start anvil");
+
+  const std::string listening = "Listening on 127.0.0.1:";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(logPath_);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    if (auto at = s.find(listening); at != std::string::npos) {
+      std::size_t digits = at + listening.size(), end = digits;
+      while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+      if (end > digits && end < s.size()) {  // the whole port has been written
+        port_ = std::stoi(s.substr(digits, end - digits));
+        return;
+      }
+    }
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      throw std::runtime_error("anvil exited early: " + s);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  throw std::runtime_error("anvil did not start in time");
+}
+
+AnvilNode::~AnvilNode() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+  }
+  if (!logPath_.empty()) unlink(logPath_.c_str());
+}
+
+std::string AnvilNode::url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+Json AnvilNode::rpc(const std::string& method, const Json& params) const {
+  HttpClient client(HttpClient::Options{.baseUrl = url(), .timeout = std::chrono::milliseconds(10000)});
+  Json body = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", method}, {"params", params}};
+  Json answer = Json::parse(client.post("/", body.dump(), {{"Content-Type", "application/json"}}).body);
+  if (answer.contains("error")) throw std::runtime_error(method + ": " + answer["error"].dump());
+  return answer["result"];
+}
+
+void AnvilNode::setCode(const std::string& address, const std::string& code) const {
+  rpc("anvil_setCode", {address, code});
+}
+
+std::string AnvilNode::sendFrom(const std::string& from, const std::string& to, const std::string& data) const {
+  return rpc("eth_sendTransaction", {{{"from", from}, {"to", to}, {"data", data}}}).get<std::string>();
+}
+
+}  // namespace chainlib::test

@@ -1,0 +1,100 @@
+#include "pg_test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace pelko::pgtest {
+
+namespace {
+Result collect(PGresult* res) {
+    Result out;
+    const auto status = PQresultStatus(res);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        out.ok = true;
+        for (int r = 0; r < PQntuples(res); ++r) {
+            std::vector<std::optional<std::string>> row;
+            for (int c = 0; c < PQnfields(res); ++c) {
+                if (PQgetisnull(res, r, c))
+                    row.emplace_back(std::nullopt);
+                else
+                    row.emplace_back(std::string(PQgetvalue(res, r, c), PQgetlength(res, r, c)));
+            }
+            out.rows.push_back(std::move(row));
+        }
+    } else {
+        const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        out.sqlState = state ? state : "?";
+        out.message = PQresultErrorMessage(res);
+    }
+    PQclear(res);
+    return out;
+}
+}  // namespace
+
+Connection::Connection(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str())) {
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        std::string msg = PQerrorMessage(conn_);
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw std::runtime_error("cannot connect to the test cluster: " + msg);
+    }
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+}
+
+Connection::~Connection() {
+    if (conn_) PQfinish(conn_);
+}
+
+Result Connection::exec(const std::string& sql, const std::vector<std::optional<std::string>>& params) {
+    std::vector<const char*> values;
+    for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+    return collect(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                values.data(), nullptr, nullptr, 0));
+}
+
+Result Connection::script(const std::string& sql) { return collect(PQexec(conn_, sql.c_str())); }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string sourceDir() { return PELKO_SOURCE_DIR; }
+
+std::string socketDir() {
+    const char* state = std::getenv("PELKO_PG_STATE");
+    if (!state) throw std::runtime_error("PELKO_PG_STATE is not set: run the tests through ctest");
+    std::string dir = readFile(std::string(state) + "/socket");
+    while (!dir.empty() && (dir.back() == '\n' || dir.back() == '\r')) dir.pop_back();
+    return dir;
+}
+
+std::string conninfoFor(const std::string& database) {
+    return "host=" + socketDir() + " dbname=" + database + " user=postgres";
+}
+
+TestDatabase::TestDatabase() {
+    std::random_device rd;
+    std::ostringstream name;
+    name << "t_" << std::hex << rd() << rd();
+    name_ = name.str();
+    Connection admin(conninfoFor("postgres"));
+    auto r = admin.exec("create database " + name_ + " template pelko_template");
+    if (!r.ok) throw std::runtime_error("cannot create test database: " + r.message);
+}
+
+TestDatabase::~TestDatabase() {
+    try {
+        Connection admin(conninfoFor("postgres"));
+        admin.exec("drop database if exists " + name_ + " with (force)");
+    } catch (...) {
+    }
+}
+
+}  // namespace pelko::pgtest

@@ -1,0 +1,391 @@
+#include "gateway.h"
+
+#include "jwt.h"
+#include "query.h"
+#include "schema_cache.h"
+
+#include <httplib.h>
+#include <libpq-fe.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+namespace pelko::gateway {
+
+namespace {
+
+using json = nlohmann::json;
+
+const std::set<std::string> kApiRoles = {"anon", "authenticated", "service_role"};
+
+// PostgreSQL error classes to HTTP statuses, as PostgREST maps them.
+int statusForSqlState(const std::string& state, bool anonymous) {
+    if (state == "42501") return anonymous ? 401 : 403;
+    if (state == "23503" || state == "23505") return 409;
+    if (state == "25006") return 405;
+    if (state == "42883" || state == "42P01") return 404;
+    if (state == "P0001") return 400;
+    const std::string cls = state.substr(0, 2);
+    if (cls == "08" || cls == "53") return 503;
+    if (cls == "0L" || cls == "0P" || cls == "28") return 403;
+    if (cls == "54") return 413;
+    if (cls == "P0") return 400;
+    static const std::set<std::string> serverSide = {"09", "25", "2D", "38", "39", "3B", "40",
+                                                     "55", "57", "58", "F0", "HV", "XX"};
+    if (serverSide.count(cls) || state == "42P17") return 500;
+    return 400;
+}
+
+json nullable(const std::optional<std::string>& s) { return s ? json(*s) : json(nullptr); }
+
+void answerError(httplib::Response& res, int status, const std::string& code, const std::string& message,
+                 const json& details = nullptr, const json& hint = nullptr) {
+    res.status = status;
+    json body = {{"code", code}, {"details", details}, {"hint", hint}, {"message", message}};
+    res.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+// One connection of the pool; returned on destruction.
+class Pool {
+public:
+    Pool(std::string conninfo, int size) : conninfo_(std::move(conninfo)), size_(size) {}
+    ~Pool() {
+        for (auto* c : idle_) PQfinish(c);
+    }
+
+    class Lease {
+    public:
+        Lease(Pool& p, PGconn* c) : pool_(p), conn_(c) {}
+        ~Lease() { pool_.release(conn_); }
+        PGconn* get() const { return conn_; }
+
+    private:
+        Pool& pool_;
+        PGconn* conn_;
+    };
+
+    std::unique_ptr<Lease> acquire() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return !idle_.empty() || open_ < size_; });
+        PGconn* c = nullptr;
+        if (!idle_.empty()) {
+            c = idle_.back();
+            idle_.pop_back();
+        } else {
+            ++open_;
+        }
+        lock.unlock();
+        if (!c || PQstatus(c) != CONNECTION_OK) {
+            if (c) PQfinish(c);
+            c = PQconnectdb(conninfo_.c_str());
+            if (PQstatus(c) != CONNECTION_OK) {
+                const std::string msg = PQerrorMessage(c);
+                PQfinish(c);
+                std::lock_guard g(mutex_);
+                --open_;
+                cv_.notify_one();
+                throw std::runtime_error(msg);
+            }
+            PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+        }
+        return std::make_unique<Lease>(*this, c);
+    }
+
+private:
+    void release(PGconn* c) {
+        std::lock_guard g(mutex_);
+        idle_.push_back(c);
+        cv_.notify_one();
+    }
+
+    std::string conninfo_;
+    int size_;
+    int open_ = 0;
+    std::vector<PGconn*> idle_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+};
+
+struct PgFailure {
+    std::string state, message;
+    std::optional<std::string> details, hint;
+};
+
+using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+ResultPtr run(PGconn* c, const std::string& sql, const std::vector<std::optional<std::string>>& params,
+              std::optional<PgFailure>& failure) {
+    std::vector<const char*> values;
+    for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+    ResultPtr r(PQexecParams(c, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                             nullptr, 0),
+                &PQclear);
+    const auto st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        auto field = [&](int f) -> std::optional<std::string> {
+            const char* v = PQresultErrorField(r.get(), f);
+            return v ? std::optional<std::string>(v) : std::nullopt;
+        };
+        failure = PgFailure{field(PG_DIAG_SQLSTATE).value_or("XX000"),
+                            field(PG_DIAG_MESSAGE_PRIMARY).value_or(PQerrorMessage(c)), field(PG_DIAG_MESSAGE_DETAIL),
+                            field(PG_DIAG_MESSAGE_HINT)};
+    }
+    return r;
+}
+
+QueryItems parseQuery(const std::string& target) {
+    QueryItems items;
+    const auto q = target.find('?');
+    if (q == std::string::npos) return items;
+    const std::string text = target.substr(q + 1);
+    size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('&', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string part = text.substr(start, end - start);
+        if (!part.empty()) {
+            const auto eq = part.find('=');
+            const std::string key = part.substr(0, eq);
+            const std::string value = eq == std::string::npos ? "" : part.substr(eq + 1);
+            items.emplace_back(httplib::detail::decode_url(key, true), httplib::detail::decode_url(value, true));
+        }
+        start = end + 1;
+    }
+    return items;
+}
+
+}  // namespace
+
+struct Gateway::Impl {
+    Options options;
+    Pool pool;
+    SchemaCache cache;
+    std::shared_mutex cacheMutex;
+    httplib::Server server;
+    std::thread thread;
+
+    explicit Impl(Options o) : options(std::move(o)), pool(options.conninfo, options.poolSize) {}
+
+    void log(const std::string& line) {
+        if (options.log) options.log(line);
+    }
+
+    void loadSchema() {
+        auto lease = pool.acquire();
+        SchemaCache fresh;
+        fresh.load(lease->get());
+        std::unique_lock g(cacheMutex);
+        cache = std::move(fresh);
+    }
+
+    // A name the cache does not know may be new since start (migrations applied later): read the
+    // catalog again once before answering that it does not exist.
+    template <class Fn>
+    auto withCache(Fn&& fn) {
+        try {
+            std::shared_lock g(cacheMutex);
+            return fn(cache);
+        } catch (const ApiError& e) {
+            if (e.status != 404 && e.code != "42703" && e.code != "PGRST200") throw;
+        }
+        loadSchema();
+        std::shared_lock g(cacheMutex);
+        return fn(cache);
+    }
+
+    struct Auth {
+        std::string role;
+        json claims;
+    };
+
+    // Role from the bearer token, else the apikey; anonymous when neither is given.
+    Auth authenticate(const httplib::Request& req) {
+        std::string token;
+        const std::string authz = req.get_header_value("Authorization");
+        if (!authz.empty()) {
+            if (authz.size() < 7 || strncasecmp(authz.c_str(), "Bearer ", 7) != 0)
+                throw ApiError(401, "PGRST301", "Authorization header must be a Bearer token");
+            token = authz.substr(7);
+        } else {
+            token = req.get_header_value("apikey");
+        }
+        if (token.empty()) return {"anon", json::object({{"role", "anon"}})};
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        auto check = verifyJwt(token, options.jwtSecret, now);
+        if (!check.claims) throw ApiError(401, check.error == "JWT expired" ? "PGRST303" : "PGRST301", check.error);
+        const json& role = (*check.claims)["role"];
+        const std::string r = role.is_string() ? role.get<std::string>() : "anon";
+        if (!kApiRoles.count(r)) throw ApiError(401, "PGRST301", "role \"" + r + "\" is not allowed");
+        return {r, *check.claims};
+    }
+
+    // Runs the statement in its own transaction as the request's role, with the time limit and
+    // the request's headers visible to row-level security.
+    std::optional<PgFailure> execute(const Auth& auth, const httplib::Request& req, const SqlStatement& st,
+                                     std::vector<std::optional<std::string>>& firstRow) {
+        auto lease = pool.acquire();
+        PGconn* c = lease->get();
+        std::optional<PgFailure> failure;
+        json headers = json::object();
+        for (const auto& [k, v] : req.headers) {
+            std::string key = k;
+            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            if (key == "authorization" || key == "apikey" || key == "cookie") continue;
+            headers[key] = v;
+        }
+        run(c, st.readOnly ? "begin isolation level read committed read only" : "begin", {}, failure);
+        if (!failure)
+            run(c,
+                "select set_config('role', $1, true), set_config('statement_timeout', $2, true), "
+                "set_config('request.jwt.claims', $3, true), set_config('request.headers', $4, true), "
+                "set_config('request.method', $5, true), set_config('request.path', $6, true)",
+                {auth.role, std::to_string(options.statementTimeoutMs), auth.claims.dump(), headers.dump(),
+                 req.method, req.path},
+                failure);
+        if (!failure) {
+            auto r = run(c, st.sql, st.params, failure);
+            if (!failure && PQntuples(r.get()) > 0)
+                for (int i = 0; i < PQnfields(r.get()); ++i)
+                    firstRow.push_back(PQgetisnull(r.get(), 0, i) ? std::nullopt
+                                                                  : std::optional<std::string>(PQgetvalue(r.get(), 0, i)));
+        }
+        std::optional<PgFailure> endFailure;
+        run(c, failure ? "rollback" : "commit", {}, endFailure);
+        if (!failure && endFailure) failure = endFailure;
+        if (PQtransactionStatus(c) != PQTRANS_IDLE) {
+            std::optional<PgFailure> ignored;
+            run(c, "rollback", {}, ignored);
+        }
+        return failure;
+    }
+
+    void answerPgFailure(httplib::Response& res, const PgFailure& f, const Auth& auth) {
+        answerError(res, statusForSqlState(f.state, auth.role == "anon"), f.state, f.message, nullable(f.details),
+                    nullable(f.hint));
+    }
+
+    void handleRead(const httplib::Request& req, httplib::Response& res, const std::string& table) {
+        const Auth auth = authenticate(req);
+        const auto st = withCache([&](const SchemaCache& c) { return buildRead(c, table, parseQuery(req.target)); });
+        std::vector<std::optional<std::string>> row;
+        if (auto f = execute(auth, req, st, row)) return answerPgFailure(res, *f, auth);
+        const std::string body = row.size() > 0 && row[0] ? *row[0] : "[]";
+        const long long count = row.size() > 1 && row[1] ? std::stoll(*row[1]) : 0;
+        const std::string accept = req.get_header_value("Accept");
+        if (accept.find("application/vnd.pgrst.object+json") != std::string::npos) {
+            if (count != 1)
+                return answerError(res, 406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
+                                   "The result contains " + std::to_string(count) + " rows");
+            json arr = json::parse(body);
+            res.status = 200;
+            res.set_content(arr.at(0).dump(), "application/vnd.pgrst.object+json; charset=utf-8");
+        } else {
+            res.status = 200;
+            res.set_content(body, "application/json; charset=utf-8");
+        }
+        res.set_header("Content-Range", count > 0 ? "0-" + std::to_string(count - 1) + "/*" : "*/*");
+    }
+
+    void handleCall(const httplib::Request& req, httplib::Response& res, const std::string& function) {
+        const Auth auth = authenticate(req);
+        json args = json::object();
+        if (!req.body.empty()) {
+            const std::string type = req.get_header_value("Content-Type");
+            if (!type.empty() && type.find("application/json") == std::string::npos)
+                throw ApiError(415, "PGRST107", "The request's Content-Type is not acceptable: " + type);
+            args = json::parse(req.body, nullptr, false);
+            if (args.is_discarded())
+                throw ApiError(400, "PGRST102", "Empty or invalid json");
+        }
+        const auto st = withCache([&](const SchemaCache& c) { return buildCall(c, function, args); });
+        std::vector<std::optional<std::string>> row;
+        if (auto f = execute(auth, req, st, row)) return answerPgFailure(res, *f, auth);
+        if (st.returnsNothing) {
+            res.status = 204;
+            return;
+        }
+        res.status = 200;
+        res.set_content(row.empty() || !row[0] ? "null" : *row[0], "application/json; charset=utf-8");
+    }
+
+    template <class Fn>
+    void guarded(const httplib::Request& req, httplib::Response& res, Fn&& fn) {
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            fn();
+        } catch (const ApiError& e) {
+            answerError(res, e.status, e.code, e.what(), nullable(e.details), nullable(e.hint));
+        } catch (const std::exception&) {
+            answerError(res, 503, "PGRST000", "Database client error. Retrying the connection.");
+        }
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        log(req.method + " " + req.path + " " + std::to_string(res.status) + " " + std::to_string(ms.count()) + "ms");
+    }
+
+    void routes() {
+        server.Get(R"(/rest/v1/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+            guarded(req, res, [&] { handleRead(req, res, req.matches[1]); });
+        });
+        server.Post(R"(/rest/v1/rpc/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+            guarded(req, res, [&] { handleCall(req, res, req.matches[1]); });
+        });
+        // The application never writes tables; their write methods are not served.
+        auto notAllowed = [this](const httplib::Request& req, httplib::Response& res) {
+            guarded(req, res, [&] {
+                throw ApiError(405, "PGRST117", "Unsupported HTTP method: " + req.method);
+            });
+        };
+        server.Post(R"(/rest/v1/([^/]+))", notAllowed);
+        server.Patch(R"(/rest/v1/([^/]+))", notAllowed);
+        server.Put(R"(/rest/v1/([^/]+))", notAllowed);
+        server.Delete(R"(/rest/v1/([^/]+))", notAllowed);
+        server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+            if (res.body.empty() && res.status == 404)
+                answerError(res, 404, "PGRST125", "Invalid path specified in request URL");
+        });
+    }
+};
+
+Gateway::Gateway(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {
+    impl_->server.set_payload_max_length(1 << 20);
+    impl_->server.set_read_timeout(10, 0);
+    impl_->routes();
+}
+
+Gateway::~Gateway() { stop(); }
+
+int Gateway::bind(int port) {
+    impl_->loadSchema();
+    // Loopback only: this is local tooling, never a service for other machines.
+    const int bound = port == 0 ? impl_->server.bind_to_any_port("127.0.0.1")
+                                : (impl_->server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    return bound;
+}
+
+void Gateway::serve() { impl_->server.listen_after_bind(); }
+
+int Gateway::startInBackground(int port) {
+    const int bound = bind(port);
+    impl_->thread = std::thread([this] { serve(); });
+    // listen_after_bind() starts accepting at once; wait until the loop runs so stop() works.
+    while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return bound;
+}
+
+void Gateway::stop() {
+    if (!impl_) return;
+    impl_->server.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+}  // namespace pelko::gateway

@@ -1,0 +1,80 @@
+// pelko-local-backend: serves the local database the way a Supabase project's REST layer does.
+//
+//   pelko-local-backend --db CONNINFO [--port N] [--port-file PATH] [--statement-timeout-ms N]
+//   pelko-local-backend --make-key ROLE       prints a token for ROLE signed with the secret
+// The JWT secret is read from the environment variable PELKO_JWT_SECRET, never from the command
+// line (where other users could read it).
+
+#include "gateway.h"
+#include "jwt.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+pelko::gateway::Gateway* running = nullptr;
+
+void onSignal(int) {
+    if (running) running->stop();
+}
+
+int usage() {
+    std::cerr << "usage: pelko-local-backend --db CONNINFO [--port N] [--port-file PATH] "
+                 "[--statement-timeout-ms N]\n       pelko-local-backend --make-key ROLE\n";
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    pelko::gateway::Options options;
+    const char* secret = std::getenv("PELKO_JWT_SECRET");
+    options.jwtSecret = secret ? secret : "";
+    int port = 0;
+    std::string portFile, makeKey;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) throw std::invalid_argument(a);
+            return argv[++i];
+        };
+        try {
+            if (a == "--db") options.conninfo = next();
+            else if (a == "--port") port = std::stoi(next());
+            else if (a == "--port-file") portFile = next();
+            else if (a == "--statement-timeout-ms") options.statementTimeoutMs = std::stoi(next());
+            else if (a == "--make-key") makeKey = next();
+            else return usage();
+        } catch (const std::exception&) {
+            return usage();
+        }
+    }
+    if (!makeKey.empty()) {
+        if (options.jwtSecret.size() < 32) {
+            std::cerr << "pelko-local-backend: PELKO_JWT_SECRET must hold at least 32 characters\n";
+            return 1;
+        }
+        std::cout << pelko::gateway::signJwt({{"role", makeKey}, {"iss", "pelko-local"}}, options.jwtSecret) << "\n";
+        return 0;
+    }
+    if (options.conninfo.empty() || port < 0 || port > 65535 || options.statementTimeoutMs <= 0) return usage();
+
+    options.log = [](const std::string& line) { std::cerr << line << std::endl; };
+    try {
+        pelko::gateway::Gateway gateway(options);
+        const int bound = gateway.bind(port);
+        if (!portFile.empty()) std::ofstream(portFile) << bound << "\n";
+        std::cout << "pelko-local-backend: listening on http://127.0.0.1:" << bound << std::endl;
+        running = &gateway;
+        std::signal(SIGTERM, onSignal);
+        std::signal(SIGINT, onSignal);
+        gateway.serve();
+        running = nullptr;
+    } catch (const std::exception& e) {
+        std::cerr << "pelko-local-backend: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

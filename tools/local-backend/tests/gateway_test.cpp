@@ -1,0 +1,300 @@
+#include "gateway.h"
+#include "jwt.h"
+#include "pg_test_support.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+using json = nlohmann::json;
+using pelko::pgtest::Connection;
+using pelko::pgtest::TestDatabase;
+
+namespace {
+
+const std::string kSecret = "test-secret-with-at-least-32-characters!";
+const std::string kId = std::string(64, 'a');
+const std::string kIv = std::string(24, '0');
+const std::string kTag = std::string(32, '1');
+
+std::string tokenFor(const std::string& role) { return pelko::gateway::signJwt({{"role", role}}, kSecret); }
+
+class GatewayTest : public ::testing::Test {
+protected:
+    TestDatabase db;
+    std::unique_ptr<pelko::gateway::Gateway> gateway;
+    std::unique_ptr<httplib::Client> client;
+    std::string anonKey = tokenFor("anon");
+    int port = 0;
+
+    void SetUp() override {
+        pelko::gateway::Options o;
+        o.conninfo = "host=" + pelko::pgtest::socketDir() + " dbname=" + db.name() + " user=authenticator";
+        o.jwtSecret = kSecret;
+        o.statementTimeoutMs = 300;
+        gateway = std::make_unique<pelko::gateway::Gateway>(o);
+        port = gateway->startInBackground(0);
+        client = std::make_unique<httplib::Client>("127.0.0.1", port);
+    }
+    void TearDown() override { gateway->stop(); }
+
+    // Requests as the application sends them: the public key both as apikey and bearer token.
+    httplib::Headers headers(const std::string& key, httplib::Headers extra = {}) {
+        extra.emplace("apikey", key);
+        extra.emplace("Authorization", "Bearer " + key);
+        return extra;
+    }
+    httplib::Result get(const std::string& path, httplib::Headers extra = {}) {
+        return client->Get(("/rest/v1/" + path).c_str(), headers(anonKey, std::move(extra)));
+    }
+    httplib::Result rpc(const std::string& fn, const json& args, const std::string& key = "") {
+        return client->Post(("/rest/v1/rpc/" + fn).c_str(), headers(key.empty() ? anonKey : key), args.dump(),
+                            "application/json");
+    }
+
+    // A fingerprint of every table's contents, to show that nothing changed.
+    std::string snapshot() {
+        Connection c(db.conninfo());
+        auto r = c.exec(
+            "select (select md5(string_agg(t::text, '|' order by t.id)) from app_token t) || "
+            "(select md5(string_agg(t::text, '|' order by t.id)) from tokens t) || "
+            "(select md5(string_agg(t::text, '|' order by t.id)) from token_swap_provider t) || "
+            "(select md5(string_agg(t::text, '|' order by t.id)) from app_swap_provider t) || "
+            "(select md5(string_agg(t::text, '|' order by t.id)) from swap_providers t) || "
+            "coalesce((select md5(string_agg(t::text, '|' order by t.id)) from wallet_configs t), '-') || "
+            "(select count(*) from pg_class where relnamespace = 'public'::regnamespace)::text");
+        return r.ok ? r.at(0, 0).value_or("") : r.message;
+    }
+};
+
+void expectErrorBody(const httplib::Result& res, int status, const std::string& code) {
+    ASSERT_TRUE(res) << "no answer";
+    EXPECT_EQ(res->status, status) << res->body;
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    json body = json::parse(res->body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << res->body;
+    for (const char* key : {"code", "details", "hint", "message"}) EXPECT_TRUE(body.contains(key)) << key;
+    EXPECT_EQ(body.value("code", ""), code) << res->body;
+    EXPECT_TRUE(body["message"].is_string());
+}
+
+TEST_F(GatewayTest, AnswersTheApplicationsConfigurationReads) {
+    auto providers = get("app_swap_provider?select=*,%20swap_providers(status_check_url)");
+    ASSERT_TRUE(providers);
+    ASSERT_EQ(providers->status, 200) << providers->body;
+    EXPECT_EQ(providers->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(providers->get_header_value("Content-Range"), "0-2/*");
+    json p = json::parse(providers->body);
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0]["internal_id"], "Maya");
+    EXPECT_EQ(p[0]["swap_providers"], json({{"status_check_url", "https://mayanode.mayachain.info/mayachain/mimir"}}));
+    EXPECT_TRUE(p[2]["swap_providers"]["status_check_url"].is_null());
+
+    auto tokens = get("app_token?select=*,tokens(conversion)");
+    ASSERT_EQ(tokens->status, 200) << tokens->body;
+    json t = json::parse(tokens->body);
+    ASSERT_EQ(t.size(), 16u);
+    EXPECT_EQ(t[2]["internal_id"], "Bitcoin");
+    EXPECT_EQ(t[2]["tokens"], json({{"conversion", 100000000}}));
+    EXPECT_EQ(t[0]["tokens"]["conversion"].dump(), "1000000000000000000");  // exact, not 1e18
+    EXPECT_EQ(t[11]["internal_id"], "USDC");
+    EXPECT_EQ(t[11]["parent"], 9);
+    EXPECT_EQ(t[11]["primaryChainColor"], "#2775CA");
+
+    auto entries = get("token_swap_provider?select=*&token_id=eq.11");
+    ASSERT_EQ(entries->status, 200);
+    json e = json::parse(entries->body);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0]["conversion"], 100000000);
+    EXPECT_EQ(e[1]["status_check_key"], nullptr);
+
+    // No rows: an empty list.
+    auto none = get("token_swap_provider?token_id=eq.999");
+    EXPECT_EQ(none->body, "[]");
+    EXPECT_EQ(none->get_header_value("Content-Range"), "*/*");
+
+    // One-to-many embedding, ordering, limits and single-object answers.
+    auto many = get("tokens?select=name,token_swap_provider(swap_provider_id)&id=in.(1,3)&order=id.desc&limit=1");
+    ASSERT_EQ(many->status, 200) << many->body;
+    EXPECT_EQ(json::parse(many->body),
+              json::parse(R"([{"name":"Bitcoin","token_swap_provider":[{"swap_provider_id":1},{"swap_provider_id":2}]}])"));
+    auto single = get("app_token?select=abbreviation&internal_id=eq.Solana", {{"Accept", "application/vnd.pgrst.object+json"}});
+    EXPECT_EQ(single->body, R"({"abbreviation":"SOL"})");
+    expectErrorBody(get("app_token?select=id", {{"Accept", "application/vnd.pgrst.object+json"}}), 406, "PGRST116");
+}
+
+TEST_F(GatewayTest, CallsTheWalletConfigProcedures) {
+    auto none = rpc("getwalletconfigs", {{"get_id", kId}});
+    ASSERT_EQ(none->status, 200);
+    EXPECT_EQ(none->body, "[]");
+
+    auto add = rpc("addwalletconfigs", {{"id", kId}, {"data", "0a0b"}, {"iv", kIv}, {"tag", kTag}});
+    EXPECT_EQ(add->status, 204) << add->body;
+    EXPECT_TRUE(add->body.empty());
+
+    auto dup = rpc("addwalletconfigs", {{"id", kId}, {"data", "ffff"}, {"iv", kIv}, {"tag", kTag}});
+    expectErrorBody(dup, 409, "23505");
+
+    auto got = rpc("getwalletconfigs", {{"get_id", kId}});
+    json rows = json::parse(got->body);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["data"], "0a0b");
+    EXPECT_EQ(rows[0]["ignore_configs"], false);
+
+    EXPECT_EQ(rpc("updatewalletconfigs",
+                  {{"update_id", kId}, {"update_data", "0c"}, {"update_iv", kIv}, {"update_tag", kTag}})
+                  ->status,
+              204);
+    EXPECT_EQ(rpc("ignorewalletcontacts", {{"update_id", kId}, {"update_value", true}})->status, 204);
+
+    // The flags are read with a select naming the wallet; the table cannot be listed.
+    auto flags = get("wallet_configs?select=*&id=eq." + kId, {{"x-wallet-id", kId}});
+    json f = json::parse(flags->body);
+    ASSERT_EQ(f.size(), 1u) << flags->body;
+    EXPECT_EQ(f[0]["data"], "0c");
+    EXPECT_EQ(f[0]["ignore_contacts"], true);
+    EXPECT_EQ(get("wallet_configs?select=*")->body, "[]");
+    EXPECT_EQ(get("wallet_configs?select=*&id=eq." + kId)->body, "[]");
+
+    // Decision on ownership: a proof, once stored, guards the row over HTTP too.
+    const std::string proof(64, 'c');
+    EXPECT_EQ(rpc("ignorewalletconfigs", {{"update_id", kId}, {"update_value", true}, {"update_owner_proof", proof}})
+                  ->status,
+              204);
+    expectErrorBody(rpc("ignorewalletconfigs", {{"update_id", kId}, {"update_value", false}}), 401, "42501");
+    expectErrorBody(rpc("updatewalletconfigs", {{"update_id", std::string(64, 'b')}, {"update_data", "0c"},
+                                                {"update_iv", kIv}, {"update_tag", kTag}}),
+                    400, "P0002");
+}
+
+TEST_F(GatewayTest, AnswersErrorsInPostgrestShape) {
+    expectErrorBody(get("no_such_table"), 404, "PGRST205");
+    expectErrorBody(get("app_token?select=nope"), 400, "42703");
+    expectErrorBody(get("app_token?nope=eq.1"), 400, "42703");
+    expectErrorBody(get("app_token?select=*,nope(x)"), 400, "PGRST200");
+    expectErrorBody(get("app_token?select=*,app_token(id)"), 300, "PGRST201");
+    expectErrorBody(get("app_token?select=id,"), 400, "PGRST100");
+    expectErrorBody(get("app_token?id=foo.1"), 400, "PGRST100");
+    expectErrorBody(get("app_token?id=eq.abc"), 400, "22P02");
+    expectErrorBody(get("app_token?limit=-1"), 400, "PGRST100");
+    expectErrorBody(rpc("nope", json::object()), 404, "PGRST202");
+    expectErrorBody(rpc("getwalletconfigs", {{"other", 1}}), 404, "PGRST202");
+    auto bad = client->Post("/rest/v1/rpc/getwalletconfigs", headers(anonKey), "{", "application/json");
+    expectErrorBody(bad, 400, "PGRST102");
+    auto write = client->Post("/rest/v1/tokens", headers(anonKey), R"({"name":"x","conversion":1})", "application/json");
+    expectErrorBody(write, 405, "PGRST117");
+    expectErrorBody(client->Delete("/rest/v1/wallet_configs", headers(anonKey)), 405, "PGRST117");
+}
+
+TEST_F(GatewayTest, InjectionAttemptsChangeNothing) {
+    const std::string before = snapshot();
+    // Names: refused before any SQL is built.
+    const std::vector<std::pair<std::string, int>> names = {
+        {"app_token;drop%20table%20tokens", 404},
+        {"app_token%22;drop%20table%20tokens;--", 404},
+        {"pg_catalog.pg_authid", 404},
+        {"pelko_private.wallet_config_owners", 404},
+        {"app_token?select=id,(select%201)", 400},
+        {"app_token?select=%22id%22%22%20from%20tokens;drop%20table%20tokens;--%22", 400},
+        {"app_token?select=id::text", 400},
+        {"app_token?select=*,tokens!inner;drop(id)", 400},
+        {"app_token?id;delete%20from%20tokens=eq.1", 400},
+        {"app_token?order=id;drop%20table%20tokens", 400},
+        {"app_token?order=id.desc%20nulls%20first;drop", 400},
+        {"app_token?limit=1;drop%20table%20tokens", 400},
+        {"app_token?offset=1%20union%20select%201", 400},
+        {"app_token?id=is.null;drop%20table%20tokens", 400},
+        {"app_token?internal_id=in.(%22a%22)%20or%201=1", 400},
+    };
+    for (const auto& [path, status] : names) {
+        auto res = get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, status) << path << " " << res->body;
+        EXPECT_TRUE(json::parse(res->body, nullptr, false).contains("code")) << path;
+    }
+    // Values: bound as parameters, so they are only ever data.
+    for (const std::string value : {"eq.1'%20or%20'1'='1", "eq.x');drop%20table%20tokens;--",
+                                    "in.(%22a%22,%22b')%20or%201=1--%22)", "like.*'%20or%201=1%20--"}) {
+        auto res = get("app_token?internal_id=" + value);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200) << value;
+        EXPECT_EQ(res->body, "[]") << value;
+    }
+    // Procedures: names and argument names must match the schema; values are data.
+    expectErrorBody(rpc("getwalletconfigs(get_id%20:=%20null);drop%20table%20tokens;--", json::object()), 404, "PGRST202");
+    expectErrorBody(rpc("pg_sleep", {{"seconds", 1}}), 404, "PGRST202");
+    expectErrorBody(rpc("getwalletconfigs", {{"get_id\" := null); drop table tokens; --", "x"}}), 404, "PGRST202");
+    auto value = rpc("getwalletconfigs", {{"get_id", "x'); delete from wallet_configs; --"}});
+    EXPECT_EQ(value->status, 200);
+    EXPECT_EQ(value->body, "[]");
+    expectErrorBody(rpc("addwalletconfigs", {{"id", "'); drop table tokens; --"}, {"data", "a"}, {"iv", kIv}, {"tag", kTag}}),
+                    400, "23514");
+    expectErrorBody(rpc("ignorewalletconfigs", {{"update_id", kId}, {"update_value", "true; drop table tokens"}}), 400,
+                    "22P02");
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(GatewayTest, RoleComesFromAVerifiedToken) {
+    ASSERT_EQ(rpc("addwalletconfigs", {{"id", kId}, {"data", "0a"}, {"iv", kIv}, {"tag", kTag}})->status, 204);
+    auto as = [&](const std::string& key) {
+        return client->Get("/rest/v1/wallet_configs?select=id", headers(key));
+    };
+    EXPECT_EQ(json::parse(as(tokenFor("service_role"))->body).size(), 1u);
+    EXPECT_EQ(as(tokenFor("authenticated"))->body, "[]");
+    EXPECT_EQ(client->Get("/rest/v1/wallet_configs?select=id")->body, "[]");  // no key: anonymous
+
+    using pelko::gateway::base64UrlEncode;
+    const std::string forged = pelko::gateway::signJwt({{"role", "service_role"}}, "another-secret-of-32-characters!!!");
+    const std::string none = base64UrlEncode(R"({"alg":"none","typ":"JWT"})") + "." +
+                             base64UrlEncode(R"({"role":"service_role"})") + ".";
+    const std::string expired = pelko::gateway::signJwt({{"role", "service_role"}, {"exp", 1000}}, kSecret);
+    expectErrorBody(as(forged), 401, "PGRST301");
+    expectErrorBody(as(none), 401, "PGRST301");
+    expectErrorBody(as("garbage"), 401, "PGRST301");
+    expectErrorBody(as(expired), 401, "PGRST303");
+    expectErrorBody(as(tokenFor("postgres")), 401, "PGRST301");
+    expectErrorBody(client->Get("/rest/v1/wallet_configs", {{"Authorization", "Basic abc"}}), 401, "PGRST301");
+}
+
+TEST_F(GatewayTest, StatementsStopAtTheTimeLimit) {
+    Connection admin(db.conninfo());
+    ASSERT_TRUE(admin.script("create function public.slow() returns int language sql as "
+                             "'select pg_sleep(5); select 1'; grant execute on function public.slow() to anon;")
+                    .ok);
+    const auto started = std::chrono::steady_clock::now();
+    auto res = rpc("slow", json::object());  // created after start: found by a schema reload
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    expectErrorBody(res, 500, "57014");
+    EXPECT_LT(elapsed, std::chrono::seconds(3));
+    // The pooled connection is usable again afterwards.
+    EXPECT_EQ(get("tokens?select=id&id=eq.1")->body, R"([{"id":1}])");
+}
+
+}  // namespace
+
+namespace {
+
+// The official client (@supabase/postgrest-js, pinned in peers/) against the gateway.
+TEST_F(GatewayTest, OfficialClientReadsEveryAnswer) {
+    const std::string peers = std::string(PELKO_PEERS_DIR);
+    if (std::system("command -v node >/dev/null 2>&1") != 0) GTEST_SKIP() << "Node.js is not installed";
+    ASSERT_EQ(std::system(("test -d " + peers + "/node_modules/@supabase/postgrest-js").c_str()), 0)
+        << "run scripts/install-deps to install the peer client";
+    const std::string cmd = "cd " + peers + " && PELKO_GATEWAY_URL=http://127.0.0.1:" +
+                            std::to_string(port) + "/rest/v1 PELKO_ANON_KEY=" + anonKey +
+                            " node --no-warnings conformance.mjs 2>&1";
+    FILE* out = popen(cmd.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, out)) text.append(buf, n);
+    const int rc = pclose(out);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("ok 8 checks"), std::string::npos) << text;
+}
+
+}  // namespace
