@@ -1,0 +1,81 @@
+#pragma once
+// Cardano (ADA): Shelley wallets (Icarus master key, CIP-1852 paths, base addresses) and
+// Byron-legacy wallets. Balances, unspent outputs and protocol parameters come from a
+// Blockfrost-kind indexer, which also takes the signed transaction.
+//
+// Settings read from ChainSettings::values:
+//   "cardano.indexerUrl"  the indexer base, ending in "/api/v0/"
+// The project id is the factory's credential.
+
+#include <chainlib/chain.h>
+
+#include "cardano_transaction.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace chainlib {
+
+class ChainRegistry;
+
+// An error answer of the indexer ({"status_code", "error", "message"}); its text is the message.
+class IndexerError : public ChainError {
+public:
+    IndexerError(long statusCode, const std::string& message) : ChainError(message), statusCode_(statusCode) {}
+    long statusCode() const { return statusCode_; }
+
+private:
+    long statusCode_;
+};
+
+// The indexer's request layer: sends the project id with every request.
+class BlockforestHTTPProvider {
+public:
+    BlockforestHTTPProvider(std::string url, std::string projectId);
+
+    const std::string url;
+    const std::string version = "v0";
+    static constexpr std::chrono::seconds defaultTimeout{30};
+
+    // The answer as JSON, an indexer error object raised as IndexerError.
+    Json get(const std::string& path, const HttpQuery& query = {}) const;
+    Json post(const std::string& path, std::string body, const HttpHeaders& headers) const;
+
+private:
+    Json decode(const HttpResponse& response) const;
+    HttpClient client_;
+};
+
+class Cardano : public BaseChain {
+public:
+    explicit Cardano(ChainContext context);
+
+    BlockforestHTTPProvider provider;
+    std::optional<cardano::FeeParameters> protocolParameters;
+    bool isLegacy = false;
+
+    std::string getPrivateKeyFromMnemonic(const std::vector<std::string>& words) override;
+    ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) override;
+    CardanoChainKeys cardanoKeys(const std::string& masterSeedHex);
+    bool validateAddress(const std::string& address) noexcept override;
+    // Lovelace only (native tokens are not ada), as "<lovelace>.0".
+    std::string getBalance(const std::string& address) override;
+    std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
+                               const std::string& amount, const std::string& memo) override;
+    std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
+                               const std::string& amount,
+                               const TransactionOptions& options = {}) override;
+
+    // Every page of the address's unspent outputs, in the indexer's order.
+    std::vector<cardano::Utxo> unspentOutputs(const std::string& address);
+    const cardano::FeeParameters& feeParameters();
+    BigInt calculateTransactionFee(std::size_t size);
+    cardano::BuiltTransaction buildTransaction(const std::string& masterSeedHex, const std::string& to,
+                                               const std::string& amount, const std::string& memo);
+};
+
+void registerCardanoChains(ChainRegistry& registry);
+
+}  // namespace chainlib

@@ -1,0 +1,87 @@
+#pragma once
+// Shelley-era transactions: coin selection on lovelace, CBOR body, witnesses and the fee that
+// is iterated until it covers the final size.
+
+#include <chainlib/bytes.h>
+#include <chainlib/units.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace chainlib::cardano {
+
+struct Utxo {
+    Bytes txHash;  // 32 bytes
+    std::uint64_t index = 0;
+    BigInt lovelace;
+    std::map<std::string, BigInt> tokens;  // unit (policy id hex + asset name hex) -> quantity
+};
+
+struct FeeParameters {
+    BigInt minFeeA;
+    BigInt minFeeB;
+    BigInt coinsPerUtxoByte;  // 0: no minimum known, the node decides
+};
+
+// A multi-asset value as the ledger encodes it: a bare coin, or [coin, {policy: {name: n}}].
+Bytes encodeValue(const BigInt& lovelace, const std::map<std::string, BigInt>& tokens);
+// Legacy (array) output form: [address, value].
+Bytes encodeOutput(ByteView address, const BigInt& lovelace, const std::map<std::string, BigInt>& tokens);
+// The smallest lovelace an output may hold: (160 + its size) * coins per byte.
+BigInt minimumLovelace(ByteView address, const BigInt& lovelace,
+                       const std::map<std::string, BigInt>& tokens, const FeeParameters& params);
+
+// {674: {"msg": [pieces]}}; the memo split into pieces of at most 64 bytes on character bounds.
+Bytes memoAuxiliaryData(const std::string& memo);
+std::vector<std::string> splitMemo(const std::string& memo);
+
+struct OutputSpec {
+    Bytes address;
+    BigInt lovelace;
+    std::map<std::string, BigInt> tokens;
+};
+
+struct TxBody {
+    std::vector<const Utxo*> inputs;
+    std::vector<OutputSpec> outputs;
+    BigInt fee;
+    std::optional<Bytes> auxiliaryData;
+
+    Bytes encode() const;
+    Bytes hash() const;  // Blake2b-256 of the encoded body
+};
+
+// Witness-set encoders. A bootstrap witness also carries the chain code and address attributes.
+struct VkeyWitness {
+    Bytes vkey, signature;
+};
+struct BootstrapWitness {
+    Bytes vkey, signature, chainCode, attributes;
+};
+Bytes encodeTransaction(const Bytes& body, const std::vector<VkeyWitness>& vkeys,
+                        const std::vector<BootstrapWitness>& bootstraps,
+                        const std::optional<Bytes>& auxiliaryData);
+
+struct BuiltTransaction {
+    Bytes bytes;  // the whole transaction
+    Bytes bodyHash;
+    BigInt fee;
+    std::size_t inputCount = 0;
+};
+
+// Signs a body hash and returns the finished transaction bytes.
+using Finisher = std::function<Bytes(const TxBody& body)>;
+
+// Picks inputs in the given order, pays `amount` to `to` and the rest (with every token of the
+// spent inputs) back to `change`; raises the fee until it covers the finished size. A change of
+// zero is dropped and one below the minimum goes to the fee. Throws ChainException with a clear
+// message when the balance is short or the amount is below the output minimum.
+BuiltTransaction buildTransaction(const std::vector<Utxo>& utxos, const Bytes& change, const Bytes& to,
+                                  const BigInt& amount, const std::string& memo,
+                                  const FeeParameters& params, const Finisher& finish,
+                                  std::size_t firstSizeGuess = 300);
+
+}  // namespace chainlib::cardano

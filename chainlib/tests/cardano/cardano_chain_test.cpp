@@ -1,0 +1,323 @@
+// The Cardano chain object against a loopback Blockfrost-kind indexer that checks every
+// transaction it receives like a node would.
+
+#include <gtest/gtest.h>
+
+#include <chainlib/chain_factory.h>
+#include <chainlib/encoding.h>
+#include <chainlib/hash.h>
+
+#include "cardano_indexer_double.h"
+#include "chains/cardano/cardano.h"
+#include "chains/cardano/cbor.h"
+#include "fixtures.h"
+
+using namespace chainlib;
+using chainlib::test::CardanoIndexerDouble;
+using chainlib::test::DoubleUtxo;
+
+namespace {
+
+const char* kProjectId = "mainnetTestProject0123";
+const char* kRecipient =
+    "addr1qx2fxv2umyhttkxyxp8x0dlpdt3k6cwng5pxj3jhsydzer3n0d3vllmyqwsx5wktcd8cc3sq835lu7drv2xwl2wywfgse35a3x";
+const std::string kPolicy = std::string(56, 'a');
+
+const Json& wallet(int i) { return adatest::fixtures()["wallets"][i]; }
+std::string phrase(int i) { return wallet(i)["mnemonic"]; }
+std::string address(int i) { return wallet(i)["address"]; }
+
+std::unique_ptr<Cardano> makeChain(const CardanoIndexerDouble& indexer, std::string projectId = kProjectId) {
+    ChainSettings s;
+    s.values["cardano.indexerUrl"] = indexer.baseUrl();
+    s.log = [](const std::string&) {};
+    auto chain = ChainFactory::create("cardano", "token", projectId, s);
+    auto* typed = dynamic_cast<Cardano*>(chain.get());
+    EXPECT_NE(typed, nullptr);
+    chain.release();
+    return std::unique_ptr<Cardano>(typed);
+}
+
+std::string txHash(int n) {
+    std::string h = toHex(sha256(asBytes("tx" + std::to_string(n))));
+    return h;
+}
+
+struct Sent {
+    cbor::Item tx;
+    const cbor::Item& body() const { return tx.items[0]; }
+    std::size_t inputs() const { return body().find(0)->items[0].items.size(); }
+    std::vector<BigInt> outputLovelace() const {
+        std::vector<BigInt> out;
+        for (const auto& o : body().find(1)->items) {
+            const auto& v = o.items[1];
+            out.push_back(v.isUint() ? BigInt(v.value) : BigInt(v.items[0].value));
+        }
+        return out;
+    }
+    BigInt fee() const { return body().find(2)->value; }
+};
+
+Sent lastSent(const CardanoIndexerDouble& indexer) {
+    EXPECT_EQ(indexer.refused(), std::vector<std::string>{});
+    auto accepted = indexer.accepted();
+    EXPECT_FALSE(accepted.empty());
+    return Sent{cbor::decode(fromHex(accepted.back()))};
+}
+
+}  // namespace
+
+TEST(CardanoChain, FactoryBuildsItWithTheHistoryPath) {
+    CardanoIndexerDouble indexer(kProjectId);
+    auto chain = makeChain(indexer);
+    EXPECT_EQ(chain->apiParams.historyPath, "/account/txs/cardano/");
+    EXPECT_EQ(chain->provider.version, "v0");
+    EXPECT_FALSE(chain->isLegacy);
+}
+
+TEST(CardanoChain, HistoryComesFromTheMakerApiAndAMissingIndexerIsAClearError) {
+    test::HttpDouble maker;
+    maker.reply("GET", "/api/v1/account/txs/cardano/" + address(0),
+                test::Reply::json(Json::array({{{"hash", "h1"}, {"amount", 2500000}, {"date", 0}}})));
+    ChainSettings s;
+    s.makerApiHost = maker.url();
+    s.log = [](const std::string&) {};
+    auto chain = ChainFactory::create("cardano", "secret-token", kProjectId, s);
+    const auto history = chain->getTransactions(address(0));
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].hash, "h1");
+    EXPECT_EQ(maker.requests()[0].header("Authorization"), "secret-token");
+
+    // No indexer configured: nothing is sent anywhere and the error says why.
+    try {
+        chain->getBalance(address(0));
+        FAIL();
+    } catch (const ChainError& e) {
+        EXPECT_STREQ(e.what(), "The Cardano indexer address is not set");
+    }
+}
+
+TEST(CardanoChain, ShelleyPhraseGivesEntropyAndTheBaseAddress) {
+    CardanoIndexerDouble indexer(kProjectId);
+    for (int i = 0; i < 3; ++i) {
+        auto chain = makeChain(indexer);
+        const std::string seed = chain->initMnemonic(phrase(i));
+        EXPECT_EQ(seed, wallet(i)["entropy"]);
+        EXPECT_FALSE(chain->isLegacy);
+        const ChainKeys keys = chain->getKeysFromPrivateHex(seed);
+        EXPECT_EQ(keys.address, address(i));
+        EXPECT_EQ(keys.privateKey, wallet(i)["paymentKey"]);
+        EXPECT_EQ(keys.publicKey, "00" + wallet(i)["paymentPublicKey"].get<std::string>());
+        EXPECT_TRUE(chain->validateAddress(keys.address));
+    }
+}
+
+TEST(CardanoChain, ShortPhraseIsByronLegacyAndBadPhrasesFail) {
+    CardanoIndexerDouble indexer(kProjectId);
+    auto chain = makeChain(indexer);
+    const std::string seed = chain->initMnemonic(
+        "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+    EXPECT_TRUE(chain->isLegacy);
+    EXPECT_EQ(seed.size(), 64u);
+    EXPECT_TRUE(isHex(seed));
+    // Blake2b-256 of the CBOR byte string of the 16 zero bytes of entropy.
+    EXPECT_EQ(seed, toHex(blake2b256(fromHex("50" + std::string(32, '0')))));
+
+    // Its keys are the Byron-legacy ones, with the chain code a bootstrap witness needs.
+    const ChainKeys keys = chain->getKeysFromPrivateHex(seed);
+    const auto& legacy = adatest::fixtures()["legacy"][0];
+    EXPECT_EQ(keys.address, legacy["address"]);
+    EXPECT_EQ(keys.privateKey, legacy["privateKey"]);
+    EXPECT_EQ(keys.publicKey, "00" + legacy["publicKey"].get<std::string>());
+    EXPECT_EQ(toHex(chain->cardanoKeys(seed).chainCode), legacy["chainCode"]);
+
+    EXPECT_THROW(chain->initMnemonic("abandon  abandon"), ChainError);
+    std::string wrongChecksum = phrase(0);
+    wrongChecksum.replace(wrongChecksum.rfind(' ') + 1, std::string::npos, "abandon");
+    EXPECT_THROW(chain->initMnemonic(wrongChecksum), ChainError);
+}
+
+TEST(CardanoChain, BalanceCountsLovelaceOnlyAndUnknownIsZero) {
+    CardanoIndexerDouble indexer(kProjectId);
+    indexer.setTotal(address(0), test::amountList(5000000, {{kPolicy + "01", 999}}), test::amountList(1500000));
+    indexer.setUnknown(address(1));
+    auto chain = makeChain(indexer);
+    EXPECT_EQ(chain->getBalance(address(0)), "3500000.0");
+    EXPECT_EQ(chain->getBalance(address(1)), "0");
+    for (const auto& r : indexer.http.requests()) EXPECT_EQ(r.header("project_id"), kProjectId);
+
+    // Any other indexer error is raised with the indexer's message.
+    indexer.http.reply("GET", "/api/v0/addresses/" + address(2) + "/total",
+                       test::Reply::json({{"status_code", 403}, {"error", "Forbidden"}, {"message", "Invalid project token."}}, 403));
+    try {
+        chain->getBalance(address(2));
+        FAIL() << "no error";
+    } catch (const IndexerError& e) {
+        EXPECT_STREQ(e.what(), "Invalid project token.");
+    }
+    // A Byron address marks the object legacy.
+    const std::string byron = "DdzFFzCqrhsw3prhfMFDNFowbzUku3QmrMwarfjUbWXRisodn97R436SHc1rimp4MhPNmbdYb1aTdqtGSJixMVMi5MkArDQJ6Sc1n3Ez";
+    indexer.setUnknown(byron);
+    EXPECT_EQ(chain->getBalance(byron), "0");
+    EXPECT_TRUE(chain->isLegacy);
+    EXPECT_THROW(chain->getBalance("addr"), ChainError);
+}
+
+TEST(CardanoSend, SpendsInOrderUntilCoveredAndTheIndexerAcceptsIt) {
+    struct Case {
+        std::vector<std::int64_t> utxos;
+        std::int64_t amount;
+        std::size_t inputs;
+    } cases[] = {
+        {{3000000, 4000000}, 5000000, 2},
+        {{7000000, 4000000}, 5000000, 1},
+    };
+    for (const auto& c : cases) {
+        CardanoIndexerDouble indexer(kProjectId);
+        for (std::size_t i = 0; i < c.utxos.size(); ++i)
+            indexer.addUtxo({address(0), txHash(static_cast<int>(i)), i, c.utxos[i], {}});
+        auto chain = makeChain(indexer);
+        const std::string seed = chain->initMnemonic(phrase(0));
+        const std::string estimate = chain->getFeeEstimate(seed, kRecipient, std::to_string(c.amount), "");
+        const std::string hash = chain->makeTransation(seed, kRecipient, std::to_string(c.amount));
+        const Sent sent = lastSent(indexer);
+        EXPECT_EQ(hash, toHex(blake2b256(sent.body().encoded)));
+        EXPECT_EQ(sent.inputs(), c.inputs);
+        EXPECT_EQ(toDecimalString(sent.fee()), estimate);
+        // Change first, then the recipient.
+        BigInt total = 0;
+        for (std::size_t i = 0; i < c.inputs; ++i) total += c.utxos[i];
+        EXPECT_EQ(sent.outputLovelace(), (std::vector<BigInt>{total - c.amount - sent.fee(), c.amount}));
+        // The fee covers the final size and is not far above it.
+        const std::size_t size = fromHex(indexer.accepted().back()).size();
+        EXPECT_GE(sent.fee(), 44 * size + 155381);
+        EXPECT_LT(sent.fee(), 44 * (size + 10) + 155381);
+    }
+}
+
+TEST(CardanoSend, ReadsEveryPageOfUnspentOutputs) {
+    CardanoIndexerDouble indexer(kProjectId);
+    for (int i = 0; i < 230; ++i) indexer.addUtxo({address(0), txHash(i), 0, 1000000, {}});
+    auto chain = makeChain(indexer);
+    const std::string seed = chain->initMnemonic(phrase(0));
+    // Only the outputs of the last page make the amount reachable.
+    EXPECT_NO_THROW(chain->getFeeEstimate(seed, kRecipient, "225000000", ""));
+    EXPECT_EQ(indexer.http.requests("GET", "/api/v0/addresses/" + address(0) + "/utxos").size(), 3u);
+    EXPECT_THROW(chain->getFeeEstimate(seed, kRecipient, "230000000", ""), ChainException);
+}
+
+TEST(CardanoSend, TokensTravelToTheChangeAndDustGoesToTheFee) {
+    {
+        CardanoIndexerDouble indexer(kProjectId);
+        indexer.addUtxo({address(0), txHash(1), 0, 1500000, {{kPolicy + "0102", 5}, {kPolicy, 7}}});
+        indexer.addUtxo({address(0), txHash(2), 1, 9000000, {}});
+        auto chain = makeChain(indexer);
+        chain->makeTransation(chain->initMnemonic(phrase(0)), kRecipient, "4000000");
+        const Sent sent = lastSent(indexer);  // the double checks the tokens are conserved
+        EXPECT_EQ(sent.inputs(), 2u);
+        EXPECT_EQ(sent.body().find(1)->items[0].items[1].kind, cbor::Item::Kind::array);
+    }
+    {
+        // 5.3 ADA for 5 ADA: the 0.1-odd ADA left is below an output's minimum.
+        CardanoIndexerDouble indexer(kProjectId);
+        indexer.addUtxo({address(0), txHash(3), 0, 5300000, {}});
+        auto chain = makeChain(indexer);
+        chain->makeTransation(chain->initMnemonic(phrase(0)), kRecipient, "5000000");
+        const Sent sent = lastSent(indexer);
+        EXPECT_EQ(sent.outputLovelace(), std::vector<BigInt>{5000000});
+        EXPECT_EQ(sent.fee(), 300000);
+    }
+}
+
+TEST(CardanoSend, ClearErrorsBeforeAnythingIsSent) {
+    CardanoIndexerDouble indexer(kProjectId);
+    indexer.addUtxo({address(0), txHash(1), 0, 3000000, {}});
+    auto chain = makeChain(indexer);
+    const std::string seed = chain->initMnemonic(phrase(0));
+    try {
+        chain->makeTransation(seed, kRecipient, "3000000");
+        FAIL();
+    } catch (const ChainException& e) {
+        EXPECT_STREQ(e.what(), "Exception: Not enough balance for transaction + fee");
+    }
+    try {
+        chain->makeTransation(seed, kRecipient, "500000");
+        FAIL();
+    } catch (const ChainException& e) {
+        EXPECT_NE(std::string(e.what()).find("below the minimum"), std::string::npos) << e.what();
+    }
+    for (const char* to : {"addr1nothing",
+                           "addr_test1qz2fxv2umyhttkxyxp8x0dlpdt3k6cwng5pxj3jhsydzer3n0d3vllmyqwsx5wktcd8cc3sq835lu7drv2xwl2wywfgs68faae",
+                           "stake1uyehkck0lajq8gr28t9uxnuvgcqrc6070x3k9r8048z8y5gh6ffgw"}) {
+        EXPECT_THROW(chain->makeTransation(seed, to, "1000000"), ChainException) << to;
+    }
+    EXPECT_TRUE(indexer.http.requests("POST", "/api/v0/tx/submit").empty());
+
+    // An address never used has nothing to spend.
+    CardanoIndexerDouble empty(kProjectId);
+    empty.setUnknown(address(0));
+    auto fresh = makeChain(empty);
+    EXPECT_THROW(fresh->getFeeEstimate(fresh->initMnemonic(phrase(0)), kRecipient, "2000000", ""), ChainException);
+}
+
+TEST(CardanoSend, MemoBecomesLabel674AndBlankMemoAddsNothing) {
+    struct Case {
+        std::string memo;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"   ", {}},
+        {"hi", {"hi"}},
+        {std::string(70, 'm'), {std::string(64, 'm'), std::string(6, 'm')}},
+    };
+    for (const auto& c : cases) {
+        CardanoIndexerDouble indexer(kProjectId);
+        indexer.addUtxo({address(1), txHash(9), 2, 20000000, {}});
+        auto chain = makeChain(indexer);
+        chain->makeTransation(chain->initMnemonic(phrase(1)), kRecipient, "2000000", {.memo = c.memo});
+        const Sent sent = lastSent(indexer);
+        const auto& aux = sent.tx.items[3];
+        if (c.pieces.empty()) {
+            EXPECT_EQ(aux.kind, cbor::Item::Kind::simple);
+            EXPECT_EQ(sent.body().find(7), nullptr);
+            continue;
+        }
+        const auto* msg = aux.find(674);
+        ASSERT_NE(msg, nullptr);
+        ASSERT_EQ(msg->items.size(), 2u);
+        EXPECT_EQ(toString(msg->items[0].data), "msg");
+        std::vector<std::string> got;
+        for (const auto& p : msg->items[1].items) got.push_back(toString(p.data));
+        EXPECT_EQ(got, c.pieces);
+    }
+}
+
+TEST(CardanoSend, IndexerRefusalAndWrongProjectIdAreRaised) {
+    CardanoIndexerDouble indexer(kProjectId);
+    indexer.addUtxo({address(0), txHash(1), 0, 9000000, {}});
+    auto wrong = makeChain(indexer, "someoneElse");
+    EXPECT_THROW(wrong->getFeeEstimate(wrong->initMnemonic(phrase(0)), kRecipient, "2000000", ""), IndexerError);
+
+    // A fee floor the chain did not know about: the double refuses and the send fails.
+    auto chain = makeChain(indexer);
+    const std::string seed = chain->initMnemonic(phrase(0));
+    chain->getFeeEstimate(seed, kRecipient, "2000000", "");  // parameters cached at 44/155381
+    indexer.minFeeB = 400000;
+    EXPECT_THROW(chain->makeTransation(seed, kRecipient, "2000000"), IndexerError);
+    EXPECT_EQ(indexer.refused(), std::vector<std::string>{"fee too small"});
+}
+
+TEST(CardanoSend, LegacyWalletSignsWithABootstrapWitness) {
+    const auto& legacy = adatest::fixtures()["legacy"][1];
+    CardanoIndexerDouble indexer(kProjectId);
+    indexer.addUtxo({legacy["address"], txHash(4), 0, 10000000, {}});
+    auto chain = makeChain(indexer);
+    const std::string seed = chain->initMnemonic(legacy["mnemonic"]);
+    ASSERT_TRUE(chain->isLegacy);
+    chain->makeTransation(seed, kRecipient, "3000000", {.memo = "rent"});
+    const Sent sent = lastSent(indexer);  // the double matched the witness to the Byron address
+    const auto& witnesses = sent.tx.items[1];
+    EXPECT_EQ(witnesses.find(0), nullptr);
+    ASSERT_NE(witnesses.find(2), nullptr);
+    EXPECT_EQ(witnesses.find(2)->items[0].items.size(), 1u);
+    EXPECT_EQ(sent.outputLovelace()[1], 3000000);
+}

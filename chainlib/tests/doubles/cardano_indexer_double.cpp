@@ -1,0 +1,186 @@
+#include "cardano_indexer_double.h"
+
+#include "chains/cardano/cardano_address.h"
+#include "chains/cardano/cardano_legacy.h"
+#include "chains/cardano/cbor.h"
+
+#include <chainlib/ed25519.h>
+#include <chainlib/encoding.h>
+#include <chainlib/hash.h>
+
+#include <set>
+
+namespace chainlib::test {
+namespace {
+
+Reply errorObject(int status, const std::string& error, const std::string& message) {
+    return Reply::json({{"status_code", status}, {"error", error}, {"message", message}}, status);
+}
+
+using cbor::Item;
+
+const Item& untag(const Item& i) { return i.kind == Item::Kind::tag && i.value == 258 ? i.items[0] : i; }
+
+struct Value {
+    BigInt lovelace;
+    std::map<std::string, BigInt> tokens;
+};
+
+Value readValue(const Item& v) {
+    Value out;
+    if (v.isUint()) {
+        out.lovelace = v.value;
+        return out;
+    }
+    if (v.kind != Item::Kind::array || v.items.size() != 2) throw std::runtime_error("bad value");
+    out.lovelace = v.items[0].value;
+    const Item& assets = v.items[1];
+    for (std::size_t p = 0; p + 1 < assets.items.size(); p += 2) {
+        const std::string policy = toHex(assets.items[p].data);
+        const Item& names = assets.items[p + 1];
+        for (std::size_t n = 0; n + 1 < names.items.size(); n += 2) {
+            out.tokens[policy + toHex(names.items[n].data)] += names.items[n + 1].value;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Json amountList(const BigInt& lovelace, const std::map<std::string, BigInt>& tokens) {
+    Json list = Json::array({{{"unit", "lovelace"}, {"quantity", toDecimalString(lovelace)}}});
+    for (const auto& [unit, q] : tokens) list.push_back({{"unit", unit}, {"quantity", toDecimalString(q)}});
+    return list;
+}
+
+CardanoIndexerDouble::CardanoIndexerDouble(std::string id) : projectId(std::move(id)) {
+    http.handle("POST", "/api/v0/tx/submit", [this](const RecordedRequest& r) { return submit(r); });
+    serveParameters();
+}
+
+void CardanoIndexerDouble::serveParameters() {
+    http.reply("GET", "/api/v0/epochs/latest/parameters",
+               Reply::json({{"min_fee_a", static_cast<long>(minFeeA)},
+                            {"min_fee_b", static_cast<long>(minFeeB)},
+                            {"coins_per_utxo_size", toDecimalString(coinsPerUtxoByte)},
+                            {"max_tx_size", 16384}}));
+}
+
+void CardanoIndexerDouble::setTotal(const std::string& address, const Json& received, const Json& sent) {
+    http.reply("GET", "/api/v0/addresses/" + address + "/total",
+               Reply::json({{"address", address}, {"received_sum", received}, {"sent_sum", sent}, {"tx_count", 3}}));
+}
+
+void CardanoIndexerDouble::setUnknown(const std::string& address) {
+    const Reply notFound = errorObject(404, "Not Found", "The requested component has not been found.");
+    http.reply("GET", "/api/v0/addresses/" + address + "/total", notFound);
+    http.reply("GET", "/api/v0/addresses/" + address + "/utxos", notFound);
+}
+
+void CardanoIndexerDouble::addUtxo(DoubleUtxo utxo) {
+    const std::string address = utxo.address;
+    std::lock_guard lock(mutex_);
+    utxos_.push_back(std::move(utxo));
+    http.handle("GET", "/api/v0/addresses/" + address + "/utxos",
+                [this, address](const RecordedRequest& r) { return utxos(address, r); });
+}
+
+Reply CardanoIndexerDouble::utxos(const std::string& address, const RecordedRequest& r) {
+    if (r.header("project_id").value_or("") != projectId) return errorObject(403, "Forbidden", "Invalid project token.");
+    std::size_t page = 1, count = 100;
+    if (auto it = r.params.find("page"); it != r.params.end()) page = std::stoul(it->second);
+    if (auto it = r.params.find("count"); it != r.params.end()) count = std::stoul(it->second);
+    if (page == 0 || count == 0 || count > maxPageSize) return errorObject(400, "Bad Request", "Invalid paging.");
+    std::lock_guard lock(mutex_);
+    std::vector<const DoubleUtxo*> mine;
+    for (const auto& u : utxos_) if (u.address == address) mine.push_back(&u);
+    Json list = Json::array();
+    for (std::size_t i = (page - 1) * count; i < mine.size() && i < page * count; ++i) {
+        list.push_back({{"address", address}, {"tx_hash", mine[i]->txHash}, {"output_index", mine[i]->index},
+                        {"amount", amountList(mine[i]->lovelace, mine[i]->tokens)}, {"block", "b"}});
+    }
+    return Reply::json(list);
+}
+
+std::vector<std::string> CardanoIndexerDouble::accepted() const {
+    std::lock_guard lock(mutex_);
+    return accepted_;
+}
+
+std::vector<std::string> CardanoIndexerDouble::refused() const {
+    std::lock_guard lock(mutex_);
+    return refused_;
+}
+
+Reply CardanoIndexerDouble::submit(const RecordedRequest& r) {
+    auto refuse = [&](const std::string& why) {
+        std::lock_guard lock(mutex_);
+        refused_.push_back(why);
+        return errorObject(400, "Bad Request", why);
+    };
+    if (r.header("project_id").value_or("") != projectId) return errorObject(403, "Forbidden", "Invalid project token.");
+    if (r.header("Content-Type").value_or("") != "application/cbor") return refuse("content type");
+    try {
+        const Bytes raw(r.body.begin(), r.body.end());
+        const Item tx = cbor::decode(raw);
+        if (tx.kind != Item::Kind::array || tx.items.size() != 4) return refuse("transaction shape");
+        const Item& body = tx.items[0];
+        const Item& witnesses = tx.items[1];
+        const Bytes bodyHash = blake2b256(body.encoded);
+
+        // Every witness signs the body hash; collect the key hashes they prove.
+        std::set<Bytes> signers, byronRoots;
+        if (const Item* vkeys = witnesses.find(0)) {
+            for (const Item& w : untag(*vkeys).items) {
+                if (!ed25519::verify(w.items[0].data, bodyHash, w.items[1].data)) return refuse("vkey signature");
+                signers.insert(cardano::keyHash(w.items[0].data));
+            }
+        }
+        if (const Item* boots = witnesses.find(2)) {
+            for (const Item& w : untag(*boots).items) {
+                if (!ed25519::verify(w.items[0].data, bodyHash, w.items[1].data)) return refuse("bootstrap signature");
+                byronRoots.insert(cardano::byronAddressRoot(w.items[0].data, w.items[2].data, w.items[3].data));
+            }
+        }
+        if (signers.empty() && byronRoots.empty()) return refuse("no witness");
+
+        Value in, out;
+        {
+            std::lock_guard lock(mutex_);
+            for (const Item& i : untag(*body.find(0)).items) {
+                const std::string hash = toHex(i.items[0].data);
+                const DoubleUtxo* found = nullptr;
+                for (const auto& u : utxos_) if (u.txHash == hash && u.index == i.items[1].value) found = &u;
+                if (!found) return refuse("unknown input");
+                auto addr = cardano::parseAddress(found->address);
+                const bool owned = addr->kind == cardano::AddressKind::byron
+                                       ? byronRoots.count(cardano::parseByron(found->address)->root) > 0
+                                       : signers.count(Bytes(addr->bytes.begin() + 1, addr->bytes.begin() + 29)) > 0;
+                if (!owned) return refuse("input not witnessed by its owner");
+                in.lovelace += found->lovelace;
+                for (const auto& [u, q] : found->tokens) in.tokens[u] += q;
+            }
+        }
+        for (const Item& o : body.find(1)->items) {
+            const Value v = readValue(o.items[1]);
+            if (v.lovelace < (160 + o.encoded.size()) * coinsPerUtxoByte) return refuse("output below minimum");
+            out.lovelace += v.lovelace;
+            for (const auto& [u, q] : v.tokens) out.tokens[u] += q;
+        }
+        const BigInt fee = body.find(2)->value;
+        if (in.lovelace != out.lovelace + fee) return refuse("value not conserved");
+        if (in.tokens != out.tokens) return refuse("tokens not conserved");
+        if (fee < minFeeA * raw.size() + minFeeB) return refuse("fee too small");
+        if (const Item* auxHash = body.find(7)) {
+            if (tx.items[3].kind == Item::Kind::simple || blake2b256(tx.items[3].encoded) != auxHash->data)
+                return refuse("auxiliary data hash");
+        }
+        std::lock_guard lock(mutex_);
+        accepted_.push_back(toHex(raw));
+        return Reply::json(Json(toHex(bodyHash)));
+    } catch (const std::exception& e) {
+        return refuse(std::string("undecodable: ") + e.what());
+    }
+}
+
+}  // namespace chainlib::test
