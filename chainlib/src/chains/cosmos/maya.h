@@ -1,0 +1,127 @@
+#pragma once
+// Chains built on the Cosmos SDK. `Maya` serves CACAO on the Maya chain and is the base of the
+// family: MayaToken (MAYA), Thor (RUNE), Kujira (KUJI) and USK. Each object talks to one node's
+// Cosmos REST interface, signs on the device in SIGN_MODE_DIRECT and reads its history from the
+// maker's REST API.
+//
+// An object serves one operation at a time (the factory builds a new one per operation); the
+// network constants are read at most once within a public operation.
+
+#include "cosmos_specs.h"
+#include "cosmos_tx.h"
+
+#include <chainlib/chain.h>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace chainlib {
+
+// The named arguments of buildTransactionParameters.
+struct CosmosBuildOptions {
+    std::optional<std::string> chainId;  // the row's chain id when absent
+    std::optional<std::string> fee;      // base units; the chain's own fee lookup when absent
+    std::string memo;
+};
+
+// A fee probe that a node accepted. The probe is signed for a chain id that no network has,
+// so acceptance means the node cannot be trusted with the real transfer either.
+class FeeProbeAccepted : public ChainException {
+public:
+    FeeProbeAccepted()
+        : ChainException("The node accepted a fee probe that it must reject; nothing was sent") {}
+};
+
+class Maya : public BaseChain {
+public:
+    explicit Maya(ChainContext context, CosmosChains chain = CosmosChains::cacao);
+    ~Maya() override;
+
+    const CosmosChainSpecs specs;
+    const CosmosChains chain;
+
+    std::string getPrivateKeyFromMnemonic(const std::vector<std::string>& words) override;
+    SecretBytes getPrivateKeyFromHex(const std::string& privateKeyHex) const;
+    ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) override;
+    bool validateAddress(const std::string& address) noexcept override;
+    // The balance of the row's denomination; "0.0" when the node lists none (error answers too).
+    std::string getBalance(const std::string& address) override;
+    std::vector<TxDetails> getTransactions(const std::string& address,
+                                           bool excludeZeroAmount = false) override;
+    std::optional<TxDetails> parseApiToTxDetails(const Json& item) override;
+    // "NativeTransactionFee" of the row's network constants, in fee base units.
+    virtual std::string getNativeTransactionFee();
+    std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
+                               const std::string& amount, const std::string& memo) override;
+
+    virtual cosmos::Message createMessage(ByteView publicKey, const std::string& recipient,
+                                          const std::string& amount);
+    cosmos::Message createMessageDeposit(ByteView publicKey, const std::string& memo,
+                                         const std::string& amount);
+    virtual cosmos::SignedTx buildTransactionParameters(const std::string& privateKeyHex,
+                                                        const std::string& recipient,
+                                                        const std::string& amount,
+                                                        TransactionTypes type,
+                                                        const CosmosBuildOptions& options = {});
+    // Decimal coin text to base units, cut toward zero.
+    BigInt toUnitFromToken(const std::string& decimalText) const;
+    // Submits a serialised TxRaw; the node's decoded answer on status 200 or 202.
+    Json broadcastTx(ByteView txBytes);
+    std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
+                               const std::string& amount,
+                               const TransactionOptions& options = {}) override;
+
+    // Bech32 address of a compressed public key with the row's prefix.
+    std::string addressOf(ByteView publicKey) const;
+
+    // Every request's time limit: "cosmos.timeoutMs" of the settings, 30 seconds by default.
+    std::chrono::milliseconds requestTimeout() const;
+
+protected:
+    const HttpClient& nodeClient() const;
+    // The account bytes of a recipient, which must carry the row's own prefix.
+    Bytes recipientAccount(const std::string& recipient) const;
+    // Reads the history item's common fields; "events" is not read.
+    static TxDetails readHistoryItem(const Json& item);
+    // Keeps one operation's network constants; nested operations share the outer one's.
+    class OperationScope {
+    public:
+        explicit OperationScope(Maya& chain);
+        ~OperationScope();
+        OperationScope(const OperationScope&) = delete;
+        OperationScope& operator=(const OperationScope&) = delete;
+
+    private:
+        Maya& chain_;
+    };
+
+private:
+    std::string fetchNativeTransactionFee() const;
+    std::string defaultFee(const std::string& privateKeyHex, const std::string& recipient,
+                           const std::string& amount, const std::string& memo);
+    Json fetchAccount(const std::string& address) const;
+
+    HttpClient nodeClient_;
+    int operationDepth_ = 0;
+    struct FeeMemo {
+        bool done = false;
+        std::string value;
+        std::exception_ptr error;
+    } feeMemo_;
+};
+
+class MayaToken : public Maya {
+public:
+    explicit MayaToken(ChainContext context, CosmosChains chain = CosmosChains::maya)
+        : Maya(std::move(context), chain) {}
+};
+
+// Registers maya, maya_token, thor, kujira and usk.
+class ChainRegistry;
+void registerCosmosChains(ChainRegistry& registry);
+
+}  // namespace chainlib

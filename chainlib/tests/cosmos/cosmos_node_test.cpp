@@ -1,0 +1,477 @@
+// The Cosmos family against loopback doubles of its node, Midgard, the THORChain RPC and the
+// maker API: sends, deposits, fees, the Kujira fee probe, balances, history and failures.
+
+#include "cosmos_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace chainlib;
+using namespace chainlib::test;
+
+namespace {
+
+std::string accountAddress(const std::string& chainKey, std::size_t mnemonic = 0) {
+    const std::vector<std::string> order = {"cacao", "maya", "rune", "kuji", "usk"};
+    const auto index = std::find(order.begin(), order.end(), chainKey) - order.begin();
+    return cosmosFixture()["accounts"][mnemonic * 5 + index]["address"];
+}
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+void expectClean(const CosmosSubmittedTx& tx) {
+    EXPECT_TRUE(tx.problems.empty()) << "first problem: " << tx.problems.front();
+}
+
+// The network constants of the chain's world: Midgard for Maya, the node for THORChain.
+HttpDouble& constantsHost(CosmosWorld& w) { return w.key == "rune" ? w.node.http : w.midgard; }
+std::string constantsPath(CosmosWorld& w) {
+    return w.key == "rune" ? "/thorchain/constants" : "/v2/mayachain/constants";
+}
+
+}  // namespace
+
+// Every fixture transaction, sent through makeTransation, reaches the node byte for byte as
+// CosmJS signed it, with the fee each chain's own lookup finds.
+TEST(CosmosSend, SendsAndDepositsReachTheNodeAsCosmJSSignedThem) {
+    struct Case {
+        std::string fixture;
+        std::function<void(CosmosWorld&)> fees;  // how the world yields the fixture's fee
+    };
+    const auto constantsDown = [](CosmosWorld& w) {
+        w.midgard.reply("GET", "/v2/mayachain/constants", {503, "<html>bad gateway</html>", "text/html"});
+    };
+    const auto constants = [](std::int64_t fee) {
+        return [fee](CosmosWorld& w) {
+            constantsHost(w).reply("GET", constantsPath(w), Reply::json(cosmosConstants(fee)));
+        };
+    };
+    const auto probeDemands = [](std::int64_t fee) { return [fee](CosmosWorld& w) { w.node.minFee = fee; }; };
+    const std::vector<Case> cases = {
+        {"cacao send", constantsDown},          // fallback: 0.003 CACAO
+        {"maya token send", constantsDown},     // fallback: 0.003 MAYA, paid in cacao
+        {"rune send", constants(2000000)},
+        {"kuji send", probeDemands(3000)},
+        {"usk send", probeDemands(3000)},
+        {"cacao deposit", constants(20000000)},
+        {"rune deposit", constants(2000000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const Json& t = fixtureTx(c.fixture);
+        CosmosWorld w(t["chain"]);
+        c.fees(w);
+        w.node.setAccount(t["fromAddress"], std::stoull(t["accountNumber"].get<std::string>()),
+                          std::stoull(t["sequence"].get<std::string>()));
+        auto chain = w.build();
+        const bool deposit = t["kind"] == "deposit";
+        const std::string hash = chain->makeTransation(
+            w.keyHex(), deposit ? "" : t["recipient"].get<std::string>(), t["amount"],
+            {.memo = t["memo"], .type = deposit ? TransactionTypes::deposit : TransactionTypes::regular});
+
+        const auto executed = w.node.executed();
+        ASSERT_EQ(executed.size(), 1u);
+        expectClean(executed[0]);
+        EXPECT_EQ(executed[0].txRawHex, t["txRaw"]);
+        EXPECT_EQ(hash, upperHexOf(sha256(fromHex(t["txRaw"].get<std::string>()))));
+        if (deposit) {
+            EXPECT_EQ(executed[0].bodyMemo, "");
+            EXPECT_EQ(executed[0].messageMemo, t["memo"]);
+        } else {
+            EXPECT_EQ(executed[0].bodyMemo, t["memo"]);
+        }
+        // The constants are read once per send, even though the fallback asks twice.
+        if (t["chain"] != "kuji" && t["chain"] != "usk") {
+            EXPECT_EQ(constantsHost(w).requests("GET", constantsPath(w)).size(), 1u);
+        }
+    }
+}
+
+TEST(CosmosSend, DepositNamesTheNetworkAssetAndSignerPrefix) {
+    for (const std::string key : {"cacao", "rune"}) {
+        SCOPED_TRACE(key);
+        CosmosWorld w(key);
+        constantsHost(w).reply("GET", constantsPath(w), Reply::json(cosmosConstants(2000000)));
+        w.node.setAccount(accountAddress(key), 1, 0);
+        w.build()->makeTransation(w.keyHex(), "", "5000", {.memo = "=:BTC.BTC:bc1qxyz", .type = TransactionTypes::deposit});
+        const auto tx = w.node.executed().at(0);
+        expectClean(tx);
+        EXPECT_EQ(tx.messageTypes, std::vector<std::string>{"/types.MsgDeposit"});
+        EXPECT_EQ(tx.depositAsset, key == "rune" ? "THOR.RUNE" : "MAYA.CACAO");
+        const std::string signer = bech32Encode(key == "rune" ? "thor" : "maya",
+                                                convertBits(fromHex(tx.depositSigner), 8, 5, true),
+                                                Bech32Variant::bech32);
+        EXPECT_EQ(signer, accountAddress(key));
+    }
+}
+
+TEST(CosmosSend, OtherTransactionTypesSendOrdinaryTransfers) {
+    CosmosWorld w("cacao");
+    w.midgard.reply("GET", "/v2/mayachain/constants", Reply::json(cosmosConstants(2000000000)));
+    w.node.setAccount(accountAddress("cacao"), 5, 0);
+    const std::string to = accountAddress("cacao", 1);
+    for (auto type : {TransactionTypes::approval, TransactionTypes::depositWithExpiry})
+        w.build()->makeTransation(w.keyHex(), to, "77", {.memo = "m", .type = type});
+    for (const auto& tx : w.node.executed()) {
+        expectClean(tx);
+        EXPECT_EQ(tx.messageTypes, std::vector<std::string>{"/types.MsgSend"});
+        EXPECT_EQ(tx.bodyMemo, "m");
+        EXPECT_EQ(tx.feeAmount, "2000000000");
+    }
+    EXPECT_EQ(w.node.executed().size(), 2u);
+}
+
+TEST(CosmosSend, RecipientMustCarryTheChainsOwnPrefix) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"cacao", accountAddress("rune")},   // thor1 on Maya
+        {"maya", accountAddress("kuji")},
+        {"rune", accountAddress("cacao")},   // maya1 on THORChain
+        {"kuji", accountAddress("rune")},
+        {"usk", "not an address"},
+    };
+    for (const auto& [key, to] : cases) {
+        SCOPED_TRACE(key + " -> " + to);
+        CosmosWorld w(key);
+        w.node.minFee = 1;
+        w.node.setAccount(accountAddress(key), 1, 0);
+        const std::string error = errorOf([&] { w.build()->makeTransation(w.keyHex(), to, "10"); });
+        EXPECT_EQ(error, "Exception: Invalid recipient address: expected a " + prefixOf(key) + " address");
+        EXPECT_EQ(w.node.broadcasts(), 0u);  // not even a fee probe
+    }
+}
+
+TEST(CosmosSend, FailuresSendNothingOrReportTheNodesWords) {
+    CosmosWorld w("cacao");
+    w.midgard.reply("GET", "/v2/mayachain/constants", Reply::json(cosmosConstants(2000000000)));
+    const std::string me = accountAddress("cacao");
+    const std::string to = accountAddress("cacao", 1);
+
+    // A new address: the node answers 404 and nothing is signed.
+    w.node.unknownAccount(me);
+    EXPECT_EQ(errorOf([&] { w.build()->makeTransation(w.keyHex(), to, "10"); }),
+              "Exception: The node does not know this account yet");
+    EXPECT_EQ(w.node.broadcasts(), 0u);
+
+    w.node.setAccount(me, 3, 4);
+    for (const std::string amount : {"1.5", "-3", "ten", ""})
+        EXPECT_NE(errorOf([&] { w.build()->makeTransation(w.keyHex(), to, amount); }), "(no error)");
+    EXPECT_EQ(w.node.broadcasts(), 0u);
+
+    // A rejection carries the node's raw log.
+    w.node.minFee = BigInt("3000000000");
+    EXPECT_EQ(errorOf([&] { w.build()->makeTransation(w.keyHex(), to, "10"); }),
+              "Exception: insufficient fees; got: 2000000000cacao required: " + w.node.requiredPrefix +
+                  "3000000000cacao: insufficient fee");
+
+    // A broadcast answered with another status than 200/202 is the plain text.
+    w.node.broadcastOverride = Reply::json({{"code", 3}, {"message", "tx parse error"}}, 400);
+    EXPECT_EQ(errorOf([&] { w.build()->makeTransation(w.keyHex(), to, "10"); }),
+              "Failed to broadcast transaction");
+    w.node.broadcastOverride = Reply{502, "<html>gateway</html>", "text/html"};
+    EXPECT_EQ(errorOf([&] { w.build()->makeTransation(w.keyHex(), to, "10"); }),
+              "Failed to broadcast transaction");
+    EXPECT_TRUE(w.node.executed().empty());
+}
+
+TEST(CosmosSend, ThorSignsForTheNetworkThatTheRpcStatusNames) {
+    struct Case {
+        std::string name;
+        Reply status;
+        std::string nodeChainId;  // what the node verifies against; "" means the send must fail
+    };
+    Json noNetwork = tendermintStatus("x");
+    noNetwork["result"]["node_info"].erase("network");
+    Json nullNetwork = tendermintStatus("x");
+    nullNetwork["result"]["node_info"]["network"] = nullptr;
+    const std::vector<Case> cases = {
+        {"200 names stagenet", Reply::json(tendermintStatus("thorchain-stagenet-2")), "thorchain-stagenet-2"},
+        {"500 uses the row's id", Reply{500, "oops", "text/plain"}, "thorchain-mainnet-v1"},
+        {"no network", Reply::json(noNetwork), "thorchain-mainnet-v1"},
+        {"null network", Reply::json(nullNetwork), "thorchain-mainnet-v1"},
+        {"no result", Reply::json({{"jsonrpc", "2.0"}, {"id", -1}}), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CosmosWorld w("rune", c.nodeChainId.empty() ? "thorchain-mainnet-v1" : c.nodeChainId);
+        w.rpc.reply("GET", "/status", c.status);
+        w.node.http.reply("GET", "/thorchain/constants", Reply::json(cosmosConstants(2000000)));
+        w.node.setAccount(accountAddress("rune"), 8, 1);
+        auto thor = w.build<Thor>();
+        if (c.nodeChainId.empty()) {
+            EXPECT_NE(errorOf([&] { thor->makeTransation(w.keyHex(), accountAddress("rune", 1), "5"); }),
+                      "(no error)");
+            EXPECT_EQ(w.node.broadcasts(), 0u);
+        } else {
+            thor->makeTransation(w.keyHex(), accountAddress("rune", 1), "5");
+            ASSERT_EQ(w.node.executed().size(), 1u);
+            EXPECT_EQ(w.node.executed()[0].chainIdThatVerifies, c.nodeChainId);
+        }
+    }
+}
+
+TEST(CosmosSend, EveryRequestHasATimeLimit) {
+    using namespace std::chrono;
+    // A hanging RPC status, node or constants service fails the send instead of freezing it.
+    for (const std::string where : {"rpc", "account", "constants"}) {
+        SCOPED_TRACE(where);
+        CosmosWorld w("rune");
+        w.settings.values["cosmos.timeoutMs"] = "300";
+        w.node.http.reply("GET", "/thorchain/constants", Reply::json(cosmosConstants(2000000)));
+        const std::string me = accountAddress("rune");
+        w.node.setAccount(me, 8, 1);
+        Reply slow = Reply::json(tendermintStatus("thorchain-mainnet-v1"));
+        slow.delay = seconds(5);
+        if (where == "rpc") w.rpc.reply("GET", "/status", slow);
+        if (where == "account") {
+            Reply account = Reply::json({{"account", {{"account_number", "8"}, {"sequence", "1"}}}});
+            account.delay = seconds(5);
+            w.node.http.handle("GET", "/cosmos/auth/v1beta1/accounts/" + me,
+                               [account](const RecordedRequest&) { return account; });
+        }
+        if (where == "constants") {
+            Reply constants = Reply::json(cosmosConstants(2000000));
+            constants.delay = seconds(5);
+            w.node.http.reply("GET", "/thorchain/constants", constants);
+        }
+        const auto start = steady_clock::now();
+        const std::string error =
+            errorOf([&] { w.build()->makeTransation(w.keyHex(), accountAddress("rune", 1), "5"); });
+        EXPECT_LT(steady_clock::now() - start, seconds(4));
+        if (where == "constants") {
+            // The fee falls back to 0.003 RUNE once the constants time out.
+            EXPECT_EQ(error, "(no error)");
+            ASSERT_EQ(w.node.executed().size(), 1u);
+            EXPECT_EQ(w.node.executed()[0].feeAmount, "300000");
+        } else {
+            EXPECT_NE(error, "(no error)");
+            EXPECT_EQ(w.node.broadcasts(), 0u);
+        }
+    }
+}
+
+// ---- the Kujira fee probe ----
+
+TEST(CosmosFeeProbe, ProbeCannotExecuteAndItsDemandBecomesTheFee) {
+    CosmosWorld w("kuji");
+    w.node.minFee = 6789;
+    const std::string me = accountAddress("kuji");
+    w.node.setAccount(me, 42, 3);
+    const std::string to = accountAddress("kuji", 1);
+    auto kujira = w.build<Kujira>();
+
+    EXPECT_EQ(kujira->getFeeEstimate(w.keyHex(), to, "1000", "memo"), "6789");
+    const auto hash = w.build()->makeTransation(w.keyHex(), to, "1000", {.memo = "hi"});
+
+    const auto all = w.node.submitted();
+    ASSERT_EQ(all.size(), 3u);  // estimate's probe, send's probe, the transfer
+    for (int i : {0, 1}) {
+        EXPECT_EQ(all[i].code, 13);
+        EXPECT_EQ(all[i].feeAmount, "0");
+        EXPECT_EQ(all[i].bodyMemo, "");
+        // Signed for an id no network has: even a node that took zero fees could not run it.
+        EXPECT_EQ(all[i].chainIdThatVerifies, "kaiyo-1-fee-probe");
+    }
+    EXPECT_EQ(all[2].code, 0);
+    EXPECT_EQ(all[2].feeAmount, "6789");
+    EXPECT_EQ(all[2].bodyMemo, "hi");
+    EXPECT_EQ(all[2].chainIdThatVerifies, "kaiyo-1");
+    expectClean(all[2]);
+    EXPECT_FALSE(hash.empty());
+}
+
+TEST(CosmosFeeProbe, NodeThatAcceptsZeroFeesStillMovesNothingWithTheProbe) {
+    for (const std::string key : {"kuji", "usk"}) {
+        SCOPED_TRACE(key);
+        CosmosWorld w(key);
+        w.node.minFee = 0;
+        w.node.setAccount(accountAddress(key), 42, 3);
+        w.build()->makeTransation(w.keyHex(), accountAddress(key, 1), "1000");
+        const auto all = w.node.submitted();
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_EQ(all[0].code, 4);  // the probe's signature fits no chain this node serves
+        ASSERT_EQ(w.node.executed().size(), 1u);
+        EXPECT_EQ(w.node.executed()[0].feeAmount, "3000");  // no demand named: 0.003 coins
+        EXPECT_EQ(w.node.executed()[0].coinAmount, "1000");
+    }
+}
+
+TEST(CosmosFeeProbe, AnAcceptedProbeIsAnErrorAndNothingMoreIsSent) {
+    CosmosWorld w("kuji");
+    w.node.minFee = 0;
+    w.node.skipSignatureCheck = true;  // a node that would execute anything
+    w.node.setAccount(accountAddress("kuji"), 42, 3);
+    const std::string to = accountAddress("kuji", 1);
+    const std::string text = FeeProbeAccepted().what();
+    EXPECT_EQ(errorOf([&] { w.build()->makeTransation(w.keyHex(), to, "1000"); }), text);
+    EXPECT_EQ(w.node.broadcasts(), 1u);
+    EXPECT_EQ(errorOf([&] { w.build()->getFeeEstimate(w.keyHex(), to, "1000", ""); }), text);
+    EXPECT_EQ(w.node.broadcasts(), 2u);
+}
+
+TEST(CosmosFeeProbe, RejectionTextsThatNameNoUsableFee) {
+    {
+        // "got: 0ukuji required: 5000ukuji": the piece between the two mentions is
+        // " required: 5000", no whole number, so the send fails after the probe alone.
+        CosmosWorld w("kuji");
+        w.node.minFee = 5000;
+        w.node.requiredPrefix = "";
+        w.node.setAccount(accountAddress("kuji"), 42, 3);
+        EXPECT_EQ(errorOf([&] { w.build()->makeTransation(w.keyHex(), accountAddress("kuji", 1), "1"); }),
+                  "Exception: Invalid fee: not a whole number");
+        EXPECT_EQ(w.node.broadcasts(), 1u);
+        EXPECT_TRUE(w.node.executed().empty());
+    }
+    // A probe whose broadcast fails makes the estimate fail; a send then takes 0.003 KUJI.
+    CosmosWorld w("kuji");
+    w.node.setAccount(accountAddress("kuji"), 42, 3);
+    w.node.broadcastOverride = Reply{503, "down", "text/plain"};
+    EXPECT_THROW(w.build()->getFeeEstimate(w.keyHex(), accountAddress("kuji", 1), "1", ""), ChainError);
+    EXPECT_THROW(w.build<Kujira>()->getNativeTransactionFee(), ChainException);
+}
+
+// ---- fees of Maya and THORChain ----
+
+TEST(CosmosFees, NativeFeeComesFromTheConstants) {
+    CosmosWorld maya("cacao");
+    maya.midgard.reply("GET", "/v2/mayachain/constants", Reply::json(cosmosConstants(5000000000)));
+    EXPECT_EQ(maya.build()->getFeeEstimate("", "", "", ""), "5000000000");
+    EXPECT_EQ(maya.build()->getNativeTransactionFee(), "5000000000");
+
+    CosmosWorld thor("rune");
+    thor.node.http.reply("GET", "/thorchain/constants", Reply::json(cosmosConstants(2000000)));
+    EXPECT_EQ(thor.build()->getFeeEstimate("", "", "", ""), "2000000");
+
+    // Unreachable, or an answer without the constant: a general exception.
+    thor.node.http.reply("GET", "/thorchain/constants", Reply::json({{"int_64_values", Json::object()}}));
+    EXPECT_THROW(thor.build()->getNativeTransactionFee(), ChainException);
+    maya.midgard.stop();
+    EXPECT_THROW(maya.build()->getNativeTransactionFee(), ChainException);
+}
+
+// ---- balances ----
+
+TEST(CosmosBalance, DenominationAmountOrZeroPointZero) {
+    struct Case {
+        std::string chain;
+        Json balances;  // null: the 404/"not found" error answer
+        std::string expected;
+    };
+    const Json many = Json::array({{{"denom", "maya"}, {"amount", "15"}},
+                                   {{"denom", "cacao"}, {"amount", "123456789012345678901"}},
+                                   {{"denom", cosmos::kUskDenom}, {"amount", "77"}},
+                                   {{"denom", "ukuji"}, {"amount", "5"}}});
+    const std::vector<Case> cases = {
+        {"cacao", many, "123456789012345678901"},
+        {"maya", many, "15"},
+        {"usk", many, "77"},
+        {"kuji", many, "5"},
+        {"rune", many, "0.0"},  // other denominations only
+        {"cacao", Json::array(), "0.0"},
+        {"cacao", nullptr, "0.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chain + " " + c.balances.dump());
+        CosmosWorld w(c.chain);
+        const std::string address = accountAddress(c.chain);
+        if (c.balances.is_null())
+            w.node.http.reply("GET", "/cosmos/bank/v1beta1/balances/" + address,
+                              Reply::json({{"code", 3}, {"message", "invalid address"}}, 400));
+        else
+            w.node.setBalances(address, c.balances);
+        EXPECT_EQ(w.build()->getBalance(address), c.expected);
+    }
+    // A node that cannot be reached is a failure, not a zero balance.
+    CosmosWorld w("cacao");
+    w.node.http.stop();
+    EXPECT_THROW(w.build()->getBalance(accountAddress("cacao")), Failure);
+}
+
+// ---- history ----
+
+namespace {
+Json historyItems() {
+    return Json::array({
+        {{"hash", "A1"}, {"amount", 100}, {"to_address", "maya1to"}, {"from_address", "maya1from"},
+         {"date", 1700000000000}, {"events", Json::array({{{"type", "fee"}, {"amount", 9}}})}},
+        {{"hash", "A2"}, {"amount", 0}, {"to_address", nullptr}, {"from_address", nullptr}},
+        {{"hash", "A3"}, {"amount", 5}, {"events", "not a list"}},
+    });
+}
+}  // namespace
+
+TEST(CosmosHistory, MayaAndThorReadTheConstantsOncePerHistory) {
+    for (const std::string key : {"cacao", "maya", "rune"}) {
+        SCOPED_TRACE(key);
+        CosmosWorld w(key);
+        constantsHost(w).reply("GET", constantsPath(w), Reply::json(cosmosConstants(2000000)));
+        const std::string path = key == "rune" ? "/api/v1/account/txs/thor/" : "/api/v1/account/txs/maya/";
+        w.maker.reply("GET", path + accountAddress(key), Reply::json(historyItems()));
+        const auto entries = w.build()->getTransactions(accountAddress(key));
+        ASSERT_EQ(entries.size(), 3u);
+        for (const auto& e : entries) EXPECT_EQ(e.fee, BigInt(2000000));  // not the item's events
+        EXPECT_EQ(entries[0].hash, "A1");
+        EXPECT_EQ(constantsHost(w).requests("GET", constantsPath(w)).size(), 1u);
+        EXPECT_EQ(w.maker.requests().at(0).header("Authorization"), "token-1");
+    }
+}
+
+TEST(CosmosHistory, ConstantsDownSkipsEveryItemWithALogLine) {
+    CosmosWorld w("cacao");
+    w.midgard.reply("GET", "/v2/mayachain/constants", {500, "down", "text/plain"});
+    w.maker.reply("GET", "/api/v1/account/txs/maya/" + accountAddress("cacao"), Reply::json(historyItems()));
+    EXPECT_TRUE(w.build()->getTransactions(accountAddress("cacao")).empty());
+    const auto lines = w.logLines();
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto& l : lines) EXPECT_EQ(l.rfind("Could not parse transaction ", 0), 0u) << l;
+    EXPECT_EQ(w.midgard.requests().size(), 1u);
+}
+
+TEST(CosmosHistory, KujiraEntriesHaveNoFee) {
+    for (const std::string key : {"kuji", "usk"}) {
+        CosmosWorld w(key);
+        w.maker.reply("GET", "/api/v1/account/txs/kujira/" + accountAddress(key), Reply::json(historyItems()));
+        const auto entries = w.build()->getTransactions(accountAddress(key), true);
+        ASSERT_EQ(entries.size(), 2u);  // the zero-amount entry is left out
+        for (const auto& e : entries) EXPECT_FALSE(e.fee.has_value());
+        EXPECT_EQ(w.node.http.requestCount() + w.midgard.requestCount(), 0u);
+    }
+}
+
+// ---- factory ----
+
+TEST(CosmosFactory, NamesBuildTheirClassesAndRows) {
+    ChainSettings settings;
+    struct Case {
+        std::string name;
+        CosmosChains chain;
+        std::string denom;
+        std::string feeDenom;
+    };
+    const std::vector<Case> cases = {{"maya", CosmosChains::cacao, "cacao", "cacao"},
+                                     {"maya_token", CosmosChains::maya, "maya", "cacao"},
+                                     {"thor", CosmosChains::rune, "rune", "rune"},
+                                     {"kujira", CosmosChains::kuji, "ukuji", "ukuji"},
+                                     {"usk", CosmosChains::usk, cosmos::kUskDenom, cosmos::kUskDenom}};
+    for (const auto& c : cases) {
+        auto chain = ChainFactory::create(c.name, "", "", settings);
+        auto* maya = dynamic_cast<Maya*>(chain.get());
+        ASSERT_NE(maya, nullptr) << c.name;
+        EXPECT_EQ(maya->chain, c.chain);
+        EXPECT_EQ(maya->specs.denom, c.denom);
+        EXPECT_EQ(maya->specs.effectiveFeeDenom(), c.feeDenom);
+    }
+    EXPECT_NE(dynamic_cast<MayaToken*>(ChainFactory::create("maya_token", "", "", settings).get()), nullptr);
+    EXPECT_NE(dynamic_cast<Thor*>(ChainFactory::create("thor", "", "", settings).get()), nullptr);
+    EXPECT_NE(dynamic_cast<USK*>(ChainFactory::create("usk", "", "", settings).get()), nullptr);
+    EXPECT_EQ(toString(CosmosChains::usk), "CosmosChains.usk");
+    // Without a node address a request fails clearly rather than going anywhere.
+    EXPECT_THROW(ChainFactory::create("kujira", "", "", settings)->getBalance("kujira1x"), ChainException);
+}

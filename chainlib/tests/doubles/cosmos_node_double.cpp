@@ -1,0 +1,294 @@
+#include "cosmos_node_double.h"
+
+#include <chainlib/encoding.h>
+#include <chainlib/hash.h>
+#include <chainlib/secp256k1.h>
+
+#include "cosmos/bank/v1beta1/tx.pb.h"
+#include "cosmos/crypto/secp256k1/keys.pb.h"
+#include "cosmos/tx/v1beta1/tx.pb.h"
+#include "thorchain/types/msg_deposit.pb.h"
+#include "thorchain/types/msg_send.pb.h"
+
+#include <algorithm>
+
+namespace chainlib::test {
+
+namespace {
+
+std::string upperHex(ByteView b) {
+    std::string h = toHex(b);
+    std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return std::toupper(c); });
+    return h;
+}
+
+ByteView view(const std::string& s) { return asBytes(s); }
+
+Json txResponse(int code, const std::string& hash, const std::string& log,
+                const std::string& codespace = "") {
+    return Json{{"tx_response",
+                 {{"height", "0"},
+                  {"txhash", hash},
+                  {"codespace", codespace},
+                  {"code", code},
+                  {"data", ""},
+                  {"raw_log", log},
+                  {"logs", Json::array()},
+                  {"info", ""},
+                  {"gas_wanted", "0"},
+                  {"gas_used", "0"},
+                  {"tx", nullptr},
+                  {"timestamp", ""},
+                  {"events", Json::array()}}}};
+}
+
+bool verifies(const std::string& chainId, std::uint64_t accountNumber, const std::string& body,
+              const std::string& authInfo, ByteView pubKey, ByteView signature) {
+    cosmos::tx::v1beta1::SignDoc doc;
+    doc.set_body_bytes(body);
+    doc.set_auth_info_bytes(authInfo);
+    doc.set_chain_id(chainId);
+    doc.set_account_number(accountNumber);
+    std::string bytes;
+    doc.SerializeToString(&bytes);
+    return secp256k1::verifyCompact(pubKey, sha256(view(bytes)), signature);
+}
+
+}  // namespace
+
+CosmosNodeDouble::CosmosNodeDouble(std::string chainId, std::string prefix, Expect expect)
+    : chainId_(std::move(chainId)), prefix_(std::move(prefix)), expect_(std::move(expect)) {
+    http.handle("POST", "/cosmos/tx/v1beta1/txs",
+                [this](const RecordedRequest& r) { return broadcast(r); });
+}
+
+void CosmosNodeDouble::setAccount(const std::string& address, std::uint64_t number,
+                                  std::uint64_t sequence) {
+    {
+        std::lock_guard lock(mutex_);
+        accounts_[address] = {number, sequence};
+    }
+    http.handle("GET", "/cosmos/auth/v1beta1/accounts/" + address,
+                [this, address](const RecordedRequest&) {
+                    std::lock_guard lock(mutex_);
+                    const Account& a = accounts_.at(address);
+                    return Reply::json({{"account",
+                                         {{"@type", "/cosmos.auth.v1beta1.BaseAccount"},
+                                          {"address", address},
+                                          {"pub_key", nullptr},
+                                          {"account_number", std::to_string(a.number)},
+                                          {"sequence", std::to_string(a.sequence)}}}});
+                });
+}
+
+void CosmosNodeDouble::unknownAccount(const std::string& address) {
+    http.reply("GET", "/cosmos/auth/v1beta1/accounts/" + address,
+               Reply::json({{"code", 5},
+                            {"message", "rpc error: code = NotFound desc = account " + address +
+                                            " not found: key not found"},
+                            {"details", Json::array()}},
+                           404));
+}
+
+void CosmosNodeDouble::setBalances(const std::string& address, const Json& balances) {
+    http.reply("GET", "/cosmos/bank/v1beta1/balances/" + address,
+               Reply::json({{"balances", balances},
+                            {"pagination", {{"next_key", nullptr},
+                                            {"total", std::to_string(balances.size())}}}}));
+}
+
+std::vector<CosmosSubmittedTx> CosmosNodeDouble::submitted() const {
+    std::lock_guard lock(mutex_);
+    return submitted_;
+}
+
+std::vector<CosmosSubmittedTx> CosmosNodeDouble::executed() const {
+    std::vector<CosmosSubmittedTx> out;
+    for (auto& t : submitted())
+        if (t.code == 0) out.push_back(t);
+    return out;
+}
+
+Reply CosmosNodeDouble::broadcast(const RecordedRequest& request) {
+    if (broadcastOverride) return *broadcastOverride;
+    const auto badRequest = [](const std::string& message) {
+        return Reply::json({{"code", 3}, {"message", message}, {"details", Json::array()}}, 400);
+    };
+    Json in;
+    try {
+        in = Json::parse(request.body);
+    } catch (const std::exception&) {
+        return badRequest("invalid JSON body");
+    }
+    if (!request.header("Content-Type") ||
+        request.header("Content-Type")->find("application/json") == std::string::npos)
+        return badRequest("content type must be application/json");
+    if (!in.is_object() || !in.contains("tx_bytes") || in.value("mode", "") != "BROADCAST_MODE_SYNC")
+        return badRequest("tx_bytes and mode BROADCAST_MODE_SYNC expected");
+
+    CosmosSubmittedTx sub;
+    Bytes raw;
+    try {
+        raw = base64Decode(in["tx_bytes"].get<std::string>());
+    } catch (const std::exception&) {
+        return badRequest("tx_bytes is not base64");
+    }
+    sub.txRawHex = toHex(raw);
+    cosmos::tx::v1beta1::TxRaw txRaw;
+    cosmos::tx::v1beta1::TxBody body;
+    cosmos::tx::v1beta1::AuthInfo auth;
+    if (!txRaw.ParseFromArray(raw.data(), static_cast<int>(raw.size())) ||
+        !body.ParseFromString(txRaw.body_bytes()) || !auth.ParseFromString(txRaw.auth_info_bytes()))
+        return badRequest("tx parse error");
+
+    const auto reject = [&](int code, const std::string& log) {
+        sub.code = code;
+        sub.rawLog = log;
+        std::lock_guard lock(mutex_);
+        submitted_.push_back(sub);
+        return Reply::json(txResponse(code, upperHex(sha256(raw)), log, "sdk"));
+    };
+
+    // Structure and expectations.
+    sub.bodyMemo = body.memo();
+    if (body.timeout_height() != 0) sub.problems.push_back("timeout height set");
+    if (body.extension_options_size() || body.non_critical_extension_options_size())
+        sub.problems.push_back("extension options present");
+    if (auth.signer_infos_size() != 1 || txRaw.signatures_size() != 1)
+        return reject(4, "expected exactly one signer and one signature: unauthorized");
+    const auto& signer = auth.signer_infos(0);
+    if (signer.public_key().type_url() != "/cosmos.crypto.secp256k1.PubKey")
+        sub.problems.push_back("public key type " + signer.public_key().type_url());
+    if (signer.mode_info().single().mode() != cosmos::tx::signing::v1beta1::SIGN_MODE_DIRECT)
+        sub.problems.push_back("sign mode is not direct");
+    cosmos::crypto::secp256k1::PubKey pub;
+    pub.ParseFromString(signer.public_key().value());
+    const Bytes pubKey(pub.key().begin(), pub.key().end());
+    const auto account = hash160(pubKey);
+    const std::string signerAddress =
+        bech32Encode(prefix_, convertBits(account, 8, 5, true), Bech32Variant::bech32);
+    sub.sequence = signer.sequence();
+    sub.gasLimit = auth.fee().gas_limit();
+    if (auth.fee().amount_size() != 1) return reject(13, "expected one fee coin: insufficient fee");
+    sub.feeDenom = auth.fee().amount(0).denom();
+    sub.feeAmount = auth.fee().amount(0).amount();
+    if (sub.feeDenom != expect_.feeDenom) sub.problems.push_back("fee denom " + sub.feeDenom);
+    if (expect_.gasLimit && sub.gasLimit != *expect_.gasLimit)
+        sub.problems.push_back("gas limit " + std::to_string(sub.gasLimit));
+
+    if (body.messages_size() != 1) sub.problems.push_back("expected exactly one message");
+    for (const auto& any : body.messages()) {
+        sub.messageTypes.push_back(any.type_url());
+        if (!expect_.messageTypes.count(any.type_url())) {
+            sub.problems.push_back("message type " + any.type_url());
+        } else if (any.type_url() == "/cosmos.bank.v1beta1.MsgSend") {
+            cosmos::bank::v1beta1::MsgSend m;
+            m.ParseFromString(any.value());
+            if (m.from_address() != signerAddress) sub.problems.push_back("from is not the signer");
+            sub.recipient = m.to_address();
+            if (m.amount_size() == 1) {
+                sub.coinDenom = m.amount(0).denom();
+                sub.coinAmount = m.amount(0).amount();
+            }
+        } else if (any.type_url() == "/types.MsgSend") {
+            types::MsgSend m;
+            m.ParseFromString(any.value());
+            if (m.from_address() != std::string(account.begin(), account.end()))
+                sub.problems.push_back("from is not the signer");
+            sub.recipient = toHex(view(m.to_address()));
+            if (m.amount_size() == 1) {
+                sub.coinDenom = m.amount(0).denom();
+                sub.coinAmount = m.amount(0).amount();
+            }
+        } else if (any.type_url() == "/types.MsgDeposit") {
+            types::MsgDeposit m;
+            m.ParseFromString(any.value());
+            sub.messageMemo = m.memo();
+            sub.depositSigner = toHex(view(m.signer()));
+            if (m.signer() != std::string(account.begin(), account.end()))
+                sub.problems.push_back("deposit signer is not the signer");
+            if (m.coins_size() == 1) {
+                const auto& a = m.coins(0).asset();
+                sub.depositAsset = a.chain() + "." + a.symbol();
+                if (a.ticker() != a.symbol() || a.synth()) sub.problems.push_back("deposit asset");
+                sub.coinAmount = m.coins(0).amount();
+            }
+            if (sub.depositAsset != expect_.depositAsset)
+                sub.problems.push_back("deposit asset " + sub.depositAsset);
+            if (!sub.bodyMemo.empty()) sub.problems.push_back("deposit with a body memo");
+            sub.coinDenom = expect_.denom;  // a deposit names an asset, not a denomination
+        }
+    }
+    if (sub.coinDenom != expect_.denom) sub.problems.push_back("coin denom " + sub.coinDenom);
+
+    // Which chain id the signature fits, recorded whatever the node answers.
+    Account acct;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = accounts_.find(signerAddress);
+        if (it == accounts_.end())
+            return reject(9, "account " + signerAddress + " not found: unknown address");
+        acct = it->second;
+    }
+    const ByteView sig = view(txRaw.signatures(0));
+    if (verifies(chainId_, acct.number, txRaw.body_bytes(), txRaw.auth_info_bytes(), pubKey, sig))
+        sub.chainIdThatVerifies = chainId_;
+    else if (!probeChainId.empty() &&
+             verifies(probeChainId, acct.number, txRaw.body_bytes(), txRaw.auth_info_bytes(), pubKey, sig))
+        sub.chainIdThatVerifies = probeChainId;
+
+    // Ante handlers: fee before signature.
+    BigInt fee = 0;
+    try {
+        fee = BigInt(sub.feeAmount);
+    } catch (const std::exception&) {
+        return reject(10, "invalid fee amount: invalid coins");
+    }
+    if (fee < minFee) {
+        return reject(13, "insufficient fees; got: " + sub.feeAmount + sub.feeDenom + " required: " +
+                              requiredPrefix + minFee.str() + expect_.feeDenom + ": insufficient fee");
+    }
+
+    if (!skipSignatureCheck) {
+        if (signer.sequence() != acct.sequence)
+            return reject(32, "account sequence mismatch, expected " + std::to_string(acct.sequence) +
+                                  ", got " + std::to_string(signer.sequence()) +
+                                  ": incorrect account sequence");
+        if (sub.chainIdThatVerifies != chainId_)
+            return reject(4, "signature verification failed; please verify account number (" +
+                                 std::to_string(acct.number) + "), sequence (" +
+                                 std::to_string(acct.sequence) + ") and chain-id (" + chainId_ +
+                                 "): unauthorized");
+    }
+
+    {
+        std::lock_guard lock(mutex_);
+        accounts_[signerAddress].sequence++;
+        sub.code = 0;
+        sub.rawLog = "[]";
+        submitted_.push_back(sub);
+    }
+    return Reply::json(txResponse(0, upperHex(sha256(raw)), "[]"));
+}
+
+Json cosmosConstants(std::int64_t nativeTransactionFee) {
+    return {{"int_64_values",
+             {{"NativeTransactionFee", nativeTransactionFee}, {"OutboundTransactionFee", 2000000},
+              {"BlocksPerYear", 5256000}}},
+            {"bool_values", {{"StrictBondLiquidityRatio", true}}},
+            {"string_values", {{"DefaultPoolStatus", "Staged"}}}};
+}
+
+Json tendermintStatus(const std::string& network) {
+    return {{"jsonrpc", "2.0"},
+            {"id", -1},
+            {"result",
+             {{"node_info", {{"protocol_version", {{"p2p", "8"}, {"block", "11"}, {"app", "0"}}},
+                             {"id", "7c1b2c03e7a1c8d1d40e3e1c5c3a4b9e1f0d2a3b"},
+                             {"network", network},
+                             {"version", "0.34.24"},
+                             {"moniker", "double"}}},
+              {"sync_info", {{"latest_block_height", "1000"}, {"catching_up", false}}}}}};
+}
+
+}  // namespace chainlib::test

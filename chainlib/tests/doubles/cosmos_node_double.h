@@ -1,0 +1,98 @@
+#pragma once
+// A Cosmos SDK node on loopback for the Cosmos family tests: the REST paths under "/cosmos"
+// (balances, accounts, broadcast), plus THORChain constants and the Tendermint RPC status on
+// request. A broadcast is decoded and checked the way a node's ante handlers would: fee first
+// (minimum gas price), then the signature over the rebuilt SignDoc for this node's chain id,
+// account number and sequence; then the message types, denominations, gas and memo placement
+// that the test expects. Answers have the REST API's shape and codes.
+
+#include "http_double.h"
+
+#include <chainlib/units.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace chainlib::test {
+
+struct CosmosSubmittedTx {
+    std::string txRawHex;
+    std::string chainIdThatVerifies;  // "" when the signature fits neither this node's id nor the probe id
+    std::vector<std::string> messageTypes;
+    std::string bodyMemo;
+    std::string messageMemo;  // MsgDeposit's memo
+    std::string depositAsset;  // "MAYA.CACAO"
+    std::string depositSigner;  // account bytes as hex
+    std::string coinDenom;
+    std::string coinAmount;
+    std::string recipient;  // Bech32 (bank) or account bytes hex (THORChain style)
+    std::string feeDenom;
+    std::string feeAmount;
+    std::uint64_t gasLimit = 0;
+    std::uint64_t sequence = 0;
+    int code = 0;  // what the node answered
+    std::string rawLog;
+    std::vector<std::string> problems;  // expectations the transaction broke
+};
+
+class CosmosNodeDouble {
+public:
+    struct Expect {
+        std::set<std::string> messageTypes;  // allowed type URLs
+        std::string denom;                   // coin of the message
+        std::string feeDenom;
+        std::optional<std::uint64_t> gasLimit;
+        std::string depositAsset;  // "THOR.RUNE" / "MAYA.CACAO" when deposits are allowed
+    };
+
+    CosmosNodeDouble(std::string chainId, std::string prefix, Expect expect);
+
+    std::string url() const { return http.url(); }
+
+    void setAccount(const std::string& address, std::uint64_t accountNumber, std::uint64_t sequence);
+    // The 404 answer of an address the chain has never seen.
+    void unknownAccount(const std::string& address);
+    void setBalances(const std::string& address, const Json& balances);
+
+    // Minimum fee (in the expected fee denomination). The rejection reads
+    // "insufficient fees; got: <fee> required: <requiredPrefix><minFee><denom>: insufficient fee".
+    BigInt minFee = 0;
+    std::string requiredPrefix = "12ibc/27394FB092D2ECCD56123C74F36E4C1F926001CEADA9CA97EA622B25F41E5EB2,";
+    // A broken node that executes whatever it is sent, signature or not.
+    bool skipSignatureCheck = false;
+    // Verify signatures for this id too, to say which id a rejected transaction was signed for.
+    std::string probeChainId;
+
+    // Answer every broadcast with this status and body instead (transport-level failures).
+    std::optional<Reply> broadcastOverride;
+
+    std::vector<CosmosSubmittedTx> submitted() const;
+    std::vector<CosmosSubmittedTx> executed() const;  // accepted ones (code 0)
+    std::size_t broadcasts() const { return submitted().size(); }
+
+    HttpDouble http;
+
+private:
+    Reply broadcast(const RecordedRequest& request);
+
+    std::string chainId_;
+    std::string prefix_;
+    Expect expect_;
+    mutable std::mutex mutex_;
+    struct Account {
+        std::uint64_t number = 0;
+        std::uint64_t sequence = 0;
+    };
+    std::map<std::string, Account> accounts_;
+    std::vector<CosmosSubmittedTx> submitted_;
+};
+
+// THORChain constants ("/thorchain/constants") and Midgard's ("/v2/mayachain/constants").
+Json cosmosConstants(std::int64_t nativeTransactionFee);
+// The Tendermint RPC "/status" answer naming the network.
+Json tendermintStatus(const std::string& network);
+
+}  // namespace chainlib::test
