@@ -258,3 +258,23 @@ TEST(MayaSwap, AFailedDepositReportsNoHash) {
   EXPECT_FALSE(r.hash);
   EXPECT_EQ(node.sent().size(), 2u);
 }
+
+TEST(MayaSwap, ATetherLeftoverAllowanceIsZeroedBeforeTheNewApproval) {
+  EvmScriptNode node;
+  node.setAllowance(EvmScriptNode::word(7));
+  configureFactory({{"evm.ethereumRpcUrl", node.url()}});
+  MakeSwapParams p;
+  p.from = SupportedChains::usdt;
+  p.to = SupportedChains::btc;
+  p.amount = 100;
+  p.memo = "=:BTC.BTC:bc1qdest";
+  p.privateKey = kWalletKey;
+  p.inboundAddress = kVault;
+  SwapResponse r = SwapFactory(SwapperType::maya).make(p);
+  ASSERT_FALSE(r.error) << *r.error;
+  auto sent = node.sent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].word(1), EvmScriptNode::word(0));
+  EXPECT_EQ(sent[1].word(1), EvmScriptNode::word(100));
+  EXPECT_EQ(sent[2].selector(), EvmScriptNode::selectorOf("depositWithExpiry(address,address,uint256,string,uint256)"));
+}

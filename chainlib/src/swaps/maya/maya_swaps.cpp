@@ -152,9 +152,11 @@ SwapResponse MayaSwaps::makeSwap(const MakeSwapParams& p) {
     std::string amount = wholeAmountText(p.amount);
     if (amount == "0") throw ChainError("Invalid swap amount");
     // Without the vault or the memo the network cannot credit the deposit: the funds would be lost.
-    if (p.inboundAddress.empty()) throw ChainError("The quote has no inbound address");
-    if (!p.memo || p.memo->empty()) throw ChainError("The quote has no memo");
+    // A native deposit message names no vault, so only it goes without one.
     auto kinds = getTxType(p.from);
+    bool needsVault = kinds != std::vector<TransactionTypes>{TransactionTypes::deposit};
+    if (needsVault && p.inboundAddress.empty()) throw ChainError("The quote has no inbound address");
+    if (!p.memo || p.memo->empty()) throw ChainError("The quote has no memo");
     bool viaRouter = false;
     for (auto k : kinds) viaRouter = viaRouter || isTokenKind(k);
     if (viaRouter) {
