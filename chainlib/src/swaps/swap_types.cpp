@@ -140,7 +140,9 @@ SwapQuote SwapQuote::fromJson(const Json& json) {
   q.memo = optionalText(json, "memo");
   if (auto it = json.find("expiry"); it != json.end()) {
     auto seconds = jsonToBigInt(*it);
-    if (!seconds) throw ChainError("Quote member expiry is not a whole number");
+    // Beyond the year 2286 the time would overflow; no node sends that.
+    if (!seconds || *seconds < 0 || *seconds > BigInt(9999999999LL))
+      throw ChainError("Quote member expiry is not a time");
     q.expiresAt = std::chrono::system_clock::time_point(std::chrono::seconds(seconds->convert_to<long long>()));
   }
   if (auto it = json.find("fees"); it != json.end()) q.fees = SwapFees::fromJson(*it);

@@ -52,13 +52,15 @@ Json waitReceipt(const AnvilNode& node, const std::string& hash) {
     receipt = node.rpc("eth_getTransactionReceipt", {hash});
     if (receipt.is_null()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (receipt.is_null() || receipt["status"] != "0x1") throw std::runtime_error("set-up transaction failed");
+  if (receipt.is_null() || receipt["status"] != "0x1")
+    throw std::runtime_error("set-up transaction failed: " + (receipt.is_null() ? std::string("not mined") : receipt["status"].dump()) + " " + hash);
   return receipt;
 }
 
 // Sends from an unlocked account and waits until it is mined.
 void sendMined(const AnvilNode& node, const std::string& from, const std::string& to, const std::string& data) {
-  waitReceipt(node, node.sendFrom(from, to, data));
+  // A fixed generous gas limit: anvil's own estimate now and then falls short for these calls.
+  waitReceipt(node, node.rpc("eth_sendTransaction", {{{"from", from}, {"to", to}, {"gas", "0x989680"}, {"data", data}}}));
 }
 
 std::string deploy(const AnvilNode& node, const std::string& bytecode, const evm::abi::Encoder& args = {}) {
@@ -200,7 +202,14 @@ TEST(UniswapOnNode, APoolMovedBeyondTheToleranceRevertsTheSwap) {
     p.recipient = A(kDevAccount1);
     p.deadline = U256(1) << 40;
     p.amountIn = U256(1) << 78;
-    w.net.node.sendFrom(kDevAccount1, kRouter, toPrefixedHex(evm::abi::exactInputSingle(p)));
+    try {
+      // Mined before ours; a generous gas limit, as a swap across ticks can outrun the estimate.
+      waitReceipt(w.net.node, w.net.node.rpc("eth_sendTransaction",
+                                             {{{"from", kDevAccount1}, {"to", kRouter}, {"gas", "0x989680"},
+                                               {"data", toPrefixedHex(evm::abi::exactInputSingle(p))}}}));
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the other sale failed: " << e.what();
+    }
   });
   U256 before = balanceOf(w.net.node, kUsdc, kWallet);
   U256 otherBefore = balanceOf(w.net.node, kUsdc, kDevAccount1);
