@@ -1,0 +1,148 @@
+#pragma once
+// The swap front: request and result records, the provider interface and SwapFactory.
+// Calls are synchronous and blocking, like the chain objects they drive.
+//
+// Settings (ChainSettings::values of the chain factory instance):
+//   swaps.mayaQuoteUrl, swaps.mayaNodeUrl, swaps.thorNodeUrl      quote endpoints (paths added)
+//   swaps.mayaExplorerTxUrl, swaps.thorExplorerTxUrl              explorer links, ending in "/tx/"
+//   swaps.arbitrumExplorerTxUrl, swaps.ethereumExplorerTxUrl      Uniswap explorer links
+//   swaps.quoteTimeoutMs (30000), swaps.uniswapSlippageBps (50)
+#include "chains/evm/evm_chains.h"
+
+#include <chainlib/chain_settings.h>
+#include <chainlib/errors.h>
+#include <chainlib/json.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace chainlib {
+
+enum class SupportedChains { btc, dash, eth, pepe, usdc, usdt, wsteth, kuji, usk, rune, cacao, arb, arb_eth, bnb, ltc };
+std::string toString(SupportedChains c);  // "SupportedChains.btc"
+
+enum class SwapperType { maya, thor, uniswap };
+std::string toString(SwapperType t);  // "SwapperType.maya"
+
+// An operation the swap side does not offer for that asset.
+class UnimplementedOperation : public Failure {
+ public:
+  UnimplementedOperation() : Failure("UnimplementedError") {}
+};
+
+// The chain factory name of the chain object that sends the asset; pepe and wsteth have none.
+std::string getSuppChainFactoryId(SupportedChains c);
+// The EvmChains key of the asset; fails for assets outside the EVM table.
+EvmChains swapAssetToEvm(SupportedChains c);
+
+struct GetQuoteParams {
+  SupportedChains from = SupportedChains::btc;
+  SupportedChains to = SupportedChains::btc;
+  double amount = 0;
+  std::string address;
+  std::optional<std::string> destination;
+  int affiliateBps = 0;
+  std::string privateKey;
+  std::optional<int> streamingInterval;
+  std::optional<int> streamingQuantity;
+
+  EvmChains fromAssetToEvm() const { return swapAssetToEvm(from); }
+  EvmChains toAssetToEvm() const { return swapAssetToEvm(to); }
+  ~GetQuoteParams();
+};
+
+struct MakeSwapParams {
+  SupportedChains from = SupportedChains::btc;
+  SupportedChains to = SupportedChains::btc;
+  double amount = 0;
+  std::string address;
+  std::optional<std::string> memo;
+  std::string privateKey;
+  std::string inboundAddress;
+
+  EvmChains fromAssetToEvm() const { return swapAssetToEvm(from); }
+  EvmChains toAssetToEvm() const { return swapAssetToEvm(to); }
+  ~MakeSwapParams();
+};
+
+struct SwapFees {
+  double affiliate = 0;
+  std::string asset;
+  double outbound = 0;
+  double liquidity = 0;
+  std::string slippageBps = "null";
+  std::string totalBps = "null";
+  double total = 0;
+
+  static SwapFees fromJson(const Json& json);
+  std::string toString() const;
+};
+
+struct UniswapFees {
+  double lpTier = 0;
+  std::optional<double> uniswap;
+  double network = 0;
+
+  std::string toString() const;
+};
+
+struct SwapQuote {
+  std::optional<double> amountOut;
+  std::optional<std::string> memo;
+  std::optional<std::chrono::system_clock::time_point> expiresAt;
+  std::optional<SwapFees> fees;
+  std::optional<UniswapFees> uniswapFees;
+  std::optional<std::string> inboundAddress;
+  std::optional<std::string> error;
+
+  // Reads a Maya/THORChain quote answer; ChainError when a member has another type.
+  static SwapQuote fromJson(const Json& json);
+  std::string toString() const;
+};
+
+struct SwapResponse {
+  std::optional<std::string> hash;
+  std::optional<std::string> explorerUrl;
+  std::optional<std::string> error;
+};
+
+// Number text forms: shortest round-trip decimal, whole values with ".0".
+std::string swapNumberText(double value);
+// "2023-11-14 22:13:20.000" in local time.
+std::string swapTimeText(std::chrono::system_clock::time_point t);
+// `amount` with its fraction dropped, as a decimal whole number; fails for non-finite or negative.
+std::string wholeAmountText(double amount);
+// The settings the swap providers read: those of the chain factory instance (empty without one).
+ChainSettings swapSettings();
+
+class Swapper {
+ public:
+  virtual ~Swapper() = default;
+  virtual SwapQuote getQuote(const GetQuoteParams& params) = 0;
+  virtual SwapResponse makeSwap(const MakeSwapParams& params) = 0;
+
+  std::string affiliateName() const;
+  void setAffiliateName(std::string name);
+
+ private:
+  mutable std::mutex mutex_;
+  std::string affiliateName_;
+};
+
+// One shared provider object per type, built on first use.
+const std::map<SwapperType, std::shared_ptr<Swapper>>& swapperClass();
+
+class SwapFactory {
+ public:
+  explicit SwapFactory(SwapperType type);
+  SwapQuote quote(const GetQuoteParams& params) { return swapper->getQuote(params); }
+  SwapResponse make(const MakeSwapParams& params) { return swapper->makeSwap(params); }
+
+  std::shared_ptr<Swapper> swapper;
+};
+
+}  // namespace chainlib

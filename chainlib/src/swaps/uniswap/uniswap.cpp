@@ -1,0 +1,136 @@
+#include "swaps/uniswap/uniswap.h"
+
+#include "chains/evm/erc20.h"
+#include "chains/evm/utils/abi.h"
+#include "chains/evm/utils/evm_address.h"
+
+#include <chainlib/chain_factory.h>
+
+namespace chainlib {
+namespace {
+
+struct Pair {
+  std::unique_ptr<ERC20> selling;
+  evm::Address tokenOut{};
+};
+
+std::unique_ptr<ERC20> buildToken(EvmChains key) {
+  auto it = evmFactories().find(key);
+  if (it == evmFactories().end()) throw ChainError("No token object for " + toString(key));
+  ChainFactory* factory = ChainFactory::instance();
+  if (!factory) factory = &ChainFactory::initialize(it->second);
+  auto chain = factory->build(it->second, factory->apiToken().value_or(""), factory->providerKey().value_or(""));
+  auto* token = dynamic_cast<ERC20*>(chain.get());
+  if (!token) throw ChainError(toString(key) + " is not a token");
+  chain.release();
+  return std::unique_ptr<ERC20>(token);
+}
+
+Pair setUp(EvmChains from, EvmChains to) {
+  Pair p;
+  p.selling = buildToken(from);
+  p.selling->router(SwapRouter::uniswap);
+  p.tokenOut = buildToken(to)->assetAddress();
+  return p;
+}
+
+evm::U256 quoteOutput(ERC20& selling, const evm::Address& tokenOut, const evm::U256& amount) {
+  evm::CallRequest call;
+  call.to = evm::requireAddress(selling.networkSpecs().uniswapQuoter);
+  call.data = evm::abi::quoteExactInputSingle(selling.assetAddress(), tokenOut, Uniswap::kFeeTier, amount, 0);
+  return evm::abi::decodeUint(selling.rpc().call(call, "latest"));
+}
+
+evm::CallRequest swapCall(ERC20& selling, const evm::Address& from, const evm::Address& recipient,
+                          const evm::Address& tokenOut, const evm::U256& amount, const evm::U256& minimumOut) {
+  auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  evm::abi::ExactInputSingleParams p;
+  p.tokenIn = selling.assetAddress();
+  p.tokenOut = tokenOut;
+  p.fee = Uniswap::kFeeTier;
+  p.recipient = recipient;
+  p.deadline = evm::U256(now.count() + 900);
+  p.amountIn = amount;
+  p.amountOutMinimum = minimumOut;
+  evm::CallRequest call;
+  call.from = from;
+  call.to = evm::requireAddress(selling.routerAddress());
+  call.data = evm::abi::exactInputSingle(p);
+  return call;
+}
+
+evm::U256 positiveAmount(double amount) {
+  evm::U256 value = evm::parseTruncatedAmount(wholeAmountText(amount));
+  if (value == 0) throw ChainError("Invalid swap amount");
+  return value;
+}
+
+double toDouble(const evm::U256& v) { return std::stod(toDecimalString(BigInt(v))); }
+
+}  // namespace
+
+unsigned Uniswap::slippageBps() {
+  try {
+    long long bps = std::stoll(swapSettings().value("swaps.uniswapSlippageBps", "50"));
+    if (bps >= 0 && bps <= 10000) return static_cast<unsigned>(bps);
+  } catch (const std::exception&) {
+  }
+  return 50;
+}
+
+std::optional<std::string> Uniswap::getScannerUrl(const std::string& hash, EvmChains network) {
+  std::string key = network == EvmChains::arb   ? "swaps.arbitrumExplorerTxUrl"
+                    : network == EvmChains::eth ? "swaps.ethereumExplorerTxUrl"
+                                                : "";
+  if (key.empty()) return std::nullopt;
+  std::string prefix = swapSettings().value(key);
+  if (prefix.empty()) return std::nullopt;
+  return prefix + urlEncode(hash);
+}
+
+SwapQuote Uniswap::getQuote(const GetQuoteParams& params) {
+  Pair pair = setUp(params.fromAssetToEvm(), params.toAssetToEvm());
+  ERC20& selling = *pair.selling;
+  evm::Address owner = evm::requireAddress(params.address);
+  evm::Address recipient = params.destination ? evm::requireAddress(*params.destination) : owner;
+  evm::U256 amount = positiveAmount(params.amount);
+
+  evm::U256 out = quoteOutput(selling, pair.tokenOut, amount);
+
+  // Priced, never sent: a quote must not spend gas or change the allowance.
+  auto fees = selling.sender();
+  evm::U256 network = 0;
+  std::string router = selling.routerAddress();
+  if (selling.allowance(evm::checksumAddress(owner), router) >= amount) {
+    network = fees.estimateFee(swapCall(selling, owner, recipient, pair.tokenOut, amount, 0));
+  } else {
+    evm::CallRequest approve;
+    approve.from = owner;
+    approve.to = selling.assetAddress();
+    approve.data = evm::abi::approve(evm::requireAddress(router), amount);
+    network = fees.estimateFee(approve) + selling.rpc().gasPrice() * evm::U256(kSwapGasWithoutAllowance);
+  }
+  SwapQuote quote;
+  quote.amountOut = toDouble(out);
+  quote.uniswapFees = UniswapFees{.lpTier = 0.3, .uniswap = params.amount * 0.003, .network = toDouble(network)};
+  return quote;
+}
+
+SwapResponse Uniswap::makeSwap(const MakeSwapParams& params) {
+  Pair pair = setUp(params.fromAssetToEvm(), params.toAssetToEvm());
+  ERC20& selling = *pair.selling;
+  SecretBytes key = selling.getPrivateKeyFromHex(params.privateKey);
+  evm::Address owner = Ethereum::addressOfKey(key);
+  evm::Address recipient = evm::requireAddress(params.address);
+  evm::U256 amount = positiveAmount(params.amount);
+
+  evm::U256 out = quoteOutput(selling, pair.tokenOut, amount);
+  evm::U256 minimumOut = out * evm::U256(10000 - slippageBps()) / evm::U256(10000);
+  selling.ensureAllowance(key, selling.routerAddress(), amount);
+  std::string hash =
+      selling.sender().sendAndWait(swapCall(selling, owner, recipient, pair.tokenOut, amount, minimumOut), key);
+  // The swap is mined: its hash is returned even when no explorer link can be made.
+  return SwapResponse{.hash = hash, .explorerUrl = getScannerUrl(hash, selling.L2AssetType())};
+}
+
+}  // namespace chainlib

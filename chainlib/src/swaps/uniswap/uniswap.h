@@ -1,0 +1,27 @@
+#pragma once
+// ERC-20 to ERC-20 swaps on one EVM network through the Uniswap V3 router (fee tier 3000).
+// The quote reads the quoter and prices the gas without sending anything; the swap approves the
+// router only when the allowance is short and protects its output with the slippage setting.
+#include "swaps/swap_types.h"
+
+namespace chainlib {
+
+class ERC20;
+
+class Uniswap : public Swapper {
+ public:
+  static constexpr std::uint32_t kFeeTier = 3000;
+  // Gas of an exactInputSingle swap, used only when the router has no allowance yet and the swap
+  // therefore cannot be simulated.
+  static constexpr unsigned kSwapGasWithoutAllowance = 200000;
+
+  SwapQuote getQuote(const GetQuoteParams& params) override;
+  SwapResponse makeSwap(const MakeSwapParams& params) override;
+
+  // The explorer link for a host network (arb, eth); nullopt without a prefix.
+  static std::optional<std::string> getScannerUrl(const std::string& hash, EvmChains network);
+  // The slippage tolerance in basis points (setting swaps.uniswapSlippageBps, default 50).
+  static unsigned slippageBps();
+};
+
+}  // namespace chainlib

@@ -1,0 +1,280 @@
+// Maya and THORChain: the quote request and its answers, and the transactions of a swap.
+#include "swap_test_support.h"
+#include "swaps/maya/maya_swaps.h"
+
+#include "doubles/evm_script_node.h"
+#include "doubles/swap_quote_double.h"
+
+#include <gtest/gtest.h>
+
+using namespace chainlib;
+using namespace chainlib::test;
+
+namespace {
+
+GetQuoteParams quoteParams() {
+  GetQuoteParams p;
+  p.from = SupportedChains::btc;
+  p.to = SupportedChains::eth;
+  p.amount = 150000000.7;
+  p.address = "bc1qme";
+  p.destination = "0xdest";
+  p.affiliateBps = 50;
+  return p;
+}
+
+std::string param(const RecordedRequest& r, const std::string& name) {
+  auto it = r.params.find(name);
+  return it == r.params.end() ? "<absent>" : it->second;
+}
+
+}  // namespace
+
+TEST(ThorQuote, SendsTheParametersWithStreamingDefaults) {
+  SwapQuoteDouble thor("/thorchain");
+  thor.answer(Reply::json(SwapQuoteDouble::typicalQuote()));
+  configureFactory({{"swaps.thorNodeUrl", thor.url()}});
+  SwapFactory factory(SwapperType::thor);
+  SwapQuote q = factory.quote(quoteParams());
+
+  ASSERT_EQ(thor.quoteRequests().size(), 1u);
+  const RecordedRequest r = thor.quoteRequests()[0];
+  EXPECT_EQ(param(r, "from_asset"), "BTC.BTC");
+  EXPECT_EQ(param(r, "to_asset"), "ETH.ETH");
+  EXPECT_EQ(param(r, "amount"), "150000000");
+  EXPECT_EQ(param(r, "destination"), "0xdest");
+  EXPECT_EQ(param(r, "affiliate"), "pelko");
+  EXPECT_EQ(param(r, "affiliate_bps"), "50");
+  EXPECT_EQ(param(r, "streaming_interval"), "3");
+  EXPECT_EQ(param(r, "streaming_quantity"), "0");
+  EXPECT_EQ(r.query.rfind("from_asset=BTC.BTC&to_asset=ETH.ETH&amount=150000000&destination=", 0), 0u) << r.query;
+
+  EXPECT_EQ(q.amountOut, 123456789);
+  EXPECT_EQ(q.inboundAddress, "bc1qvaultaddressxyz");
+  EXPECT_EQ(q.memo, "=:ETH.ETH:0xabc:0/3/0:pelko:50");
+  EXPECT_FALSE(q.error);
+
+  auto p = quoteParams();
+  p.streamingInterval = 1;
+  p.streamingQuantity = 10;
+  p.from = SupportedChains::usdt;
+  factory.quote(p);
+  const RecordedRequest second = thor.quoteRequests().back();
+  EXPECT_EQ(param(second, "from_asset"), "ETH.USDT-0XDAC17F958D2EE523A2206206994597C13D831EC7");
+  EXPECT_EQ(param(second, "streaming_interval"), "1");
+  EXPECT_EQ(param(second, "streaming_quantity"), "10");
+}
+
+TEST(ThorQuote, AnswersOfTheNode) {
+  SwapQuoteDouble thor("/thorchain");
+  configureFactory({{"swaps.thorNodeUrl", thor.url()}});
+  SwapFactory factory(SwapperType::thor);
+
+  // A node error with a JSON body is a quote carrying the error.
+  thor.answer(Reply::json(Json{{"error", "amount less than dust threshold"}}, 500));
+  SwapQuote failed = factory.quote(quoteParams());
+  EXPECT_EQ(failed.error, "amount less than dust threshold");
+  EXPECT_FALSE(failed.amountOut);
+
+  thor.answer(Reply::json(SwapQuoteDouble::typicalQuote(), 500));
+  EXPECT_EQ(factory.quote(quoteParams()).amountOut, 123456789);
+
+  thor.answer(Reply{502, "<html>bad gateway</html>", "text/html"});
+  EXPECT_THROW(factory.quote(quoteParams()), ChainError);
+  Json broken = SwapQuoteDouble::typicalQuote();
+  broken["fees"].erase("asset");
+  thor.answer(Reply::json(broken));
+  EXPECT_THROW(factory.quote(quoteParams()), ChainError);
+
+  // THORChain has no fallback: an unreachable node is a quote with only the failure.
+  configureFactory({{"swaps.thorNodeUrl", unreachableUrl()}});
+  SwapQuote unreachable = factory.quote(quoteParams());
+  ASSERT_TRUE(unreachable.error);
+  EXPECT_FALSE(unreachable.error->empty());
+  EXPECT_EQ(unreachable.error->find("127.0.0.1"), std::string::npos);
+  EXPECT_FALSE(unreachable.amountOut || unreachable.memo || unreachable.fees);
+}
+
+TEST(MayaQuote, FallsBackOnceToTheNode) {
+  SwapQuoteDouble quoteApi("/mayachain"), node("/mayachain");
+  node.answer(Reply::json(SwapQuoteDouble::typicalQuote()));
+  quoteApi.answer(Reply::json(Json{{"error", "halted"}}, 503));
+  SwapFactory factory(SwapperType::maya);
+
+  // The first endpoint answers (even with an error): no fallback.
+  configureFactory({{"swaps.mayaQuoteUrl", quoteApi.url()}, {"swaps.mayaNodeUrl", node.url()}});
+  EXPECT_EQ(factory.quote(quoteParams()).error, "halted");
+  EXPECT_EQ(node.requestCount(), 0u);
+
+  // Unreachable first endpoint: the node's answer is the quote, with the same parameters.
+  configureFactory({{"swaps.mayaQuoteUrl", unreachableUrl()}, {"swaps.mayaNodeUrl", node.url()}});
+  SwapQuote q = factory.quote(quoteParams());
+  EXPECT_EQ(q.amountOut, 123456789);
+  ASSERT_EQ(node.quoteRequests().size(), 1u);
+  EXPECT_EQ(param(node.quoteRequests()[0], "amount"), "150000000");
+
+  // Both unreachable: one attempt each, the quote carries the failure.
+  configureFactory({{"swaps.mayaQuoteUrl", unreachableUrl()}, {"swaps.mayaNodeUrl", unreachableUrl()}});
+  SwapQuote none = factory.quote(quoteParams());
+  ASSERT_TRUE(none.error);
+  EXPECT_FALSE(none.amountOut);
+}
+
+TEST(MayaSwap, NativeSalesSendOneTransactionToTheVault) {
+  configureFactory({{"swaps.mayaExplorerTxUrl", "https://maya.example/tx/"},
+                    {"swaps.thorExplorerTxUrl", "https://thor.example/tx/"}});
+  struct Case {
+    SwapperType provider;
+    SupportedChains sold;
+    std::string chain;
+    TransactionTypes type;
+    std::string link;
+  };
+  std::vector<Case> cases = {
+      {SwapperType::maya, SupportedChains::cacao, "maya", TransactionTypes::deposit, "https://maya.example/tx/C0FFEE1"},
+      {SwapperType::thor, SupportedChains::rune, "thor", TransactionTypes::deposit, "https://thor.example/tx/C0FFEE1"},
+      {SwapperType::maya, SupportedChains::btc, "bitcoin", TransactionTypes::regular, "https://maya.example/tx/0xbtc"},
+      {SwapperType::thor, SupportedChains::ltc, "litecoin", TransactionTypes::regular, "https://thor.example/tx/0xbtc"},
+      {SwapperType::thor, SupportedChains::eth, "ethereum", TransactionTypes::regular, "https://thor.example/tx/btc"},
+      {SwapperType::maya, SupportedChains::eth, "ethereum", TransactionTypes::regular, "https://maya.example/tx/btc"},
+  };
+  for (const auto& c : cases) {
+    configureFactory({{"swaps.mayaExplorerTxUrl", "https://maya.example/tx/"},
+                      {"swaps.thorExplorerTxUrl", "https://thor.example/tx/"}});
+    MakeSwapParams p;
+    p.from = c.sold;
+    p.to = SupportedChains::usdc;
+    p.amount = 2500.9;
+    p.memo = "=:ARB.USDC:0xabc";
+    p.privateKey = kWalletKey;
+    p.inboundAddress = "vault-1";
+    SwapResponse r = SwapFactory(c.provider).make(p);
+    SCOPED_TRACE(c.chain);
+    EXPECT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.explorerUrl, c.link);
+    ASSERT_EQ(sentLog().size(), 1u);
+    EXPECT_EQ(sentLog()[0].chain, c.chain);
+    EXPECT_EQ(sentLog()[0].to, "vault-1");
+    EXPECT_EQ(sentLog()[0].amount, "2500");
+    EXPECT_EQ(sentLog()[0].memo, "=:ARB.USDC:0xabc");
+    EXPECT_EQ(sentLog()[0].type, c.type);
+  }
+}
+
+TEST(MayaSwap, RefusesWithoutVaultMemoOrAmountAndReportsChainFailures) {
+  configureFactory({{"swaps.mayaExplorerTxUrl", "https://maya.example/tx/"}});
+  auto base = [] {
+    MakeSwapParams p;
+    p.from = SupportedChains::btc;
+    p.to = SupportedChains::cacao;
+    p.amount = 1000;
+    p.memo = "=:MAYA.CACAO:maya1x";
+    p.privateKey = kWalletKey;
+    p.inboundAddress = "bc1qvault";
+    return p;
+  };
+  SwapFactory maya(SwapperType::maya);
+  auto noVault = base();
+  noVault.inboundAddress = "";
+  auto noMemo = base();
+  noMemo.memo.reset();
+  auto emptyMemo = base();
+  emptyMemo.memo = "";
+  auto zero = base();
+  zero.amount = 0.4;
+  auto badKey = base();
+  badKey.privateKey = "00";
+  for (auto* p : {&noVault, &noMemo, &emptyMemo, &zero, &badKey}) {
+    SwapResponse r = maya.make(*p);
+    ASSERT_TRUE(r.error);
+    EXPECT_FALSE(r.hash);
+    EXPECT_FALSE(r.explorerUrl);
+  }
+  EXPECT_TRUE(sentLog().empty());
+
+  // No explorer prefix: the hash still comes back, without a link.
+  configureFactory({});
+  SwapResponse unlinked = maya.make(base());
+  EXPECT_EQ(unlinked.hash, "0xbtc");
+  EXPECT_FALSE(unlinked.explorerUrl);
+
+  auto pepe = base();
+  pepe.from = SupportedChains::pepe;
+  EXPECT_THROW(maya.make(pepe), UnimplementedOperation);
+}
+
+TEST(MayaSwap, TokenSalesApproveTheRouterThenDeposit) {
+  EvmScriptNode node;
+  configureFactory({{"evm.ethereumRpcUrl", node.url()}, {"swaps.mayaExplorerTxUrl", "https://maya.example/tx/"}});
+  MakeSwapParams p;
+  p.from = SupportedChains::usdt;
+  p.to = SupportedChains::btc;
+  p.amount = 5000000.9;
+  p.memo = "=:BTC.BTC:bc1qdest";
+  p.privateKey = kWalletKey;
+  p.inboundAddress = kVault;
+  node.setAllowance(EvmScriptNode::word(0));
+  SwapResponse r = SwapFactory(SwapperType::maya).make(p);
+  ASSERT_FALSE(r.error) << *r.error;
+
+  auto sent = node.sent();
+  ASSERT_EQ(sent.size(), 2u);
+  const std::string usdt = "0xdac17f958d2ee523a2206206994597c13d831ec7";
+  const std::string router = "000000000000000000000000e3985e6b61b814f7cdb188766562ba71b446b46d";
+  EXPECT_EQ(sent[0].to, usdt);
+  EXPECT_EQ(sent[0].selector(), EvmScriptNode::selectorOf("approve(address,uint256)"));
+  EXPECT_EQ(sent[0].word(0), router);
+  EXPECT_EQ(sent[0].word(1), EvmScriptNode::word(5000000));
+  EXPECT_EQ(sent[1].to, "0x" + router.substr(24));
+  EXPECT_EQ(sent[1].selector(), EvmScriptNode::selectorOf("depositWithExpiry(address,address,uint256,string,uint256)"));
+  EXPECT_EQ(sent[1].word(0), "00000000000000000000000090f79bf6eb2c4f870365e785982e1f101e93b906");
+  EXPECT_EQ(sent[1].word(1), "000000000000000000000000" + usdt.substr(2));
+  EXPECT_EQ(sent[1].word(2), EvmScriptNode::word(5000000));
+  EXPECT_NE(sent[1].data.find("3d3a4254432e4254433a62633171646573"), std::string::npos);  // the memo
+  ASSERT_TRUE(r.hash);
+  EXPECT_EQ(r.explorerUrl, "https://maya.example/tx/" + r.hash->substr(2));
+
+  // Enough allowance left: only the deposit goes out.
+  SwapResponse again = SwapFactory(SwapperType::maya).make(p);
+  ASSERT_FALSE(again.error) << *again.error;
+  EXPECT_EQ(node.sent().size(), 3u);
+  EXPECT_EQ(node.sent().back().selector(),
+            EvmScriptNode::selectorOf("depositWithExpiry(address,address,uint256,string,uint256)"));
+}
+
+TEST(MayaSwap, AFailedDepositReportsNoHash) {
+  EvmScriptNode node;
+  node.revertSelector(EvmScriptNode::selectorOf("depositWithExpiry(address,address,uint256,string,uint256)"));
+  configureFactory({{"evm.arbitrumRpcUrl", node.url()}, {"swaps.thorExplorerTxUrl", "https://thor.example/tx/"}});
+  MakeSwapParams p;
+  p.from = SupportedChains::arb;
+  p.to = SupportedChains::btc;
+  p.amount = 10;
+  p.memo = "=:BTC.BTC:bc1qdest";
+  p.privateKey = kWalletKey;
+  p.inboundAddress = kVault;
+  SwapResponse r = SwapFactory(SwapperType::thor).make(p);
+  ASSERT_TRUE(r.error);
+  EXPECT_FALSE(r.hash);
+  EXPECT_EQ(node.sent().size(), 2u);
+}
+
+TEST(MayaSwap, ATetherLeftoverAllowanceIsZeroedBeforeTheNewApproval) {
+  EvmScriptNode node;
+  node.setAllowance(EvmScriptNode::word(7));
+  configureFactory({{"evm.ethereumRpcUrl", node.url()}});
+  MakeSwapParams p;
+  p.from = SupportedChains::usdt;
+  p.to = SupportedChains::btc;
+  p.amount = 100;
+  p.memo = "=:BTC.BTC:bc1qdest";
+  p.privateKey = kWalletKey;
+  p.inboundAddress = kVault;
+  SwapResponse r = SwapFactory(SwapperType::maya).make(p);
+  ASSERT_FALSE(r.error) << *r.error;
+  auto sent = node.sent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].word(1), EvmScriptNode::word(0));
+  EXPECT_EQ(sent[1].word(1), EvmScriptNode::word(100));
+  EXPECT_EQ(sent[2].selector(), EvmScriptNode::selectorOf("depositWithExpiry(address,address,uint256,string,uint256)"));
+}

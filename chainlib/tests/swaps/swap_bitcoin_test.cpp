@@ -1,0 +1,59 @@
+// A BTC sale through THORChain reaches the indexer double as one signed transaction paying the
+// vault, with the memo in its data output.
+#include "bitcoin/fixtures.h"
+#include "doubles/btc_indexer_double.h"
+#include "swaps/maya/maya_swaps.h"
+
+#include <chainlib/chain_factory.h>
+#include <chainlib/encoding.h>
+
+#include <gtest/gtest.h>
+
+using namespace chainlib;
+
+TEST(BitcoinSwap, SaleSendsTheMemoOutputToTheVault) {
+  const Json& me = btctest::fixtures()["keys"][0]["bitcoin"];
+  const Json& vault = btctest::fixtures()["keys"][1]["bitcoin"];
+  doubles::BtcIndexerDouble::Config c;
+  c.chainName = "btc";
+  c.ownerAddress = me["address"];
+  c.ownerPublicKey = fromHex(me["publicKey"].get<std::string>());
+  const std::string raw = doubles::makePrevTx(fromHex(me["script"].get<std::string>()), 0, 300000, 0);
+  c.utxos.push_back({doubles::txIdOf(raw), 0, 300000, raw});
+  doubles::BtcIndexerDouble indexer(c);
+
+  ChainSettings settings;
+  settings.values["bitcoin.indexerUrl"] = indexer.urlTemplate();
+  settings.values["bitcoin.broadcastToken"] = c.token;
+  settings.values["swaps.thorExplorerTxUrl"] = "https://thor.example/tx/";
+  ChainFactory& factory = ChainFactory::initialize("bitcoin");
+  factory.setSettings(settings);
+  factory.setRegistry(nullptr);
+  factory.setApiToken("");
+  factory.setProviderKey("");
+
+  MakeSwapParams p;
+  p.from = SupportedChains::btc;
+  p.to = SupportedChains::eth;
+  p.amount = 140000.6;
+  p.memo = "=:ETH.ETH:0xabc";
+  p.privateKey = me["privateKey"];
+  p.inboundAddress = vault["address"];
+  SwapResponse r = SwapFactory(SwapperType::thor).make(p);
+  ASSERT_FALSE(r.error) << *r.error;
+
+  ASSERT_EQ(indexer.sendVerdicts(), std::vector<std::string>{""});
+  ASSERT_EQ(indexer.broadcastHashes(), std::vector<std::string>{*r.hash});
+  EXPECT_EQ(r.explorerUrl, "https://thor.example/tx/" + *r.hash);
+  bool paid = false, memo = false;
+  for (const auto& req : indexer.requests()) {
+    if (req.path.size() < 8 || req.path.substr(req.path.size() - 8) != "/txs/new") continue;
+    const Json body = Json::parse(req.body);
+    for (const auto& o : body["outputs"]) {
+      if (o.contains("addresses") && o["addresses"][0] == vault["address"] && o["value"] == 140000) paid = true;
+      if (o.value("data_hex", "") == toHex(toBytes(*p.memo))) memo = true;
+    }
+  }
+  EXPECT_TRUE(paid);
+  EXPECT_TRUE(memo);
+}
