@@ -95,7 +95,8 @@ PrivateCluster::PrivateCluster() {
     try {
         // Run as root, the cluster belongs to the postgres user, which must reach the folder.
         std::filesystem::permissions(dir_, std::filesystem::perms(0755));
-        shell(cluster() + " init " + dir_ + "/pg fast >/dev/null");
+        // Durable, as ./run has it: an immediate stop must not lose what was committed.
+        shell(cluster() + " init " + dir_ + "/pg >/dev/null");
         start();
         shell("psql -X -q -h " + socket_ + " -U postgres -d postgres -c 'create database pelko' >/dev/null");
         shell(cluster() + " apply " + dir_ + "/pg pelko");
