@@ -28,7 +28,7 @@ CorvaneView {
         anchors.fill: parent
         radius: 4
         visible: !root.isSelected
-        color: root.button && root.button.showsHoverFill(root.isSelected) ? CorvaneTheme.hover : "transparent"
+        color: root.button && (root.button.revision, root.button.showsHoverFill(root.isSelected)) ? CorvaneTheme.hover : "transparent"
     }
     Rectangle {
         objectName: "gradientFill"

@@ -26,7 +26,7 @@ CorvaneView {
             width: 48
             height: 48
             radius: 24
-            color: root.button && root.button.highlighted(root.enabled) ? CorvaneTheme.primary : CorvaneTheme.secondaryBackground
+            color: root.button && (root.button.revision, root.button.highlighted(root.enabled)) ? CorvaneTheme.primary : CorvaneTheme.secondaryBackground
             Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.InOutQuad } }
             HoverHandler {
                 onHoveredChanged: if (root.button) root.button.pointerInside(hovered, root.enabled)
