@@ -26,6 +26,7 @@ CVPage {
             y: page.wide ? 24 : 16
             width: parent.width - 32
             spacing: 16
+            TopUserWidget { width: parent.width; currentWalletInfo: walletStandIn }
             TopBarWidget { width: parent.width; title: "Send"; leftIcon: 0xF053; rightIcon: 0xF00D }
             TopBarWidget { width: parent.width; title: "" }
             TopBarDesktopWidget { title: "Contact" }
@@ -61,6 +62,11 @@ CVPage {
                 unselectedTextStyle: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
             }
         }
+    }
+    // The alias stand-in reads the application state; the gallery shows a sample alias instead.
+    Component {
+        id: walletStandIn
+        CVText { text: "Main wallet"; style: CorvaneTheme.bodyLarge }
     }
     BottomNavWidget {
         id: bottomNav
