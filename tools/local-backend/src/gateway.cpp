@@ -541,6 +541,10 @@ int Gateway::startInBackground(int port) {
     return bound;
 }
 
+void Gateway::requestStop() {
+    if (impl_) impl_->server.stop();
+}
+
 void Gateway::stop() {
     if (!impl_) return;
     impl_->server.stop();

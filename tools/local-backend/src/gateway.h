@@ -34,6 +34,8 @@ public:
     // bind() and serve() on a background thread.
     int startInBackground(int port);
     void stop();
+    // Only ends serve() (for a signal handler); stop() afterwards closes the connections.
+    void requestStop();
 
 private:
     struct Impl;
