@@ -13,7 +13,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -111,8 +110,6 @@ public:
         }
         return std::make_unique<Lease>(*this, c);
     }
-
-    const std::string& conninfo() const { return conninfo_; }
 
 private:
     void release(PGconn* c) {
