@@ -1,7 +1,7 @@
 // Renders one route, dialog or toast of the application to a PNG without a display:
 //   pelko_screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark]
 // ROUTE is a route name (HomeDesktop), a page address (/contactDetails?contactId=7), or one of
-// splash, load, toast, loading-toast, notice, confirm, info.
+// splash, load, toast, loading-toast, notice, confirm, info, qr, scanner, media-source.
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -33,7 +35,8 @@ int usage()
 {
     QTextStream(stderr) << "usage: screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark]\n"
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
-                           "       splash, load, toast, loading-toast, notice, confirm, info\n";
+                           "       splash, load, toast, loading-toast, notice, confirm, info, qr, scanner,\n"
+                           "       media-source\n";
     return 2;
 }
 } // namespace
@@ -116,6 +119,29 @@ int main(int argc, char *argv[])
                            {{QStringLiteral("title"), QStringLiteral("Error")},
                             {QStringLiteral("message"), QStringLiteral("Incorrect Password.")},
                             {QStringLiteral("buttonText"), QStringLiteral("Ok")}});
+    } else if (what == QLatin1String("qr") || what == QLatin1String("scanner")) {
+        // The shared widgets on their own, over the window: the QR cards at the phone page's and
+        // the desktop dialog's sizes, or the camera scanner (its overlay and, without a camera,
+        // its message).
+        router->goNamed(base);
+        const QByteArray qml = what == QLatin1String("qr")
+            ? QByteArrayLiteral("import QtQuick\nimport Pelko\nRectangle { anchors.fill: parent; color: CorvaneTheme.secondaryBackground\n"
+                                "  Row { anchors.centerIn: parent; spacing: 32\n"
+                                "    CustomQrView { width: 220; height: 220; data: 'bitcoin:bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh?amount=0.015' }\n"
+                                "    CustomQrView { width: 190; height: 190; data: 'bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh' } } }")
+            : QByteArrayLiteral("import QtQuick\nimport Pelko\nItem { anchors.fill: parent\n  QrScannerWebMac {} }");
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/screenshot/Widgets.qml")));
+        auto *item = qobject_cast<QQuickItem *>(component.create());
+        if (!item) {
+            QTextStream(stderr) << component.errorString() << "\n";
+            return 1;
+        }
+        item->setParentItem(window->contentItem());
+        item->setZ(500);
+    } else if (what == QLatin1String("media-source")) {
+        router->goNamed(base);
+        router->showSheet(cvQmlUrl(QStringLiteral("corvane/media/MediaSourceSheet.qml")));
     } else if (what.startsWith(QLatin1Char('/'))) {
         router->go(what);
     } else if (findRouteByName(what)) {
