@@ -1,5 +1,6 @@
 #include "file_picker.h"
 
+#include <QBuffer>
 #include <QCamera>
 #include <QCameraDevice>
 #include <QCoro/QCoroSignal>
@@ -8,12 +9,10 @@
 #include <QImageCapture>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
-#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QBuffer>
 
 #include <memory>
 
