@@ -9,6 +9,7 @@
 #include "custom_code/actions/recovery_phrase.h"
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/wallet_list.h"
+#include "managers/app_helpers.h"
 
 #include <chainlib/hash.h>
 
@@ -74,12 +75,6 @@ corvane::async::AsyncMutex &syncLock()
 {
     static corvane::async::AsyncMutex lock;
     return lock;
-}
-
-FiatPriceReload &priceReload()
-{
-    static FiatPriceReload reload;
-    return reload;
 }
 
 // The wallet a synchronisation started for left the list.
@@ -216,11 +211,6 @@ QByteArray openCloudCopy(chainlib::ByteView key, const SealedCopy &copy)
     return out;
 }
 
-void setFiatPriceReload(FiatPriceReload reload)
-{
-    priceReload() = std::move(reload);
-}
-
 QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase, bool keepLocalConfig,
                                                bool disableConfigs, bool disableContacts, bool activate,
                                                const SupabaseClient *client)
@@ -344,11 +334,13 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
             }
         }
 
-        if (fiatChanged && priceReload()) {
+        if (fiatChanged) {
             // A failed price reload keeps the last prices; the synchronisation goes on.
             std::exception_ptr priceError;
             try {
-                co_await priceReload()(state);
+                // The price service installs itself behind this hook.
+                auto reload = pelko::getFiatPrice(state->supportedChains());
+                co_await std::move(reload);
             } catch (...) {
                 priceError = std::current_exception();
             }

@@ -14,7 +14,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <stdexcept>
 
 class CVAppState;
@@ -78,11 +77,6 @@ CloudPayload decodeCloudPayload(const QByteArray &plain);
 // Blocking crypto of a whole copy: call on a worker. Sealing draws a fresh nonce.
 SealedCopy sealCloudCopy(chainlib::ByteView key, const QByteArray &plain);
 QByteArray openCloudCopy(chainlib::ByteView key, const SealedCopy &copy);
-
-// Reloads prices after the synchronisation changed the wallet's currency. The application wires
-// it to the price service at start-up; unset, no reload happens.
-using FiatPriceReload = std::function<QCoro::Task<>(CVAppState *)>;
-void setFiatPriceReload(FiatPriceReload reload);
 
 struct CloudSyncResult
 {

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -147,4 +148,21 @@ TEST(CloudCopy, PayloadIsAPairOfTextsAndAnythingElseIsRefused)
                             "[\"{}\",\"{}\"]", "[\"[1]\",\"{}\"]", "[\"[\\\"[]\\\"]\",\"{}\"]", "[\"[]\",\"[]\"]",
                             "[\"[]\",\"{\\\"defaultFiat\\\":7}\"]"})
         EXPECT_THROW(decodeCloudPayload(QByteArray(bad)), CloudCopyError) << bad;
+}
+
+TEST(CloudCopy, RecreatedFixtureMatchesTheCommittedOne)
+{
+    // The script needs node only (node:crypto); its output is deterministic.
+    if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+        GTEST_SKIP() << "node is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess node;
+    node.start(QStringLiteral("node"), {pelko::test::servicesPeersDir() + QStringLiteral("/cloud-sync-fixtures.mjs"),
+                                        QStringLiteral("--out"), dir.path()});
+    ASSERT_TRUE(node.waitForFinished(60000));
+    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+    QFile fresh(dir.filePath(QStringLiteral("cloud-sync.json")));
+    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(fresh.readAll()).object(), fixture());
 }
