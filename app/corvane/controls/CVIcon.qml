@@ -26,7 +26,12 @@ Item {
         // close
         0xF00D: { stroke: "M6 6l12 12 M18 6l-12 12", width: 2.5 },
         // back arrow
-        0xF060: { stroke: "M20 12H5 M11 5l-7 7l7 7", width: 2.5 }
+        0xF060: { stroke: "M20 12H5 M11 5l-7 7l7 7", width: 2.5 },
+        // check mark
+        0xF00C: { stroke: "M4 12.5l5 5L20 6.5", width: 3.2 },
+        // small arrow up (ascending) and down (descending)
+        0xE90C: { fill: "M12 3l8 10h-5v8h-6v-8H4z" },
+        0xE90B: { fill: "M12 21l8-10h-5V3h-6v8H4z" }
     })
     readonly property var spec: glyphs[glyph] || glyphs[0x21]
 
