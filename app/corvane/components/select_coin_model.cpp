@@ -7,6 +7,8 @@
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/custom_functions/search_sort.h"
 
+#include <QJSValue>
+
 QList<ChainDataStructPtr> pickerCoins(const QList<ChainDataStructPtr> &chains, bool unlocked, bool ascending,
                                       const WalletStructPtr &wallet, const QString &query)
 {
@@ -101,8 +103,19 @@ void SelectCoinModel::setChains(QList<ChainDataStructPtr> chains)
 
 void SelectCoinModel::setChainsHandle(const QVariant &chains)
 {
-    setChains(chains.canConvert<QList<ChainDataStructPtr>>() ? chains.value<QList<ChainDataStructPtr>>()
-                                                             : QList<ChainDataStructPtr>());
+    QVariant v = chains;
+    if (v.metaType() == QMetaType::fromType<QJSValue>())
+        v = v.value<QJSValue>().toVariant();
+    if (v.metaType() == QMetaType::fromType<QList<ChainDataStructPtr>>()) {
+        setChains(v.value<QList<ChainDataStructPtr>>());
+        return;
+    }
+    // A list of chain handles, as QML hands a list on.
+    QList<ChainDataStructPtr> list;
+    for (const QVariant &item : v.toList())
+        if (auto c = cvhandle::chain(item))
+            list.append(c);
+    setChains(list);
 }
 
 void SelectCoinModel::rebuild()

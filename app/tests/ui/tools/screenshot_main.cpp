@@ -1,11 +1,13 @@
 // Renders one route, dialog or toast of the application to a PNG without a display:
 //   pelko_screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark]
 // ROUTE is a route name (HomeDesktop), a page address (/contactDetails?contactId=7), or one of
-// splash, load, toast, loading-toast, notice, confirm, info.
+// splash, load, toast, loading-toast, notice, confirm, info, or a component showcase: coin-picker,
+// coin-picker-locked, components.
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "pages/load/load_model.h"
+#include "screenshot_components.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -33,7 +35,8 @@ int usage()
 {
     QTextStream(stderr) << "usage: screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark]\n"
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
-                           "       splash, load, toast, loading-toast, notice, confirm, info\n";
+                           "       splash, load, toast, loading-toast, notice, confirm, info,\n"
+                           "       coin-picker, coin-picker-locked, components\n";
     return 2;
 }
 } // namespace
@@ -116,6 +119,11 @@ int main(int argc, char *argv[])
                            {{QStringLiteral("title"), QStringLiteral("Error")},
                             {QStringLiteral("message"), QStringLiteral("Incorrect Password.")},
                             {QStringLiteral("buttonText"), QStringLiteral("Ok")}});
+    } else if (isComponentShowcase(what)) {
+        router->goNamed(base);
+        settle(300);
+        if (!showComponentShowcase(what, engine, window))
+            return 1;
     } else if (what.startsWith(QLatin1Char('/'))) {
         router->go(what);
     } else if (findRouteByName(what)) {
