@@ -5,8 +5,9 @@ import Pelko
 CorvaneView {
     id: root
     modelType: "TopUserModel"
-    // The current-wallet button; the wallet-list screens supply it.
-    property Component currentWalletInfo: null
+    // The current-wallet button; the wallet-list screens supply it. Until then: the alias.
+    property Component currentWalletInfo: aliasStandIn
+    readonly property TopUserModel bar: model
     implicitWidth: 390
     implicitHeight: 40
 
@@ -17,6 +18,14 @@ CorvaneView {
             objectName: "currentWalletSlot"
             anchors.centerIn: parent
             sourceComponent: root.currentWalletInfo
+        }
+    }
+    Component {
+        id: aliasStandIn
+        CVText {
+            objectName: "currentWalletAlias"
+            text: root.bar ? root.bar.currentWalletAlias : ""
+            style: CorvaneTheme.bodyLarge
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "corvane/components/header_models.h"
 
+#include "app_state.h"
 #include "corvane/util/corvane_util.h"
 
 void TopBarModel::setLeftHovered(bool v)
@@ -32,4 +33,19 @@ qreal TopBarModel::titleFontSize(qreal windowWidth)
 QString TopBarModel::caption(const QString &title)
 {
     return title.isEmpty() ? QStringLiteral("Pelko") : title;
+}
+
+TopUserModel::TopUserModel(QObject *parent) : CorvaneModel(parent)
+{
+    // The stand-in for the current-wallet button follows the application state, as the button does.
+    connect(CVAppState::instance(), &CVAppState::changed, this, [this] {
+        if (!isDisposed())
+            refresh();
+    });
+}
+
+QString TopUserModel::currentWalletAlias() const
+{
+    const auto &wallet = CVAppState::instance()->currentWallet();
+    return wallet ? wallet->alias() : QString();
 }

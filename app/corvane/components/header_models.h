@@ -33,16 +33,18 @@ private:
     bool m_rightHovered = false;
 };
 
-// The bar at the top of the phone home screen; it centres the current-wallet button, whose model
-// joins this one once the wallet list is built.
+// The bar at the top of the phone home screen; it centres the current-wallet button. Until the
+// wallet list supplies that button, the bar shows the current wallet's alias in its place.
 class TopUserModel : public CorvaneModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by its view")
+    Q_PROPERTY(QString currentWalletAlias READ currentWalletAlias NOTIFY changed)
 
 public:
-    Q_INVOKABLE explicit TopUserModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
+    Q_INVOKABLE explicit TopUserModel(QObject *parent = nullptr);
+    QString currentWalletAlias() const;
 };
 
 // The desktop contact page header: an icon button and a caption, nothing on the right.
