@@ -31,8 +31,8 @@ QVariant CoinListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_coins.size())
         return {};
     switch (role) {
-    case ChainRole: return cvhandle::wrap(m_coins[index.row()]);
-    case AccountRole: return cvhandle::wrap(m_accounts.value(index.row()));
+    case ChainRole: return cvhandle::wrap(m_shownCoins[index.row()]);
+    case AccountRole: return cvhandle::wrap(m_shownAccounts.value(index.row()));
     case RowKeyRole:
         return QStringLiteral("Key8p3_%1_of_%2").arg(index.row()).arg(m_coins.size());
     default: return {};
@@ -46,15 +46,23 @@ QHash<int, QByteArray> CoinListModel::roleNames() const
 
 void CoinListModel::setRows(QList<ChainDataStructPtr> coins, QList<AccountStructPtr> accounts)
 {
+    QList<ChainDataStructPtr> shownCoins;
+    QList<AccountStructPtr> shownAccounts;
+    for (const auto &c : coins)
+        shownCoins.append(c ? std::make_shared<ChainDataStruct>(*c) : nullptr);
+    for (const auto &a : accounts)
+        shownAccounts.append(a ? std::make_shared<AccountStruct>(*a) : nullptr);
     if (coins == m_coins) {
-        m_accounts = std::move(accounts);
+        m_shownCoins = std::move(shownCoins);
+        m_shownAccounts = std::move(shownAccounts);
         if (!m_coins.isEmpty())
             emit dataChanged(index(0), index(int(m_coins.size()) - 1));
         return;
     }
     beginResetModel();
     m_coins = std::move(coins);
-    m_accounts = std::move(accounts);
+    m_shownCoins = std::move(shownCoins);
+    m_shownAccounts = std::move(shownAccounts);
     endResetModel();
     emit countChanged();
 }

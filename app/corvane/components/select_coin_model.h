@@ -42,7 +42,8 @@ public:
     const QList<ChainDataStructPtr> &coins() const { return m_coins; }
 
     // Same coins in the same order: the rows are refreshed in place (the list keeps its scroll
-    // position); otherwise the list is replaced.
+    // position); otherwise the list is replaced. Rows show copies taken now, so a balance or rate
+    // changed in place reaches the row texts on the next rebuild.
     void setRows(QList<ChainDataStructPtr> coins, QList<AccountStructPtr> accounts);
 
 signals:
@@ -50,7 +51,8 @@ signals:
 
 private:
     QList<ChainDataStructPtr> m_coins;
-    QList<AccountStructPtr> m_accounts;
+    QList<ChainDataStructPtr> m_shownCoins;
+    QList<AccountStructPtr> m_shownAccounts;
 };
 
 class SelectCoinModel : public CorvaneModel

@@ -108,3 +108,17 @@ TEST_F(PickerView, BalanceHeaderOnlyWhileUnlockedAndItsTapFlipsTheArrow)
     settle();
     EXPECT_FALSE(shown(QStringLiteral("balanceHeader")));
 }
+
+TEST_F(PickerView, ABalanceRefreshShowsTheNewBalanceInTheRow)
+{
+    auto *row = findItem(view, QStringLiteral("Key8p3_0_of_16"));
+    ASSERT_TRUE(row);
+    auto *balance = findItem(row, QStringLiteral("coinBalance"));
+    ASSERT_TRUE(balance);
+    EXPECT_EQ(balance->property("text").toString(), QStringLiteral("3.0")); // Bitcoin holds the most
+    CVAppState::instance()->update([] {
+        CVAppState::instance()->currentWallet()->accounts()[2]->setBalance(7.25);
+    });
+    settle();
+    EXPECT_EQ(balance->property("text").toString(), QStringLiteral("7.25"));
+}
