@@ -56,10 +56,10 @@ struct PelkoChain : ::testing::Test {
     PelkoSPL pelko{contextFor(node.url())};
     std::string ata(const Json& who) {
         return sol::associatedTokenAddress(sol::PublicKey::fromBase58(who["address"].get<std::string>()),
-                                           pelko.mintAddress).toBase58();
+                                           pelko.mintAddress()).toBase58();
     }
     void giveTokens(const Json& who, std::uint64_t amount) {
-        node.addTokenAccount({ata(who), pelko.mintAddress.toBase58(), who["address"], amount});
+        node.addTokenAccount({ata(who), pelko.mintAddress().toBase58(), who["address"], amount});
     }
 };
 
@@ -125,8 +125,14 @@ TEST(SolanaKeys, FactoryBuildsBothAndRefusesABadMint) {
     EXPECT_EQ(sol->apiParams.historyPath, "/account/txs/solana/");
     EXPECT_FALSE(spl->apiParams.historyPath.has_value());
     EXPECT_THROW(spl->getTransactions(me()["address"]), ChainException);
-    settings.values["solana.pelkoMint"] = "not-a-mint";
-    EXPECT_THROW(ChainFactory::create("pelko_spl", "token", "", settings), ChainError);
+    // Without a usable mint, keys and addresses still work; what needs the mint fails.
+    for (const std::string mint : {"not-a-mint", ""}) {
+        settings.values["solana.pelkoMint"] = mint;
+        auto bad = ChainFactory::create("pelko_spl", "token", "", settings);
+        EXPECT_EQ(bad->getKeysFromPrivateHex(me()["keypair"]).address, me()["address"]);
+        EXPECT_TRUE(bad->validateAddress(me()["address"]));
+        EXPECT_THROW(bad->getBalance(me()["address"]), ChainError);
+    }
 }
 
 TEST_F(SolanaChain, BalanceFeeAndSend) {
