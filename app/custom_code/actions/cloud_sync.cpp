@@ -11,6 +11,7 @@
 #include "custom_code/actions/wallet_list.h"
 #include "managers/app_helpers.h"
 
+#include <chainlib/encoding.h>
 #include <chainlib/hash.h>
 
 #include <openssl/evp.h>
@@ -34,19 +35,15 @@ constexpr qsizetype kMaxCopyHex = 4 * 1024 * 1024;
 
 QString toHex(chainlib::ByteView bytes)
 {
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())).toHex());
+    return QString::fromStdString(chainlib::toHex(bytes));
 }
 
-// Strict: QByteArray::fromHex skips characters it does not know.
 chainlib::Bytes fromHex(const QString &text, const char *what)
 {
-    if (text.size() % 2 != 0)
+    const std::string latin = text.toStdString();
+    if (!chainlib::isHex(latin))
         throw CloudCopyError(std::string("The cloud copy's ") + what + " is not hexadecimal");
-    for (QChar ch : text)
-        if (!((ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'f') || (ch >= u'A' && ch <= u'F')))
-            throw CloudCopyError(std::string("The cloud copy's ") + what + " is not hexadecimal");
-    const QByteArray raw = QByteArray::fromHex(text.toLatin1());
-    return chainlib::Bytes(raw.begin(), raw.end());
+    return chainlib::fromHex(latin);
 }
 
 QJsonValue parse(const QByteArray &text, const char *what)
@@ -243,6 +240,7 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
         }
     };
 
+    bool gone = false;
     try {
         const SupabaseClient &backend = client ? *client : SupaCorvane::instance().client();
 
@@ -410,16 +408,19 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
             check();
         }
     } catch (const WalletGone &) {
-        qDebug().noquote() << "Cloud synchronisation: the wallet left the list; nothing more is applied";
-        result.status = Status::WalletChanged;
-        result.message = QStringLiteral("The wallet changed while it was being synchronised");
-        co_return result;
+        gone = true;
     } catch (const WalletConfigOwnerError &e) {
         fail(Status::OwnerConflict, QString::fromUtf8(e.what()));
     } catch (const std::exception &e) {
         fail(Status::Failed, QString::fromUtf8(e.what()));
     }
 
+    if (gone || !alive()) {
+        qDebug().noquote() << "Cloud synchronisation: the wallet left the list; nothing more is applied";
+        result.status = Status::WalletChanged;
+        result.message = QStringLiteral("The wallet changed while it was being synchronised");
+        co_return result;
+    }
     state->update([&] {
         if (wallet->hasSyncConfigs() && !wallet->syncConfigs() && wallet->hasSyncContacts() && !wallet->syncContacts())
             wallet->setCloudSynchronized(false);
