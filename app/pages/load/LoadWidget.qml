@@ -11,7 +11,9 @@ CVPage {
     modelType: "LoadModel"
     backgroundColor: "#F02A5F"
     onFirstFrame: model.start()
-    readonly property string errorText: model && model.errorText ? model.errorText : ""
+    property string errorText: ""
+    // Bound once the model exists: asking for it inside a binding would create it there.
+    Component.onCompleted: errorText = Qt.binding(function () { return page.model ? page.model.errorText : ""; })
 
     // The stored wallets could not be read: say so and offer a retry in place of the next page.
     Column {
@@ -48,14 +50,14 @@ CVPage {
         anchors.centerIn: parent
         width: Math.min(parent.width, parent.height)
         height: width
-        // The animation draws at its own 400 x 400 size; scale it to the box.
+        // Drawn at the box's own size (not a 400 x 400 drawing scaled up), so it stays sharp.
         LottieAnimation {
-            transformOrigin: Item.TopLeft
-            scale: parent.width / 400
+            anchors.fill: parent
+            contentsScale: width / 400
             source: "qrc:/Pelko/assets/lottie_animations/LogoSinfondo.json"
-        loops: 0
-        frameRate: 120
-        autoPlay: true
+            loops: 0
+            frameRate: 120
+            autoPlay: true
             quality: LottieAnimation.HighQuality
         }
     }

@@ -1,11 +1,12 @@
 // Renders one route, dialog or toast of the application to a PNG without a display:
 //   pelko_screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark]
 // ROUTE is a route name (HomeDesktop), a page address (/contactDetails?contactId=7), or one of
-// splash, load, toast, loading-toast, notice, confirm, info.
+// splash, load, load-error, toast, loading-toast, notice, confirm, info.
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "pages/load/load_model.h"
+#include "pages/load/load_services.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -33,7 +34,7 @@ int usage()
 {
     QTextStream(stderr) << "usage: screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark]\n"
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
-                           "       splash, load, toast, loading-toast, notice, confirm, info\n";
+                           "       splash, load, load-error, toast, loading-toast, notice, confirm, info\n";
     return 2;
 }
 } // namespace
@@ -81,6 +82,16 @@ int main(int argc, char *argv[])
 
     if (what == QLatin1String("splash") || what == QLatin1String("load")) {
         // the root page as it is
+    } else if (what == QLatin1String("load-error")) {
+        // The Load page after the stored wallets could not be read.
+        auto failing = std::make_shared<FunctionLoadServices>();
+        failing->hasSetupWalletFn = [] { return true; };
+        failing->loadWalletsFn = []() -> QCoro::Task<void> {
+            throw std::runtime_error("keyring locked");
+            co_return;
+        };
+        LoadModel::setServices(failing);
+        router->goNamed(QStringLiteral("Load"));
     } else if (what == QLatin1String("toast")) {
         router->goNamed(base);
         AlertToast ok;
