@@ -1,7 +1,8 @@
 // Renders one route, dialog or toast of the application to a PNG without a display:
-//   pelko_screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark]
+//   pelko_screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark] [hover:X,Y]
 // ROUTE is a route name (HomeDesktop), a page address (/contactDetails?contactId=7), or one of
-// splash, load, load-error, toast, loading-toast, notice, confirm, info.
+// splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery (the shared
+// components). The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
@@ -16,6 +17,8 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTest>
+#include <optional>
 #include <QTextStream>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -32,9 +35,9 @@ void settle(int ms)
 
 int usage()
 {
-    QTextStream(stderr) << "usage: screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark]\n"
+    QTextStream(stderr) << "usage: screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark] [hover:X,Y]\n"
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
-                           "       splash, load, load-error, toast, loading-toast, notice, confirm, info\n";
+                           "       splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery\n";
     return 2;
 }
 } // namespace
@@ -59,6 +62,16 @@ int main(int argc, char *argv[])
     const QString mode = args.value(3, QStringLiteral("light"));
     if (mode != QLatin1String("light") && mode != QLatin1String("dark"))
         return usage();
+    std::optional<QPoint> hover;
+    if (args.size() > 4) {
+        const QStringList xy = args[4].mid(6).split(QLatin1Char(','));
+        bool okX = false, okY = false;
+        if (!args[4].startsWith(QLatin1String("hover:")) || xy.size() != 2)
+            return usage();
+        hover = QPoint(xy[0].toInt(&okX), xy[1].toInt(&okY));
+        if (!okX || !okY)
+            return usage();
+    }
 
     CorvaneTheme::loadFonts();
     CorvaneTheme::instance()->setThemeMode(mode == QLatin1String("dark") ? CorvaneTheme::Dark : CorvaneTheme::Light);
@@ -127,6 +140,9 @@ int main(int argc, char *argv[])
                            {{QStringLiteral("title"), QStringLiteral("Error")},
                             {QStringLiteral("message"), QStringLiteral("Incorrect Password.")},
                             {QStringLiteral("buttonText"), QStringLiteral("Ok")}});
+    } else if (what == QLatin1String("gallery")) {
+        setRoutePage(base, QUrl::fromLocalFile(QStringLiteral(PELKO_GALLERY_QML)));
+        router->goNamed(base);
     } else if (what.startsWith(QLatin1Char('/'))) {
         router->go(what);
     } else if (findRouteByName(what)) {
@@ -136,6 +152,9 @@ int main(int argc, char *argv[])
         return usage();
     }
 
+    // Offscreen windows start with the pointer at their corner, over the side menu.
+    settle(100);
+    QTest::mouseMove(window, hover.value_or(QPoint(w - 1, h - 1)));
     settle(900);
     const QImage image = window->grabWindow();
     if (image.isNull() || !image.save(out)) {
