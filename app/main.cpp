@@ -8,6 +8,7 @@
 #include "custom_code/actions/init_chains_and_providers.h"
 #include "managers/app_helpers.h"
 #include "pages/load/state_load_services.h"
+#include "platform/file_picker.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -62,6 +63,8 @@ int main(int argc, char *argv[])
     engine.rootContext()->setContextProperty(QStringLiteral("appStartup"), context.startup());
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    pelko::platform::DialogFilePicker filePicker(&engine);
+    pelko::platform::FilePicker::install(&filePicker);
     engine.load(QUrl(QStringLiteral("qrc:/Pelko/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

@@ -76,15 +76,6 @@ public:
     Q_INVOKABLE explicit NoInternetNotificationModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
 };
 
-class PlaceholderModel : public CorvaneModel
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Created by its view")
-public:
-    Q_INVOKABLE explicit PlaceholderModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
-};
-
 class SplashModel : public CorvaneModel
 {
     Q_OBJECT

@@ -26,7 +26,25 @@ Item {
         // close
         0xF00D: { stroke: "M6 6l12 12 M18 6l-12 12", width: 2.5 },
         // back arrow
-        0xF060: { stroke: "M20 12H5 M11 5l-7 7l7 7", width: 2.5 }
+        0xF060: { stroke: "M20 12H5 M11 5l-7 7l7 7", width: 2.5 },
+        // back chevron
+        0xF053: { stroke: "M15.5 4.5L8 12l7.5 7.5", width: 3 },
+        // magnifier
+        0xE8B6: { stroke: "M4 10.5a6.5 6.5 0 1 0 13 0a6.5 6.5 0 1 0-13 0z M15.6 15.6L20 20", width: 2.4 },
+        // transactions: a receipt
+        0xE900: { stroke: "M6 3h12v18l-3-2l-3 2l-3-2l-3 2z M9 8h6 M9 12h6", width: 1.8 },
+        // home
+        0xE901: { stroke: "M3.5 11L12 4l8.5 7 M6 9.5V20h4.5v-5.5h3V20H18V9.5", width: 2 },
+        // swap: two opposed arrows
+        0xE902: { stroke: "M4 8h14 M14 4l4 4l-4 4 M20 16H6 M10 12l-4 4l4 4", width: 2 },
+        // groups of people
+        0xF233: { fill: "M9 8a3 3 0 1 0 6 0a3 3 0 1 0-6 0z M6.5 18c0-3 2.5-5 5.5-5s5.5 2 5.5 5v1h-11z M2.8 9.5a2.2 2.2 0 1 0 4.4 0a2.2 2.2 0 1 0-4.4 0z M16.8 9.5a2.2 2.2 0 1 0 4.4 0a2.2 2.2 0 1 0-4.4 0z M1 18c0-2.3 1.6-3.8 4-3.8c0.8 0 1.4 0.1 2 0.4c-0.9 1-1.5 2.3-1.5 3.9V19H1z M23 18c0-2.3-1.6-3.8-4-3.8c-0.8 0-1.4 0.1-2 0.4c0.9 1 1.5 2.3 1.5 3.9V19H23z" },
+        // settings gear, outlined
+        0xE8B8: { stroke: "M19.1 9.4 L21.8 9.8 L21.8 14.2 L19.1 14.6 L18.9 15.2 L20.4 17.4 L17.4 20.4 L15.2 18.9 L14.6 19.1 L14.2 21.8 L9.8 21.8 L9.4 19.1 L8.8 18.9 L6.6 20.4 L3.6 17.4 L5.1 15.2 L4.9 14.6 L2.2 14.2 L2.2 9.8 L4.9 9.4 L5.1 8.8 L3.6 6.6 L6.6 3.6 L8.8 5.1 L9.4 4.9 L9.8 2.2 L14.2 2.2 L14.6 4.9 L15.2 5.1 L17.4 3.6 L20.4 6.6 L18.9 8.8z M9 12a3 3 0 1 0 6 0a3 3 0 1 0-6 0z", width: 1.8 },
+        // check mark
+        0xF00C: { stroke: "M4.5 12.5l5 5l10-11", width: 3 },
+        // brightness: a half moon
+        0xE3A9: { fill: "M20 14.5A8.5 8.5 0 0 1 9.5 4a8.5 8.5 0 1 0 10.5 10.5z" }
     })
     readonly property var spec: glyphs[glyph] || glyphs[0x21]
 

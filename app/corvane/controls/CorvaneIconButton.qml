@@ -19,7 +19,8 @@ Item {
     property bool loading: false
     property bool _alive: true
     readonly property bool actionEnabled: typeof action === "function"
-    readonly property bool hovered: hover.hovered
+    // A disabled button shows no hover.
+    readonly property bool hovered: hover.hovered && actionEnabled
 
     implicitWidth: buttonSize
     implicitHeight: buttonSize

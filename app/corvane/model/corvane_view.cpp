@@ -73,14 +73,49 @@ void CorvaneView::setViewName(const QString &v)
 
 CorvaneModel *CorvaneView::model()
 {
-    ensureModel();
+    // QML evaluates a child's bindings and completes it before its parents, so a model handed
+    // down by an enclosing WrapWithModel may not exist yet: resolve only once complete.
+    if (isComponentComplete())
+        ensureModel();
     return m_model.data();
 }
 
-void CorvaneView::ensureModel()
+WrapWithModel *CorvaneView::pendingWrap() const
+{
+    for (QQuickItem *o = parentItem(); o; o = o->parentItem()) {
+        if (auto *wrap = qobject_cast<WrapWithModel *>(o)) {
+            CorvaneModel *m = wrap->model();
+            if (!m)
+                return wrap;
+            if (m->inherits(m_modelType.toLatin1().constData()))
+                return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void CorvaneView::ensureModel(bool waitForWrap)
 {
     if (m_model || m_creating || m_modelType.isEmpty() || m_ending)
         return;
+    // An enclosing wrap still waiting for its parent's model: take that model when it comes
+    // (or build one at the first frame if it never does).
+    if (waitForWrap) {
+        if (WrapWithModel *wrap = pendingWrap()) {
+            if (!m_waitingFor) {
+                m_waitingFor = wrap;
+                connect(wrap, &WrapWithModel::modelChanged, this, [this] {
+                    if (m_waitingFor)
+                        disconnect(m_waitingFor, &WrapWithModel::modelChanged, this, nullptr);
+                    m_waitingFor = nullptr;
+                    ensureModel();
+                    if (m_model && !m_model->ownerView())
+                        m_model->init(this);
+                });
+            }
+            return;
+        }
+    }
     m_creating = true;
     const QByteArray type = m_modelType.toLatin1();
     CorvaneModelFactory factory = factoryFor(type);
@@ -109,6 +144,7 @@ void CorvaneView::componentComplete()
         [self] {
             if (!self || self->m_ending)
                 return;
+            self->ensureModel(false);
             emit self->firstFrame();
             if (self && self->m_model)
                 self->refresh();

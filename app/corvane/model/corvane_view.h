@@ -6,6 +6,8 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+class WrapWithModel;
+
 // The view state of a page or component: obtains its model with createModel when it is created,
 // announces its first frame once, and at its end disposes its model (pages) or calls maybeDispose
 // (components). QML pages and components derive from it and bind to `model`.
@@ -52,13 +54,15 @@ protected:
     void componentComplete() override;
 
 private:
-    void ensureModel();
+    void ensureModel(bool waitForWrap = true);
+    WrapWithModel *pendingWrap() const;
     QString m_modelType;
     bool m_isPage = false;
     QString m_viewName;
     QPointer<CorvaneModel> m_model;
     bool m_creating = false;
     bool m_ending = false;
+    QPointer<WrapWithModel> m_waitingFor;
 };
 
 // Hands a parent-held model down to the view below it, so that the child's createModel finds it;

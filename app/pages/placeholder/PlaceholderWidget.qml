@@ -1,56 +1,107 @@
 import QtQuick
 import Pelko
 
-// Stands in for a screen that is not built yet: shows the route's name and its parameters.
+// Stands in for a screen that is not built yet: the page header and the navigation of the main
+// pages around the route's name and its parameters. Wide windows get the side menu, narrow ones
+// the header and the bottom bar.
 CVPage {
     id: page
     objectName: "placeholder_" + routeName
     modelType: "PlaceholderModel"
+    readonly property PlaceholderModel placeholder: model
+    readonly property bool wide: CVUtil.isWide(width)
 
-    Column {
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 480)
-        spacing: 12
-        CVText {
-            objectName: "placeholderTitle"
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: page.routeName
-            style: CorvaneTheme.headlineMedium
+    WrapWithModel {
+        id: sideMenu
+        visible: page.wide
+        height: page.height
+        model: page.placeholder ? page.placeholder.sideMenuModel : null
+        onUpdate: page.refresh()
+        SideMenuWidget {
+            objectName: "sideMenu"
+            height: page.height
+            selectedIndex: page.placeholder ? page.placeholder.sideMenuIndex(page.routeName) : -1
         }
-        CVText {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: "This screen is coming soon."
-            style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
+    }
+    WrapWithModel {
+        id: topBar
+        visible: !page.wide
+        y: 16
+        width: page.width
+        model: page.placeholder ? page.placeholder.topBarModel : null
+        onUpdate: page.refresh()
+        TopBarWidget {
+            objectName: "topBar"
+            title: page.routeName
+            leftIcon: CVRouter.depth > 2 ? 0xF053 : 0
+            leftAction: function () { CVRouter.safePop(); }
         }
-        Repeater {
-            model: Object.keys(page.routeParams || {})
-            delegate: CVText {
-                required property string modelData
-                objectName: "param_" + modelData
+    }
+    WrapWithModel {
+        id: bottomNav
+        visible: !page.wide
+        y: page.height - height
+        width: page.width
+        model: page.placeholder ? page.placeholder.bottomNavModel : null
+        onUpdate: page.refresh()
+        BottomNavWidget {
+            objectName: "bottomNav"
+            selectedIndex: page.placeholder ? page.placeholder.bottomNavIndex(page.routeName) : -1
+        }
+    }
+
+    Item {
+        id: content
+        x: page.wide ? sideMenu.width : 0
+        y: page.wide ? 0 : topBar.y + topBar.height
+        width: page.width - x
+        height: (page.wide ? page.height : bottomNav.y) - y
+
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 480)
+            spacing: 12
+            CVText {
+                objectName: "placeholderTitle"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WrapAnywhere
-                text: {
-                    const v = page.routeParams[modelData];
-                    return modelData + ": " + (typeof v === "string" ? v : JSON.stringify(v));
+                wrapMode: Text.Wrap
+                text: page.routeName
+                style: CorvaneTheme.headlineMedium
+            }
+            CVText {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: "This screen is coming soon."
+                style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
+            }
+            Repeater {
+                model: Object.keys(page.routeParams || {})
+                delegate: CVText {
+                    required property string modelData
+                    objectName: "param_" + modelData
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WrapAnywhere
+                    text: {
+                        const v = page.routeParams[modelData];
+                        return modelData + ": " + (typeof v === "string" ? v : JSON.stringify(v));
+                    }
+                    style: CorvaneTheme.bodyMedium
                 }
-                style: CorvaneTheme.bodyMedium
             }
-        }
-        Item { width: 1; height: 8 }
-        CVButtonWidget {
-            objectName: "backButton"
-            anchors.horizontalCenter: parent.horizontalCenter
-            visible: CVRouter.depth > 2
-            text: "Back"
-            options: CVButtonOptions {
-                height: 40; borderRadius: 12; paddingLeft: 20; paddingRight: 20
-                textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: "white" })
+            Item { width: 1; height: 8 }
+            CVButtonWidget {
+                objectName: "backButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: CVRouter.depth > 2
+                text: "Back"
+                options: CVButtonOptions {
+                    height: 40; borderRadius: 12; paddingLeft: 20; paddingRight: 20
+                    textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: "white" })
+                }
+                action: function () { CVRouter.safePop(); }
             }
-            action: function () { CVRouter.safePop(); }
         }
     }
 }

@@ -1,0 +1,87 @@
+import QtQuick
+import Pelko
+
+// The phone page header: an optional icon button at each side and the caption between them.
+// A side without an icon keeps an empty 24-wide box so the caption stays centred.
+CorvaneView {
+    id: root
+    modelType: "TopBarModel"
+    property var leftAction: function () {}
+    property int leftIcon: 0
+    property color leftIconColor: CorvaneTheme.primaryText
+    property real leftIconSize: 24
+    property var rightAction: function () {}
+    property int rightIcon: 0
+    property color rightIconColor: CorvaneTheme.secondaryText
+    property real rightIconSize: 24
+    property string title
+    property real windowWidth: Window.width
+    readonly property TopBarModel bar: model
+    readonly property real sidePadding: bar ? bar.sidePadding(windowWidth) : 16
+
+    implicitWidth: 390
+    implicitHeight: Math.max(40, caption.implicitHeight) + (bar ? bar.bottomPadding(windowWidth) : 24)
+
+    component Side: Item {
+        id: side
+        property int glyph: 0
+        property color iconColor
+        property real iconSize: 24
+        property bool hovered: false
+        property var action
+        signal pointerInside(bool inside)
+        width: glyph !== 0 ? 40 : 24
+        height: 40
+        Rectangle {
+            anchors.fill: parent
+            visible: side.glyph !== 0
+            radius: 20
+            color: side.hovered ? CorvaneTheme.hover : "transparent"
+            CVIcon {
+                anchors.centerIn: parent
+                glyph: side.glyph
+                size: side.iconSize
+                color: side.iconColor
+                HoverHandler { onHoveredChanged: side.pointerInside(hovered) }
+            }
+            // Every tap runs the action: the header does not block taps while one runs.
+            TapHandler { onTapped: side.action() }
+        }
+    }
+
+    Row {
+        x: root.sidePadding
+        width: root.width - 2 * root.sidePadding
+        height: 40
+        Side {
+            id: left
+            objectName: "topBarLeft"
+            glyph: root.leftIcon
+            iconColor: root.leftIconColor
+            iconSize: root.leftIconSize
+            hovered: root.bar ? root.bar.leftHovered : false
+            action: root.leftAction
+            onPointerInside: inside => root.bar.leftHovered = inside
+        }
+        CVText {
+            id: caption
+            objectName: "topBarTitle"
+            width: parent.width - left.width - right.width
+            anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            text: root.bar ? root.bar.caption(root.title) : ""
+            style: CorvaneTheme.override(CorvaneTheme.titleSmall, { fontSize: root.bar ? root.bar.titleFontSize(root.windowWidth) : 16 })
+        }
+        Side {
+            id: right
+            objectName: "topBarRight"
+            glyph: root.rightIcon
+            iconColor: root.rightIconColor
+            iconSize: root.rightIconSize
+            hovered: root.bar ? root.bar.rightHovered : false
+            action: root.rightAction
+            onPointerInside: inside => root.bar.rightHovered = inside
+        }
+    }
+}

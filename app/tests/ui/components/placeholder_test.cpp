@@ -1,0 +1,49 @@
+#include "ui_harness.h"
+
+#include "corvane/nav/router.h"
+#include "pages/placeholder/placeholder_model.h"
+
+#include <gtest/gtest.h>
+
+TEST(PlaceholderPage, PhoneShowsHeaderAndBottomBarDesktopShowsTheSideMenu)
+{
+    {
+        UiHarness h;
+        ASSERT_TRUE(h.mountRoute(QStringLiteral("Contacts"), 390, 844));
+        ASSERT_TRUE(h.waitFor(QStringLiteral("placeholder_Contacts")));
+        EXPECT_TRUE(h.find(QStringLiteral("topBar")));
+        EXPECT_TRUE(h.find(QStringLiteral("bottomNav")));
+        EXPECT_FALSE(h.find(QStringLiteral("sideMenu")));
+        ASSERT_TRUE(h.click(QStringLiteral("bottomNav_Settings")));
+        EXPECT_TRUE(h.waitFor(QStringLiteral("placeholder_Settings")));
+        // The pushed page's header goes back.
+        ASSERT_TRUE(h.click(QStringLiteral("topBarLeft")));
+        h.advance(400);
+        EXPECT_EQ(CVRouter::instance()->topRouteName(), QStringLiteral("Contacts"));
+    }
+    {
+        UiHarness h;
+        ASSERT_TRUE(h.mountRoute(QStringLiteral("HomeDesktop"), 1280, 800));
+        ASSERT_TRUE(h.waitFor(QStringLiteral("placeholder_HomeDesktop")));
+        EXPECT_TRUE(h.find(QStringLiteral("sideMenu")));
+        EXPECT_FALSE(h.find(QStringLiteral("bottomNav")));
+        ASSERT_TRUE(h.click(QStringLiteral("sideMenu_SwapDesktop")));
+        EXPECT_TRUE(h.waitFor(QStringLiteral("placeholder_SwapDesktop")));
+    }
+}
+
+TEST(PlaceholderPage, SectionIndexesOfBothNavigations)
+{
+    struct Case
+    {
+        const char *route;
+        int bottom, side;
+    };
+    for (const Case c : {Case{"Home", 0, 0}, Case{"HomeDesktop", 0, 0}, Case{"ShareAddress", 1, -1},
+                         Case{"Network", 2, -1}, Case{"TransactionsDesktop", 3, 1}, Case{"ContactDetails", 4, 3},
+                         Case{"SettingsDesktop", 5, 4}, Case{"DeleteData", 5, 4},
+                         Case{"BusinessPageDesktop", -1, 4}, Case{"Load", -1, -1}}) {
+        EXPECT_EQ(PlaceholderModel::bottomNavIndex(QString::fromLatin1(c.route)), c.bottom) << c.route;
+        EXPECT_EQ(PlaceholderModel::sideMenuIndex(QString::fromLatin1(c.route)), c.side) << c.route;
+    }
+}
