@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "backend/schema/structs/chain_data_struct.h"
+#include "custom_code/actions/recovery_phrase.h"
 #include "platform/deployment.h"
 
 #include <chainlib/bytes.h>
@@ -123,9 +124,8 @@ namespace pelko::services {
 
 std::string privateKeyFromPhrase(chainlib::Chain &chain, const std::string &phrase)
 {
-    std::string normalized = QString::fromStdString(phrase).normalized(QString::NormalizationForm_KD).toStdString();
-    chainlib::ScopedWipe wipe(normalized);
-    return chain.initMnemonic(normalized);
+    chainlib::PhraseKeys keys = phraseKeys(phrase);
+    return chain.getPrivateKeyFromPhraseKeys(keys);
 }
 
 } // namespace pelko::services

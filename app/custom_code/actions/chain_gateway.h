@@ -7,10 +7,14 @@
 // Balances, histories, fees, sends, swaps, cloud sync and derivation all go through here:
 //
 //     auto prep = ChainGateway::prepare(*state, *chainRecord);
-//     QString balance = co_await ChainGateway::withChain(std::move(prep), [address](chainlib::Chain &c) {
+//     auto task = ChainGateway::withChain(std::move(prep), [address](chainlib::Chain &c) {
 //         return QString::fromStdString(c.getBalance(address));
 //     });
+//     QString balance = co_await std::move(task);
 //     if (!guard) co_return;   // re-check the owner after every co_await
+//
+// Name the task before awaiting it, as above: GCC 12 destroys a temporary lambda with non-trivial
+// captures twice when it sits in a co_await expression that suspends (heap corruption).
 //
 // A private key for an operation comes from privateKeyFromPhrase (on the worker, inside the
 // lambda), which accepts phrases in every supported word list, not only English ones.
@@ -110,12 +114,26 @@ struct Outcome
 };
 } // namespace detail
 
+namespace detail {
+template<typename R>
+QCoro::Task<R> awaitOutcome(QFuture<Outcome<R>> future)
+{
+    Outcome<R> outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<R>)
+        co_return std::move(*outcome.value);
+}
+} // namespace detail
+
+// Not a coroutine itself: the work is handed to the pool before anything suspends, so the callable
+// never lives in a coroutine frame.
 template<typename F>
 QCoro::Task<std::invoke_result_t<F>> ChainGateway::onWorker(F work)
 {
     using R = std::invoke_result_t<F>;
     // Exceptions cross the thread inside the outcome, so every kind arrives unchanged.
-    auto future = QtConcurrent::run(pool(), [work = std::move(work)]() mutable {
+    QFuture<detail::Outcome<R>> future = QtConcurrent::run(pool(), [work = std::move(work)]() mutable {
         detail::Outcome<R> outcome;
         try {
             if constexpr (std::is_void_v<R>) {
@@ -129,11 +147,7 @@ QCoro::Task<std::invoke_result_t<F>> ChainGateway::onWorker(F work)
         }
         return outcome;
     });
-    detail::Outcome<R> outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    if constexpr (!std::is_void_v<R>)
-        co_return std::move(*outcome.value);
+    return detail::awaitOutcome<R>(std::move(future));
 }
 
 } // namespace pelko::services
