@@ -10,6 +10,7 @@
 #include "custom_code/actions/market_prices.h"
 #include "managers/app_helpers.h"
 #include "pages/load/state_load_services.h"
+#include "platform/file_picker.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -66,6 +67,8 @@ int main(int argc, char *argv[])
     engine.rootContext()->setContextProperty(QStringLiteral("appStartup"), context.startup());
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    pelko::platform::DialogFilePicker filePicker(&engine);
+    pelko::platform::FilePicker::install(&filePicker);
     engine.load(QUrl(QStringLiteral("qrc:/Pelko/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

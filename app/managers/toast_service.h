@@ -39,6 +39,8 @@ public:
     virtual QCoro::Task<ToastId> showLoadingToast() = 0;
     // A toast that stays until dismissed; `content` names the view shown in it.
     virtual ToastId showNotice(QString content) = 0;
+    // A plain message at the bottom of the screen; it replaces the one shown there.
+    virtual void showMessage(QString text) = 0;
     virtual void dismiss(ToastId id) = 0;
 
     // The overlay in use; none until the shell installs one (toasts are then dropped).
@@ -66,6 +68,7 @@ public:
 
     QList<Shown> shown;
     QList<ToastId> active;
+    QStringList messages; // every bottom message, in order; the last is the one on screen
 
     QCoro::Task<ToastId> showCustomToast(CustomToast toast) override
     {
@@ -86,6 +89,7 @@ public:
         active.append(id);
         return id;
     }
+    void showMessage(QString text) override { messages.append(text); }
     void dismiss(ToastId id) override { active.removeAll(id); }
 
     int countOf(const QString &kind) const

@@ -31,8 +31,10 @@ Item {
                 readonly property bool isNotice: kind === 2
                 readonly property real inset: CVUtil.toastInset(root.width)
                 objectName: "toast_" + toastId
+                // Bottom messages are drawn below, not in this column.
+                visible: kind !== 3
                 width: isNotice ? root.width - 32 : inset + 300
-                height: isNotice ? noticeLoader.height : card.height
+                height: kind === 3 ? 0 : isNotice ? noticeLoader.height : card.height
 
                 // Slides in from above.
                 transform: Translate { id: slide; y: -24 }
@@ -97,6 +99,34 @@ Item {
                         LoadingSnackBarWidget { width: 300 }
                     }
                 }
+            }
+        }
+    }
+
+    // The bottom message: one at a time, across the window's width up to 600.
+    Repeater {
+        model: ToastOverlayModel
+        delegate: Rectangle {
+            required property int toastId
+            required property int kind
+            required property string title
+            objectName: "message_" + toastId
+            visible: kind === 3
+            width: Math.min(root.width - 32, 600)
+            height: visible ? messageText.implicitHeight + 28 : 0
+            x: (root.width - width) / 2
+            y: root.height - height - 16
+            radius: 4
+            color: "#323232"
+            CVText {
+                id: messageText
+                objectName: "messageText"
+                x: 16
+                width: parent.width - 32
+                anchors.verticalCenter: parent.verticalCenter
+                wrapMode: Text.Wrap
+                text: parent.title
+                style: CorvaneTheme.override(CorvaneTheme.bodyLarge, { color: "white" })
             }
         }
     }

@@ -36,6 +36,11 @@ pelko::ToastService::ToastId OverlayToastService::showNotice(QString content)
     return ToastId(ToastOverlayModel::instance()->showNotice(content));
 }
 
+void OverlayToastService::showMessage(QString text)
+{
+    ToastOverlayModel::instance()->showMessage(text);
+}
+
 void OverlayToastService::dismiss(ToastId id)
 {
     ToastOverlayModel::instance()->dismiss(int(id));

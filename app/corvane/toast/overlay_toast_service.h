@@ -9,5 +9,6 @@ public:
     QCoro::Task<ToastId> showCustomToast(pelko::CustomToast toast) override;
     QCoro::Task<ToastId> showLoadingToast() override;
     ToastId showNotice(QString content) override;
+    void showMessage(QString text) override;
     void dismiss(ToastId id) override;
 };

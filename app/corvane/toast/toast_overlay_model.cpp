@@ -43,6 +43,16 @@ int ToastOverlayModel::showNotice(const QString &notice)
     return add(Notice, AlertToast{}, notice, 0);
 }
 
+int ToastOverlayModel::showMessage(const QString &text)
+{
+    for (int row = int(m_items.size()) - 1; row >= 0; --row)
+        if (m_items[row].kind == Message)
+            dismiss(m_items[row].id);
+    AlertToast message;
+    message.title = text;
+    return add(Message, std::move(message), QString(), 4);
+}
+
 void ToastOverlayModel::dismiss(int id)
 {
     const int row = indexOf(id);

@@ -39,7 +39,7 @@ class ToastOverlayModel : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Kind { Alert, Loading, Notice };
+    enum Kind { Alert, Loading, Notice, Message };
     Q_ENUM(Kind)
     enum Role {
         IdRole = Qt::UserRole + 1,
@@ -63,6 +63,8 @@ public:
     int showLoadingToast();
     // A notice with its own content (for example "no_internet"), shown until dismissed.
     Q_INVOKABLE int showNotice(const QString &notice);
+    // A plain message at the bottom of the window for 4 seconds; it replaces the one shown there.
+    Q_INVOKABLE int showMessage(const QString &text);
     Q_INVOKABLE void dismiss(int id);
     Q_INVOKABLE void clear();
 

@@ -1,18 +1,25 @@
 // Renders one route, dialog or toast of the application to a PNG without a display:
 //   pelko_screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark] [hover:X,Y]
 // ROUTE is a route name (HomeDesktop), a page address (/contactDetails?contactId=7), or one of
-// splash, load, toast, loading-toast, notice, confirm, info, gallery (the shared components).
+// splash, load, toast, loading-toast, notice, confirm, info, gallery (the shared components),
+// qr, scanner, overlay, media-source, file-format, coin-picker, coin-picker-locked, components
+// (coin rows, count-down, line chart).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
+#include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
+#include "corvane/toast/overlay_toast_service.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "pages/load/load_model.h"
+#include "screenshot_components.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -36,7 +43,9 @@ int usage()
 {
     QTextStream(stderr) << "usage: screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark] [hover:X,Y]\n"
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
-                           "       splash, load, toast, loading-toast, notice, confirm, info, gallery\n";
+                           "       splash, load, toast, loading-toast, notice, confirm, info, gallery,\n"
+                           "       qr, scanner, overlay, media-source, file-format,\n"
+                           "       coin-picker, coin-picker-locked, components\n";
     return 2;
 }
 } // namespace
@@ -129,9 +138,46 @@ int main(int argc, char *argv[])
                            {{QStringLiteral("title"), QStringLiteral("Error")},
                             {QStringLiteral("message"), QStringLiteral("Incorrect Password.")},
                             {QStringLiteral("buttonText"), QStringLiteral("Ok")}});
+    } else if (what == QLatin1String("qr") || what == QLatin1String("scanner") || what == QLatin1String("overlay")) {
+        // The shared widgets on their own, over the window: the QR cards at the phone page's and
+        // the desktop dialog's sizes, or the camera scanner (its overlay and, without a camera,
+        // its message).
+        router->goNamed(base);
+        const QByteArray qml = what == QLatin1String("qr")
+            ? QByteArrayLiteral("import QtQuick\nimport Pelko\nRectangle { anchors.fill: parent; color: CorvaneTheme.secondaryBackground\n"
+                                "  Grid { anchors.centerIn: parent; spacing: 32; columns: parent.width > 500 ? 2 : 1\n"
+                                "    CustomQrView { width: 220; height: 220; data: 'bitcoin:bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh?amount=0.015' }\n"
+                                "    CustomQrView { width: 190; height: 190; data: 'bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh' } } }")
+            : what == QLatin1String("scanner")
+            ? QByteArrayLiteral("import QtQuick\nimport Pelko\nItem { anchors.fill: parent\n  QrScannerWebMac {} }")
+            // The overlay alone over the page, so the dimming and the cut-out show.
+            : QByteArrayLiteral("import QtQuick\nimport Pelko\nScannerOverlayItem { anchors.fill: parent; borderColor: CorvaneTheme.primary\n"
+                                "  scanWindow: Qt.rect(width / 2 - 100, height / 2 - 100, 200, 200) }");
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/screenshot/Widgets.qml")));
+        auto *item = qobject_cast<QQuickItem *>(component.create());
+        if (!item) {
+            QTextStream(stderr) << component.errorString() << "\n";
+            return 1;
+        }
+        item->setParentItem(window->contentItem());
+        item->setZ(500);
+    } else if (what == QLatin1String("media-source")) {
+        router->goNamed(base);
+        router->showSheet(cvQmlUrl(QStringLiteral("corvane/media/MediaSourceSheet.qml")));
+    } else if (what == QLatin1String("file-format")) {
+        router->goNamed(base);
+        static OverlayToastService overlayToasts;
+        pelko::ToastService::install(&overlayToasts);
+        validateFileFormat(QStringLiteral("logo.webp"));
     } else if (what == QLatin1String("gallery")) {
         setRoutePage(base, QUrl::fromLocalFile(QStringLiteral(PELKO_GALLERY_QML)));
         router->goNamed(base);
+    } else if (isComponentShowcase(what)) {
+        router->goNamed(base);
+        settle(300);
+        if (!showComponentShowcase(what, engine, window))
+            return 1;
     } else if (what.startsWith(QLatin1Char('/'))) {
         router->go(what);
     } else if (findRouteByName(what)) {

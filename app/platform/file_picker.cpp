@@ -1,0 +1,161 @@
+#include "file_picker.h"
+
+#include <QBuffer>
+#include <QCamera>
+#include <QCameraDevice>
+#include <QCoro/QCoroSignal>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageCapture>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <memory>
+
+namespace pelko::platform {
+
+namespace {
+FilePicker *g_picker = nullptr;
+} // namespace
+
+FilePicker *FilePicker::current()
+{
+    return g_picker;
+}
+
+void FilePicker::install(FilePicker *picker)
+{
+    g_picker = picker;
+}
+
+PickedFile readPickedFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw FilePickerError(QStringLiteral("The file %1 could not be read.").arg(info.fileName()));
+    if (info.size() > kMaxPickedFileBytes)
+        throw FilePickerError(QStringLiteral("The file %1 is larger than 10 MB and cannot be used.").arg(info.fileName()));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FilePickerError(QStringLiteral("The file %1 could not be read.").arg(info.fileName()));
+    // Read at most one byte past the cap, in case the file grew after the check.
+    QByteArray bytes = file.read(kMaxPickedFileBytes + 1);
+    if (bytes.size() > kMaxPickedFileBytes)
+        throw FilePickerError(QStringLiteral("The file %1 is larger than 10 MB and cannot be used.").arg(info.fileName()));
+    if (file.error() != QFileDevice::NoError)
+        throw FilePickerError(QStringLiteral("The file %1 could not be read.").arg(info.fileName()));
+    return PickedFile{info.fileName(), std::move(bytes)};
+}
+
+namespace {
+// Turns the dialog's QML signals into one C++ signal that a coroutine can wait for.
+class DialogWaiter : public QObject
+{
+    Q_OBJECT
+public slots:
+    void onAccepted() { emit done(true); }
+    void onRejected() { emit done(false); }
+signals:
+    void done(bool accepted);
+};
+} // namespace
+
+QCoro::Task<std::optional<QString>> DialogFilePicker::openDialog(QString title, QStringList nameFilters, QString folder)
+{
+    if (!m_engine)
+        throw FilePickerError(QStringLiteral("No file dialog is available."));
+    QQmlComponent component(m_engine);
+    component.setData(QByteArrayLiteral("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFile }"),
+                      QUrl(QStringLiteral("qrc:/pelko/FilePickerDialog.qml")));
+    std::unique_ptr<QObject, void (*)(QObject *)> dialog(component.create(), [](QObject *o) {
+        if (o)
+            o->deleteLater();
+    });
+    if (!dialog)
+        throw FilePickerError(QStringLiteral("The file dialog could not be opened."));
+    dialog->setProperty("title", title);
+    if (!nameFilters.isEmpty())
+        dialog->setProperty("nameFilters", nameFilters);
+    if (!folder.isEmpty())
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
+
+    DialogWaiter waiter;
+    QObject::connect(dialog.get(), SIGNAL(accepted()), &waiter, SLOT(onAccepted()));
+    QObject::connect(dialog.get(), SIGNAL(rejected()), &waiter, SLOT(onRejected()));
+    QMetaObject::invokeMethod(dialog.get(), "open");
+    const bool accepted = co_await qCoro(&waiter, &DialogWaiter::done);
+    if (!accepted)
+        co_return std::nullopt;
+    const QString path = dialog->property("selectedFile").toUrl().toLocalFile();
+    if (path.isEmpty())
+        co_return std::nullopt;
+    co_return path;
+}
+
+namespace {
+constexpr std::chrono::seconds kCameraLimit{15};
+
+// One still from the rear camera (else the first), as JPEG.
+QCoro::Task<std::optional<PickedFile>> captureStill()
+{
+    const QList<QCameraDevice> inputs = QMediaDevices::videoInputs();
+    if (inputs.isEmpty())
+        throw FilePickerError(QStringLiteral("No camera was found on this device."));
+    QCameraDevice device = inputs.constFirst();
+    for (const QCameraDevice &d : inputs)
+        if (d.position() == QCameraDevice::BackFace)
+            device = d;
+    QCamera camera(device);
+    QImageCapture capture;
+    QMediaCaptureSession session;
+    session.setCamera(&camera);
+    session.setImageCapture(&capture);
+    camera.start();
+    if (!capture.isReadyForCapture()) {
+        const auto ready = co_await qCoro(&capture, &QImageCapture::readyForCaptureChanged, kCameraLimit);
+        if (!ready || !*ready)
+            throw FilePickerError(QStringLiteral("The camera could not be started."));
+    }
+    capture.capture();
+    const auto shot = co_await qCoro(&capture, &QImageCapture::imageCaptured, kCameraLimit);
+    camera.stop();
+    if (!shot)
+        throw FilePickerError(QStringLiteral("The camera took no picture."));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    std::get<1>(*shot).save(&buffer, "JPEG");
+    co_return PickedFile{QStringLiteral("camera.jpg"), bytes};
+}
+} // namespace
+
+QCoro::Task<std::optional<PickedFile>> DialogFilePicker::pickFile()
+{
+    const QString title = QStringLiteral("Open file");
+    const auto path = co_await openDialog(title, {}, {});
+    if (!path)
+        co_return std::nullopt;
+    co_return readPickedFile(*path);
+}
+
+QCoro::Task<std::optional<PickedFile>> DialogFilePicker::pickPicture(MediaSource source)
+{
+    if (source != MediaSource::camera) {
+        const QStringList filters{QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"),
+                                  QStringLiteral("All files (*)")};
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        const auto path = co_await openDialog(QStringLiteral("Choose a picture"), filters, folder);
+        if (!path)
+            co_return std::nullopt;
+        co_return readPickedFile(*path);
+    }
+    co_return co_await captureStill();
+}
+
+} // namespace pelko::platform
+
+#include "file_picker.moc"

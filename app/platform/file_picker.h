@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+class QQmlEngine;
+
+namespace pelko::platform {
+
+// The source of a picture: the photo or video gallery, or the camera.
+enum class MediaSource { photoGallery, videoGallery, camera };
+
+// A file the user chose: its original name (last path segment) and contents.
+struct PickedFile
+{
+    QString name;
+    QByteArray bytes;
+};
+
+// A pick that failed (the file is too large or unreadable, no camera). The message is meant for
+// the user.
+class FilePickerError : public std::runtime_error
+{
+public:
+    explicit FilePickerError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Picked files are read whole into memory; larger ones are refused before reading.
+constexpr qint64 kMaxPickedFileBytes = 10 * 1024 * 1024;
+
+// Reads the file at `path`; throws FilePickerError when it is larger than the cap or unreadable.
+PickedFile readPickedFile(const QString &path);
+
+// The platform's file-open dialog and picture picker. Each answers nothing when the user cancels.
+class FilePicker
+{
+public:
+    virtual ~FilePicker() = default;
+    // One file of any type.
+    virtual QCoro::Task<std::optional<PickedFile>> pickFile() = 0;
+    // One picture from the camera (source camera) or from the picture gallery (any other source).
+    virtual QCoro::Task<std::optional<PickedFile>> pickPicture(MediaSource source) = 0;
+
+    // The picker in use; none until the application installs one.
+    static FilePicker *current();
+    static void install(FilePicker *picker);
+};
+
+// The Qt Quick file dialog for files and gallery pictures, and a still from the camera (Qt
+// Multimedia) for the camera source.
+class DialogFilePicker : public FilePicker
+{
+public:
+    explicit DialogFilePicker(QQmlEngine *engine) : m_engine(engine) {}
+
+    QCoro::Task<std::optional<PickedFile>> pickFile() override;
+    QCoro::Task<std::optional<PickedFile>> pickPicture(MediaSource source) override;
+
+private:
+    QCoro::Task<std::optional<QString>> openDialog(QString title, QStringList nameFilters, QString folder);
+    QQmlEngine *m_engine;
+};
+
+} // namespace pelko::platform
