@@ -8,6 +8,7 @@
 #include "corvane/toast/overlay_toast_service.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/init_chains_and_providers.h"
+#include "custom_code/actions/market_prices.h"
 #include "managers/app_helpers.h"
 #include "pages/load/state_load_services.h"
 #include "platform/file_picker.h"
@@ -40,6 +41,7 @@ int main(int argc, char *argv[])
     pelko::Deployment deployment = pelko::Deployment::loadDefault();
     pelko::AppServices services = pelko::AppServices::createDefault(deployment);
     pelko::services::ChainGateway::configure(pelko::services::ChainGateway::settingsFromDeployment(deployment));
+    pelko::services::installMarketData(deployment.marketDataUrl());
     pelko::platform::Preferences *prefs = services.preferences.get();
     // The theme is read before the window exists (see loadMainWindow), not as a start-up step.
     const CorvaneTheme::Store themeStore{[prefs](const QString &key) { return prefs->getBool(key); },
