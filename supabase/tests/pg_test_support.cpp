@@ -1,6 +1,7 @@
 #include "pg_test_support.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -77,6 +78,50 @@ std::string socketDir() {
 
 std::string conninfoFor(const std::string& database) {
     return "host=" + socketDir() + " dbname=" + database + " user=postgres";
+}
+
+namespace {
+void shell(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+std::string cluster() { return sourceDir() + "/scripts/backend-cluster"; }
+}  // namespace
+
+PrivateCluster::PrivateCluster() {
+    std::string pattern = "/tmp/pelko-pgown.XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+    dir_ = pattern;
+    socket_ = dir_ + "/pg/run";
+    try {
+        // Run as root, the cluster belongs to the postgres user, which must reach the folder.
+        std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+        // Durable, as ./run has it: an immediate stop must not lose what was committed.
+        shell(cluster() + " init " + dir_ + "/pg >/dev/null");
+        start();
+        shell("psql -X -q -h " + socket_ + " -U postgres -d postgres -c 'create database pelko' >/dev/null");
+        shell(cluster() + " apply " + dir_ + "/pg pelko");
+    } catch (...) {
+        this->~PrivateCluster();
+        throw;
+    }
+}
+
+PrivateCluster::~PrivateCluster() {
+    if (dir_.empty()) return;
+    std::system((cluster() + " stop " + dir_ + "/pg >/dev/null 2>&1").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+    dir_.clear();
+}
+
+std::string PrivateCluster::conninfo(const std::string& user) const {
+    return "host=" + socket_ + " dbname=pelko user=" + user;
+}
+
+void PrivateCluster::start() { shell(cluster() + " start " + dir_ + "/pg"); }
+
+void PrivateCluster::stop() {
+    shell(cluster() + " stop " + dir_ + "/pg immediate");
 }
 
 TestDatabase::TestDatabase() {

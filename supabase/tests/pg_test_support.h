@@ -50,6 +50,24 @@ private:
     std::string name_;
 };
 
+// A cluster of its own, for tests that kill or restart PostgreSQL: created in a temporary folder
+// with the schema and seed in the database "pelko", stopped and removed at the end.
+class PrivateCluster {
+public:
+    PrivateCluster();
+    ~PrivateCluster();
+    PrivateCluster(const PrivateCluster&) = delete;
+    PrivateCluster& operator=(const PrivateCluster&) = delete;
+
+    const std::string& socketDir() const { return socket_; }
+    std::string conninfo(const std::string& user = "postgres") const;
+    void start();
+    void stop();  // immediate shutdown: what a crash leaves behind, then recovery at the next start
+
+private:
+    std::string dir_, socket_;
+};
+
 std::string readFile(const std::string& path);
 std::string sourceDir();  // the repository root
 

@@ -257,6 +257,16 @@ TEST_F(Schema, WalletConfigsRejectMalformedRows) {
     EXPECT_EQ(admin.exec("select count(*) from wallet_configs").at(0, 0), "0");
 }
 
+TEST_F(Schema, CloudCopiesHaveASizeLimit) {
+    const std::string limit(524288, 'a');
+    EXPECT_TRUE(add(kId1, limit).ok);
+    EXPECT_EQ(add(kId2, limit + "aa").sqlState, "23514");
+    EXPECT_EQ(add(kId2, std::string(900 * 1024, 'a')).sqlState, "23514");
+    EXPECT_EQ(update(kId1, limit + "aa").sqlState, "23514");
+    EXPECT_EQ(storedData(kId1).size(), limit.size());
+    EXPECT_EQ(admin.exec("select count(*) from wallet_configs").at(0, 0), "1");
+}
+
 TEST_F(Schema, OwnerProofGuardsWritesOnceStored) {
     // Row created with a proof: every write needs the same proof.
     ASSERT_TRUE(add(kId1, "01", kProof).ok);

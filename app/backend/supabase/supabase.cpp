@@ -13,6 +13,15 @@ SupabaseError::SupabaseError(int status, QString code, const QString &message, Q
 {
 }
 
+WalletConfigOwnerError::WalletConfigOwnerError(int status, QString code, QString details, QString hint)
+    : SupabaseError(status, std::move(code),
+                    QStringLiteral("This wallet's cloud copy is held by another owner proof (it was created elsewhere), "
+                                   "so it cannot be changed from this wallet. Your contacts and settings on this "
+                                   "device are unchanged."),
+                    std::move(details), std::move(hint))
+{
+}
+
 namespace {
 
 // Every byte but the unreserved ones is escaped, so "+", "&" and "=" in a value stay data.
@@ -118,6 +127,8 @@ QCoro::Task<QJsonValue> SupabaseClient::send(QString path, QString query,
 
     QNetworkRequest request(url);
     request.setTransferTimeout(m_timeoutMs);
+    // A redirect would carry the key to wherever the answer points: none is followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("apikey", m_anonKey.toUtf8());
     request.setRawHeader("Authorization", "Bearer " + m_anonKey.toUtf8());
     request.setRawHeader("Accept", "application/json");
@@ -146,9 +157,17 @@ QCoro::Task<QJsonValue> SupabaseClient::send(QString path, QString query,
     if (status < 200 || status > 299) {
         const QJsonObject e = doc.object();
         const QString message = textOf(e.value(QStringLiteral("message")));
-        throw SupabaseError(status, textOf(e.value(QStringLiteral("code"))),
-                            message.isEmpty() ? QStringLiteral("The backend answered with status %1").arg(status) : message,
-                            textOf(e.value(QStringLiteral("details"))), textOf(e.value(QStringLiteral("hint"))));
+        const QString code = textOf(e.value(QStringLiteral("code")));
+        const QString details = textOf(e.value(QStringLiteral("details")));
+        const QString hint = textOf(e.value(QStringLiteral("hint")));
+        // The wallet-config procedures refuse a write whose owner proof differs from the stored one
+        // with this text (supabase/migrations).
+        if (code == QStringLiteral("42501") && message == QStringLiteral("wallet config owner proof does not match"))
+            throw WalletConfigOwnerError(status, code, details, hint);
+        QString fallback = QStringLiteral("The backend answered with status %1").arg(status);
+        if (status >= 300 && status <= 399)
+            fallback = QStringLiteral("The backend answered with a redirect (status %1), which is not followed").arg(status);
+        throw SupabaseError(status, code, message.isEmpty() ? fallback : message, details, hint);
     }
     if (data.isEmpty())
         co_return QJsonValue(QJsonValue::Null);

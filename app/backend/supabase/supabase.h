@@ -32,6 +32,15 @@ private:
     QString m_code, m_details, m_hint;
 };
 
+// A write to a wallet's cloud copy refused because the copy is bound to another owner proof: its
+// id (the hash of the wallet's Bitcoin address) is public, so someone else may have created it
+// first. Nothing was changed, on the backend or on this device.
+class WalletConfigOwnerError : public SupabaseError
+{
+public:
+    WalletConfigOwnerError(int status, QString code, QString details, QString hint);
+};
+
 class SupabaseClient;
 
 // A select being built: `from(table).select(columns).eq(column, value)`, then `execute()`.

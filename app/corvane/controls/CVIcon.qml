@@ -44,7 +44,12 @@ Item {
         // check mark
         0xF00C: { stroke: "M4.5 12.5l5 5l10-11", width: 3 },
         // brightness: a half moon
-        0xE3A9: { fill: "M20 14.5A8.5 8.5 0 0 1 9.5 4a8.5 8.5 0 1 0 10.5 10.5z" }
+        0xE3A9: { fill: "M20 14.5A8.5 8.5 0 0 1 9.5 4a8.5 8.5 0 1 0 10.5 10.5z" },
+        // check mark
+        0xF00C: { stroke: "M4 12.5l5 5L20 6.5", width: 3.2 },
+        // small arrow up (ascending) and down (descending)
+        0xE90C: { fill: "M12 3l8 10h-5v8h-6v-8H4z" },
+        0xE90B: { fill: "M12 21l8-10h-5V3h-6v8H4z" }
     })
     readonly property var spec: glyphs[glyph] || glyphs[0x21]
 

@@ -3,12 +3,14 @@
 #include "app_state.h"
 #include "app_state_store.h"
 #include "corvane/async/async_semaphore.h"
+#include "corvane/async/detached.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/secret_text.h"
 
 #include <chainlib/encoding.h>
 #include <chainlib/hash.h>
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -280,9 +282,18 @@ QCoro::Task<bool> verifyPassword(CVAppState *state, std::optional<QString> passw
     const QString key = index < r.passEnc.size() ? r.passEnc[index] : QString();
     const bool ok = keyFormMatches(*password, key, item);
     wipeText(*password);
-    if (ok)
+    if (!ok)
+        co_return false;
+    // The password is right whatever happens to the conversion; it is tried again next time.
+    std::exception_ptr upgradeFailure;
+    try {
         co_await upgradeLocked(store);
-    co_return ok;
+    } catch (...) {
+        upgradeFailure = std::current_exception();
+    }
+    if (upgradeFailure)
+        qWarning().noquote() << "Converting the saved passwords failed:" << corvane::async::describeError(upgradeFailure);
+    co_return true;
 }
 
 QCoro::Task<bool> deletePassword(CVAppState *state, int index)

@@ -123,7 +123,7 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
             try {
                 chainlib::TransactionOptions options;
                 options.memo = memo;
-                // shownFeeBase: the most this send may pay, for the chain library's fee bound.
+                options.shownFee = shownFeeBase;
                 return {c.makeTransation(key, to, base, options), std::nullopt};
             } catch (const std::exception &e) {
                 return {std::nullopt, e.what()};

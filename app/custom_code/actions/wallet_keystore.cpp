@@ -124,7 +124,7 @@ std::optional<std::string> readKeystoreV3(const QString &text, const QString &pa
             const auto r = intField(params.value(QStringLiteral("r")));
             const auto p = intField(params.value(QStringLiteral("p")));
             if (!n || !r || !p || *n < 2 || (*n & (*n - 1)) || *n > limits.maxScryptN || *p > limits.maxScryptP
-                || *r > 64 || 128 * *n * *r > limits.maxScryptMemory)
+                || *r > 64 || 128 * *n * *r > limits.maxScryptMemory || *n * *r * *p > limits.maxScryptCost)
                 return std::nullopt;
             key = chainlib::scrypt(pass.view(), *salt, *n, std::uint32_t(*r), std::uint32_t(*p), *dklen,
                                    limits.maxScryptMemory + (1u << 20));

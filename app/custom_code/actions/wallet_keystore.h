@@ -27,6 +27,7 @@ struct KeystoreV3Limits
     std::uint64_t maxScryptN = 1u << 18;        // geth's "standard" files
     std::uint64_t maxScryptMemory = 256u << 20; // 128 * n * r bytes
     std::uint32_t maxScryptP = 16;
+    std::uint64_t maxScryptCost = (1u << 18) * 8; // n * r * p, the work of geth's "standard" files
     std::uint64_t maxPbkdf2Iterations = 10'000'000;
     std::size_t maxCiphertextBytes = 64 * 1024;
 };

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,82 @@ TEST_F(BackendClient, TablesAndProceduresRoundTrip)
     const auto plus = result(AppTokenTable().queryRows(
         [](PostgrestFilterBuilder q) { return q.eq(QStringLiteral("name"), QStringLiteral("a+b&c=d%")); }, client.get()));
     EXPECT_TRUE(plus.isEmpty());
+}
+
+TEST_F(BackendClient, ACloudCopyHeldByAnotherOwnerProofHasItsOwnError)
+{
+    const QString id = QString(64, u'f');
+    auto write = [&](const QString &function, QJsonObject args) { return result(client->rpc(function, args)); };
+    // Someone who knows the wallet's address created its copy first, with their own proof.
+    write(QStringLiteral("addwalletconfigs"), {{QStringLiteral("id"), id},
+                                               {QStringLiteral("data"), QStringLiteral("0bad")},
+                                               {QStringLiteral("iv"), QString(24, u'0')},
+                                               {QStringLiteral("tag"), QString(32, u'1')},
+                                               {QStringLiteral("owner_proof"), QString(64, u'a')}});
+    const QJsonObject update{{QStringLiteral("update_id"), id},
+                             {QStringLiteral("update_data"), QStringLiteral("0a0b")},
+                             {QStringLiteral("update_iv"), QString(24, u'0')},
+                             {QStringLiteral("update_tag"), QString(32, u'1')},
+                             {QStringLiteral("update_owner_proof"), QString(64, u'b')}};
+    try {
+        write(QStringLiteral("updatewalletconfigs"), update);
+        FAIL() << "a write with another owner proof must fail";
+    } catch (const WalletConfigOwnerError &e) {
+        EXPECT_EQ(e.code(), QStringLiteral("42501"));
+        EXPECT_NE(std::string(e.what()).find("held by another owner proof"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("unchanged"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(admin.exec("select data from wallet_configs where id = $1", {id.toStdString()}).at(0, 0), "0bad");
+
+    // Other refusals keep the plain error.
+    sql("revoke select on app_token from anon");
+    try {
+        result(AppTokenTable().queryRows([](PostgrestFilterBuilder q) { return q; }, client.get()));
+        FAIL() << "a refused read must fail";
+    } catch (const WalletConfigOwnerError &) {
+        FAIL() << "a refused read is no ownership conflict";
+    } catch (const SupabaseError &e) {
+        EXPECT_EQ(e.code(), QStringLiteral("42501"));
+    }
+}
+
+TEST_F(BackendClient, RedirectsAreNotFollowed)
+{
+    // The second server would learn the key if the client followed the first one's redirect.
+    QTcpServer elsewhere, redirecting;
+    ASSERT_TRUE(elsewhere.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(redirecting.listen(QHostAddress::LocalHost, 0));
+    int reachedElsewhere = 0;
+    QObject::connect(&elsewhere, &QTcpServer::newConnection, [&] {
+        ++reachedElsewhere;
+        elsewhere.nextPendingConnection()->close();
+    });
+    const QByteArray answer = "HTTP/1.1 307 Temporary Redirect\r\nLocation: http://127.0.0.1:" +
+                              QByteArray::number(elsewhere.serverPort()) +
+                              "/rest/v1/rpc/getwalletconfigs\r\nContent-Length: 0\r\n\r\n";
+    QObject::connect(&redirecting, &QTcpServer::newConnection, [&] {
+        QTcpSocket *s = redirecting.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s, answer] {
+            if (s->readAll().contains("\r\n\r\n"))
+                s->write(answer);
+        });
+    });
+    SupabaseClient redirected(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(redirecting.serverPort())),
+                              QStringLiteral("secret-key"));
+    for (bool post : {true, false}) {
+        try {
+            if (post)
+                result(redirected.rpc(QStringLiteral("getwalletconfigs"), {{QStringLiteral("get_id"), QString(64, u'e')}}));
+            else
+                result(AppTokenTable().queryRows([](PostgrestFilterBuilder q) { return q; }, &redirected));
+            FAIL() << "a redirect must fail the request";
+        } catch (const SupabaseError &e) {
+            EXPECT_EQ(e.status(), 307);
+            EXPECT_NE(std::string(e.what()).find("redirect"), std::string::npos) << e.what();
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reachedElsewhere, 0);
 }
 
 TEST_F(BackendClient, FillsTheApplicationState)

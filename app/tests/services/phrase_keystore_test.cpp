@@ -173,6 +173,18 @@ TEST(Keystore, HostileKdfParametersAreRefusedBeforeAnyWork)
         EXPECT_EQ(readKeystoreV3(text(k), QStringLiteral("pässwörd 1")), std::nullopt) << c.key;
         EXPECT_LT(t.elapsed(), 1000) << c.key;
     }
+    // Each parameter within its cap, the product beyond the work of the largest common files.
+    QJsonObject k = base[QStringLiteral("scrypt")].toObject();
+    QJsonObject crypto = k[QStringLiteral("crypto")].toObject();
+    QJsonObject params = crypto[QStringLiteral("kdfparams")].toObject();
+    params[QStringLiteral("n")] = 262144;
+    params[QStringLiteral("p")] = 4;
+    crypto[QStringLiteral("kdfparams")] = params;
+    k[QStringLiteral("crypto")] = crypto;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(readKeystoreV3(text(k), QStringLiteral("pässwörd 1")), std::nullopt);
+    EXPECT_LT(t.elapsed(), 1000);
 }
 
 TEST(Keystore, FileValidityTable)

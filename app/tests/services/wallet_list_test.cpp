@@ -8,6 +8,7 @@
 #include "custom_code/actions/wallet_keystore.h"
 #include "custom_code/actions/wallet_list.h"
 #include "managers/app_helpers.h"
+#include "platform/fakes/memory_file_saver.h"
 
 #include <QJsonArray>
 #include <QTimeZone>
@@ -99,6 +100,19 @@ TEST_F(WalletListTest, AddWalletStoresRecordKeystoreAndListThenMakesItCurrent)
     EXPECT_EQ(await(getMnemonicFromKeystore(&state, QStringLiteral("pb")), 20000), std::nullopt);
     await(state.flushWrites());
     EXPECT_EQ(store.entries.value(QStringLiteral("cv_currentWalletIndex")), QStringLiteral("2"));
+
+    // Export: nothing saved for a wrong password; the stored text unchanged for the right one.
+    pelko::platform::MemoryFileSaver saver;
+    EXPECT_FALSE(await(downloadKeystore(&state, &saver, QStringLiteral("pb")), 20000));
+    EXPECT_TRUE(saver.saved.isEmpty());
+    EXPECT_TRUE(await(downloadKeystore(&state, &saver, QStringLiteral("pc")), 20000));
+    ASSERT_EQ(saver.saved.size(), 1);
+    EXPECT_EQ(saver.saved[0].name, QStringLiteral("keystore"));
+    EXPECT_EQ(saver.saved[0].extension, QStringLiteral("json"));
+    EXPECT_EQ(saver.saved[0].mimeType, QStringLiteral("application/json"));
+    EXPECT_EQ(QString::fromLatin1(saver.saved[0].bytes), c->keystore());
+    saver.fail = true;
+    EXPECT_FALSE(await(downloadKeystore(&state, &saver, QStringLiteral("pc")), 20000));
 }
 
 TEST_F(WalletListTest, AFailedAddWalletLeavesEverythingAsBefore)

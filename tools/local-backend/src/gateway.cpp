@@ -1,5 +1,7 @@
 #include "gateway.h"
 
+#include "connections.h"
+#include "input_limits.h"
 #include "jwt.h"
 #include "query.h"
 #include "schema_cache.h"
@@ -7,6 +9,9 @@
 #include <httplib.h>
 #include <libpq-fe.h>
 #include <nlohmann/json.hpp>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -33,7 +38,7 @@ int statusForSqlState(const std::string& state, bool anonymous) {
     if (state == "42883" || state == "42P01") return 404;
     if (state == "P0001") return 400;
     const std::string cls = state.substr(0, 2);
-    if (cls == "08" || cls == "53") return 503;
+    if (cls == "08" || cls == "53" || state == "57P01" || state == "57P02" || state == "57P03") return 503;
     if (cls == "0L" || cls == "0P" || cls == "28") return 403;
     if (cls == "54") return 413;
     if (cls == "P0") return 400;
@@ -52,7 +57,15 @@ void answerError(httplib::Response& res, int status, const std::string& code, co
     res.set_content(body.dump(), "application/json; charset=utf-8");
 }
 
-// One connection of the pool; returned on destruction.
+// The database went away (or cannot be reached): answered 503 with a plain message, never with
+// libpq's own text.
+struct DatabaseUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const char* kConnectionLost = "Database connection error. Retrying the connection.";
+
+// One connection of the pool; returned on destruction, unless it broke.
 class Pool {
 public:
     Pool(std::string conninfo, int size) : conninfo_(std::move(conninfo)), size_(size) {}
@@ -91,7 +104,7 @@ public:
                 std::lock_guard g(mutex_);
                 --open_;
                 cv_.notify_one();
-                throw std::runtime_error(msg);
+                throw DatabaseUnavailable(msg);
             }
             PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
         }
@@ -100,8 +113,18 @@ public:
 
 private:
     void release(PGconn* c) {
+        // A connection left inside a transaction would run the next request in it (read-only,
+        // or as another role): end it, or give the connection up.
+        if (PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) != PQTRANS_IDLE) {
+            PQclear(PQexec(c, "rollback"));
+        }
         std::lock_guard g(mutex_);
-        idle_.push_back(c);
+        if (PQstatus(c) != CONNECTION_OK || PQtransactionStatus(c) != PQTRANS_IDLE) {
+            PQfinish(c);
+            --open_;
+        } else {
+            idle_.push_back(c);
+        }
         cv_.notify_one();
     }
 
@@ -119,24 +142,81 @@ struct PgFailure {
 };
 
 using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
+using Clock = std::chrono::steady_clock;
+
+PgFailure failureOf(PGconn* c, const PGresult* r) {
+    auto field = [&](int f) -> std::optional<std::string> {
+        const char* v = r ? PQresultErrorField(r, f) : nullptr;
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    return PgFailure{field(PG_DIAG_SQLSTATE).value_or("XX000"), field(PG_DIAG_MESSAGE_PRIMARY).value_or(PQerrorMessage(c)),
+                     field(PG_DIAG_MESSAGE_DETAIL), field(PG_DIAG_MESSAGE_HINT)};
+}
+
+// Waits for the statement's results until the deadline; false when it passed.
+bool awaitResults(PGconn* c, Clock::time_point deadline, ResultPtr& last) {
+    while (true) {
+        if (!PQconsumeInput(c)) return true;  // the connection broke: its error is the result
+        while (!PQisBusy(c)) {
+            PGresult* r = PQgetResult(c);
+            if (!r) return true;
+            last.reset(r);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{PQsocket(c), POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+    }
+}
+
+// Ends a statement that outlived its deadline: a cancel first, then (a statement can trap the
+// cancel) the end of its server process, so that neither the answer nor the database waits on it.
+void stopStatement(PGconn* c, const std::string& conninfo, std::chrono::milliseconds grace) {
+    ResultPtr ignored(nullptr, &PQclear);
+    if (PGcancel* cancel = PQgetCancel(c)) {
+        char err[256];
+        PQcancel(cancel, err, sizeof err);
+        PQfreeCancel(cancel);
+    }
+    if (awaitResults(c, Clock::now() + grace, ignored)) return;
+    PGconn* admin = PQconnectdb(conninfo.c_str());
+    if (PQstatus(admin) == CONNECTION_OK) {
+        const std::string pid = std::to_string(PQbackendPID(c));
+        const char* params[] = {pid.c_str()};
+        PQclear(PQexecParams(admin, "select pg_terminate_backend($1::int)", 1, nullptr, params, nullptr, nullptr, 0));
+    }
+    PQfinish(admin);
+    if (!awaitResults(c, Clock::now() + grace, ignored)) {
+        // Still nothing: cut the connection, which the pool then drops.
+        ::shutdown(PQsocket(c), SHUT_RDWR);
+        PQconsumeInput(c);
+    }
+}
+
+struct Deadline {
+    Clock::time_point at;
+    std::string conninfo;
+    std::chrono::milliseconds grace;
+    bool passed = false;
+};
 
 ResultPtr run(PGconn* c, const std::string& sql, const std::vector<std::optional<std::string>>& params,
-              std::optional<PgFailure>& failure) {
+              std::optional<PgFailure>& failure, Deadline* deadline = nullptr) {
     std::vector<const char*> values;
     for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-    ResultPtr r(PQexecParams(c, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                             nullptr, 0),
-                &PQclear);
-    const auto st = PQresultStatus(r.get());
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        auto field = [&](int f) -> std::optional<std::string> {
-            const char* v = PQresultErrorField(r.get(), f);
-            return v ? std::optional<std::string>(v) : std::nullopt;
-        };
-        failure = PgFailure{field(PG_DIAG_SQLSTATE).value_or("XX000"),
-                            field(PG_DIAG_MESSAGE_PRIMARY).value_or(PQerrorMessage(c)), field(PG_DIAG_MESSAGE_DETAIL),
-                            field(PG_DIAG_MESSAGE_HINT)};
+    ResultPtr r(nullptr, &PQclear);
+    if (!PQsendQueryParams(c, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
+        failure = failureOf(c, nullptr);
+        return r;
     }
+    if (!awaitResults(c, deadline ? deadline->at : Clock::time_point::max(), r)) {
+        stopStatement(c, deadline->conninfo, deadline->grace);
+        deadline->passed = true;
+        failure = PgFailure{"57014", "canceling statement due to statement timeout", std::nullopt, std::nullopt};
+        return ResultPtr(nullptr, &PQclear);
+    }
+    const auto st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) failure = failureOf(c, r.get());
     return r;
 }
 
@@ -168,10 +248,15 @@ struct Gateway::Impl {
     Pool pool;
     SchemaCache cache;
     std::shared_mutex cacheMutex;
-    httplib::Server server;
+    std::mutex reloadMutex;
+    std::optional<Clock::time_point> lastMissReload;
+    GatedServer server;
     std::thread thread;
 
-    explicit Impl(Options o) : options(std::move(o)), pool(options.conninfo, options.poolSize) {}
+    explicit Impl(Options o)
+        : options(std::move(o)), pool(options.conninfo, options.poolSize),
+          server(ConnectionLimits{8, std::chrono::milliseconds(options.requestTimeoutMs),
+                                  std::chrono::milliseconds(options.idleTimeoutMs), 16 * 1024, 1 << 20}) {}
 
     void log(const std::string& line) {
         if (options.log) options.log(line);
@@ -180,13 +265,19 @@ struct Gateway::Impl {
     void loadSchema() {
         auto lease = pool.acquire();
         SchemaCache fresh;
-        fresh.load(lease->get());
+        try {
+            fresh.load(lease->get());
+        } catch (const std::runtime_error& e) {
+            if (PQstatus(lease->get()) != CONNECTION_OK) throw DatabaseUnavailable(e.what());
+            throw;
+        }
         std::unique_lock g(cacheMutex);
         cache = std::move(fresh);
     }
 
     // A name the cache does not know may be new since start (migrations applied later): read the
-    // catalog again once before answering that it does not exist.
+    // catalog again before answering that it does not exist, but at most once per interval, so
+    // that a flood of unknown names cannot keep the database busy reading its catalog.
     template <class Fn>
     auto withCache(Fn&& fn) {
         try {
@@ -194,8 +285,14 @@ struct Gateway::Impl {
             return fn(cache);
         } catch (const ApiError& e) {
             if (e.status != 404 && e.code != "42703" && e.code != "PGRST200") throw;
+            std::unique_lock g(reloadMutex, std::try_to_lock);
+            const auto now = Clock::now();
+            if (!g.owns_lock() ||
+                (lastMissReload && now - *lastMissReload < std::chrono::milliseconds(options.schemaReloadIntervalMs)))
+                throw;
+            lastMissReload = now;
+            loadSchema();
         }
-        loadSchema();
         std::shared_lock g(cacheMutex);
         return fn(cache);
     }
@@ -229,12 +326,15 @@ struct Gateway::Impl {
     }
 
     // Runs the statement in its own transaction as the request's role, with the time limit and
-    // the request's headers visible to row-level security.
+    // the request's headers visible to row-level security. The transaction ends on every path:
+    // the lease rolls back whatever is left open, or drops the connection.
     std::optional<PgFailure> execute(const Auth& auth, const httplib::Request& req, const SqlStatement& st,
                                      std::vector<std::optional<std::string>>& firstRow) {
-        auto lease = pool.acquire();
-        PGconn* c = lease->get();
-        std::optional<PgFailure> failure;
+        // Text values cannot hold NUL; libpq would cut them short at it.
+        for (const auto& p : st.params)
+            if (p && p->find('\0') != std::string::npos)
+                throw ApiError(400, "22P05", "unsupported Unicode escape sequence",
+                               std::string("\\u0000 cannot be converted to text."));
         json headers = json::object();
         for (const auto& [k, v] : req.headers) {
             std::string key = k;
@@ -242,35 +342,43 @@ struct Gateway::Impl {
             if (key == "authorization" || key == "apikey" || key == "cookie") continue;
             headers[key] = v;
         }
-        run(c, st.readOnly ? "begin isolation level read committed read only" : "begin", {}, failure);
+        const std::string headerText = headers.dump();  // the request was checked to be UTF-8
+        const std::string claimsText = auth.claims.dump();
+
+        auto lease = pool.acquire();
+        PGconn* c = lease->get();
+        std::optional<PgFailure> failure;
+        Deadline deadline{Clock::now() + std::chrono::milliseconds(options.statementTimeoutMs) + std::chrono::seconds(1),
+                          options.conninfo, std::chrono::seconds(1)};
+        auto lost = [&] { return PQstatus(c) != CONNECTION_OK && !deadline.passed; };
+        run(c, st.readOnly ? "begin isolation level read committed read only" : "begin", {}, failure, &deadline);
         if (!failure)
             run(c,
                 "select set_config('role', $1, true), set_config('statement_timeout', $2, true), "
                 "set_config('request.jwt.claims', $3, true), set_config('request.headers', $4, true), "
                 "set_config('request.method', $5, true), set_config('request.path', $6, true)",
-                {auth.role, std::to_string(options.statementTimeoutMs), auth.claims.dump(), headers.dump(),
-                 req.method, req.path},
-                failure);
+                {auth.role, std::to_string(options.statementTimeoutMs), claimsText, headerText, req.method, req.path},
+                failure, &deadline);
         if (!failure) {
-            auto r = run(c, st.sql, st.params, failure);
+            auto r = run(c, st.sql, st.params, failure, &deadline);
             if (!failure && PQntuples(r.get()) > 0)
                 for (int i = 0; i < PQnfields(r.get()); ++i)
                     firstRow.push_back(PQgetisnull(r.get(), 0, i) ? std::nullopt
                                                                   : std::optional<std::string>(PQgetvalue(r.get(), 0, i)));
         }
+        if (lost()) throw DatabaseUnavailable("connection lost");
+        if (deadline.passed) return failure;
         std::optional<PgFailure> endFailure;
-        run(c, failure ? "rollback" : "commit", {}, endFailure);
+        run(c, failure ? "rollback" : "commit", {}, endFailure, &deadline);
+        if (lost()) throw DatabaseUnavailable("connection lost");
         if (!failure && endFailure) failure = endFailure;
-        if (PQtransactionStatus(c) != PQTRANS_IDLE) {
-            std::optional<PgFailure> ignored;
-            run(c, "rollback", {}, ignored);
-        }
         return failure;
     }
 
     void answerPgFailure(httplib::Response& res, const PgFailure& f, const Auth& auth) {
-        answerError(res, statusForSqlState(f.state, auth.role == "anon"), f.state, f.message, nullable(f.details),
-                    nullable(f.hint));
+        const int status = statusForSqlState(f.state, auth.role == "anon");
+        if (status == 503) return answerError(res, 503, "PGRST000", kConnectionLost);
+        answerError(res, status, f.state, f.message, nullable(f.details), nullable(f.hint));
     }
 
     void handleRead(const httplib::Request& req, httplib::Response& res, const std::string& table) {
@@ -302,6 +410,10 @@ struct Gateway::Impl {
             const std::string type = req.get_header_value("Content-Type");
             if (!type.empty() && type.find("application/json") == std::string::npos)
                 throw ApiError(415, "PGRST107", "The request's Content-Type is not acceptable: " + type);
+            // Bounded before parsing: the parser and the serialiser recurse once per level.
+            if (!jsonDepthWithin(req.body, kMaxJsonDepth))
+                throw ApiError(400, "PGRST102", "Empty or invalid json",
+                               "JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
             args = json::parse(req.body, nullptr, false);
             if (args.is_discarded())
                 throw ApiError(400, "PGRST102", "Empty or invalid json");
@@ -317,18 +429,58 @@ struct Gateway::Impl {
         res.set_content(row.empty() || !row[0] ? "null" : *row[0], "application/json; charset=utf-8");
     }
 
+    // What PostgreSQL would refuse as text: bytes that are not UTF-8, and NUL, which libpq would
+    // silently cut the value at. Checked before anything else reads the request.
+    static void checkText(const std::string& text) {
+        if (text.find('\0') != std::string::npos)
+            throw ApiError(400, "22021", "invalid byte sequence for encoding \"UTF8\": 0x00");
+        if (!validUtf8(text)) throw ApiError(400, "22021", "invalid byte sequence for encoding \"UTF8\"");
+    }
+    static void checkRequestText(const httplib::Request& req) {
+        checkText(req.path);
+        for (const auto& [key, value] : parseQuery(req.target)) {
+            checkText(key);
+            checkText(value);
+        }
+        for (const auto& [key, value] : req.headers) {
+            checkText(key);
+            checkText(value);
+        }
+    }
+
+    // The path as logged: bytes outside printable ASCII percent-encoded, so that no request can
+    // write a line of its own into the log.
+    static std::string printable(const std::string& text) {
+        static const char* hex = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char c : text) {
+            if (c > 0x20 && c < 0x7f && c != '%') {
+                out += static_cast<char>(c);
+            } else {
+                out += '%';
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            }
+        }
+        return out;
+    }
+
     template <class Fn>
     void guarded(const httplib::Request& req, httplib::Response& res, Fn&& fn) {
         const auto started = std::chrono::steady_clock::now();
         try {
+            checkRequestText(req);
             fn();
         } catch (const ApiError& e) {
             answerError(res, e.status, e.code, e.what(), nullable(e.details), nullable(e.hint));
+        } catch (const DatabaseUnavailable&) {
+            answerError(res, 503, "PGRST000", kConnectionLost);
         } catch (const std::exception&) {
-            answerError(res, 503, "PGRST000", "Database client error. Retrying the connection.");
+            answerError(res, 500, "XX000", "Internal server error");
         }
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        log(req.method + " " + req.path + " " + std::to_string(res.status) + " " + std::to_string(ms.count()) + "ms");
+        log(printable(req.method) + " " + printable(req.path) + " " + std::to_string(res.status) + " " +
+            std::to_string(ms.count()) + "ms");
     }
 
     void routes() {
@@ -348,18 +500,22 @@ struct Gateway::Impl {
         server.Patch(R"(/rest/v1/([^/]+))", notAllowed);
         server.Put(R"(/rest/v1/([^/]+))", notAllowed);
         server.Delete(R"(/rest/v1/([^/]+))", notAllowed);
-        server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-            if (res.body.empty() && res.status == 404)
+        // Answers httplib gives before any route runs (unknown path, body too large, bad request
+        // line) get a PostgREST-shaped body and a log line too.
+        server.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+            if (!res.body.empty()) return;
+            if (res.status == 404)
                 answerError(res, 404, "PGRST125", "Invalid path specified in request URL");
+            else if (res.status == 413)
+                answerError(res, 413, "54000", "The request body exceeds the limit of 1048576 bytes");
+            else
+                answerError(res, res.status, "PGRST100", "The request could not be read");
+            log(printable(req.method) + " " + printable(req.path) + " " + std::to_string(res.status));
         });
     }
 };
 
-Gateway::Gateway(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {
-    impl_->server.set_payload_max_length(1 << 20);
-    impl_->server.set_read_timeout(10, 0);
-    impl_->routes();
-}
+Gateway::Gateway(Options options) : impl_(std::make_unique<Impl>(std::move(options))) { impl_->routes(); }
 
 Gateway::~Gateway() { stop(); }
 
@@ -382,10 +538,15 @@ int Gateway::startInBackground(int port) {
     return bound;
 }
 
+void Gateway::requestStop() {
+    if (impl_) impl_->server.stop();
+}
+
 void Gateway::stop() {
     if (!impl_) return;
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
+    impl_->server.closeConnections();
 }
 
 }  // namespace pelko::gateway

@@ -11,8 +11,11 @@ namespace pelko::gateway {
 struct Options {
     std::string conninfo;             // libpq connection string of the login role
     std::string jwtSecret;            // verifies the apikey / bearer tokens; empty: anonymous only
-    int statementTimeoutMs = 5000;    // per request
+    int statementTimeoutMs = 5000;    // per request; held even by a statement that ignores the cancel
     int poolSize = 4;
+    int schemaReloadIntervalMs = 1000;  // a name not in the cache reloads it at most this often
+    int requestTimeoutMs = 10000;       // how long a client may take to send its request
+    int idleTimeoutMs = 5000;           // how long a kept-alive connection may wait for its next request
     std::function<void(const std::string&)> log;  // one line per request; never queries or headers
 };
 
@@ -31,6 +34,8 @@ public:
     // bind() and serve() on a background thread.
     int startInBackground(int port);
     void stop();
+    // Only ends serve() (for a signal handler); stop() afterwards closes the connections.
+    void requestStop();
 
 private:
     struct Impl;

@@ -1,5 +1,7 @@
 #include "jwt.h"
 
+#include "input_limits.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -72,6 +74,9 @@ JwtCheck verifyJwt(const std::string& token, const std::string& secret, long lon
     auto body = base64UrlDecode(token.substr(d1 + 1, d2 - d1 - 1));
     auto sig = base64UrlDecode(token.substr(d2 + 1));
     if (!header || !body || !sig) return {std::nullopt, "JWSError JWSInvalidSignature"};
+    // The header is read before the signature is checked: no key is needed to send a deep one.
+    if (!jsonDepthWithin(*header, kMaxJsonDepth) || !jsonDepthWithin(*body, kMaxJsonDepth))
+        return {std::nullopt, "JWSError JWSInvalidSignature"};
     nlohmann::json h = nlohmann::json::parse(*header, nullptr, false);
     // Only HS256: "none" or another algorithm would let a caller choose how it is checked.
     if (!h.is_object() || h.value("alg", "") != "HS256") return {std::nullopt, "JWSError JWSInvalidSignature"};

@@ -18,7 +18,7 @@ namespace {
 pelko::gateway::Gateway* running = nullptr;
 
 void onSignal(int) {
-    if (running) running->stop();
+    if (running) running->requestStop();
 }
 
 int usage() {
@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
         std::signal(SIGINT, onSignal);
         gateway.serve();
         running = nullptr;
+        gateway.stop();
     } catch (const std::exception& e) {
         std::cerr << "pelko-local-backend: " << e.what() << "\n";
         return 1;

@@ -1,5 +1,7 @@
 #include "query.h"
 
+#include "input_limits.h"
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -42,6 +44,7 @@ public:
 private:
     std::string s_, raw_;
     size_t pos_ = 0;
+    int depth_ = 0;
 
     [[noreturn]] void fail() const {
         throw parseError("select parameter (" + raw_ + ")",
@@ -99,7 +102,13 @@ private:
         }
         if (peek('(')) {
             ++pos_;
+            // Each level is a nested subquery: deep ones cost the database time and memory far
+            // beyond what their short text suggests.
+            if (++depth_ > kMaxEmbedDepth)
+                throw parseError("select parameter (" + raw_ + ")",
+                                 "embedded resources nest deeper than " + std::to_string(kMaxEmbedDepth) + " levels");
             it.children = peek(')') ? std::vector<SelectItem>{} : list();
+            --depth_;
             if (!peek(')')) fail();
             ++pos_;
         } else if (!it.hint.empty()) {

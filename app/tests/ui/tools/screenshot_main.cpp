@@ -2,7 +2,8 @@
 //   pelko_screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark] [hover:X,Y]
 // ROUTE is a route name (HomeDesktop), a page address (/contactDetails?contactId=7), or one of
 // splash, load, toast, loading-toast, notice, confirm, info, gallery (the shared components),
-// qr, scanner, overlay, media-source, file-format.
+// qr, scanner, overlay, media-source, file-format, coin-picker, coin-picker-locked, components
+// (coin rows, count-down, line chart).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
@@ -10,6 +11,7 @@
 #include "corvane/toast/overlay_toast_service.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "pages/load/load_model.h"
+#include "screenshot_components.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -42,7 +44,8 @@ int usage()
     QTextStream(stderr) << "usage: screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark] [hover:X,Y]\n"
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
                            "       splash, load, toast, loading-toast, notice, confirm, info, gallery,\n"
-                           "       qr, scanner, overlay, media-source, file-format\n";
+                           "       qr, scanner, overlay, media-source, file-format,\n"
+                           "       coin-picker, coin-picker-locked, components\n";
     return 2;
 }
 } // namespace
@@ -170,6 +173,11 @@ int main(int argc, char *argv[])
     } else if (what == QLatin1String("gallery")) {
         setRoutePage(base, QUrl::fromLocalFile(QStringLiteral(PELKO_GALLERY_QML)));
         router->goNamed(base);
+    } else if (isComponentShowcase(what)) {
+        router->goNamed(base);
+        settle(300);
+        if (!showComponentShowcase(what, engine, window))
+            return 1;
     } else if (what.startsWith(QLatin1Char('/'))) {
         router->go(what);
     } else if (findRouteByName(what)) {

@@ -1,0 +1,352 @@
+// The gateway under hostile or broken input and failing peers: each case once crashed it, hung it,
+// corrupted data or leaked a database state into the next request.
+
+#include "gateway.h"
+#include "jwt.h"
+#include "pg_test_support.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
+using json = nlohmann::json;
+using pelko::pgtest::Connection;
+using pelko::pgtest::TestDatabase;
+
+namespace {
+
+const std::string kSecret = "hostile-input-secret-with-32-characters!";
+const std::string kId = std::string(64, 'a');
+const std::string kIv = std::string(24, '0');
+const std::string kTag = std::string(32, '1');
+
+// A gateway on its own database with the options a test needs; records its log lines.
+class Hostile : public ::testing::Test {
+protected:
+    TestDatabase db;
+    std::unique_ptr<pelko::gateway::Gateway> gateway;
+    int port = 0;
+    std::mutex logMutex;
+    std::vector<std::string> logLines;
+    const std::string anonKey = pelko::gateway::signJwt({{"role", "anon"}}, kSecret);
+
+    void start(std::function<void(pelko::gateway::Options&)> adjust = {}, const std::string& conninfo = "") {
+        pelko::gateway::Options o;
+        o.conninfo = conninfo.empty()
+                         ? "host=" + pelko::pgtest::socketDir() + " dbname=" + db.name() + " user=authenticator"
+                         : conninfo;
+        o.jwtSecret = kSecret;
+        o.statementTimeoutMs = 300;
+        o.log = [this](const std::string& line) {
+            std::lock_guard g(logMutex);
+            logLines.push_back(line);
+        };
+        if (adjust) adjust(o);
+        gateway = std::make_unique<pelko::gateway::Gateway>(o);
+        port = gateway->startInBackground(0);
+    }
+    void TearDown() override {
+        if (gateway) gateway->stop();
+    }
+
+    std::unique_ptr<httplib::Client> client(int timeoutSeconds = 10) {
+        auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
+        c->set_read_timeout(timeoutSeconds, 0);
+        c->set_connection_timeout(timeoutSeconds, 0);
+        return c;
+    }
+    httplib::Headers headers(httplib::Headers extra = {}) {
+        extra.emplace("apikey", anonKey);
+        extra.emplace("Authorization", "Bearer " + anonKey);
+        return extra;
+    }
+    httplib::Result rpc(httplib::Client& c, const std::string& fn, const std::string& body) {
+        return c.Post(("/rest/v1/rpc/" + fn).c_str(), headers(), body, "application/json");
+    }
+    httplib::Result add(httplib::Client& c, const std::string& id, const std::string& data) {
+        return rpc(c, "addwalletconfigs", json{{"id", id}, {"data", data}, {"iv", kIv}, {"tag", kTag}}.dump());
+    }
+    std::string lastLog() {
+        std::lock_guard g(logMutex);
+        return logLines.empty() ? "" : logLines.back();
+    }
+};
+
+// A raw connection to the gateway, for requests no HTTP client would send.
+struct RawConnection {
+    int fd = -1;
+    explicit RawConnection(int port) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("connect failed");
+        timeval tv{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~RawConnection() { ::close(fd); }
+    bool send(const std::string& bytes) { return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size()); }
+    // Everything until the server closes (or 10 s pass).
+    std::string readAll() {
+        std::string out;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, size_t(n));
+        return out;
+    }
+};
+
+void expectError(const httplib::Result& res, int status, const std::string& code) {
+    ASSERT_TRUE(res) << "no answer";
+    EXPECT_EQ(res->status, status) << res->body;
+    json body = json::parse(res->body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << res->body;
+    for (const char* key : {"code", "details", "hint", "message"}) EXPECT_TRUE(body.contains(key)) << key;
+    EXPECT_EQ(body.value("code", ""), code) << res->body;
+}
+
+std::string deepJson(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST_F(Hostile, DeepOrLargeInputIsRefusedBeforeParsing) {
+    start();
+    auto c = client();
+    // 100,000 levels in about 200 KB, no key needed: refused, and the gateway still answers.
+    expectError(rpc(*c, "getwalletconfigs", R"({"get_id":)" + deepJson(100000) + "}"), 400, "PGRST102");
+    expectError(rpc(*c, "getwalletconfigs", deepJson(100000)), 400, "PGRST102");
+    // A deep token header is read before its signature is checked.
+    const std::string deepToken = pelko::gateway::base64UrlEncode("{\"a\":" + deepJson(2000) + "}") + ".e30.sig";
+    expectError(c->Get("/rest/v1/tokens?select=id", {{"Authorization", "Bearer " + deepToken}}), 401, "PGRST301");
+    // Over the body limit: a PostgREST-shaped 413.
+    expectError(rpc(*c, "getwalletconfigs", R"({"get_id":")" + std::string(1100000, 'a') + "\"}"), 413, "54000");
+    // Moderate nesting is still served (the argument is text, so the array is a value).
+    auto ok = rpc(*c, "getwalletconfigs", R"({"get_id":)" + json(deepJson(40)).dump() + "}");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200) << ok->body;
+    EXPECT_EQ(c->Get("/rest/v1/tokens?select=id&id=eq.1", headers())->body, R"([{"id":1}])");
+}
+
+TEST_F(Hostile, UndecodableInputEndsItsTransactionAndIsRefused) {
+    // One pooled connection: whatever one request leaves open, the next one inherits.
+    start([](auto& o) { o.poolSize = 1; });
+    RawConnection raw(port);
+    raw.send("GET /rest/v1/wallet_configs?select=id HTTP/1.1\r\nHost: x\r\nx-wallet-id: \xff\xfe\xfd\r\n"
+             "apikey: " + anonKey + "\r\nConnection: close\r\n\r\n");
+    const std::string answer = raw.readAll();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << answer;
+    const json body = json::parse(answer.substr(answer.find("\r\n\r\n") + 4), nullptr, false);
+    EXPECT_EQ(body.value("code", ""), "22021") << answer;
+    EXPECT_TRUE(body.contains("details") && body.contains("hint") && body.contains("message"));
+    EXPECT_EQ(lastLog().rfind("GET /rest/v1/wallet_configs 400 ", 0), 0u) << lastLog();
+
+    for (const std::string target : {"/rest/v1/app_token?internal_id=eq.%FF%FE", "/rest/v1/app_token%FF?select=id",
+                                     "/rest/v1/app_token?internal_id=eq.a%00b"}) {
+        auto c = client();
+        expectError(c->Get(target.c_str(), headers()), 400, "22021");
+    }
+    // The next write runs on the same connection, in a fresh read-write transaction.
+    auto c = client();
+    auto write = add(*c, kId, "0a");
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->status, 204) << write->body;
+    // A path cannot write a line of its own into the log.
+    c->Get("/rest/v1/x%0Aforged%20line", headers());
+    EXPECT_EQ(lastLog().find('\n'), std::string::npos) << lastLog();
+}
+
+TEST_F(Hostile, NulBytesAreRefusedNotCutShort) {
+    start();
+    auto c = client();
+    expectError(rpc(*c, "addwalletconfigs",
+                    R"({"id":")" + kId + R"(","data":"beef\u0000zz","iv":")" + kIv + R"(","tag":")" + kTag + R"("})"),
+                400, "22P05");
+    Connection admin(db.conninfo());
+    EXPECT_EQ(admin.exec("select count(*) from wallet_configs").at(0, 0), "0");
+    expectError(rpc(*c, "getwalletconfigs", R"({"get_id":"a\u0000"})"), 400, "22P05");
+}
+
+// The socket the gateway accepted for this process's own connection to `port`.
+std::optional<int> acceptedSocketOption(int port, int level, int option) {
+    DIR* dir = ::opendir("/proc/self/fd");
+    std::optional<int> found;
+    while (dirent* e = ::readdir(dir)) {
+        const int fd = std::atoi(e->d_name);
+        sockaddr_in local{}, peer{};
+        socklen_t l1 = sizeof local, l2 = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &l1) != 0 || local.sin_family != AF_INET) continue;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &l2) != 0) continue;  // the listening socket
+        if (ntohs(local.sin_port) != port) continue;
+        int value = 0;
+        socklen_t len = sizeof value;
+        if (::getsockopt(fd, level, option, &value, &len) == 0) found = value;
+    }
+    ::closedir(dir);
+    return found;
+}
+
+TEST_F(Hostile, AnswersAreSentWithoutWaitingForAcknowledgements) {
+    start();
+    auto c = client();
+    c->set_keep_alive(true);
+    ASSERT_EQ(c->Get("/rest/v1/tokens?select=id&id=eq.1", headers())->status, 200);
+    const auto nodelay = acceptedSocketOption(port, IPPROTO_TCP, TCP_NODELAY);
+    ASSERT_TRUE(nodelay.has_value()) << "the accepted connection was not found";
+    EXPECT_NE(*nodelay, 0);
+}
+
+TEST_F(Hostile, SlowClientsNeitherStarveOthersNorStayForever) {
+    start([](auto& o) { o.requestTimeoutMs = 1500; });
+    // Twenty clients, each holding a request open one header line at a time (more than the workers).
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(port));
+        slow.back()->send("GET /rest/v1/tokens HTTP/1.1\r\nHost: x\r\n");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (auto& s : slow) s->send("X-Slow: 1\r\n");
+    // A normal request is answered while they dawdle (before: not at all until they finished).
+    auto c = client(1);
+    auto res = c->Get("/rest/v1/tokens?select=id&id=eq.1", headers());
+    ASSERT_TRUE(res) << "a normal request was starved by slow clients";
+    EXPECT_EQ(res->body, R"([{"id":1}])");
+    // Past the time limit the slow requests are refused and their connections closed.
+    for (auto& s : slow) {
+        const std::string answer = s->readAll();
+        EXPECT_EQ(answer.rfind("HTTP/1.1 408", 0), 0u) << answer;
+    }
+    // A request that arrives whole in several pieces is still served.
+    RawConnection pieces(port);
+    pieces.send("GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\n");
+    pieces.send("Host: x\r\napikey: " + anonKey + "\r\n");
+    pieces.send("Connection: close\r\n\r\n");
+    const std::string answer = pieces.readAll();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+}
+
+// The select text of `depth` nested embeds under tokens.
+std::string nestedSelect(int depth) {
+    std::string sel = "id";
+    for (int i = 0; i < depth; ++i) sel = (i % 2 == 0 ? "tokens(" : "token_swap_provider(") + sel + ")";
+    return sel;
+}
+
+TEST_F(Hostile, DeepEmbedsAreRefusedAndTheStatementLimitHolds) {
+    start();
+    auto c = client(20);
+    EXPECT_EQ(c->Get(("/rest/v1/tokens?select=" + nestedSelect(2)).c_str(), headers())->status, 200);
+    for (int depth : {9, 300}) {
+        const auto started = std::chrono::steady_clock::now();
+        expectError(c->Get(("/rest/v1/tokens?select=" + nestedSelect(depth)).c_str(), headers()), 400, "PGRST100");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << depth;
+    }
+
+    // A statement that traps its cancel: the answer still comes at the limit, and its server
+    // process is ended rather than left running.
+    Connection admin(db.conninfo());
+    ASSERT_TRUE(admin.script(R"(
+        create function public.stubborn() returns int language plpgsql as $$
+        begin
+          loop
+            begin
+              perform pg_sleep(30);
+            exception when query_canceled then null;
+            end;
+          end loop;
+        end $$;
+        grant execute on function public.stubborn() to anon;)")
+                    .ok);
+    const auto started = std::chrono::steady_clock::now();
+    expectError(rpc(*c, "stubborn", "{}"), 500, "57014");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+    auto running = [&] {
+        return admin.exec("select count(*) from pg_stat_activity where query like '%stubborn%' and pid <> pg_backend_pid()")
+            .at(0, 0);
+    };
+    for (int i = 0; i < 50 && running() != "0"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(running(), "0");
+    EXPECT_EQ(c->Get("/rest/v1/tokens?select=id&id=eq.1", headers())->body, R"([{"id":1}])");
+}
+
+TEST_F(Hostile, UnknownNamesReloadTheSchemaAtMostOncePerInterval) {
+    start([](auto& o) { o.schemaReloadIntervalMs = 3600 * 1000; });
+    auto c = client();
+    Connection admin(db.conninfo());
+    ASSERT_TRUE(admin.script("create function public.first() returns int language sql as 'select 1';"
+                             "grant execute on function public.first() to anon;")
+                    .ok);
+    // The first unknown name reloads the cache and finds what was created since start.
+    EXPECT_EQ(rpc(*c, "first", "{}")->body, "1");
+    ASSERT_TRUE(admin.script("create function public.second() returns int language sql as 'select 2';"
+                             "grant execute on function public.second() to anon;")
+                    .ok);
+    // Within the interval no unknown name reloads it again.
+    for (int i = 0; i < 20; ++i) expectError(rpc(*c, "nope" + std::to_string(i), "{}"), 404, "PGRST202");
+    expectError(rpc(*c, "second", "{}"), 404, "PGRST202");
+}
+
+// PostgreSQL is killed under the gateway: a cluster of this test's own.
+TEST(HostileDatabase, ALostDatabaseIsA503WithAPlainMessage) {
+    pelko::pgtest::PrivateCluster cluster;
+    Connection admin(cluster.conninfo());
+    ASSERT_TRUE(admin.script("create function public.wait() returns int language sql as 'select pg_sleep(20); select 1';"
+                             "grant execute on function public.wait() to anon;")
+                    .ok);
+    pelko::gateway::Options o;
+    o.conninfo = cluster.conninfo("authenticator");
+    o.jwtSecret = kSecret;
+    o.statementTimeoutMs = 30000;
+    pelko::gateway::Gateway gateway(o);
+    const int port = gateway.startInBackground(0);
+    const std::string key = pelko::gateway::signJwt({{"role", "anon"}}, kSecret);
+    const httplib::Headers h = {{"apikey", key}};
+    auto call = [&] {
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(30, 0);
+        return c.Post("/rest/v1/rpc/wait", h, "{}", "application/json");
+    };
+    auto expectPlain503 = [](const httplib::Result& res) {
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 503) << res->body;
+        const json body = json::parse(res->body, nullptr, false);
+        EXPECT_EQ(body.value("code", ""), "PGRST000") << res->body;
+        EXPECT_EQ(body.value("message", ""), "Database connection error. Retrying the connection.");
+        EXPECT_TRUE(body["details"].is_null()) << res->body;
+        EXPECT_EQ(res->body.find("server closed"), std::string::npos);
+    };
+
+    // The server process of a request in flight is killed.
+    auto pending = std::async(std::launch::async, call);
+    std::string pid;
+    for (int i = 0; i < 100 && pid.empty(); ++i) {
+        auto r = admin.exec("select pid from pg_stat_activity where query like '%public\".\"wait%' and pid <> pg_backend_pid()");
+        if (r.ok && !r.rows.empty()) pid = *r.at(0, 0);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(pid.empty()) << "the request never reached the database";
+    ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
+    expectPlain503(pending.get());
+
+    // The whole cluster is down, then back: the gateway answers 503 meanwhile, then serves again.
+    cluster.stop();
+    httplib::Client c("127.0.0.1", port);
+    expectPlain503(c.Get("/rest/v1/tokens?select=id&id=eq.1", h));
+    cluster.start();
+    auto back = c.Get("/rest/v1/tokens?select=id&id=eq.1", h);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->body, R"([{"id":1}])");
+    gateway.stop();
+}
+
+}  // namespace
