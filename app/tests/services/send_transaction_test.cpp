@@ -57,7 +57,7 @@ public:
         g_script->keySeen = key;
         if (!g_script->rejection.empty())
             throw chainlib::ChainError(g_script->rejection);
-        g_script->sends.push_back({to, amount, o.memo, chainlib::toString(o.type)});
+        g_script->sends.push_back({to, amount, o.memo, chainlib::toString(o.type), o.shownFee.value_or("<none>")});
         return "0xhash";
     }
 };
@@ -106,6 +106,13 @@ protected:
     {
         return await(makeTransaction(&state, amount, c, to, phrase, QStringLiteral("memo"), std::nullopt));
     }
+    std::string shownFeeSent(const QString &shown, Chains id)
+    {
+        const auto result = await(makeTransaction(&state, QStringLiteral("1"), chain(id), QStringLiteral("good-to"),
+                                                  kPhrase, std::nullopt, shown));
+        EXPECT_TRUE(result.hasHash()) << result.error().toStdString();
+        return script.sends.back()[4];
+    }
 
     Script script;
     CVAppState state;
@@ -139,6 +146,20 @@ TEST_F(SendTransactionTest, FeeQuoteConvertsBothWaysWithTheFeeTokensFactor)
     EXPECT_EQ(script.feeCalls.back()[2], "hello");
 }
 
+TEST_F(SendTransactionTest, TheShownFeeReachesTheChainInTheFeeTokensBaseUnits)
+{
+    // What getTransactionFee showed goes back to the chain library as the send's bound.
+    script.feeAnswer = "2500";
+    EXPECT_EQ(shownFeeSent(fee(QStringLiteral("1"), Chains::Bitcoin), Chains::Bitcoin), "2500");
+    script.feeAnswer = "210000000000000";
+    EXPECT_EQ(shownFeeSent(fee(QStringLiteral("1"), Chains::USDC), Chains::USDC), "210000000000000"); // wei
+    // A shown fee that is not an amount refuses the send.
+    const auto bad = await(makeTransaction(&state, QStringLiteral("1"), chain(Chains::Bitcoin), QStringLiteral("good-to"),
+                                           kPhrase, std::nullopt, QStringLiteral("lots")));
+    EXPECT_FALSE(bad.hasHash());
+    EXPECT_EQ(bad.error(), "Invalid amount: lots");
+}
+
 TEST_F(SendTransactionTest, FeeQuoteFailuresReachTheCaller)
 {
     auto failsWith = [&](const ChainDataStruct &c, const QString &phrase, const char *text) {
@@ -170,7 +191,8 @@ TEST_F(SendTransactionTest, SendReturnsTheHashOrTheErrorAndRefusesBeforeSigning)
     EXPECT_EQ(ok.hash(), "0xhash");
     EXPECT_FALSE(ok.hasError());
     ASSERT_EQ(script.sends.size(), 1u);
-    EXPECT_EQ(script.sends[0], (std::vector<std::string>{"good-to", "29000000", "memo", "TransactionTypes.regular"}));
+    EXPECT_EQ(script.sends[0],
+              (std::vector<std::string>{"good-to", "29000000", "memo", "TransactionTypes.regular", "<none>"}));
 
     // A broadcast the node rejects comes back as the error, without a hash.
     script.rejection = "insufficient funds for gas";

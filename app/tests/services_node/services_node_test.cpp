@@ -83,8 +83,17 @@ TEST_F(ServicesOnNodeTest, SendPaysTheRecipientTheAmountQuotedInEther)
     ASSERT_TRUE(sent.hasHash()) << sent.error().toStdString();
     EXPECT_EQ(etherOf(net.node, kRecipient) - before, U256(500000000000000000ULL));
 
-    // An address the chain refuses signs nothing.
+    // A shown fee far below what the node asks for now: refused, nothing signed.
     const U256 nonce = nonceOf(net.node, kWallet);
+    const SendResultStruct tooDear = await(makeTransaction(&state, QStringLiteral("0.5"), *eth,
+                                                           QString::fromStdString(kRecipient), phrase, std::nullopt,
+                                                           QStringLiteral("0.000000000000000001")),
+                                           30000);
+    EXPECT_FALSE(tooDear.hasHash());
+    EXPECT_FALSE(tooDear.error().isEmpty());
+    EXPECT_EQ(nonceOf(net.node, kWallet), nonce);
+
+    // An address the chain refuses signs nothing.
     const SendResultStruct refused =
         await(makeTransaction(&state, QStringLiteral("0.5"), *eth, QStringLiteral("0x1234"), phrase), 30000);
     EXPECT_EQ(refused.error(), "Invalid address");
