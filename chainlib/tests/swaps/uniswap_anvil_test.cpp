@@ -55,7 +55,7 @@ TEST(UniswapOnNode, QuoteSendsNothingAndSwapsApproveOnlyWhenShort) {
   EXPECT_EQ(w.allowance(), 0);  // exactly the amount was approved and spent
 
   // A pre-existing allowance is used as is.
-  sendMined(w.net.node, kWallet, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 70)));
+  w.net.node.sendFrom(kWallet, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 70)));
   nonce = nonceOf(w.net.node, kWallet);
   uniswap.make(swap(1e15));
   EXPECT_EQ(nonceOf(w.net.node, kWallet), nonce + 1);
@@ -64,8 +64,8 @@ TEST(UniswapOnNode, QuoteSendsNothingAndSwapsApproveOnlyWhenShort) {
 TEST(UniswapOnNode, APoolMovedBeyondTheToleranceRevertsTheSwap) {
   UniswapWorld w;
   SwapFactory uniswap(SwapperType::uniswap);
-  sendMined(w.net.node, kWallet, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 90)));
-  sendMined(w.net.node, kDevAccount1, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 90)));
+  w.net.node.sendFrom(kWallet, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 90)));
+  w.net.node.sendFrom(kDevAccount1, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 90)));
   // Someone else sells a large amount between our quote and our swap.
   bool moved = false;
   w.net.proxy.beforeForward([&](const Json& request) {
@@ -78,10 +78,7 @@ TEST(UniswapOnNode, APoolMovedBeyondTheToleranceRevertsTheSwap) {
     p.deadline = U256(1) << 40;
     p.amountIn = U256(1) << 78;
     try {
-      // Mined before ours; a generous gas limit, as a swap across ticks can outrun the estimate.
-      waitReceipt(w.net.node, w.net.node.rpc("eth_sendTransaction",
-                                             {{{"from", kDevAccount1}, {"to", kRouter}, {"gas", "0x989680"},
-                                               {"data", toPrefixedHex(evm::abi::exactInputSingle(p))}}}));
+      w.net.node.sendFrom(kDevAccount1, kRouter, toPrefixedHex(evm::abi::exactInputSingle(p)));  // mined before ours
     } catch (const std::exception& e) {
       ADD_FAILURE() << "the other sale failed: " << e.what();
     }

@@ -14,7 +14,6 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
-#include <thread>
 
 namespace chainlib::test::uniswap_world {
 
@@ -47,28 +46,8 @@ inline U256 callUint(const AnvilNode& node, const std::string& to, const std::st
   return evm::abi::decodeUint(fromHex(r.get<std::string>()));
 }
 
-inline Json waitReceipt(const AnvilNode& node, const std::string& hash) {
-  Json receipt;
-  for (int i = 0; i < 500 && receipt.is_null(); ++i) {
-    receipt = node.rpc("eth_getTransactionReceipt", {hash});
-    if (receipt.is_null()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (receipt.is_null() || receipt["status"] != "0x1")
-    throw std::runtime_error("set-up transaction failed: " + (receipt.is_null() ? std::string("not mined") : receipt["status"].dump()) + " " + hash);
-  return receipt;
-}
-
-// Sends from an unlocked account and waits until it is mined.
-inline void sendMined(const AnvilNode& node, const std::string& from, const std::string& to, const std::string& data) {
-  // A fixed generous gas limit: anvil's own estimate now and then falls short for these calls.
-  waitReceipt(node, node.rpc("eth_sendTransaction", {{{"from", from}, {"to", to}, {"gas", "0x989680"}, {"data", data}}}));
-}
-
 inline std::string deploy(const AnvilNode& node, const std::string& bytecode, const evm::abi::Encoder& args = {}) {
-  std::string data = bytecode + toHex(args.encode());
-  std::string hash = node.rpc("eth_sendTransaction", {{{"from", kDevAccount1}, {"data", data}, {"gas", "0x1c9c380"}}});
-  Json receipt = waitReceipt(node, hash);
-  return receipt["contractAddress"].get<std::string>();
+  return node.sendFrom(kDevAccount1, "", bytecode + toHex(args.encode()))["contractAddress"].get<std::string>();
 }
 
 inline void moveCode(const AnvilNode& node, const std::string& from, const std::string& to) {
@@ -95,22 +74,22 @@ struct UniswapWorld {
     for (const auto& t : {kArb, kUsdc}) {
       node.setCode(t, token);
       for (const auto& who : {kDevAccount1, kWallet})
-        sendMined(node, kDevAccount1, t, hexCall("mint(address,uint256)", evm::abi::Encoder().address(A(who)).uint(big)));
+        node.sendFrom(kDevAccount1, t, hexCall("mint(address,uint256)", evm::abi::Encoder().address(A(who)).uint(big)));
     }
     std::string factory = deploy(node, artifact("v3-core", "UniswapV3Factory.sol/UniswapV3Factory.json"));
-    sendMined(node, kDevAccount1, factory, hexCall("createPool(address,address,uint24)",
+    node.sendFrom(kDevAccount1, factory, hexCall("createPool(address,address,uint24)",
                                                  evm::abi::Encoder().address(A(kArb)).address(A(kUsdc)).uint(3000)));
     Json poolWord = node.rpc("eth_call", {{{"to", factory}, {"data", hexCall("getPool(address,address,uint24)",
                                            evm::abi::Encoder().address(A(kArb)).address(A(kUsdc)).uint(3000))}}, "latest"});
     std::string pool = "0x" + poolWord.get<std::string>().substr(26);
-    sendMined(node, kDevAccount1, pool, hexCall("initialize(uint160)", evm::abi::Encoder().uint(U256(1) << 96)));
+    node.sendFrom(kDevAccount1, pool, hexCall("initialize(uint160)", evm::abi::Encoder().uint(U256(1) << 96)));
 
     std::string manager = deploy(node, artifact("v3-periphery", "NonfungiblePositionManager.sol/NonfungiblePositionManager.json"),
                                  evm::abi::Encoder().address(A(factory)).address(A(kWeth)).address(A(kWeth)));
     for (const auto& t : {kArb, kUsdc})
-      sendMined(node, kDevAccount1, t, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(manager)).uint(big)));
+      node.sendFrom(kDevAccount1, t, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(manager)).uint(big)));
     U256 liquidity = U256(1) << 80;
-    sendMined(node, kDevAccount1, manager,
+    node.sendFrom(kDevAccount1, manager,
                   hexCall("mint((address,address,uint24,int24,int24,uint256,uint256,uint256,uint256,address,uint256))",
                           evm::abi::Encoder().address(A(kArb)).address(A(kUsdc)).uint(3000).uint(negative(887220))
                               .uint(887220).uint(liquidity).uint(liquidity).uint(0).uint(0).address(A(kDevAccount1))
