@@ -34,6 +34,16 @@ std::unique_ptr<chainlib::Chain> ChainPrep::build() const
                                           registry ? *registry : chainlib::ChainRegistry::builtIn());
 }
 
+void ChainPrep::applyToFactoryInstance() const
+{
+    static const chainlib::ChainSettings noSettings;
+    chainlib::ChainFactory &factory = chainlib::ChainFactory::initialize(factoryName);
+    factory.setSettings(settings ? *settings : noSettings);
+    factory.setRegistry(registry);
+    factory.setApiToken(apiToken);
+    factory.setProviderKey(providerKey);
+}
+
 chainlib::ChainSettings ChainGateway::settingsFromDeployment(const Deployment &deployment)
 {
     chainlib::ChainSettings s;

@@ -63,6 +63,9 @@ struct ChainPrep
     // Builds the chain object on the calling thread. Throws ChainError("Unknown chain name") for
     // a factory name the library does not know.
     std::unique_ptr<chainlib::Chain> build() const;
+    // The swap providers build their chain objects from the library's single factory instance:
+    // this gives it the prep's name, token, key, settings and classes, all at once.
+    void applyToFactoryInstance() const;
 };
 
 class ChainGateway

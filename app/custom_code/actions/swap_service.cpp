@@ -1,0 +1,317 @@
+#include "swap_service.h"
+
+#include "app_state.h"
+#include "corvane/async/timeout.h"
+#include "corvane/custom_functions/amounts.h"
+#include "corvane/custom_functions/helper_error.h"
+#include "corvane/custom_functions/lookups.h"
+#include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/secret_text.h"
+#include "custom_code/actions/send_transaction.h"
+
+#include "swaps/swap_types.h"
+
+#include <QSet>
+
+#include <atomic>
+#include <cmath>
+
+namespace pelko::services {
+
+namespace {
+
+std::atomic<long long> g_quoteTimeLimitMs{10000};
+
+chainlib::SwapperType swapperOf(SwapProviders provider)
+{
+    switch (provider) {
+    case SwapProviders::Maya:
+        return chainlib::SwapperType::maya;
+    case SwapProviders::Thor:
+        return chainlib::SwapperType::thor;
+    case SwapProviders::Uniswap:
+        break;
+    }
+    return chainlib::SwapperType::uniswap;
+}
+
+Chains idOf(const ChainDataStruct &chain)
+{
+    if (!chain.id())
+        throw HelperError(QStringLiteral("Unknown chain"));
+    return *chain.id();
+}
+
+// The amount text in the provider's base units (its own factor, exact from the decimal text).
+double providerBaseUnits(Chains asset, SwapProviders provider, const QList<ChainDataStructPtr> &chains,
+                         const QString &amount)
+{
+    const auto record = getSupportedChainfromId(asset, chains);
+    if (!record)
+        throw HelperError(QStringLiteral("Unknown chain"));
+    for (const auto &entry : record->swapProviders())
+        if (entry->swapProvider() == provider)
+            return decimalTextToWholeUnits(amount.trimmed(), double(entry->conversion())).toDouble();
+    throw HelperError(QStringLiteral("No provider data found"));
+}
+
+// The source chain's private key for a phrase, derived on a worker.
+QCoro::Task<std::string> privateKeyOf(CVAppState *state, const ChainDataStruct &source, const std::string &phrase)
+{
+    auto task = ChainGateway::withChain(ChainGateway::prepare(*state, source),
+                                        [phrase = std::string(phrase)](chainlib::Chain &c) mutable {
+                                            chainlib::ScopedWipe wipe(phrase);
+                                            return privateKeyFromPhrase(c, phrase);
+                                        });
+    co_return co_await std::move(task);
+}
+
+SwapQuoteStructPtr failedQuote(const QString &error)
+{
+    auto quote = std::make_shared<SwapQuoteStruct>();
+    quote->setErrorMsg(error);
+    return quote;
+}
+
+SwapQuoteStructPtr fromLibrary(const chainlib::SwapQuote &q, SwapProviders provider, Chains target,
+                               const QList<ChainDataStructPtr> &chains)
+{
+    if (q.error)
+        return failedQuote(QString::fromStdString(*q.error));
+    auto quote = std::make_shared<SwapQuoteStruct>();
+    if (q.amountOut) {
+        // A provider's number is range-checked before it becomes an amount the user sees.
+        if (!std::isfinite(*q.amountOut) || *q.amountOut < 0)
+            return failedQuote(QStringLiteral("Invalid quote"));
+        quote->setAmountOut(
+            normalizeAmountSwap(target, NormalizeAction::toToken, provider, chains, *q.amountOut).toDouble());
+    }
+    auto fees = std::make_shared<SwapFeesStruct>();
+    if (provider == SwapProviders::Uniswap) {
+        fees->setLpTier(0.3);
+        if (q.uniswapFees) {
+            fees->setProviderFee(q.uniswapFees->uniswap);
+            fees->setNetworkFee(q.uniswapFees->network);
+        }
+    } else {
+        quote->setMemo(q.memo ? std::optional(QString::fromStdString(*q.memo)) : std::nullopt);
+        if (q.expiresAt)
+            quote->setExpiresAt(QDateTime::fromMSecsSinceEpoch(
+                std::chrono::duration_cast<std::chrono::milliseconds>(q.expiresAt->time_since_epoch()).count()));
+        quote->setInboundAddress(QString::fromStdString(q.inboundAddress.value_or(std::string())));
+        if (q.fees) {
+            fees->setAsset(QString::fromStdString(q.fees->asset));
+            fees->setAffiliate(q.fees->affiliate);
+            fees->setOutbound(q.fees->outbound);
+            fees->setLiquidity(q.fees->liquidity);
+            fees->setSlippageBps(QString::fromStdString(q.fees->slippageBps));
+            fees->setTotalBps(QString::fromStdString(q.fees->totalBps));
+            fees->setTotal(q.fees->total);
+            quote->setAsset(QString::fromStdString(q.fees->asset));
+        }
+    }
+    quote->setFees(fees);
+    quote->setSwapProvider(provider);
+    return quote;
+}
+
+struct QuoteRequest
+{
+    SwapProviders provider;
+    QString address;
+    QString destination;
+    int affiliateBps = 0;
+    std::string privateKey;
+    std::optional<int> streamingInterval, streamingQuantity;
+};
+
+// One provider's quote: the request runs on a worker and is given quoteTimeLimit().
+QCoro::Task<SwapQuoteStructPtr> askProvider(CVAppState *state, const ChainDataStruct &source,
+                                            const ChainDataStruct &target, const QString &amount, QuoteRequest request)
+{
+    chainlib::ScopedWipe wipeKey(request.privateKey);
+    const double baseAmount = providerBaseUnits(idOf(source), request.provider, state->supportedChains(), amount);
+    chainlib::GetQuoteParams params;
+    params.from = getSupportedChain(idOf(source));
+    params.to = getSupportedChain(idOf(target));
+    params.amount = baseAmount;
+    params.address = request.address.toStdString();
+    params.destination = request.destination.toStdString();
+    params.affiliateBps = request.affiliateBps;
+    params.privateKey = request.privateKey;
+    params.streamingInterval = request.streamingInterval;
+    params.streamingQuantity = request.streamingQuantity;
+
+    ChainGateway::prepare(*state, source).applyToFactoryInstance();
+    const auto type = swapperOf(request.provider);
+    auto work = ChainGateway::onWorker([params = std::move(params), type]() {
+        return chainlib::SwapFactory(type).quote(params);
+    });
+    auto limited = corvane::async::withTimeout(std::move(work), quoteTimeLimit());
+    chainlib::SwapQuote answer;
+    try {
+        answer = co_await std::move(limited);
+    } catch (const corvane::async::TimeoutError &) {
+        co_return failedQuote(QStringLiteral("Connection timeout"));
+    } catch (const std::exception &) {
+        co_return failedQuote(QStringLiteral("Connection error"));
+    }
+    co_return fromLibrary(answer, request.provider, idOf(target), state->supportedChains());
+}
+
+QString ownAddress(CVAppState *state, const ChainDataStruct &target)
+{
+    if (!state->isUnlocked())
+        return target.defaultQuoteSwapAddress();
+    const Chains id = idOf(target);
+    for (const auto &account : state->currentWallet()->accounts())
+        if (account && account->chain() == id)
+            return account->address();
+    throw HelperError(QStringLiteral("No account for ") + enumName(id));
+}
+
+} // namespace
+
+std::chrono::milliseconds quoteTimeLimit()
+{
+    return std::chrono::milliseconds(g_quoteTimeLimitMs.load());
+}
+
+void setQuoteTimeLimit(std::chrono::milliseconds limit)
+{
+    g_quoteTimeLimitMs = limit.count();
+}
+
+chainlib::SupportedChains getSupportedChain(Chains chain)
+{
+    using S = chainlib::SupportedChains;
+    switch (chain) {
+    case Chains::Ethereum:
+        return S::eth;
+    case Chains::Bitcoin:
+        return S::btc;
+    case Chains::Binance:
+        return S::bnb;
+    case Chains::Cacao:
+        return S::cacao;
+    case Chains::Rune:
+        return S::rune;
+    case Chains::Litecoin:
+        return S::ltc;
+    case Chains::Kuji:
+        return S::kuji;
+    case Chains::Arbitrum:
+        return S::arb;
+    case Chains::Dash:
+        return S::dash;
+    case Chains::USDC:
+        return S::usdc;
+    case Chains::ArbitrumEth:
+        return S::arb_eth;
+    case Chains::USDT:
+        return S::usdt;
+    case Chains::USK:
+        return S::usk;
+    case Chains::Maya:
+        throw HelperError(QStringLiteral("Not Supported"));
+    case Chains::Solana:
+    case Chains::Cardano:
+        break;
+    }
+    throw HelperError(QStringLiteral("Not supported"));
+}
+
+QCoro::Task<QList<SwapQuoteStructPtr>> getSwapQuotes(CVAppState *state, ChainDataStruct source, ChainDataStruct target,
+                                                     bool affiliate, QString amount, std::optional<QString> destination,
+                                                     std::optional<QString> phrase)
+{
+    std::optional<SecretUtf8> secret;
+    if (phrase) {
+        secret.emplace(*phrase);
+        wipeText(*phrase);
+    }
+    QSet<SwapProviders> offered;
+    for (const auto &entry : source.swapProviders())
+        if (entry->isAvailable() && entry->swapProvider())
+            offered.insert(*entry->swapProvider());
+    QList<SwapProviders> ask;
+    for (const auto &entry : target.swapProviders())
+        if (entry->isAvailable() && entry->swapProvider() && offered.contains(*entry->swapProvider())
+            && !ask.contains(*entry->swapProvider()))
+            ask.append(*entry->swapProvider());
+
+    QList<SwapQuoteStructPtr> quotes;
+    for (const SwapProviders provider : ask) {
+        QuoteRequest request;
+        request.provider = provider;
+        request.address = ownAddress(state, target);
+        request.destination = destination.value_or(request.address);
+        request.affiliateBps = affiliate ? 30 : 0;
+        if (secret)
+            request.privateKey = co_await privateKeyOf(state, source, secret->str());
+        request.streamingInterval = provider == SwapProviders::Thor ? 1 : 3;
+        request.streamingQuantity = 0;
+        quotes.append(co_await askProvider(state, source, target, amount, std::move(request)));
+    }
+    co_return quotes;
+}
+
+QCoro::Task<SwapQuoteStructPtr> getSwapQuote(CVAppState *state, ChainDataStruct source, ChainDataStruct target,
+                                             QString amount, bool affiliate, SwapProviders provider)
+{
+    QuoteRequest request;
+    request.provider = provider;
+    request.address = ownAddress(state, target);
+    request.destination = request.address;
+    request.affiliateBps = affiliate ? 30 : 0;
+    co_return co_await askProvider(state, source, target, amount, std::move(request));
+}
+
+QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, Chains target, SwapQuoteStruct quote,
+                                       QString amount, QString phrase, SwapProviders provider)
+{
+    SecretUtf8 secret(phrase);
+    wipeText(phrase);
+    if (!source.chain())
+        throw HelperError(QStringLiteral("Unknown chain"));
+    const Chains input = *source.chain();
+    const auto record = getSupportedChainfromId(input, state->supportedChains());
+    if (!record)
+        throw HelperError(QStringLiteral("Unknown chain"));
+    const ChainDataStruct sourceRecord = *record;
+    std::string key = co_await privateKeyOf(state, sourceRecord, secret.str());
+    chainlib::ScopedWipe wipeKey(key);
+
+    chainlib::MakeSwapParams params;
+    params.from = getSupportedChain(input);
+    params.to = getSupportedChain(target);
+    params.amount = toBaseUnits(input, state->supportedChains(), amount).toDouble();
+    params.address = source.address().toStdString();
+    params.memo = quote.memo().toStdString();
+    params.privateKey = key;
+    params.inboundAddress = quote.inboundAddress().toStdString();
+
+    ChainGateway::prepare(*state, sourceRecord).applyToFactoryInstance();
+    const auto type = swapperOf(provider);
+    auto work = ChainGateway::onWorker([params = std::move(params), type]() {
+        return chainlib::SwapFactory(type).make(params);
+    });
+    const chainlib::SwapResponse answer = co_await std::move(work);
+    SwapResultStruct result;
+    if (answer.error) {
+        result.setError(QString::fromStdString(*answer.error));
+        co_return result;
+    }
+    result.setTrackerUrl(QString::fromStdString(answer.explorerUrl.value_or(std::string())));
+    result.setTxHash(QString::fromStdString(answer.hash.value_or(std::string())));
+    result.setInputChain(input);
+    result.setOutputChain(target);
+    co_return result;
+}
+
+QCoro::Task<double> getAmountPercentageSwap(double share, double balance)
+{
+    co_return share * balance;
+}
+
+} // namespace pelko::services

@@ -1,0 +1,237 @@
+// Fee quote and send: unit conversion both ways, what fails the call and what becomes the
+// result's error, and that a refused send signs nothing.
+
+#include "../state/test_support.h"
+
+#include "app_state.h"
+#include "corvane/values/number_text.h"
+#include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/send_transaction.h"
+
+#include <chainlib/errors.h>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace pelko::services;
+using pelko::test::await;
+
+namespace {
+
+const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+                                       "abandon abandon about");
+
+// What the scripted chain was asked, shared with the test thread.
+struct Script
+{
+    std::mutex mutex;
+    std::string feeAnswer = "2500";
+    std::string rejection; // non-empty: the broadcast is refused with it
+    std::vector<std::vector<std::string>> feeCalls, sends;
+    std::string keySeen;
+};
+Script *g_script = nullptr;
+
+class ScriptedChain : public chainlib::BaseChain
+{
+public:
+    explicit ScriptedChain(chainlib::ChainContext c) : BaseChain(std::move(c)) {}
+    std::string getPrivateKeyFromMnemonic(const std::vector<std::string> &) override { return "11"; }
+    std::string getPrivateKeyFromPhraseKeys(chainlib::PhraseKeys &) override { return "a1b2c3"; }
+    chainlib::ChainKeys getKeysFromPrivateHex(const std::string &hex) override { return {"addr", hex, ""}; }
+    bool validateAddress(const std::string &a) noexcept override { return a.rfind("good", 0) == 0; }
+    std::string getBalance(const std::string &) override { return "0"; }
+    std::string getFeeEstimate(const std::string &key, const std::string &to, const std::string &amount,
+                               const std::string &memo) override
+    {
+        std::lock_guard lock(g_script->mutex);
+        g_script->keySeen = key;
+        g_script->feeCalls.push_back({to, amount, memo});
+        return g_script->feeAnswer;
+    }
+    std::string makeTransation(const std::string &key, const std::string &to, const std::string &amount,
+                               const chainlib::TransactionOptions &o = {}) override
+    {
+        std::lock_guard lock(g_script->mutex);
+        g_script->keySeen = key;
+        if (!g_script->rejection.empty())
+            throw chainlib::ChainError(g_script->rejection);
+        g_script->sends.push_back({to, amount, o.memo, chainlib::toString(o.type), o.shownFee.value_or("<none>")});
+        return "0xhash";
+    }
+};
+
+ChainDataStructPtr record(Chains id, const QString &factory, double conversion, std::optional<Chains> feeToken = {})
+{
+    auto r = std::make_shared<ChainDataStruct>();
+    r->setId(id);
+    r->setFactoryName(factory);
+    r->setConversion(conversion);
+    r->setFeeToken(feeToken);
+    return r;
+}
+
+class SendTransactionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_script = &script;
+        auto registry = std::make_shared<chainlib::ChainRegistry>();
+        for (const char *name : {"bitcoin", "ethereum", "usdc"})
+            registry->add(name, [](const chainlib::ChainContext &c) { return std::make_unique<ScriptedChain>(c); });
+        ChainGateway::setRegistry(registry);
+        state.setSupportedChains({record(Chains::Bitcoin, "bitcoin", 1e8), record(Chains::Ethereum, "ethereum", 1e18),
+                                  record(Chains::USDC, "usdc", 1e6, Chains::Ethereum)});
+    }
+    void TearDown() override
+    {
+        ChainGateway::setRegistry(nullptr);
+        g_script = nullptr;
+    }
+    ChainDataStruct chain(Chains id) const
+    {
+        for (const auto &r : state.supportedChains())
+            if (r->id() == id)
+                return *r;
+        return {};
+    }
+    QString fee(const QString &amount, Chains id, std::optional<QString> memo = std::nullopt)
+    {
+        return await(getTransactionFee(&state, QStringLiteral("good-to"), amount, chain(id), kPhrase, memo));
+    }
+    SendResultStruct send(const QString &amount, const ChainDataStruct &c, const QString &to = QStringLiteral("good-to"),
+                          const QString &phrase = kPhrase)
+    {
+        return await(makeTransaction(&state, amount, c, to, phrase, QStringLiteral("memo"), std::nullopt));
+    }
+    std::string shownFeeSent(const QString &shown, Chains id)
+    {
+        const auto result = await(makeTransaction(&state, QStringLiteral("1"), chain(id), QStringLiteral("good-to"),
+                                                  kPhrase, std::nullopt, shown));
+        EXPECT_TRUE(result.hasHash()) << result.error().toStdString();
+        return script.sends.back()[4];
+    }
+
+    Script script;
+    CVAppState state;
+};
+
+TEST_F(SendTransactionTest, FeeQuoteConvertsBothWaysWithTheFeeTokensFactor)
+{
+    struct Case
+    {
+        const char *amount;
+        Chains chain;
+        const char *nodeFee;
+        const char *baseSent;
+        double fee;
+    } cases[] = {
+        {"0.29", Chains::Bitcoin, "2500", "29000000", 0.000025},           // own units
+        {"0", Chains::Bitcoin, "2500", "0", 0.000025},                     // an empty field is quoted as 0
+        {"1.123456789", Chains::USDC, "210000000000000", "1123456", 0.00021}, // paid in ETH, truncated
+        {"1.123456789012345678", Chains::Ethereum, "21000", "1123456789012345678", 2.1e-14}, // no digit lost
+    };
+    for (const auto &c : cases) {
+        script.feeAnswer = c.nodeFee;
+        EXPECT_EQ(fee(QString::fromLatin1(c.amount), c.chain), cv::standardNumberText(c.fee)) << c.amount;
+        ASSERT_FALSE(script.feeCalls.empty());
+        EXPECT_EQ(script.feeCalls.back()[1], c.baseSent) << c.amount;
+    }
+    // The key is derived from the phrase; an absent memo reaches the chain as "".
+    EXPECT_EQ(script.keySeen, "a1b2c3");
+    EXPECT_EQ(script.feeCalls.back()[2], "");
+    fee(QStringLiteral("1"), Chains::Bitcoin, QStringLiteral("hello"));
+    EXPECT_EQ(script.feeCalls.back()[2], "hello");
+}
+
+TEST_F(SendTransactionTest, TheShownFeeReachesTheChainInTheFeeTokensBaseUnits)
+{
+    // What getTransactionFee showed goes back to the chain library as the send's bound.
+    script.feeAnswer = "2500";
+    EXPECT_EQ(shownFeeSent(fee(QStringLiteral("1"), Chains::Bitcoin), Chains::Bitcoin), "2500");
+    script.feeAnswer = "210000000000000";
+    EXPECT_EQ(shownFeeSent(fee(QStringLiteral("1"), Chains::USDC), Chains::USDC), "210000000000000"); // wei
+    // A shown fee that is not an amount refuses the send.
+    const auto bad = await(makeTransaction(&state, QStringLiteral("1"), chain(Chains::Bitcoin), QStringLiteral("good-to"),
+                                           kPhrase, std::nullopt, QStringLiteral("lots")));
+    EXPECT_FALSE(bad.hasHash());
+    EXPECT_EQ(bad.error(), "Invalid amount: lots");
+}
+
+TEST_F(SendTransactionTest, FeeQuoteFailuresReachTheCaller)
+{
+    auto failsWith = [&](const ChainDataStruct &c, const QString &phrase, const char *text) {
+        try {
+            await(getTransactionFee(&state, QStringLiteral("good-to"), QStringLiteral("1"), c, phrase, std::nullopt));
+            ADD_FAILURE() << "no failure, wanted " << text;
+        } catch (const std::exception &e) {
+            EXPECT_STREQ(e.what(), text);
+        }
+    };
+    ChainDataStruct unknown = chain(Chains::Bitcoin);
+    unknown.setFactoryName(QStringLiteral("dogecoin"));
+    failsWith(unknown, kPhrase, "Unknown chain name");
+    failsWith(chain(Chains::Bitcoin), QStringLiteral("not a phrase"), "Invalid mnemonic");
+    // A fee token that is not offered.
+    ChainDataStruct orphan = chain(Chains::USDC);
+    orphan.setFeeToken(Chains::Binance);
+    failsWith(orphan, kPhrase, "Unknown chain");
+    // A node's fee that is not a plain whole number is never shown.
+    for (const char *hostile : {"-5", "1e30", "abc", "", "12.5"}) {
+        script.feeAnswer = hostile;
+        failsWith(chain(Chains::Bitcoin), kPhrase, "Invalid fee estimate from the node");
+    }
+}
+
+TEST_F(SendTransactionTest, SendReturnsTheHashOrTheErrorAndRefusesBeforeSigning)
+{
+    const SendResultStruct ok = send(QStringLiteral("0.29"), chain(Chains::Bitcoin));
+    EXPECT_EQ(ok.hash(), "0xhash");
+    EXPECT_FALSE(ok.hasError());
+    ASSERT_EQ(script.sends.size(), 1u);
+    EXPECT_EQ(script.sends[0],
+              (std::vector<std::string>{"good-to", "29000000", "memo", "TransactionTypes.regular", "<none>"}));
+
+    // A broadcast the node rejects comes back as the error, without a hash.
+    script.rejection = "insufficient funds for gas";
+    const SendResultStruct rejected = send(QStringLiteral("1"), chain(Chains::Bitcoin));
+    EXPECT_EQ(rejected.error(), "insufficient funds for gas");
+    EXPECT_FALSE(rejected.hasHash());
+    script.rejection.clear();
+
+    // Refused with a clear error and nothing signed: 0 base units, a negative amount, a bad address,
+    // a text that is no number, an asset that is not offered.
+    ChainDataStruct notOffered = chain(Chains::Bitcoin);
+    notOffered.setId(Chains::Dash);
+    struct Refusal
+    {
+        QString amount, to;
+        ChainDataStruct chain;
+        const char *error;
+    } refusals[] = {
+        {QStringLiteral("0"), QStringLiteral("good-to"), chain(Chains::Bitcoin), "The amount must be greater than 0"},
+        {QStringLiteral("0.000000001"), QStringLiteral("good-to"), chain(Chains::Bitcoin), "The amount must be greater than 0"},
+        {QStringLiteral("-1"), QStringLiteral("good-to"), chain(Chains::Bitcoin), "The amount must be greater than 0"},
+        {QStringLiteral("1"), QStringLiteral("bad-to"), chain(Chains::Bitcoin), "Invalid address"},
+        {QStringLiteral("abc"), QStringLiteral("good-to"), chain(Chains::Bitcoin), "Invalid amount: abc"},
+        {QStringLiteral("1"), QStringLiteral("good-to"), notOffered, "Unknown chain"},
+    };
+    for (const auto &r : refusals) {
+        const SendResultStruct result = send(r.amount, r.chain, r.to);
+        EXPECT_EQ(result.error(), QString::fromLatin1(r.error)) << r.amount.toStdString();
+        EXPECT_FALSE(result.hasHash());
+    }
+    EXPECT_EQ(script.sends.size(), 1u);
+
+    // Preparing the chain fails the call itself.
+    ChainDataStruct unknown = chain(Chains::Bitcoin);
+    unknown.setFactoryName(QStringLiteral("dogecoin"));
+    EXPECT_THROW(send(QStringLiteral("1"), unknown), chainlib::ChainError);
+    EXPECT_THROW(send(QStringLiteral("1"), chain(Chains::Bitcoin), QStringLiteral("good-to"), QStringLiteral("x y")),
+                 std::exception);
+    EXPECT_EQ(script.sends.size(), 1u);
+}
+
+} // namespace
