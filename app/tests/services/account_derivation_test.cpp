@@ -120,9 +120,14 @@ TEST_F(AccountDerivationTest, EveryChainDerivesThePeersAddressInOrder)
     EXPECT_EQ(spl->address(), sol[QStringLiteral("address")].toString());
 
     // Cardano (the twentieth) from its own 24-word peer wallet.
-    const auto ada = chainlibFixture(QStringLiteral("cardano/fixtures/cardano.json")).object()[QStringLiteral("wallets")].toArray()[0].toObject();
+    const auto adaFixtures = chainlibFixture(QStringLiteral("cardano/fixtures/cardano.json")).object();
+    const auto ada = adaFixtures[QStringLiteral("wallets")].toArray()[0].toObject();
     const auto account = await(importSingleDataFromMnemonic(&state, ada[QStringLiteral("mnemonic")].toString(), chain("cardano", Chains::Cardano)), 30000);
     EXPECT_EQ(account->address(), ada[QStringLiteral("address")].toString());
+    // A 12-word Cardano phrase is a Byron-legacy wallet; its key text says so on its own.
+    const auto byron = adaFixtures[QStringLiteral("legacy")].toArray()[0].toObject();
+    const auto legacy = await(importSingleDataFromMnemonic(&state, byron[QStringLiteral("mnemonic")].toString(), chain("cardano", Chains::Cardano)), 30000);
+    EXPECT_EQ(legacy->address(), byron[QStringLiteral("address")].toString());
 }
 
 TEST_F(AccountDerivationTest, AnAccentedSpanishPhraseDerivesWhatThePeerDerives)

@@ -50,7 +50,10 @@ std::unique_ptr<Chain> ChainFactory::create(const std::string& factoryName, cons
                                             const ChainRegistry& registry) {
     const auto* constructor = registry.find(factoryName);
     if (!constructor) throw ChainError("Unknown chain name");
-    std::unique_ptr<Chain> chain = (*constructor)(ChainContext{providerKey, settings});
+    // The constructor keeps its own copy; this one, holding the provider key, is wiped here.
+    ChainContext context{providerKey, settings};
+    ScopedWipe wipeCredential(context.credential);
+    std::unique_ptr<Chain> chain = (*constructor)(context);
     if (!chain) throw ChainError("Unknown chain name");
     chain->setPelkoApiToken(apiToken);
     return chain;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <chainlib/chain_factory.h>
 #include <chainlib/encoding.h>
 #include <chainlib/hash.h>
@@ -72,7 +75,6 @@ TEST(CardanoChain, FactoryBuildsItWithTheHistoryPath) {
     auto chain = makeChain(indexer);
     EXPECT_EQ(chain->apiParams.historyPath, "/account/txs/cardano/");
     EXPECT_EQ(chain->provider.version, "v0");
-    EXPECT_FALSE(chain->isLegacy);
 }
 
 TEST(CardanoChain, HistoryComesFromTheMakerApiAndAMissingIndexerIsAClearError) {
@@ -103,7 +105,7 @@ TEST(CardanoChain, ShelleyPhraseGivesEntropyAndTheBaseAddress) {
         auto chain = makeChain(indexer);
         const std::string seed = chain->initMnemonic(phrase(i));
         EXPECT_EQ(seed, wallet(i)["entropy"]);
-        EXPECT_FALSE(chain->isLegacy);
+        EXPECT_FALSE(Cardano::isLegacyKey(seed));
         const ChainKeys keys = chain->getKeysFromPrivateHex(seed);
         EXPECT_EQ(keys.address, address(i));
         EXPECT_EQ(keys.privateKey, wallet(i)["paymentKey"]);
@@ -117,11 +119,8 @@ TEST(CardanoChain, ShortPhraseIsByronLegacyAndBadPhrasesFail) {
     auto chain = makeChain(indexer);
     const std::string seed = chain->initMnemonic(
         "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
-    EXPECT_TRUE(chain->isLegacy);
-    EXPECT_EQ(seed.size(), 64u);
-    EXPECT_TRUE(isHex(seed));
-    // Blake2b-256 of the CBOR byte string of the 16 zero bytes of entropy.
-    EXPECT_EQ(seed, toHex(blake2b256(fromHex("50" + std::string(32, '0')))));
+    // Blake2b-256 of the CBOR byte string of the 16 zero bytes of entropy, marked as legacy.
+    EXPECT_EQ(seed, "byron:" + toHex(blake2b256(fromHex("50" + std::string(32, '0')))));
 
     // Its keys are the Byron-legacy ones, with the chain code a bootstrap witness needs.
     const ChainKeys keys = chain->getKeysFromPrivateHex(seed);
@@ -130,6 +129,10 @@ TEST(CardanoChain, ShortPhraseIsByronLegacyAndBadPhrasesFail) {
     EXPECT_EQ(keys.privateKey, legacy["privateKey"]);
     EXPECT_EQ(keys.publicKey, "00" + legacy["publicKey"].get<std::string>());
     EXPECT_EQ(toHex(chain->cardanoKeys(seed).chainCode), legacy["chainCode"]);
+    EXPECT_TRUE(Cardano::isLegacyKey(seed));
+    // The mark is exact: a legacy seed of another length or with bad hex is refused.
+    for (const std::string& bad : {seed.substr(0, seed.size() - 2), "byron:" + std::string(64, 'x'), "Byron:" + seed.substr(6)})
+        EXPECT_THROW(chain->getKeysFromPrivateHex(bad), ChainError) << bad;
 
     EXPECT_THROW(chain->initMnemonic("abandon  abandon"), ChainError);
     std::string wrongChecksum = phrase(0);
@@ -155,11 +158,9 @@ TEST(CardanoChain, BalanceCountsLovelaceOnlyAndUnknownIsZero) {
     } catch (const IndexerError& e) {
         EXPECT_STREQ(e.what(), "Invalid project token.");
     }
-    // A Byron address marks the object legacy.
     const std::string byron = "DdzFFzCqrhsw3prhfMFDNFowbzUku3QmrMwarfjUbWXRisodn97R436SHc1rimp4MhPNmbdYb1aTdqtGSJixMVMi5MkArDQJ6Sc1n3Ez";
     indexer.setUnknown(byron);
     EXPECT_EQ(chain->getBalance(byron), "0");
-    EXPECT_TRUE(chain->isLegacy);
     EXPECT_THROW(chain->getBalance("addr"), ChainError);
 }
 
@@ -310,10 +311,9 @@ TEST(CardanoSend, LegacyWalletSignsWithABootstrapWitness) {
     const auto& legacy = adatest::fixtures()["legacy"][1];
     CardanoIndexerDouble indexer(kProjectId);
     indexer.addUtxo({legacy["address"], txHash(4), 0, 10000000, {}});
-    auto chain = makeChain(indexer);
-    const std::string seed = chain->initMnemonic(legacy["mnemonic"]);
-    ASSERT_TRUE(chain->isLegacy);
-    chain->makeTransation(seed, kRecipient, "3000000", {.memo = "rent"});
+    // The key says it is legacy: a fresh object signs with it as legacy.
+    const std::string seed = makeChain(indexer)->initMnemonic(legacy["mnemonic"]);
+    makeChain(indexer)->makeTransation(seed, kRecipient, "3000000", {.memo = "rent"});
     const Sent sent = lastSent(indexer);  // the double matched the witness to the Byron address
     const auto& witnesses = sent.tx.items[1];
     EXPECT_EQ(witnesses.find(0), nullptr);
@@ -389,4 +389,50 @@ TEST(CardanoChain, ShelleyKeysKeepTheirChainCode) {
     auto chain = makeChain(indexer);
     const CardanoChainKeys keys = chain->cardanoKeys(chain->initMnemonic(phrase(0)));
     EXPECT_EQ(keys.chainCode.size(), 32u);
+}
+
+TEST(CardanoChain, TheSchemeTravelsWithTheKeyNotWithTheObject) {
+    const auto& legacy = adatest::fixtures()["legacy"][1];
+    CardanoIndexerDouble indexer(kProjectId);
+    indexer.setUnknown(legacy["address"]);
+    indexer.addUtxo({address(0), txHash(5), 0, 9000000, {}});
+    auto chain = makeChain(indexer);
+    const std::string legacySeed = chain->initMnemonic(legacy["mnemonic"]);
+
+    // A balance check of a Byron address, then a legacy derivation, then a 24-word Shelley
+    // wallet (its entropy is as long as a legacy seed) on the same object: Shelley keys and a
+    // Shelley witness.
+    EXPECT_EQ(chain->getBalance(legacy["address"]), "0");
+    EXPECT_EQ(chain->getKeysFromPrivateHex(legacySeed).address, legacy["address"]);
+    const std::string seed = chain->initMnemonic(phrase(0));
+    EXPECT_FALSE(Cardano::isLegacyKey(seed));
+    EXPECT_EQ(chain->getKeysFromPrivateHex(seed).address, address(0));
+    chain->makeTransation(seed, kRecipient, "2000000");
+    const Sent sent = lastSent(indexer);
+    const auto& witnesses = sent.tx.items[1];
+    EXPECT_NE(witnesses.find(0), nullptr);
+    EXPECT_EQ(witnesses.find(2), nullptr);
+}
+
+TEST(CardanoChain, OneObjectDerivingOnSeveralThreadsGivesEachKeyItsOwnScheme) {
+    const auto& legacy = adatest::fixtures()["legacy"][0];
+    CardanoIndexerDouble indexer(kProjectId);
+    auto chain = makeChain(indexer);
+    const std::string legacySeed = chain->initMnemonic(legacy["mnemonic"]);
+    const std::string shelleySeed = chain->initMnemonic(phrase(0));
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                const bool useLegacy = (i + t) % 2 == 0;
+                // Interleaved with the calls that used to flip a shared flag.
+                chain->initMnemonic(useLegacy ? phrase(0) : std::string(legacy["mnemonic"]));
+                const CardanoChainKeys keys = chain->cardanoKeys(useLegacy ? legacySeed : shelleySeed);
+                if (keys.address != (useLegacy ? std::string(legacy["address"]) : address(0))) ++wrong;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong, 0);
 }

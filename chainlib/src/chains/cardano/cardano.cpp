@@ -104,19 +104,23 @@ std::string Cardano::getPrivateKeyFromPhraseKeys(PhraseKeys& keys) {
         Bytes encoded = w.take();
         ScopedWipe wipe(encoded);
         SecretBytes seed(blake2b256(encoded));
-        isLegacy = true;
-        return toHex(seed);
+        std::string hex = toHex(seed);
+        ScopedWipe wipeHex(hex);
+        std::string text;
+        text.reserve(legacyKeyPrefix.size() + hex.size());  // one buffer: nothing left unwiped
+        text.append(legacyKeyPrefix).append(hex);
+        return text;
     }
-    isLegacy = false;
     return toHex(entropy);
 }
 
-CardanoChainKeys Cardano::cardanoKeys(const std::string& masterSeedHex) {
-    if (!isHex(masterSeedHex) || masterSeedHex.size() < 32 || masterSeedHex.size() > 64)
+CardanoChainKeys Cardano::cardanoKeys(const std::string& masterSeed) {
+    const bool legacy = isLegacyKey(masterSeed);
+    const std::string_view hex = std::string_view(masterSeed).substr(legacy ? legacyKeyPrefix.size() : 0);
+    if (!isHex(hex) || hex.size() < 32 || hex.size() > 64 || (legacy && hex.size() != 64))
         throw ChainError("Invalid private key");
-    SecretBytes seed(fromHex(masterSeedHex));
-    if (isLegacy) {
-        if (seed.size() != 32) throw ChainError("Invalid private key");
+    SecretBytes seed(fromHex(hex));
+    if (legacy) {
         const auto root = cardano::legacyRootKey(seed.view());
         const auto key = cardano::deriveLegacy(cardano::deriveLegacy(root, kHardened), kHardened);
         const auto address = cardano::legacyAddress(root, key, {kHardened, kHardened});
@@ -146,7 +150,6 @@ bool Cardano::validateAddress(const std::string& address) noexcept {
 
 std::string Cardano::getBalance(const std::string& address) {
     if (address.size() < 6) throw ChainError("Invalid address");
-    if (address.compare(0, 6, "DdzFFz") == 0) isLegacy = true;
     if (!cardano::parseAddress(address)) throw ChainError("Invalid address");
     try {
         const Json details = provider.get("/addresses/" + urlEncodePathSegment(address) + "/total");
@@ -213,6 +216,7 @@ BigInt Cardano::calculateTransactionFee(std::size_t size) {
 cardano::BuiltTransaction Cardano::buildTransaction(const std::string& masterSeedHex, const std::string& to,
                                                     const std::string& amount, const std::string& memo) {
     CardanoChainKeys keys = cardanoKeys(masterSeedHex);
+    const bool legacy = isLegacyKey(masterSeedHex);
     auto own = cardano::parseAddress(keys.address);
     auto recipient = cardano::parseAddress(to);
     if (!own) throw ChainError("Invalid address");
@@ -226,7 +230,7 @@ cardano::BuiltTransaction Cardano::buildTransaction(const std::string& masterSee
     SecretBytes key(fromHex(keys.privateKey));
     const Bytes vkey = cardano::publicKeyOf(key.view());
     Bytes byronAttributes;
-    if (isLegacy) {
+    if (legacy) {
         auto byron = cardano::parseByron(keys.address);
         if (!byron) throw ChainError("Invalid address");
         byronAttributes = byron->attributes;
@@ -234,7 +238,7 @@ cardano::BuiltTransaction Cardano::buildTransaction(const std::string& masterSee
     auto finish = [&](const cardano::TxBody& body) {
         const Bytes hash = body.hash();
         const Bytes signature = cardano::signExtended(key.view(), hash);
-        if (isLegacy) {
+        if (legacy) {
             return cardano::encodeTransaction(body.encode(), {},
                                               {{vkey, signature, keys.chainCode, byronAttributes}},
                                               body.auxiliaryData);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace chainlib {
@@ -55,12 +56,17 @@ public:
 
     BlockforestHTTPProvider provider;
     std::optional<cardano::FeeParameters> protocolParameters;
-    bool isLegacy = false;
+    // A Byron-legacy master seed is written "byron:<seed hex>", a Shelley one as the phrase's
+    // entropy hex. The scheme travels with the key, never with the object, so a balance check or
+    // an earlier derivation cannot change how a later key derives or signs.
+    static constexpr std::string_view legacyKeyPrefix = "byron:";
+    static bool isLegacyKey(std::string_view masterSeed) { return masterSeed.starts_with(legacyKeyPrefix); }
 
     std::string getPrivateKeyFromMnemonic(const std::vector<std::string>& words) override;
     std::string getPrivateKeyFromPhraseKeys(PhraseKeys& keys) override;
     ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) override;
-    CardanoChainKeys cardanoKeys(const std::string& masterSeedHex);
+    // Shelley keys from the entropy hex, Byron-legacy keys from "byron:<seed hex>".
+    CardanoChainKeys cardanoKeys(const std::string& masterSeed);
     bool validateAddress(const std::string& address) noexcept override;
     // Lovelace only (native tokens are not ada), as "<lovelace>.0".
     std::string getBalance(const std::string& address) override;
