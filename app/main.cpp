@@ -5,6 +5,7 @@
 #include "corvane/shell/app_shell.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/overlay_toast_service.h"
+#include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/init_chains_and_providers.h"
 #include "managers/app_helpers.h"
 #include "pages/load/state_load_services.h"
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
 
     pelko::Deployment deployment = pelko::Deployment::loadDefault();
     pelko::AppServices services = pelko::AppServices::createDefault(deployment);
+    pelko::services::ChainGateway::configure(pelko::services::ChainGateway::settingsFromDeployment(deployment));
     pelko::platform::Preferences *prefs = services.preferences.get();
     pelko::AppStartup::Steps steps;
     steps.initTheme = [prefs]() -> QCoro::Task<> {

@@ -18,6 +18,9 @@ std::vector<std::string> splitWords(std::string_view phrase);
 
 // Throws ChainError("Invalid mnemonic") / ("Invalid mnemonic checksum") on a bad phrase.
 SecretBytes mnemonicToEntropy(const std::vector<std::string>& words);
+// The entropy of a phrase given as word positions (0 to 2047) in any BIP-39 word list; the same
+// count and checksum checks and errors as mnemonicToEntropy.
+SecretBytes indicesToEntropy(const std::vector<int>& indices);
 bool validateMnemonic(const std::vector<std::string>& words) noexcept;
 bool validateMnemonic(std::string_view phrase) noexcept;
 
@@ -30,5 +33,8 @@ std::string generateMnemonic(int strengthBits = 128);
 // validated first. Words and passphrase are used as given (the English list is ASCII).
 SecretBytes mnemonicToSeed(const std::vector<std::string>& words, std::string_view passphrase = "");
 SecretBytes mnemonicToSeed(std::string_view phrase, std::string_view passphrase = "");
+// The seed of a phrase already validated and NFKD-normalised by the caller (any word list); the
+// passphrase must be NFKD too. No validation here.
+SecretBytes normalizedPhraseToSeed(std::string_view phrase, std::string_view passphrase = "");
 
 }  // namespace chainlib::bip39

@@ -8,6 +8,7 @@
 #include <chainlib/errors.h>
 #include <chainlib/http_client.h>
 #include <chainlib/json.h>
+#include <chainlib/phrase_keys.h>
 #include <chainlib/units.h>
 
 #include <chrono>
@@ -112,6 +113,10 @@ public:
     // nothing trimmed, so a doubled blank gives an empty word and fails.
     virtual std::string initMnemonic(const std::string& phrase);
     virtual std::string getPrivateKeyFromMnemonic(const std::vector<std::string>& words) = 0;
+    // The same key from a phrase's precomputed secrets, so that deriving many chains from one
+    // phrase computes its seed once. Chain classes of the library override it; the default says
+    // the class cannot (std::logic_error).
+    virtual std::string getPrivateKeyFromPhraseKeys(PhraseKeys& keys);
     virtual ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) = 0;
     // Never throws: any problem answers false.
     virtual bool validateAddress(const std::string& address) noexcept = 0;

@@ -106,6 +106,10 @@ const std::string& Chain::pelkoApiToken() const {
     return *pelkoApiToken_;
 }
 
+std::string Chain::getPrivateKeyFromPhraseKeys(PhraseKeys&) {
+    throw std::logic_error("This chain class cannot derive from phrase keys");
+}
+
 std::string Chain::initMnemonic(const std::string& phrase) {
     return getPrivateKeyFromMnemonic(bip39::splitWords(phrase));
 }

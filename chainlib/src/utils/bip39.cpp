@@ -35,7 +35,18 @@ std::vector<std::string> splitWords(std::string_view phrase) {
 }
 
 SecretBytes mnemonicToEntropy(const std::vector<std::string>& words) {
-    const std::size_t n = words.size();
+    std::vector<int> indices;
+    indices.reserve(words.size());
+    for (const auto& word : words) {
+        int index = wordIndex(word);
+        if (index < 0) throw ChainError("Invalid mnemonic");
+        indices.push_back(index);
+    }
+    return indicesToEntropy(indices);
+}
+
+SecretBytes indicesToEntropy(const std::vector<int>& indices) {
+    const std::size_t n = indices.size();
     if (n < 12 || n > 24 || n % 3) throw ChainError("Invalid mnemonic");
     const std::size_t totalBits = n * 11;
     const std::size_t checksumBits = totalBits / 33;
@@ -43,8 +54,8 @@ SecretBytes mnemonicToEntropy(const std::vector<std::string>& words) {
     Bytes bits((totalBits + 7) / 8, 0);
     ScopedWipe wipeBits(bits);
     for (std::size_t i = 0; i < n; ++i) {
-        int index = wordIndex(words[i]);
-        if (index < 0) throw ChainError("Invalid mnemonic");
+        const int index = indices[i];
+        if (index < 0 || index > 2047) throw ChainError("Invalid mnemonic");
         for (int b = 0; b < 11; ++b) {
             if (index >> (10 - b) & 1) {
                 std::size_t pos = i * 11 + static_cast<std::size_t>(b);
@@ -118,14 +129,18 @@ SecretBytes mnemonicToSeed(const std::vector<std::string>& words, std::string_vi
         if (i) phrase += ' ';
         phrase += words[i];
     }
-    std::string salt = "mnemonic";
-    salt += passphrase;
-    ScopedWipe wipeSalt(salt);
-    return pbkdf2HmacSha512(asBytes(phrase), asBytes(salt), 2048, 64);
+    return normalizedPhraseToSeed(phrase, passphrase);
 }
 
 SecretBytes mnemonicToSeed(std::string_view phrase, std::string_view passphrase) {
     return mnemonicToSeed(splitWords(phrase), passphrase);
+}
+
+SecretBytes normalizedPhraseToSeed(std::string_view phrase, std::string_view passphrase) {
+    std::string salt = "mnemonic";
+    salt += passphrase;
+    ScopedWipe wipeSalt(salt);
+    return pbkdf2HmacSha512(asBytes(phrase), asBytes(salt), 2048, 64);
 }
 
 }  // namespace chainlib::bip39

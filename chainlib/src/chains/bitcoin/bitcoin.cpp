@@ -109,9 +109,12 @@ const HttpClient& Bitcoin::indexer() const {
 }
 
 std::string Bitcoin::getPrivateKeyFromMnemonic(const std::vector<std::string>& words) {
-    const SecretBytes seed = bip39::mnemonicToSeed(words);
-    const SecretBytes key = bip32::derivePrivateKey(seed, chainSpec.derivationPath);
-    return toHex(key);
+    PhraseKeys keys = PhraseKeys::fromWords(words);
+    return getPrivateKeyFromPhraseKeys(keys);
+}
+
+std::string Bitcoin::getPrivateKeyFromPhraseKeys(PhraseKeys& keys) {
+    return toHex(keys.bip32Key(chainSpec.derivationPath));
 }
 
 SecretBytes Bitcoin::getPrivateKeyFromHex(const std::string& privateKeyHex) const {

@@ -48,6 +48,7 @@ public:
     const BTCChainSpecs chainSpec;
 
     std::string getPrivateKeyFromMnemonic(const std::vector<std::string>& words) override;
+    std::string getPrivateKeyFromPhraseKeys(PhraseKeys& keys) override;
     // Throws ChainError("Invalid private key") for anything but 32 bytes of a valid key.
     SecretBytes getPrivateKeyFromHex(const std::string& privateKeyHex) const;
     ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) override;

@@ -92,8 +92,14 @@ Cardano::Cardano(ChainContext context)
 }
 
 std::string Cardano::getPrivateKeyFromMnemonic(const std::vector<std::string>& words) {
-    SecretBytes entropy = bip39::mnemonicToEntropy(words);
-    if (words.size() < 15) {
+    // Only the entropy is needed; no seed is computed.
+    PhraseKeys keys(bip39::mnemonicToEntropy(words), SecretBytes());
+    return getPrivateKeyFromPhraseKeys(keys);
+}
+
+std::string Cardano::getPrivateKeyFromPhraseKeys(PhraseKeys& keys) {
+    const SecretBytes& entropy = keys.entropy();
+    if (keys.wordCount() < 15) {
         cbor::Writer w;
         w.bytes(entropy.view());
         Bytes encoded = w.take();

@@ -57,6 +57,7 @@ public:
     bool isLegacy = false;
 
     std::string getPrivateKeyFromMnemonic(const std::vector<std::string>& words) override;
+    std::string getPrivateKeyFromPhraseKeys(PhraseKeys& keys) override;
     ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) override;
     CardanoChainKeys cardanoKeys(const std::string& masterSeedHex);
     bool validateAddress(const std::string& address) noexcept override;

@@ -96,9 +96,12 @@ Maya::OperationScope::~OperationScope() {
 // ---- keys and addresses ----
 
 std::string Maya::getPrivateKeyFromMnemonic(const std::vector<std::string>& words) {
-    const SecretBytes seed = bip39::mnemonicToSeed(words);
-    const SecretBytes key = bip32::derivePrivateKey(seed, specs.derivationPath);
-    return toHex(key);
+    PhraseKeys keys = PhraseKeys::fromWords(words);
+    return getPrivateKeyFromPhraseKeys(keys);
+}
+
+std::string Maya::getPrivateKeyFromPhraseKeys(PhraseKeys& keys) {
+    return toHex(keys.bip32Key(specs.derivationPath));
 }
 
 SecretBytes Maya::getPrivateKeyFromHex(const std::string& privateKeyHex) const {

@@ -45,6 +45,7 @@ public:
     const CosmosChains chain;
 
     std::string getPrivateKeyFromMnemonic(const std::vector<std::string>& words) override;
+    std::string getPrivateKeyFromPhraseKeys(PhraseKeys& keys) override;
     SecretBytes getPrivateKeyFromHex(const std::string& privateKeyHex) const;
     ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) override;
     bool validateAddress(const std::string& address) noexcept override;

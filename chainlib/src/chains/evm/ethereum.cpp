@@ -53,9 +53,12 @@ evm::EvmSender Ethereum::sender() {
 }
 
 std::string Ethereum::getPrivateKeyFromMnemonic(const std::vector<std::string>& words) {
-  SecretBytes seed = bip39::mnemonicToSeed(words);
-  SecretBytes key = bip32::derivePrivateKey(seed, "m/44'/60'/0'/0/0");
-  return toHex(key);
+  PhraseKeys keys = PhraseKeys::fromWords(words);
+  return getPrivateKeyFromPhraseKeys(keys);
+}
+
+std::string Ethereum::getPrivateKeyFromPhraseKeys(PhraseKeys& keys) {
+  return toHex(keys.bip32Key("m/44'/60'/0'/0/0"));
 }
 
 SecretBytes Ethereum::getPrivateKeyFromHex(const std::string& privateKeyHex) const {

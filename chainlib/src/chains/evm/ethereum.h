@@ -22,6 +22,7 @@ class Ethereum : public BaseChain {
   Ethereum(ChainContext context, EvmChains chain = EvmChains::eth);
 
   std::string getPrivateKeyFromMnemonic(const std::vector<std::string>& words) override;
+  std::string getPrivateKeyFromPhraseKeys(PhraseKeys& keys) override;
   // The 32-byte key; fails with ChainError("Invalid private key").
   SecretBytes getPrivateKeyFromHex(const std::string& privateKeyHex) const;
   ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) override;

@@ -31,9 +31,12 @@ Radix::Radix(ChainContext context)
 }
 
 std::string Radix::getPrivateKeyFromMnemonic(const std::vector<std::string>& words) {
-    const SecretBytes seed = bip39::mnemonicToSeed(words);
-    const SecretBytes key = slip10::derivePrivateKey(seed, kDerivationPath);
-    return toHex(key);
+    PhraseKeys keys = PhraseKeys::fromWords(words);
+    return getPrivateKeyFromPhraseKeys(keys);
+}
+
+std::string Radix::getPrivateKeyFromPhraseKeys(PhraseKeys& keys) {
+    return toHex(keys.slip10Key(kDerivationPath));
 }
 
 SecretBytes Radix::getPrivateKeyFromHex(const std::string& privateKeyHex) const {

@@ -27,6 +27,7 @@ public:
     const std::string nodeUrl;
 
     std::string getPrivateKeyFromMnemonic(const std::vector<std::string>& words) override;
+    std::string getPrivateKeyFromPhraseKeys(PhraseKeys& keys) override;
     // Throws ChainError("Invalid private key") for anything but 32 bytes.
     SecretBytes getPrivateKeyFromHex(const std::string& privateKeyHex) const;
     ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) override;

@@ -57,8 +57,12 @@ Solana::Solana(ChainContext context, SolTokens tokenKind)
 }
 
 std::string Solana::getPrivateKeyFromMnemonic(const std::vector<std::string>& words) {
-    const SecretBytes seed = bip39::mnemonicToSeed(words);
-    const SecretBytes key = slip10::derivePrivateKey(seed, specs.derivationPath);
+    PhraseKeys keys = PhraseKeys::fromWords(words);
+    return getPrivateKeyFromPhraseKeys(keys);
+}
+
+std::string Solana::getPrivateKeyFromPhraseKeys(PhraseKeys& keys) {
+    const SecretBytes& key = keys.slip10Key(specs.derivationPath);
     const auto pub = ed25519::publicKey(key);
     std::string out = toHex(key);
     out += toHex(pub);

@@ -46,6 +46,7 @@ public:
     const SolTokens token;
 
     std::string getPrivateKeyFromMnemonic(const std::vector<std::string>& words) override;
+    std::string getPrivateKeyFromPhraseKeys(PhraseKeys& keys) override;
     // The 32-byte seed of a 64-byte key pair whose second half is the seed's public key.
     SecretBytes getPrivateKeyFromHex(const std::string& privateKeyHex) const;
     ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) override;

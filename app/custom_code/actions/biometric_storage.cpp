@@ -1,0 +1,131 @@
+#include "biometric_storage.h"
+
+#include "app_state.h"
+#include "custom_code/actions/secret_text.h"
+#include "platform/biometric_store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace pelko::services {
+
+namespace {
+
+const QString kReadPrompt = QStringLiteral("Authenticate to unlock your wallet");
+const QString kAccessPrompt = QStringLiteral("Unlock to access data");
+const QString kSavePrompt = QStringLiteral("Unlock to save data");
+
+QString fileName()
+{
+    return QString::fromLatin1(kBiometricFile);
+}
+
+// Absent or empty content is an empty array; anything but an array of texts is none.
+std::optional<QStringList> decode(const std::optional<QString> &content)
+{
+    if (!content || content->isEmpty())
+        return QStringList();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(content->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    QStringList out;
+    for (const auto &item : doc.array()) {
+        if (!item.isString())
+            return std::nullopt;
+        out << item.toString();
+    }
+    return out;
+}
+
+QString encode(const QStringList &items)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(items)).toJson(QJsonDocument::Compact));
+}
+
+void wipeAll(QStringList &items)
+{
+    for (auto &item : items)
+        wipeText(item);
+    items.clear();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> readBiometricStorage(platform::BiometricStore *store, int index)
+{
+    if (!store || !co_await store->canAuthenticate())
+        co_return std::nullopt;
+    auto content = co_await store->read(fileName(), kReadPrompt);
+    auto items = decode(content);
+    if (content)
+        wipeText(*content);
+    if (!items || index < 0 || index >= items->size())
+        co_return std::nullopt;
+    QString password = items->at(index);
+    wipeAll(*items);
+    co_return password;
+}
+
+QCoro::Task<bool> writeBiometricStorage(platform::BiometricStore *store, QString password, int index)
+{
+    if (!store || index < 0 || !co_await store->canAuthenticate()) {
+        wipeText(password);
+        co_return false;
+    }
+    auto content = co_await store->read(fileName(), kAccessPrompt);
+    auto items = decode(content);
+    if (content)
+        wipeText(*content);
+    if (!items) {
+        wipeText(password);
+        co_return false;
+    }
+    while (items->size() <= index)
+        items->append(QString());
+    (*items)[index] = password;
+    wipeText(password);
+    QString text = encode(*items);
+    wipeAll(*items);
+    const bool ok = co_await store->write(fileName(), text, kSavePrompt);
+    wipeText(text);
+    co_return ok;
+}
+
+QCoro::Task<bool> deleteBiometricStorage(CVAppState *state, platform::BiometricStore *store, int index)
+{
+    if (!store || !co_await store->canAuthenticate())
+        co_return false;
+    auto content = co_await store->read(fileName(), kAccessPrompt);
+    if (!content || content->isEmpty())
+        co_return true;
+    auto items = decode(content);
+    wipeText(*content);
+    if (!items)
+        co_return false;
+    if (index >= 0 && index < items->size())
+        items->removeAt(index);
+    if (state && index >= 0 && index < state->walletsBiometricStatus().size()) {
+        QList<bool> flags = state->walletsBiometricStatus();
+        flags.removeAt(index);
+        state->setWalletsBiometricStatus(flags);
+    }
+    QString text = encode(*items);
+    wipeAll(*items);
+    const bool ok = co_await store->write(fileName(), text, kSavePrompt);
+    wipeText(text);
+    co_return ok;
+}
+
+QCoro::Task<bool> deleteAllBiometricStorage(CVAppState *state, platform::BiometricStore *store)
+{
+    if (!store || !co_await store->canAuthenticate())
+        co_return false;
+    if (!co_await store->write(fileName(), QStringLiteral("[]"), kSavePrompt))
+        co_return false;
+    if (state)
+        state->setWalletsBiometricStatus({});
+    co_return true;
+}
+
+} // namespace pelko::services

@@ -1,0 +1,118 @@
+#include "wallet_list.h"
+
+#include "app_state.h"
+#include "app_state_store.h"
+#include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/password_records.h"
+#include "custom_code/actions/recovery_phrase.h"
+#include "custom_code/actions/secret_text.h"
+#include "custom_code/actions/wallet_keystore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <QDebug>
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace pelko::services {
+
+namespace {
+
+const QString kWalletKey = QStringLiteral("wallet");
+
+platform::SecureStore *storeOf(CVAppState *state)
+{
+    if (!state || !state->secureStorage())
+        throw platform::SecureStoreError(QStringLiteral("The secure store is not open"));
+    return state->secureStorage();
+}
+
+QString storedText(const QList<WalletStructPtr> &wallets)
+{
+    QJsonArray items;
+    for (const auto &wallet : wallets)
+        items.append(wallet ? wallet->serialize() : WalletStruct().serialize());
+    return QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+QCoro::Task<bool> setWallets(CVAppState *state, QList<WalletStructPtr> wallets)
+{
+    auto *store = storeOf(state);
+    // One write replaces the entry whole, so a failure leaves the old list readable.
+    co_await SecureStoreExtensions::writeSync(store, kWalletKey, storedText(wallets));
+    co_return true;
+}
+
+QCoro::Task<int> getNextWalletIndex(CVAppState *state)
+{
+    const auto text = co_await storeOf(state)->read(kWalletKey);
+    if (!text)
+        co_return 0;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        throw std::runtime_error("The stored wallet list is malformed");
+    co_return int(doc.array().size());
+}
+
+QCoro::Task<> addWallet(CVAppState *state, WalletStructPtr wallet, QString password, QString phrase)
+{
+    struct Wipe
+    {
+        QString &a, &b;
+        ~Wipe()
+        {
+            wipeText(a);
+            wipeText(b);
+        }
+    } wipe{password, phrase};
+    if (!wallet)
+        throw std::invalid_argument("No wallet to add");
+    if (password.isEmpty())
+        throw std::invalid_argument("A wallet needs a password");
+    if (!isValidMnemonic(phrase))
+        throw std::invalid_argument("The recovery phrase is not valid");
+    storeOf(state);
+
+    const int index = int(state->wallets().size());
+    const PasswordRecordsSnapshot records = co_await snapshotPasswordRecords(state);
+    const std::optional<QString> oldKeystore = wallet->hasKeystore() ? std::optional(wallet->keystore()) : std::nullopt;
+    std::exception_ptr failure;
+    try {
+        co_await setPassword(state, password, index);
+        SecretUtf8 phraseBytes(phrase);
+        // Named first: see ChainGateway on temporaries in co_await.
+        auto task = ChainGateway::onWorker([bytes = phraseBytes.str(), password]() mutable {
+            QString text = createKeystoreText(bytes, password);
+            chainlib::secureWipe(bytes);
+            wipeText(password);
+            return text;
+        });
+        const QString keystore = co_await std::move(task);
+        wallet->setKeystore(keystore);
+        // The list in memory changes only once the stored list holds the new wallet.
+        QList<WalletStructPtr> next = state->wallets();
+        next.append(wallet);
+        co_await setWallets(state, next);
+        state->setWallets(next);
+        state->setCurrentWalletIndex(index);
+        state->setCurrentWallet(wallet);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    wallet->setKeystore(oldKeystore);
+    try {
+        co_await restorePasswordRecords(state, records);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Restoring the password records after a failed wallet addition failed:" << e.what();
+    }
+    std::rethrow_exception(failure);
+}
+
+} // namespace pelko::services

@@ -1,0 +1,148 @@
+// The stored wallet list and addWallet's all-or-nothing rule.
+
+#include "../state/test_support.h"
+#include "failing_store.h"
+
+#include "app_state.h"
+#include "custom_code/actions/password_records.h"
+#include "custom_code/actions/wallet_keystore.h"
+#include "custom_code/actions/wallet_list.h"
+#include "managers/app_helpers.h"
+#include "platform/fakes/memory_file_saver.h"
+
+#include <QJsonArray>
+#include <QTimeZone>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace pelko::services;
+using pelko::test::await;
+
+namespace {
+
+const QString kPhrase = QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow");
+
+WalletStructPtr wallet(const QString &alias)
+{
+    auto w = std::make_shared<WalletStruct>();
+    w->setAlias(alias).setCreatedAt(QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC));
+    auto account = std::make_shared<AccountStruct>();
+    account->setChain(Chains::Bitcoin).setAddress(QStringLiteral("bc1q") + alias).setBalance(0.5);
+    w->setAccounts(QList<AccountStructPtr>{account});
+    return w;
+}
+
+class WalletListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { await(state.initializePersistedState(&store)); }
+    QJsonArray stored() { return QJsonDocument::fromJson(store.entries.value(QStringLiteral("wallet")).toUtf8()).array(); }
+
+    pelko::test::FailingStore store;
+    CVAppState state;
+};
+
+TEST_F(WalletListTest, StoredAsAnArrayOfTextsAndReadBack)
+{
+    EXPECT_EQ(await(getNextWalletIndex(&state)), 0);
+    EXPECT_TRUE(await(pelko::getWallets(&state)).isEmpty());
+
+    const QList<WalletStructPtr> three{wallet(QStringLiteral("a")), wallet(QStringLiteral("b")), wallet(QStringLiteral("c"))};
+    EXPECT_TRUE(await(setWallets(&state, three)));
+    const QJsonArray items = stored();
+    ASSERT_EQ(items.size(), 3);
+    for (const auto &item : items)
+        EXPECT_TRUE(item.isString());
+    EXPECT_EQ(items[1].toString(), three[1]->serialize());
+    const auto back = await(pelko::getWallets(&state));
+    ASSERT_EQ(back.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(*back[i], *three[i]);
+    EXPECT_EQ(await(getNextWalletIndex(&state)), 3);
+
+    // Never deleted before it is rewritten: one write, no removal.
+    EXPECT_EQ(store.count(pelko::platform::MemorySecureStore::Operation::Remove), 0);
+
+    EXPECT_TRUE(await(setWallets(&state, {})));
+    EXPECT_EQ(store.entries.value(QStringLiteral("wallet")), QStringLiteral("[]"));
+    EXPECT_EQ(await(getNextWalletIndex(&state)), 0);
+}
+
+TEST_F(WalletListTest, AFailedWriteKeepsTheOldListReadable)
+{
+    await(setWallets(&state, {wallet(QStringLiteral("a")), wallet(QStringLiteral("b"))}));
+    store.failWrites[QStringLiteral("wallet")] = 1;
+    EXPECT_THROW(await(setWallets(&state, {wallet(QStringLiteral("c"))})), pelko::platform::SecureStoreError);
+    const auto back = await(pelko::getWallets(&state));
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[1]->alias(), QStringLiteral("b"));
+}
+
+TEST_F(WalletListTest, AddWalletStoresRecordKeystoreAndListThenMakesItCurrent)
+{
+    const auto a = wallet(QStringLiteral("a")), b = wallet(QStringLiteral("b"));
+    await(setWallets(&state, {a, b}));
+    state.setWallets({a, b});
+    state.setCurrentWallet(a);
+    await(setPassword(&state, QStringLiteral("pa"), 0), 20000);
+    await(setPassword(&state, QStringLiteral("pb"), 1), 20000);
+
+    const auto c = wallet(QStringLiteral("c"));
+    await(addWallet(&state, c, QStringLiteral("pc"), kPhrase), 30000);
+    EXPECT_EQ(state.wallets().size(), 3);
+    EXPECT_EQ(state.currentWalletIndex(), 2);
+    EXPECT_EQ(state.currentWallet(), c);
+    EXPECT_EQ(state.wallets()[2], c);
+    EXPECT_EQ(stored().size(), 3);
+    EXPECT_TRUE(await(verifyPassword(&state, QStringLiteral("pc"), 2), 20000));
+    EXPECT_EQ(await(getMnemonicFromKeystore(&state, QStringLiteral("pc")), 20000), kPhrase);
+    EXPECT_EQ(await(getMnemonicFromKeystore(&state, QStringLiteral("pb")), 20000), std::nullopt);
+    await(state.flushWrites());
+    EXPECT_EQ(store.entries.value(QStringLiteral("cv_currentWalletIndex")), QStringLiteral("2"));
+
+    // Export: nothing saved for a wrong password; the stored text unchanged for the right one.
+    pelko::platform::MemoryFileSaver saver;
+    EXPECT_FALSE(await(downloadKeystore(&state, &saver, QStringLiteral("pb")), 20000));
+    EXPECT_TRUE(saver.saved.isEmpty());
+    EXPECT_TRUE(await(downloadKeystore(&state, &saver, QStringLiteral("pc")), 20000));
+    ASSERT_EQ(saver.saved.size(), 1);
+    EXPECT_EQ(saver.saved[0].name, QStringLiteral("keystore"));
+    EXPECT_EQ(saver.saved[0].extension, QStringLiteral("json"));
+    EXPECT_EQ(saver.saved[0].mimeType, QStringLiteral("application/json"));
+    EXPECT_EQ(QString::fromLatin1(saver.saved[0].bytes), c->keystore());
+    saver.fail = true;
+    EXPECT_FALSE(await(downloadKeystore(&state, &saver, QStringLiteral("pc")), 20000));
+}
+
+TEST_F(WalletListTest, AFailedAddWalletLeavesEverythingAsBefore)
+{
+    const auto a = wallet(QStringLiteral("a"));
+    await(setWallets(&state, {a}));
+    state.setWallets({a});
+    state.setCurrentWallet(a);
+    await(setPassword(&state, QStringLiteral("pa"), 0), 20000);
+    const auto recordsBefore = std::pair{store.entries.value(QStringLiteral("password")), store.entries.value(QStringLiteral("passEnc"))};
+    const auto listBefore = store.entries.value(QStringLiteral("wallet"));
+
+    store.failWrites[QStringLiteral("wallet")] = 1;
+    const auto c = wallet(QStringLiteral("c"));
+    EXPECT_THROW(await(addWallet(&state, c, QStringLiteral("pc"), kPhrase), 30000), pelko::platform::SecureStoreError);
+    EXPECT_EQ(state.wallets(), QList<WalletStructPtr>{a});
+    EXPECT_EQ(state.currentWallet(), a);
+    EXPECT_EQ(state.currentWalletIndex(), 0);
+    EXPECT_FALSE(c->hasKeystore());
+    EXPECT_EQ(store.entries.value(QStringLiteral("wallet")), listBefore);
+    EXPECT_EQ(store.entries.value(QStringLiteral("password")), recordsBefore.first);
+    EXPECT_EQ(store.entries.value(QStringLiteral("passEnc")), recordsBefore.second);
+    await(state.flushWrites());
+    EXPECT_FALSE(store.entries.contains(QStringLiteral("cv_currentWalletIndex")));
+
+    // Refused before anything is written: an empty password, a phrase that is not valid.
+    const auto changes = store.changes();
+    EXPECT_THROW(await(addWallet(&state, c, QString(), kPhrase)), std::invalid_argument);
+    EXPECT_THROW(await(addWallet(&state, c, QStringLiteral("pc"), kPhrase + QStringLiteral(" x"))), std::invalid_argument);
+    EXPECT_EQ(store.changes(), changes);
+}
+
+} // namespace
