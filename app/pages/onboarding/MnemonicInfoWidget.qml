@@ -10,8 +10,8 @@ CorvaneView {
     property var onContinue: function () { CVRouter.closeFor(root); }
     readonly property MnemonicInfoModel info: model
     readonly property real windowWidth: Window.width > 0 ? Window.width : 400
-    width: Math.min(500, windowWidth)
-    height: Math.min(content.implicitHeight + 48, (Window.height > 0 ? Window.height : 800) * 0.9)
+    width: windowWidth
+    height: Math.min(content.implicitHeight + 32, (Window.height > 0 ? Window.height : 800) * 0.9)
     implicitWidth: width
     implicitHeight: height
     onFirstFrame: info.startCountdown()
@@ -45,8 +45,12 @@ CorvaneView {
         }
     }
 
+    // The card: at most 500 wide, centred in the sheet.
     Rectangle {
-        anchors.fill: parent
+        id: card
+        width: Math.min(500, root.width)
+        height: root.height
+        anchors.horizontalCenter: parent.horizontalCenter
         color: CorvaneTheme.primaryBackground
         radius: 16
         // square bottom corners
@@ -54,7 +58,7 @@ CorvaneView {
     }
 
     Flickable {
-        anchors.fill: parent
+        anchors.fill: card
         anchors.margins: 16
         contentHeight: content.implicitHeight
         clip: true

@@ -46,7 +46,7 @@ CVPage {
                 textFormat: Text.StyledText
                 linkColor: CorvaneTheme.primaryText
                 text: "This phrase is the only way to recover your wallet manually. Save these words in this exact order and never share it. "
-                      + "<a href=\"learn\"><b>Learn more</b></a>"
+                      + "<a href=\"learn\"><u><b>Learn more</b></u></a>"
                 style: CorvaneTheme.bodyMedium
                 onLinkActivated: page.nm.learnMore()
                 HoverHandler { cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor }

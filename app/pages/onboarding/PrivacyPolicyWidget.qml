@@ -11,13 +11,18 @@ CorvaneView {
     readonly property real windowWidth: Window.width > 0 ? Window.width : 400
     readonly property real windowHeight: Window.height > 0 ? Window.height : 800
     readonly property real inner: CVUtil.isWide(windowWidth) ? 24 : 16
-    width: Math.min(500, windowWidth)
+    width: windowWidth
     height: windowHeight * 0.9
+    // The panel: at most 500 wide, centred across the width.
+    readonly property real panelWidth: Math.min(500, windowWidth)
+    readonly property real panelX: (width - panelWidth) / 2
     implicitWidth: width
     implicitHeight: height
 
     Rectangle {
-        anchors.fill: parent
+        x: root.panelX
+        width: root.panelWidth
+        height: root.height
         color: CorvaneTheme.primaryBackground
         radius: 12
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 12; color: parent.color }
@@ -25,9 +30,9 @@ CorvaneView {
 
     Item {
         id: head
-        x: root.inner
+        x: root.panelX + root.inner
         y: root.inner
-        width: root.width - 2 * root.inner
+        width: root.panelWidth - 2 * root.inner
         height: 40
         CVText {
             anchors.verticalCenter: parent.verticalCenter
@@ -46,12 +51,12 @@ CorvaneView {
 
     Flickable {
         id: scroller
-        x: root.inner
+        x: root.panelX + root.inner
         anchors.top: head.bottom
         anchors.topMargin: 20
         anchors.bottom: buttons.top
         anchors.bottomMargin: 20
-        width: root.width - 2 * root.inner
+        width: root.panelWidth - 2 * root.inner
         contentHeight: doc.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -95,10 +100,10 @@ CorvaneView {
 
     Column {
         id: buttons
-        x: root.inner
+        x: root.panelX + root.inner
         anchors.bottom: parent.bottom
         anchors.bottomMargin: root.readOnly ? 0 : root.inner
-        width: root.width - 2 * root.inner
+        width: root.panelWidth - 2 * root.inner
         spacing: 8
         visible: !root.readOnly
         height: visible ? implicitHeight : 0
