@@ -10,6 +10,7 @@
 #include "platform/keychain_secure_store.h"
 
 #include <QDebug>
+#include <QPointer>
 
 namespace pelko {
 
@@ -60,19 +61,27 @@ QCoro::Task<bool> AppStartup::run()
     if (m_status == Status::Running || m_status == Status::Ready)
         co_return m_status == Status::Ready;
     setStatus(Status::Running);
+    // Every member access after a suspension goes through `self`: the sequence may outlive us.
+    QPointer<AppStartup> self(this);
     try {
         if (!m_backendDone) {
             if (m_steps.initBackend)
                 co_await m_steps.initBackend();
+            if (!self)
+                co_return false;
             m_backendDone = true;
         }
         if (!m_themeDone) {
             if (m_steps.initTheme)
                 co_await m_steps.initTheme();
+            if (!self)
+                co_return false;
             m_themeDone = true;
         }
 
         co_await m_state->initializePersistedState(m_store);
+        if (!self)
+            co_return false;
 
         // The wipe is decided by "firstTime" alone, so a preferences store that cannot be read
         // must not pass for a fresh installation.
@@ -82,14 +91,27 @@ QCoro::Task<bool> AppStartup::run()
             co_return false;
         }
         const auto firstTime = m_preferences->getBool(firstTimeKey);
+        // A value that is there but is not a flag is damage, not a fresh installation: reading
+        // it as one would erase every wallet.
+        if (!firstTime && m_preferences->contains(firstTimeKey)) {
+            qWarning().noquote() << "Start-up stopped: the preference" << firstTimeKey << "holds no flag";
+            setStatus(Status::Failed, startErrorText);
+            co_return false;
+        }
         if (!firstTime || *firstTime) {
             // First start after an installation: entries left by an earlier installation go. The
             // erase is queued behind any write already issued, like every other change.
             {
                 auto guard = co_await SecureStoreExtensions::writeLock().lock();
+                if (!self)
+                    co_return false;
                 co_await m_store->removeAll();
             }
+            if (!self)
+                co_return false;
             co_await m_state->initializePersistedState(m_store);
+            if (!self)
+                co_return false;
             m_state->update([this] {
                 m_state->setHasSetupWallet(false);
                 m_state->setWallets({});
@@ -99,11 +121,13 @@ QCoro::Task<bool> AppStartup::run()
         }
     } catch (const platform::SecureStoreError &e) {
         qWarning().noquote() << "Start-up stopped: the secure store cannot be used:" << e.what();
-        setStatus(Status::Failed, storeErrorText);
+        if (self)
+            setStatus(Status::Failed, storeErrorText);
         co_return false;
     } catch (...) {
         qWarning().noquote() << "Start-up stopped:" << corvane::async::describeError(std::current_exception());
-        setStatus(Status::Failed, startErrorText);
+        if (self)
+            setStatus(Status::Failed, startErrorText);
         co_return false;
     }
     setStatus(Status::Ready);

@@ -6,6 +6,7 @@
 #include "platform/deployment.h"
 
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -84,7 +85,7 @@ const QStringList &CVAppState::persistedKeys()
 
 QStringList CVAppState::knownSecureStoreKeys()
 {
-    return persistedKeys() + QStringList{QStringLiteral("wallet"), QStringLiteral("password"), QStringLiteral("passEnc")};
+    return persistedKeys() + QStringList{walletListKey, QStringLiteral("password"), QStringLiteral("passEnc")};
 }
 
 CVAppState *CVAppState::instance()
@@ -303,6 +304,19 @@ void CVAppState::deleteWalletsBiometricStatus()
     queueWrite(SSE::deleteSync(m_secureStorage, kWalletsBiometricStatus), kWalletsBiometricStatus);
 }
 
+QCoro::Task<> CVAppState::saveWallets(QList<WalletStructPtr> wallets)
+{
+    if (!m_walletsReadable)
+        throw WalletListUnreadable();
+    if (!m_secureStorage)
+        throw SecureStoreError(QStringLiteral("The secure store is not open"));
+    QJsonArray items;
+    for (const auto &wallet : wallets)
+        items.append(wallet ? wallet->serialize() : WalletStruct().serialize());
+    co_await SSE::writeSync(m_secureStorage, walletListKey,
+                            QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact)));
+}
+
 QCoro::Task<> CVAppState::flushWrites()
 {
     // Every write issued so far is queued on the lock already; ours comes after all of them.
@@ -368,9 +382,9 @@ QCoro::Task<> CVAppState::initializePersistedState(SecureStore *store)
         s->m_hasAcceptedPrivacyPolicy = co_await SSE::getBool(s->m_secureStorage, kHasAcceptedPrivacyPolicy);
     }(this));
 
-    // 8. integer rule
+    // 8. integer rule; a negative delay is no delay at all, so the default lock stays in force
     co_await safeInit([](CVAppState *s) -> QCoro::Task<> {
-        if (const auto v = co_await SSE::getInt(s->m_secureStorage, kIdleSeconds))
+        if (const auto v = co_await SSE::getInt(s->m_secureStorage, kIdleSeconds); v && *v >= 0)
             s->m_idleSeconds = *v;
     }(this));
 
@@ -443,4 +457,7 @@ QCoro::Task<> CVAppState::initializePersistedState(SecureStore *store)
     co_await safeInit([](CVAppState *s) -> QCoro::Task<> {
         s->m_hideBalance = co_await SSE::getBool(s->m_secureStorage, kHideBalance);
     }(this));
+
+    // With no wallet set up there is no stored list to lose; otherwise it must be read first.
+    m_walletsReadable = !m_hasSetupWallet;
 }

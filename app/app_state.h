@@ -18,10 +18,21 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace pelko {
 class Deployment;
 }
+
+// A wallet list was about to be stored before the stored one could be read.
+class WalletListUnreadable : public std::runtime_error
+{
+public:
+    WalletListUnreadable()
+        : std::runtime_error("The stored wallet list has not been read; no wallet is saved until it can be read")
+    {
+    }
+};
 
 // The one application state. Only update() notifies (one `changed` signal per call); setting a
 // field never does. Nine persisted fields queue their secure-store write when set, without
@@ -60,6 +71,7 @@ public:
     // Every secure-store entry the application keeps: the persisted settings and the wallet
     // services' entries. The keychain cannot list its entries, so the first-start wipe uses this.
     static QStringList knownSecureStoreKeys();
+    static inline const QString walletListKey = QStringLiteral("wallet");
     static inline const QString decodeFailureLine = QStringLiteral("Can't decode persisted data type. Error: .");
 
     // The application's instance, created with the defaults on first use.
@@ -88,6 +100,16 @@ public:
     const QList<WalletStructPtr> &wallets() const { return m_wallets; }
     void setWallets(QList<WalletStructPtr> value) { m_wallets = std::move(value); }
     int walletCount() const { return int(m_wallets.size()); }
+
+    // Whether the stored wallet list is known: read successfully in this run, emptied by the
+    // first-start wipe, or absent because no wallet was ever set up. Until then the list in
+    // memory says nothing about the store, and saveWallets refuses to replace it.
+    bool walletsReadable() const { return m_walletsReadable; }
+    void setWalletsReadable(bool value) { m_walletsReadable = value; }
+    // Replaces the stored wallet list (the entry "wallet": a JSON list of the wallets' stored
+    // texts) in one atomic write behind the store's write lock. Throws WalletListUnreadable while
+    // walletsReadable() is false, so a list that could not be read is never overwritten.
+    QCoro::Task<> saveWallets(QList<WalletStructPtr> wallets);
 
     int currentWalletIndex() const { return m_currentWalletIndex; }
     void setCurrentWalletIndex(int value);
@@ -230,6 +252,7 @@ private:
     pelko::platform::SecureStore *m_secureStorage = nullptr;
     bool m_hasSetupWallet = false;
     QList<WalletStructPtr> m_wallets;
+    bool m_walletsReadable = false;
     int m_currentWalletIndex = 0;
     WalletStructPtr m_currentWallet = std::make_shared<WalletStruct>();
     QList<ChainDataStructPtr> m_supportedChains;

@@ -3,10 +3,12 @@
 #include "corvane/async/detached.h"
 #include "corvane/nav/router.h"
 #include "corvane/shell/app_shell.h"
+#include "corvane/shell/main_window.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/overlay_toast_service.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/init_chains_and_providers.h"
+#include "custom_code/actions/market_prices.h"
 #include "managers/app_helpers.h"
 #include "pages/load/state_load_services.h"
 #include "pages/onboarding/onboarding_services.h"
@@ -33,21 +35,20 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Pelko App"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pelko"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(PELKO_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     CorvaneTheme::loadFonts();
 
     pelko::Deployment deployment = pelko::Deployment::loadDefault();
     pelko::AppServices services = pelko::AppServices::createDefault(deployment);
     pelko::services::ChainGateway::configure(pelko::services::ChainGateway::settingsFromDeployment(deployment));
+    pelko::services::installMarketData(deployment.marketDataUrl());
     pelko::platform::Preferences *prefs = services.preferences.get();
+    // The theme is read before the window exists (see loadMainWindow), not as a start-up step.
+    const CorvaneTheme::Store themeStore{[prefs](const QString &key) { return prefs->getBool(key); },
+                                         [prefs](const QString &key, bool v) { prefs->setBool(key, v); },
+                                         [prefs](const QString &key) { prefs->remove(key); }};
     pelko::AppStartup::Steps steps;
-    steps.initTheme = [prefs]() -> QCoro::Task<> {
-        CorvaneTheme::instance()->initialize(CorvaneTheme::Store{
-            [prefs](const QString &key) { return prefs->getBool(key); },
-            [prefs](const QString &key, bool v) { prefs->setBool(key, v); },
-            [prefs](const QString &key) { prefs->remove(key); }});
-        return done();
-    };
     steps.initBackend = [url = QUrl(deployment.supabaseUrl()), key = deployment.supabaseAnonKey()]() -> QCoro::Task<> {
         installHostedBackend(url, key);
         return done();
@@ -66,16 +67,14 @@ int main(int argc, char *argv[])
     LoadModel::setServices(load);
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.rootContext()->setContextProperty(QStringLiteral("appStartup"), context.startup());
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     pelko::platform::DialogFilePicker filePicker(&engine);
     pelko::platform::FilePicker::install(&filePicker);
-    engine.load(QUrl(QStringLiteral("qrc:/Pelko/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    QQuickWindow *window = loadMainWindow(engine, themeStore);
+    if (!window)
         return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     load->window = window;
 
     // The shell starts once the persisted state is loaded; until then the splash shows, and a

@@ -65,10 +65,12 @@ QCoro::Task<QList<WalletStructPtr>> getWallets(CVAppState *state)
     auto *store = state->secureStorage();
     if (!store)
         throw std::runtime_error("The secure store is not open");
-    const auto text = co_await store->read(QStringLiteral("wallet"));
+    const auto text = co_await store->read(CVAppState::walletListKey);
     QList<WalletStructPtr> wallets;
-    if (!text)
+    if (!text) {
+        state->setWalletsReadable(true);
         co_return wallets;
+    }
     QJsonParseError error{};
     const auto doc = QJsonDocument::fromJson(text->toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
@@ -95,6 +97,7 @@ QCoro::Task<QList<WalletStructPtr>> getWallets(CVAppState *state)
             throw std::runtime_error("A stored wallet is malformed");
         wallets.append(wallet);
     }
+    state->setWalletsReadable(true);
     co_return wallets;
 }
 
@@ -123,7 +126,9 @@ void idleDetectorUpdateDuration(int seconds)
 
 QString getVersionNumber()
 {
-    return QCoreApplication::applicationVersion();
+    // The build's own version unless the entry point named another one.
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral(PELKO_VERSION) : version;
 }
 
 std::optional<QString> getClipboardData(const platform::Clipboard &clipboard)

@@ -43,7 +43,8 @@ void setSafePadding(CVAppState *state, double top, double bottom);
 
 // The wallet list from the secure-store entry "wallet" (a JSON list of the wallets' JSON texts);
 // empty when the entry is absent. A malformed entry throws std::runtime_error, and a store that
-// cannot be read throws SecureStoreError: neither is ever taken as "no wallets".
+// cannot be read throws SecureStoreError: neither is ever taken as "no wallets". A successful read
+// marks the state's wallet list readable, which allows it to be saved.
 QCoro::Task<QList<WalletStructPtr>> getWallets(CVAppState *state);
 
 // The idle lock: with wallets and no scan open, clears the unlocked flag through update().
@@ -53,7 +54,7 @@ IdleDetector *idleDetector();
 void idleDetectorInit(CVAppState *state);
 void idleDetectorUpdateDuration(int seconds);
 
-// The application's version text.
+// The application's version text: the version set on the application, else the build's version.
 QString getVersionNumber();
 // The clipboard's plain text; none when it holds no text.
 std::optional<QString> getClipboardData(const platform::Clipboard &clipboard);

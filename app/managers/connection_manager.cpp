@@ -3,6 +3,7 @@
 #include "corvane/async/detached.h"
 
 #include <QDebug>
+#include <QPointer>
 
 namespace pelko {
 
@@ -17,6 +18,7 @@ QCoro::Task<> ConnectionManager::initialize()
     if (m_subscribed)
         co_return;
     m_subscribed = true;
+    QPointer<ConnectionManager> self(this);
     platform::ConnectionKinds kinds;
     try {
         kinds = co_await m_platform->checkConnectivity();
@@ -24,6 +26,8 @@ QCoro::Task<> ConnectionManager::initialize()
         qWarning().noquote() << "Connectivity query failed:" << corvane::async::describeError(std::current_exception());
         co_return;
     }
+    if (!self)
+        co_return;
     connect(m_platform, &platform::Connectivity::connectivityChanged, this, &ConnectionManager::onReport);
     onReport(kinds);
 }
@@ -45,15 +49,19 @@ QCoro::Task<> ConnectionManager::checkInternetConnection(platform::ConnectionKin
 {
     const quint64 number = ++m_lastCheck;
     ++m_running;
+    // The manager may be gone when the lookup returns: every later access goes through `self`.
+    QPointer<ConnectionManager> self(this);
     struct Done
     {
-        ConnectionManager *self;
+        QPointer<ConnectionManager> &self;
         ~Done()
         {
+            if (!self)
+                return;
             --self->m_running;
             emit self->checkFinished();
         }
-    } done{this};
+    } done{self};
 
     bool connected = false;
     if (m_options.forceOnline)
@@ -61,7 +69,7 @@ QCoro::Task<> ConnectionManager::checkInternetConnection(platform::ConnectionKin
     else if (platform::hasConnection(kinds))
         connected = co_await hasNetwork(); // an error ends this check; the notice keeps its state
 
-    if (number != m_lastCheck)
+    if (!self || number != m_lastCheck)
         co_return; // a newer report has been checked or is being checked
 
     if (connected != m_isConnected) {

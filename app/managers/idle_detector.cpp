@@ -1,5 +1,8 @@
 #include "idle_detector.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace pelko {
 
 IdleDetector::IdleDetector(QObject *parent) : QObject(parent)
@@ -19,8 +22,9 @@ void IdleDetector::initialize(std::chrono::milliseconds duration, Action idleAct
 void IdleDetector::startIdleTimer()
 {
     m_timer.stop();
+    // QTimer counts in int milliseconds: a longer delay would wrap and start no timer at all.
     if (m_duration.count() > 0)
-        m_timer.start(m_duration);
+        m_timer.start(std::min(m_duration, std::chrono::milliseconds(std::numeric_limits<int>::max())));
 }
 
 void IdleDetector::updateIdleDuration(std::chrono::milliseconds duration)

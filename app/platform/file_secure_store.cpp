@@ -1,5 +1,6 @@
 #include "file_secure_store.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,20 +43,39 @@ FileSecureStore::FileSecureStore(QString path) : m_path(std::move(path)) {}
 
 QJsonObject FileSecureStore::load() const
 {
-    QFile file(m_path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly))
+    const QByteArray path = QFile::encodeName(m_path);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        throw SecureStoreError(QStringLiteral("Secure store file cannot be opened: %1").arg(errnoText()));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw SecureStoreError(QStringLiteral("Secure store file cannot be opened: %1").arg(file.errorString()));
+    }
+    struct stat info{};
+    if (::fstat(fd, &info) != 0)
+        throw SecureStoreError(QStringLiteral("Secure store file cannot be examined: %1").arg(errnoText()));
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        throw SecureStoreError(QStringLiteral("Secure store file is not a file of this user"));
+    // Others may have read the secrets already; say so, and close the file to them from now on.
+    if (info.st_mode & (S_IRWXG | S_IRWXO)) {
+        if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+            throw SecureStoreError(QStringLiteral("Secure store file is open to other users and its mode cannot be repaired: %1")
+                                       .arg(errnoText()));
+        qWarning().noquote() << QStringLiteral("Secure store file %1 was open to other users (mode %2); its mode is now 0600")
+                                    .arg(m_path, QString::number(info.st_mode & 07777, 8));
+    }
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw SecureStoreError(QStringLiteral("Secure store file cannot be read: %1").arg(file.errorString()));
-    if (data.trimmed().isEmpty())
-        return {};
     QJsonParseError error{};
     const auto doc = QJsonDocument::fromJson(data, &error);
     // A damaged file is an error, never an empty store: reading it as empty would let the next
-    // write replace whatever could still be recovered from it.
+    // write replace whatever could still be recovered from it. Every write leaves a JSON object,
+    // so an empty file is damaged too.
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throw SecureStoreError(QStringLiteral("Secure store file is damaged"));
     return doc.object();

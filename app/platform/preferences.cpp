@@ -31,6 +31,11 @@ std::optional<bool> SettingsPreferences::getBool(const QString &key) const
     return value.toBool();
 }
 
+bool SettingsPreferences::contains(const QString &key) const
+{
+    return m_settings->contains(key);
+}
+
 void SettingsPreferences::setBool(const QString &key, bool value)
 {
     m_settings->setValue(key, value);

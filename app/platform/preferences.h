@@ -16,7 +16,10 @@ public:
     virtual ~Preferences() = default;
     // False when the store exists but cannot be read: an absent key then means nothing.
     virtual bool isReadable() const { return true; }
+    // The flag under `key`; none when it is absent or holds something other than a flag.
     virtual std::optional<bool> getBool(const QString &key) const = 0;
+    // Whether `key` holds any value at all (a flag or not).
+    virtual bool contains(const QString &key) const = 0;
     virtual void setBool(const QString &key, bool value) = 0;
     virtual void remove(const QString &key) = 0;
 };
@@ -30,6 +33,7 @@ public:
 
     bool isReadable() const override;
     std::optional<bool> getBool(const QString &key) const override;
+    bool contains(const QString &key) const override;
     void setBool(const QString &key, bool value) override;
     void remove(const QString &key) override;
 
@@ -41,10 +45,13 @@ class MemoryPreferences : public Preferences
 {
 public:
     QMap<QString, bool> values;
+    // Values that are present but are not flags.
+    QMap<QString, QString> otherValues;
     int writes = 0;
     bool readable = true;
 
     bool isReadable() const override { return readable; }
+    bool contains(const QString &key) const override { return values.contains(key) || otherValues.contains(key); }
     std::optional<bool> getBool(const QString &key) const override
     {
         const auto it = values.constFind(key);
@@ -52,12 +59,14 @@ public:
     }
     void setBool(const QString &key, bool value) override
     {
+        otherValues.remove(key);
         values.insert(key, value);
         ++writes;
     }
     void remove(const QString &key) override
     {
         values.remove(key);
+        otherValues.remove(key);
         ++writes;
     }
 };

@@ -134,3 +134,86 @@ TEST(ChainInterface, FeeEventsReading) {
     EXPECT_FALSE(apiEventsToTxFee(Json::parse(R"([{"type":"fee","amount":null}])")).has_value());
     EXPECT_THROW(apiEventsToTxFee(Json::parse(R"([{"type":"fee","amount":"7"}])")), ChainError);
 }
+
+namespace {
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+}  // namespace
+
+TEST_F(History, HostileAnswersGiveErrorsOrUnknownsNeverACrash) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::optional<std::size_t> entries;  // none: the history fails
+        bool dateKnown = false;
+    };
+    const std::vector<Case> cases = {
+        {"4 MB of nested lists", nested(2'000'000), std::nullopt},
+        {"nesting just past the bound", nested(kMaxJsonDepth + 1), std::nullopt},
+        {"nesting at the bound", "[" + nested(kMaxJsonDepth - 1) + "]", 0},
+        {"date of 9e15 ms", R"([{"hash":"h","date":9000000000000000}])", 1},
+        {"date beyond 64 bits", R"([{"hash":"h","date":123456789012345678901234567890}])", 1},
+        {"negative date", R"([{"hash":"h","date":-5}])", 1},
+        {"sane date", R"([{"hash":"h","date":1700000000000}])", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        api.reply("GET", "/api/v1/account/txs/fake/a", Reply{200, c.body});
+        FakeChain chain(context());
+        chain.setPelkoApiToken("t");
+        if (!c.entries) {
+            EXPECT_THROW(chain.getTransactions("a"), ChainError);
+            continue;
+        }
+        const auto all = chain.getTransactions("a");
+        ASSERT_EQ(all.size(), *c.entries);
+        if (!all.empty()) EXPECT_EQ(all[0].date.has_value(), c.dateKnown);
+    }
+    EXPECT_THROW(parseJsonExact(nested(kMaxJsonDepth + 1)), ChainError);
+    EXPECT_THROW(parseJsonExact("{\"a\":" + nested(kMaxJsonDepth) + "}"), ChainError);
+}
+
+TEST_F(History, TheAddressIsOnePathSegment) {
+    // The double records the path decoded: an address left unencoded would have been folded
+    // ("..") or cut at "?" by the client before it left.
+    FakeChain chain(context());
+    chain.setPelkoApiToken("t");
+    const std::vector<std::string> addresses = {"../../admin", "a/b?c=d#e", "..", "x y"};
+    for (const auto& address : addresses) {
+        try {
+            chain.getTransactions(address);
+        } catch (const std::exception&) {
+        }
+    }
+    const auto reqs = api.requests();
+    ASSERT_EQ(reqs.size(), addresses.size());
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        EXPECT_EQ(reqs[i].path, "/api/v1/account/txs/fake/" + addresses[i]);
+        EXPECT_EQ(reqs[i].query, "");
+    }
+}
+
+TEST(FeeBounds, CeilingShownFeeAndMargin) {
+    FeeBound bound{1000, BigInt(550)};
+    EXPECT_NO_THROW(bound.check(550));
+    EXPECT_THROW(bound.check(551), FeeRefused);
+    EXPECT_THROW(bound.check(-1), FeeRefused);
+    EXPECT_THROW((FeeBound{1000, std::nullopt}.check(1001)), FeeRefused);
+
+    ChainContext context;
+    FakeChain chain(context);
+    TransactionOptions shown;
+    shown.shownFee = "500";
+    EXPECT_EQ(chain.shownFeeLimit(shown), BigInt(550));  // 10 % by default
+    EXPECT_EQ(chain.feeBound("fake.maxFee", 7, shown).ceiling, 7);
+    for (const std::string bad : {"-5", "lots", "1e3", ""}) {
+        shown.shownFee = bad;
+        EXPECT_THROW(chain.shownFeeLimit(shown), ChainError) << bad;
+    }
+    context.settings.values = {{"fees.shownFeeMarginPercent", "0"}, {"fake.maxFee", "12"}};
+    FakeChain strict(context);
+    shown.shownFee = "500";
+    EXPECT_EQ(strict.shownFeeLimit(shown), BigInt(500));
+    EXPECT_EQ(strict.feeCeiling("fake.maxFee", 7), 12);
+    context.settings.values = {{"fake.maxFee", "-3"}};
+    EXPECT_THROW(FakeChain(context).feeCeiling("fake.maxFee", 7), ChainError);
+}

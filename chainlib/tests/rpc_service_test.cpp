@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
+#include <thread>
+
 #include "doubles/http_double.h"
 #include "doubles/test_keys.h"
 
@@ -107,4 +111,40 @@ TEST(JsonRpcClient, IdsResultsAndErrors) {
     ASSERT_EQ(reqs.size(), 3u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(reqs[static_cast<std::size_t>(i)].json()["id"], i + 1);
     EXPECT_EQ(reqs[0].body.rfind(R"({"jsonrpc":"2.0","method":"eth_blockNumber")", 0), 0u);
+}
+
+TEST(JsonRpcClient, HostileErrorCodesAndResultsAndConcurrentIds) {
+    HttpDouble node;
+    std::mutex seenMutex;
+    std::set<std::int64_t> seen;
+    node.handle("POST", "/", [&](const chainlib::test::RecordedRequest& r) {
+        const Json body = r.json();
+        {
+            std::lock_guard lock(seenMutex);
+            seen.insert(body["id"].get<std::int64_t>());
+        }
+        const std::string method = body["method"];
+        if (method == "huge") return Reply{200, R"({"jsonrpc":"2.0","id":1,"error":{"code":1e300,"message":"m"}})"};
+        if (method == "nested")
+            return Reply{200, R"({"jsonrpc":"2.0","id":1,"result":)" + std::string(100000, '[') + std::string(100000, ']') + "}"};
+        return Reply{200, R"({"jsonrpc":"2.0","id":1,"result":"ok"})"};
+    });
+    JsonRpcClient client(std::make_shared<RPCHttpService>(node.url() + "/", ""));
+    try {
+        client.request("huge");
+        FAIL();
+    } catch (const RPCError& e) {
+        EXPECT_EQ(e.code(), 0);  // no integer in range: no code
+        EXPECT_EQ(e.message(), "m");
+    }
+    EXPECT_THROW(client.request("nested"), ChainError);
+
+    // One client used from several threads: every request carries its own id.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) client.request("plain");
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(seen.size(), 42u);
 }

@@ -48,10 +48,14 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit)
 {
     AsyncResult<detail::Slot<T>> result;
     detail::forward<T>(std::move(task), result);
+    // Owned by this frame, so an early result stops it instead of leaving it pending.
+    QTimer timer;
     if (!result.isDone()) {
-        QTimer::singleShot(limit, [result]() mutable {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [result]() mutable {
             result.setError(std::make_exception_ptr(TimeoutError()));
         });
+        timer.start(limit);
     }
     if constexpr (std::is_void_v<T>) {
         co_await result;

@@ -18,7 +18,10 @@ QCoro::Task<std::vector<T>> whenAll(std::vector<QCoro::Task<T>> tasks)
     std::exception_ptr firstError;
     for (auto &task : tasks) {
         try {
-            results.push_back(co_await task);
+            // Named first: GCC 12 can destroy a temporary twice when a co_await sits inside a
+            // call's arguments.
+            T value = co_await task;
+            results.push_back(std::move(value));
         } catch (...) {
             if (!firstError)
                 firstError = std::current_exception();

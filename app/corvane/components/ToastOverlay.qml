@@ -59,13 +59,10 @@ Item {
                     x: slot.inset
                     width: 300
                     height: content.item ? content.item.implicitHeight : 0
-                    Rectangle {
-                        // elevation 5
+                    CVElevationShadow {
+                        objectName: "toastShadow"
                         anchors.fill: parent
-                        anchors.topMargin: 3
-                        anchors.bottomMargin: -3
                         radius: 8
-                        color: "#33000000"
                     }
                     Rectangle {
                         anchors.fill: parent

@@ -105,14 +105,14 @@ Chains swapAssetToChainId(const QString &asset)
         {"BSC.BNB", Chains::Binance},
         {"ARB.ETH", Chains::ArbitrumEth},
         {"ARB.ARB", Chains::Arbitrum},
-        // Every other offered asset in the providers' notation, so none is taken for Cacao.
+        // Every other offered asset in the providers' notation, so none is taken for Cacao. USDC is
+        // offered on Arbitrum only: USDC on Ethereum is another asset and falls back like any unknown.
         {"LTC.LTC", Chains::Litecoin},
         {"KUJI.USK", Chains::USK},
         {"MAYA.MAYA", Chains::Maya},
         {"SOL.SOL", Chains::Solana},
         {"ADA.ADA", Chains::Cardano},
         {"ARB.USDC-0XAF88D065E77C8CC2239327C5EDB3A432268E5831", Chains::USDC},
-        {"ETH.USDC-0XA0B86991C6218B36C1D19D4A2E9EB0CE3606EB48", Chains::USDC},
         {"ARB.USDC", Chains::USDC},
     };
     for (const auto &[name, chain] : table)

@@ -109,9 +109,10 @@ QThreadPool *ChainGateway::pool()
 {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool();
-        // Most chain work waits on the network; a few more threads than cores keep one slow node
-        // from holding up the rest.
-        p->setMaxThreadCount(qMax(4, QThread::idealThreadCount() * 2));
+        // Most chain work waits on the network. A refresh asks every account of a wallet at once
+        // (balances and history together, up to twenty chains each), so the pool holds them all
+        // rather than letting one slow node hold up the rest.
+        p->setMaxThreadCount(qMax(48, QThread::idealThreadCount() * 2));
         p->setObjectName(QStringLiteral("chain-workers"));
         return p;
     }();

@@ -1,5 +1,6 @@
 #include "pages/load/load_model.h"
 
+#include "corvane/async/detached.h"
 #include "corvane/util/corvane_util.h"
 
 #include <QDebug>
@@ -10,19 +11,6 @@ std::shared_ptr<LoadServices> &servicesSlot()
 {
     static std::shared_ptr<LoadServices> s;
     return s;
-}
-
-QString errorText(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception &ex) {
-        return QString::fromUtf8(ex.what());
-    } catch (const QString &s) {
-        return s;
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 } // namespace
 
@@ -63,6 +51,7 @@ LoadModel::RouteChoice LoadModel::chooseRoute(const QString &address, bool wide)
 
 QCoro::Task<bool> LoadModel::runStep(Step step)
 {
+    QPointer<LoadModel> self(this);
     std::shared_ptr<LoadServices> s = services();
     const char *name = "";
     QString userText;
@@ -92,10 +81,15 @@ QCoro::Task<bool> LoadModel::runStep(Step step)
     }
     if (!failure)
         co_return true;
-    const QString why = errorText(failure);
+    const QString why = corvane::async::describeError(failure);
     qWarning().noquote() << "Load:" << name << "failed:" << why;
+    // The page may have been closed while the step ran.
+    if (!self)
+        co_return false;
     m_failures << QString::fromLatin1(name);
-    s->showErrorToast(QStringLiteral("Loading failed"), userText);
+    // The page itself shows a wallet failure, with a retry; the other steps report in a toast.
+    if (step != Step::Wallets)
+        s->showErrorToast(QStringLiteral("Loading failed"), userText);
     co_return false;
 }
 
@@ -107,6 +101,9 @@ QCoro::Task<void> LoadModel::loadSequence()
         co_return;
     }
     QPointer<LoadModel> self(this);
+    m_busy = true;
+    m_errorText.clear();
+    refresh();
     m_address = s->currentPath().toLower();
     if (m_address != QLatin1String("/") && m_address != QLatin1String("/load"))
         s->showLoadingToast();
@@ -118,9 +115,17 @@ QCoro::Task<void> LoadModel::loadSequence()
     s->setPageTopMargin(corvane::isWide(s->windowWidth()) ? 24 : 8);
 
     if (s->hasSetupWallet()) {
-        co_await runStep(Step::Wallets);
+        const bool read = co_await runStep(Step::Wallets);
         if (!self)
             co_return;
+        if (!read) {
+            // A wallet was set up but its list cannot be read: showing Home now would present an
+            // empty wallet and invite a new one over the stored list. Stop and offer a retry.
+            m_busy = false;
+            m_errorText = walletsErrorText;
+            safeSetState();
+            co_return;
+        }
         safeSetState();
     }
 
@@ -139,6 +144,7 @@ QCoro::Task<void> LoadModel::loadSequence()
         s->goNamed(choice.route);
     }
     m_finished = true;
+    m_busy = false;
     refresh();
 }
 
@@ -154,5 +160,12 @@ QCoro::QmlTask LoadModel::start()
     if (m_started)
         return nothing();
     m_started = true;
+    return loadSequence();
+}
+
+QCoro::QmlTask LoadModel::retry()
+{
+    if (!m_started || m_busy || m_errorText.isEmpty())
+        return nothing();
     return loadSequence();
 }

@@ -40,6 +40,8 @@ class LoadModel : public CorvaneModel
     QML_ELEMENT
     QML_UNCREATABLE("Created by LoadWidget")
     Q_PROPERTY(bool finished READ finished NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
 
 public:
     Q_INVOKABLE explicit LoadModel(QObject *parent = nullptr);
@@ -61,9 +63,18 @@ public:
     bool isMacAnswer() const { return m_isMac; }
     bool finished() const { return m_finished; }
     QStringList failures() const { return m_failures; }
+    // Set when the stored wallets could not be read: the sequence stops there, no page is chosen
+    // and the page offers retry(). Empty otherwise.
+    QString errorText() const { return m_errorText; }
+    bool busy() const { return m_busy; }
+
+    static inline const QString walletsErrorText = QStringLiteral(
+        "Your wallets could not be read from the secure storage. Nothing has been changed; make sure the keyring is available and unlocked, then try again.");
 
     QCoro::Task<void> loadSequence();
     Q_INVOKABLE QCoro::QmlTask start();
+    // Runs the sequence again after the wallets could not be read.
+    Q_INVOKABLE QCoro::QmlTask retry();
 
 private:
     enum class Step { Chains, Wallets, Prices };
@@ -73,5 +84,7 @@ private:
     bool m_isMac = false;
     bool m_started = false;
     bool m_finished = false;
+    bool m_busy = false;
+    QString m_errorText;
     QStringList m_failures;
 };

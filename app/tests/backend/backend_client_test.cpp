@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -19,6 +20,11 @@
 
 #include <atomic>
 #include <exception>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using pelko::pgtest::Connection;
 using pelko::pgtest::TestDatabase;
@@ -184,11 +190,18 @@ TEST_F(BackendClient, SkipsUnknownNamesAndResolvesReferences)
 
 TEST_F(BackendClient, FailuresKeepTheChainListAndReachTheCaller)
 {
-    // Nothing listens: the first request fails and nothing is replaced.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const int deadPort = probe.serverPort();
-    probe.close();
+    // Nothing listens: the first request fails and nothing is replaced. The port stays bound (not
+    // listening) for the whole test, so no other test can take it meanwhile.
+    const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(held, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+    const int deadPort = ntohs(addr.sin_port);
+    const auto closeHeld = qScopeGuard([held] { ::close(held); });
     SupabaseClient dead(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(deadPort)), QStringLiteral("key"));
     Loaded none;
     try {

@@ -118,6 +118,8 @@ TEST(SwapAssetToChainId, KnowsEveryOfferedAssetAndFallsBackToCacao)
         {"SOL.SOL", Chains::Solana},
         {"ADA.ADA", Chains::Cardano},
         {"ARB.USDC-0XAF88D065E77C8CC2239327C5EDB3A432268E5831", Chains::USDC},
+        // USDC on Ethereum is not offered; it must not pass for USDC on Arbitrum.
+        {"ETH.USDC-0XA0B86991C6218B36C1D19D4A2E9EB0CE3606EB48", Chains::Cacao},
         {"btc.btc", Chains::Cacao},
         {"DOGE.DOGE", Chains::Cacao},
         {"", Chains::Cacao},

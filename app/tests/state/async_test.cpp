@@ -121,7 +121,16 @@ TEST(WhenAll, WaitsForEveryTaskThenRethrowsTheFirstFailure)
 TEST(Timeout, ResultBeforeTheLimitAndTimeoutAfterIt)
 {
     EXPECT_EQ(await(withTimeout(valueAfter(5, 5ms), 500ms)), 5);
-    EXPECT_THROW(await(withTimeout(valueAfter(5, 300ms), 20ms)), TimeoutError);
+    bool lateFinished = false;
+    auto late = [&]() -> QCoro::Task<int> {
+        co_await QCoro::sleepFor(300ms);
+        lateFinished = true;
+        co_return 5;
+    };
+    EXPECT_THROW(await(withTimeout(late(), 20ms)), TimeoutError);
+    // The task is not cancelled: it runs on, and the test waits for it rather than leaving it
+    // suspended at exit.
+    EXPECT_TRUE(pelko::test::waitUntil([&] { return lateFinished; }));
     // An error of the task itself passes through unchanged.
     try {
         await(withTimeout(failAfter(1ms), 500ms));

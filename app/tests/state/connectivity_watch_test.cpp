@@ -116,3 +116,17 @@ TEST(ConnectivityWatch, ForcedOnlineNeverLooksUpOrShowsTheNotice)
     EXPECT_EQ(w.notices(), 0);
     EXPECT_TRUE(w.platform.lookedUp.isEmpty());
 }
+
+TEST(ConnectivityWatch, AManagerDeletedWhileALookupIsPendingIsNeverTouched)
+{
+    FakeConnectivity platform;
+    RecordingToastService toasts;
+    NotificationManager notifications{&toasts};
+    auto *manager = new ConnectionManager(&platform, &notifications, {QStringLiteral("probe.example"), false});
+    await(manager->initialize());
+    ASSERT_TRUE(waitUntil([&] { return platform.pending.size() == 1; }));
+    delete manager;
+    platform.answerLookup(0, false);
+    pelko::test::spin(20);
+    EXPECT_EQ(toasts.countOf(NotificationManager::noInternetContent), 0) << "a check without its manager shows nothing";
+}

@@ -59,6 +59,15 @@ TEST(IdleLock, StoredDelayOfZeroStartsNoTimer)
     EXPECT_FALSE(idleDetector()->isTimerRunning());
 }
 
+TEST(IdleLock, ADelayBeyondTheTimersRangeStillLocks)
+{
+    // 3,000,000 s is more milliseconds than an int holds; the lock must not silently go away.
+    idleDetectorUpdateDuration(3000000);
+    EXPECT_TRUE(idleDetector()->isTimerRunning());
+    EXPECT_GT(idleDetector()->remainingMs(), 2000000000);
+    idleDetectorUpdateDuration(0);
+}
+
 TEST(IdleLock, ExpiryLocksAndTheTimerStartsAgain)
 {
     CVAppState state;

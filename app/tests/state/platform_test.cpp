@@ -69,19 +69,46 @@ TEST(FileSecureStore, DamagedFileIsAnErrorAndIsNotOverwritten)
     EXPECT_EQ(f.readAll(), QByteArray("{\"wallet\": \"keep me\""));
 }
 
-TEST(FileSecureStore, ExistingLooseFileBecomesOwnerOnly)
+TEST(FileSecureStore, ALooseFileIsClosedToOthersOnFirstReadAndTheLogSaysSo)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("secure.json");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("{}");
+    for (const mode_t loose : {mode_t(0644), mode_t(0660), mode_t(0606), mode_t(0777)}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("secure.json");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("{\"cv_hideBalance\":\"true\"}");
+        }
+        ::chmod(QFile::encodeName(path).constData(), loose);
+        pelko::test::logLines().clear();
+        FileSecureStore store(path);
+        // Reading alone repairs it: the secrets must not stay open until some later write.
+        EXPECT_EQ(await(store.read("cv_hideBalance")), QString("true")) << std::oct << loose;
+        EXPECT_EQ(fileMode(path), mode_t(0600)) << std::oct << loose;
+        EXPECT_TRUE(pelko::test::logLines().filter("open to other users").size() == 1)
+            << std::oct << loose << " " << pelko::test::logLines().join('|').toStdString();
+        EXPECT_TRUE(pelko::test::logLines().filter("cv_hideBalance").isEmpty()) << "the log names no entry";
     }
-    ::chmod(QFile::encodeName(path).constData(), 0644);
-    FileSecureStore store(path);
-    await(store.write("k", "v"));
-    EXPECT_EQ(fileMode(path), mode_t(0600));
+}
+
+TEST(FileSecureStore, AnEmptyFileIsDamagedNotAnEmptyStore)
+{
+    for (const QByteArray &content : {QByteArray(), QByteArray(" \n")}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("secure.json");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        FileSecureStore store(path);
+        EXPECT_THROW(await(store.read("wallet")), SecureStoreError) << content.size();
+        EXPECT_THROW(await(store.write("wallet", "[]")), SecureStoreError) << content.size();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), content) << "left as found";
+    }
 }
 
 TEST(UrlLauncher, OpensOnlyWebAddresses)

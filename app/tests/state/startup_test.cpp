@@ -241,3 +241,106 @@ TEST(Startup, UnreadablePreferencesNeverPassForAFirstStart)
     EXPECT_FALSE(SettingsPreferences(dir.path()).isReadable());
     EXPECT_TRUE(SettingsPreferences(dir.filePath("absent.ini")).isReadable());
 }
+
+TEST(Startup, AFirstTimeValueThatIsNoFlagIsUnreadableNeverAFirstStart)
+{
+    for (const QByteArray &value : {QByteArray("maybe"), QByteArray("1"), QByteArray("")}) {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("prefs.ini");
+        {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[General]\nfirstTime=" + value + "\n");
+        }
+        SettingsPreferences prefs(ini);
+        MemorySecureStore store;
+        store.entries = earlierInstallation();
+        CVAppState state;
+        AppStartup startup(&state, &store, &prefs, {});
+        EXPECT_FALSE(await(startup.run())) << value.constData();
+        EXPECT_EQ(startup.status(), AppStartup::Status::Failed);
+        EXPECT_EQ(startup.errorText(), AppStartup::startErrorText);
+        EXPECT_EQ(store.changes(), 0) << "nothing wiped";
+        EXPECT_EQ(store.entries, earlierInstallation());
+        EXPECT_TRUE(prefs.contains(AppStartup::firstTimeKey)) << "the value is left for whoever repairs it";
+
+        // Repaired outside the application: the retry starts normally and wipes nothing.
+        prefs.setBool(AppStartup::firstTimeKey, false);
+        QSignalSpy ready(&startup, &AppStartup::ready);
+        startup.retry();
+        ASSERT_TRUE(pelko::test::waitUntil([&] { return ready.count() == 1; }));
+        EXPECT_FALSE(startup.wipedOnFirstStart());
+        EXPECT_EQ(store.entries, earlierInstallation());
+    }
+}
+
+TEST(WalletList, NothingIsSavedUntilTheStoredListHasBeenRead)
+{
+    MemorySecureStore store;
+    store.entries = earlierInstallation(); // a wallet is set up and listed
+    CVAppState state;
+    await(state.initializePersistedState(&store));
+    EXPECT_FALSE(state.walletsReadable());
+
+    // The read fails: the list in memory is not the stored one, so saving is refused.
+    store.entries.insert("wallet", "[\"{broken\"]");
+    EXPECT_THROW(await(getWallets(&state)), std::runtime_error);
+    state.setWallets({std::make_shared<WalletStruct>()});
+    EXPECT_THROW(await(state.saveWallets(state.wallets())), WalletListUnreadable);
+    store.available = false;
+    EXPECT_THROW(await(getWallets(&state)), SecureStoreError);
+    EXPECT_FALSE(state.walletsReadable());
+    store.available = true;
+    EXPECT_EQ(store.entries.value("wallet"), "[\"{broken\"]") << "left as found";
+
+    // A read that succeeds opens the way.
+    store.entries.insert("wallet", "[\"{\\\"alias\\\":\\\"old\\\"}\"]");
+    const auto wallets = await(getWallets(&state));
+    ASSERT_EQ(wallets.size(), 1);
+    EXPECT_TRUE(state.walletsReadable());
+    auto added = std::make_shared<WalletStruct>();
+    added->setAlias("new");
+    await(state.saveWallets({wallets.first(), added}));
+    const auto stored = await(getWallets(&state));
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0]->alias(), "old");
+    EXPECT_EQ(stored[1]->alias(), "new");
+}
+
+TEST(WalletList, WithNoWalletSetUpOrAfterTheFirstStartWipeTheListMayBeSaved)
+{
+    {
+        MemorySecureStore store;
+        CVAppState state;
+        await(state.initializePersistedState(&store));
+        EXPECT_TRUE(state.walletsReadable()) << "no wallet was ever set up";
+    }
+    Start s;
+    s.store.entries = earlierInstallation();
+    EXPECT_TRUE(await(s.startup.run()));
+    EXPECT_TRUE(s.startup.wipedOnFirstStart());
+    EXPECT_TRUE(s.state.walletsReadable());
+    await(s.state.saveWallets({}));
+    EXPECT_EQ(s.store.entries.value("wallet"), "[]");
+}
+
+TEST(PersistedState, ANegativeStoredIdleDelayKeepsTheDefaultLock)
+{
+    const std::pair<const char *, int> cases[] = {{"-1", 60}, {"-300", 60}, {"0", 0}, {"300", 300}};
+    for (const auto &[text, expected] : cases) {
+        MemorySecureStore store;
+        store.entries.insert("cv_idleSeconds", text);
+        CVAppState state;
+        await(state.initializePersistedState(&store));
+        EXPECT_EQ(state.idleSeconds(), expected) << text;
+    }
+}
+
+TEST(AppHelpers, TheVersionIsTheBuildsUnlessTheApplicationNamesOne)
+{
+    const QString before = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QString());
+    EXPECT_EQ(getVersionNumber(), QStringLiteral(PELKO_VERSION));
+    EXPECT_FALSE(getVersionNumber().isEmpty());
+    QCoreApplication::setApplicationVersion(before);
+}

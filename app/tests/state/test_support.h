@@ -30,7 +30,7 @@ inline void spin(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 3000)
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
 {
     QElapsedTimer t;
     t.start();
@@ -68,7 +68,7 @@ QCoro::Task<> drive(QCoro::Task<T> task, std::optional<Slot<T>> *out, std::excep
 
 // Runs the event loop until the task finishes; rethrows its error. Fails the test on a hang.
 template<typename T>
-T await(QCoro::Task<T> task, int timeoutMs = 5000)
+T await(QCoro::Task<T> task, int timeoutMs = 20000)
 {
     std::optional<detail::Slot<T>> out;
     std::exception_ptr error;

@@ -63,6 +63,8 @@ struct TxDetails {
     // The common reading of a maker-API history item; throws ChainError when a known key holds
     // a value of another JSON type.
     static TxDetails fromApiJson(const Json& item);
+    // The time of `ms` since the epoch; nullopt (unknown) outside 1970 to 2200.
+    static std::optional<std::chrono::system_clock::time_point> dateFromMs(const BigInt& ms);
 };
 
 // The "amount" of the first event whose "type" is "fee"; nullopt when there is none.
@@ -85,6 +87,27 @@ struct TransactionOptions {
     std::string memo;
     TransactionTypes type = TransactionTypes::regular;
     std::string toAssetAddress;  // ERC-20 classes only
+    // The fee getFeeEstimate returned and the user was shown, in the fee's base units. The send
+    // pays at most this plus a margin for a moved rate ("fees.shownFeeMarginPercent", 10 by
+    // default) and refuses before signing otherwise. Unset: only the chain's fee ceilings apply.
+    std::optional<std::string> shownFee;
+};
+
+// A fee above its bound; nothing was signed.
+class FeeRefused : public ChainError {
+public:
+    using ChainError::ChainError;
+};
+
+// The bounds on one fee. Every fee or fee rate a node or indexer supplies stays at or below its
+// ceiling (a chain setting); a send pays at most the fee that was shown, margin included.
+struct FeeBound {
+    BigInt ceiling;
+    std::optional<BigInt> shown;  // the margin already added
+    // Throw FeeRefused when `fee` is above the bound; call before anything is signed.
+    void checkCeiling(const BigInt& fee) const;
+    void checkShown(const BigInt& fee) const;
+    void check(const BigInt& fee) const;  // both
 };
 
 // The parameters of the wallet services' account derivation; the library only defines it.
@@ -101,6 +124,8 @@ struct DerivateParams {
     ~DerivateParams() { secureWipe(mnemonic); }
 };
 
+// A chain object is built per operation (the factory builds a new one each time) and is never
+// shared between threads.
 class Chain {
 public:
     virtual ~Chain();
@@ -141,6 +166,13 @@ public:
     void setPelkoApiToken(std::string token) { pelkoApiToken_ = std::move(token); }
 
     const ChainSettings& settings() const { return context_.settings; }
+    // The fee bound of a send: the ceiling under `ceilingKey` (whole base units; `fallback` when
+    // unset) and the shown fee of `options`. Throws ChainError on an unreadable setting.
+    FeeBound feeBound(const std::string& ceilingKey, const BigInt& fallback,
+                      const TransactionOptions& options = {}) const;
+    // The parts of it: the ceiling setting, and the shown fee with the margin (none when unset).
+    BigInt feeCeiling(const std::string& ceilingKey, const BigInt& fallback) const;
+    std::optional<BigInt> shownFeeLimit(const TransactionOptions& options) const;
 
 protected:
     explicit Chain(ChainContext context);

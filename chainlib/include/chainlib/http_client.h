@@ -89,5 +89,8 @@ private:
 
 // Percent-encodes a query or path component (RFC 3986 unreserved characters kept).
 std::string urlEncode(std::string_view text);
+// The same for one path segment, with "." encoded too, so that "." or ".." cannot step out of
+// the path (libcurl folds dot segments).
+std::string urlEncodePathSegment(std::string_view text);
 
 }  // namespace chainlib

@@ -5,6 +5,7 @@
 #include <chainlib/http_client.h>
 #include <chainlib/json.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -60,7 +61,8 @@ private:
 };
 
 // A minimal JSON-RPC 2.0 client over RPCHttpService. Its id counter starts at 0 and is
-// increased before every request, so the first request carries 1.
+// increased before every request, so the first request carries 1; concurrent requests on one
+// client each get their own id.
 class JsonRpcClient {
 public:
     explicit JsonRpcClient(std::shared_ptr<const RPCHttpService> service) : service_(std::move(service)) {}
@@ -72,7 +74,7 @@ public:
 
 private:
     std::shared_ptr<const RPCHttpService> service_;
-    std::int64_t id_ = 0;
+    std::atomic<std::int64_t> id_{0};
 };
 
 }  // namespace chainlib

@@ -1,5 +1,6 @@
 #include <chainlib/bip39.h>
 #include <chainlib/chain.h>
+#include <chainlib/encoding.h>
 
 #include <iostream>
 #include <limits>
@@ -60,6 +61,8 @@ std::optional<std::string> optionalText(const Json& item, const char* key) {
     return it->get<std::string>();
 }
 
+constexpr std::int64_t kLatestDateMs = 7258118400000;  // 2200-01-01
+
 std::optional<BigInt> optionalInteger(const Json& item, const char* key) {
     auto it = item.find(key);
     if (it == item.end() || it->is_null()) return std::nullopt;
@@ -82,14 +85,62 @@ TxDetails TxDetails::fromApiJson(const Json& item) {
     }
     tx.toAddress = optionalText(item, "to_address");
     tx.fromAddress = optionalText(item, "from_address");
-    if (auto ms = optionalInteger(item, "date")) {
-        if (*ms > BigInt(std::numeric_limits<std::int64_t>::max() / 1000) ||
-            *ms < BigInt(std::numeric_limits<std::int64_t>::min() / 1000))
-            throw ChainError("Invalid history item: \"date\" out of range");
-        tx.date = std::chrono::system_clock::time_point(
-            std::chrono::milliseconds(static_cast<std::int64_t>(*ms)));
-    }
+    if (auto ms = optionalInteger(item, "date")) tx.date = dateFromMs(*ms);
     return tx;
+}
+
+namespace {
+
+BigInt settingAmount(const ChainSettings& settings, const std::string& key, const BigInt& fallback) {
+    const std::string text = settings.value(key);
+    if (text.empty()) return fallback;
+    const auto value = jsonToAmount(Json(text));
+    if (!value) throw ChainError("Invalid setting " + key);
+    return *value;
+}
+
+}  // namespace
+
+void FeeBound::checkCeiling(const BigInt& fee) const {
+    if (fee < 0) throw FeeRefused("The network asks a negative fee; nothing was sent");
+    if (fee > ceiling)
+        throw FeeRefused("The network asks a fee of " + toDecimalString(fee) + ", above this chain's limit of " +
+                         toDecimalString(ceiling) + "; nothing was sent");
+}
+
+void FeeBound::check(const BigInt& fee) const {
+    checkCeiling(fee);
+    checkShown(fee);
+}
+
+void FeeBound::checkShown(const BigInt& fee) const {
+    if (shown && fee > *shown)
+        throw FeeRefused("The fee is now " + toDecimalString(fee) + ", above the fee shown; nothing was sent");
+}
+
+BigInt Chain::feeCeiling(const std::string& ceilingKey, const BigInt& fallback) const {
+    return settingAmount(settings(), ceilingKey, fallback);
+}
+
+std::optional<BigInt> Chain::shownFeeLimit(const TransactionOptions& options) const {
+    if (!options.shownFee) return std::nullopt;
+    const auto shown = jsonToAmount(Json(*options.shownFee));
+    if (!shown) throw ChainError("Invalid shown fee");
+    const BigInt margin = settingAmount(settings(), "fees.shownFeeMarginPercent", 10);
+    if (margin > 1000) throw ChainError("Invalid setting fees.shownFeeMarginPercent");
+    return *shown + *shown * margin / 100;
+}
+
+FeeBound Chain::feeBound(const std::string& ceilingKey, const BigInt& fallback,
+                         const TransactionOptions& options) const {
+    return FeeBound{feeCeiling(ceilingKey, fallback), shownFeeLimit(options)};
+}
+
+std::optional<std::chrono::system_clock::time_point> TxDetails::dateFromMs(const BigInt& ms) {
+    // The clock counts nanoseconds in 64 bits, which ends in 2262.
+    if (ms < 0 || ms > BigInt(kLatestDateMs)) return std::nullopt;
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::milliseconds(static_cast<std::int64_t>(ms))));
 }
 
 Chain::Chain(ChainContext context)
@@ -111,7 +162,14 @@ std::string Chain::getPrivateKeyFromPhraseKeys(PhraseKeys&) {
 }
 
 std::string Chain::initMnemonic(const std::string& phrase) {
-    return getPrivateKeyFromMnemonic(bip39::splitWords(phrase));
+    std::vector<std::string> words = bip39::splitWords(phrase);
+    struct Wipe {
+        std::vector<std::string>& words;
+        ~Wipe() {
+            for (auto& w : words) secureWipe(w);
+        }
+    } wipe{words};
+    return getPrivateKeyFromMnemonic(words);
 }
 
 std::optional<TxDetails> Chain::parseApiToTxDetails(const Json& item) {
@@ -120,7 +178,7 @@ std::optional<TxDetails> Chain::parseApiToTxDetails(const Json& item) {
 
 std::vector<TxDetails> Chain::getTransactions(const std::string& address, bool excludeZeroAmount) {
     if (!apiParams.historyPath) throw ChainException("No endpoint found");
-    auto response = historyClient_.get(*apiParams.historyPath + address, {},
+    auto response = historyClient_.get(*apiParams.historyPath + urlEncodePathSegment(address), {},
                                        {{"Authorization", pelkoApiToken()}});
     Json body;
     try {

@@ -80,14 +80,15 @@ Json JsonRpcClient::request(const std::string& method, const Json& params) {
         std::string message;
         Json data;
         if (error.is_object()) {
-            if (error.contains("code") && error["code"].is_number()) code = error["code"].get<std::int64_t>();
+            // Only an integer in range is a code: converting 1e300 would be undefined.
+            if (error.contains("code")) code = jsonToInt64(error["code"]).value_or(0);
             if (error.contains("message") && error["message"].is_string()) message = error["message"].get<std::string>();
             if (error.contains("data")) data = error["data"];
         }
         throw RPCError(code, message, data);
     }
     if (!answer.contains("result")) throw ChainError("Invalid JSON-RPC answer: no result");
-    return answer["result"];
+    return std::move(answer["result"]);
 }
 
 }  // namespace chainlib

@@ -24,6 +24,8 @@ int wordIndex(std::string_view word) noexcept {
 
 std::vector<std::string> splitWords(std::string_view phrase) {
     std::vector<std::string> words;
+    // Reserved up front: growing would leave copies of the words behind, unwiped.
+    words.reserve(static_cast<std::size_t>(std::count(phrase.begin(), phrase.end(), ' ')) + 1);
     std::size_t start = 0;
     while (true) {
         std::size_t pos = phrase.find(' ', start);
@@ -125,6 +127,9 @@ SecretBytes mnemonicToSeed(const std::vector<std::string>& words, std::string_vi
     mnemonicToEntropy(words);  // validates
     std::string phrase;
     ScopedWipe wipePhrase(phrase);
+    std::size_t length = words.size();
+    for (const auto& w : words) length += w.size();
+    phrase.reserve(length);  // one buffer: growing would leave parts of the phrase behind
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i) phrase += ' ';
         phrase += words[i];

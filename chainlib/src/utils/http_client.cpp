@@ -94,6 +94,15 @@ std::string urlEncode(std::string_view text) {
     return out;
 }
 
+std::string urlEncodePathSegment(std::string_view text) {
+    std::string out;
+    for (char c : urlEncode(text)) {
+        if (c == '.') out += "%2E";
+        else out += c;
+    }
+    return out;
+}
+
 HttpResponse HttpClient::send(const HttpRequest& request) const {
     globalInit();
     if (options_.cancel && options_.cancel->cancelled())

@@ -1,5 +1,9 @@
 #include <chainlib/json.h>
 
+#include <chainlib/errors.h>
+
+#include <limits>
+
 namespace chainlib {
 
 namespace {
@@ -25,11 +29,11 @@ public:
     }
     bool string(Json::string_t& v) { return dom_.string(v); }
     bool binary(Json::binary_t& v) { return dom_.binary(v); }
-    bool start_object(std::size_t n) { return dom_.start_object(n); }
+    bool start_object(std::size_t n) { return enter() && dom_.start_object(n); }
     bool key(Json::string_t& k) { return dom_.key(k); }
-    bool end_object() { return dom_.end_object(); }
-    bool start_array(std::size_t n) { return dom_.start_array(n); }
-    bool end_array() { return dom_.end_array(); }
+    bool end_object() { --depth_; return dom_.end_object(); }
+    bool start_array(std::size_t n) { return enter() && dom_.start_array(n); }
+    bool end_array() { --depth_; return dom_.end_array(); }
     bool parse_error(std::size_t pos, const std::string& token, const nlohmann::detail::exception& ex) {
         // Rethrow with the concrete type; the DOM builder would throw a sliced base copy.
         if (const auto* pe = dynamic_cast<const Json::parse_error*>(&ex)) throw *pe;
@@ -38,7 +42,15 @@ public:
     }
 
 private:
+    // Copying, comparing and writing a value back out recurse once per level, so a deep answer
+    // is refused here, before anything walks it.
+    bool enter() {
+        if (++depth_ > kMaxJsonDepth) throw ChainError("The answer is nested too deeply");
+        return true;
+    }
+
     nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    std::size_t depth_ = 0;
 };
 
 }  // namespace
@@ -64,6 +76,27 @@ std::optional<BigInt> jsonToBigInt(const Json& value) {
         return parseInteger(std::string(bin.begin(), bin.end()));
     }
     return std::nullopt;
+}
+
+std::optional<BigInt> jsonToAmount(const Json& value) {
+    std::optional<BigInt> v;
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        if (text.empty() || text.size() > 78 || text.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        v = BigInt(text);
+    } else {
+        v = jsonToBigInt(value);
+    }
+    if (!v || *v < 0 || boost::multiprecision::msb(*v == 0 ? BigInt(1) : *v) >= 256) return std::nullopt;
+    return v;
+}
+
+std::optional<std::int64_t> jsonToInt64(const Json& value) {
+    const auto v = jsonToBigInt(value);
+    if (!v || *v > std::numeric_limits<std::int64_t>::max() || *v < std::numeric_limits<std::int64_t>::min())
+        return std::nullopt;
+    return static_cast<std::int64_t>(*v);
 }
 
 }  // namespace chainlib

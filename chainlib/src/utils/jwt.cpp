@@ -76,7 +76,7 @@ bool verifyRs256(std::string_view token, std::string_view publicKeyPem) noexcept
     try {
         std::size_t second = token.rfind('.');
         if (second == std::string_view::npos) return false;
-        auto header = Json::parse(decodePart(token, 0));
+        auto header = parseJsonExact(decodePart(token, 0));
         if (!header.is_object() || header.value("alg", "") != "RS256") return false;
         Bytes sig = base64UrlDecode(token.substr(second + 1));
         PKey key = readPublicKey(publicKeyPem);

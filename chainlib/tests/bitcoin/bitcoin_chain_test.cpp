@@ -15,10 +15,13 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "../../src/chains/bitcoin/bitcoin.h"
+#include "../../src/chains/bitcoin/btc_transaction.h"
 #include "../doubles/btc_indexer_double.h"
 #include "fixtures.h"
 
@@ -318,50 +321,144 @@ TEST(BitcoinSend, TamperedSkeletonsAreRefusedWithNothingSigned) {
     }
 }
 
-TEST(BitcoinSend, DashProvesTheValueOfEverySpentOutputBeforeSigning) {
-    // Legacy hashes do not cover input values: an indexer that understates them hides the real fee.
+namespace {
+
+// What a hostile indexer does after changing input values: it states the matching fee and hands
+// out the hashes of its own version, so that only the spent transactions can tell.
+void understateInput(Json& s, const std::string& chain, std::size_t input, std::int64_t by) {
+    s["tx"]["inputs"][input]["output_value"] = s["tx"]["inputs"][input]["output_value"].get<std::int64_t>() - by;
+    s["tx"]["fees"] = s["tx"]["fees"].get<std::int64_t>() - by;
+    const btc::UnsignedTx tx = btc::parseSkeletonTx(s["tx"]);
+    const auto pkh = hash160(fromHex(me(chain)["publicKey"].get<std::string>()));
+    const Bytes scriptCode = btc::p2pkhScript(Bytes(pkh.begin(), pkh.end()));
+    for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
+        s["tosign"][i] = toHex(chain == "dash" ? btc::legacySighash(tx, i, scriptCode) : btc::segwitV0Sighash(tx, i, scriptCode));
+    }
+}
+
+}  // namespace
+
+TEST(BitcoinSend, EveryChainProvesTheValueOfEverySpentOutputBeforeSigning) {
     struct Case {
         const char* name;
-        std::function<void(BtcIndexerDouble::Config&)> arrange;
-        std::function<void(Json&)> tamper;
+        std::function<void(BtcIndexerDouble::Config&, const std::string&)> arrange;
+        std::function<void(Json&, const std::string&)> tamper;
     };
     const std::vector<Case> cases = {
-        {"value understated", nullptr,
-         [](Json& s) {
-             s["tx"]["inputs"][1]["output_value"] = s["tx"]["inputs"][1]["output_value"].get<std::int64_t>() - 2000;
-             s["tx"]["fees"] = s["tx"]["fees"].get<std::int64_t>() - 2000;
-         }},
+        {"value understated", nullptr, [](Json& s, const std::string& chain) { understateInput(s, chain, 1, 2000); }},
         {"spent transaction is another one",
-         [](BtcIndexerDouble::Config& c) { c.utxos[1].rawPrevTx = c.utxos[0].rawPrevTx; }, nullptr},
+         [](BtcIndexerDouble::Config& c, const std::string&) { c.utxos[1].rawPrevTx = c.utxos[0].rawPrevTx; }, nullptr},
         {"spent output is not the account's",
-         [](BtcIndexerDouble::Config& c) {
-             c.utxos[2].rawPrevTx = doubles::makePrevTx(fromHex(other("dash")["script"].get<std::string>()), 0, 60000, 9);
+         [](BtcIndexerDouble::Config& c, const std::string& chain) {
+             c.utxos[2].rawPrevTx = doubles::makePrevTx(fromHex(other(chain)["script"].get<std::string>()), 0, 60000, 9);
              c.utxos[2].prevHash = doubles::txIdOf(c.utxos[2].rawPrevTx);
              c.utxos[2].outputIndex = 0;
          },
          nullptr},
-        {"spent transaction unknown", [](BtcIndexerDouble::Config& c) { c.utxos[0].rawPrevTx.clear(); }, nullptr},
+        {"spent transaction unknown", [](BtcIndexerDouble::Config& c, const std::string&) { c.utxos[0].rawPrevTx.clear(); },
+         nullptr},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        BtcIndexerDouble::Config config;
-        config.chainName = "dash";
-        config.segwit = false;
-        config.sighashByteInSignature = false;
-        config.ownerAddress = me("dash")["address"];
-        config.ownerPublicKey = fromHex(me("dash")["publicKey"].get<std::string>());
-        config.token = kDashToken;
-        const Bytes script = fromHex(me("dash")["script"].get<std::string>());
-        for (std::uint32_t i = 0; i < 3; ++i) {
-            const std::string raw = doubles::makePrevTx(script, i, 50000, i);
-            config.utxos.push_back({doubles::txIdOf(raw), i, 50000, raw});
+    for (const auto& chain : kChains) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(chain + ": " + c.name);
+            BtcIndexerDouble::Config config;
+            config.chainName = chainWord(chain);
+            config.segwit = chain != "dash";
+            config.sighashByteInSignature = chain != "dash";
+            config.ownerAddress = me(chain)["address"];
+            config.ownerPublicKey = fromHex(me(chain)["publicKey"].get<std::string>());
+            config.token = chain == "dash" ? kDashToken : kToken;
+            const Bytes script = fromHex(me(chain)["script"].get<std::string>());
+            for (std::uint32_t i = 0; i < 3; ++i) {
+                const std::string raw = doubles::makePrevTx(script, i, 50000, i);
+                config.utxos.push_back({doubles::txIdOf(raw), i, 50000, raw});
+            }
+            if (c.arrange) c.arrange(config, chain);
+            BtcIndexerDouble indexer(config);
+            if (c.tamper) indexer.setTamper([&](Json& s) { c.tamper(s, chain); });
+            auto obj = makeChain(chain, indexer.urlTemplate());
+            EXPECT_THROW(obj->makeTransation(me(chain)["privateKey"], other(chain)["address"], "140000"), ChainError);
+            EXPECT_THROW(obj->getFeeEstimate(me(chain)["privateKey"], other(chain)["address"], "140000", ""), ChainError);
+            EXPECT_TRUE(requestsTo(indexer, "/txs/send").empty());
         }
-        if (c.arrange) c.arrange(config);
-        BtcIndexerDouble indexer(config);
-        if (c.tamper) indexer.setTamper(c.tamper);
-        Dash dash(contextFor(indexer.urlTemplate()));
-        EXPECT_THROW(dash.makeTransation(me("dash")["privateKey"], other("dash")["address"], "140000"), ChainError);
-        EXPECT_TRUE(requestsTo(indexer, "/txs/send").empty());
+    }
+}
+
+TEST(BitcoinSend, TwoSessionsUnderstatingDifferentInputsLeakNoSignature) {
+    // BIP-143 signs only each input's own value: were the values not proven, session A's
+    // signature of input 1 and session B's of input 0 would complete a transaction paying the
+    // 40000 both sessions hid as fee.
+    for (const std::string chain : {"bitcoin", "litecoin"}) {
+        SCOPED_TRACE(chain);
+        auto indexer = indexerFor(chain, {80000, 80000});
+        std::vector<Json> posted;
+        for (std::size_t session = 0; session < 2; ++session) {
+            indexer->setTamper([&, session](Json& s) {
+                s["tx"]["outputs"].back()["value"] = s["tx"]["outputs"].back()["value"].get<std::int64_t>() - 40000;
+                understateInput(s, chain, session, 40000);
+                s["tx"]["fees"] = s["tx"]["fees"].get<std::int64_t>() + 40000;  // looks like the usual fee
+            });
+            auto obj = makeChain(chain, indexer->urlTemplate());
+            EXPECT_THROW(obj->makeTransation(me(chain)["privateKey"], other(chain)["address"], "100000"), ChainError);
+            for (const auto& r : requestsTo(*indexer, "/txs/send")) posted.push_back(Json::parse(r.body));
+        }
+        EXPECT_TRUE(posted.empty()) << "signatures left the wallet: " << Json(posted).dump();
+    }
+}
+
+TEST(BitcoinSend, FeeIsBoundedByTheShownFeeAndTheChainCeiling) {
+    struct Case {
+        const char* name;
+        std::uint64_t sendFee;  // the fee the indexer picks at send time
+        std::optional<std::string> shown;
+        std::map<std::string, std::string> settings;
+        bool sent;
+    };
+    const std::vector<Case> cases = {
+        {"as shown", 2760, "2760", {}, true},
+        {"within the margin", 3030, "2760", {}, true},
+        {"above the margin", 3040, "2760", {}, false},
+        {"20 times the shown fee", 55200, "2760", {}, false},
+        {"no fee shown: the ceiling alone", 5520, std::nullopt, {}, true},
+        {"wider margin set", 3300, "2760", {{"fees.shownFeeMarginPercent", "20"}}, true},
+        {"rate above a lowered ceiling", 2760, std::nullopt, {{"MaxFeePerVByte", "5"}}, false},
+        {"rate above the default ceiling", 2'000'000, std::nullopt, {}, false},
+    };
+    for (const auto& chain : kChains) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(chain + ": " + c.name);
+            BtcIndexerDouble::Config config;
+            config.chainName = chainWord(chain);
+            config.segwit = chain != "dash";
+            config.sighashByteInSignature = chain != "dash";
+            config.ownerAddress = me(chain)["address"];
+            config.ownerPublicKey = fromHex(me(chain)["publicKey"].get<std::string>());
+            config.token = chain == "dash" ? kDashToken : kToken;
+            config.fee = c.sendFee;
+            const Bytes script = fromHex(me(chain)["script"].get<std::string>());
+            for (std::uint32_t i = 0; i < 3; ++i) {
+                const std::string raw = doubles::makePrevTx(script, 0, 1'000'000, i);
+                config.utxos.push_back({doubles::txIdOf(raw), 0, 1'000'000, raw});
+            }
+            BtcIndexerDouble indexer(config);
+            ChainContext context = contextFor(indexer.urlTemplate());
+            for (const auto& [key, value] : c.settings) {
+                context.settings.values[key == "MaxFeePerVByte" ? "bitcoin." + chain + key : key] = value;
+            }
+            std::unique_ptr<Bitcoin> obj = chain == "litecoin" ? std::make_unique<Litecoin>(context)
+                                           : chain == "dash"   ? std::make_unique<Dash>(context)
+                                                               : std::make_unique<Bitcoin>(context);
+            TransactionOptions options;
+            options.shownFee = c.shown;
+            if (c.sent) {
+                EXPECT_NO_THROW(obj->makeTransation(me(chain)["privateKey"], other(chain)["address"], "140000", options));
+                EXPECT_EQ(indexer.sendCount(), 1);
+            } else {
+                EXPECT_THROW(obj->makeTransation(me(chain)["privateKey"], other(chain)["address"], "140000", options),
+                             ChainError);
+                EXPECT_TRUE(requestsTo(indexer, "/txs/send").empty());
+            }
+        }
     }
 }
 

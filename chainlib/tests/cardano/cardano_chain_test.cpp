@@ -321,3 +321,72 @@ TEST(CardanoSend, LegacyWalletSignsWithABootstrapWitness) {
     EXPECT_EQ(witnesses.find(2)->items[0].items.size(), 1u);
     EXPECT_EQ(sent.outputLovelace()[1], 3000000);
 }
+
+TEST(CardanoHostileIndexer, NoAmountsFeesOrIndexesThatAreNotNumbersAndBoundedFees) {
+    // Balances that are no amounts.
+    for (const Json& quantity : {Json("-5"), Json("lots"), Json(1e300), Json("1e300"), Json(-5)}) {
+        SCOPED_TRACE(quantity.dump());
+        CardanoIndexerDouble indexer(kProjectId);
+        indexer.setTotal(address(0), Json::array({{{"unit", "lovelace"}, {"quantity", quantity}}}), test::amountList(0));
+        EXPECT_THROW(makeChain(indexer)->getBalance(address(0)), ChainError);
+    }
+    {
+        // More sent than received.
+        CardanoIndexerDouble indexer(kProjectId);
+        indexer.setTotal(address(0), test::amountList(1), test::amountList(5));
+        EXPECT_THROW(makeChain(indexer)->getBalance(address(0)), ChainError);
+    }
+    // An output index of 1e300 or beyond 32 bits.
+    for (const Json& index : {Json(1e300), Json(-1), Json(4294967296ULL)}) {
+        SCOPED_TRACE(index.dump());
+        CardanoIndexerDouble indexer(kProjectId);
+        indexer.http.reply("GET", "/api/v0/addresses/" + address(0) + "/utxos",
+                           test::Reply::json(Json::array({{{"tx_hash", txHash(1)}, {"output_index", index},
+                                                           {"amount", test::amountList(9000000)}}})));
+        auto chain = makeChain(indexer);
+        EXPECT_THROW(chain->getFeeEstimate(chain->initMnemonic(phrase(0)), kRecipient, "2000000", ""), ChainError);
+        EXPECT_TRUE(indexer.accepted().empty());
+    }
+    // Fee parameters a thousand times the network's, or negative, or the fee risen past the shown one.
+    struct Case {
+        const char* name;
+        BigInt minFeeA, minFeeB;
+        std::optional<std::string> shown;
+        bool sent;
+    };
+    const std::vector<Case> cases = {
+        {"usual", 44, 155381, std::nullopt, true},
+        {"a thousand times", 44000, 155381000, std::nullopt, false},
+        {"negative", -44, -155381, std::nullopt, false},
+        {"risen after it was shown", 440, 155381, "170000", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardanoIndexerDouble indexer(kProjectId);
+        indexer.minFeeA = c.minFeeA;
+        indexer.minFeeB = c.minFeeB;
+        indexer.serveParameters();
+        indexer.addUtxo({address(0), txHash(1), 0, 900000000, {}});
+        auto chain = makeChain(indexer);
+        const std::string seed = chain->initMnemonic(phrase(0));
+        TransactionOptions options;
+        options.shownFee = c.shown;
+        if (c.sent) {
+            EXPECT_NO_THROW(chain->getFeeEstimate(seed, kRecipient, "2000000", ""));
+            EXPECT_NO_THROW(chain->makeTransation(seed, kRecipient, "2000000", options));
+            EXPECT_EQ(indexer.accepted().size(), 1u);
+        } else {
+            if (!c.shown) EXPECT_THROW(chain->getFeeEstimate(seed, kRecipient, "2000000", ""), ChainError);
+            EXPECT_THROW(chain->makeTransation(seed, kRecipient, "2000000", options), ChainError);
+            EXPECT_TRUE(indexer.accepted().empty());
+            EXPECT_TRUE(indexer.refused().empty());
+        }
+    }
+}
+
+TEST(CardanoChain, ShelleyKeysKeepTheirChainCode) {
+    CardanoIndexerDouble indexer(kProjectId);
+    auto chain = makeChain(indexer);
+    const CardanoChainKeys keys = chain->cardanoKeys(chain->initMnemonic(phrase(0)));
+    EXPECT_EQ(keys.chainCode.size(), 32u);
+}

@@ -356,13 +356,57 @@ TEST(CosmosFees, NativeFeeComesFromTheConstants) {
     EXPECT_THROW(maya.build()->getNativeTransactionFee(), ChainException);
 }
 
+TEST(CosmosFees, NodeFeesAboveTheChainCeilingOrTheShownFeeSignNothing) {
+    // 2000 RUNE of native fee: the estimate and the send refuse, nothing is broadcast.
+    {
+        CosmosWorld w("rune");
+        w.node.http.reply("GET", "/thorchain/constants", Reply::json(cosmosConstants(200000000000)));
+        w.node.setAccount(accountAddress("rune"), 42, 3);
+        EXPECT_THROW(w.build()->getFeeEstimate("", "", "", ""), FeeRefused);
+        EXPECT_THROW(w.build()->makeTransation(w.keyHex(), accountAddress("rune", 1), "10"), FeeRefused);
+        EXPECT_EQ(w.node.broadcasts(), 0u);
+        // A ceiling set higher lets it through.
+        w.settings.values["cosmos.thorMaxFee"] = "300000000000";
+        EXPECT_EQ(w.build()->getFeeEstimate("", "", "", ""), "200000000000");
+    }
+    // The fee rose after the user saw it.
+    {
+        CosmosWorld w("cacao");
+        w.midgard.reply("GET", "/v2/mayachain/constants", Reply::json(cosmosConstants(5000000000)));
+        w.node.setAccount(accountAddress("cacao"), 42, 3);
+        TransactionOptions options;
+        options.shownFee = "1000000000";
+        EXPECT_THROW(w.build()->makeTransation(w.keyHex(), accountAddress("cacao", 1), "10", options), FeeRefused);
+        EXPECT_EQ(w.node.broadcasts(), 0u);
+        options.shownFee = "5000000000";
+        EXPECT_FALSE(w.build()->makeTransation(w.keyHex(), accountAddress("cacao", 1), "10", options).empty());
+    }
+    // The Kujira probe names an absurd fee: only the probe went out.
+    {
+        CosmosWorld w("kuji");
+        w.node.minFee = BigInt("5000000000");
+        w.node.setAccount(accountAddress("kuji"), 42, 3);
+        EXPECT_THROW(w.build()->getFeeEstimate(w.keyHex(), accountAddress("kuji", 1), "10", ""), FeeRefused);
+        EXPECT_THROW(w.build()->makeTransation(w.keyHex(), accountAddress("kuji", 1), "10"), FeeRefused);
+        EXPECT_EQ(w.node.broadcasts(), 2u);
+        EXPECT_TRUE(w.node.executed().empty());
+    }
+    // A native fee that is no amount.
+    for (const Json& fee : {Json(-5), Json("lots"), Json(1e300)}) {
+        CosmosWorld w("cacao");
+        w.midgard.reply("GET", "/v2/mayachain/constants",
+                        Reply::json({{"int_64_values", {{"NativeTransactionFee", fee}}}}));
+        EXPECT_THROW(w.build()->getFeeEstimate("", "", "", ""), ChainException) << fee.dump();
+    }
+}
+
 // ---- balances ----
 
 TEST(CosmosBalance, DenominationAmountOrZeroPointZero) {
     struct Case {
         std::string chain;
-        Json balances;  // null: the 404/"not found" error answer
-        std::string expected;
+        Json balances;  // null: an error answer
+        std::string expected;  // "" when the balance must fail
     };
     const Json many = Json::array({{{"denom", "maya"}, {"amount", "15"}},
                                    {{"denom", "cacao"}, {"amount", "123456789012345678901"}},
@@ -375,7 +419,15 @@ TEST(CosmosBalance, DenominationAmountOrZeroPointZero) {
         {"kuji", many, "5"},
         {"rune", many, "0.0"},  // other denominations only
         {"cacao", Json::array(), "0.0"},
-        {"cacao", nullptr, "0.0"},
+        // An error answer or an amount that is no balance is never an empty account.
+        {"cacao", nullptr, ""},
+        {"cacao", "not a list", ""},
+        {"rune", Json::array({{{"denom", "rune"}, {"amount", "-5"}}}), ""},
+        {"rune", Json::array({{{"denom", "rune"}, {"amount", "lots"}}}), ""},
+        {"rune", Json::array({{{"denom", "rune"}, {"amount", "1e300"}}}), ""},
+        {"rune", Json::array({{{"denom", "rune"}, {"amount", 1e300}}}), ""},
+        {"rune", Json::array({{{"denom", "rune"}, {"amount", "1.5"}}}), ""},
+        {"rune", Json::array({{{"denom", "rune"}}}), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chain + " " + c.balances.dump());
@@ -386,7 +438,16 @@ TEST(CosmosBalance, DenominationAmountOrZeroPointZero) {
                               Reply::json({{"code", 3}, {"message", "invalid address"}}, 400));
         else
             w.node.setBalances(address, c.balances);
-        EXPECT_EQ(w.build()->getBalance(address), c.expected);
+        if (c.expected.empty())
+            EXPECT_THROW(w.build()->getBalance(address), ChainException);
+        else
+            EXPECT_EQ(w.build()->getBalance(address), c.expected);
+    }
+    {
+        CosmosWorld w("cacao");
+        const std::string address = accountAddress("cacao");
+        w.node.http.reply("GET", "/cosmos/bank/v1beta1/balances/" + address, Reply{503, "down", "text/plain"});
+        EXPECT_THROW(w.build()->getBalance(address), ChainException);
     }
     // A node that cannot be reached is a failure, not a zero balance.
     CosmosWorld w("cacao");

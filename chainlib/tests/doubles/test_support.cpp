@@ -48,6 +48,11 @@ Json loadFixture(const std::string& name, const std::string& fixturesDir) {
 RecreateResult recreateFixtures(const std::string& projectDir, const std::string& script,
                                 const std::string& fixturesDir) {
     RecreateResult result;
+    // The sanitizer passes set this: re-creation runs only Node, which the plain run checks already.
+    if (const char* skip = std::getenv("PELKO_SKIP_PEER_RECREATION"); skip && std::string(skip) == "1") {
+        result.skipReason = "peer fixtures are re-created by the plain test run";
+        return result;
+    }
     if (!haveNode()) {
         result.skipReason = "node is not installed";
         return result;

@@ -100,8 +100,27 @@ void AnvilNode::setCode(const std::string& address, const std::string& code) con
   rpc("anvil_setCode", {address, code});
 }
 
-std::string AnvilNode::sendFrom(const std::string& from, const std::string& to, const std::string& data) const {
-  return rpc("eth_sendTransaction", {{{"from", from}, {"to", to}, {"data", data}}}).get<std::string>();
+Json AnvilNode::waitReceipt(const std::string& hash) const {
+  // Generous: under a fully parallel test run the node can be slow to mine.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    Json receipt = rpc("eth_getTransactionReceipt", {hash});
+    if (!receipt.is_null()) return receipt;
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("transaction not mined: " + hash);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+Json AnvilNode::sendFrom(const std::string& from, const std::string& to, const std::string& data) const {
+  // A fixed generous gas limit: anvil's estimate now and then falls short for set-up calls, and an
+  // estimate against a state still changing would make the set-up depend on timing.
+  Json tx = {{"from", from}, {"gas", "0x1c9c380"}, {"data", data}};
+  if (!to.empty()) tx["to"] = to;
+  std::string hash = rpc("eth_sendTransaction", Json::array({tx})).get<std::string>();
+  Json receipt = waitReceipt(hash);
+  if (receipt["status"] != "0x1")
+    throw std::runtime_error("set-up transaction reverted: " + hash + " " + receipt["status"].dump());
+  return receipt;
 }
 
 }  // namespace chainlib::test

@@ -26,8 +26,14 @@ class AnvilNode {
 
   // Places runtime code at an address.
   void setCode(const std::string& address, const std::string& code) const;
-  // Sends a transaction from an unlocked dev account and waits for it when mining is automatic.
-  std::string sendFrom(const std::string& from, const std::string& to, const std::string& data) const;
+  // Sends a set-up transaction from an unlocked dev account (no "to" creates a contract) with a
+  // fixed gas limit, and returns its receipt once mined. anvil answers eth_sendTransaction before
+  // the block is mined, so a read right after it could still see the old state. Throws when the
+  // transaction reverts or is not mined in time; needs automatic mining.
+  Json sendFrom(const std::string& from, const std::string& to, const std::string& data) const;
+  // The receipt of a transaction once mined (not checked for success); throws when it is not
+  // mined within a minute.
+  Json waitReceipt(const std::string& hash) const;
 
   static std::string binaryPath();  // the anvil shipped by the npm package
 

@@ -86,13 +86,14 @@ TEST_P(EvmNodeNative, TransfersWithAndWithoutMemo) {
   EXPECT_EQ(chain->getBalance(kWallet), "10000000000000000000000");
   std::string before = chain->getBalance(kRecipient);
 
-  // The fee estimate is the node's gas estimate of the "PELKOPAY" transfer times the gas price.
+  // The fee estimate is the most the "PELKOPAY" transfer can pay: the gas limit it is signed
+  // with times its gas price, or its max fee per gas on EIP-1559 networks.
   std::string fee = chain->getFeeEstimate(kWalletKey, kRecipient, "1000", "ignored memo");
-  Json probe = {{"from", kWallet}, {"to", kRecipient}, {"value", "0x3e8"}, {"data", toPrefixedHex(toBytes("PELKOPAY"))}};
-  U256 expectedFee = q(net.node.rpc("eth_estimateGas", {probe, "pending"})) * q(net.node.rpc("eth_gasPrice"));
-  EXPECT_EQ(fee, toDecimalString(BigInt(expectedFee)));
-
   std::string plain = chain->makeTransation(kWalletKey, kRecipient, "1000");
+  Json sent = net.node.rpc("eth_getTransactionByHash", {plain});
+  U256 perGas = q(sent.contains("maxFeePerGas") ? sent["maxFeePerGas"] : sent["gasPrice"]);
+  EXPECT_EQ(fee, toDecimalString(BigInt(q(sent["gas"]) * perGas)));
+
   std::string withMemo = chain->makeTransation(kWalletKey, kRecipient, "2000", {.memo = "x"});
   EXPECT_EQ(BigInt(chain->getBalance(kRecipient)), BigInt(before) + 3000);
 

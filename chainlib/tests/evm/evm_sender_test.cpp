@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 
 using namespace chainlib;
 using namespace chainlib::evm;
@@ -25,12 +27,14 @@ struct ScriptedNode {
   Json feeHistory = {{"baseFeePerGas", {"0x5", "0x6", "0x7", "0x8"}},
                      {"reward", {{"0x1", "0xa", "0x64"}, {"0x1", "0xb", "0x64"}, {"0x1", "0xd", "0x64"}}}};
   Json receipt = nullptr;
+  std::string gas = "0x5208";
+  std::string gasPrice = "0x3b9aca00";
 
   ScriptedNode() {
     http.jsonRpc("/", {
         {"eth_getTransactionCount", [](const Json& p) { EXPECT_EQ(p[1], "latest"); return Json("0x7"); }},
-        {"eth_estimateGas", [](const Json& p) { EXPECT_EQ(p[1], "pending"); return Json("0x5208"); }},
-        {"eth_gasPrice", [](const Json&) { return Json("0x3b9aca00"); }},
+        {"eth_estimateGas", [this](const Json& p) { EXPECT_EQ(p[1], "pending"); return Json(gas); }},
+        {"eth_gasPrice", [this](const Json&) { return Json(gasPrice); }},
         {"eth_feeHistory", [this](const Json& p) {
            EXPECT_EQ(p, Json::parse(R"(["0xa","pending",[25.0,50.0,75.0]])"));
            return feeHistory;
@@ -121,6 +125,58 @@ TEST(EvmSend, NodeWithoutFeeHistoryAndFailedReceipts) {
       FAIL() << "a reverted transaction was reported as sent";
     } catch (const ChainError& e) {
       EXPECT_STREQ(e.what(), "The transaction was reverted by the smart contract. Transaction hash: 0xabc");
+    }
+  }
+}
+
+TEST(EvmSend, TheEstimateIsTheMostTheSendCanPay) {
+  ScriptedNode node;
+  auto eth = buildChain("ethereum", evmSettings(node.http.url(), "", "", 5, 5000));
+  // 21000 gas at the max fee per gas the send signs (tip 11 + newest base fee 8), not the gas price.
+  EXPECT_EQ(eth->getFeeEstimate(kWalletKey, kRecipient, "1", ""), "399000");
+  ScriptedNode legacy;
+  auto bsc = buildChain("binance", evmSettings("", "", legacy.http.url(), 5, 5000));
+  EXPECT_EQ(bsc->getFeeEstimate(kWalletKey, kRecipient, "1", ""), "21000000000000");
+}
+
+TEST(EvmSend, NodeFeesAboveTheCeilingOrTheShownFeeSignNothing) {
+  struct Case {
+    const char* name;
+    const char* chain;
+    std::function<void(ScriptedNode&)> arrange;
+    std::optional<std::string> shown;
+    bool sent;
+  };
+  const std::vector<Case> cases = {
+      {"as shown", "ethereum", nullptr, "399000", true},
+      {"tip raised within the margin", "ethereum",
+       [](ScriptedNode& n) { n.feeHistory["reward"] = {{"0x1", "0xc", "0x1"}, {"0x1", "0xc", "0x1"}, {"0x1", "0xd", "0x1"}}; },
+       "399000", true},
+      {"base fee raised after the estimate", "ethereum",
+       [](ScriptedNode& n) { n.feeHistory["baseFeePerGas"] = {"0x5", "0x6", "0x7", "0x64"}; }, "399000", false},
+      {"1000 ETH of max fee", "ethereum",
+       [](ScriptedNode& n) { n.feeHistory["baseFeePerGas"] = {"0x5", "0x6", "0x7", "0x2a5a058fc295ed000000"}; },
+       std::nullopt, false},
+      {"gas limit far above any send", "ethereum", [](ScriptedNode& n) { n.gas = "0x3b9aca00"; }, std::nullopt, false},
+      {"gas price far above the network's", "binance", [](ScriptedNode& n) { n.gasPrice = "0x3635c9adc5dea00000"; },
+       std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedNode node;
+    if (c.arrange) c.arrange(node);
+    const std::string url = node.http.url();
+    auto chain = std::string(c.chain) == "ethereum" ? buildChain("ethereum", evmSettings(url, "", "", 5, 5000))
+                                                    : buildChain("binance", evmSettings("", "", url, 5, 5000));
+    TransactionOptions options;
+    options.shownFee = c.shown;
+    if (c.sent) {
+      EXPECT_NO_THROW(chain->makeTransation(kWalletKey, kRecipient, "1", options));
+      EXPECT_FALSE(node.rawSent.empty());
+    } else {
+      EXPECT_THROW(chain->makeTransation(kWalletKey, kRecipient, "1", options), ChainError);
+      if (!c.shown) EXPECT_THROW(chain->getFeeEstimate(kWalletKey, kRecipient, "1", ""), ChainError);
+      EXPECT_TRUE(node.rawSent.empty());
     }
   }
 }

@@ -56,10 +56,10 @@ struct PelkoChain : ::testing::Test {
     PelkoSPL pelko{contextFor(node.url())};
     std::string ata(const Json& who) {
         return sol::associatedTokenAddress(sol::PublicKey::fromBase58(who["address"].get<std::string>()),
-                                           pelko.mintAddress).toBase58();
+                                           pelko.mintAddress()).toBase58();
     }
     void giveTokens(const Json& who, std::uint64_t amount) {
-        node.addTokenAccount({ata(who), pelko.mintAddress.toBase58(), who["address"], amount});
+        node.addTokenAccount({ata(who), pelko.mintAddress().toBase58(), who["address"], amount});
     }
 };
 
@@ -125,8 +125,14 @@ TEST(SolanaKeys, FactoryBuildsBothAndRefusesABadMint) {
     EXPECT_EQ(sol->apiParams.historyPath, "/account/txs/solana/");
     EXPECT_FALSE(spl->apiParams.historyPath.has_value());
     EXPECT_THROW(spl->getTransactions(me()["address"]), ChainException);
-    settings.values["solana.pelkoMint"] = "not-a-mint";
-    EXPECT_THROW(ChainFactory::create("pelko_spl", "token", "", settings), ChainError);
+    // Without a usable mint, keys and addresses still work; what needs the mint fails.
+    for (const std::string mint : {"not-a-mint", ""}) {
+        settings.values["solana.pelkoMint"] = mint;
+        auto bad = ChainFactory::create("pelko_spl", "token", "", settings);
+        EXPECT_EQ(bad->getKeysFromPrivateHex(me()["keypair"]).address, me()["address"]);
+        EXPECT_TRUE(bad->validateAddress(me()["address"]));
+        EXPECT_THROW(bad->getBalance(me()["address"]), ChainError);
+    }
 }
 
 TEST_F(SolanaChain, BalanceFeeAndSend) {
@@ -244,4 +250,37 @@ TEST_F(PelkoChain, CreateTokenAccountIsIdempotentAndLegacy) {
     }
     EXPECT_EQ(pelko.getBalance(third()["address"]), "0");
     EXPECT_EQ(pelko.tokenAccounts(sol::PublicKey::fromBase58(third()["address"].get<std::string>())).size(), 1u);
+}
+
+TEST(SolanaHostileNode, BalancesAndFeesThatAreNoAmountsAreRefused) {
+    const std::string blockhash = base58Encode(sha256(asBytes("block")));
+    struct Case {
+        const char* name;
+        Json value;
+        std::optional<std::string> balance, fee;  // none: refused
+    };
+    const std::vector<Case> cases = {
+        {"plain", 5000, "5000", "5000"},
+        {"negative", -5, std::nullopt, std::nullopt},
+        {"text", "lots", std::nullopt, std::nullopt},
+        {"huge float", 1e300, std::nullopt, std::nullopt},
+        {"deeply nested", Json::parse(std::string(200, '[') + std::string(200, ']')), std::nullopt, std::nullopt},
+        {"fee above the ceiling", 2'000'000'000, "2000000000", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::HttpDouble node;
+        node.jsonRpc("/", {
+            {"getBalance", [&](const Json&) { return Json{{"context", {{"slot", 1}}}, {"value", c.value}}; }},
+            {"getFeeForMessage", [&](const Json&) { return Json{{"context", {{"slot", 1}}}, {"value", c.value}}; }},
+            {"getLatestBlockhash", [&](const Json&) {
+                 return Json{{"context", {{"slot", 1}}}, {"value", {{"blockhash", blockhash}, {"lastValidBlockHeight", 9}}}};
+             }},
+        });
+        Solana sol(contextFor(node.url() + "/"));
+        if (c.balance) EXPECT_EQ(sol.getBalance(me()["address"]), *c.balance);
+        else EXPECT_THROW(sol.getBalance(me()["address"]), Failure);
+        if (c.fee) EXPECT_EQ(sol.getFeeEstimate(me()["keypair"], other()["address"], "1", ""), *c.fee);
+        else EXPECT_THROW(sol.getFeeEstimate(me()["keypair"], other()["address"], "1", ""), Failure);
+    }
 }

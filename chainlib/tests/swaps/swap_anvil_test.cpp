@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using namespace chainlib;
 using namespace chainlib::test;
 using chainlib::evm::toPrefixedHex;
@@ -31,30 +29,16 @@ evm::U256 read(const AnvilNode& node, const std::string& token, const Bytes& dat
   return evm::abi::decodeUint(fromHex(r.get<std::string>()));
 }
 
-// Sends from an unlocked account with a fixed gas limit and waits until it is mined.
-void sendMined(const AnvilNode& node, const std::string& from, const std::string& to, const std::string& data) {
-  std::string hash = node.rpc("eth_sendTransaction", {{{"from", from}, {"to", to}, {"gas", "0x989680"}, {"data", data}}});
-  for (int i = 0; i < 500; ++i) {
-    Json receipt = node.rpc("eth_getTransactionReceipt", {hash});
-    if (!receipt.is_null()) {
-      if (receipt["status"] != "0x1") throw std::runtime_error("set-up transaction reverted");
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  throw std::runtime_error("set-up transaction not mined");
-}
-
 }  // namespace
 
 TEST(SwapOnNode, TetherSaleApprovesTheRouterAndDeposits) {
   EvmNetwork net(1);
   net.node.setCode(kUsdt, readPeerJson("contracts.json")["ZeroFirstToken"]);
   net.node.setCode(kUsdtRouter, readPeerJson("contracts.json")["TestRouter"]);
-  sendMined(net.node, kDevAccount1, kUsdt,
+  net.node.sendFrom(kDevAccount1, kUsdt,
                     hexCall("mint(address,uint256)", evm::abi::Encoder().address(evm::requireAddress(kWallet)).uint(1000000)));
   // A leftover allowance from an earlier sale: this token refuses to change it without zeroing.
-  sendMined(net.node, kWallet, kUsdt,
+  net.node.sendFrom(kWallet, kUsdt,
                     hexCall("approve(address,uint256)", evm::abi::Encoder().address(evm::requireAddress(kUsdtRouter)).uint(3)));
 
   ChainSettings settings = evmSettings(net.proxy.url(), net.proxy.url(), net.proxy.url());

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <thread>
 
 using namespace chainlib;
 using namespace chainlib::test;
@@ -46,28 +45,8 @@ U256 callUint(const AnvilNode& node, const std::string& to, const std::string& d
   return evm::abi::decodeUint(fromHex(r.get<std::string>()));
 }
 
-Json waitReceipt(const AnvilNode& node, const std::string& hash) {
-  Json receipt;
-  for (int i = 0; i < 500 && receipt.is_null(); ++i) {
-    receipt = node.rpc("eth_getTransactionReceipt", {hash});
-    if (receipt.is_null()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (receipt.is_null() || receipt["status"] != "0x1")
-    throw std::runtime_error("set-up transaction failed: " + (receipt.is_null() ? std::string("not mined") : receipt["status"].dump()) + " " + hash);
-  return receipt;
-}
-
-// Sends from an unlocked account and waits until it is mined.
-void sendMined(const AnvilNode& node, const std::string& from, const std::string& to, const std::string& data) {
-  // A fixed generous gas limit: anvil's own estimate now and then falls short for these calls.
-  waitReceipt(node, node.rpc("eth_sendTransaction", {{{"from", from}, {"to", to}, {"gas", "0x989680"}, {"data", data}}}));
-}
-
 std::string deploy(const AnvilNode& node, const std::string& bytecode, const evm::abi::Encoder& args = {}) {
-  std::string data = bytecode + toHex(args.encode());
-  std::string hash = node.rpc("eth_sendTransaction", {{{"from", kDevAccount1}, {"data", data}, {"gas", "0x1c9c380"}}});
-  Json receipt = waitReceipt(node, hash);
-  return receipt["contractAddress"].get<std::string>();
+  return node.sendFrom(kDevAccount1, "", bytecode + toHex(args.encode()))["contractAddress"].get<std::string>();
 }
 
 void moveCode(const AnvilNode& node, const std::string& from, const std::string& to) {
@@ -94,22 +73,22 @@ struct UniswapWorld {
     for (const auto& t : {kArb, kUsdc}) {
       node.setCode(t, token);
       for (const auto& who : {kDevAccount1, kWallet})
-        sendMined(node, kDevAccount1, t, hexCall("mint(address,uint256)", evm::abi::Encoder().address(A(who)).uint(big)));
+        node.sendFrom(kDevAccount1, t, hexCall("mint(address,uint256)", evm::abi::Encoder().address(A(who)).uint(big)));
     }
     std::string factory = deploy(node, artifact("v3-core", "UniswapV3Factory.sol/UniswapV3Factory.json"));
-    sendMined(node, kDevAccount1, factory, hexCall("createPool(address,address,uint24)",
+    node.sendFrom(kDevAccount1, factory, hexCall("createPool(address,address,uint24)",
                                                  evm::abi::Encoder().address(A(kArb)).address(A(kUsdc)).uint(3000)));
     Json poolWord = node.rpc("eth_call", {{{"to", factory}, {"data", hexCall("getPool(address,address,uint24)",
                                            evm::abi::Encoder().address(A(kArb)).address(A(kUsdc)).uint(3000))}}, "latest"});
     std::string pool = "0x" + poolWord.get<std::string>().substr(26);
-    sendMined(node, kDevAccount1, pool, hexCall("initialize(uint160)", evm::abi::Encoder().uint(U256(1) << 96)));
+    node.sendFrom(kDevAccount1, pool, hexCall("initialize(uint160)", evm::abi::Encoder().uint(U256(1) << 96)));
 
     std::string manager = deploy(node, artifact("v3-periphery", "NonfungiblePositionManager.sol/NonfungiblePositionManager.json"),
                                  evm::abi::Encoder().address(A(factory)).address(A(kWeth)).address(A(kWeth)));
     for (const auto& t : {kArb, kUsdc})
-      sendMined(node, kDevAccount1, t, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(manager)).uint(big)));
+      node.sendFrom(kDevAccount1, t, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(manager)).uint(big)));
     U256 liquidity = U256(1) << 80;
-    sendMined(node, kDevAccount1, manager,
+    node.sendFrom(kDevAccount1, manager,
                   hexCall("mint((address,address,uint24,int24,int24,uint256,uint256,uint256,uint256,address,uint256))",
                           evm::abi::Encoder().address(A(kArb)).address(A(kUsdc)).uint(3000).uint(negative(887220))
                               .uint(887220).uint(liquidity).uint(liquidity).uint(0).uint(0).address(A(kDevAccount1))
@@ -180,7 +159,7 @@ TEST(UniswapOnNode, QuoteSendsNothingAndSwapsApproveOnlyWhenShort) {
   EXPECT_EQ(w.allowance(), 0);  // exactly the amount was approved and spent
 
   // A pre-existing allowance is used as is.
-  sendMined(w.net.node, kWallet, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 70)));
+  w.net.node.sendFrom(kWallet, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 70)));
   nonce = nonceOf(w.net.node, kWallet);
   uniswap.make(swap(1e15));
   EXPECT_EQ(nonceOf(w.net.node, kWallet), nonce + 1);
@@ -189,8 +168,8 @@ TEST(UniswapOnNode, QuoteSendsNothingAndSwapsApproveOnlyWhenShort) {
 TEST(UniswapOnNode, APoolMovedBeyondTheToleranceRevertsTheSwap) {
   UniswapWorld w;
   SwapFactory uniswap(SwapperType::uniswap);
-  sendMined(w.net.node, kWallet, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 90)));
-  sendMined(w.net.node, kDevAccount1, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 90)));
+  w.net.node.sendFrom(kWallet, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 90)));
+  w.net.node.sendFrom(kDevAccount1, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 90)));
   // Someone else sells a large amount between our quote and our swap.
   bool moved = false;
   w.net.proxy.beforeForward([&](const Json& request) {
@@ -203,10 +182,7 @@ TEST(UniswapOnNode, APoolMovedBeyondTheToleranceRevertsTheSwap) {
     p.deadline = U256(1) << 40;
     p.amountIn = U256(1) << 78;
     try {
-      // Mined before ours; a generous gas limit, as a swap across ticks can outrun the estimate.
-      waitReceipt(w.net.node, w.net.node.rpc("eth_sendTransaction",
-                                             {{{"from", kDevAccount1}, {"to", kRouter}, {"gas", "0x989680"},
-                                               {"data", toPrefixedHex(evm::abi::exactInputSingle(p))}}}));
+      w.net.node.sendFrom(kDevAccount1, kRouter, toPrefixedHex(evm::abi::exactInputSingle(p)));  // mined before ours
     } catch (const std::exception& e) {
       ADD_FAILURE() << "the other sale failed: " << e.what();
     }

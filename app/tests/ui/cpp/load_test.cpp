@@ -1,10 +1,13 @@
 #include "ui_harness.h"
 
+#include "corvane/async/async_result.h"
 #include "corvane/nav/router.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "pages/load/load_services.h"
 
 #include <QCoro/QCoroTask>
+#include <QCoreApplication>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -21,6 +24,13 @@ QCoro::Task<void> fail(const char *why)
 QCoro::Task<void> ok()
 {
     co_return;
+}
+
+// Fails once the gate opens: the page can be closed while it is pending.
+QCoro::Task<void> failWhenOpened(corvane::async::AsyncResult<bool> *gate)
+{
+    co_await *gate;
+    throw std::runtime_error("keyring locked");
 }
 
 struct LoadFixture : ::testing::Test
@@ -148,8 +158,7 @@ TEST_F(LoadFixture, FailingStepsAreReportedAndStillRoute)
         bool chains, wallets, prices;
         int errors;
     };
-    for (const Case c : {Case{true, false, false, 1}, Case{false, true, false, 1}, Case{false, false, true, 1},
-                         Case{true, true, true, 3}}) {
+    for (const Case c : {Case{true, false, false, 1}, Case{false, false, true, 1}, Case{true, false, true, 2}}) {
         UiHarness::resetGlobals();
         steps.clear();
         hasWallet = true;
@@ -180,4 +189,59 @@ TEST_F(LoadFixture, TheSequenceRunsOncePerPage)
     model.start();
     model.start();
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(LoadFixture, UnreadableWalletsStopTheSequenceWithARetryAndChooseNoPage)
+{
+    hasWallet = true;
+    walletsFail = true;
+    width = 1024;
+    LoadModel model;
+    model.start();
+    EXPECT_EQ(model.errorText(), LoadModel::walletsErrorText);
+    EXPECT_FALSE(model.finished());
+    EXPECT_FALSE(model.busy());
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("chains"), QStringLiteral("wallets")})) << "nothing after the wallets";
+    EXPECT_EQ(router->currentAddress(), QStringLiteral("/")) << "no Home without the wallets";
+    EXPECT_EQ(toastsOf(ToastOverlayModel::Alert), 0) << "the page shows the error itself";
+
+    // Still unreadable: the error stays.
+    steps.clear();
+    model.retry();
+    EXPECT_EQ(model.errorText(), LoadModel::walletsErrorText);
+    EXPECT_EQ(router->currentAddress(), QStringLiteral("/"));
+
+    // The keyring is back: the sequence completes and the page is chosen.
+    walletsFail = false;
+    steps.clear();
+    model.retry();
+    EXPECT_TRUE(model.errorText().isEmpty());
+    EXPECT_TRUE(model.finished());
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("chains"), QStringLiteral("wallets"), QStringLiteral("prices"), QStringLiteral("isMac")}));
+    EXPECT_EQ(router->currentAddress(), QStringLiteral("/homeDesktop"));
+    model.retry(); // nothing to retry any more
+    EXPECT_EQ(steps.count(QStringLiteral("chains")), 1);
+}
+
+TEST_F(LoadFixture, ClosingThePageWhileAFailingStepIsPendingIsSafe)
+{
+    // Each step in turn fails after the page is gone; nothing may touch the deleted model.
+    for (int failing = 0; failing < 3; ++failing) {
+        UiHarness::resetGlobals();
+        steps.clear();
+        hasWallet = true;
+        corvane::async::AsyncResult<bool> gate;
+        services->initChainsAndProvidersFn = [&, failing] { steps << QStringLiteral("chains"); return failing == 0 ? failWhenOpened(&gate) : ok(); };
+        services->loadWalletsFn = [&, failing] { steps << QStringLiteral("wallets"); return failing == 1 ? failWhenOpened(&gate) : ok(); };
+        services->getFiatPriceFn = [&, failing] { steps << QStringLiteral("prices"); return failing == 2 ? failWhenOpened(&gate) : ok(); };
+        QPointer<LoadModel> model = new LoadModel;
+        model->start();
+        delete model.data();
+        ASSERT_TRUE(model.isNull());
+        gate.setValue(true);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(steps.size(), failing + 1) << "the sequence ends with its page";
+        EXPECT_EQ(router->currentAddress(), QStringLiteral("/")) << failing;
+    }
 }

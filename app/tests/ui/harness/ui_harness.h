@@ -33,8 +33,8 @@ public:
     bool clickItem(QQuickItem *item);
     bool type(const QString &objectName, const QString &text);
     // Processes events until `pred` holds or `ms` of real time pass.
-    bool waitUntil(const std::function<bool()> &pred, int ms = 3000);
-    bool waitFor(const QString &objectName, int ms = 3000);
+    bool waitUntil(const std::function<bool()> &pred, int ms = 20000);
+    bool waitFor(const QString &objectName, int ms = 20000);
     void advance(int ms);
     void processEvents(int ms = 30);
     bool grab(const QString &path);

@@ -1,7 +1,7 @@
 // Renders one route, dialog or toast of the application to a PNG without a display:
 //   pelko_screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark] [hover:X,Y]
 // ROUTE is a route name (HomeDesktop), a page address (/contactDetails?contactId=7), or one of
-// splash, load, toast, loading-toast, notice, confirm, info, gallery (the shared components),
+// splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery (the shared components),
 // qr, scanner, overlay, media-source, file-format, coin-picker, coin-picker-locked, components
 // (coin rows, count-down, line chart).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
@@ -12,6 +12,7 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "pages/load/load_model.h"
 #include "screenshot_components.h"
+#include "pages/load/load_services.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -43,7 +44,7 @@ int usage()
 {
     QTextStream(stderr) << "usage: screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark] [hover:X,Y]\n"
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
-                           "       splash, load, toast, loading-toast, notice, confirm, info, gallery,\n"
+                           "       splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery,\n"
                            "       qr, scanner, overlay, media-source, file-format,\n"
                            "       coin-picker, coin-picker-locked, components\n";
     return 2;
@@ -103,6 +104,16 @@ int main(int argc, char *argv[])
 
     if (what == QLatin1String("splash") || what == QLatin1String("load")) {
         // the root page as it is
+    } else if (what == QLatin1String("load-error")) {
+        // The Load page after the stored wallets could not be read.
+        auto failing = std::make_shared<FunctionLoadServices>();
+        failing->hasSetupWalletFn = [] { return true; };
+        failing->loadWalletsFn = []() -> QCoro::Task<void> {
+            throw std::runtime_error("keyring locked");
+            co_return;
+        };
+        LoadModel::setServices(failing);
+        router->goNamed(QStringLiteral("Load"));
     } else if (what == QLatin1String("toast")) {
         router->goNamed(base);
         AlertToast ok;

@@ -52,7 +52,7 @@ std::string jsonText(const Json& value) {
 std::optional<std::string> indexerErrorText(const HttpResponse& response) {
     Json body;
     try {
-        body = Json::parse(response.body);
+        body = parseJsonExact(response.body);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -81,11 +81,11 @@ std::string toString(BTCChains chain) {
 }
 
 const BTCChainSpecs& BTCChainSpecs::chainSpecs(BTCChains chain) {
-    // Fee ceilings sit far above any rate these networks have seen, so only a plainly
-    // wrong indexer answer trips them.
-    static const BTCChainSpecs bitcoin{"m/84'/0'/0'/0/0", {"bc", 0x00, 0x05}, {"/account/txs/bitcoin/"}, "btc", 2000};
-    static const BTCChainSpecs litecoin{"m/84'/2'/0'/0/0", {"ltc", 0x30, 0x32}, {"/account/txs/litecoin/"}, "ltc", 2000};
-    static const BTCChainSpecs dash{"m/44'/5'/0'/0/0", {"", 0x4c, 0x10}, {"/account/txs/dash/"}, "dash", 2000};
+    // Default fee-rate ceilings: above the highest rates each network has sustained, so only a
+    // wrong or hostile indexer trips them; the settings "bitcoin.<chain>MaxFeePerVByte" move them.
+    static const BTCChainSpecs bitcoin{"m/84'/0'/0'/0/0", {"bc", 0x00, 0x05}, {"/account/txs/bitcoin/"}, "btc", 500};
+    static const BTCChainSpecs litecoin{"m/84'/2'/0'/0/0", {"ltc", 0x30, 0x32}, {"/account/txs/litecoin/"}, "ltc", 100};
+    static const BTCChainSpecs dash{"m/44'/5'/0'/0/0", {"", 0x4c, 0x10}, {"/account/txs/dash/"}, "dash", 200};
     switch (chain) {
         case BTCChains::litecoin: return litecoin;
         case BTCChains::dash: return dash;
@@ -157,7 +157,7 @@ bool Bitcoin::validateAddress(const std::string& address) noexcept {
 }
 
 std::string Bitcoin::getBalance(const std::string& address) {
-    const HttpResponse response = indexer().get("/addrs/" + urlEncode(address) + "/balance");
+    const HttpResponse response = indexer().get("/addrs/" + urlEncodePathSegment(address) + "/balance");
     if (response.status != 200) throw ChainError("Error getting balance: " + response.body);
     const Json body = parseJsonExact(response.body);
     if (!body.is_object() || !body.contains("balance")) throw ChainError("Error getting balance: " + response.body);
@@ -181,9 +181,19 @@ Json Bitcoin::buildTransactionParameters(const std::string& from, const std::str
     return parseJsonExact(response.body);
 }
 
+std::string Bitcoin::feeRateCeilingKey() const {
+    switch (chain_) {
+        case BTCChains::litecoin: return "bitcoin.litecoinMaxFeePerVByte";
+        case BTCChains::dash: return "bitcoin.dashMaxFeePerVByte";
+        case BTCChains::bitcoin: break;
+    }
+    return "bitcoin.bitcoinMaxFeePerVByte";
+}
+
 std::vector<Bytes> Bitcoin::verifiedSighashes(const Json& skeleton, ByteView publicKey,
                                               const std::string& to, const std::string& amount,
-                                              const std::string& memo) const {
+                                              const std::string& memo,
+                                              const std::optional<std::string>& shownFee) const {
     if (auto errors = skeleton.find("errors"); errors != skeleton.end() && errors->is_array() && !errors->empty()) {
         // An answer that reports errors is no transaction to sign, whatever its status.
         const Json& first = (*errors)[0];
@@ -198,14 +208,24 @@ std::vector<Bytes> Bitcoin::verifiedSighashes(const Json& skeleton, ByteView pub
     expected.recipientScript = outputScript(to);
     expected.amount = amountValue(amount);
     if (!memo.empty()) expected.memo = toBytes(memo);
-    expected.maxFeePerVByte = chainSpec.maxFeePerVByte;
+    // The rate ceiling is checked with the skeleton; the bound here only carries the shown fee.
+    const FeeBound bound = feeBound(feeRateCeilingKey(), chainSpec.maxFeePerVByte,
+                                    TransactionOptions{.shownFee = shownFee});
+    // The ceiling is per virtual byte; checkSkeleton applies it to the transaction's size.
+    if (bound.ceiling > std::numeric_limits<std::uint32_t>::max()) throw ChainError("Invalid setting " + feeRateCeilingKey());
+    expected.maxFeePerVByte = bound.ceiling.convert_to<std::uint64_t>();
+    btc::CheckedSkeleton checked;
     try {
-        auto checked = btc::checkSkeleton(skeleton, expected);
-        if (!segwitInputs()) verifySpentOutputs(skeleton, expected.ownScript);
-        return std::move(checked.sighashes);
+        checked = btc::checkSkeleton(skeleton, expected);
+        // Signatures cover the spent values only partly (legacy: not at all; BIP-143: each input
+        // its own), so every value is proven from its spent transaction before anything is
+        // signed; otherwise signatures of two sessions could complete a transaction never shown.
+        verifySpentOutputs(skeleton, expected.ownScript);
     } catch (const btc::SkeletonMismatch& e) {
         throw ChainError(std::string("The indexer's transaction does not match the request: ") + e.what());
     }
+    bound.checkShown(BigInt(checked.fee));
+    return std::move(checked.sighashes);
 }
 
 void Bitcoin::verifySpentOutputs(const Json& skeleton, ByteView ownScript) const {
@@ -215,9 +235,10 @@ void Bitcoin::verifySpentOutputs(const Json& skeleton, ByteView ownScript) const
         const std::string id = toHex(Bytes(in.prevHash.rbegin(), in.prevHash.rend()));
         auto it = spent.find(id);
         if (it == spent.end()) {
-            const HttpResponse response = indexer().get("/txs/" + id, {{"includeHex", "true"}});
+            const HttpClient& client = indexer();
             std::vector<btc::TxOutput> outputs;
             try {
+                const HttpResponse response = client.get("/txs/" + id, {{"includeHex", "true"}});
                 const Json body = parseJsonExact(response.body);
                 const Bytes raw = fromHex(body.at("hex").get<std::string>());
                 const auto h = doubleSha256(raw);
@@ -245,7 +266,7 @@ std::string Bitcoin::getFeeEstimate(const std::string& privateKeyHex, const std:
     const ChainKeys keys = getKeysFromPrivateHex(privateKeyHex);
     const Json skeleton = buildTransactionParameters(keys.address, to, amount, memo);
     // A fee shown to the user must be the fee the send would pay.
-    verifiedSighashes(skeleton, fromHex(keys.publicKey), to, amount, memo);
+    verifiedSighashes(skeleton, fromHex(keys.publicKey), to, amount, memo, std::nullopt);
     return jsonText(skeleton.at("tx").at("fees"));
 }
 
@@ -256,10 +277,11 @@ std::string Bitcoin::signatureText(const Bytes& der) const {
 std::string Bitcoin::broadcastToken() const { return settings().value(kBroadcastTokenKey); }
 
 Json Bitcoin::sendTransaction(const std::string& privateKeyHex, Json skeleton, const std::string& to,
-                              const std::string& amount, const std::string& memo) {
+                              const std::string& amount, const std::string& memo,
+                              const std::optional<std::string>& shownFee) {
     const SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
     const Bytes publicKey = secp256k1::publicKey(key);
-    const std::vector<Bytes> hashes = verifiedSighashes(skeleton, publicKey, to, amount, memo);
+    const std::vector<Bytes> hashes = verifiedSighashes(skeleton, publicKey, to, amount, memo, shownFee);
 
     Json signatures = Json::array();
     Json pubkeys = Json::array();
@@ -281,7 +303,7 @@ std::string Bitcoin::makeTransation(const std::string& privateKeyHex, const std:
     const ChainKeys keys = getKeysFromPrivateHex(privateKeyHex);
     try {
         const Json skeleton = buildTransactionParameters(keys.address, to, amount, options.memo);
-        const Json answer = sendTransaction(privateKeyHex, skeleton, to, amount, options.memo);
+        const Json answer = sendTransaction(privateKeyHex, skeleton, to, amount, options.memo, options.shownFee);
         const Json& hash = answer.at("tx").at("hash");
         if (!hash.is_string()) throw std::runtime_error("hash");
         return hash.get<std::string>();

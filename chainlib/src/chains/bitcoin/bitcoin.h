@@ -8,6 +8,9 @@
 //                                 ("https://host/v1/#chainName#/main")
 //   "bitcoin.broadcastToken"      token of the broadcast call for Bitcoin and Litecoin
 //   "bitcoin.dashBroadcastToken"  token of the broadcast call for Dash
+//   "bitcoin.bitcoinMaxFeePerVByte" (500), "bitcoin.litecoinMaxFeePerVByte" (100),
+//   "bitcoin.dashMaxFeePerVByte" (200)  ceiling on the fee rate the indexer may choose, in base
+//                                 units per virtual byte
 
 #include <chainlib/chain.h>
 
@@ -34,7 +37,7 @@ struct BTCChainSpecs {
     BTCNetwork network;
     APIParams apiParams;
     std::string apiChainName;
-    // Ceiling on the fee rate the indexer may choose, in base units per virtual byte.
+    // Default ceiling on the fee rate the indexer may choose, in base units per virtual byte.
     std::uint64_t maxFeePerVByte = 0;
 
     static const BTCChainSpecs& chainSpecs(BTCChains chain);
@@ -64,9 +67,11 @@ public:
     Json buildTransactionParameters(const std::string& from, const std::string& to,
                                     const std::string& amount, const std::string& memo);
     // Checks the skeleton against the send it was built for, signs every input and broadcasts;
-    // returns the indexer's answer. Throws ChainError before signing when the skeleton differs.
+    // returns the indexer's answer. Throws ChainError before signing when the skeleton differs
+    // or its fee is above the shown fee (with the margin) or the chain's rate ceiling.
     Json sendTransaction(const std::string& privateKeyHex, Json skeleton, const std::string& to,
-                         const std::string& amount, const std::string& memo);
+                         const std::string& amount, const std::string& memo,
+                         const std::optional<std::string>& shownFee = std::nullopt);
 
 protected:
     BTCChains chain() const { return chain_; }
@@ -84,10 +89,12 @@ private:
     // matched against the send; throws ChainError on any difference.
     std::vector<Bytes> verifiedSighashes(const Json& skeleton, ByteView publicKey,
                                          const std::string& to, const std::string& amount,
-                                         const std::string& memo) const;
+                                         const std::string& memo,
+                                         const std::optional<std::string>& shownFee) const;
+    std::string feeRateCeilingKey() const;
 
-    // Legacy signatures do not cover the values of the spent outputs, so the fee the skeleton
-    // implies is only known once each spent transaction is fetched and matched to its id.
+    // The fee the skeleton implies is only known once each spent transaction is fetched, matched
+    // to its id, and its output found to be the account's with the stated value.
     void verifySpentOutputs(const Json& skeleton, ByteView ownScript) const;
     // Throws ChainError when the deployment names no indexer.
     const HttpClient& indexer() const;

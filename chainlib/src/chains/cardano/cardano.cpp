@@ -11,6 +11,8 @@
 #include <chainlib/hash.h>
 #include <chainlib/hd.h>
 
+#include <limits>
+
 namespace chainlib {
 namespace {
 
@@ -26,9 +28,7 @@ std::string trimSlash(std::string url) {
 }
 
 BigInt quantityOf(const Json& entry) {
-    const Json& q = entry.at("quantity");
-    if (q.is_string()) return parseInteger(q.get<std::string>());
-    if (auto v = jsonToBigInt(q)) return *v;
+    if (auto v = jsonToAmount(entry.at("quantity"))) return *v;
     throw ChainError("Invalid quantity");
 }
 
@@ -42,8 +42,7 @@ BigInt lovelaceIn(const Json& amounts) {
 }
 
 BigInt jsonNumber(const Json& v) {
-    if (v.is_string()) return parseInteger(v.get<std::string>());
-    if (auto n = jsonToBigInt(v)) return *n;
+    if (auto n = jsonToAmount(v)) return *n;
     throw ChainError("Invalid protocol parameters");
 }
 
@@ -64,7 +63,7 @@ Json BlockforestHTTPProvider::decode(const HttpResponse& response) const {
         throw ChainError("The Cardano indexer answered with status " + std::to_string(response.status));
     }
     if (body.is_object() && body.contains("status_code") && body.contains("error")) {
-        const long status = body["status_code"].is_number_integer() ? body["status_code"].get<long>() : response.status;
+        const long status = static_cast<long>(jsonToInt64(body["status_code"]).value_or(response.status));
         std::string message = body.contains("message") && body["message"].is_string()
                                   ? body["message"].get<std::string>()
                                   : body["error"].is_string() ? body["error"].get<std::string>() : "Indexer error";
@@ -134,7 +133,7 @@ CardanoChainKeys Cardano::cardanoKeys(const std::string& masterSeedHex) {
     Bytes pub33{0x00};
     pub33.insert(pub33.end(), paymentPub.begin(), paymentPub.end());
     return CardanoChainKeys(cardano::baseAddress(paymentPub, stake.publicKey()), toHex(payment.key),
-                            toHex(pub33), {});
+                            toHex(pub33), payment.chainCode);
 }
 
 ChainKeys Cardano::getKeysFromPrivateHex(const std::string& privateKeyHex) {
@@ -150,8 +149,9 @@ std::string Cardano::getBalance(const std::string& address) {
     if (address.compare(0, 6, "DdzFFz") == 0) isLegacy = true;
     if (!cardano::parseAddress(address)) throw ChainError("Invalid address");
     try {
-        const Json details = provider.get("/addresses/" + urlEncode(address) + "/total");
+        const Json details = provider.get("/addresses/" + urlEncodePathSegment(address) + "/total");
         const BigInt balance = lovelaceIn(details.at("received_sum")) - lovelaceIn(details.at("sent_sum"));
+        if (balance < 0) throw ChainError("The Cardano indexer gave an invalid balance");
         return toDecimalString(balance) + ".0";
     } catch (const IndexerError& e) {
         if (std::string(e.what()) != kNotFound) throw;
@@ -165,7 +165,7 @@ std::vector<cardano::Utxo> Cardano::unspentOutputs(const std::string& address) {
     for (int page = 1; page <= kMaxPages; ++page) {
         Json answer;
         try {
-            answer = provider.get("/addresses/" + urlEncode(address) + "/utxos",
+            answer = provider.get("/addresses/" + urlEncodePathSegment(address) + "/utxos",
                                   {{"page", std::to_string(page)}, {"count", std::to_string(kPageSize)}});
         } catch (const IndexerError& e) {
             if (std::string(e.what()) == kNotFound) break;  // an address never used has nothing to spend
@@ -176,7 +176,9 @@ std::vector<cardano::Utxo> Cardano::unspentOutputs(const std::string& address) {
             cardano::Utxo u;
             u.txHash = fromHex(item.at("tx_hash").get<std::string>());
             if (u.txHash.size() != 32) throw ChainError("Invalid unspent outputs");
-            u.index = item.at("output_index").get<std::uint64_t>();
+            const auto index = jsonToAmount(item.at("output_index"));
+            if (!index || *index > std::numeric_limits<std::uint32_t>::max()) throw ChainError("Invalid unspent outputs");
+            u.index = index->convert_to<std::uint64_t>();
             for (const Json& a : item.at("amount")) {
                 const std::string unit = a.at("unit").get<std::string>();
                 const BigInt q = quantityOf(a);
@@ -245,7 +247,9 @@ cardano::BuiltTransaction Cardano::buildTransaction(const std::string& masterSee
 std::string Cardano::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const std::string& memo) {
     try {
-        return toDecimalString(buildTransaction(privateKeyHex, to, amount, memo).fee);
+        const BigInt fee = buildTransaction(privateKeyHex, to, amount, memo).fee;
+        sendFeeBound({}).checkCeiling(fee);
+        return toDecimalString(fee);
     } catch (const std::exception& e) {
         settings().debugLog(e.what());
         throw;
@@ -255,10 +259,17 @@ std::string Cardano::getFeeEstimate(const std::string& privateKeyHex, const std:
 std::string Cardano::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const TransactionOptions& options) {
     const auto tx = buildTransaction(privateKeyHex, to, amount, options.memo);
+    // Signed but not yet sent: a fee from hostile parameters goes no further.
+    sendFeeBound(options).check(tx.fee);
     const Json answer = provider.post("/tx/submit", std::string(tx.bytes.begin(), tx.bytes.end()),
                                       {{"Content-Type", "application/cbor"}});
     if (!answer.is_string()) throw ChainError("The Cardano indexer did not return a transaction hash");
     return answer.get<std::string>();
+}
+
+FeeBound Cardano::sendFeeBound(const TransactionOptions& options) const {
+    // A plain send costs about 0.2 ada.
+    return feeBound("cardano.maxFee", 5'000'000, options);
 }
 
 void registerCardanoChains(ChainRegistry& registry) {

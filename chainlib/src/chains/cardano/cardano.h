@@ -5,6 +5,7 @@
 //
 // Settings read from ChainSettings::values:
 //   "cardano.indexerUrl"  the indexer base, ending in "/api/v0/"
+//   "cardano.maxFee"      ceiling on a transaction's fee in lovelace (5000000)
 // The project id is the factory's credential.
 
 #include <chainlib/chain.h>
@@ -73,6 +74,8 @@ public:
     std::vector<cardano::Utxo> unspentOutputs(const std::string& address);
     const cardano::FeeParameters& feeParameters();
     BigInt calculateTransactionFee(std::size_t size);
+    // The fee ceiling and the shown fee of a send.
+    FeeBound sendFeeBound(const TransactionOptions& options) const;
     cardano::BuiltTransaction buildTransaction(const std::string& masterSeedHex, const std::string& to,
                                                const std::string& amount, const std::string& memo);
 };

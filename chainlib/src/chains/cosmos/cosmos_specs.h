@@ -9,6 +9,9 @@
 //   "cosmos.thorRpcUrl"       THORChain RPC; "/status" names the network
 //   "cosmos.kujiraNodeUrl"    Kujira node; REST under "/cosmos"
 //   "cosmos.cosmosHubNodeUrl" Cosmos Hub node (no factory name builds it)
+//   "cosmos.timeoutMs"        every request's time limit (30000)
+//   "cosmos.mayaMaxFee" (50000000000), "cosmos.thorMaxFee" (100000000),
+//   "cosmos.kujiraMaxFee" (1000000)   ceilings on the fee, in the fee's base units
 
 #include <chainlib/chain.h>
 #include <chainlib/chain_settings.h>

@@ -158,24 +158,23 @@ Bytes Maya::recipientAccount(const std::string& recipient) const {
 // ---- balance and history ----
 
 std::string Maya::getBalance(const std::string& address) {
-    const HttpResponse response = nodeClient().get("/bank/v1beta1/balances/" + urlEncode(address));
+    const HttpResponse response = nodeClient().get("/bank/v1beta1/balances/" + urlEncodePathSegment(address));
+    // An answer that cannot be read is an error: an outage or an attack must not look empty.
     const auto answer = parseBody(response.body);
-    if (answer && answer->is_object()) {
-        const auto list = answer->find("balances");
-        if (list != answer->end() && list->is_array()) {
-            for (const auto& entry : *list) {
-                if (!entry.is_object()) continue;
-                const auto denom = entry.find("denom");
-                if (denom == entry.end() || !denom->is_string() || *denom != specs.denom) continue;
-                const auto amount = entry.find("amount");
-                if (amount != entry.end() && amount->is_string()) return amount->get<std::string>();
-                if (amount != entry.end() && jsonIsInteger(*amount))
-                    return toDecimalString(*jsonToBigInt(*amount));
-                break;
-            }
-        }
+    if (response.status != 200 || !answer || !answer->is_object())
+        throw ChainException("The node gave no readable balance (HTTP status " + std::to_string(response.status) + ")");
+    const auto list = answer->find("balances");
+    if (list == answer->end() || !list->is_array()) throw ChainException("The node gave no readable balance");
+    for (const auto& entry : *list) {
+        if (!entry.is_object()) continue;
+        const auto denom = entry.find("denom");
+        if (denom == entry.end() || !denom->is_string() || *denom != specs.denom) continue;
+        const auto amount = entry.find("amount");
+        const auto value = amount == entry.end() ? std::nullopt : jsonToAmount(*amount);
+        if (!value) throw ChainException("The node gave an invalid balance");
+        return toDecimalString(*value);
     }
-    return "0.0";
+    return "0.0";  // a readable list without the denomination: nothing held
 }
 
 std::vector<TxDetails> Maya::getTransactions(const std::string& address, bool excludeZeroAmount) {
@@ -212,9 +211,9 @@ std::string Maya::fetchNativeTransactionFee() const {
     }
     const auto answer = parseBody(response.body);
     try {
-        const Json& fee = answer.value().at("int_64_values").at("NativeTransactionFee");
-        if (!jsonIsInteger(fee)) throw std::invalid_argument("not an integer");
-        return toDecimalString(*jsonToBigInt(fee));
+        const auto fee = jsonToAmount(answer.value().at("int_64_values").at("NativeTransactionFee"));
+        if (!fee) throw std::invalid_argument("not a fee");
+        return toDecimalString(*fee);
     } catch (const std::exception&) {
         throw ChainException("The network constants carry no native transaction fee");
     }
@@ -237,7 +236,17 @@ std::string Maya::getNativeTransactionFee() {
 std::string Maya::getFeeEstimate(const std::string&, const std::string&, const std::string&,
                                  const std::string&) {
     OperationScope scope(*this);
-    return getNativeTransactionFee();
+    const std::string fee = getNativeTransactionFee();
+    sendFeeBound({}).checkCeiling(parseInteger(fee));
+    return fee;
+}
+
+FeeBound Maya::sendFeeBound(const std::optional<std::string>& shownFee) const {
+    // Defaults far above each network's fee: 5 CACAO, 1 RUNE, 1 KUJI or USK.
+    const bool kujira = specs.prefix == "kujira";
+    const std::string name = kujira ? "kujira" : specs.prefix == "thor" ? "thor" : "maya";
+    const BigInt fallback = kujira ? BigInt(1'000'000) : name == "thor" ? BigInt(100'000'000) : BigInt(50'000'000'000);
+    return feeBound("cosmos." + name + "MaxFee", fallback, TransactionOptions{.shownFee = shownFee});
 }
 
 BigInt Maya::toUnitFromToken(const std::string& decimalText) const {
@@ -250,11 +259,19 @@ std::string Maya::defaultFee(const std::string& privateKeyHex, const std::string
         return getNativeTransactionFee();
     } catch (const FeeProbeAccepted&) {
         throw;
+    } catch (const FeeRefused&) {
+        throw;
+    } catch (const InvalidNodeFee&) {
+        throw;
     } catch (const std::exception&) {
     }
     try {
         return getFeeEstimate(privateKeyHex, recipient, amount, memo);
     } catch (const FeeProbeAccepted&) {
+        throw;
+    } catch (const FeeRefused&) {
+        throw;
+    } catch (const InvalidNodeFee&) {
         throw;
     } catch (const std::exception&) {
     }
@@ -282,7 +299,7 @@ cosmos::Message Maya::createMessageDeposit(ByteView publicKey, const std::string
 }
 
 Json Maya::fetchAccount(const std::string& address) const {
-    const HttpResponse response = nodeClient().get("/auth/v1beta1/accounts/" + urlEncode(address));
+    const HttpResponse response = nodeClient().get("/auth/v1beta1/accounts/" + urlEncodePathSegment(address));
     const auto answer = parseBody(response.body);
     if (!answer || !answer->is_object()) throw ChainException("Unexpected account answer from the node");
     const auto account = answer->find("account");
@@ -310,6 +327,7 @@ cosmos::SignedTx Maya::buildTransactionParameters(const std::string& privateKeyH
     const std::string fee = wholeNumber(
         options.fee ? *options.fee : defaultFee(privateKeyHex, recipient, amountText, options.memo),
         "fee");
+    sendFeeBound(options.shownFee).check(parseInteger(fee));
     const std::uint64_t sequence = accountField(account, "sequence");
     const std::uint64_t gasLimit = toUint64(
         specs.gasLimit ? parseInteger(*specs.gasLimit) : toUnitFromToken("0.5"), "gas limit");
@@ -366,8 +384,8 @@ std::string textMember(const Json& object, const char* key) {
 std::string Maya::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                  const std::string& amount, const TransactionOptions& options) {
     OperationScope scope(*this);
-    const cosmos::SignedTx tx =
-        buildTransactionParameters(privateKeyHex, to, amount, options.type, {.memo = options.memo});
+    const cosmos::SignedTx tx = buildTransactionParameters(privateKeyHex, to, amount, options.type,
+                                                           {.memo = options.memo, .shownFee = options.shownFee});
     const Json answer = broadcastTx(tx.serialize());
     const Json& response = txResponse(answer);
     if (accepted(response)) {
@@ -406,6 +424,7 @@ cosmos::SignedTx Thor::buildTransactionParameters(const std::string& privateKeyH
     CosmosBuildOptions own;
     own.chainId = statusChainId();
     own.memo = options.memo;
+    own.shownFee = options.shownFee;
     return Maya::buildTransactionParameters(privateKeyHex, recipient, amount, type, own);
 }
 
@@ -438,7 +457,15 @@ std::string Kujira::getFeeEstimate(const std::string& privateKeyHex, const std::
     if (second == std::string::npos) throw ChainException("The node named no fee");
     const std::string piece = log.substr(first + denom.size(), second - first - denom.size());
     const auto comma = piece.rfind(',');
-    return comma == std::string::npos ? piece : piece.substr(comma + 1);
+    const std::string text = comma == std::string::npos ? piece : piece.substr(comma + 1);
+    std::string fee;
+    try {
+        fee = wholeNumber(text, "fee");
+    } catch (const ChainException&) {
+        throw InvalidNodeFee();
+    }
+    sendFeeBound({}).checkCeiling(parseInteger(fee));
+    return fee;
 }
 
 cosmos::Message Kujira::createMessage(ByteView publicKey, const std::string& recipient,

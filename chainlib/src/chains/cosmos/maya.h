@@ -26,6 +26,7 @@ struct CosmosBuildOptions {
     std::optional<std::string> chainId;  // the row's chain id when absent
     std::optional<std::string> fee;      // base units; the chain's own fee lookup when absent
     std::string memo;
+    std::optional<std::string> shownFee;  // see TransactionOptions::shownFee
 };
 
 // A fee probe that a node accepted. The probe is signed for a chain id that no network has,
@@ -34,6 +35,13 @@ class FeeProbeAccepted : public ChainException {
 public:
     FeeProbeAccepted()
         : ChainException("The node accepted a fee probe that it must reject; nothing was sent") {}
+};
+
+// A fee the node named that is no whole number of base units: the send stops with it rather
+// than falling back to a default fee.
+class InvalidNodeFee : public ChainException {
+public:
+    InvalidNodeFee() : ChainException("Invalid fee: not a whole number") {}
 };
 
 class Maya : public BaseChain {
@@ -49,7 +57,8 @@ public:
     SecretBytes getPrivateKeyFromHex(const std::string& privateKeyHex) const;
     ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) override;
     bool validateAddress(const std::string& address) noexcept override;
-    // The balance of the row's denomination; "0.0" when the node lists none (error answers too).
+    // The balance of the row's denomination; "0.0" when the node's list holds none. An error
+    // answer, an unreadable one or an amount that is no whole non-negative number throws.
     std::string getBalance(const std::string& address) override;
     std::vector<TxDetails> getTransactions(const std::string& address,
                                            bool excludeZeroAmount = false) override;
@@ -83,6 +92,9 @@ public:
     std::chrono::milliseconds requestTimeout() const;
 
 protected:
+    // The fee ceiling ("cosmos.mayaMaxFee", "cosmos.thorMaxFee", "cosmos.kujiraMaxFee") and the
+    // shown fee of a send.
+    FeeBound sendFeeBound(const std::optional<std::string>& shownFee) const;
     const HttpClient& nodeClient() const;
     // The account bytes of a recipient, which must carry the row's own prefix.
     Bytes recipientAccount(const std::string& recipient) const;

@@ -154,7 +154,7 @@ std::string ERC20::makeTransation(const std::string& privateKeyHex, const std::s
   evm::CallRequest call = buildTransactionParameters(key, to, amount, options.type, options);
   if (options.type == TransactionTypes::approval)
     return ensureAllowance(key, routerAddress_, evm::parseTruncatedAmount(amount));
-  return sender().sendAndWait(call, key);
+  return sender().sendAndWait(call, key, maxSendFee(options));
 }
 
 std::optional<TxDetails> ERC20::parseApiToTxDetails(const Json& item) {
@@ -171,7 +171,7 @@ std::optional<TxDetails> ERC20::parseApiToTxDetails(const Json& item) {
   if (auto t = item.find("date"); t != item.end() && !t->is_null()) {
     auto ms = jsonToBigInt(*t);
     if (!ms) throw ChainError("History item field date is not an integer");
-    d.date = std::chrono::system_clock::time_point(std::chrono::milliseconds(ms->convert_to<long long>()));
+    d.date = TxDetails::dateFromMs(*ms);
   }
   d.toAddress = optionalText(item, "to_address");
   d.fromAddress = optionalText(item, "from_address");

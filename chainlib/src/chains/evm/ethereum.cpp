@@ -46,10 +46,35 @@ void Ethereum::useRpcEndpoint(const std::string& rpcUrl) {
   rpc_ = std::make_unique<evm::EthRpc>(rpcUrl, context().credential);
 }
 
+std::string Ethereum::networkSettingName() const {
+  const auto id = networkSpecs().chainId;
+  if (id == evm::U256(42161)) return "arbitrum";
+  if (id == evm::U256(56)) return "bsc";
+  return "ethereum";
+}
+
+evm::FeeCeilings Ethereum::feeCeilings() const {
+  // Defaults far above what each network has charged; the settings move them.
+  const std::string net = networkSettingName();
+  const BigInt perGas = net == "arbitrum" ? BigInt(10'000'000'000) : net == "bsc" ? BigInt(100'000'000'000)
+                                                                                : BigInt(1'000'000'000'000);
+  const BigInt gas = net == "arbitrum" ? BigInt(10'000'000) : BigInt(1'000'000);
+  evm::FeeCeilings c;
+  c.maxFeePerGas = toUint256(feeCeiling("evm." + net + "MaxFeePerGas", perGas));
+  c.maxGas = toUint256(feeCeiling("evm." + net + "MaxGas", gas));
+  return c;
+}
+
 evm::EvmSender Ethereum::sender() {
   const auto& net = networkSpecs();
   return evm::EvmSender(*rpc_, net.chainId, net.transactionType,
-                        {evmSettings_.receiptPollInterval, evmSettings_.receiptPollLimit});
+                        {evmSettings_.receiptPollInterval, evmSettings_.receiptPollLimit}, feeCeilings());
+}
+
+std::optional<evm::U256> Ethereum::maxSendFee(const TransactionOptions& options) const {
+  const auto shown = shownFeeLimit(options);
+  if (!shown) return std::nullopt;
+  return toUint256(*shown);
 }
 
 std::string Ethereum::getPrivateKeyFromMnemonic(const std::vector<std::string>& words) {
@@ -117,7 +142,7 @@ std::string Ethereum::makeTransation(const std::string& privateKeyHex, const std
                                      const std::string& amount, const TransactionOptions& options) {
   SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
   evm::CallRequest call = buildTransactionParameters(key, to, amount, options.type, options);
-  return sender().sendAndWait(call, key);
+  return sender().sendAndWait(call, key, maxSendFee(options));
 }
 
 }  // namespace chainlib

@@ -5,6 +5,9 @@
 //   evm.ethereumRpcUrl, evm.arbitrumRpcUrl, evm.bscRpcUrl   JSON-RPC endpoints
 //   evm.pelkoArbitrumContract, evm.pelkoBscContract         PELKO token contracts
 //   evm.receiptPollIntervalMs (1000), evm.receiptPollLimitMs (300000)   receipt wait
+//   evm.<network>MaxFeePerGas, evm.<network>MaxGas   ceilings on the node's fee per gas (wei)
+//       and gas limit, <network> one of ethereum (1000 gwei, 1000000), arbitrum (10 gwei,
+//       10000000), bsc (100 gwei, 1000000)
 #include "chains/evm/eth_rpc.h"
 #include "chains/evm/evm_chains.h"
 #include "chains/evm/evm_sender.h"
@@ -43,10 +46,16 @@ class Ethereum : public BaseChain {
   virtual const EvmChainSpecs& networkSpecs() const { return specs_; }
   const EvmSettings& evmSettings() const { return evmSettings_; }
   evm::EthRpc& rpc() { return *rpc_; }
+  // A sender for the network, bounded by its fee ceilings.
   evm::EvmSender sender();
+  evm::FeeCeilings feeCeilings() const;
+  // The most a send may pay: the shown fee of `options` with the margin; none when not shown.
+  std::optional<evm::U256> maxSendFee(const TransactionOptions& options) const;
   static evm::Address addressOfKey(const SecretBytes& privateKey);
 
  protected:
+  // "ethereum", "arbitrum" or "bsc": the network part of the fee-ceiling settings.
+  std::string networkSettingName() const;
   // Replaces the client, e.g. with one on a token's host network.
   void useRpcEndpoint(const std::string& rpcUrl);
 

@@ -29,6 +29,14 @@ UnsignedTransaction EvmSender::complete(const CallRequest& call) {
   tx.data = call.data;
   tx.nonce = rpc_.getTransactionCount(*call.from, "latest");
   tx.gasLimit = rpc_.estimateGas(call, "pending");
+  if (ceilings_.maxGas != 0 && tx.gasLimit > ceilings_.maxGas)
+    throw FinalError("The network asks a gas limit of " + tx.gasLimit.str() + ", above this chain's limit of " +
+                     ceilings_.maxGas.str() + "; nothing was sent");
+  fillFees(tx);
+  return tx;
+}
+
+void EvmSender::fillFees(UnsignedTransaction& tx) {
   if (type_ == TxType::eip1559) {
     FeeHistory h = rpc_.feeHistory(10, "pending", {25, 50, 75});
     U256 sum = 0;
@@ -44,13 +52,22 @@ UnsignedTransaction EvmSender::complete(const CallRequest& call) {
   } else {
     tx.gasPrice = rpc_.gasPrice();
   }
-  return tx;
+  const U256 perGas = type_ == TxType::eip1559 ? tx.maxFeePerGas : tx.gasPrice;
+  if (ceilings_.maxFeePerGas != 0 && perGas > ceilings_.maxFeePerGas)
+    throw FinalError("The network asks a fee of " + perGas.str() + " wei per gas, above this chain's limit of " +
+                     ceilings_.maxFeePerGas.str() + "; nothing was sent");
 }
 
-std::string EvmSender::sendAndWait(const CallRequest& call, ByteView privateKey32) {
+U256 EvmSender::maxCost(const UnsignedTransaction& tx) {
+  return tx.gasLimit * (tx.type == TxType::eip1559 ? tx.maxFeePerGas : tx.gasPrice);
+}
+
+std::string EvmSender::sendAndWait(const CallRequest& call, ByteView privateKey32, std::optional<U256> maxFee) {
   ETHErrorDictionary dictionary;
   try {
     UnsignedTransaction tx = complete(call);
+    if (maxFee && maxCost(tx) > *maxFee)
+      throw FinalError("The fee is now up to " + maxCost(tx).str() + ", above the fee shown; nothing was sent");
     Bytes raw = signTransaction(tx, privateKey32);
     std::string hash = rpc_.sendRawTransaction(raw);
     return waitForReceipt(hash);
@@ -87,9 +104,13 @@ std::string EvmSender::waitForReceipt(const std::string& hash) {
       "; it may still be confirmed later."));
 }
 
-U256 EvmSender::estimateFee(const CallRequest& call) {
-  U256 gas = rpc_.estimateGas(call, "pending");
-  return gas * rpc_.gasPrice();
+U256 EvmSender::estimateFee(const CallRequest& call) { return maxCost(complete(call)); }
+
+U256 EvmSender::feePerGas() {
+  UnsignedTransaction tx;
+  tx.type = type_;
+  fillFees(tx);
+  return type_ == TxType::eip1559 ? tx.maxFeePerGas : tx.gasPrice;
 }
 
 }  // namespace chainlib::evm

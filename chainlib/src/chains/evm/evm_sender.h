@@ -9,6 +9,13 @@
 
 namespace chainlib::evm {
 
+// Ceilings on what a node may set: the fee per gas (gas price, or max fee per gas for type 2)
+// and the gas limit. Zero means no ceiling.
+struct FeeCeilings {
+  U256 maxFeePerGas = 0;
+  U256 maxGas = 0;
+};
+
 struct ReceiptWait {
   std::chrono::milliseconds interval{1000};
   std::chrono::milliseconds limit{300000};
@@ -16,26 +23,35 @@ struct ReceiptWait {
 
 class EvmSender {
  public:
-  EvmSender(EthRpc& rpc, U256 chainId, TxType type, ReceiptWait wait)
-      : rpc_(rpc), chainId_(chainId), type_(type), wait_(wait) {}
+  EvmSender(EthRpc& rpc, U256 chainId, TxType type, ReceiptWait wait, FeeCeilings ceilings = {})
+      : rpc_(rpc), chainId_(chainId), type_(type), wait_(wait), ceilings_(ceilings) {}
 
   // Nonce at "latest", gas limit at "pending", then fees: the fee history for type 2, else
-  // eth_gasPrice. `call.from` must be set.
+  // eth_gasPrice. `call.from` must be set. A gas limit or fee per gas above its ceiling throws
+  // ChainError.
   UnsignedTransaction complete(const CallRequest& call);
-  // Completes, signs, broadcasts and waits until mined. Every failure is raised as a ChainError
-  // with the error dictionary's text; a reverted transaction and a wait that runs out name the
-  // hash.
-  std::string sendAndWait(const CallRequest& call, ByteView privateKey32);
-  // Gas estimate at "pending" times eth_gasPrice, in wei.
+  // The most a transaction can pay: gas limit times gas price (max fee per gas for type 2).
+  static U256 maxCost(const UnsignedTransaction& tx);
+  // The fee per gas a send would sign now (max fee per gas for type 2), within its ceiling.
+  U256 feePerGas();
+  // Completes, signs, broadcasts and waits until mined. Refuses before signing when the most
+  // the transaction can pay is above `maxFee`. Every failure is raised as a ChainError with the
+  // error dictionary's text; a reverted transaction and a wait that runs out name the hash.
+  std::string sendAndWait(const CallRequest& call, ByteView privateKey32,
+                          std::optional<U256> maxFee = std::nullopt);
+  // The most the send of `call` can pay (maxCost of the completed transaction), in wei.
   U256 estimateFee(const CallRequest& call);
 
  private:
+  // Fee fields from the node, within the ceiling.
+  void fillFees(UnsignedTransaction& tx);
   std::string waitForReceipt(const std::string& hash);
 
   EthRpc& rpc_;
   U256 chainId_;
   TxType type_;
   ReceiptWait wait_;
+  FeeCeilings ceilings_;
 };
 
 }  // namespace chainlib::evm

@@ -84,7 +84,7 @@ std::string Radix::getBalance(const std::string& address) {
     try {
         const HttpResponse response = node_.post("state/account-all-fungible-resource-balances",
                                                  body.dump(), {{"Content-Type", "application/json"}});
-        const Json answer = Json::parse(response.body);
+        const Json answer = parseJsonExact(response.body);
         for (const Json& entry : answer.at("fungible_resource_balances")) {
             if (entry.at("fungible_resource_address").get<std::string>() != xrd) continue;
             const Json& amount = entry.at("amount");

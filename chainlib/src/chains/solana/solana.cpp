@@ -6,6 +6,8 @@
 #include <chainlib/encoding.h>
 #include <chainlib/hd.h>
 
+#include <limits>
+
 namespace chainlib {
 
 namespace {
@@ -16,12 +18,24 @@ std::shared_ptr<const RPCHttpService> makeService(const ChainContext& context, c
     return std::make_shared<const RPCHttpService>(url, context.credential);
 }
 
-sol::PublicKey mintFromSpecs(const SolTokenSpecs& specs) {
+std::optional<sol::PublicKey> mintFromSpecs(const SolTokenSpecs& specs) {
     try {
         return sol::PublicKey::fromBase58(specs.mint);
     } catch (const Failure&) {
-        throw ChainError("Invalid PELKO mint address");
+        return std::nullopt;
     }
+}
+
+// Seed and public key as one hex text, built in one buffer so no partial copy of the seed's hex
+// is left behind.
+std::string keyPairHex(const SecretBytes& seed, ByteView pub) {
+    std::string seedHex = toHex(seed);
+    ScopedWipe wipe(seedHex);
+    std::string out;
+    out.reserve(seedHex.size() + pub.size() * 2);
+    out += seedHex;
+    out += toHex(pub);
+    return out;
 }
 
 std::uint64_t readU64(ByteView data, std::size_t offset) {
@@ -64,9 +78,7 @@ std::string Solana::getPrivateKeyFromMnemonic(const std::vector<std::string>& wo
 std::string Solana::getPrivateKeyFromPhraseKeys(PhraseKeys& keys) {
     const SecretBytes& key = keys.slip10Key(specs.derivationPath);
     const auto pub = ed25519::publicKey(key);
-    std::string out = toHex(key);
-    out += toHex(pub);
-    return out;
+    return keyPairHex(key, pub);
 }
 
 SecretBytes Solana::getPrivateKeyFromHex(const std::string& privateKeyHex) const {
@@ -89,9 +101,7 @@ sol::PublicKey Solana::addressOfSeed(const SecretBytes& seed) {
 ChainKeys Solana::getKeysFromPrivateHex(const std::string& privateKeyHex) {
     const SecretBytes seed = getPrivateKeyFromHex(privateKeyHex);
     const auto pub = ed25519::publicKey(seed);
-    std::string pairHex = toHex(seed);
-    pairHex += toHex(pub);
-    return ChainKeys(base58Encode(pub), pairHex, toHex(pub));
+    return ChainKeys(base58Encode(pub), keyPairHex(seed, pub), toHex(pub));
 }
 
 bool Solana::validateAddress(const std::string& address) noexcept {
@@ -106,9 +116,9 @@ std::string Solana::getBalance(const std::string& address) {
     const sol::PublicKey key = sol::PublicKey::fromBase58(address);
     const Json result = rpc_.request("getBalance", Json::array({key.toBase58()}));
     const auto value = result.is_object() && result.contains("value")
-                           ? jsonToBigInt(result["value"])
+                           ? jsonToAmount(result["value"])
                            : std::nullopt;
-    if (!value) throw ChainError("Unexpected getBalance answer");
+    if (!value || *value > std::numeric_limits<std::uint64_t>::max()) throw ChainError("Unexpected getBalance answer");
     return toDecimalString(*value);
 }
 
@@ -139,8 +149,10 @@ std::string Solana::getFeeEstimate(const std::string& privateKeyHex, const std::
         rpc_.request("getFeeForMessage", Json::array({base64Encode(tx.message.serialize())}));
     if (!result.is_object() || !result.contains("value")) throw ChainError("Unexpected getFeeForMessage answer");
     if (result["value"].is_null()) return "null";
-    const auto fee = jsonToBigInt(result["value"]);
+    const auto fee = jsonToAmount(result["value"]);
     if (!fee) throw ChainError("Unexpected getFeeForMessage answer");
+    // What is shown must be what a send can pay; the network's own fee is far below this.
+    feeBound("solana.maxFeeLamports", 1'000'000).checkCeiling(*fee);
     return toDecimalString(*fee);
 }
 
@@ -164,12 +176,17 @@ std::string Solana::makeTransation(const std::string& privateKeyHex, const std::
 }
 
 PelkoSPL::PelkoSPL(ChainContext context)
-    : Solana(std::move(context), SolTokens::pelko), mintAddress(mintFromSpecs(specs)) {}
+    : Solana(std::move(context), SolTokens::pelko), mint_(mintFromSpecs(specs)) {}
+
+const sol::PublicKey& PelkoSPL::mintAddress() const {
+    if (!mint_) throw ChainError("Invalid PELKO mint address");
+    return *mint_;
+}
 
 std::vector<PelkoSPL::TokenAccount> PelkoSPL::tokenAccounts(const sol::PublicKey& owner) {
     const Json result = rpc().request(
         "getTokenAccountsByOwner",
-        Json::array({owner.toBase58(), Json{{"mint", mintAddress.toBase58()}},
+        Json::array({owner.toBase58(), Json{{"mint", mintAddress().toBase58()}},
                      Json{{"encoding", "base64"}}}));
     if (!result.is_object() || !result.contains("value") || !result["value"].is_array())
         throw ChainError("Unexpected getTokenAccountsByOwner answer");
@@ -184,7 +201,7 @@ std::vector<PelkoSPL::TokenAccount> PelkoSPL::tokenAccounts(const sol::PublicKey
             // Token account layout: mint (32), owner (32), amount (u64 little-endian), ...
             if (raw.size() < 72) continue;
             const ByteView view(raw);
-            if (!std::equal(mintAddress.bytes.begin(), mintAddress.bytes.end(), view.begin()) ||
+            if (!std::equal(mintAddress().bytes.begin(), mintAddress().bytes.end(), view.begin()) ||
                 !std::equal(owner.bytes.begin(), owner.bytes.end(), view.begin() + 32))
                 continue;  // not an account of this owner for this mint, whatever the node says
             out.push_back({sol::PublicKey::fromBase58(item.at("pubkey").get<std::string>()),
@@ -216,9 +233,9 @@ SolUnsignedTransaction PelkoSPL::buildTransactionParameters(const std::string& p
     sol::PublicKey destination;
     const auto existing = tokenAccounts(recipient);
     if (existing.empty()) {
-        destination = sol::associatedTokenAddress(recipient, mintAddress);
+        destination = sol::associatedTokenAddress(recipient, mintAddress());
         instructions.push_back(sol::createAssociatedTokenAccountIdempotent(
-            sender, destination, recipient, mintAddress));
+            sender, destination, recipient, mintAddress()));
     } else {
         destination = existing.front().address;
     }
@@ -231,10 +248,10 @@ std::string PelkoSPL::createTokenAccount(const std::string& privateKeyHex, const
     const SecretBytes seed = getPrivateKeyFromHex(privateKeyHex);
     const sol::PublicKey payer = addressOfSeed(seed);
     const sol::PublicKey ownerKey = sol::PublicKey::fromBase58(owner);
-    const sol::PublicKey account = sol::associatedTokenAddress(ownerKey, mintAddress);
+    const sol::PublicKey account = sol::associatedTokenAddress(ownerKey, mintAddress());
     const std::string blockhash = latestBlockhash();
     const sol::Message message = sol::compileLegacy(
-        payer, {sol::createAssociatedTokenAccountIdempotent(payer, account, ownerKey, mintAddress)},
+        payer, {sol::createAssociatedTokenAccountIdempotent(payer, account, ownerKey, mintAddress())},
         blockhash);
     sendSigned(message, seed, payer);
     return account.toBase58();

@@ -5,6 +5,7 @@
 // Settings read from ChainSettings::values:
 //   "solana.rpcUrl"     the Solana JSON-RPC endpoint
 //   "solana.pelkoMint"  the PELKO mint address (Base58)
+//   "solana.maxFeeLamports"  ceiling on the fee the node names (1000000)
 
 #include <chainlib/chain.h>
 #include <chainlib/rpc_service.h>
@@ -12,6 +13,7 @@
 #include "sol_message.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,7 +82,9 @@ class PelkoSPL : public Solana {
 public:
     explicit PelkoSPL(ChainContext context);
 
-    const sol::PublicKey mintAddress;
+    // The mint from "solana.pelkoMint"; throws ChainError("Invalid PELKO mint address") when it
+    // is unset or invalid, so keys and addresses work without it.
+    const sol::PublicKey& mintAddress() const;
 
     std::string getBalance(const std::string& address) override;
     // One version-0 transaction: the recipient's associated token account is created
@@ -98,6 +102,9 @@ public:
         std::uint64_t amount = 0;
     };
     std::vector<TokenAccount> tokenAccounts(const sol::PublicKey& owner);
+
+private:
+    std::optional<sol::PublicKey> mint_;
 };
 
 void registerSolanaChains(ChainRegistry& registry);

@@ -138,7 +138,7 @@ SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
   if (!answer) return SwapQuote{.error = failure};
   Json body;
   try {
-    body = Json::parse(answer->body);
+    body = parseJsonExact(answer->body);
   } catch (const std::exception&) {
     throw ChainError("Quote answer is not JSON (HTTP " + std::to_string(answer->status) + ")");
   }

@@ -108,7 +108,7 @@ SwapQuote Uniswap::getQuote(const GetQuoteParams& params) {
     approve.from = owner;
     approve.to = selling.assetAddress();
     approve.data = evm::abi::approve(evm::requireAddress(router), amount);
-    network = fees.estimateFee(approve) + selling.rpc().gasPrice() * evm::U256(kSwapGasWithoutAllowance);
+    network = fees.estimateFee(approve) + fees.feePerGas() * evm::U256(kSwapGasWithoutAllowance);
   }
   SwapQuote quote;
   quote.amountOut = toDouble(out);

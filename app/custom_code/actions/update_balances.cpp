@@ -1,0 +1,178 @@
+#include "custom_code/actions/update_balances.h"
+
+#include "app_state.h"
+#include "corvane/async/when_all.h"
+#include "corvane/custom_functions/amounts.h"
+#include "corvane/custom_functions/helper_error.h"
+#include "corvane/custom_functions/lookups.h"
+#include "custom_code/actions/base_units.h"
+#include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/market_prices.h"
+#include "custom_code/actions/wallet_list.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QScopeGuard>
+
+#include <optional>
+#include <vector>
+
+namespace pelko::services {
+
+namespace {
+
+const char kBalanceRefresh[] = "pelkoBalanceRefresh";
+
+struct BalanceAnswer
+{
+    std::optional<QString> baseUnits;
+    QString error;
+};
+
+// One balance request on a chain worker; its failure is an answer too.
+QCoro::Task<BalanceAnswer> fetchBalance(ChainPrep prep, std::string address)
+{
+    try {
+        auto request = ChainGateway::withChain(std::move(prep), [address](chainlib::Chain &chain) {
+            return QString::fromStdString(chain.getBalance(address));
+        });
+        QString baseUnits = co_await std::move(request);
+        co_return BalanceAnswer{std::move(baseUnits), QString()};
+    } catch (const std::exception &e) {
+        co_return BalanceAnswer{std::nullopt, QString::fromUtf8(e.what())};
+    } catch (...) {
+        co_return BalanceAnswer{std::nullopt, QStringLiteral("unknown error")};
+    }
+}
+
+// The answer in token units; the error text when it is not usable.
+std::optional<double> tokenBalance(const BalanceAnswer &answer, Chains chain, const QList<ChainDataStructPtr> &chains,
+                                   QString *error)
+{
+    if (!answer.baseUnits) {
+        *error = answer.error;
+        return std::nullopt;
+    }
+    try {
+        return tokenAmount(parseBaseUnits(*answer.baseUnits), chain, chains);
+    } catch (const std::exception &e) {
+        *error = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+}
+
+void logFailure(const QString &error, Chains chain)
+{
+    qDebug().noquote() << error;
+    qDebug().noquote() << enumDebugName(chain);
+}
+
+} // namespace
+
+QCoro::Task<> updateBalance(CVAppState *state, AsyncCallback callback, ChainDataStruct chain)
+{
+    QPointer<CVAppState> guard(state);
+    const auto account = chain.id() ? getAccountFromCurrentWallet(*chain.id(), state->currentWallet()) : nullptr;
+    if (!account)
+        throw HelperError(QStringLiteral("The wallet has no account on this chain"));
+    auto request = fetchBalance(ChainGateway::prepare(*state, chain), account->address().toStdString());
+    const BalanceAnswer answer = co_await std::move(request);
+    if (!guard)
+        co_return;
+    QString error;
+    if (const auto balance = tokenBalance(answer, *chain.id(), guard->supportedChains(), &error))
+        account->setBalance(*balance);
+    else
+        logFailure(error, *chain.id());
+    auto done = runCallback(std::move(callback));
+    co_await std::move(done);
+}
+
+QCoro::Task<QList<Chains>> updateBalances(CVAppState *state)
+{
+    QPointer<CVAppState> guard(state);
+    const quint64 serial = RefreshSerial::next(state, kBalanceRefresh);
+    // Cleared on every path; by the latest refresh only, which always reaches its end.
+    const auto clearBusy = qScopeGuard([guard, serial] {
+        if (guard && RefreshSerial::isLatest(guard, kBalanceRefresh, serial))
+            guard->setIsUpdatingBalances(false);
+    });
+
+    // The wallet and chains as they are now: the answers belong to this wallet whatever happens.
+    const WalletStructPtr wallet = state->currentWallet();
+    const QList<ChainDataStructPtr> chains = state->supportedChains();
+    QList<Chains> failed;
+    std::vector<AccountStructPtr> asked;
+    std::vector<QCoro::Task<BalanceAnswer>> requests;
+    for (const auto &account : wallet->accounts()) {
+        if (!account || !account->chain())
+            continue;
+        const auto record = getSupportedChainfromId(*account->chain(), chains);
+        if (!record) {
+            logFailure(QStringLiteral("Unknown chain"), *account->chain());
+            failed << *account->chain();
+            continue;
+        }
+        asked.push_back(account);
+        requests.push_back(fetchBalance(ChainGateway::prepare(*state, *record), account->address().toStdString()));
+    }
+    auto all = corvane::async::whenAll(std::move(requests));
+    const std::vector<BalanceAnswer> answers = co_await std::move(all);
+    if (!guard || !RefreshSerial::isLatest(guard, kBalanceRefresh, serial))
+        co_return failed; // a newer refresh applies its own answers
+    if (!guard->wallets().contains(wallet))
+        co_return failed; // the wallet is gone; nothing to apply or save
+
+    // Each account gets its own answer; a failed one keeps its balance.
+    for (size_t i = 0; i < asked.size(); ++i) {
+        const Chains chain = *asked[i]->chain();
+        QString error;
+        if (const auto balance = tokenBalance(answers[i], chain, guard->supportedChains(), &error)) {
+            asked[i]->setBalance(*balance);
+        } else {
+            logFailure(error, chain);
+            failed << chain;
+        }
+    }
+    guard->update();
+    auto save = setWallets(guard.data(), guard->wallets());
+    co_await std::move(save);
+    co_return failed;
+}
+
+QCoro::Task<> updateAllBalances(CVAppState *state)
+{
+    QPointer<CVAppState> guard(state);
+    try {
+        auto prices = getFiatPrice(state, state->supportedChains());
+        co_await std::move(prices);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "Price refresh failed:" << e.what();
+    }
+    if (!guard)
+        co_return;
+    if (!guard->isUnlocked()) {
+        guard->update([&] { guard->setIsUpdatingBalances(false); });
+        co_return;
+    }
+
+    const WalletStructPtr wallet = guard->currentWallet();
+    guard->update([&] { guard->setIsUpdatingBalances(true); });
+    std::exception_ptr failure;
+    try {
+        auto refresh = updateBalances(state);
+        co_await std::move(refresh);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard)
+        co_return;
+    // A wallet switched meanwhile starts from its own total.
+    if (guard->currentWallet() == wallet)
+        guard->setFiatTotal(addBalanceToFiat(guard->supportedChains(), wallet->accounts()));
+    guard->update();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace pelko::services

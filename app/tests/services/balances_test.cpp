@@ -1,0 +1,202 @@
+// Balances: every account asked at once, answers applied together to the wallet the refresh
+// started for, failures kept apart, and the busy flag cleared on every path.
+
+#include "market_fixture.h"
+
+#include "corvane/custom_functions/helper_error.h"
+#include "custom_code/actions/update_balances.h"
+
+#include <QSignalSpy>
+
+#include <thread>
+
+using namespace pelko::services;
+using namespace pelko::test;
+using chainlib::Json;
+
+namespace {
+
+QCoro::Task<> nothing()
+{
+    co_return;
+}
+
+class BalancesTest : public MarketFixture
+{
+protected:
+    double balanceOf(const WalletStructPtr &w, int i) const { return w->accounts().at(i)->balance(); }
+    void answerAllPrices(double btcPrice)
+    {
+        answerPrices(Json::array({market("bitcoin", btcPrice), market("ethereum", 3000), market("solana", 150),
+                                  market("tether", 1.0), market("cardano", 0.5)}));
+    }
+};
+
+TEST_F(BalancesTest, OneBadChainKeepsItsBalanceAndTheOthersApplyInOneSave)
+{
+    // Dash is not offered; Cardano is offered but has no chain class here.
+    auto accounts = first->accounts();
+    accounts << account(Chains::Dash, "dash-1", 6.0);
+    first->setAccounts(accounts);
+    setBalanceScript([](const std::string &name, const std::string &) -> std::string {
+        if (name == "bitcoin")
+            return "29000000";
+        if (name == "ethereum")
+            throw chainlib::ChainError("node is down");
+        return "1234567890123456789"; // solana: more digits than a double holds
+    });
+    state.setIsUpdatingBalances(true);
+    QSignalSpy changed(&state, &CVAppState::changed);
+
+    const QList<Chains> failed = await(updateBalances(&state));
+
+    EXPECT_EQ(balanceOf(first, 0), 0.29);
+    EXPECT_EQ(balanceOf(first, 1), 2.0);
+    EXPECT_EQ(balanceOf(first, 2), QByteArray("1234567890.123456789").toDouble());
+    EXPECT_EQ(balanceOf(first, 3), 4.0);
+    EXPECT_EQ(balanceOf(first, 4), 6.0);
+    EXPECT_EQ(failed, (QList<Chains>{Chains::Dash, Chains::Ethereum, Chains::Cardano}));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(walletWrites(), 1);
+    EXPECT_TRUE(store.entries.value(QStringLiteral("wallet")).contains(QStringLiteral("0.29")));
+    EXPECT_FALSE(state.isUpdatingBalances());
+    EXPECT_TRUE(logged("node is down"));
+    EXPECT_TRUE(logged("Chains.Ethereum"));
+}
+
+TEST_F(BalancesTest, AnswersThatAreNotWholeBaseUnitsKeepTheBalance)
+{
+    for (const std::string &bad : std::vector<std::string>{"-5", "12abc", "", "1e5", "0.5", std::string(150, '9')}) {
+        setBalanceScript([bad](const std::string &name, const std::string &) { return name == "bitcoin" ? bad : "0"; });
+        const auto failed = await(updateBalances(&state));
+        EXPECT_EQ(balanceOf(first, 0), 1.0) << bad;
+        EXPECT_TRUE(failed.contains(Chains::Bitcoin)) << bad;
+    }
+}
+
+TEST_F(BalancesTest, ALockedWalletReloadsPricesOnly)
+{
+    answerAllPrices(100);
+    setBalanceScript([](const std::string &, const std::string &) { return "1"; });
+    state.setIsUnlocked(false);
+    state.setIsUpdatingBalances(true);
+    state.setFiatTotal(5);
+    QSignalSpy changed(&state, &CVAppState::changed);
+
+    await(updateAllBalances(&state));
+
+    EXPECT_EQ(btc->fiatRate(), 100);
+    EXPECT_FALSE(state.isUpdatingBalances());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(chainScript().balanceCalls, 0);
+    EXPECT_EQ(balanceOf(first, 0), 1.0);
+    EXPECT_EQ(state.fiatTotal(), 5);
+    EXPECT_EQ(walletWrites(), 0);
+}
+
+TEST_F(BalancesTest, APriceFailureIsLoggedAndTheBalancesStillRefresh)
+{
+    answerPrices(Json{{"error", "rate limited"}}, 429);
+    setBalanceScript([](const std::string &name, const std::string &) { return name == "bitcoin" ? "300000000" : "0"; });
+    state.setIsUnlocked(true);
+
+    await(updateAllBalances(&state));
+
+    EXPECT_EQ(balanceOf(first, 0), 3.0);
+    EXPECT_EQ(balanceOf(first, 1), 0.0);
+    // The old prices (2.0 each): bitcoin 3, Cardano's kept 4.
+    EXPECT_EQ(state.fiatTotal(), 14.0);
+    EXPECT_FALSE(state.isUpdatingBalances());
+    EXPECT_TRUE(logged("Price refresh failed: Failed to load price data"));
+}
+
+TEST_F(BalancesTest, AWalletSwitchedMidRefreshGetsNothingOfIt)
+{
+    answerAllPrices(100);
+    setBalanceScript([](const std::string &, const std::string &) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return "500000000";
+    });
+    state.setIsUnlocked(true);
+    auto refresh = updateAllBalances(&state);
+    ASSERT_TRUE(waitUntil([] { return chainScript().balanceCalls > 0; }));
+    // The user switches wallets while the nodes are still answering.
+    state.setCurrentWallet(second);
+    state.setCurrentWalletIndex(1);
+    state.setFiatTotal(0);
+    await(std::move(refresh));
+
+    EXPECT_EQ(balanceOf(second, 0), 10.0);
+    EXPECT_EQ(state.fiatTotal(), 0.0);
+    // The wallet the refresh started for has its answers, and the list is saved once.
+    EXPECT_EQ(balanceOf(first, 0), 5.0);
+    EXPECT_EQ(walletWrites(), 1);
+    EXPECT_FALSE(state.isUpdatingBalances());
+}
+
+TEST_F(BalancesTest, OnlyTheLatestOfOverlappingRefreshesApplies)
+{
+    std::atomic<int> calls = 0;
+    setBalanceScript([&calls](const std::string &name, const std::string &) -> std::string {
+        if (name != "bitcoin")
+            return "0";
+        if (calls++ == 0) { // the first refresh's answer comes late, with an old figure
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return "100000000";
+        }
+        return "200000000";
+    });
+    state.setIsUpdatingBalances(true);
+    auto older = updateBalances(&state);
+    ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
+    auto newer = updateBalances(&state);
+    await(std::move(newer));
+    EXPECT_EQ(balanceOf(first, 0), 2.0);
+    EXPECT_FALSE(state.isUpdatingBalances());
+    state.setIsUpdatingBalances(true); // a third refresh starts
+    RefreshSerial::next(&state, "pelkoBalanceRefresh");
+    await(std::move(older));
+    EXPECT_EQ(balanceOf(first, 0), 2.0);
+    EXPECT_TRUE(state.isUpdatingBalances()); // not the superseded refresh's to clear
+    EXPECT_EQ(walletWrites(), 1);
+}
+
+TEST_F(BalancesTest, FlagsAreClearedWhenTheSaveFails)
+{
+    answerAllPrices(100);
+    setBalanceScript([](const std::string &name, const std::string &) { return name == "bitcoin" ? "100000000" : "0"; });
+    state.setIsUnlocked(true);
+    store.failWrites[QStringLiteral("wallet")] = 1;
+
+    EXPECT_THROW(await(updateAllBalances(&state)), pelko::platform::SecureStoreError);
+    EXPECT_FALSE(state.isUpdatingBalances());
+    EXPECT_EQ(balanceOf(first, 0), 1.0);
+    // Bitcoin 1 × 100 and Cardano's kept 4 × 0.5.
+    EXPECT_EQ(state.fiatTotal(), 102.0);
+}
+
+TEST_F(BalancesTest, OneAccountRefreshKeepsTheOldBalanceOnFailureAndRunsTheCallback)
+{
+    int callbacks = 0;
+    const AsyncCallback callback = [&callbacks] {
+        ++callbacks;
+        return nothing();
+    };
+    setBalanceScript([](const std::string &, const std::string &address) -> std::string {
+        if (address == "btc-1")
+            return "150000000";
+        throw chainlib::ChainError("node is down");
+    });
+    await(updateBalance(&state, callback, *btc));
+    EXPECT_EQ(balanceOf(first, 0), 1.5);
+    await(updateBalance(&state, callback, *eth));
+    EXPECT_EQ(balanceOf(first, 1), 2.0);
+    EXPECT_EQ(callbacks, 2);
+    EXPECT_EQ(walletWrites(), 0); // in memory only
+
+    // No account on the chain: nothing happens, the callback does not run.
+    EXPECT_THROW(await(updateBalance(&state, callback, *usdt)), HelperError);
+    EXPECT_EQ(callbacks, 2);
+}
+
+} // namespace
