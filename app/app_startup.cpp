@@ -119,6 +119,18 @@ QCoro::Task<bool> AppStartup::run()
             m_preferences->setBool(firstTimeKey, false);
             m_wiped = true;
         }
+        if (m_steps.upgradeStoredRecords) {
+            std::exception_ptr failure;
+            try {
+                co_await m_steps.upgradeStoredRecords();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self)
+                co_return false;
+            if (failure)
+                qWarning().noquote() << "Upgrading the stored records failed:" << corvane::async::describeError(failure);
+        }
     } catch (const platform::SecureStoreError &e) {
         qWarning().noquote() << "Start-up stopped: the secure store cannot be used:" << e.what();
         if (self)

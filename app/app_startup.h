@@ -40,7 +40,8 @@ struct AppServices
 };
 
 // The start-up sequence before the shell: backend client, theme store, the persisted settings,
-// and on the first start after an installation the wipe of the secure store.
+// on the first start after an installation the wipe of the secure store, then the upgrade of
+// stored records.
 //
 // A secure store that cannot be read stops the sequence with an error the user can retry: it is
 // never taken as empty, nothing is wiped or written, and "firstTime" stays as it was.
@@ -63,6 +64,10 @@ public:
     {
         std::function<QCoro::Task<>()> initBackend;
         std::function<QCoro::Task<>()> initTheme;
+        // Brings stored records to their current form once the store has been read (after the
+        // first-start wipe, if any). A failure is logged and the start goes on: the records stay
+        // usable as they are.
+        std::function<QCoro::Task<>()> upgradeStoredRecords;
     };
 
     AppStartup(CVAppState *state, platform::SecureStore *store, platform::Preferences *preferences, Steps steps,

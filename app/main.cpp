@@ -9,6 +9,7 @@
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/init_chains_and_providers.h"
 #include "custom_code/actions/market_prices.h"
+#include "custom_code/actions/password_records.h"
 #include "managers/app_helpers.h"
 #include "pages/load/state_load_services.h"
 #include "pages/onboarding/onboarding_services.h"
@@ -52,6 +53,10 @@ int main(int argc, char *argv[])
     steps.initBackend = [url = QUrl(deployment.supabaseUrl()), key = deployment.supabaseAnonKey()]() -> QCoro::Task<> {
         installHostedBackend(url, key);
         return done();
+    };
+    // Reversible password records from earlier versions become hash records before any screen.
+    steps.upgradeStoredRecords = []() -> QCoro::Task<> {
+        co_await pelko::services::upgradeLegacyPasswordRecords(CVAppState::instance());
     };
     pelko::AppContext context(std::move(deployment), std::move(services), std::move(steps));
     CVAppState *state = CVAppState::instance();

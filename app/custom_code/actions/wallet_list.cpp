@@ -1,7 +1,6 @@
 #include "wallet_list.h"
 
 #include "app_state.h"
-#include "app_state_store.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/password_records.h"
 #include "custom_code/actions/recovery_phrase.h"
@@ -21,8 +20,6 @@ namespace pelko::services {
 
 namespace {
 
-const QString kWalletKey = QStringLiteral("wallet");
-
 platform::SecureStore *storeOf(CVAppState *state)
 {
     if (!state || !state->secureStorage())
@@ -30,27 +27,19 @@ platform::SecureStore *storeOf(CVAppState *state)
     return state->secureStorage();
 }
 
-QString storedText(const QList<WalletStructPtr> &wallets)
-{
-    QJsonArray items;
-    for (const auto &wallet : wallets)
-        items.append(wallet ? wallet->serialize() : WalletStruct().serialize());
-    return QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
-}
-
 } // namespace
 
 QCoro::Task<bool> setWallets(CVAppState *state, QList<WalletStructPtr> wallets)
 {
-    auto *store = storeOf(state);
-    // One write replaces the entry whole, so a failure leaves the old list readable.
-    co_await SecureStoreExtensions::writeSync(store, kWalletKey, storedText(wallets));
+    storeOf(state);
+    // The state's one guarded write: refused while the stored list is unread.
+    co_await state->saveWallets(std::move(wallets));
     co_return true;
 }
 
 QCoro::Task<int> getNextWalletIndex(CVAppState *state)
 {
-    const auto text = co_await storeOf(state)->read(kWalletKey);
+    const auto text = co_await storeOf(state)->read(CVAppState::walletListKey);
     if (!text)
         co_return 0;
     QJsonParseError error{};
@@ -78,6 +67,10 @@ QCoro::Task<> addWallet(CVAppState *state, WalletStructPtr wallet, QString passw
     if (!isValidMnemonic(phrase))
         throw std::invalid_argument("The recovery phrase is not valid");
     storeOf(state);
+    // The index below comes from the list in memory, which means nothing until the stored list
+    // was read; refusing here also keeps the password records of stored wallets untouched.
+    if (!state->walletsReadable())
+        throw WalletListUnreadable();
 
     const int index = int(state->wallets().size());
     const PasswordRecordsSnapshot records = co_await snapshotPasswordRecords(state);

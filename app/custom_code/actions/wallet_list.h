@@ -13,8 +13,9 @@ class CVAppState;
 
 namespace pelko::services {
 
-// Replaces the stored list in one atomic write; the old entry is never deleted first. True when
-// written; a store failure reaches the caller with the stored list unchanged.
+// Replaces the stored list in one atomic write (CVAppState::saveWallets); the old entry is never
+// deleted first. True when written; a store failure reaches the caller with the stored list
+// unchanged, and while the stored list has not been read it throws WalletListUnreadable.
 QCoro::Task<bool> setWallets(CVAppState *state, QList<WalletStructPtr> wallets);
 
 // The number of wallets stored (0 when the entry is absent). A malformed entry fails.
@@ -23,7 +24,8 @@ QCoro::Task<int> getNextWalletIndex(CVAppState *state);
 // Adds a newly built wallet: its password record at the next index, its phrase as a keystore, the
 // list written, then the wallet made current. All or nothing: on any failure the password records
 // are put back and memory, list and current index stay as they were. An empty password or a phrase
-// that is not valid is refused before anything is written.
+// that is not valid is refused before anything is written, and so is any addition while the stored
+// list has not been read (WalletListUnreadable).
 QCoro::Task<> addWallet(CVAppState *state, WalletStructPtr wallet, QString password, QString phrase);
 
 } // namespace pelko::services

@@ -3,6 +3,7 @@
 #include "../state/test_support.h"
 #include "failing_store.h"
 
+#include "app_startup.h"
 #include "app_state.h"
 #include "custom_code/actions/password_records.h"
 
@@ -135,6 +136,41 @@ TEST_F(PasswordRecordsTest, KeyFormRecordVerifiesOnceThenIsHashForm)
     EXPECT_TRUE(verify(QStringLiteral("another"), 2));
     EXPECT_TRUE(verify(QStringLiteral("hash one"), 0));
     EXPECT_FALSE(verify(QStringLiteral("another"), 1));
+}
+
+TEST_F(PasswordRecordsTest, StartUpConvertsKeyFormRecordsAndADamagedListDoesNotStopIt)
+{
+    set(QStringLiteral("hash one"), 0);
+    const auto [item, key] = keyFormRecord(QStringLiteral("legacy pass"), 5);
+    pelko::test::watchSecret(key);
+    store.entries[QStringLiteral("password")] = json(passwords() << item);
+    store.entries[QStringLiteral("passEnc")] = json(salts() << key);
+
+    // A later start of an installed app, with the records step as the application wires it.
+    auto start = [this] {
+        CVAppState next;
+        pelko::platform::MemoryPreferences prefs;
+        prefs.setBool(pelko::AppStartup::firstTimeKey, false);
+        pelko::AppStartup::Steps steps;
+        steps.upgradeStoredRecords = [&next]() -> QCoro::Task<> { co_await upgradeLegacyPasswordRecords(&next); };
+        pelko::AppStartup startup(&next, &store, &prefs, steps);
+        const bool ready = await(startup.run(), 30000);
+        await(next.flushWrites());
+        return ready;
+    };
+    ASSERT_TRUE(start());
+    ASSERT_EQ(passwords().size(), 2);
+    EXPECT_TRUE(passwords()[1].startsWith(u'$'));
+    EXPECT_FALSE(salts().contains(key));
+    EXPECT_TRUE(verify(QStringLiteral("legacy pass"), 1));
+    EXPECT_FALSE(verify(QStringLiteral("legacy pas"), 1));
+    EXPECT_TRUE(verify(QStringLiteral("hash one"), 0));
+
+    // Records that cannot be decoded are left as found; the app still starts.
+    store.entries[QStringLiteral("password")] = QStringLiteral("{damaged");
+    const auto entriesBefore = store.entries;
+    EXPECT_TRUE(start());
+    EXPECT_EQ(store.entries, entriesBefore);
 }
 
 TEST_F(PasswordRecordsTest, TornWritesNeitherLockOutNorAdmit)

@@ -145,4 +145,46 @@ TEST_F(WalletListTest, AFailedAddWalletLeavesEverythingAsBefore)
     EXPECT_EQ(store.changes(), changes);
 }
 
+TEST_F(WalletListTest, AfterAFailedReadNoWalletIsWrittenUntilARetryReadsTheList)
+{
+    const auto a = wallet(QStringLiteral("a"));
+    await(setWallets(&state, {a}));
+    await(setPassword(&state, QStringLiteral("pa"), 0), 20000);
+    store.entries[QStringLiteral("cv_hasSetupWallet")] = QStringLiteral("true");
+
+    // The next start: the persisted settings load, then the list cannot be read.
+    CVAppState next;
+    await(next.initializePersistedState(&store));
+    store.available = false;
+    EXPECT_THROW(await(pelko::getWallets(&next)), pelko::platform::SecureStoreError);
+    store.available = true;
+
+    const auto entriesBefore = store.entries;
+    const int changesBefore = store.changes();
+    const auto c = wallet(QStringLiteral("c"));
+    EXPECT_THROW(await(addWallet(&next, c, QStringLiteral("pc"), kPhrase), 30000), WalletListUnreadable);
+    EXPECT_THROW(await(setWallets(&next, {c})), WalletListUnreadable);
+    await(next.flushWrites());
+    EXPECT_EQ(store.changes(), changesBefore);
+    EXPECT_EQ(store.entries, entriesBefore);
+    EXPECT_TRUE(next.wallets().isEmpty());
+    EXPECT_EQ(next.currentWalletIndex(), 0);
+    EXPECT_NE(next.currentWallet(), c);
+    EXPECT_FALSE(c->hasKeystore());
+
+    // A retry reads the list: the wallet is added behind the stored one, whose record stays.
+    const auto read = await(pelko::getWallets(&next));
+    ASSERT_EQ(read.size(), 1);
+    next.setWallets(read);
+    next.setCurrentWallet(read.first());
+    await(addWallet(&next, c, QStringLiteral("pc"), kPhrase), 30000);
+    EXPECT_EQ(next.wallets().size(), 2);
+    EXPECT_EQ(next.currentWalletIndex(), 1);
+    ASSERT_EQ(stored().size(), 2);
+    EXPECT_EQ(stored()[0].toString(), a->serialize());
+    EXPECT_TRUE(await(verifyPassword(&next, QStringLiteral("pa"), 0), 20000));
+    EXPECT_TRUE(await(verifyPassword(&next, QStringLiteral("pc"), 1), 20000));
+    await(next.flushWrites());
+}
+
 } // namespace

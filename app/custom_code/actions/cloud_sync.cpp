@@ -1,0 +1,444 @@
+#include "cloud_sync.h"
+
+#include "app_state.h"
+#include "backend/supabase/database/table.h"
+#include "backend/supabase/supabase.h"
+#include "corvane/async/async_semaphore.h"
+#include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/contact_merge.h"
+#include "custom_code/actions/recovery_phrase.h"
+#include "custom_code/actions/secret_text.h"
+#include "custom_code/actions/wallet_list.h"
+#include "managers/app_helpers.h"
+
+#include <chainlib/encoding.h>
+#include <chainlib/hash.h>
+
+#include <openssl/evp.h>
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+
+#include <memory>
+
+namespace pelko::services {
+
+namespace {
+
+constexpr int kNonceBytes = 12;
+constexpr int kTagBytes = 16;
+// The backend stores at most 524,288 hex characters; older rows may be larger, so reading allows
+// some room, but an answer far beyond it is refused before it is decoded.
+constexpr qsizetype kMaxCopyHex = 4 * 1024 * 1024;
+
+QString toHex(chainlib::ByteView bytes)
+{
+    return QString::fromStdString(chainlib::toHex(bytes));
+}
+
+chainlib::Bytes fromHex(const QString &text, const char *what)
+{
+    const std::string latin = text.toStdString();
+    if (!chainlib::isHex(latin))
+        throw CloudCopyError(std::string("The cloud copy's ") + what + " is not hexadecimal");
+    return chainlib::fromHex(latin);
+}
+
+QJsonValue parse(const QByteArray &text, const char *what)
+{
+    QJsonParseError error{};
+    // Wrapped so that a bare text or number parses too.
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        throw CloudCopyError(std::string("The cloud copy's ") + what + " is not valid JSON");
+    return doc.array().at(0);
+}
+
+struct Cipher
+{
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    ~Cipher() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+void checkSizes(chainlib::ByteView key, chainlib::ByteView nonce)
+{
+    if (key.size() != 32 || nonce.size() != size_t(kNonceBytes))
+        throw CloudCopyError("AES-256-GCM needs a 32-byte key and a 12-byte nonce");
+}
+
+corvane::async::AsyncMutex &syncLock()
+{
+    static corvane::async::AsyncMutex lock;
+    return lock;
+}
+
+// The wallet a synchronisation started for left the list.
+struct WalletGone
+{
+};
+
+} // namespace
+
+QString hashAddressAsWalletId(const QString &address)
+{
+    const QByteArray utf8 = address.toUtf8();
+    return toHex(chainlib::sha256(chainlib::asBytes(std::string_view(utf8.constData(), size_t(utf8.size())))));
+}
+
+CloudSyncKeys CloudSyncKeys::fromPhrase(const std::string &phrase)
+{
+    const chainlib::PhraseKeys keys = phraseKeys(phrase);
+    return fromSeed(keys.seed());
+}
+
+CloudSyncKeys CloudSyncKeys::fromSeed(chainlib::ByteView seed)
+{
+    if (seed.size() != 64)
+        throw std::invalid_argument("A BIP-39 seed has 64 bytes");
+    CloudSyncKeys out;
+    out.key = chainlib::SecretBytes(seed.subspan(0, 32));
+    chainlib::Hash256 proof = chainlib::hmacSha256(seed.subspan(32, 32), chainlib::asBytes("pelko wallet_configs owner"));
+    out.ownerProof = toHex(proof);
+    chainlib::secureWipe(proof.data(), proof.size());
+    return out;
+}
+
+SealedBytes aesGcmSeal(chainlib::ByteView key, chainlib::ByteView nonce, chainlib::ByteView plain)
+{
+    checkSizes(key, nonce);
+    Cipher c;
+    SealedBytes out;
+    out.cipher.resize(plain.size() + 16);
+    out.tag.resize(kTagBytes);
+    int len = 0, total = 0;
+    if (!c.ctx || EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1
+        || EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce.data()) != 1
+        || EVP_EncryptUpdate(c.ctx, out.cipher.data(), &len, plain.data(), int(plain.size())) != 1)
+        throw std::runtime_error("Encryption failed");
+    total = len;
+    if (EVP_EncryptFinal_ex(c.ctx, out.cipher.data() + total, &len) != 1
+        || EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, out.tag.data()) != 1)
+        throw std::runtime_error("Encryption failed");
+    out.cipher.resize(size_t(total + len));
+    return out;
+}
+
+chainlib::Bytes aesGcmOpen(chainlib::ByteView key, chainlib::ByteView nonce, chainlib::ByteView cipher,
+                           chainlib::ByteView tag)
+{
+    checkSizes(key, nonce);
+    if (tag.size() != size_t(kTagBytes))
+        throw CloudCopyError("The cloud copy's tag must have 16 bytes");
+    Cipher c;
+    chainlib::Bytes plain(cipher.size() + 16);
+    int len = 0;
+    if (!c.ctx || EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1
+        || EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce.data()) != 1
+        || EVP_DecryptUpdate(c.ctx, plain.data(), &len, cipher.data(), int(cipher.size())) != 1)
+        throw CloudCopyError("The cloud copy could not be decrypted");
+    const int total = len;
+    chainlib::Bytes expected(tag.begin(), tag.end());
+    if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, expected.data()) != 1
+        || EVP_DecryptFinal_ex(c.ctx, plain.data() + total, &len) != 1) {
+        chainlib::secureWipe(plain);
+        throw CloudCopyError("The cloud copy could not be decrypted (its authentication failed)");
+    }
+    plain.resize(size_t(total + len));
+    return plain;
+}
+
+QByteArray buildCloudPayload(const QList<ContactStructPtr> &contacts, const ConfigDataStruct &settings)
+{
+    QJsonArray texts;
+    for (const auto &contact : contacts)
+        texts.append(contact ? contact->serialize() : ContactStruct().serialize());
+    const QString contactsText = QString::fromUtf8(QJsonDocument(texts).toJson(QJsonDocument::Compact));
+    return QJsonDocument(QJsonArray{contactsText, settings.serialize()}).toJson(QJsonDocument::Compact);
+}
+
+CloudPayload decodeCloudPayload(const QByteArray &plain)
+{
+    const QJsonValue outer = parse(plain, "payload");
+    if (!outer.isArray() || outer.toArray().size() != 2 || !outer.toArray().at(0).isString()
+        || !outer.toArray().at(1).isString())
+        throw CloudCopyError("The cloud copy's payload is not a pair of texts");
+    const QJsonValue list = parse(outer.toArray().at(0).toString().toUtf8(), "contact list");
+    if (!list.isArray())
+        throw CloudCopyError("The cloud copy's contact list is not a list");
+    CloudPayload out;
+    try {
+        for (const QJsonValue &item : list.toArray()) {
+            const QJsonValue object = item.isString() ? parse(item.toString().toUtf8(), "contact") : QJsonValue();
+            ContactStructPtr contact = object.isObject() ? ContactStruct::fromSerializableMap(object.toObject()) : nullptr;
+            if (!contact)
+                throw CloudCopyError("A contact of the cloud copy cannot be read");
+            out.contacts.append(std::move(contact));
+        }
+        const QJsonValue settings = parse(outer.toArray().at(1).toString().toUtf8(), "settings");
+        out.settings = settings.isObject() ? ConfigDataStruct::fromSerializableMap(settings.toObject()) : nullptr;
+    } catch (const StructReadError &e) {
+        throw CloudCopyError(std::string("The cloud copy cannot be read: ") + e.what());
+    }
+    if (!out.settings)
+        throw CloudCopyError("The cloud copy's settings cannot be read");
+    return out;
+}
+
+SealedCopy sealCloudCopy(chainlib::ByteView key, const QByteArray &plain)
+{
+    const chainlib::Bytes nonce = chainlib::randomBytes(kNonceBytes);
+    const SealedBytes sealed = aesGcmSeal(key, nonce, chainlib::asBytes(std::string_view(plain.constData(), size_t(plain.size()))));
+    return {toHex(sealed.cipher), toHex(nonce), toHex(sealed.tag)};
+}
+
+QByteArray openCloudCopy(chainlib::ByteView key, const SealedCopy &copy)
+{
+    if (copy.data.size() > kMaxCopyHex)
+        throw CloudCopyError("The cloud copy is too large");
+    const chainlib::Bytes nonce = fromHex(copy.iv, "nonce");
+    if (nonce.size() != size_t(kNonceBytes))
+        throw CloudCopyError("The cloud copy's nonce must have 12 bytes");
+    chainlib::Bytes plain = aesGcmOpen(key, nonce, fromHex(copy.data, "data"), fromHex(copy.tag, "tag"));
+    const QByteArray out(reinterpret_cast<const char *>(plain.data()), qsizetype(plain.size()));
+    chainlib::secureWipe(plain);
+    return out;
+}
+
+QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase, bool keepLocalConfig,
+                                               bool disableConfigs, bool disableContacts, bool activate,
+                                               const SupabaseClient *client)
+{
+    using Status = CloudSyncResult::Status;
+    auto phraseBytes = std::make_shared<SecretUtf8>(phrase);
+    wipeText(phrase);
+
+    // Two runs would interleave their reads and writes of one copy.
+    const auto hold = co_await syncLock().lock();
+
+    CloudSyncResult result;
+    QPointer<CVAppState> guard(state);
+    const WalletStructPtr wallet = state ? state->currentWallet() : nullptr;
+    auto alive = [&] { return guard && wallet && state->wallets().contains(wallet); };
+    auto check = [&] {
+        if (!alive())
+            throw WalletGone{};
+    };
+    if (!alive()) {
+        result.status = Status::Failed;
+        result.message = QStringLiteral("There is no wallet to synchronise");
+        co_return result;
+    }
+    auto fail = [&](Status status, const QString &message) {
+        qDebug().noquote() << "Cloud synchronisation:" << message;
+        if (result.status == Status::Synced) {
+            result.status = status;
+            result.message = message;
+        }
+    };
+
+    bool gone = false;
+    try {
+        const SupabaseClient &backend = client ? *client : SupaCorvane::instance().client();
+
+        QString address;
+        for (const auto &account : wallet->accounts()) {
+            if (account && account->chain() == Chains::Bitcoin) {
+                address = account->address();
+                break;
+            }
+        }
+        // An empty address would file every such wallet under the one hash of the empty text.
+        if (address.isEmpty())
+            throw std::runtime_error("The wallet has no Bitcoin account");
+        const QString walletId = hashAddressAsWalletId(address);
+
+        auto derive = ChainGateway::onWorker([phraseBytes]() { return std::make_shared<const CloudSyncKeys>(CloudSyncKeys::fromPhrase(phraseBytes->str())); });
+        const std::shared_ptr<const CloudSyncKeys> keys = co_await std::move(derive);
+        phraseBytes.reset();
+        check();
+
+        // Arguments are built before the co_await: GCC 12 cannot keep an initializer list across one.
+        const QJsonObject getArgs{{QStringLiteral("get_id"), walletId}};
+        const QJsonValue answer = co_await backend.rpc(QStringLiteral("getwalletconfigs"), getArgs);
+        check();
+        if (!answer.isArray() && !answer.isNull())
+            throw std::runtime_error("The backend's answer about the cloud copy is malformed");
+        const QJsonArray rows = answer.toArray();
+        const bool copyExists = !rows.isEmpty();
+
+        if (disableConfigs)
+            wallet->setSyncConfigs(false);
+        if (disableContacts)
+            wallet->setSyncContacts(false);
+        if (activate) {
+            wallet->setSyncContacts(true);
+            wallet->setSyncConfigs(true);
+        }
+
+        QList<ContactStructPtr> cloudContacts;
+        bool unreadable = false;
+        bool fiatChanged = false;
+        if (copyExists) {
+            try {
+                // Named first: see ChainGateway on temporaries in co_await.
+                const WalletConfigsTable table;
+                auto select = table.queryRows([walletId](PostgrestFilterBuilder q) { return q.eq(QStringLiteral("id"), walletId); },
+                                              &backend);
+                const auto flagRows = co_await std::move(select);
+                check();
+                if (flagRows.isEmpty())
+                    throw CloudCopyError("The cloud copy's flags cannot be read");
+                const bool ignoreConfigs = flagRows.first().ignoreConfigs();
+                const bool ignoreContacts = flagRows.first().ignoreContacts();
+                if (ignoreConfigs && !activate)
+                    wallet->setSyncConfigs(false);
+                if (ignoreContacts && !activate)
+                    wallet->setSyncContacts(false);
+
+                const QJsonObject row = rows.first().toObject();
+                auto text = [&](const char *column) {
+                    const QJsonValue v = row.value(QLatin1String(column));
+                    if (!v.isString())
+                        throw CloudCopyError(std::string("The cloud copy has no ") + column);
+                    return v.toString();
+                };
+                SealedCopy sealed{text("data"), text("iv"), text("tag")};
+                auto open = ChainGateway::onWorker([keys, sealed]() {
+                    QByteArray plain = openCloudCopy(keys->key, sealed);
+                    CloudPayload payload = decodeCloudPayload(plain);
+                    wipeBytes(plain);
+                    return payload;
+                });
+                const CloudPayload payload = co_await std::move(open);
+                check();
+                // Applied only once the whole copy has been read, so a damaged copy changes nothing.
+                if (!keepLocalConfig && wallet->syncConfigs()) {
+                    fiatChanged = payload.settings->defaultFiat() != wallet->settings()->defaultFiat();
+                    wallet->setSettings(payload.settings);
+                }
+                if (wallet->syncContacts())
+                    cloudContacts = payload.contacts;
+            } catch (const WalletGone &) {
+                throw;
+            } catch (const WalletConfigOwnerError &) {
+                throw;
+            } catch (const std::exception &e) {
+                qDebug().noquote() << "Error decrypting from supabase: " + QString::fromUtf8(e.what());
+                unreadable = true;
+            }
+        }
+
+        if (fiatChanged) {
+            // A failed price reload keeps the last prices; the synchronisation goes on.
+            std::exception_ptr priceError;
+            try {
+                // The price service installs itself behind this hook.
+                auto reload = pelko::getFiatPrice(state->supportedChains());
+                co_await std::move(reload);
+            } catch (...) {
+                priceError = std::current_exception();
+            }
+            check();
+            if (priceError) {
+                try {
+                    std::rethrow_exception(priceError);
+                } catch (const std::exception &e) {
+                    qDebug().noquote() << "Reloading prices after the synchronisation failed:" << e.what();
+                } catch (...) {
+                }
+            }
+        }
+
+        QList<ContactStructPtr> local = wallet->contacts();
+        assignUniqueContactIds(local);
+        const MergeContactResultStruct merge = mergeContacts(cloudContacts, local);
+        wallet->setContacts(merge.mergedContacts());
+
+        const bool userAction = disableConfigs || disableContacts || activate;
+        const bool wanted = merge.updateSupabase() || !copyExists || keepLocalConfig || userAction;
+        if (unreadable && !userAction) {
+            // Only the user may replace a copy this device cannot read.
+            fail(Status::Failed, QStringLiteral("The cloud copy could not be read; it was left as it is"));
+        } else if (wanted) {
+            QByteArray plain = buildCloudPayload(wallet->syncContacts() ? merge.mergedContacts() : QList<ContactStructPtr>{},
+                                                       wallet->syncConfigs() ? *wallet->settings() : ConfigDataStruct());
+            auto seal = ChainGateway::onWorker([keys, plain]() mutable {
+                SealedCopy sealed = sealCloudCopy(keys->key, plain);
+                wipeBytes(plain);
+                return sealed;
+            });
+            const SealedCopy sealed = co_await std::move(seal);
+            check();
+            const QString &proof = keys->ownerProof;
+            if (copyExists) {
+                const QJsonObject updateArgs{{QStringLiteral("update_id"), walletId},
+                                             {QStringLiteral("update_data"), sealed.data},
+                                             {QStringLiteral("update_iv"), sealed.iv},
+                                             {QStringLiteral("update_tag"), sealed.tag},
+                                             {QStringLiteral("update_owner_proof"), proof}};
+                co_await backend.rpc(QStringLiteral("updatewalletconfigs"), updateArgs);
+                result.uploaded = true;
+                auto flag = [&](const QString &procedure, bool value) {
+                    const QJsonObject args{{QStringLiteral("update_id"), walletId},
+                                           {QStringLiteral("update_value"), value},
+                                           {QStringLiteral("update_owner_proof"), proof}};
+                    return backend.rpc(procedure, args);
+                };
+                if (disableConfigs)
+                    co_await flag(QStringLiteral("ignorewalletconfigs"), true);
+                if (disableContacts)
+                    co_await flag(QStringLiteral("ignorewalletcontacts"), true);
+                if (activate) {
+                    co_await flag(QStringLiteral("ignorewalletcontacts"), false);
+                    co_await flag(QStringLiteral("ignorewalletconfigs"), false);
+                }
+            } else {
+                const QJsonObject addArgs{{QStringLiteral("id"), walletId},
+                                          {QStringLiteral("data"), sealed.data},
+                                          {QStringLiteral("iv"), sealed.iv},
+                                          {QStringLiteral("tag"), sealed.tag},
+                                          {QStringLiteral("owner_proof"), proof}};
+                co_await backend.rpc(QStringLiteral("addwalletconfigs"), addArgs);
+                result.uploaded = true;
+            }
+            check();
+        }
+    } catch (const WalletGone &) {
+        gone = true;
+    } catch (const WalletConfigOwnerError &e) {
+        fail(Status::OwnerConflict, QString::fromUtf8(e.what()));
+    } catch (const std::exception &e) {
+        fail(Status::Failed, QString::fromUtf8(e.what()));
+    }
+
+    if (gone || !alive()) {
+        qDebug().noquote() << "Cloud synchronisation: the wallet left the list; nothing more is applied";
+        result.status = Status::WalletChanged;
+        result.message = QStringLiteral("The wallet changed while it was being synchronised");
+        co_return result;
+    }
+    state->update([&] {
+        if (wallet->hasSyncConfigs() && !wallet->syncConfigs() && wallet->hasSyncContacts() && !wallet->syncContacts())
+            wallet->setCloudSynchronized(false);
+    });
+    std::exception_ptr storeError;
+    try {
+        co_await setWallets(state, state->wallets());
+    } catch (...) {
+        storeError = std::current_exception();
+    }
+    if (storeError) {
+        try {
+            std::rethrow_exception(storeError);
+        } catch (const std::exception &e) {
+            fail(Status::Failed, QStringLiteral("The wallet list could not be stored: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    co_return result;
+}
+
+} // namespace pelko::services

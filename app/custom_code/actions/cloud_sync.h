@@ -1,0 +1,101 @@
+#pragma once
+// The encrypted cloud copy of a wallet's contacts and settings. The copy is filed under the SHA-256
+// of the wallet's Bitcoin address and sealed with AES-256-GCM under the first 32 bytes of the
+// phrase's BIP-39 seed; writes carry an owner proof from the other 32 bytes, so the backend can
+// refuse anyone who does not hold the phrase. The backend never sees a readable contact, setting
+// or address.
+
+#include "backend/schema/structs/config_data_struct.h"
+#include "backend/schema/structs/contact_struct.h"
+
+#include <chainlib/bytes.h>
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+
+class CVAppState;
+class SupabaseClient;
+
+namespace pelko::services {
+
+// hex(SHA-256(UTF-8 of the address)), 64 lowercase characters.
+QString hashAddressAsWalletId(const QString &address);
+
+// The key material of one synchronisation, wiped when it goes.
+struct CloudSyncKeys
+{
+    chainlib::SecretBytes key;  // bytes 0..31 of the seed
+    QString ownerProof;         // hex HMAC-SHA256(bytes 32..63 of the seed, "pelko wallet_configs owner")
+
+    // Blocking (PBKDF2): call on a worker. Throws ChainError("Invalid mnemonic") for a phrase
+    // that is not a valid BIP-39 phrase.
+    static CloudSyncKeys fromPhrase(const std::string &phrase);
+    static CloudSyncKeys fromSeed(chainlib::ByteView seed64);
+};
+
+// A copy that cannot be read: malformed hex, wrong sizes, a failed authentication or a payload
+// that does not decode.
+class CloudCopyError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// AES-256-GCM, 12-byte nonce, 16-byte tag, no associated data.
+struct SealedBytes
+{
+    chainlib::Bytes cipher;
+    chainlib::Bytes tag;
+};
+SealedBytes aesGcmSeal(chainlib::ByteView key, chainlib::ByteView nonce, chainlib::ByteView plain);
+// Throws CloudCopyError when the tag does not authenticate the data under the key.
+chainlib::Bytes aesGcmOpen(chainlib::ByteView key, chainlib::ByteView nonce, chainlib::ByteView cipher,
+                           chainlib::ByteView tag);
+
+// The columns of a cloud copy, lowercase hex.
+struct SealedCopy
+{
+    QString data, iv, tag;
+};
+
+// What a copy holds.
+struct CloudPayload
+{
+    QList<ContactStructPtr> contacts;
+    ConfigDataStructPtr settings;
+};
+
+// The plain payload: a JSON array of two texts, the JSON array of the contacts' stored texts and
+// the settings' stored text.
+QByteArray buildCloudPayload(const QList<ContactStructPtr> &contacts, const ConfigDataStruct &settings);
+// Throws CloudCopyError for anything but that form.
+CloudPayload decodeCloudPayload(const QByteArray &plain);
+
+// Blocking crypto of a whole copy: call on a worker. Sealing draws a fresh nonce.
+SealedCopy sealCloudCopy(chainlib::ByteView key, const QByteArray &plain);
+QByteArray openCloudCopy(chainlib::ByteView key, const SealedCopy &copy);
+
+struct CloudSyncResult
+{
+    enum class Status {
+        Synced,         // every step ran (the upload too, when one was due)
+        Failed,         // a step failed; what it left is described in message
+        OwnerConflict,  // the backend refused a write: the copy is bound to another owner proof
+        WalletChanged,  // the wallet left the list while the synchronisation ran; nothing applied after
+    };
+    Status status = Status::Synced;
+    QString message;     // empty when synced
+    bool uploaded = false;
+};
+
+// One synchronisation of the current wallet (see the header comment). Never throws: failures are
+// logged and answered in the result. Runs one at a time, and applies only to the wallet that was
+// current when it started. The phrase is wiped here. `client` defaults to the started backend.
+QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase, bool keepLocalConfig,
+                                               bool disableConfigs, bool disableContacts, bool activate,
+                                               const SupabaseClient *client = nullptr);
+
+} // namespace pelko::services

@@ -1,0 +1,168 @@
+// The cloud copy's cipher, owner proof, wallet id and payload, against values node:crypto computed
+// (peers/cloud-sync-fixtures.mjs).
+
+#include "services_fixtures.h"
+
+#include "custom_code/actions/cloud_sync.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pelko::services;
+
+namespace {
+
+chainlib::Bytes bytes(const QString &hex)
+{
+    const QByteArray raw = QByteArray::fromHex(hex.toLatin1());
+    return chainlib::Bytes(raw.begin(), raw.end());
+}
+QString hex(const chainlib::Bytes &b)
+{
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size())).toHex());
+}
+
+QJsonObject fixture()
+{
+    return pelko::test::servicesFixture(QStringLiteral("cloud-sync.json")).object();
+}
+
+// The i-th character of the hex text flipped to another digit.
+QString flipped(QString text, int i)
+{
+    text[i] = text[i] == u'0' ? u'1' : u'0';
+    return text;
+}
+
+} // namespace
+
+TEST(CloudCopy, MatchesNodeCryptoBothWays)
+{
+    const QJsonObject f = fixture();
+    const CloudSyncKeys keys = CloudSyncKeys::fromPhrase(f[QStringLiteral("phrase")].toString().toStdString());
+    EXPECT_EQ(hex(keys.key.raw()), f[QStringLiteral("seed")].toString().left(64));
+    EXPECT_EQ(keys.ownerProof, f[QStringLiteral("ownerProof")].toString());
+
+    const QJsonArray sealed = f[QStringLiteral("sealed")].toArray();
+    ASSERT_EQ(sealed.size(), 3);
+    for (const auto &item : sealed) {
+        const QJsonObject s = item.toObject();
+        const QByteArray plain = s[QStringLiteral("plain")].toString().toUtf8();
+        const SealedCopy copy{s[QStringLiteral("data")].toString(), s[QStringLiteral("iv")].toString(),
+                              s[QStringLiteral("tag")].toString()};
+        EXPECT_EQ(openCloudCopy(keys.key, copy), plain);
+        const SealedBytes ours = aesGcmSeal(keys.key, bytes(copy.iv),
+                                            chainlib::asBytes(std::string_view(plain.constData(), size_t(plain.size()))));
+        EXPECT_EQ(hex(ours.cipher), copy.data);
+        EXPECT_EQ(hex(ours.tag), copy.tag);
+    }
+
+    // The payload node wrote decodes into our records.
+    const CloudPayload payload = decodeCloudPayload(sealed[0].toObject()[QStringLiteral("plain")].toString().toUtf8());
+    ASSERT_EQ(payload.contacts.size(), 1);
+    EXPECT_EQ(payload.contacts[0]->internalId(), QStringLiteral("a1B2c3D4e5"));
+    EXPECT_EQ(payload.contacts[0]->alias(), QStringLiteral("Zoë"));
+    EXPECT_EQ(payload.settings->defaultFiat(), Fiats::EUR);
+
+    for (const auto &item : f[QStringLiteral("walletIds")].toArray()) {
+        const QJsonObject v = item.toObject();
+        EXPECT_EQ(hashAddressAsWalletId(v[QStringLiteral("address")].toString()), v[QStringLiteral("id")].toString());
+    }
+    const QString id = hashAddressAsWalletId(QStringLiteral("bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu"));
+    EXPECT_EQ(id.size(), 64);
+    EXPECT_EQ(id, id.toLower());
+}
+
+TEST(CloudCopy, ADamagedCopyIsRefused)
+{
+    const QJsonObject f = fixture();
+    const CloudSyncKeys keys = CloudSyncKeys::fromSeed(bytes(f[QStringLiteral("seed")].toString()));
+    const QJsonObject s = f[QStringLiteral("sealed")].toArray()[0].toObject();
+    const SealedCopy good{s[QStringLiteral("data")].toString(), s[QStringLiteral("iv")].toString(),
+                          s[QStringLiteral("tag")].toString()};
+    ASSERT_NO_THROW(openCloudCopy(keys.key, good));
+
+    const QList<std::pair<const char *, SealedCopy>> bad{
+        {"tag changed", {good.data, good.iv, flipped(good.tag, 5)}},
+        {"data changed", {flipped(good.data, 0), good.iv, good.tag}},
+        {"nonce changed", {good.data, flipped(good.iv, 23), good.tag}},
+        {"tag cut short", {good.data, good.iv, good.tag.left(30)}},
+        {"nonce of 16 bytes", {good.data, good.iv + QStringLiteral("00000000"), good.tag}},
+        {"data not hexadecimal", {good.data.left(good.data.size() - 2) + QStringLiteral("zz"), good.iv, good.tag}},
+        {"odd hex length", {good.data + u'0', good.iv, good.tag}},
+        {"empty", {QString(), QString(), QString()}},
+        {"far too large", {QString(5 * 1024 * 1024, u'0'), good.iv, good.tag}},
+    };
+    for (const auto &[name, copy] : bad)
+        EXPECT_THROW(openCloudCopy(keys.key, copy), CloudCopyError) << name;
+
+    // Another phrase's key cannot open it.
+    const CloudSyncKeys other = CloudSyncKeys::fromPhrase(
+        "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+    EXPECT_THROW(openCloudCopy(other.key, good), CloudCopyError);
+    EXPECT_NE(other.ownerProof, keys.ownerProof);
+    EXPECT_THROW(CloudSyncKeys::fromPhrase("legal winner thank year wave sausage worth useful legal winner thank thank"),
+                 std::exception);
+}
+
+TEST(CloudCopy, EveryUploadDrawsAFreshNonce)
+{
+    const CloudSyncKeys keys = CloudSyncKeys::fromSeed(bytes(fixture()[QStringLiteral("seed")].toString()));
+    const QByteArray plain = buildCloudPayload({}, ConfigDataStruct());
+    const SealedCopy a = sealCloudCopy(keys.key, plain), b = sealCloudCopy(keys.key, plain);
+    EXPECT_EQ(a.iv.size(), 24);
+    EXPECT_EQ(a.tag.size(), 32);
+    EXPECT_NE(a.iv, b.iv);
+    EXPECT_NE(a.data, b.data);
+    EXPECT_EQ(a.data, a.data.toLower());
+    EXPECT_EQ(openCloudCopy(keys.key, a), plain);
+    EXPECT_EQ(openCloudCopy(keys.key, b), plain);
+}
+
+TEST(CloudCopy, PayloadIsAPairOfTextsAndAnythingElseIsRefused)
+{
+    auto contact = std::make_shared<ContactStruct>();
+    contact->setInternalId(QStringLiteral("id1")).setAlias(QStringLiteral("Ann"));
+    ConfigDataStruct settings;
+    settings.setDefaultFiat(Fiats::JPY);
+    const QByteArray plain = buildCloudPayload({contact}, settings);
+    const QJsonArray outer = QJsonDocument::fromJson(plain).array();
+    ASSERT_EQ(outer.size(), 2);
+    EXPECT_EQ(outer[1].toString(), settings.serialize());
+    EXPECT_EQ(QJsonDocument::fromJson(outer[0].toString().toUtf8()).array()[0].toString(), contact->serialize());
+    const CloudPayload back = decodeCloudPayload(plain);
+    ASSERT_EQ(back.contacts.size(), 1);
+    EXPECT_EQ(*back.contacts[0], *contact);
+    EXPECT_EQ(*back.settings, settings);
+
+    // The empty parts the upload carries when syncing is off.
+    const CloudPayload empty = decodeCloudPayload(buildCloudPayload({}, ConfigDataStruct()));
+    EXPECT_TRUE(empty.contacts.isEmpty());
+    EXPECT_EQ(*empty.settings, ConfigDataStruct());
+
+    for (const char *bad : {"", "not json", "{}", "[]", "[\"[]\"]", "[\"[]\",\"{}\",\"{}\"]", "[[],\"{}\"]",
+                            "[\"{}\",\"{}\"]", "[\"[1]\",\"{}\"]", "[\"[\\\"[]\\\"]\",\"{}\"]", "[\"[]\",\"[]\"]",
+                            "[\"[]\",\"{\\\"defaultFiat\\\":7}\"]"})
+        EXPECT_THROW(decodeCloudPayload(QByteArray(bad)), CloudCopyError) << bad;
+}
+
+TEST(CloudCopy, RecreatedFixtureMatchesTheCommittedOne)
+{
+    // The script needs node only (node:crypto); its output is deterministic.
+    if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+        GTEST_SKIP() << "node is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess node;
+    node.start(QStringLiteral("node"), {pelko::test::servicesPeersDir() + QStringLiteral("/cloud-sync-fixtures.mjs"),
+                                        QStringLiteral("--out"), dir.path()});
+    ASSERT_TRUE(node.waitForFinished(60000));
+    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+    QFile fresh(dir.filePath(QStringLiteral("cloud-sync.json")));
+    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(fresh.readAll()).object(), fixture());
+}

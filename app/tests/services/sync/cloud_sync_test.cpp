@@ -1,0 +1,436 @@
+// The cloud synchronisation of a wallet's contacts and settings, against the local gateway over a
+// real PostgreSQL holding the project's schema. Two devices are two application states sharing
+// one phrase.
+
+#include "../../state/test_support.h"
+#include "../failing_store.h"
+
+#include "app_state.h"
+#include "backend/supabase/supabase.h"
+#include "custom_code/actions/cloud_sync.h"
+#include "gateway.h"
+#include "managers/app_helpers.h"
+#include "jwt.h"
+#include "pg_test_support.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace pelko::services;
+using pelko::pgtest::Connection;
+using pelko::pgtest::TestDatabase;
+using pelko::test::await;
+using Status = CloudSyncResult::Status;
+
+namespace {
+
+// Test discovery keeps one environment entry per suite (the cluster's state folder), so the
+// platform is chosen here, before main creates the application.
+const bool kOffscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
+
+const std::string kSecret = "cloud-sync-test-secret-32-characters";
+const QString kPhrase = QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow");
+const QString kAddress = QStringLiteral("bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu");
+
+ContactStructPtr contact(const QString &id, const QString &alias, const QString &address, bool addressDeleted = false)
+{
+    auto a = std::make_shared<ContactAddressStruct>();
+    a->setChain(Chains::Bitcoin).setAddress(address);
+    if (addressDeleted)
+        a->setDeleted(true);
+    auto c = std::make_shared<ContactStruct>();
+    c->setInternalId(id).setAlias(alias).setAddresses(QList<ContactAddressStructPtr>{a});
+    return c;
+}
+
+QStringList aliases(const QList<ContactStructPtr> &contacts)
+{
+    QStringList out;
+    for (const auto &c : contacts)
+        out.append(c->alias());
+    return out;
+}
+
+// One device: its own state and store, holding one wallet of the shared phrase.
+struct Device
+{
+    pelko::test::FailingStore store;
+    CVAppState state;
+    WalletStructPtr wallet = std::make_shared<WalletStruct>();
+
+    explicit Device(Fiats fiat, QList<ContactStructPtr> contacts = {}, const QString &address = kAddress)
+    {
+        await(state.initializePersistedState(&store));
+        auto account = std::make_shared<AccountStruct>();
+        account->setChain(Chains::Bitcoin).setAddress(address);
+        auto eth = std::make_shared<AccountStruct>();
+        eth->setChain(Chains::Ethereum).setAddress(QStringLiteral("0xabc"));
+        auto settings = std::make_shared<ConfigDataStruct>();
+        settings->setDefaultFiat(fiat);
+        wallet->setAlias(QStringLiteral("Main")).setAccounts(QList<AccountStructPtr>{eth, account});
+        wallet->setContacts(contacts).setSettings(settings);
+        state.setWallets({wallet});
+        state.setCurrentWalletIndex(0);
+        state.setCurrentWallet(wallet);
+    }
+    QString storedList() const { return store.entries.value(QStringLiteral("wallet")); }
+};
+
+class CloudSync : public ::testing::Test
+{
+protected:
+    TestDatabase db;
+    Connection admin{db.conninfo()};
+    std::unique_ptr<pelko::gateway::Gateway> gateway;
+    std::shared_ptr<SupabaseClient> client;
+    std::mutex callsMutex;
+    QStringList calls;  // the procedures and tables the gateway served, in order
+    int priceReloads = 0;
+    const QString walletId = hashAddressAsWalletId(kAddress);
+    const CloudSyncKeys keys = CloudSyncKeys::fromPhrase(kPhrase.toStdString());
+
+    void SetUp() override
+    {
+        pelko::test::watchSecret(kPhrase);
+        pelko::test::watchSecret(keys.ownerProof);
+        pelko::gateway::Options o;
+        o.conninfo = "host=" + pelko::pgtest::socketDir() + " dbname=" + db.name() + " user=authenticator";
+        o.jwtSecret = kSecret;
+        o.log = [this](const std::string &line) {
+            // "POST /rest/v1/rpc/name 200 ..." -> "name 200"
+            const QStringList parts = QString::fromStdString(line).split(u' ');
+            std::lock_guard lock(callsMutex);
+            if (parts.size() >= 3)
+                calls.append(parts[1].section(u'/', -1) + u' ' + parts[2]);
+        };
+        gateway = std::make_unique<pelko::gateway::Gateway>(o);
+        const int port = gateway->startInBackground(0);
+        const QString anonKey = QString::fromStdString(pelko::gateway::signJwt({{"role", "anon"}}, kSecret));
+        client = std::make_shared<SupabaseClient>(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), anonKey);
+        pelko::WalletServiceHooks::current().getFiatPrice = [this](QList<ChainDataStructPtr>) -> QCoro::Task<> {
+            ++priceReloads;
+            co_return;
+        };
+    }
+    void TearDown() override
+    {
+        pelko::WalletServiceHooks::current().getFiatPrice = {};
+        client.reset();
+        QCoreApplication::processEvents();
+        gateway->stop();
+    }
+
+    CloudSyncResult sync(Device &device, bool keepLocal = false, bool disableConfigs = false, bool disableContacts = false,
+                         bool activate = false)
+    {
+        return await(syncWalletConfigs(&device.state, kPhrase, keepLocal, disableConfigs, disableContacts, activate,
+                                       client.get()),
+                     20000);
+    }
+    QStringList takeCalls()
+    {
+        // The gateway logs after answering; let its last line arrive.
+        QCoreApplication::processEvents();
+        std::lock_guard lock(callsMutex);
+        return std::exchange(calls, {});
+    }
+
+    struct Row
+    {
+        SealedCopy copy;
+        bool ignoreConfigs = false, ignoreContacts = false;
+    };
+    std::optional<Row> row()
+    {
+        const auto r = admin.exec("select data, iv, tag, ignore_configs, ignore_contacts from wallet_configs where id = $1",
+                                  {walletId.toStdString()});
+        EXPECT_TRUE(r.ok) << r.message;
+        if (r.rows.empty())
+            return std::nullopt;
+        auto text = [&](int c) { return QString::fromStdString(r.at(0, c).value_or("")); };
+        return Row{{text(0), text(1), text(2)}, text(3) == u't', text(4) == u't'};
+    }
+    CloudPayload cloud() { return decodeCloudPayload(openCloudCopy(keys.key, row()->copy)); }
+};
+
+} // namespace
+
+TEST_F(CloudSync, FirstSyncOnlyAddsTheCopy)
+{
+    Device a(Fiats::EUR, {contact(QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("1A"))});
+    const CloudSyncResult result = sync(a);
+    EXPECT_EQ(result.status, Status::Synced) << result.message.toStdString();
+    EXPECT_TRUE(result.uploaded);
+    EXPECT_EQ(takeCalls(), (QStringList{QStringLiteral("getwalletconfigs 200"), QStringLiteral("addwalletconfigs 204")}));
+
+    const auto stored = row();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->copy.iv.size(), 24);
+    EXPECT_EQ(stored->copy.tag.size(), 32);
+    EXPECT_FALSE(stored->ignoreConfigs || stored->ignoreContacts);
+    const CloudPayload payload = cloud();
+    EXPECT_EQ(aliases(payload.contacts), QStringList{QStringLiteral("Ann")});
+    EXPECT_EQ(payload.settings->defaultFiat(), Fiats::EUR);
+    // Neither the address nor a readable contact reaches the backend.
+    EXPECT_FALSE(stored->copy.data.contains(QStringLiteral("416e6e")));  // "Ann"
+    EXPECT_EQ(admin.exec("select count(*) from wallet_configs where data like '%' || $1 || '%'", {kAddress.toStdString()}).at(0, 0), "0");
+
+    // The wallet list was stored with the wallet as it is now.
+    EXPECT_TRUE(a.storedList().contains(QStringLiteral("Ann")));
+    EXPECT_TRUE(a.wallet->cloudSynchronized());
+    EXPECT_EQ(priceReloads, 0);
+}
+
+TEST_F(CloudSync, ASecondDeviceTakesSettingsAndContactsAndReloadsPricesOnlyWhenTheFiatChanged)
+{
+    Device a(Fiats::EUR, {contact(QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("1A"))});
+    ASSERT_EQ(sync(a).status, Status::Synced);
+    takeCalls();
+
+    Device b(Fiats::USD, {contact(QStringLiteral("c2"), QStringLiteral("Bob"), QStringLiteral("1B"))});
+    const CloudSyncResult first = sync(b);
+    EXPECT_EQ(first.status, Status::Synced) << first.message.toStdString();
+    EXPECT_EQ(b.wallet->settings()->defaultFiat(), Fiats::EUR);
+    EXPECT_EQ(priceReloads, 1);
+    EXPECT_EQ(aliases(b.wallet->contacts()), (QStringList{QStringLiteral("Bob"), QStringLiteral("Ann")}));
+    // Bob was new to the copy: uploaded.
+    EXPECT_TRUE(first.uploaded);
+    EXPECT_EQ(aliases(cloud().contacts), (QStringList{QStringLiteral("Bob"), QStringLiteral("Ann")}));
+    EXPECT_EQ(takeCalls(), (QStringList{QStringLiteral("getwalletconfigs 200"), QStringLiteral("wallet_configs 200"),
+                                        QStringLiteral("updatewalletconfigs 204")}));
+
+    // Nothing changed since: no upload, the same fiat reloads nothing.
+    const SealedCopy before = row()->copy;
+    const CloudSyncResult again = sync(b);
+    EXPECT_EQ(again.status, Status::Synced);
+    EXPECT_FALSE(again.uploaded);
+    EXPECT_EQ(row()->copy.iv, before.iv);
+    EXPECT_EQ(priceReloads, 1);
+    EXPECT_EQ(takeCalls(), (QStringList{QStringLiteral("getwalletconfigs 200"), QStringLiteral("wallet_configs 200")}));
+
+    // The first device deletes an address: the deletion reaches the copy and then the second device.
+    a.wallet->setContacts(QList<ContactStructPtr>{contact(QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("1A"), true)});
+    EXPECT_TRUE(sync(a).uploaded);
+    sync(b);
+    ASSERT_EQ(b.wallet->contacts().size(), 2);
+    EXPECT_TRUE(b.wallet->contacts()[1]->addresses()[0]->deleted());
+}
+
+TEST_F(CloudSync, KeepLocalUploadsTheLocalSettings)
+{
+    Device a(Fiats::EUR);
+    sync(a);
+    Device b(Fiats::GBP);
+    const CloudSyncResult result = sync(b, /*keepLocal*/ true, false, false, /*activate*/ true);
+    EXPECT_EQ(result.status, Status::Synced);
+    EXPECT_TRUE(result.uploaded);
+    EXPECT_EQ(b.wallet->settings()->defaultFiat(), Fiats::GBP);
+    EXPECT_EQ(cloud().settings->defaultFiat(), Fiats::GBP);
+    EXPECT_EQ(priceReloads, 0);
+}
+
+TEST_F(CloudSync, DisablingCallsTheFlagsInOrderAndActivatingTurnsThemBack)
+{
+    Device a(Fiats::EUR, {contact(QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("1A"))});
+    sync(a);
+    takeCalls();
+
+    const CloudSyncResult off = sync(a, false, /*disableConfigs*/ true, /*disableContacts*/ true);
+    EXPECT_EQ(off.status, Status::Synced) << off.message.toStdString();
+    EXPECT_EQ(takeCalls(), (QStringList{QStringLiteral("getwalletconfigs 200"), QStringLiteral("wallet_configs 200"),
+                                        QStringLiteral("updatewalletconfigs 204"), QStringLiteral("ignorewalletconfigs 204"),
+                                        QStringLiteral("ignorewalletcontacts 204")}));
+    EXPECT_FALSE(a.wallet->syncConfigs());
+    EXPECT_FALSE(a.wallet->syncContacts());
+    EXPECT_FALSE(a.wallet->cloudSynchronized());
+    // The local data stays; the copy holds emptied parts.
+    EXPECT_EQ(aliases(a.wallet->contacts()), QStringList{QStringLiteral("Ann")});
+    EXPECT_EQ(a.wallet->settings()->defaultFiat(), Fiats::EUR);
+    EXPECT_TRUE(cloud().contacts.isEmpty());
+    EXPECT_EQ(*cloud().settings, ConfigDataStruct());
+    EXPECT_TRUE(row()->ignoreConfigs && row()->ignoreContacts);
+    const auto stored = await(pelko::getWallets(&a.state));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_FALSE(stored[0]->cloudSynchronized());
+    EXPECT_FALSE(stored[0]->syncContacts());
+
+    // Another device follows the cloud flags and takes nothing over.
+    Device b(Fiats::JPY, {contact(QStringLiteral("c2"), QStringLiteral("Bob"), QStringLiteral("1B"))});
+    sync(b);
+    EXPECT_FALSE(b.wallet->syncConfigs());
+    EXPECT_FALSE(b.wallet->syncContacts());
+    EXPECT_FALSE(b.wallet->cloudSynchronized());
+    EXPECT_EQ(b.wallet->settings()->defaultFiat(), Fiats::JPY);
+    takeCalls();
+
+    // Only one kind switched off: the wallet stays synchronised.
+    Device c(Fiats::EUR);
+    admin.exec("update wallet_configs set ignore_contacts = false where id = $1", {walletId.toStdString()});
+    sync(c);
+    EXPECT_FALSE(c.wallet->syncConfigs());
+    EXPECT_TRUE(c.wallet->syncContacts());
+    EXPECT_TRUE(c.wallet->cloudSynchronized());
+    takeCalls();
+
+    const CloudSyncResult on = sync(a, false, false, false, /*activate*/ true);
+    EXPECT_EQ(on.status, Status::Synced);
+    EXPECT_EQ(takeCalls(), (QStringList{QStringLiteral("getwalletconfigs 200"), QStringLiteral("wallet_configs 200"),
+                                        QStringLiteral("updatewalletconfigs 204"), QStringLiteral("ignorewalletcontacts 204"),
+                                        QStringLiteral("ignorewalletconfigs 204")}));
+    EXPECT_TRUE(a.wallet->syncConfigs() && a.wallet->syncContacts());
+    EXPECT_FALSE(row()->ignoreConfigs || row()->ignoreContacts);
+    EXPECT_EQ(aliases(cloud().contacts), QStringList{QStringLiteral("Ann")});
+}
+
+TEST_F(CloudSync, AWalletWithoutBitcoinAddressFetchesNothingButIsStored)
+{
+    for (const QString &address : {QString(), QStringLiteral("unused")}) {
+        Device d(Fiats::EUR, {contact(QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("1A"))}, address);
+        if (!address.isEmpty())
+            d.wallet->setAccounts(QList<AccountStructPtr>{d.wallet->accounts().first()});  // Ethereum only
+        const CloudSyncResult result = sync(d);
+        EXPECT_EQ(result.status, Status::Failed);
+        EXPECT_FALSE(result.uploaded);
+        EXPECT_TRUE(takeCalls().isEmpty());
+        EXPECT_TRUE(d.storedList().contains(QStringLiteral("Ann")));
+    }
+    // No row filed under the hash of the empty text.
+    EXPECT_EQ(admin.exec("select count(*) from wallet_configs").at(0, 0), "0");
+}
+
+TEST_F(CloudSync, AFailedReadNeverOverwritesTheCopy)
+{
+    Device a(Fiats::EUR, {contact(QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("1A"))});
+    sync(a);
+    const SealedCopy original = row()->copy;
+
+    // A device with a contact the copy lacks would normally upload.
+    auto check = [&](const char *name, Device &d) {
+        const CloudSyncResult result = sync(d);
+        EXPECT_EQ(result.status, Status::Failed) << name;
+        EXPECT_FALSE(result.uploaded) << name;
+        EXPECT_EQ(row()->copy.data, original.data) << name;
+        EXPECT_EQ(d.wallet->settings()->defaultFiat(), Fiats::USD) << name;
+        EXPECT_EQ(aliases(d.wallet->contacts()), QStringList{QStringLiteral("Bob")}) << name;
+        EXPECT_TRUE(d.storedList().contains(QStringLiteral("Bob"))) << name;
+    };
+
+    // The flag select fails.
+    {
+        Device b(Fiats::USD, {contact(QStringLiteral("c2"), QStringLiteral("Bob"), QStringLiteral("1B"))});
+        ASSERT_TRUE(admin.script("revoke select on wallet_configs from anon").ok);
+        check("flag select refused", b);
+        ASSERT_TRUE(admin.script("grant select on wallet_configs to anon").ok);
+    }
+    // The backend is down from the start.
+    {
+        Device b(Fiats::USD, {contact(QStringLiteral("c2"), QStringLiteral("Bob"), QStringLiteral("1B"))});
+        auto saved = client;
+        client = std::make_shared<SupabaseClient>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("k"));
+        check("backend down", b);
+        client = saved;
+    }
+    // The tag was tampered with.
+    {
+        admin.exec("update wallet_configs set tag = $2 where id = $1",
+                   {walletId.toStdString(), (QString(31, u'0') + u'1').toStdString()});
+        const SealedCopy tampered = row()->copy;
+        Device b(Fiats::USD, {contact(QStringLiteral("c2"), QStringLiteral("Bob"), QStringLiteral("1B"))});
+        const CloudSyncResult result = sync(b);
+        EXPECT_EQ(result.status, Status::Failed);
+        EXPECT_FALSE(result.uploaded);
+        EXPECT_EQ(row()->copy.tag, tampered.tag);
+        EXPECT_EQ(aliases(b.wallet->contacts()), QStringList{QStringLiteral("Bob")});
+
+        // Only the user's explicit choice replaces a copy that cannot be read.
+        const CloudSyncResult replaced = sync(b, false, false, false, /*activate*/ true);
+        EXPECT_EQ(replaced.status, Status::Synced) << replaced.message.toStdString();
+        EXPECT_TRUE(replaced.uploaded);
+        EXPECT_EQ(aliases(cloud().contacts), QStringList{QStringLiteral("Bob")});
+    }
+}
+
+TEST_F(CloudSync, WritesWithoutTheOwnerProofAreRefused)
+{
+    Device a(Fiats::EUR, {contact(QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("1A"))});
+    sync(a);
+    const SealedCopy original = row()->copy;
+
+    // Someone who knows the address but not the phrase.
+    for (const QJsonValue &proof : {QJsonValue(), QJsonValue(QString(64, u'b'))}) {
+        QJsonObject args{{QStringLiteral("update_id"), walletId}, {QStringLiteral("update_data"), QStringLiteral("00")},
+                         {QStringLiteral("update_iv"), QString(24, u'0')}, {QStringLiteral("update_tag"), QString(32, u'0')}};
+        if (!proof.isNull())
+            args.insert(QStringLiteral("update_owner_proof"), proof);
+        EXPECT_THROW(await(client->rpc(QStringLiteral("updatewalletconfigs"), args)), WalletConfigOwnerError);
+        QJsonObject flag{{QStringLiteral("update_id"), walletId}, {QStringLiteral("update_value"), true}};
+        EXPECT_THROW(await(client->rpc(QStringLiteral("ignorewalletconfigs"), flag)), WalletConfigOwnerError);
+    }
+    EXPECT_EQ(row()->copy.data, original.data);
+    EXPECT_FALSE(row()->ignoreConfigs);
+
+    // A copy bound to another owner (created first by someone else with a readable replay of
+    // ours): the sync says so and keeps the local data.
+    ASSERT_TRUE(admin.script("update pelko_private.wallet_config_owners set proof_hash = "
+                             "pelko_private.proof_hash(repeat('c', 64))").ok);
+    a.wallet->setContacts(QList<ContactStructPtr>{contact(QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("1A")),
+                                                  contact(QStringLiteral("c3"), QStringLiteral("Cid"), QStringLiteral("1C"))});
+    const CloudSyncResult result = sync(a);
+    EXPECT_EQ(result.status, Status::OwnerConflict);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("another owner proof"))) << result.message.toStdString();
+    EXPECT_EQ(row()->copy.data, original.data);
+    EXPECT_EQ(aliases(a.wallet->contacts()), (QStringList{QStringLiteral("Cid"), QStringLiteral("Ann")}));
+    EXPECT_TRUE(a.storedList().contains(QStringLiteral("Cid")));
+}
+
+TEST_F(CloudSync, SyncsNeverInterleaveAndApplyOnlyToTheirWallet)
+{
+    // Two syncs started together: without one lock both would find no copy and both add it.
+    Device a(Fiats::EUR, {contact(QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("1A"))});
+    Device b(Fiats::EUR, {contact(QStringLiteral("c2"), QStringLiteral("Bob"), QStringLiteral("1B"))});
+    std::optional<CloudSyncResult> ra, rb;
+    auto run = [&](Device &d, std::optional<CloudSyncResult> &out) -> QCoro::Task<> {
+        out = co_await syncWalletConfigs(&d.state, kPhrase, false, false, false, false, client.get());
+    };
+    auto ta = run(a, ra);
+    auto tb = run(b, rb);
+    ASSERT_TRUE(pelko::test::waitUntil([&] { return ra && rb; }, 20000));
+    EXPECT_EQ(ra->status, Status::Synced) << ra->message.toStdString();
+    EXPECT_EQ(rb->status, Status::Synced) << rb->message.toStdString();
+    EXPECT_EQ(aliases(cloud().contacts), (QStringList{QStringLiteral("Bob"), QStringLiteral("Ann")}));
+
+    // The wallet leaves the list while its sync runs: nothing more is applied or written.
+    Device c(Fiats::USD, {contact(QStringLiteral("c3"), QStringLiteral("Cid"), QStringLiteral("1C"))});
+    std::optional<CloudSyncResult> rc;
+    auto tc = run(c, rc);
+    const WalletStructPtr gone = c.wallet;
+    c.state.setWallets({});
+    c.state.setCurrentWallet(nullptr);
+    ASSERT_TRUE(pelko::test::waitUntil([&] { return bool(rc); }, 20000));
+    EXPECT_EQ(rc->status, Status::WalletChanged);
+    EXPECT_EQ(gone->settings()->defaultFiat(), Fiats::USD);
+    EXPECT_EQ(aliases(gone->contacts()), QStringList{QStringLiteral("Cid")});
+    EXPECT_EQ(aliases(cloud().contacts), (QStringList{QStringLiteral("Bob"), QStringLiteral("Ann")}));
+    EXPECT_TRUE(c.storedList().isEmpty());
+}
+
+TEST_F(CloudSync, AFailedPriceReloadKeepsTheSyncGoing)
+{
+    Device a(Fiats::EUR);
+    sync(a);
+    pelko::WalletServiceHooks::current().getFiatPrice = [](QList<ChainDataStructPtr>) -> QCoro::Task<> {
+        throw std::runtime_error("market data unreachable");
+        co_return;
+    };
+    Device b(Fiats::USD, {contact(QStringLiteral("c2"), QStringLiteral("Bob"), QStringLiteral("1B"))});
+    const CloudSyncResult result = sync(b);
+    EXPECT_EQ(result.status, Status::Synced) << result.message.toStdString();
+    EXPECT_EQ(b.wallet->settings()->defaultFiat(), Fiats::EUR);
+    EXPECT_TRUE(result.uploaded);
+    EXPECT_EQ(aliases(cloud().contacts), QStringList{QStringLiteral("Bob")});
+}
