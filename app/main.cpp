@@ -12,6 +12,7 @@
 #include "custom_code/actions/password_records.h"
 #include "managers/app_helpers.h"
 #include "pages/load/state_load_services.h"
+#include "pages/onboarding/onboarding_services.h"
 #include "platform/file_picker.h"
 
 #include <QGuiApplication>
@@ -63,6 +64,10 @@ int main(int argc, char *argv[])
     static OverlayToastService toasts;
     pelko::ToastService::install(&toasts);
     pelko::setCurrentLocationProvider([] { return QUrl(CVRouter::instance()->currentAddress()); });
+    // The onboarding screens' facilities. The price refresh goes through the wallet-service hooks;
+    // the cloud sync is wired here once it exists.
+    OnboardingServices::current().clipboard = context.services().clipboard.get();
+    OnboardingServices::current().biometricStore = context.services().biometricStore.get();
     auto load = std::make_shared<StateLoadServices>(state);
     LoadModel::setServices(load);
 

@@ -49,7 +49,20 @@ Item {
         0xF00C: { stroke: "M4 12.5l5 5L20 6.5", width: 3.2 },
         // small arrow up (ascending) and down (descending)
         0xE90C: { fill: "M12 3l8 10h-5v8h-6v-8H4z" },
-        0xE90B: { fill: "M12 21l8-10h-5V3h-6v8H4z" }
+        0xE90B: { fill: "M12 21l8-10h-5V3h-6v8H4z" },
+        // eye (text shown) and eye struck through (text hidden)
+        0xE8F4: { stroke: "M2 12c2.5-4.5 6-7 10-7s7.5 2.5 10 7c-2.5 4.5-6 7-10 7s-7.5-2.5-10-7z M9 12a3 3 0 1 0 6 0a3 3 0 1 0-6 0z", width: 2 },
+        0xE8F5: { stroke: "M2 12c2.5-4.5 6-7 10-7s7.5 2.5 10 7c-2.5 4.5-6 7-10 7s-7.5-2.5-10-7z M9 12a3 3 0 1 0 6 0a3 3 0 1 0-6 0z M3 3l18 18", width: 2 },
+        // warning triangle
+        0xE002: { fill: "M12 2.5l10.5 18.5h-21z M11 9h2v6h-2z M11 16.5h2v2h-2z", oddEven: true },
+        // exclamation mark in a circle, outlined
+        0xE000: { stroke: "M2 12a10 10 0 1 0 20 0a10 10 0 1 0-20 0z M12 7v6 M12 16.4v0.6", width: 2 },
+        // lock
+        0xE897: { stroke: "M5 11h14v10h-14z M8 11V7.5a4 4 0 0 1 8 0V11", width: 2 },
+        // question mark in a circle
+        0xE887: { stroke: "M2 12a10 10 0 1 0 20 0a10 10 0 1 0-20 0z M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-0.7 0.4-1 0.9-1 1.7v0.5 M12 17v0.5", width: 2 },
+        // fingerprint
+        0xE90D: { stroke: "M5 10a7 7 0 0 1 14 0v2 M8 20c-0.7-1.7-1-3.8-1-8a5 5 0 0 1 10 0v3 M12 12c0 4 0.5 6.5 1.5 9 M10 12a2 2 0 0 1 4 0c0 3 0.3 5 1 7 M17 18c0.4 1 0.8 1.8 1.3 2.5", width: 1.6 }
     })
     readonly property var spec: glyphs[glyph] || glyphs[0x21]
 

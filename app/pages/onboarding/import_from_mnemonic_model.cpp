@@ -1,0 +1,174 @@
+#include "pages/onboarding/import_from_mnemonic_model.h"
+
+#include "app_state.h"
+#include "corvane/async/detached.h"
+#include "corvane/nav/router.h"
+#include "custom_code/actions/recovery_phrase.h"
+#include "custom_code/actions/secret_text.h"
+#include "pages/onboarding/derivate_model.h"
+#include "pages/onboarding/onboarding_services.h"
+
+#include <QPointer>
+
+namespace {
+constexpr int kPhraseDebounceMs = 500;
+constexpr int kAliasDebounceMs = 200;
+} // namespace
+
+ImportFromMnemonicModel::ImportFromMnemonicModel(QObject *parent)
+    : CorvaneModel(parent),
+      m_phrase(new CVTextController(this)),
+      m_alias(new CVTextController(this)),
+      m_phraseFocus(new CVFocusNode(this)),
+      m_aliasFocus(new CVFocusNode(this))
+{
+}
+
+void ImportFromMnemonicModel::initState(QObject *context)
+{
+    m_topBar = createModel<TopBarModel>(context, this);
+}
+
+void ImportFromMnemonicModel::dispose()
+{
+    CorvaneClock::instance()->cancel(m_phraseDebounce);
+    CorvaneClock::instance()->cancel(m_aliasDebounce);
+    ++m_checkGeneration;
+    pelko::services::wipeText(m_newWalletPassword);
+    QString phrase = m_phrase->text();
+    m_phrase->setText(QString());
+    pelko::services::wipeText(phrase);
+}
+
+int ImportFromMnemonicModel::pageTopMargin() const
+{
+    return OnboardingServices::current().appState()->pageTopMargin();
+}
+
+QCoro::QmlTask ImportFromMnemonicModel::start()
+{
+    if (m_started)
+        return []() -> QCoro::Task<> { co_return; }();
+    m_started = true;
+    return startTask(QPointer<ImportFromMnemonicModel>(this));
+}
+
+QCoro::Task<> ImportFromMnemonicModel::startTask(QPointer<ImportFromMnemonicModel> self)
+{
+    CVAppState *state = OnboardingServices::current().appState();
+    if (state->tempPassword().isEmpty()) {
+        CVPending *info = showInfoDialog(QStringLiteral("Error"), kNoPassword);
+        co_await CVPending::wait(info);
+        CVRouter::instance()->pushNamed(QStringLiteral("Load"));
+        co_return;
+    }
+    // The page keeps the password until it has built the wallet or closes.
+    self->m_newWalletPassword = state->tempPassword();
+    QString waiting = state->tempPassword();
+    state->setTempPassword(QString());
+    pelko::services::wipeText(waiting);
+    self->refresh();
+}
+
+void ImportFromMnemonicModel::mnemonicEdited(const QString &text)
+{
+    m_phrase->setText(text);
+    if (!m_mnemonicError.isEmpty() && !text.isEmpty()) {
+        m_mnemonicError.clear();
+        refresh();
+    }
+    CorvaneClock::instance()->cancel(m_phraseDebounce);
+    m_phraseDebounce = CorvaneClock::instance()->singleShot(kPhraseDebounceMs, this, [this] {
+        corvane::async::runDetached(checkPhrase(QPointer<ImportFromMnemonicModel>(this), ++m_checkGeneration),
+                                    corvane::async::logErrorSink(QStringLiteral("Phrase check failed: ")));
+    });
+}
+
+// Only the latest check applies: an earlier one that answers late is dropped.
+QCoro::Task<> ImportFromMnemonicModel::checkPhrase(QPointer<ImportFromMnemonicModel> self, int generation)
+{
+    const bool valid = co_await pelko::services::validateMnemonic(self->m_phrase->text().trimmed());
+    if (!self || generation != self->m_checkGeneration)
+        co_return;
+    self->m_mnemonicCheckResult = valid;
+    self->m_isValidMnemonic = valid;
+    self->safeSetState();
+}
+
+void ImportFromMnemonicModel::aliasEdited(const QString &text)
+{
+    m_alias->setText(text);
+    CorvaneClock::instance()->cancel(m_aliasDebounce);
+    m_aliasDebounce = CorvaneClock::instance()->singleShot(kAliasDebounceMs, this, [this] {
+        m_aliasCheckResult = m_alias->text().size() > 2;
+        m_isValidAlias = *m_aliasCheckResult;
+        safeSetState();
+    });
+}
+
+QCoro::QmlTask ImportFromMnemonicModel::validate()
+{
+    return build(QPointer<ImportFromMnemonicModel>(this), true);
+}
+
+QCoro::QmlTask ImportFromMnemonicModel::aliasSubmitted()
+{
+    return build(QPointer<ImportFromMnemonicModel>(this), false);
+}
+
+QCoro::Task<> ImportFromMnemonicModel::build(QPointer<ImportFromMnemonicModel> self, bool goHome)
+{
+    if (!self || self->m_busy)
+        co_return;
+    if (self->m_phrase->text().isEmpty()) {
+        self->m_mnemonicError = kEmptyPhrase;
+        self->refresh();
+        co_return;
+    }
+    if (goHome && !self->validateEnabled())
+        co_return;
+    if (!goHome && !self->m_isValidMnemonic)
+        co_return;
+    if (self->m_built) {
+        // Built already (by the alias field's send key): nothing is built twice.
+        if (goHome)
+            CVRouter::instance()->goNamed(QStringLiteral("Home"));
+        co_return;
+    }
+    if (self->m_newWalletPassword.isEmpty())
+        co_return;
+    self->m_busy = true;
+    // The phrase as it is in the field now, checked again: the last check may be up to 500 ms old.
+    QString phrase = self->m_phrase->text().trimmed();
+    const bool valid = co_await pelko::services::validateMnemonic(phrase);
+    if (!self) {
+        pelko::services::wipeText(phrase);
+        co_return;
+    }
+    if (!valid) {
+        self->m_busy = false;
+        self->m_mnemonicCheckResult = false;
+        self->m_isValidMnemonic = false;
+        self->safeSetState();
+        pelko::services::wipeText(phrase);
+        co_return;
+    }
+    DerivateJob job;
+    job.words = phrase.split(QLatin1Char(' '));
+    pelko::services::wipeText(phrase);
+    job.alias = self->m_alias->text();
+    job.password = self->m_newWalletPassword;
+    const bool built = co_await DerivateModel::buildWallet(std::move(job));
+    if (!self)
+        co_return;
+    self->m_busy = false;
+    if (!built) {
+        self->safeSetState();
+        co_return;
+    }
+    self->m_built = true;
+    pelko::services::wipeText(self->m_newWalletPassword);
+    self->safeSetState();
+    if (goHome)
+        CVRouter::instance()->goNamed(QStringLiteral("Home"));
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+// Shows the privacy-policy sheet (accepting form) until the policy has been accepted; waits for it.
+QCoro::Task<> privacyPolicyCheck();
+// Decides whether the wallet being set up gets biometric unlock: on when the biometric setting is
+// on; otherwise off, and offered in a dialog where the platform supports it.
+QCoro::Task<> enableBiometricsCheck();

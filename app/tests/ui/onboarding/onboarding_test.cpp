@@ -1,0 +1,552 @@
+// The onboarding screens on the phone layout, through the real application with a fresh memory
+// secure store and fixture chains.
+
+#include "ui_harness.h"
+
+#include "app_state.h"
+#include "corvane/async/detached.h"
+#include "corvane/nav/router.h"
+#include "corvane/theme/corvane_theme.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/wallet_keystore.h"
+#include "managers/app_helpers.h"
+#include "pages/onboarding/derivate_model.h"
+#include "pages/onboarding/mnemonic_info_model.h"
+#include "pages/onboarding/onboarding_flows.h"
+#include "pages/onboarding/onboarding_services.h"
+#include "pages/onboarding/privacy_policy_model.h"
+#include "pages/onboarding/setup_password_model.h"
+#include "platform/clipboard.h"
+#include "platform/deployment.h"
+#include "platform/fakes/memory_secure_store.h"
+
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+// A store whose writes of chosen keys fail.
+class FailingStore : public pelko::platform::MemorySecureStore
+{
+public:
+    QMap<QString, int> failWrites;
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        if (failWrites.value(key) > 0) {
+            --failWrites[key];
+            throw pelko::platform::SecureStoreError(QStringLiteral("write of \"%1\" failed").arg(key));
+        }
+        co_await MemorySecureStore::write(key, value);
+    }
+};
+
+QStringList &logLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    logLines() << message;
+}
+
+QJsonObject chainlibFixture(const QString &relative)
+{
+    QFile file(QStringLiteral(PELKO_CHAINLIB_PEERS_DIR "/") + relative);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing fixture " + relative.toStdString());
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+ChainDataStructPtr chain(const char *factory, Chains id)
+{
+    auto c = std::make_shared<ChainDataStruct>();
+    c->setFactoryName(QString::fromLatin1(factory));
+    c->setId(id);
+    return c;
+}
+
+template<typename T>
+T awaitTask(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+class OnboardingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        logLines().clear();
+        m_previousHandler = qInstallMessageHandler(captureLog);
+        const pelko::Deployment defaults;
+        state.applyDeployment(defaults);
+        pelko::services::ChainGateway::configure(pelko::services::ChainGateway::settingsFromDeployment(defaults));
+        QCoro::waitFor(state.initializePersistedState(&store));
+        state.setSupportedChains({chain("bitcoin", Chains::Bitcoin), chain("ethereum", Chains::Ethereum),
+                                  chain("solana", Chains::Solana), chain("thor", Chains::Rune)});
+        auto &services = OnboardingServices::current();
+        services = OnboardingServices{};
+        services.state = &state;
+        services.clipboard = &clipboard;
+        services.getFiatPrice = [this](QList<ChainDataStructPtr> chains) -> QCoro::Task<> {
+            ++priceCalls;
+            pricedChains = int(chains.size());
+            if (failPrices)
+                throw std::runtime_error("market data unreachable");
+            co_return;
+        };
+        services.syncWalletConfigs = [this](QString) -> QCoro::Task<> {
+            ++syncCalls;
+            co_return;
+        };
+    }
+
+    void TearDown() override
+    {
+        harness.reset();
+        OnboardingServices::current() = OnboardingServices{};
+        pelko::services::ChainGateway::configure({});
+        qInstallMessageHandler(m_previousHandler);
+    }
+
+    UiHarness &ui()
+    {
+        if (!harness)
+            harness = std::make_unique<UiHarness>();
+        return *harness;
+    }
+
+    QString text(const QString &objectName)
+    {
+        QQuickItem *item = ui().find(objectName);
+        return item ? item->property("text").toString() : QString();
+    }
+
+    // Replaces the field's text by typing, as a user would.
+    void retype(const QString &objectName, const QString &value)
+    {
+        QQuickItem *item = ui().find(objectName);
+        ASSERT_NE(item, nullptr) << objectName.toStdString();
+        item->forceActiveFocus();
+        QTest::keyClick(ui().window(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(ui().window(), Qt::Key_Backspace);
+        for (QChar c : value)
+            QTest::keyClick(ui().window(), c.toLatin1());
+        ui().processEvents(10);
+    }
+
+    bool buttonEnabled(const QString &objectName)
+    {
+        QQuickItem *item = ui().find(objectName);
+        return item && item->property("actionEnabled").toBool();
+    }
+
+    // Moves the manual clock while real work (derivation on workers) goes on.
+    bool settleUntil(const std::function<bool()> &pred, int ms = 30000)
+    {
+        return ui().waitUntil([&] {
+            ui().advance(100);
+            return pred();
+        }, ms);
+    }
+
+    QString topRoute() { return CVRouter::instance()->topRouteName(); }
+
+    // With PELKO_ONBOARDING_SHOTS set to a folder, pictures of the window at both sizes and in both
+    // themes, for looking at the screens.
+    void shot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("PELKO_ONBOARDING_SHOTS");
+        if (dir.isEmpty())
+            return;
+        const QSize sizes[] = {{390, 844}, {1280, 800}};
+        for (const QSize &size : sizes) {
+            ui().window()->resize(size);
+            for (const auto mode : {CorvaneTheme::Light, CorvaneTheme::Dark}) {
+                CorvaneTheme::instance()->setThemeMode(mode);
+                ui().processEvents(350);
+                ui().grab(QStringLiteral("%1/%2-%3x%4-%5.png").arg(dir, name).arg(size.width()).arg(size.height())
+                              .arg(mode == CorvaneTheme::Dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
+        }
+        ui().window()->resize(390, 844);
+        CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
+        ui().processEvents(350);
+    }
+
+    FailingStore store;
+    CVAppState state;
+    pelko::platform::MemoryClipboard clipboard;
+    int priceCalls = 0;
+    int pricedChains = 0;
+    int syncCalls = 0;
+    bool failPrices = false;
+    std::unique_ptr<UiHarness> harness;
+
+private:
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+TEST(PasswordRule, ExactlyAsItsPattern)
+{
+    struct Case { const char *password; bool passes; };
+    const Case cases[] = {
+        {"Abcdef1!", true},     // exactly 8
+        {"abcdef1!", false},    // no upper-case letter
+        {"ABCDEF1!", false},    // no lower-case letter
+        {"Abcdefg!", false},    // no digit
+        {"Abcdefg1", false},    // no symbol
+        {"Abcde1!", false},     // 7
+        {"Abcdef 1", true},     // a blank is a symbol
+        {"Abcdef%1", true},
+        {"Abcdéf1x", true},     // a non-ASCII letter is a symbol too
+        {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SetupPasswordModel::passwordPassesRule(QString::fromUtf8(c.password)), c.passes) << c.password;
+}
+
+TEST_F(OnboardingTest, CreateOnThePhone)
+{
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("/setupPassword?setupNewWallet=true"), 390, 844));
+    ASSERT_EQ(topRoute(), QStringLiteral("SetupPassword"));
+
+    // The privacy-policy check, as the wallet menu runs it.
+    bool checked = false;
+    corvane::async::runDetached([](bool *done) -> QCoro::Task<> {
+        co_await privacyPolicyCheck();
+        *done = true;
+    }(&checked), corvane::async::logErrorSink({}));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("acceptButton")));
+    shot(QStringLiteral("privacy"));
+    ASSERT_TRUE(ui().click(QStringLiteral("acceptButton")));
+    ASSERT_TRUE(ui().waitUntil([&] { return checked; }));
+    ui().advance(400);
+    shot(QStringLiteral("password-empty"));
+    EXPECT_TRUE(state.hasAcceptedPrivacyPolicy());
+
+    // Step 1: too short, then a missing class, then a good one.
+    retype(QStringLiteral("passwordFieldInput"), QStringLiteral("abc"));
+    ui().advance(200);
+    ui().click(QStringLiteral("continueButton"));
+    ui().processEvents();
+    EXPECT_EQ(text(QStringLiteral("passwordErrorText")), SetupPasswordModel::kTooShort);
+    shot(QStringLiteral("password-too-short"));
+    EXPECT_FALSE(buttonEnabled(QStringLiteral("continueButton")));
+    retype(QStringLiteral("passwordFieldInput"), QStringLiteral("abcdefgh"));
+    ui().advance(200);
+    EXPECT_TRUE(buttonEnabled(QStringLiteral("continueButton")));
+    ui().click(QStringLiteral("continueButton"));
+    ui().processEvents();
+    EXPECT_EQ(text(QStringLiteral("passwordErrorText")), SetupPasswordModel::kMissingClass);
+    shot(QStringLiteral("password-missing-class"));
+    const QString password = QStringLiteral("Abcdef1!");
+    retype(QStringLiteral("passwordFieldInput"), password);
+    ui().advance(200);
+    ui().click(QStringLiteral("continueButton"));
+    ui().processEvents();
+    ASSERT_TRUE(ui().find(QStringLiteral("confirmPasswordFieldInput")));
+
+    // Step 2: a wrong repetition, then the right one.
+    retype(QStringLiteral("confirmPasswordFieldInput"), QStringLiteral("Abcdef1?"));
+    ui().advance(200);
+    ui().click(QStringLiteral("continueButton"));
+    ui().processEvents();
+    EXPECT_EQ(text(QStringLiteral("passwordErrorText")), QStringLiteral("Passwords do not match. Please try again."));
+    shot(QStringLiteral("password-mismatch"));
+    retype(QStringLiteral("confirmPasswordFieldInput"), password);
+    ui().advance(200);
+    ui().click(QStringLiteral("continueButton"));
+    ASSERT_TRUE(ui().waitUntil([&] { return topRoute() == QStringLiteral("NewMnemonic"); }));
+    EXPECT_FALSE(CVRouter::instance()->currentAddress().contains(password));
+
+    // The safety notice counts down on the manual clock.
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("mnemonicInfoContinue")));
+    ui().processEvents();
+    auto caption = [&] {
+        QQuickItem *button = ui().find(QStringLiteral("mnemonicInfoContinue"));
+        return button ? button->property("text").toString() : QString();
+    };
+    ASSERT_TRUE(ui().waitUntil([&] { return caption() == QStringLiteral("Wait 10s to continue"); }));
+    EXPECT_FALSE(buttonEnabled(QStringLiteral("mnemonicInfoContinue")));
+    shot(QStringLiteral("notice-counting"));
+    for (int s = 9; s >= 1; --s) {
+        ui().advance(1000);
+        EXPECT_EQ(caption(), QStringLiteral("Wait %1s to continue").arg(s));
+    }
+    ui().advance(1000);
+    EXPECT_EQ(caption(), QStringLiteral("Continue"));
+    shot(QStringLiteral("notice-ready"));
+    ASSERT_TRUE(ui().click(QStringLiteral("mnemonicInfoContinue")));
+    ui().advance(400);
+    EXPECT_EQ(CVRouter::instance()->topKind(), CVRouter::Page);
+
+    // 24 pills; copy puts the words on the clipboard.
+    ASSERT_TRUE(ui().find(QStringLiteral("pill_24")));
+    shot(QStringLiteral("phrase"));
+    // Learn more opens its sheet; its close button closes it.
+    QObject *phraseModel = ui().find(QStringLiteral("newMnemonicPage"))->property("nm").value<QObject *>();
+    ASSERT_NE(phraseModel, nullptr);
+    QMetaObject::invokeMethod(phraseModel, "learnMore");
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("learnMoreClose")));
+    shot(QStringLiteral("learn-more"));
+    ui().click(QStringLiteral("learnMoreClose"));
+    ui().advance(400);
+    EXPECT_EQ(CVRouter::instance()->topKind(), CVRouter::Page);
+    EXPECT_FALSE(ui().find(QStringLiteral("pill_25")));
+    ui().click(QStringLiteral("copyButton"));
+    ASSERT_TRUE(clipboard.content.has_value());
+    const QString phrase = *clipboard.content;
+    EXPECT_EQ(phrase.split(QLatin1Char(' ')).size(), 24);
+    EXPECT_EQ(phrase, phrase.trimmed());
+
+    // No alias: the message and nothing else.
+    ui().click(QStringLiteral("continueButton"));
+    ui().processEvents();
+    EXPECT_EQ(text(QStringLiteral("aliasError")), QStringLiteral("Give your wallet an alias"));
+    shot(QStringLiteral("phrase-alias-error"));
+    EXPECT_EQ(CVRouter::instance()->topKind(), CVRouter::Page);
+
+    retype(QStringLiteral("aliasFieldInput"), QStringLiteral("Main"));
+    ui().click(QStringLiteral("continueButton"));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("derivateTitle")));
+    EXPECT_EQ(text(QStringLiteral("derivateTitle")), QStringLiteral("Creating your wallet"));
+    shot(QStringLiteral("building"));
+    ASSERT_TRUE(settleUntil([&] { return topRoute() == QStringLiteral("Home"); }));
+
+    // The stores.
+    const auto wallets = awaitTask(pelko::getWallets(&state));
+    ASSERT_EQ(wallets.size(), 1);
+    EXPECT_EQ(wallets[0]->alias(), QStringLiteral("Main"));
+    EXPECT_EQ(wallets[0]->accounts().size(), 4);
+    const auto decrypted = awaitTask(pelko::services::getMnemonicFromKeystore(&state, password));
+    ASSERT_TRUE(decrypted.has_value());
+    EXPECT_EQ(*decrypted, phrase);
+    const QStringList words = phrase.split(QLatin1Char(' '));
+    const QString fragment = words.mid(0, 3).join(QLatin1Char(' '));
+    for (auto it = store.entries.cbegin(); it != store.entries.cend(); ++it) {
+        EXPECT_FALSE(it.value().contains(fragment)) << it.key().toStdString();
+        EXPECT_FALSE(it.value().contains(password)) << it.key().toStdString();
+    }
+    for (const QString &line : logLines())
+        EXPECT_FALSE(line.contains(fragment) || line.contains(password)) << line.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(store.entries.value(QStringLiteral("password")).toUtf8()).array().size(), 1);
+    EXPECT_TRUE(state.hasSetupWallet());
+    EXPECT_TRUE(state.isUnlocked());
+    EXPECT_TRUE(state.tempPassword().isEmpty());
+    EXPECT_EQ(priceCalls, 1);
+    EXPECT_EQ(pricedChains, 4);
+    EXPECT_EQ(syncCalls, 1);
+}
+
+class ImportTest : public OnboardingTest
+{
+protected:
+    void openImportPage()
+    {
+        state.setTempPassword(QStringLiteral("Abcdef1!"));
+        ASSERT_TRUE(ui().mountRoute(QStringLiteral("ImportFromMnemonic"), 390, 844));
+        ui().processEvents(50);
+    }
+    void typePhrase(const QString &phrase)
+    {
+        QQuickItem *area = ui().find(QStringLiteral("mnemonicInput"));
+        ASSERT_NE(area, nullptr);
+        area->setProperty("text", phrase);
+        ui().advance(500);
+        ASSERT_TRUE(ui().waitUntil([&] { return ui().find(QStringLiteral("mnemonicCheckText")) != nullptr; }));
+    }
+    const QString kVector = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+};
+
+TEST_F(ImportTest, ImportOnThePhoneDerivesThePeersAddresses)
+{
+    openImportPage();
+    EXPECT_TRUE(state.tempPassword().isEmpty()) << "the page holds the password now";
+    EXPECT_FALSE(buttonEnabled(QStringLiteral("validateButton")));
+    EXPECT_FALSE(ui().find(QStringLiteral("mnemonicCheckText"))) << "no line before the first check";
+
+    // One changed word fails the checksum.
+    typePhrase(QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon"));
+    EXPECT_EQ(text(QStringLiteral("mnemonicCheckText")), QStringLiteral("Invalid Secret Phrase"));
+    shot(QStringLiteral("import-invalid"));
+    typePhrase(QStringLiteral("  \n") + kVector + QStringLiteral(" \n"));
+    ASSERT_TRUE(ui().waitUntil([&] { return text(QStringLiteral("mnemonicCheckText")) == QStringLiteral("Valid Secret Phrase"); }));
+
+    retype(QStringLiteral("aliasFieldInput"), QStringLiteral("ab"));
+    ui().advance(200);
+    EXPECT_FALSE(buttonEnabled(QStringLiteral("validateButton")));
+    retype(QStringLiteral("aliasFieldInput"), QStringLiteral("abc"));
+    ui().advance(200);
+    ASSERT_TRUE(buttonEnabled(QStringLiteral("validateButton")));
+    shot(QStringLiteral("import-valid"));
+    ui().click(QStringLiteral("validateButton"));
+    ASSERT_TRUE(settleUntil([&] { return topRoute() == QStringLiteral("Home"); }));
+    EXPECT_EQ(CVRouter::instance()->depth(), 2) << "the home page replaced the stack";
+
+    const auto btc = chainlibFixture(QStringLiteral("bitcoin/fixtures/bitcoin.json"))[QStringLiteral("keys")].toArray()[0].toObject();
+    ASSERT_EQ(btc[QStringLiteral("phrase")].toString(), kVector);
+    QString evm;
+    for (const auto &k : chainlibFixture(QStringLiteral("evm/fixtures/fixtures.json"))[QStringLiteral("keys")].toArray())
+        if (k[QStringLiteral("phrase")] == kVector)
+            evm = k[QStringLiteral("address")].toString();
+    const auto sol = chainlibFixture(QStringLiteral("solana/fixtures/solana.json"))[QStringLiteral("keys")].toArray()[0].toObject();
+    QString rune;
+    for (const auto &a : chainlibFixture(QStringLiteral("cosmos/fixtures/cosmos.json"))[QStringLiteral("accounts")].toArray())
+        if (a[QStringLiteral("chain")] == QStringLiteral("rune") && a[QStringLiteral("mnemonic")] == kVector)
+            rune = a[QStringLiteral("address")].toString();
+
+    const auto wallets = awaitTask(pelko::getWallets(&state));
+    ASSERT_EQ(wallets.size(), 1);
+    const auto &accounts = wallets[0]->accounts();
+    ASSERT_EQ(accounts.size(), 4);
+    EXPECT_EQ(wallets[0]->alias(), QStringLiteral("abc"));
+    EXPECT_EQ(accounts[0]->address(), btc[QStringLiteral("bitcoin")][QStringLiteral("address")].toString());
+    EXPECT_EQ(accounts[1]->address(), evm);
+    EXPECT_EQ(accounts[2]->address(), sol[QStringLiteral("address")].toString());
+    EXPECT_EQ(accounts[3]->address(), rune);
+    EXPECT_EQ(*awaitTask(pelko::services::getMnemonicFromKeystore(&state, QStringLiteral("Abcdef1!"))), kVector);
+}
+
+TEST_F(ImportTest, AFailingStoreClosesTheDialogWithAnErrorAndStoresNothing)
+{
+    store.failWrites[QStringLiteral("wallet")] = 1;
+    openImportPage();
+    typePhrase(kVector);
+    retype(QStringLiteral("aliasFieldInput"), QStringLiteral("abc"));
+    ui().advance(200);
+    ui().click(QStringLiteral("validateButton"));
+    ASSERT_TRUE(settleUntil([&] { return ui().find(QStringLiteral("dialogMessage")) != nullptr; }));
+    EXPECT_EQ(text(QStringLiteral("dialogMessage")), DerivateModel::kStoreFailed);
+    ui().advance(400);
+    EXPECT_FALSE(ui().find(QStringLiteral("derivateDialog")));
+    shot(QStringLiteral("building-failed"));
+    ui().click(QStringLiteral("okButton"));
+    ui().advance(400);
+    EXPECT_EQ(topRoute(), QStringLiteral("ImportFromMnemonic")) << "stays";
+    EXPECT_FALSE(store.entries.contains(QStringLiteral("wallet")));
+    EXPECT_EQ(QJsonDocument::fromJson(store.entries.value(QStringLiteral("password")).toUtf8()).array().size(), 0);
+    EXPECT_FALSE(state.hasSetupWallet());
+    EXPECT_FALSE(state.isUnlocked());
+    EXPECT_TRUE(state.wallets().isEmpty());
+    EXPECT_EQ(syncCalls, 0);
+
+    // The page kept its password: a second try builds the wallet once.
+    ui().click(QStringLiteral("validateButton"));
+    ASSERT_TRUE(settleUntil([&] { return topRoute() == QStringLiteral("Home"); }));
+    EXPECT_EQ(awaitTask(pelko::getWallets(&state)).size(), 1);
+}
+
+TEST_F(ImportTest, AFailingPriceServiceStillBuildsAndAliasSubmitBuildsOnce)
+{
+    failPrices = true;
+    bool shown = false;
+    auto *toasts = ToastOverlayModel::instance();
+    QObject::connect(toasts, &ToastOverlayModel::shown, toasts, [&](int id) {
+        const AlertToast *t = toasts->alertAt(toasts->indexOf(id));
+        shown = shown || (t && t->description == DerivateModel::kPricesFailed);
+    });
+    openImportPage();
+    typePhrase(kVector);
+    // The send key of the alias field: an empty alias is handed on, the page stays.
+    QQuickItem *alias = ui().find(QStringLiteral("aliasFieldInput"));
+    ASSERT_NE(alias, nullptr);
+    alias->forceActiveFocus();
+    QTest::keyClick(ui().window(), Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return state.isUnlocked() && !ui().find(QStringLiteral("derivateDialog")); }));
+    EXPECT_EQ(topRoute(), QStringLiteral("ImportFromMnemonic"));
+    EXPECT_TRUE(shown) << "the failed price refresh is shown";
+    // A second send builds nothing more.
+    alias->forceActiveFocus();
+    QTest::keyClick(ui().window(), Qt::Key_Return);
+    settleUntil([] { return false; }, 1500);
+    const auto wallets = awaitTask(pelko::getWallets(&state));
+    ASSERT_EQ(wallets.size(), 1);
+    EXPECT_EQ(wallets[0]->alias(), QString());
+    EXPECT_EQ(priceCalls, 1);
+    QObject::disconnect(toasts, &ToastOverlayModel::shown, toasts, nullptr);
+}
+
+TEST_F(OnboardingTest, PhrasePageWithoutAPasswordShowsTheErrorThenLoad)
+{
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("NewMnemonic"), 390, 844));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("dialogMessage")));
+    EXPECT_EQ(text(QStringLiteral("dialogMessage")), QStringLiteral("No password entered for new wallet."));
+    shot(QStringLiteral("phrase-no-password"));
+    EXPECT_FALSE(ui().find(QStringLiteral("pill_1"))) << "no phrase is made";
+    ui().click(QStringLiteral("okButton"));
+    ASSERT_TRUE(ui().waitUntil([&] { return topRoute() == QStringLiteral("Load"); }));
+}
+
+TEST_F(OnboardingTest, BiometricsCheckAndOffer)
+{
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Home"), 390, 844));
+    // The setting on: the flag is set, nothing is shown.
+    state.setIsBiometricEnabled(true);
+    awaitTask(enableBiometricsCheck());
+    EXPECT_TRUE(state.biometricsCheckFlag());
+    EXPECT_EQ(CVRouter::instance()->topKind(), CVRouter::Page);
+
+    // The setting off on this platform: the flag is cleared and no offer opens.
+    state.setIsBiometricEnabled(false);
+    awaitTask(enableBiometricsCheck());
+    EXPECT_FALSE(state.biometricsCheckFlag());
+    EXPECT_EQ(CVRouter::instance()->topKind(), CVRouter::Page);
+
+    // Where the platform offers it: closing leaves the flag off, Enable turns it on.
+    OnboardingServices::current().isMac = [] { return true; };
+    for (const bool enable : {false, true}) {
+        bool done = false;
+        corvane::async::runDetached([](bool *d) -> QCoro::Task<> {
+            co_await enableBiometricsCheck();
+            *d = true;
+        }(&done), corvane::async::logErrorSink({}));
+        ASSERT_TRUE(ui().waitFor(QStringLiteral("enableBiometricsButton")));
+        if (enable)
+            shot(QStringLiteral("biometrics-offer"));
+        if (enable)
+            ui().click(QStringLiteral("enableBiometricsButton"));
+        else
+            ui().click(QStringLiteral("topBarRight"));
+        ASSERT_TRUE(ui().waitUntil([&] { return done; }));
+        EXPECT_EQ(state.biometricsCheckFlag(), enable);
+    }
+}
+
+TEST_F(OnboardingTest, PrivacyPolicyAcceptRejectAndClose)
+{
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Home"), 390, 844));
+    const struct { const char *button; bool accepted; } steps[] = {
+        {"privacyClose", false}, {"rejectButton", false}, {"acceptButton", true}};
+    for (const auto &step : steps) {
+        bool done = false;
+        corvane::async::runDetached([](bool *d) -> QCoro::Task<> {
+            co_await privacyPolicyCheck();
+            *d = true;
+        }(&done), corvane::async::logErrorSink({}));
+        ASSERT_TRUE(ui().waitFor(QString::fromLatin1(step.button))) << step.button;
+        ui().click(QString::fromLatin1(step.button));
+        ASSERT_TRUE(ui().waitUntil([&] { return done; }));
+        EXPECT_EQ(state.hasAcceptedPrivacyPolicy(), step.accepted) << step.button;
+        ui().advance(400);
+        QCoro::waitFor(state.initializePersistedState(&store));
+        EXPECT_EQ(state.hasAcceptedPrivacyPolicy(), step.accepted) << "stored";
+        if (step.accepted) {
+            awaitTask(privacyPolicyCheck());
+            EXPECT_EQ(CVRouter::instance()->topKind(), CVRouter::Page) << "nothing shown once accepted";
+        }
+    }
+}
+
+} // namespace
