@@ -7,6 +7,7 @@
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/overlay_toast_service.h"
 #include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/cloud_sync.h"
 #include "custom_code/actions/init_chains_and_providers.h"
 #include "custom_code/actions/market_prices.h"
 #include "custom_code/actions/password_records.h"
@@ -22,12 +23,25 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <stdexcept>
+
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 
 namespace {
 QCoro::Task<> done()
 {
     co_return;
+}
+
+// The first synchronisation of a wallet just built; a failure reaches the building dialog, which
+// shows it and keeps the wallet.
+QCoro::Task<> syncNewWallet(QString phrase)
+{
+    using pelko::services::CloudSyncResult;
+    const CloudSyncResult result = co_await pelko::services::syncWalletConfigs(
+        OnboardingServices::current().appState(), std::move(phrase), false, false, false, false);
+    if (result.status == CloudSyncResult::Status::Failed || result.status == CloudSyncResult::Status::OwnerConflict)
+        throw std::runtime_error(result.message.toStdString());
 }
 } // namespace
 
@@ -64,8 +78,8 @@ int main(int argc, char *argv[])
     static OverlayToastService toasts;
     pelko::ToastService::install(&toasts);
     pelko::setCurrentLocationProvider([] { return QUrl(CVRouter::instance()->currentAddress()); });
-    // The onboarding screens' facilities. The price refresh goes through the wallet-service hooks;
-    // the cloud sync is wired here once it exists.
+    // The onboarding screens' facilities. The price refresh goes through the wallet-service hooks.
+    OnboardingServices::current().syncWalletConfigs = syncNewWallet;
     OnboardingServices::current().clipboard = context.services().clipboard.get();
     OnboardingServices::current().biometricStore = context.services().biometricStore.get();
     auto load = std::make_shared<StateLoadServices>(state);
