@@ -55,18 +55,13 @@ QCoro::QmlTask ImportFromMnemonicModel::start()
 
 QCoro::Task<> ImportFromMnemonicModel::startTask(QPointer<ImportFromMnemonicModel> self)
 {
-    CVAppState *state = OnboardingServices::current().appState();
-    if (state->tempPassword().isEmpty()) {
-        CVPending *info = showInfoDialog(QStringLiteral("Error"), kNoPassword);
-        co_await CVPending::wait(info);
-        CVRouter::instance()->pushNamed(QStringLiteral("Load"));
+    QString password = co_await takeNewWalletPassword();
+    if (password.isEmpty() || !self) {
+        pelko::services::wipeText(password);
         co_return;
     }
     // The page keeps the password until it has built the wallet or closes.
-    self->m_newWalletPassword = state->tempPassword();
-    QString waiting = state->tempPassword();
-    state->setTempPassword(QString());
-    pelko::services::wipeText(waiting);
+    self->m_newWalletPassword = std::move(password);
     self->refresh();
 }
 

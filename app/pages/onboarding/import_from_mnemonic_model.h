@@ -31,7 +31,6 @@ class ImportFromMnemonicModel : public CorvaneModel
 public:
     Q_INVOKABLE explicit ImportFromMnemonicModel(QObject *parent = nullptr);
 
-    static inline const QString kNoPassword = QStringLiteral("No password entered for new wallet.");
     static inline const QString kEmptyPhrase = QStringLiteral("Entre your mnemonic");
 
     bool isValidMnemonic() const { return m_isValidMnemonic; }

@@ -48,18 +48,13 @@ QCoro::QmlTask NewMnemonicModel::start()
 
 QCoro::Task<> NewMnemonicModel::startTask(QPointer<NewMnemonicModel> self)
 {
-    CVAppState *state = OnboardingServices::current().appState();
-    if (state->tempPassword().isEmpty()) {
-        CVPending *info = showInfoDialog(QStringLiteral("Error"), kNoPassword);
-        co_await CVPending::wait(info);
-        CVRouter::instance()->pushNamed(QStringLiteral("Load"));
+    QString password = co_await takeNewWalletPassword();
+    if (password.isEmpty() || !self) {
+        pelko::services::wipeText(password);
         co_return;
     }
     // The page keeps the password until it builds the wallet or closes.
-    self->m_password = state->tempPassword();
-    QString waiting = state->tempPassword();
-    state->setTempPassword(QString());
-    pelko::services::wipeText(waiting);
+    self->m_password = std::move(password);
 
     QStringList words = co_await pelko::services::createMnemonic();
     if (!self) {
@@ -69,7 +64,7 @@ QCoro::Task<> NewMnemonicModel::startTask(QPointer<NewMnemonicModel> self)
     }
     self->m_words = std::move(words);
     self->safeSetState();
-    if (state->hasSetupWallet())
+    if (OnboardingServices::current().appState()->hasSetupWallet())
         co_return;
     CVPending *notice = CVRouter::instance()->showSheet(
         cvQmlUrl(QStringLiteral("pages/onboarding/MnemonicInfoWidget.qml")), {}, false);

@@ -25,7 +25,6 @@ class NewMnemonicModel : public CorvaneModel
 public:
     Q_INVOKABLE explicit NewMnemonicModel(QObject *parent = nullptr);
 
-    static inline const QString kNoPassword = QStringLiteral("No password entered for new wallet.");
     static inline const QString kAliasMissing = QStringLiteral("Give your wallet an alias");
 
     // Display only: the words in order.

@@ -21,6 +21,9 @@ class CVPending;
 
 // Opens the information dialog with one "Ok" button; its pending result ends when it closes.
 CVPending *showInfoDialog(const QString &title, const QString &message);
+// Moves the temporary password out of the app state for a phrase page, which keeps it until it
+// builds the wallet or closes. Without one: the error dialog, then Load, and an empty answer.
+QCoro::Task<QString> takeNewWalletPassword();
 
 struct OnboardingServices
 {
