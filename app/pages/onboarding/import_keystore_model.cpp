@@ -146,9 +146,8 @@ QCoro::Task<> ImportKeystoreModel::runValidate(QPointer<ImportKeystoreModel> sel
             co_return;
         self->m_biometricWriteResult = written;
         if (!written) {
-            CVPending *info = showInfoDialog(QStringLiteral("Error"), QStringLiteral("BiometricStorage failed."));
+            showInfoDialog(QStringLiteral("Error"), QStringLiteral("BiometricStorage failed."));
             self->safeSetState();
-            co_await CVPending::wait(info);
             co_return;
         }
         state->setWalletsBiometricStatus(handleWalletsBiometricStatusCreate(index, state->walletsBiometricStatus()));
@@ -170,9 +169,8 @@ QCoro::Task<> ImportKeystoreModel::runValidate(QPointer<ImportKeystoreModel> sel
 
     if (!self->m_decryptedMnemonic || self->m_decryptedMnemonic->isEmpty()) {
         self->m_decryptedMnemonic.reset();
-        CVPending *info = showInfoDialog(kDecryptFailedTitle, kDecryptFailed);
+        showInfoDialog(kDecryptFailedTitle, kDecryptFailed);
         self->safeSetState();
-        co_await CVPending::wait(info);
         co_return;
     }
 

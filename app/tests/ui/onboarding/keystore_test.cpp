@@ -7,6 +7,7 @@
 #include "app_state.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
+#include "custom_code/actions/biometric_storage.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/wallet_keystore.h"
 #include "managers/app_helpers.h"
@@ -14,6 +15,7 @@
 #include "pages/onboarding/import_keystore_model.h"
 #include "pages/onboarding/onboarding_services.h"
 #include "pages/onboarding/setup_keystore_model.h"
+#include "platform/biometric_store.h"
 #include "platform/deployment.h"
 #include "platform/fakes/fake_file_picker.h"
 #include "platform/fakes/memory_secure_store.h"
@@ -350,6 +352,35 @@ TEST_F(KeystoreImportTest, DecryptFailuresShowTheMessageAndKeepTheForm)
     EXPECT_FALSE(store.entries.contains(QStringLiteral("wallet")));
     EXPECT_EQ(storedPasswordRecords(), 0);
     EXPECT_FALSE(state.isUnlocked());
+}
+
+// With biometric unlock requested the typed password is stored for the next wallet index before
+// the file is decrypted; a refused write stops there, a wrong password leaves the copy in place.
+TEST_F(KeystoreImportTest, BiometricCopyComesBeforeDecryption)
+{
+    pelko::platform::MemoryBiometricStore biometrics;
+    OnboardingServices::current().biometricStore = &biometrics;
+    state.setIsBiometricEnabled(true);
+    openPage(390);
+    ASSERT_TRUE(ui().waitUntil([&] { return state.biometricsCheckFlag(); }));
+    pick(QStringLiteral("scrypt.json"));
+    const struct { bool accepts; const char *title; const char *message; } cases[] = {
+        {false, "Error", "BiometricStorage failed."},
+        {true, "Something went wrong", "Could not decrypt the keystore file with the provided password."},
+    };
+    for (const auto &c : cases) {
+        biometrics.userAccepts = c.accepts;
+        typeInto(QStringLiteral("keystorePasswordFieldInput"), QStringLiteral("Wrong#1"));
+        ui().click(QStringLiteral("keystoreValidateButton"));
+        ASSERT_TRUE(settleUntil([&] { return ui().find(QStringLiteral("dialogMessage")) != nullptr; }));
+        EXPECT_EQ(text(QStringLiteral("dialogTitle")), QLatin1String(c.title));
+        EXPECT_EQ(text(QStringLiteral("dialogMessage")), QLatin1String(c.message));
+        ui().click(QStringLiteral("okButton"));
+        ui().advance(400);
+        EXPECT_EQ(biometrics.entries.contains(QLatin1String(pelko::services::kBiometricFile)), c.accepts);
+        EXPECT_EQ(state.walletsBiometricStatus(), c.accepts ? QList<bool>{true} : QList<bool>{});
+    }
+    EXPECT_TRUE(state.wallets().isEmpty());
 }
 
 // The chevron closes the dialog, leaves the page under it, and the typed password goes with it.
