@@ -86,11 +86,10 @@ QCoro::Task<> ImportKeystoreModel::choose(QPointer<ImportKeystoreModel> self)
     } catch (const std::exception &e) {
         pickError = QString::fromStdString(e.what());
     }
-    if (!pickError.isEmpty()) {
-        // The picker's messages are meant for the user (too large, unreadable); the held file
-        // is kept and checked again, as after a cancel.
-        co_await CVPending::wait(showInfoDialog(QStringLiteral("Error"), pickError));
-    }
+    // The picker's messages are meant for the user (too large, unreadable); the held file is kept
+    // and checked again, as after a cancel.
+    if (!pickError.isEmpty())
+        showInfoDialog(QStringLiteral("Error"), pickError);
     if (!self)
         co_return;
     if (files && !files->isEmpty()) {
@@ -136,21 +135,30 @@ QCoro::Task<> ImportKeystoreModel::runValidate(QPointer<ImportKeystoreModel> sel
     } passwordWiper{password};
 
     if (state->biometricsCheckFlag()) {
-        const int index = co_await pelko::services::getNextWalletIndex(state);
+        // A wallet list that cannot be read gives no index to store the copy under.
+        std::optional<int> index;
+        try {
+            index = co_await pelko::services::getNextWalletIndex(state);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Keystore import: the next wallet index is unknown:" << e.what();
+        }
         if (!self)
             co_return;
-        self->m_nextWalletIndex = index;
-        const bool written = co_await pelko::services::writeBiometricStorage(
-            OnboardingServices::current().biometricStore, password, index);
-        if (!self)
-            co_return;
+        bool written = false;
+        if (index) {
+            self->m_nextWalletIndex = *index;
+            written = co_await pelko::services::writeBiometricStorage(OnboardingServices::current().biometricStore,
+                                                                      password, *index);
+            if (!self)
+                co_return;
+        }
         self->m_biometricWriteResult = written;
         if (!written) {
             showInfoDialog(QStringLiteral("Error"), QStringLiteral("BiometricStorage failed."));
             self->safeSetState();
             co_return;
         }
-        state->setWalletsBiometricStatus(handleWalletsBiometricStatusCreate(index, state->walletsBiometricStatus()));
+        state->setWalletsBiometricStatus(handleWalletsBiometricStatusCreate(*index, state->walletsBiometricStatus()));
     }
 
     // The key derivation runs on a worker; the button shows its busy indicator meanwhile.

@@ -45,7 +45,6 @@ public:
     bool passwordTextFieldVisibility() const { return m_passwordTextFieldVisibility; }
     // A wallet is never built with an empty password, so an empty one is refused here already.
     bool validateEnabled() const;
-    bool isBusy() const { return m_busy; }
     CVTextController *keystorePasswordTextController() const { return m_password; }
     CVTextController *keystoreAliasTextController() const { return m_alias; }
     CVFocusNode *passwordFocusNode() const { return m_passwordFocus; }
