@@ -2,6 +2,7 @@
 // real application with a fresh memory secure store, a fake file picker and fixture chains. The
 // keystore files come from keystores/make_keystores.py (libraries independent of the app).
 
+#include "onboarding_support.h"
 #include "ui_harness.h"
 
 #include "app_state.h"
@@ -18,7 +19,6 @@
 #include "platform/biometric_store.h"
 #include "platform/deployment.h"
 #include "platform/fakes/fake_file_picker.h"
-#include "platform/fakes/memory_secure_store.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -32,6 +32,9 @@
 #include <stdexcept>
 
 namespace {
+
+using onboarding_test::chain;
+using onboarding_test::FailingStore;
 
 using pelko::platform::FakeFilePicker;
 using pelko::platform::FilePicker;
@@ -48,29 +51,6 @@ QByteArray fixture(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("missing fixture " + name.toStdString());
     return file.readAll();
-}
-
-// A store whose writes of chosen keys fail.
-class FailingStore : public pelko::platform::MemorySecureStore
-{
-public:
-    QMap<QString, int> failWrites;
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        if (failWrites.value(key) > 0) {
-            --failWrites[key];
-            throw pelko::platform::SecureStoreError(QStringLiteral("write of \"%1\" failed").arg(key));
-        }
-        co_await MemorySecureStore::write(key, value);
-    }
-};
-
-ChainDataStructPtr chain(const char *factory, Chains id)
-{
-    auto c = std::make_shared<ChainDataStruct>();
-    c->setFactoryName(QString::fromLatin1(factory));
-    c->setId(id);
-    return c;
 }
 
 class KeystoreImportTest : public ::testing::Test
