@@ -75,15 +75,20 @@ CVPage {
             CVIcon { glyph: 0xE000; size: 14; color: CorvaneTheme.error; anchors.verticalCenter: parent.verticalCenter }
             CVText {
                 objectName: "passwordErrorText"
+                // Wraps rather than running past the column on a narrow window.
+                width: Math.min(implicitWidth, column.width - 20)
+                wrapMode: Text.Wrap
                 text: !page.pw ? "" : page.pw.isConfirmStep ? "Passwords do not match. Please try again." : page.pw.passwordError
                 style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.error, fontSize: 12 })
             }
         }
+        // The list is centred as a block, its bullets one under the other.
         CVText {
             objectName: "passwordRules"
             visible: page.pw && !page.pw.isConfirmStep
-            width: column.width
-            horizontalAlignment: Text.AlignHCenter
+            width: Math.min(implicitWidth, column.width)
+            anchors.horizontalCenter: parent.horizontalCenter
+            wrapMode: Text.Wrap
             text: "•  Must contain uppercase letters.\n•  Must have at least one !@#$&*. symbol.\n•  Must be greater than 8 characters."
             style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
         }
