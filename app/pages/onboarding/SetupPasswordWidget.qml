@@ -82,15 +82,27 @@ CVPage {
                 style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.error, fontSize: 12 })
             }
         }
-        // The list is centred as a block, its bullets one under the other.
-        CVText {
-            objectName: "passwordRules"
+        // The list is centred as a block, its bullets one under the other; the hidden copy gives
+        // its unwrapped width.
+        Item {
             visible: page.pw && !page.pw.isConfirmStep
-            width: Math.min(implicitWidth, column.width)
-            anchors.horizontalCenter: parent.horizontalCenter
-            wrapMode: Text.Wrap
-            text: "•  Must contain uppercase letters.\n•  Must have at least one !@#$&*. symbol.\n•  Must be greater than 8 characters."
-            style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
+            width: column.width
+            height: rules.implicitHeight
+            CVText {
+                id: rulesUnwrapped
+                visible: false
+                text: rules.text
+                style: rules.style
+            }
+            CVText {
+                id: rules
+                objectName: "passwordRules"
+                width: Math.min(rulesUnwrapped.implicitWidth, parent.width)
+                anchors.horizontalCenter: parent.horizontalCenter
+                wrapMode: Text.Wrap
+                text: "•  Must contain uppercase letters.\n•  Must have at least one !@#$&*. symbol.\n•  Must be greater than 8 characters."
+                style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
+            }
         }
     }
 
