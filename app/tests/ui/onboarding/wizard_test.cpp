@@ -271,7 +271,7 @@ TEST_F(WizardTest, PasswordStepChecksAndTexts)
             clickAndSettle(QStringLiteral("wizardPasswordContinue"));
             shot(QStringLiteral("password-confirm"));
         } else if (c.ruleFailed && c.password == std::string("Abcde1!")) {
-            retype(QStringLiteral("wizardPasswordFieldInput"), QString::fromUtf8(c.password));
+            typePasswords(QString::fromUtf8(c.password), QString::fromUtf8(c.password));
             clickAndSettle(QStringLiteral("wizardPasswordContinue"));
             shot(QStringLiteral("password-rule"));
         }
