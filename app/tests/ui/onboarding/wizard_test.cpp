@@ -15,6 +15,7 @@
 #include "pages/onboarding/derivate_model.h"
 #include "pages/onboarding/onboarding_services.h"
 #include "pages/onboarding/setup_dialog_desktop_model.h"
+#include "platform/biometric_store.h"
 #include "platform/clipboard.h"
 #include "platform/deployment.h"
 #include "platform/fakes/memory_secure_store.h"
@@ -280,6 +281,36 @@ TEST_F(WizardTest, PasswordStepChecksAndTexts)
         ui.advance(400);
         ASSERT_EQ(ui.find(QStringLiteral("setupDialogDesktop")), nullptr);
         EXPECT_TRUE(state.tempPassword().isEmpty());
+    }
+}
+
+TEST_F(WizardTest, BiometricWriteAtThePasswordStep)
+{
+    pelko::platform::MemoryBiometricStore biometrics;
+    OnboardingServices::current().biometricStore = &biometrics;
+    state.setIsBiometricEnabled(true);
+    open(true);
+    for (const bool accepts : {false, true}) {
+        SCOPED_TRACE(accepts ? "written" : "refused");
+        biometrics.userAccepts = accepts;
+        typePasswords(kPassword, kPassword);
+        clickAndSettle(QStringLiteral("wizardPasswordContinue"));
+        if (!accepts) {
+            ASSERT_TRUE(ui.waitFor(QStringLiteral("dialogMessage")));
+            EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Error"));
+            EXPECT_EQ(text(QStringLiteral("dialogMessage")), QStringLiteral("BiometricStorage failed."));
+            clickAndSettle(QStringLiteral("okButton"));
+            ui.advance(400);
+            EXPECT_EQ(wizard()->step(), QStringLiteral("CreatePassword"));
+            EXPECT_TRUE(state.tempPassword().isEmpty());
+            EXPECT_TRUE(state.walletsBiometricStatus().isEmpty());
+            EXPECT_TRUE(enabled(QStringLiteral("wizardPasswordContinue"))) << "Continue repeats the whole check";
+        } else {
+            ASSERT_TRUE(ui.waitUntil([&] { return wizard()->step() == QStringLiteral("EnterSecretPhrase"); }));
+            ASSERT_EQ(biometrics.entries.size(), 1);
+            EXPECT_TRUE(biometrics.entries.first().contains(kPassword));
+            EXPECT_EQ(state.walletsBiometricStatus(), QList<bool>{true});
+        }
     }
 }
 
