@@ -51,7 +51,6 @@ CorvaneView {
         property bool met: false
         property string text
         spacing: 8
-        anchors.horizontalCenter: parent.horizontalCenter
         readonly property color tone: met ? CorvaneTheme.success : CorvaneTheme.error
         Rectangle {
             width: 16
@@ -174,10 +173,11 @@ CorvaneView {
                     text: "•  Must contain uppercase letters.\n•  Must have at least one !@#$&*. symbol.\n•  Must be greater than 8 characters."
                     style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.secondaryText })
                 }
+                // The three lines as one left-aligned block, centred.
                 Column {
                     objectName: "wizardPasswordMarks"
                     visible: root.wiz ? root.wiz.passwordRuleFailed : false
-                    width: root.inner
+                    anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 6
                     Mark { objectName: "markUppercase"; met: root.wiz ? root.wiz.hasUppercase : false; text: "Must contain uppercase letters." }
                     Mark { objectName: "markSymbol"; met: root.wiz ? root.wiz.hasListedSymbol : false; text: "Must have at least one !@#$&*. symbol." }
@@ -290,7 +290,8 @@ CorvaneView {
                 Tip { glyph: 0xE887; text: "Scammers can be sophisticated -- learn more about protecting yourself." }
                 PrimaryButton {
                     objectName: "wizardTipsContinue"
-                    action: root.wiz ? function () { return root.wiz.finishCreation(); } : undefined
+                    // The wizard closes at once, so the button waits for nothing.
+                    action: root.wiz ? function () { root.wiz.finishCreation(); } : undefined
                 }
             }
 
