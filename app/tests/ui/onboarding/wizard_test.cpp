@@ -336,7 +336,19 @@ TEST_F(WizardTest, StepTable)
         firstWords = wizard()->mnemonicWords();
     };
     const Step create[] = {
-        {"opened", [] {}, "CreatePassword", "Create password"},
+        {"opened", [&] {
+             EXPECT_TRUE(wizard()->passwordFocusNode()->hasFocus()) << "the password field has the focus";
+             // Each eye shows its own field in clear and hides it again.
+             for (const char *field : {"wizardPasswordField", "wizardConfirmField"}) {
+                 const QString name = QString::fromLatin1(field);
+                 auto echo = [&] { return ui.find(name + QStringLiteral("Input"))->property("echoMode").toInt(); };
+                 EXPECT_EQ(echo(), 2) << field; // TextInput.Password
+                 clickAndSettle(name + QStringLiteral("Eye"));
+                 EXPECT_EQ(echo(), 0) << field; // TextInput.Normal
+                 clickAndSettle(name + QStringLiteral("Eye"));
+                 EXPECT_EQ(echo(), 2) << field;
+             }
+         }, "CreatePassword", "Create password"},
         {"passwords differ", [&] {
              typePasswords(kPassword, QStringLiteral("Abcdef1?"));
              clickAndSettle(QStringLiteral("wizardPasswordContinue"));
