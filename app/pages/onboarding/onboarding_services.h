@@ -42,6 +42,9 @@ struct OnboardingServices
     // One synchronisation of the current wallet's cloud copy with the given phrase, all flags
     // off; nothing when unset. May throw.
     std::function<QCoro::Task<>(QString phrase)> syncWalletConfigs;
+    // The refresh of prices and balances after a desktop import; pelko::services::updateAllBalances
+    // when unset. May throw.
+    std::function<QCoro::Task<>()> updateAllBalances;
     // The privacy policy's deployer texts (see applyDeployment): its eleven paragraphs, or none
     // for the built-in wording, and the support address, or none to name no address.
     QStringList privacyPolicyParagraphs;
