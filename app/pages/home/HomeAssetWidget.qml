@@ -55,7 +55,7 @@ CorvaneView {
             anchors.left: logo.right
             anchors.leftMargin: 12
             anchors.right: ends.left
-            anchors.rightMargin: 12
+            anchors.rightMargin: 20
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
             Row {

@@ -23,6 +23,7 @@ CVPage {
         width: page.width
         height: page.height - y - bottomNav.height
         contentHeight: content.height + 24
+        clip: true
         boundsBehavior: Flickable.DragOverBounds
         // Always scrollable, also when short.
         contentWidth: width
@@ -271,6 +272,10 @@ CVPage {
         }
     }
 
+    Rectangle {
+        anchors.fill: bottomNav
+        color: CorvaneTheme.primaryBackground
+    }
     WrapWithModel {
         id: bottomNav
         y: page.height - height

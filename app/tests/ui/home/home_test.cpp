@@ -207,6 +207,22 @@ protected:
         return out;
     }
 
+    // With PELKO_HOME_SHOTS set to a folder: pictures of the home at both sizes and in both themes.
+    void shots(const QString &name, bool desktop)
+    {
+        const QString dir = qEnvironmentVariable("PELKO_HOME_SHOTS");
+        if (dir.isEmpty())
+            return;
+        const QSize size = desktop ? QSize(1280, 800) : QSize(390, 844);
+        for (const auto mode : {CorvaneTheme::Light, CorvaneTheme::Dark}) {
+            CorvaneTheme::instance()->setThemeMode(mode);
+            ui().processEvents(400);
+            ui().grab(QStringLiteral("%1/%2-%3x%4-%5.png").arg(dir, name).arg(size.width()).arg(size.height())
+                          .arg(mode == CorvaneTheme::Dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+        CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
+    }
+
     ToastSeen lastToast()
     {
         auto *toasts = ToastOverlayModel::instance();
@@ -665,6 +681,39 @@ TEST_F(HomeTest, TheLayoutSplitsAt767)
         EXPECT_NE(ui().find(width > 767 ? "homeDesktopPage" : "homePage"), nullptr) << width;
         EXPECT_EQ(ui().find(width > 767 ? "bottomNav" : "sideMenu"), nullptr) << width;
         harness.reset();
+    }
+}
+
+TEST_F(HomeTest, Pictures)
+{
+    if (qEnvironmentVariableIsEmpty("PELKO_HOME_SHOTS"))
+        GTEST_SKIP() << "set PELKO_HOME_SHOTS to a folder to take the pictures";
+    for (bool desktop : {false, true}) {
+        const QString layout = desktop ? QStringLiteral("desktop") : QStringLiteral("phone");
+        mount(desktop);
+        shots(layout + QStringLiteral("-nowallet"), desktop);
+        harness.reset();
+        auto wallet = addWallet(Fiats::EUR);
+        state->setFavoriteTokens({Chains::Bitcoin});
+        mount(desktop);
+        shots(layout + QStringLiteral("-locked"), desktop);
+        harness.reset();
+        state->setIsUnlocked(true);
+        state->setFiatTotal(44875.33);
+        nextTotal = 44875.33;
+        mount(desktop);
+        ui().waitUntil([&] { return chartRequests.size() == coins.size() || !desktop; }, 3000);
+        shots(layout + QStringLiteral("-unlocked"), desktop);
+        state->setHideBalance(true);
+        state->update();
+        shots(layout + QStringLiteral("-hidden"), desktop);
+        state->setHideBalance(false);
+        harness.reset();
+        state->setWallets({});
+        state->setCurrentWallet(nullptr);
+        state->setIsUnlocked(false);
+        state->setFavoriteTokens({});
+        chartRequests.clear();
     }
 }
 
