@@ -178,7 +178,8 @@ protected:
     }
     void mount(int width, int height = 844)
     {
-        ASSERT_TRUE(ui().mountRoute(QStringLiteral("Home"), width, height));
+        // A page of no interest under the sheets: the real homes refresh and carry their own texts.
+        ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), width, height));
         WalletScreensServices::current().windowWidth = [this] { return ui().window()->width(); };
     }
 
