@@ -92,3 +92,24 @@ TEST(UniswapOnNode, APoolMovedBeyondTheToleranceRevertsTheSwap) {
   EXPECT_EQ(nonceOf(w.net.node, kWallet), nonce + 1);                  // ours was mined, and reverted
   EXPECT_EQ(balanceOf(w.net.node, kUsdc, kWallet), before);
 }
+
+TEST(UniswapOnNode, ASwapLandingAfterTheClockMovedHasGasForThePoolsOracleWrite) {
+  // The pool's last oracle write (the liquidity) and our estimate share a second; the swap is then
+  // mined in a later one, where the pool writes its oracle again: an exact estimate runs out of gas.
+  UniswapWorld w(true);
+  SwapFactory uniswap(SwapperType::uniswap);
+  w.net.node.sendFrom(kWallet, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 90)));
+  bool moved = false;
+  w.net.proxy.beforeForward([&](const Json& request) {
+    if (request["method"] != "eth_sendRawTransaction" || moved) return;
+    moved = true;
+    w.net.node.rpc("anvil_removeBlockTimestampInterval", Json::array());
+    w.net.node.rpc("evm_increaseTime", {10});
+  });
+  U256 before = balanceOf(w.net.node, kUsdc, kWallet);
+  U256 expected = w.quoterAnswer(U256(1000000000000000000ull));
+  SwapResponse r = uniswap.make(swap(1e18));
+  EXPECT_TRUE(moved);
+  ASSERT_TRUE(r.hash);
+  EXPECT_EQ(balanceOf(w.net.node, kUsdc, kWallet) - before, expected);
+}

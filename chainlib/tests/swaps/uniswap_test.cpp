@@ -66,10 +66,10 @@ TEST(UniswapQuote, AsksTheQuoterAndSendsNothing) {
   EXPECT_EQ(quoterCall->word(3), EvmScriptNode::word(1000000));
   EXPECT_EQ(quoterCall->word(4), EvmScriptNode::word(0));
 
-  // With the allowance in place, the swap itself is priced.
+  // With the allowance in place, the swap itself is priced, with the gas headroom the swap is sent with.
   node.setAllowance(EvmScriptNode::word(5000000));
   SwapQuote priced = uniswap.quote(arbToUsdc(1000000));
-  EXPECT_EQ(priced.uniswapFees->network, 200000.0 * 1e9);
+  EXPECT_EQ(priced.uniswapFees->network, 200000.0 * (100 + Uniswap::kSwapGasHeadroomPercent) / 100 * 1e9);
   EXPECT_EQ(node.estimated().back().selector(),
             EvmScriptNode::selectorOf("exactInputSingle((address,address,uint24,address,uint256,uint256,uint256,uint160))"));
   EXPECT_TRUE(node.sent().empty());

@@ -67,8 +67,11 @@ inline U256 nonceOf(const AnvilNode& node, const std::string& a) {
 struct UniswapWorld {
   EvmNetwork net{42161};
 
-  UniswapWorld() {
+  // `frozenClock`: every block gets the timestamp of the first until the test moves the clock
+  // (as on chains where many blocks share a second).
+  explicit UniswapWorld(bool frozenClock = false) {
     const AnvilNode& node = net.node;
+    if (frozenClock) node.rpc("anvil_setBlockTimestampInterval", {0});
     std::string token = readPeerJson("contracts.json")["TestToken"];
     U256 big = U256(1) << 100;
     for (const auto& t : {kArb, kUsdc}) {

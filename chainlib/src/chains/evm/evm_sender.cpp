@@ -29,6 +29,7 @@ UnsignedTransaction EvmSender::complete(const CallRequest& call) {
   tx.data = call.data;
   tx.nonce = rpc_.getTransactionCount(*call.from, "latest");
   tx.gasLimit = rpc_.estimateGas(call, "pending");
+  tx.gasLimit += tx.gasLimit * U256(headroomPercent_) / U256(100);
   if (ceilings_.maxGas != 0 && tx.gasLimit > ceilings_.maxGas)
     throw FinalError("The network asks a gas limit of " + tx.gasLimit.str() + ", above this chain's limit of " +
                      ceilings_.maxGas.str() + "; nothing was sent");

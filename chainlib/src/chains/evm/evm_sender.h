@@ -26,9 +26,17 @@ class EvmSender {
   EvmSender(EthRpc& rpc, U256 chainId, TxType type, ReceiptWait wait, FeeCeilings ceilings = {})
       : rpc_(rpc), chainId_(chainId), type_(type), wait_(wait), ceilings_(ceilings) {}
 
-  // Nonce at "latest", gas limit at "pending", then fees: the fee history for type 2, else
-  // eth_gasPrice. `call.from` must be set. A gas limit or fee per gas above its ceiling throws
-  // ChainError.
+  // Raises every later gas limit by this share of the node's estimate. For contract calls whose gas
+  // depends on the block they land in: a Uniswap pool writes its price oracle only in a block with
+  // a new timestamp, so an estimate made within the second of the pool's last write falls short
+  // once the clock has moved (on chains such as Arbitrum many blocks share a second).
+  EvmSender& withGasHeadroom(unsigned percent) {
+    headroomPercent_ = percent;
+    return *this;
+  }
+  // Nonce at "latest", gas limit at "pending" (plus the headroom), then fees: the fee history for
+  // type 2, else eth_gasPrice. `call.from` must be set. A gas limit or fee per gas above its
+  // ceiling throws ChainError.
   UnsignedTransaction complete(const CallRequest& call);
   // The most a transaction can pay: gas limit times gas price (max fee per gas for type 2).
   static U256 maxCost(const UnsignedTransaction& tx);
@@ -52,6 +60,7 @@ class EvmSender {
   TxType type_;
   ReceiptWait wait_;
   FeeCeilings ceilings_;
+  unsigned headroomPercent_ = 0;
 };
 
 }  // namespace chainlib::evm

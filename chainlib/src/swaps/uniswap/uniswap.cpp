@@ -102,7 +102,8 @@ SwapQuote Uniswap::getQuote(const GetQuoteParams& params) {
   evm::U256 network = 0;
   std::string router = selling.routerAddress();
   if (selling.allowance(evm::checksumAddress(owner), router) >= amount) {
-    network = fees.estimateFee(swapCall(selling, owner, recipient, pair.tokenOut, amount, 0));
+    network = fees.withGasHeadroom(kSwapGasHeadroomPercent)
+                  .estimateFee(swapCall(selling, owner, recipient, pair.tokenOut, amount, 0));
   } else {
     evm::CallRequest approve;
     approve.from = owner;
@@ -128,7 +129,9 @@ SwapResponse Uniswap::makeSwap(const MakeSwapParams& params) {
   evm::U256 minimumOut = out * evm::U256(10000 - slippageBps()) / evm::U256(10000);
   selling.ensureAllowance(key, selling.routerAddress(), amount);
   std::string hash =
-      selling.sender().sendAndWait(swapCall(selling, owner, recipient, pair.tokenOut, amount, minimumOut), key);
+      selling.sender()
+          .withGasHeadroom(kSwapGasHeadroomPercent)
+          .sendAndWait(swapCall(selling, owner, recipient, pair.tokenOut, amount, minimumOut), key);
   // The swap is mined: its hash is returned even when no explorer link can be made.
   return SwapResponse{.hash = hash, .explorerUrl = getScannerUrl(hash, selling.L2AssetType())};
 }

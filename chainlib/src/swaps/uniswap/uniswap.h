@@ -14,6 +14,9 @@ class Uniswap : public Swapper {
   // Gas of an exactInputSingle swap, used only when the router has no allowance yet and the swap
   // therefore cannot be simulated.
   static constexpr unsigned kSwapGasWithoutAllowance = 200000;
+  // Share added to the node's gas estimate of a swap: the pool's oracle write depends on the block
+  // the swap lands in, and a swap that runs out of gas still pays its fee.
+  static constexpr unsigned kSwapGasHeadroomPercent = 20;
 
   SwapQuote getQuote(const GetQuoteParams& params) override;
   SwapResponse makeSwap(const MakeSwapParams& params) override;
