@@ -82,6 +82,7 @@ int main(int argc, char *argv[])
     OnboardingServices::current().syncWalletConfigs = syncNewWallet;
     OnboardingServices::current().clipboard = context.services().clipboard.get();
     OnboardingServices::current().biometricStore = context.services().biometricStore.get();
+    OnboardingServices::current().applyDeployment(context.deployment());
     auto load = std::make_shared<StateLoadServices>(state);
     LoadModel::setServices(load);
 
