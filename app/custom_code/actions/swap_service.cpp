@@ -9,7 +9,7 @@
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/send_transaction.h"
 
-#include "swaps/swap_types.h"
+#include <chainlib/swaps/swap_types.h>
 
 #include <QSet>
 

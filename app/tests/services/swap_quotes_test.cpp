@@ -8,7 +8,7 @@
 #include "custom_code/actions/swap_service.h"
 
 #include "doubles/swap_quote_double.h"
-#include "swaps/swap_types.h"
+#include <chainlib/swaps/swap_types.h>
 
 #include <gtest/gtest.h>
 

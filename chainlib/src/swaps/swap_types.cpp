@@ -1,4 +1,4 @@
-#include "swaps/swap_types.h"
+#include <chainlib/swaps/swap_types.h>
 
 #include <chainlib/bytes.h>
 #include <chainlib/chain_factory.h>

@@ -1,5 +1,5 @@
-#include "swaps/maya/maya_swaps.h"
-#include "swaps/uniswap/uniswap.h"
+#include <chainlib/swaps/maya/maya_swaps.h>
+#include <chainlib/swaps/uniswap/uniswap.h>
 
 namespace chainlib {
 

@@ -20,8 +20,8 @@
 #include <optional>
 #include <thread>
 
-#include "../../src/chains/bitcoin/bitcoin.h"
-#include "../../src/chains/bitcoin/btc_transaction.h"
+#include <chainlib/chains/bitcoin/bitcoin.h>
+#include "chains/bitcoin/btc_transaction.h"
 #include "../doubles/btc_indexer_double.h"
 #include "fixtures.h"
 

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "../../src/chains/bitcoin/btc_transaction.h"
-#include "../../src/chains/bitcoin/skeleton_check.h"
+#include "chains/bitcoin/btc_transaction.h"
+#include "chains/bitcoin/skeleton_check.h"
 #include "fixtures.h"
 
 using namespace chainlib;

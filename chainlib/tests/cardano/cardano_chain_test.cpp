@@ -11,7 +11,7 @@
 #include <chainlib/hash.h>
 
 #include "cardano_indexer_double.h"
-#include "chains/cardano/cardano.h"
+#include <chainlib/chains/cardano/cardano.h>
 #include "chains/cardano/cbor.h"
 #include "fixtures.h"
 

@@ -2,13 +2,14 @@
 // Shared set-up of the Cosmos family tests: the CosmJS fixture and a loopback world (node,
 // Midgard, THORChain RPC, maker API) wired into the settings.
 
-#include "cosmos/kujira.h"
-#include "cosmos/maya.h"
-#include "cosmos/thor.h"
+#include "chains/cosmos/cosmos_tx.h"
 #include "doubles/cosmos_node_double.h"
 #include "doubles/peer_fixtures.h"
 
 #include <chainlib/chain_factory.h>
+#include <chainlib/chains/cosmos/kujira.h>
+#include <chainlib/chains/cosmos/maya.h>
+#include <chainlib/chains/cosmos/thor.h>
 #include <chainlib/encoding.h>
 #include <chainlib/hash.h>
 

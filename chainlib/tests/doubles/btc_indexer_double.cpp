@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "../../src/chains/bitcoin/btc_transaction.h"
+#include "chains/bitcoin/btc_transaction.h"
 
 using chainlib::Bytes;
 using chainlib::Json;

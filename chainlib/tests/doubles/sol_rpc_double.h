@@ -7,7 +7,7 @@
 
 #include <chainlib/json.h>
 
-#include "../../src/chains/solana/sol_message.h"
+#include "chains/solana/sol_message.h"
 
 #include <cstdint>
 #include <map>

@@ -1,12 +1,15 @@
 // EVM chain objects against a real node (anvil) reached through the token-checking proxy.
 #include "evm_test_support.h"
 
-#include "chains/evm/erc20.h"
-#include "chains/evm/ethereum.h"
+#include "chains/evm/eth_rpc.h"
+#include "chains/evm/evm_sender.h"
 #include "chains/evm/utils/abi.h"
 #include "chains/evm/utils/evm_address.h"
 
+#include <chainlib/chains/evm/erc20.h>
+#include <chainlib/chains/evm/ethereum.h>
 #include <chainlib/encoding.h>
+#include <chainlib/rpc_service.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // EVM encodings, keys and rules checked against ethers fixtures and tables; no node involved.
 #include "evm_test_support.h"
 
-#include "chains/evm/erc20.h"
+#include <chainlib/chains/evm/erc20.h>
 #include "chains/evm/eth_error_dictionary.h"
-#include "chains/evm/ethereum.h"
+#include <chainlib/chains/evm/ethereum.h>
 #include "chains/evm/utils/abi.h"
 #include "chains/evm/utils/evm_address.h"
 #include "chains/evm/utils/evm_transaction.h"

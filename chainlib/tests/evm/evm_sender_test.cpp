@@ -2,7 +2,7 @@
 // the node, what is signed, and how the receipt wait treats failed queries.
 #include "evm_test_support.h"
 
-#include "chains/evm/ethereum.h"
+#include <chainlib/chains/evm/ethereum.h>
 #include "chains/evm/utils/evm_address.h"
 #include "chains/evm/utils/evm_transaction.h"
 

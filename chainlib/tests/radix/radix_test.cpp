@@ -6,7 +6,7 @@
 #include <chainlib/chain_factory.h>
 #include <chainlib/encoding.h>
 
-#include "../../src/chains/radix/radix.h"
+#include <chainlib/chains/radix/radix.h>
 #include "http_double.h"
 #include "peer_fixtures.h"
 

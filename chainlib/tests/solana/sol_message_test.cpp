@@ -6,7 +6,7 @@
 #include <chainlib/encoding.h>
 #include <chainlib/errors.h>
 
-#include "../../src/chains/solana/sol_message.h"
+#include "chains/solana/sol_message.h"
 #include "peer_fixtures.h"
 
 using namespace chainlib;

@@ -7,7 +7,7 @@
 #include <chainlib/encoding.h>
 #include <chainlib/hash.h>
 
-#include "../../src/chains/solana/solana.h"
+#include <chainlib/chains/solana/solana.h>
 #include "peer_fixtures.h"
 #include "sol_rpc_double.h"
 #include "test_keys.h"

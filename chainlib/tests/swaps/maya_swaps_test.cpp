@@ -1,6 +1,6 @@
 // Maya and THORChain: the quote request and its answers, and the transactions of a swap.
 #include "swap_test_support.h"
-#include "swaps/maya/maya_swaps.h"
+#include <chainlib/swaps/maya/maya_swaps.h>
 
 #include "doubles/evm_script_node.h"
 #include "doubles/swap_quote_double.h"

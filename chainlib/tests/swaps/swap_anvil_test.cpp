@@ -1,7 +1,7 @@
 // A Tether sale through Maya on a real local node: the router pulls the approved amount to the
 // vault with the memo, after the leftover allowance was zeroed.
 #include "evm_test_support.h"
-#include "swaps/maya/maya_swaps.h"
+#include <chainlib/swaps/maya/maya_swaps.h>
 
 #include "chains/evm/utils/abi.h"
 #include "chains/evm/utils/evm_address.h"

@@ -2,7 +2,7 @@
 // vault, with the memo in its data output.
 #include "bitcoin/fixtures.h"
 #include "doubles/btc_indexer_double.h"
-#include "swaps/maya/maya_swaps.h"
+#include <chainlib/swaps/maya/maya_swaps.h>
 
 #include <chainlib/chain_factory.h>
 #include <chainlib/encoding.h>

@@ -1,6 +1,6 @@
 // CACAO and RUNE sales reach a Cosmos node double as one signed MsgDeposit carrying the memo.
 #include "cosmos_test_support.h"
-#include "swaps/maya/maya_swaps.h"
+#include <chainlib/swaps/maya/maya_swaps.h>
 
 #include <gtest/gtest.h>
 

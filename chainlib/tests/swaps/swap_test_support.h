@@ -1,7 +1,7 @@
 #pragma once
 // The chain factory as the swap providers see it: settings pointing at the doubles and a
 // registry whose Cosmos and Bitcoin-family chains record what they are asked to send.
-#include "chains/evm/erc20.h"
+#include <chainlib/chains/evm/erc20.h>
 #include "doubles/test_keys.h"
 
 #include <chainlib/chain_factory.h>

@@ -1,5 +1,5 @@
 // The swap records: reading quote answers, their text forms and the asset tables.
-#include "swaps/swap_types.h"
+#include <chainlib/swaps/swap_types.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Uniswap V3 against a scripted Arbitrum node: the quote sends nothing, the swap approves only
 // when the allowance is short and asks for at least the quote less the slippage tolerance.
 #include "swap_test_support.h"
-#include "swaps/uniswap/uniswap.h"
+#include <chainlib/swaps/uniswap/uniswap.h>
 
 #include "doubles/evm_script_node.h"
 

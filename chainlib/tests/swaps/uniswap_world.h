@@ -4,7 +4,7 @@
 // peers project at the ARB and USDC addresses. Needs PELKO_SWAPS_PEERS_DIR and the EVM test
 // support (anvil behind the token proxy).
 #include "evm_test_support.h"
-#include "swaps/uniswap/uniswap.h"
+#include <chainlib/swaps/uniswap/uniswap.h>
 
 #include "chains/evm/utils/abi.h"
 #include "chains/evm/utils/evm_address.h"

@@ -1,4 +1,4 @@
-#include "bitcoin.h"
+#include <chainlib/chains/bitcoin/bitcoin.h>
 
 #include <chainlib/bip39.h>
 #include <chainlib/chain_factory.h>

@@ -1,8 +1,9 @@
-#include "cardano.h"
+#include <chainlib/chains/cardano/cardano.h>
 
 #include "cardano_address.h"
 #include "cardano_keys.h"
 #include "cardano_legacy.h"
+#include "cardano_transaction.h"
 #include "cbor.h"
 
 #include <chainlib/bip39.h>

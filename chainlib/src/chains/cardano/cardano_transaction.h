@@ -3,6 +3,7 @@
 // is iterated until it covers the final size.
 
 #include <chainlib/bytes.h>
+#include <chainlib/chains/cardano/cardano_types.h>
 #include <chainlib/units.h>
 
 #include <functional>
@@ -12,19 +13,6 @@
 #include <vector>
 
 namespace chainlib::cardano {
-
-struct Utxo {
-    Bytes txHash;  // 32 bytes
-    std::uint64_t index = 0;
-    BigInt lovelace;
-    std::map<std::string, BigInt> tokens;  // unit (policy id hex + asset name hex) -> quantity
-};
-
-struct FeeParameters {
-    BigInt minFeeA;
-    BigInt minFeeB;
-    BigInt coinsPerUtxoByte;  // 0: no minimum known, the node decides
-};
 
 // A multi-asset value as the ledger encodes it: a bare coin, or [coin, {policy: {name: n}}].
 Bytes encodeValue(const BigInt& lovelace, const std::map<std::string, BigInt>& tokens);
@@ -64,13 +52,6 @@ struct BootstrapWitness {
 Bytes encodeTransaction(const Bytes& body, const std::vector<VkeyWitness>& vkeys,
                         const std::vector<BootstrapWitness>& bootstraps,
                         const std::optional<Bytes>& auxiliaryData);
-
-struct BuiltTransaction {
-    Bytes bytes;  // the whole transaction
-    Bytes bodyHash;
-    BigInt fee;
-    std::size_t inputCount = 0;
-};
 
 // Signs a body hash and returns the finished transaction bytes.
 using Finisher = std::function<Bytes(const TxBody& body)>;

@@ -1,4 +1,4 @@
-#include "cosmos_specs.h"
+#include <chainlib/chains/cosmos/cosmos_specs.h>
 
 namespace chainlib {
 

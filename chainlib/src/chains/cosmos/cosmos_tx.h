@@ -3,6 +3,7 @@
 // document and the raw transaction. The protobuf classes stay behind this header.
 
 #include <chainlib/bytes.h>
+#include <chainlib/chains/cosmos/cosmos_types.h>
 
 #include <cstdint>
 #include <string>
@@ -14,17 +15,6 @@ inline constexpr const char* kBankMsgSend = "/cosmos.bank.v1beta1.MsgSend";
 inline constexpr const char* kThorMsgSend = "/types.MsgSend";
 inline constexpr const char* kThorMsgDeposit = "/types.MsgDeposit";
 inline constexpr const char* kSecp256k1PubKey = "/cosmos.crypto.secp256k1.PubKey";
-
-struct Coin {
-    std::string denom;
-    std::string amount;  // whole number of base units, decimal digits
-};
-
-// A message ready for a transaction body (the parts of a google.protobuf.Any).
-struct Message {
-    std::string typeUrl;
-    Bytes value;
-};
 
 // THORChain / Maya transfer: addresses as raw account bytes.
 Message thorMsgSend(ByteView fromAccount, ByteView toAccount, const Coin& amount);
@@ -47,14 +37,6 @@ Bytes encodeAuthInfo(ByteView compressedPublicKey, std::uint64_t sequence, const
                      std::uint64_t gasLimit);
 Bytes encodeSignDoc(ByteView bodyBytes, ByteView authInfoBytes, const std::string& chainId,
                     std::uint64_t accountNumber);
-
-// The raw transaction: the signed halves exactly as signed, and the one signature.
-struct SignedTx {
-    Bytes bodyBytes;
-    Bytes authInfoBytes;
-    Bytes signature;  // 64 bytes, r || s, low S
-    Bytes serialize() const;  // TxRaw
-};
 
 // Signs SHA-256 of the sign document with the private key.
 SignedTx signTx(Bytes bodyBytes, Bytes authInfoBytes, const std::string& chainId,

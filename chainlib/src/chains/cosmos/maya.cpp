@@ -1,10 +1,11 @@
-#include "maya.h"
+#include <chainlib/chains/cosmos/maya.h>
 
-#include "kujira.h"
-#include "thor.h"
+#include "cosmos_tx.h"
 
 #include <chainlib/bip39.h>
 #include <chainlib/chain_factory.h>
+#include <chainlib/chains/cosmos/kujira.h>
+#include <chainlib/chains/cosmos/thor.h>
 #include <chainlib/encoding.h>
 #include <chainlib/hash.h>
 #include <chainlib/hd.h>

@@ -29,4 +29,4 @@ target_compile_options(chainlib_cosmos_proto PRIVATE -w)
 chainlib_add_family(NAME cosmos
   SOURCES cosmos_specs.cpp cosmos_tx.cpp maya.cpp
   REGISTER registerCosmosChains
-  PUBLIC_LIBS chainlib_cosmos_proto)
+  LIBS chainlib_cosmos_proto)

@@ -1,5 +1,7 @@
-#include "chains/evm/erc20.h"
+#include <chainlib/chains/evm/erc20.h>
 
+#include "chains/evm/eth_rpc.h"
+#include "chains/evm/evm_sender.h"
 #include "chains/evm/utils/abi.h"
 #include "chains/evm/utils/evm_address.h"
 

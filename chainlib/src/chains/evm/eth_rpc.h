@@ -1,7 +1,6 @@
 #pragma once
 // Ethereum JSON-RPC client: builds request envelopes, reads results, raises node errors.
-#include "chains/evm/utils/evm_types.h"
-
+#include <chainlib/chains/evm/evm_types.h>
 #include <chainlib/errors.h>
 #include <chainlib/json.h>
 #include <chainlib/rpc_service.h>
@@ -14,14 +13,6 @@
 namespace chainlib {
 
 namespace evm {
-
-// A message call or transaction request, as eth_call and eth_estimateGas take it.
-struct CallRequest {
-  std::optional<Address> from;
-  std::optional<Address> to;
-  U256 value = 0;
-  Bytes data;
-};
 
 struct FeeHistory {
   std::vector<U256> baseFeePerGas;

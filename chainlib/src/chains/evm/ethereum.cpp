@@ -1,5 +1,7 @@
-#include "chains/evm/ethereum.h"
+#include <chainlib/chains/evm/ethereum.h>
 
+#include "chains/evm/eth_rpc.h"
+#include "chains/evm/evm_sender.h"
 #include "chains/evm/utils/evm_address.h"
 
 #include <chainlib/bip39.h>
@@ -41,6 +43,8 @@ Ethereum::Ethereum(ChainContext context, EvmChains chain)
   apiParams = APIParams{specs_.historyPath};
   useRpcEndpoint(specs_.rpcUrl);
 }
+
+Ethereum::~Ethereum() = default;
 
 void Ethereum::useRpcEndpoint(const std::string& rpcUrl) {
   rpc_ = std::make_unique<evm::EthRpc>(rpcUrl, context().credential);

@@ -1,4 +1,4 @@
-#include "chains/evm/evm_chains.h"
+#include <chainlib/chains/evm/evm_chains.h>
 
 #include <chainlib/errors.h>
 

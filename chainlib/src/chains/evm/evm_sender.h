@@ -9,13 +9,6 @@
 
 namespace chainlib::evm {
 
-// Ceilings on what a node may set: the fee per gas (gas price, or max fee per gas for type 2)
-// and the gas limit. Zero means no ceiling.
-struct FeeCeilings {
-  U256 maxFeePerGas = 0;
-  U256 maxGas = 0;
-};
-
 struct ReceiptWait {
   std::chrono::milliseconds interval{1000};
   std::chrono::milliseconds limit{300000};

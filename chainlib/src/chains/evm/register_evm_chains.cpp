@@ -1,5 +1,5 @@
-#include "chains/evm/erc20.h"
-#include "chains/evm/ethereum.h"
+#include <chainlib/chains/evm/erc20.h>
+#include <chainlib/chains/evm/ethereum.h>
 
 #include <chainlib/chain_factory.h>
 

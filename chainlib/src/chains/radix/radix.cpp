@@ -1,4 +1,4 @@
-#include "radix.h"
+#include <chainlib/chains/radix/radix.h>
 
 #include <chainlib/bip39.h>
 #include <chainlib/chain_factory.h>

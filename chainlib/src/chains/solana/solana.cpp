@@ -1,4 +1,6 @@
-#include "solana.h"
+#include <chainlib/chains/solana/solana.h>
+
+#include "sol_message.h"
 
 #include <chainlib/bip39.h>
 #include <chainlib/chain_factory.h>

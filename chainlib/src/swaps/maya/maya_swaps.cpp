@@ -1,8 +1,7 @@
-#include "swaps/maya/maya_swaps.h"
-
-#include "chains/evm/erc20.h"
+#include <chainlib/swaps/maya/maya_swaps.h>
 
 #include <chainlib/chain_factory.h>
+#include <chainlib/chains/evm/erc20.h>
 #include <chainlib/http_client.h>
 
 namespace chainlib {

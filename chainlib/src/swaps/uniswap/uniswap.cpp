@@ -1,10 +1,12 @@
-#include "swaps/uniswap/uniswap.h"
+#include <chainlib/swaps/uniswap/uniswap.h>
 
-#include "chains/evm/erc20.h"
+#include "chains/evm/eth_rpc.h"
+#include "chains/evm/evm_sender.h"
 #include "chains/evm/utils/abi.h"
 #include "chains/evm/utils/evm_address.h"
 
 #include <chainlib/chain_factory.h>
+#include <chainlib/chains/evm/erc20.h>
 
 namespace chainlib {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // Solidity ABI encoding of the contract calls the wallet makes, and reading of their results.
-#include "chains/evm/utils/evm_types.h"
+#include <chainlib/chains/evm/evm_types.h>
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Ethereum addresses: "0x" and 40 hex digits; mixed case must carry the EIP-55 checksum.
-#include "chains/evm/utils/evm_types.h"
+#include <chainlib/chains/evm/evm_types.h>
 
 #include <optional>
 

@@ -1,15 +1,13 @@
 #pragma once
 // Legacy (EIP-155), access-list (EIP-2930, type 1) and fee-market (EIP-1559, type 2) transactions:
 // signing payloads, serialisation and signing. Access lists are always empty here.
-#include "chains/evm/utils/evm_types.h"
+#include <chainlib/chains/evm/evm_types.h>
 
 #include <chainlib/secp256k1.h>
 
 #include <optional>
 
 namespace chainlib::evm {
-
-enum class TxType { legacy = 0, eip2930 = 1, eip1559 = 2 };
 
 struct UnsignedTransaction {
   TxType type = TxType::eip1559;

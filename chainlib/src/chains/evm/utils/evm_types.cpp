@@ -1,4 +1,4 @@
-#include "chains/evm/utils/evm_types.h"
+#include <chainlib/chains/evm/evm_types.h>
 
 #include <chainlib/encoding.h>
 #include <chainlib/errors.h>

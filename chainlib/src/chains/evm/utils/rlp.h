@@ -1,7 +1,7 @@
 #pragma once
 // Recursive Length Prefix encoding (the Ethereum yellow paper, appendix B): the items are encoded
 // one by one and then wrapped in a list.
-#include "chains/evm/utils/evm_types.h"
+#include <chainlib/chains/evm/evm_types.h>
 
 #include <vector>
 

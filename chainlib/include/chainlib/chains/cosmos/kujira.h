@@ -1,5 +1,5 @@
 #pragma once
-#include "maya.h"
+#include <chainlib/chains/cosmos/maya.h>
 
 namespace chainlib {
 

@@ -14,8 +14,6 @@
 
 namespace chainlib {
 
-class ChainRegistry;
-
 class Radix : public BaseChain {
 public:
     static constexpr const char* kDerivationPath = "m/44'/1022'/1'/525'/1460'/0'";
@@ -48,7 +46,5 @@ public:
 private:
     HttpClient node_;
 };
-
-void registerRadixChains(ChainRegistry& registry);
 
 }  // namespace chainlib

@@ -1,7 +1,7 @@
 #pragma once
 // ERC-20 tokens on a host EVM network: balances from the contract, transfers with a memo,
 // exact approvals, router deposits and the Uniswap V3 calls.
-#include "chains/evm/ethereum.h"
+#include <chainlib/chains/evm/ethereum.h>
 
 namespace chainlib {
 

@@ -9,8 +9,7 @@
 // The project id is the factory's credential.
 
 #include <chainlib/chain.h>
-
-#include "cardano_transaction.h"
+#include <chainlib/chains/cardano/cardano_types.h>
 
 #include <chrono>
 #include <optional>
@@ -19,8 +18,6 @@
 #include <vector>
 
 namespace chainlib {
-
-class ChainRegistry;
 
 // An error answer of the indexer ({"status_code", "error", "message"}); its text is the message.
 class IndexerError : public ChainError {
@@ -85,7 +82,5 @@ public:
     cardano::BuiltTransaction buildTransaction(const std::string& masterSeedHex, const std::string& to,
                                                const std::string& amount, const std::string& memo);
 };
-
-void registerCardanoChains(ChainRegistry& registry);
 
 }  // namespace chainlib

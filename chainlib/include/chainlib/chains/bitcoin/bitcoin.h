@@ -20,8 +20,6 @@
 
 namespace chainlib {
 
-class ChainRegistry;
-
 enum class BTCChains { bitcoin, litecoin, dash };
 // "BTCChains.litecoin"
 std::string toString(BTCChains chain);
@@ -119,7 +117,5 @@ protected:
     std::string signatureText(const Bytes& der) const override;
     std::string broadcastToken() const override;
 };
-
-void registerBitcoinChains(ChainRegistry& registry);
 
 }  // namespace chainlib

@@ -2,7 +2,7 @@
 // ERC-20 to ERC-20 swaps on one EVM network through the Uniswap V3 router (fee tier 3000).
 // The quote reads the quoter and prices the gas without sending anything; the swap approves the
 // router only when the allowance is short and protects its output with the slippage setting.
-#include "swaps/swap_types.h"
+#include <chainlib/swaps/swap_types.h>
 
 namespace chainlib {
 

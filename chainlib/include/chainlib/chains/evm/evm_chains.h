@@ -1,6 +1,6 @@
 #pragma once
 // The EVM assets, their per-network settings and the chain factory names that build them.
-#include "chains/evm/utils/evm_transaction.h"
+#include <chainlib/chains/evm/evm_types.h>
 
 #include <chrono>
 #include <map>

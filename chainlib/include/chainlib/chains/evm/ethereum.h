@@ -8,21 +8,29 @@
 //   evm.<network>MaxFeePerGas, evm.<network>MaxGas   ceilings on the node's fee per gas (wei)
 //       and gas limit, <network> one of ethereum (1000 gwei, 1000000), arbitrum (10 gwei,
 //       10000000), bsc (100 gwei, 1000000)
-#include "chains/evm/eth_rpc.h"
-#include "chains/evm/evm_chains.h"
-#include "chains/evm/evm_sender.h"
-
 #include <chainlib/chain.h>
+#include <chainlib/chains/evm/evm_chains.h>
+#include <chainlib/chains/evm/evm_types.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace chainlib {
+
+namespace evm {
+// The node client and the sender stay inside the library; the swap providers use them.
+class EthRpc;
+class EvmSender;
+}  // namespace evm
 
 EvmSettings evmSettingsFrom(const ChainSettings& settings);
 
 class Ethereum : public BaseChain {
  public:
   Ethereum(ChainContext context, EvmChains chain = EvmChains::eth);
+  ~Ethereum() override;
 
   std::string getPrivateKeyFromMnemonic(const std::vector<std::string>& words) override;
   std::string getPrivateKeyFromPhraseKeys(PhraseKeys& keys) override;

@@ -8,9 +8,8 @@
 //   "solana.maxFeeLamports"  ceiling on the fee the node names (1000000)
 
 #include <chainlib/chain.h>
+#include <chainlib/chains/solana/sol_types.h>
 #include <chainlib/rpc_service.h>
-
-#include "sol_message.h"
 
 #include <memory>
 #include <optional>
@@ -18,8 +17,6 @@
 #include <vector>
 
 namespace chainlib {
-
-class ChainRegistry;
 
 enum class SolTokens { solana, pelko };
 // "SolTokens.pelko"
@@ -106,7 +103,5 @@ public:
 private:
     std::optional<sol::PublicKey> mint_;
 };
-
-void registerSolanaChains(ChainRegistry& registry);
 
 }  // namespace chainlib

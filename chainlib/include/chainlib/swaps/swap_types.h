@@ -7,7 +7,7 @@
 //   swaps.mayaExplorerTxUrl, swaps.thorExplorerTxUrl              explorer links, ending in "/tx/"
 //   swaps.arbitrumExplorerTxUrl, swaps.ethereumExplorerTxUrl      Uniswap explorer links
 //   swaps.quoteTimeoutMs (30000), swaps.uniswapSlippageBps (50)
-#include "chains/evm/evm_chains.h"
+#include <chainlib/chains/evm/evm_chains.h>
 
 #include <chainlib/chain_settings.h>
 #include <chainlib/errors.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Swaps through the Maya and THORChain liquidity networks: a quote from the network's quote
 // endpoint, then one or two transactions of the selling chain to the inbound (vault) address.
-#include "swaps/swap_types.h"
+#include <chainlib/swaps/swap_types.h>
 
 #include <chainlib/chain.h>
 

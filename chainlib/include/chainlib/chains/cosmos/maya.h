@@ -7,10 +7,9 @@
 // An object serves one operation at a time (the factory builds a new one per operation); the
 // network constants are read at most once within a public operation.
 
-#include "cosmos_specs.h"
-#include "cosmos_tx.h"
-
 #include <chainlib/chain.h>
+#include <chainlib/chains/cosmos/cosmos_specs.h>
+#include <chainlib/chains/cosmos/cosmos_types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -132,9 +131,5 @@ public:
     explicit MayaToken(ChainContext context, CosmosChains chain = CosmosChains::maya)
         : Maya(std::move(context), chain) {}
 };
-
-// Registers maya, maya_token, thor, kujira and usk.
-class ChainRegistry;
-void registerCosmosChains(ChainRegistry& registry);
 
 }  // namespace chainlib

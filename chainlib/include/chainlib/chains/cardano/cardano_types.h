@@ -1,0 +1,35 @@
+#pragma once
+// The values the Cardano chain class takes and returns: unspent outputs, the fee parameters and
+// a built transaction. Encoding and coin selection stay inside the library.
+
+#include <chainlib/bytes.h>
+#include <chainlib/units.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace chainlib::cardano {
+
+struct Utxo {
+    Bytes txHash;  // 32 bytes
+    std::uint64_t index = 0;
+    BigInt lovelace;
+    std::map<std::string, BigInt> tokens;  // unit (policy id hex + asset name hex) -> quantity
+};
+
+struct FeeParameters {
+    BigInt minFeeA;
+    BigInt minFeeB;
+    BigInt coinsPerUtxoByte;  // 0: no minimum known, the node decides
+};
+
+struct BuiltTransaction {
+    Bytes bytes;  // the whole transaction
+    Bytes bodyHash;
+    BigInt fee;
+    std::size_t inputCount = 0;
+};
+
+}  // namespace chainlib::cardano
