@@ -14,7 +14,9 @@
 #include "managers/app_helpers.h"
 #include "pages/load/state_load_services.h"
 #include "pages/onboarding/onboarding_services.h"
+#include "pages/wallets/wallet_screens_services.h"
 #include "platform/file_picker.h"
+#include "platform/file_saver.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -92,6 +94,9 @@ int main(int argc, char *argv[])
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     pelko::platform::DialogFilePicker filePicker(&engine);
     pelko::platform::FilePicker::install(&filePicker);
+    // The keystore export's save dialog.
+    pelko::platform::DialogFileSaver fileSaver(&engine);
+    WalletScreensServices::current().fileSaver = &fileSaver;
     QQuickWindow *window = loadMainWindow(engine, themeStore);
     if (!window)
         return 1;

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+class QQmlEngine;
+
 namespace pelko::platform {
 
 // The platform's save-file dialog. save() completes when the dialog closed (saved or cancelled);
@@ -16,5 +18,20 @@ public:
     virtual ~FileSaver() = default;
     virtual QCoro::Task<> save(QString name, QString extension, QString mimeType, QByteArray bytes) = 0;
 };
+
+// The Qt Quick save dialog; the file is written whole, owner-only, replacing the chosen one only
+// once it is complete.
+class DialogFileSaver : public FileSaver
+{
+public:
+    explicit DialogFileSaver(QQmlEngine *engine) : m_engine(engine) {}
+    QCoro::Task<> save(QString name, QString extension, QString mimeType, QByteArray bytes) override;
+
+private:
+    QQmlEngine *m_engine;
+};
+
+// Writes `bytes` to `path` atomically with owner-only permissions; throws std::runtime_error.
+void writeSavedFile(const QString &path, const QByteArray &bytes);
 
 } // namespace pelko::platform

@@ -29,6 +29,8 @@ Item {
         0xF060: { stroke: "M20 12H5 M11 5l-7 7l7 7", width: 2.5 },
         // back chevron
         0xF053: { stroke: "M15.5 4.5L8 12l7.5 7.5", width: 3 },
+        // upload: an arrow up out of a tray
+        0xF093: { stroke: "M12 15V4 M7 9l5-5l5 5 M4 15v5h16v-5", width: 2 },
         // magnifier
         0xE8B6: { stroke: "M4 10.5a6.5 6.5 0 1 0 13 0a6.5 6.5 0 1 0-13 0z M15.6 15.6L20 20", width: 2.4 },
         // transactions: a receipt
@@ -62,7 +64,17 @@ Item {
         // question mark in a circle
         0xE887: { stroke: "M2 12a10 10 0 1 0 20 0a10 10 0 1 0-20 0z M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-0.7 0.4-1 0.9-1 1.7v0.5 M12 17v0.5", width: 2 },
         // fingerprint
-        0xE90D: { stroke: "M5 10a7 7 0 0 1 14 0v2 M8 20c-0.7-1.7-1-3.8-1-8a5 5 0 0 1 10 0v3 M12 12c0 4 0.5 6.5 1.5 9 M10 12a2 2 0 0 1 4 0c0 3 0.3 5 1 7 M17 18c0.4 1 0.8 1.8 1.3 2.5", width: 1.6 }
+        0xE90D: { stroke: "M5 10a7 7 0 0 1 14 0v2 M8 20c-0.7-1.7-1-3.8-1-8a5 5 0 0 1 10 0v3 M12 12c0 4 0.5 6.5 1.5 9 M10 12a2 2 0 0 1 4 0c0 3 0.3 5 1 7 M17 18c0.4 1 0.8 1.8 1.3 2.5", width: 1.6 },
+        // home screens: arrow up and down, QR scanner, replay, more (vertical dots), star,
+        // north-east arrow, open lock
+        0xE5D8: { stroke: "M12 20V5 M5.5 11.5L12 5l6.5 6.5", width: 2.4 },
+        0xE5DB: { stroke: "M12 4v15 M5.5 12.5L12 19l6.5-6.5", width: 2.4 },
+        0xF206: { stroke: "M3 8V3h5 M16 3h5v5 M21 16v5h-5 M8 21H3v-5 M7 12h10", width: 2 },
+        0xE042: { stroke: "M4.5 12a7.5 7.5 0 1 0 2.2-5.3 M4 3.5v4.5h4.5", width: 2.2 },
+        0xE5D4: { fill: "M10 5a2 2 0 1 0 4 0a2 2 0 1 0-4 0z M10 12a2 2 0 1 0 4 0a2 2 0 1 0-4 0z M10 19a2 2 0 1 0 4 0a2 2 0 1 0-4 0z" },
+        0xE838: { fill: "M12 2.5l2.9 6.1l6.6 0.8l-4.9 4.6l1.3 6.6L12 17.3l-5.9 3.3l1.3-6.6l-4.9-4.6l6.6-0.8z" },
+        0xF1E1: { stroke: "M7 17L17 7 M9 7h8v8", width: 2.4 },
+        0xE898: { stroke: "M5 11h14v10h-14z M8 11V7.5a4 4 0 0 1 7.7-1.5", width: 2 }
     })
     readonly property var spec: glyphs[glyph] || glyphs[0x21]
 

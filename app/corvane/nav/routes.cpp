@@ -17,7 +17,7 @@ QList<CVRoute> buildRoutes()
     const QUrl ph = placeholder();
     const CVRouteParam contact{QStringLiteral("initialContact"), K::DataStruct, QStringLiteral("ContactStruct")};
     return {
-        {QStringLiteral("Home"), QStringLiteral("home"), ph, {}},
+        {QStringLiteral("Home"), QStringLiteral("home"), cvQmlUrl(QStringLiteral("pages/home/HomeWidget.qml")), {}},
         {QStringLiteral("Transactions"), QStringLiteral("transactions"), ph, {}},
         {QStringLiteral("Contacts"), QStringLiteral("contacts"), ph, {}},
         {QStringLiteral("ContactDetails"), QStringLiteral("contactDetails"), ph,
@@ -46,14 +46,16 @@ QList<CVRoute> buildRoutes()
           {QStringLiteral("initialTokenAmount"), K::Double},
           {QStringLiteral("initialFromToken"), K::Enum, QStringLiteral("Chains")},
           {QStringLiteral("initialToToken"), K::Enum, QStringLiteral("Chains")}}},
-        {QStringLiteral("HomeDesktop"), QStringLiteral("homeDesktop"), ph, {}},
+        {QStringLiteral("HomeDesktop"), QStringLiteral("homeDesktop"),
+         cvQmlUrl(QStringLiteral("pages/home/HomeDesktopWidget.qml")), {}},
         {QStringLiteral("TransactionsDesktop"), QStringLiteral("transactionsDesktop"), ph, {}},
         {QStringLiteral("SwapDesktop"), QStringLiteral("swapDesktop"), ph,
          {{QStringLiteral("initialAsset"), K::Enum, QStringLiteral("Chains")},
           {QStringLiteral("initialToAsset"), K::Enum, QStringLiteral("Chains")},
           {QStringLiteral("initialTokenAmount"), K::Double},
           {QStringLiteral("initialOtherAddress"), K::String}}},
-        {QStringLiteral("SetupKeystore"), QStringLiteral("setupKeystore"), ph, {}},
+        {QStringLiteral("SetupKeystore"), QStringLiteral("setupKeystore"),
+         cvQmlUrl(QStringLiteral("pages/onboarding/SetupKeystoreWidget.qml")), {}},
         {QStringLiteral("CoinDetailsDesktop"), QStringLiteral("coinDetailsDesktop"), ph, {}},
         {QStringLiteral("ContactsDesktop"), QStringLiteral("contactsDesktop"), ph, {}},
         {QStringLiteral("ContactDetailsDesktop"), QStringLiteral("contactDetailsDesktop"), ph,

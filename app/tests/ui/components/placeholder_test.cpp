@@ -23,8 +23,8 @@ TEST(PlaceholderPage, PhoneShowsHeaderAndBottomBarDesktopShowsTheSideMenu)
     }
     {
         UiHarness h;
-        ASSERT_TRUE(h.mountRoute(QStringLiteral("HomeDesktop"), 1280, 800));
-        ASSERT_TRUE(h.waitFor(QStringLiteral("placeholder_HomeDesktop")));
+        ASSERT_TRUE(h.mountRoute(QStringLiteral("TransactionsDesktop"), 1280, 800));
+        ASSERT_TRUE(h.waitFor(QStringLiteral("placeholder_TransactionsDesktop")));
         EXPECT_TRUE(h.find(QStringLiteral("sideMenu")));
         EXPECT_FALSE(h.find(QStringLiteral("bottomNav")));
         ASSERT_TRUE(h.click(QStringLiteral("sideMenu_SwapDesktop")));

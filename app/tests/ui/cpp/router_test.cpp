@@ -36,8 +36,12 @@ TEST_F(RouterFixture, TheThirtyThreeRoutesPushAtTheirPaths)
         const QString file = r.page.toString();
         if (r.name == QLatin1String("Load"))
             EXPECT_TRUE(file.endsWith(QLatin1String("LoadWidget.qml")));
+        else if (r.name == QLatin1String("SetupKeystore"))
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/onboarding/SetupKeystoreWidget.qml"))) << file.toStdString();
         else if (QStringList{QStringLiteral("SetupPassword"), QStringLiteral("NewMnemonic"), QStringLiteral("ImportFromMnemonic")}.contains(r.name))
             EXPECT_TRUE(file.endsWith(QStringLiteral("pages/onboarding/%1Widget.qml").arg(r.name))) << file.toStdString();
+        else if (r.name.startsWith(QLatin1String("Home")))
+            EXPECT_TRUE(file.endsWith(QStringLiteral("pages/home/%1Widget.qml").arg(r.name))) << file.toStdString();
         else
             EXPECT_TRUE(file.endsWith(QLatin1String("PlaceholderWidget.qml"))) << file.toStdString();
     }

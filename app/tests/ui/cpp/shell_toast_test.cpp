@@ -2,6 +2,7 @@
 
 #include "corvane/nav/router.h"
 #include "corvane/shell/app_shell.h"
+#include "pages/home/home_services.h"
 #include "corvane/shell/pointer_activity.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
@@ -16,6 +17,12 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+
+// The homes these tests land on refresh prices when they open; here that stays on this machine.
+static const bool homeRefreshStaysLocal = [] {
+    HomeServices::current().updateAllBalances = []() -> QCoro::Task<> { co_return; };
+    return true;
+}();
 
 TEST(Shell, SplashForOneSecondThenTheLoadPageRoutesToHome)
 {
@@ -32,7 +39,7 @@ TEST(Shell, SplashForOneSecondThenTheLoadPageRoutesToHome)
     h.advance(1);
     EXPECT_TRUE(h.waitUntil([&] { return CVRouter::instance()->currentAddress() == QLatin1String("/homeDesktop"); }));
     EXPECT_EQ(h.find(QStringLiteral("splash")), nullptr);
-    EXPECT_TRUE(h.waitFor(QStringLiteral("placeholder_HomeDesktop")));
+    EXPECT_TRUE(h.waitFor(QStringLiteral("homeDesktopPage")));
     EXPECT_EQ(h.window()->title(), QStringLiteral("Pelko App"));
 }
 
@@ -43,7 +50,7 @@ TEST(Shell, NarrowWindowEndsOnThePhoneHome)
     AppShell shell({});
     shell.start(h.window());
     h.advance(1000);
-    EXPECT_TRUE(h.waitFor(QStringLiteral("placeholder_Home")));
+    EXPECT_TRUE(h.waitFor(QStringLiteral("homePage")));
 }
 
 TEST(Shell, PressDragAndReleaseRestartTheIdleTimerButHoverDoesNot)

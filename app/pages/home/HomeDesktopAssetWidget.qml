@@ -1,0 +1,205 @@
+import QtQuick
+import Pelko
+
+// One asset of the desktop table: logo, star, name and abbreviation; while unlocked with an account
+// the value, amount and a refresh control; price and change; 24-hour volume; the 7-day chart the
+// row loads itself; the menu button. The page hands the model down and opens the details on a tap.
+CorvaneView {
+    id: root
+    modelType: "HomeDesktopAssetModel"
+    property var chain
+    property var account
+    property bool hideBalance: false
+    property bool isPositive: true
+    property bool unlocked: false
+    property bool walletsExist: false
+    property int pageRevision: 0
+    // Relative widths of the columns; the holding column's space stays while unlocked.
+    property var columns: [4, 3, 3, 3, 7, 2]
+    property var openMenu: function (item, chain, balance) {}
+    readonly property HomeDesktopAssetModel row: model
+    readonly property int rev: pageRevision + (row ? row.revision : 0)
+    readonly property bool hasAccount: account !== undefined && account !== null
+    readonly property real unit: width / (columns[0] + (unlocked ? columns[1] : 0) + columns[2] + columns[3] + columns[4] + columns[5])
+    implicitWidth: 1000
+    implicitHeight: 64
+    onFirstFrame: if (row) row.loadChart(chain)
+
+    // Whether a point of the row lies on one of its own buttons (the page's row tap skips those).
+    function onControl(p) {
+        for (const c of [refresh, more]) {
+            if (c.visible && c.contains(c.mapFromItem(root, p.x, p.y)))
+                return true;
+        }
+        return false;
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        border.width: 1
+        border.color: root.row && root.row.isHovered ? CorvaneTheme.primary : CorvaneTheme.lineColor
+        color: "transparent"
+        Behavior on border.color { ColorAnimation { duration: 200 } }
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 1
+            radius: 11
+            color: CorvaneTheme.secondaryBackground
+            opacity: root.row ? (root.rev, root.row.backgroundOpacity(root.account, root.hideBalance)) : 0.3
+            Behavior on opacity { NumberAnimation { duration: 200 } }
+        }
+    }
+    HoverHandler {
+        onHoveredChanged: if (root.row) root.row.isHovered = hovered
+    }
+
+    Row {
+        x: 12
+        width: root.width - 24
+        height: root.height
+
+        // Asset
+        Item {
+            width: root.unit * root.columns[0] - 24 / 6
+            height: parent.height
+            AssetImg {
+                id: logo
+                anchors.verticalCenter: parent.verticalCenter
+                width: 36
+                height: 36
+                chain: root.chain
+                fit: "cover"
+            }
+            Column {
+                anchors.left: logo.right
+                anchors.leftMargin: 12
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                Row {
+                    spacing: 4
+                    CVIcon {
+                        objectName: "assetStar"
+                        visible: root.row ? (root.rev, root.row.isFavorite(root.chain)) : false
+                        anchors.verticalCenter: parent.verticalCenter
+                        glyph: 0xE838
+                        size: 13
+                        color: CorvaneTheme.warning
+                    }
+                    CVText {
+                        objectName: "assetName"
+                        text: root.row ? (root.rev, root.row.nameText(root.chain)) : ""
+                        style: CorvaneTheme.titleSmall
+                        elide: Text.ElideRight
+                    }
+                }
+                CVText {
+                    text: root.row ? (root.rev, root.row.abbreviationText(root.chain)) : ""
+                    style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
+                }
+            }
+        }
+        // Holding
+        Item {
+            visible: root.unlocked
+            width: root.unlocked ? root.unit * root.columns[1] - 24 / 6 : 0
+            height: parent.height
+            Row {
+                visible: root.hasAccount
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    CVText {
+                        objectName: "assetValue"
+                        text: root.row && root.hasAccount ? (root.rev, root.row.valueText(root.chain, root.account, root.hideBalance)) : ""
+                        style: CorvaneTheme.titleSmall
+                    }
+                    CVText {
+                        objectName: "assetAmount"
+                        text: root.row && root.hasAccount ? (root.rev, root.row.amountText(root.chain, root.account, root.hideBalance)) : ""
+                        style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
+                    }
+                }
+                HomeRefreshControl {
+                    id: refresh
+                    objectName: "assetRefresh"
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 26
+                    iconSize: 14
+                    busy: root.row ? (root.rev, root.row.isUpdatingBalances) : false
+                    action: function () { return root.row.refreshBalance(root.chain); }
+                }
+            }
+        }
+        // Price
+        Column {
+            width: root.unit * root.columns[2] - 24 / 6
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            CVText {
+                objectName: "assetPrice"
+                text: root.row ? (root.rev, root.row.priceText(root.chain)) : ""
+                style: CorvaneTheme.titleSmall
+            }
+            CVText {
+                objectName: "assetChange"
+                text: root.row ? (root.rev, root.row.changeText(root.chain)) : ""
+                style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: root.isPositive ? CorvaneTheme.success : CorvaneTheme.error })
+            }
+        }
+        // Volume
+        Column {
+            width: root.unit * root.columns[3] - 24 / 6
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            CVText {
+                objectName: "assetVolume"
+                text: root.row ? (root.rev, root.row.volumeText(root.chain)) : ""
+                style: CorvaneTheme.titleSmall
+            }
+            CVText {
+                text: "24 HRS"
+                style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
+            }
+        }
+        // 7-day chart
+        Item {
+            width: root.unit * root.columns[4] - 24 / 6
+            height: parent.height
+            CorvaneLineChart {
+                objectName: "assetChart"
+                visible: root.row ? root.row.chartPointCount > 0 : false
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 16
+                height: 40
+                series: root.row ? root.row.chartSeries : []
+                backgroundColor: "transparent"
+                enableTooltip: false
+                showBorder: false
+            }
+        }
+        // Menu
+        Item {
+            width: root.unit * root.columns[5] - 24 / 6
+            height: parent.height
+            CorvaneIconButton {
+                id: more
+                objectName: "assetMore"
+                visible: root.walletsExist
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: 0xE5D4
+                iconSize: 16
+                buttonSize: 32
+                borderRadius: 16
+                fillColor: CorvaneTheme.secondaryBackground
+                action: function () {
+                    root.openMenu(more, root.chain, root.hasAccount ? root.row.menuBalance(root.account) : undefined);
+                }
+            }
+        }
+    }
+}

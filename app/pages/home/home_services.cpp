@@ -1,0 +1,168 @@
+#include "pages/home/home_services.h"
+
+#include "app_state.h"
+#include "corvane/components/record_handles.h"
+#include "corvane/nav/router.h"
+#include "custom_code/actions/account_derivation.h"
+#include "custom_code/actions/market_prices.h"
+#include "custom_code/actions/update_balances.h"
+#include "platform/clipboard.h"
+
+#include <QDebug>
+#include <QDirIterator>
+#include <QHash>
+
+HomeServices &HomeServices::current()
+{
+    static HomeServices services;
+    return services;
+}
+
+CVAppState *HomeServices::appState() const
+{
+    return state ? state : CVAppState::instance();
+}
+
+pelko::platform::Clipboard *HomeServices::clipboardOrSystem() const
+{
+    static pelko::platform::SystemClipboard system;
+    return clipboard ? clipboard : &system;
+}
+
+QUrl homeSlotUrl(const QString &fileName)
+{
+    static QHash<QString, QUrl> found;
+    if (const auto it = found.constFind(fileName); it != found.constEnd())
+        return *it;
+    QUrl url;
+    QDirIterator files(QStringLiteral(":/Pelko/pages"), {fileName}, QDir::Files, QDirIterator::Subdirectories);
+    if (files.hasNext())
+        url = QUrl(QStringLiteral("qrc") + files.next());
+    found.insert(fileName, url);
+    return url;
+}
+
+namespace {
+// Pushes a placeholder route for a screen that is not part of the application yet, with the coin
+// handed over as the phone pages take it.
+QCoro::Task<> pushInstead(CVAppState *state, const QString &route, const ChainDataStructPtr &chain)
+{
+    if (chain)
+        state->update([&] { state->setSelectedChain(chain); });
+    CVPending *page = CVRouter::instance()->pushNamed(route);
+    co_await CVPending::wait(page);
+}
+} // namespace
+
+QCoro::Task<> HomeServices::runUpdateAllBalances() const
+{
+    if (updateAllBalances)
+        return updateAllBalances();
+    return pelko::services::updateAllBalances(appState());
+}
+
+QCoro::Task<> HomeServices::runUpdateBalance(pelko::services::AsyncCallback callback, ChainDataStruct chain) const
+{
+    if (updateBalance)
+        return updateBalance(std::move(callback), std::move(chain));
+    return pelko::services::updateBalance(appState(), std::move(callback), std::move(chain));
+}
+
+QCoro::Task<QList<PriceChartDataStructPtr>> HomeServices::runGetPriceChartData(ChainDataStruct chain, int days) const
+{
+    if (getPriceChartData)
+        return getPriceChartData(std::move(chain), days);
+    return pelko::services::getPriceChartData(appState(), std::move(chain), days);
+}
+
+QCoro::Task<> HomeServices::runOpenUnlockSheet() const
+{
+    if (openUnlockSheet)
+        co_return co_await openUnlockSheet();
+    const QUrl sheet = homeSlotUrl(QStringLiteral("UnlockBottomSheetWidget.qml"));
+    if (sheet.isEmpty()) {
+        qInfo() << "The unlock sheet is not part of this build yet";
+        co_return;
+    }
+    QVariantMap properties;
+    properties.insert(QStringLiteral("setTempMnemonic"), false);
+    CVPending *pending = CVRouter::instance()->showSheet(sheet, properties);
+    co_await CVPending::wait(pending);
+}
+
+QCoro::Task<> HomeServices::runOpenWalletsSheet() const
+{
+    if (openWalletsSheet)
+        co_return co_await openWalletsSheet();
+    const QUrl sheet = homeSlotUrl(QStringLiteral("WalletsViewWidget.qml"));
+    if (sheet.isEmpty())
+        co_return co_await pushInstead(appState(), QStringLiteral("Wallets"), nullptr);
+    co_await CVPending::wait(CVRouter::instance()->showSheet(sheet));
+}
+
+QCoro::Task<> HomeServices::runOpenSendDialog(ChainDataStructPtr chain, std::optional<double> amount, QString address,
+                                              QString memo, bool closeOnBack) const
+{
+    if (openSendDialog)
+        co_return co_await openSendDialog(chain, amount, address, memo, closeOnBack);
+    const QUrl dialog = homeSlotUrl(QStringLiteral("SendDialogWidget.qml"));
+    if (dialog.isEmpty())
+        co_return co_await pushInstead(appState(), QStringLiteral("EnterTokenAmount"), chain);
+    QVariantMap properties{{QStringLiteral("chain"), cvhandle::wrap(chain)},
+                           {QStringLiteral("initialAddress"), address},
+                           {QStringLiteral("initialMemo"), memo},
+                           {QStringLiteral("closeOnBack"), closeOnBack}};
+    if (amount)
+        properties.insert(QStringLiteral("initialAmount"), *amount);
+    co_await CVPending::wait(CVRouter::instance()->showDialog(dialog, properties));
+}
+
+QCoro::Task<> HomeServices::runOpenReceiveDialog(ChainDataStructPtr chain, bool closeOnBack) const
+{
+    if (openReceiveDialog)
+        co_return co_await openReceiveDialog(chain, closeOnBack);
+    const QUrl dialog = homeSlotUrl(QStringLiteral("ReceiveDialogWidget.qml"));
+    if (dialog.isEmpty())
+        co_return co_await pushInstead(appState(), QStringLiteral("ShareAddress"), chain);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("chain"), cvhandle::wrap(chain));
+    properties.insert(QStringLiteral("closeOnBack"), closeOnBack);
+    CVPending *pending = CVRouter::instance()->showDialog(dialog, properties);
+    co_await CVPending::wait(pending);
+}
+
+QCoro::Task<> HomeServices::runScanQr() const
+{
+    if (scanQr)
+        co_return co_await scanQr();
+    CVAppState *s = appState();
+    s->setScanInProgress(true);
+    s->setScannedQr(nullptr);
+    const QUrl dialog = homeSlotUrl(QStringLiteral("QrScannerDialogWidget.qml"));
+    if (dialog.isEmpty())
+        qInfo() << "The scanner dialog is not part of this build yet";
+    else
+        co_await CVPending::wait(CVRouter::instance()->showDialog(dialog));
+    s->setScanInProgress(false);
+}
+
+QCoro::Task<bool> HomeServices::runValidateAddress(QString address, ChainDataStructPtr chain) const
+{
+    if (validateAddress)
+        co_return co_await validateAddress(address, chain);
+    co_return co_await pelko::services::validateAddress(appState(), address, chain);
+}
+
+QCoro::Task<> HomeServices::runTrySwapToSend(QString address, Chains wanted, double amount) const
+{
+    if (trySwapToSend)
+        co_return co_await trySwapToSend(address, wanted, amount);
+    qInfo() << "The swap-to-send offer has no screen context in this build yet";
+}
+
+QCoro::Task<> HomeServices::runAddContact(QString address) const
+{
+    if (addContact)
+        co_return co_await addContact(address);
+    qInfo() << "The new-contact form is not part of this build yet";
+}

@@ -1,0 +1,74 @@
+#pragma once
+// What the home screens use beyond the application state: the balance, price and chart services,
+// the clipboard, and the screens other rooms build (unlock and wallet sheets, send and receive
+// dialogs, the scanner). Each is a hook so that tests run the screens with fakes.
+
+#include "backend/schema/structs/chain_data_struct.h"
+#include "backend/schema/structs/price_chart_data_struct.h"
+#include "custom_code/actions/refresh_support.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class CVAppState;
+namespace pelko::platform {
+class Clipboard;
+}
+
+struct HomeServices
+{
+    // The state the screens work on; CVAppState::instance() when unset.
+    CVAppState *state = nullptr;
+    // The system clipboard when unset.
+    pelko::platform::Clipboard *clipboard = nullptr;
+
+    // Prices, and while unlocked every balance and the fiat total. May throw.
+    std::function<QCoro::Task<>()> updateAllBalances;
+    // One account's balance, then the callback. Throws when the wallet has no account there.
+    std::function<QCoro::Task<>(pelko::services::AsyncCallback, ChainDataStruct)> updateBalance;
+    // The chart points of a coin over `days` days. May throw.
+    std::function<QCoro::Task<QList<PriceChartDataStructPtr>>(ChainDataStruct, int)> getPriceChartData;
+
+    // Screens of other rooms. Each default opens the screen when it is part of the application and
+    // otherwise the nearest placeholder; each completes when the screen closes.
+    std::function<QCoro::Task<>()> openUnlockSheet;
+    std::function<QCoro::Task<>()> openWalletsSheet;
+    // The desktop send dialog: the asset (none starts at its list), amount, address and memo.
+    std::function<QCoro::Task<>(ChainDataStructPtr, std::optional<double>, QString, QString, bool closeOnBack)>
+        openSendDialog;
+    std::function<QCoro::Task<>(ChainDataStructPtr, bool closeOnBack)> openReceiveDialog;
+    // Leaves the decoded payment code in the state's scannedQr (an empty record when nothing was read).
+    std::function<QCoro::Task<>()> scanQr;
+    std::function<QCoro::Task<bool>(QString, ChainDataStructPtr)> validateAddress;
+    // The swap-to-send offer for a scanned amount above the balance; nothing when unset.
+    std::function<QCoro::Task<>(QString address, Chains wanted, double amount)> trySwapToSend;
+    // The new-contact form for a scanned address of no contact; nothing when unset.
+    std::function<QCoro::Task<>(QString address)> addContact;
+
+    static HomeServices &current();
+    CVAppState *appState() const;
+    pelko::platform::Clipboard *clipboardOrSystem() const;
+
+    // The hooks or, where one is unset, the application's own service.
+    QCoro::Task<> runUpdateAllBalances() const;
+    QCoro::Task<> runUpdateBalance(pelko::services::AsyncCallback callback, ChainDataStruct chain) const;
+    QCoro::Task<QList<PriceChartDataStructPtr>> runGetPriceChartData(ChainDataStruct chain, int days) const;
+    QCoro::Task<> runOpenUnlockSheet() const;
+    QCoro::Task<> runOpenWalletsSheet() const;
+    QCoro::Task<> runOpenSendDialog(ChainDataStructPtr chain, std::optional<double> amount, QString address,
+                                    QString memo, bool closeOnBack) const;
+    QCoro::Task<> runOpenReceiveDialog(ChainDataStructPtr chain, bool closeOnBack) const;
+    QCoro::Task<> runScanQr() const;
+    QCoro::Task<bool> runValidateAddress(QString address, ChainDataStructPtr chain) const;
+    QCoro::Task<> runTrySwapToSend(QString address, Chains wanted, double amount) const;
+    QCoro::Task<> runAddContact(QString address) const;
+};
+
+// The resource address of a screen another room provides, or an empty address while it is not
+// part of the application.
+QUrl homeSlotUrl(const QString &relativePath);

@@ -1,0 +1,139 @@
+#include "pages/wallets/wallet_flows.h"
+
+#include "app_state.h"
+#include "corvane/nav/router.h"
+#include "corvane/theme/corvane_theme.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/password_records.h"
+#include "custom_code/actions/secret_text.h"
+#include "custom_code/actions/wallet_keystore.h"
+#include "pages/onboarding/onboarding_services.h"
+#include "pages/wallets/confirm_password_model.h"
+#include "pages/wallets/unlock_bottom_sheet_model.h"
+#include "pages/wallets/wallet_screens_services.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QQuickItem>
+
+namespace flows {
+
+namespace {
+QCoro::Task<> infoDialog(const QString &title, const QString &text)
+{
+    co_await CVPending::wait(showInfoDialog(title, text));
+}
+
+// The confirmed password, moved out of the state's temporary password only when the caller
+// consumes it; the state keeps it until the next confirmation empties it.
+void clearTempPassword(CVAppState *state)
+{
+    QString pw = state->tempPassword();
+    state->setTempPassword(QString());
+    pelko::services::wipeText(pw);
+}
+} // namespace
+
+QCoro::Task<> unlockOrConfAndSetTempMnemonic(QString buttonText, QString description)
+{
+    CVAppState *state = OnboardingServices::current().appState();
+    QString previous = state->tempMnemonic();
+    state->setTempMnemonic(QString());
+    pelko::services::wipeText(previous);
+
+    if (state->isUnlocked()) {
+        clearTempPassword(state);
+        ConfirmPasswordRequest request;
+        request.buttonText = buttonText;
+        request.description = description;
+        request.popOnConfirm = true;
+        const bool desktop = WalletScreensServices::current().currentWindowWidth() >= 767;
+        co_await CVPending::wait(ConfirmPasswordModel::show(std::move(request), desktop));
+        QString password = state->tempPassword();
+        // Used once, here: the temporary password goes as soon as it has been read.
+        clearTempPassword(state);
+        struct Wiper { QString &p; ~Wiper() { pelko::services::wipeText(p); } } wiper{password};
+        if (password.isEmpty()) {
+            co_await infoDialog(QStringLiteral("Error"), QStringLiteral("No password provided."));
+            co_return;
+        }
+        bool verified = false;
+        QString recordError;
+        try {
+            verified = co_await pelko::services::verifyPassword(state, password, state->currentWalletIndex());
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Password check failed:" << e.what();
+            recordError = QString::fromUtf8(e.what());
+        }
+        if (!recordError.isEmpty()) {
+            co_await infoDialog(QStringLiteral("Error"), recordError);
+            co_return;
+        }
+        if (!verified) {
+            co_await infoDialog(QStringLiteral("Error"), QStringLiteral("Incorrect Password."));
+            co_return;
+        }
+        std::optional<QString> phrase = co_await pelko::services::getMnemonicFromKeystore(state, password);
+        if (!phrase || phrase->isEmpty()) {
+            co_await infoDialog(QStringLiteral("Error"), QStringLiteral("Error while getting your mnemonic."));
+            co_return;
+        }
+        state->setTempMnemonic(*phrase);
+        pelko::services::wipeText(*phrase);
+    } else {
+        UnlockRequest request;
+        request.setTempMnemonic = true;
+        co_await UnlockBottomSheetModel::open(std::move(request));
+    }
+
+    if (state->tempMnemonic().isEmpty()) {
+        AlertToast t;
+        t.title = QStringLiteral("Error");
+        t.description = QStringLiteral("Couldn't retrieve the info needed.");
+        t.color = CorvaneTheme::instance()->error();
+        t.showErrorIcon = true;
+        ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
+    }
+}
+
+QCoro::Task<bool> downloadKeystore(QQuickItem *from)
+{
+    QPointer<QQuickItem> origin(from);
+    CVAppState *state = OnboardingServices::current().appState();
+    clearTempPassword(state);
+    ConfirmPasswordRequest request;
+    request.buttonText = QStringLiteral("Export Keystore");
+    request.description = QStringLiteral("Enter your password to export keystore");
+    request.popOnConfirm = false;
+    // Back and confirm both close the confirmation, the top dialog while it is answered.
+    const auto closeConfirmation = []() -> QCoro::Task<> {
+        CVRouter::instance()->safePop();
+        co_return;
+    };
+    request.onBack = closeConfirmation;
+    request.onConfirm = closeConfirmation;
+    const bool desktop = WalletScreensServices::current().currentWindowWidth() > 767;
+    CVPending *pending = ConfirmPasswordModel::show(std::move(request), desktop);
+    co_await CVPending::wait(pending);
+
+    QString password = state->tempPassword();
+    clearTempPassword(state);
+    if (password.isEmpty())
+        co_return false;
+    bool saved = false;
+    try {
+        if (auto *saver = WalletScreensServices::current().fileSaver)
+            saved = co_await pelko::services::downloadKeystore(state, saver, password);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Keystore export failed:" << e.what();
+    }
+    pelko::services::wipeText(password);
+    if (!saved)
+        co_await infoDialog(QStringLiteral("Something went wrong"),
+                            QStringLiteral("The entered password is incorrect or file cannot be saved."));
+    if (origin)
+        CVRouter::instance()->closeFor(origin);
+    co_return true;
+}
+
+} // namespace flows

@@ -1,0 +1,22 @@
+#pragma once
+// The password and recovery-phrase flows that wrap sensitive operations in the dialogs the user
+// answers. (The privacy-policy and biometrics checks live with onboarding: onboarding_flows.h.)
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+class QQuickItem;
+
+namespace flows {
+
+// Leaves the current wallet's phrase in the state's temporary phrase for one operation: through
+// the password confirmation when unlocked, else through the unlock sheet. Every failure is shown
+// to the user and leaves the temporary phrase empty. The caller empties it after use.
+QCoro::Task<> unlockOrConfAndSetTempMnemonic(QString buttonText, QString description);
+
+// Asks for the password ("Export Keystore") and saves the current wallet's keystore file through
+// the platform save dialog. When a password was given it ends by closing the view `from` (the
+// menu or confirmation it was started from); answers whether it closed it.
+QCoro::Task<bool> downloadKeystore(QQuickItem *from);
+
+} // namespace flows

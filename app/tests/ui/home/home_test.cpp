@@ -1,0 +1,720 @@
+// The phone and desktop homes through the real application, with fixture wallets and fake balance,
+// price and chart services.
+
+#include "ui_harness.h"
+
+#include "../components/coin_fixtures.h"
+#include "app_state.h"
+#include "corvane/nav/router.h"
+#include "corvane/theme/corvane_theme.h"
+#include "corvane/timer/corvane_clock.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "pages/home/home_assets.h"
+#include "pages/home/home_services.h"
+#include "platform/clipboard.h"
+#include "platform/fakes/memory_secure_store.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+QT_BEGIN_NAMESPACE
+// Readable failures.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &list, std::ostream *os) { *os << '[' << list.join(", ").toStdString() << ']'; }
+QT_END_NAMESPACE
+
+namespace {
+
+struct ToastSeen
+{
+    QString title;
+    QString description;
+};
+
+class HomeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        state = CVAppState::instance();
+        QCoro::waitFor(state->initializePersistedState(&store));
+        coins = offeredCoins();
+        // Market figures: a change, a volume and a market cap per coin.
+        for (int i = 0; i < coins.size(); ++i)
+            coins[i]->setPercent24h(i % 3 == 0 ? 2.5 : (i % 3 == 1 ? -1.25 : 0)).setVolume24(1000.0 * (i + 1)).setMarketCap(100.0 * (coins.size() - i));
+        state->setSupportedChains(coins);
+        state->setWallets({});
+        state->setCurrentWallet(nullptr);
+        state->setIsUnlocked(false);
+        state->setFiatTotal(0);
+        state->setIsUpdatingBalances(false);
+        state->setAssetSortKey(QString());
+        state->setHideBalance(false);
+        state->setFavoriteTokens({});
+        state->setHasSetupWallet(false);
+        state->setSelectedChain(nullptr);
+
+        auto &s = HomeServices::current();
+        s = HomeServices{};
+        s.clipboard = &clipboard;
+        s.updateAllBalances = [this]() -> QCoro::Task<> {
+            ++fullRefreshes;
+            if (failFullRefresh) {
+                state->setIsUpdatingBalances(true);
+                throw std::runtime_error("market data unreachable");
+            }
+            if (state->isUnlocked())
+                state->setFiatTotal(nextTotal);
+            state->update([this] { state->setIsUpdatingBalances(false); });
+            co_return;
+        };
+        s.updateBalance = [this](pelko::services::AsyncCallback callback, ChainDataStruct chain) -> QCoro::Task<> {
+            refreshedChains << enumName(*chain.id());
+            if (failRowRefresh)
+                throw std::runtime_error("no account");
+            co_await callback();
+        };
+        s.getPriceChartData = [this](ChainDataStruct chain, int days) -> QCoro::Task<QList<PriceChartDataStructPtr>> {
+            chartRequests[enumName(*chain.id())] += 1;
+            EXPECT_EQ(days, 7);
+            co_return QList<PriceChartDataStructPtr>{std::make_shared<PriceChartDataStruct>(1.0, 1000),
+                                                     std::make_shared<PriceChartDataStruct>(2.0, 2000)};
+        };
+        s.openUnlockSheet = [this]() -> QCoro::Task<> {
+            ++unlockSheets;
+            state->update([this] { state->setIsUnlocked(true); });
+            co_return;
+        };
+        s.openSendDialog = [this](ChainDataStructPtr chain, std::optional<double>, QString, QString, bool) -> QCoro::Task<> {
+            sendDialogs << (chain ? enumName(*chain->id()) : QStringLiteral("list"));
+            co_return;
+        };
+        s.openReceiveDialog = [this](ChainDataStructPtr chain, bool) -> QCoro::Task<> {
+            receiveDialogs << (chain ? enumName(*chain->id()) : QStringLiteral("list"));
+            co_return;
+        };
+    }
+
+    void TearDown() override
+    {
+        harness.reset();
+        HomeServices::current() = HomeServices{};
+        state->setWallets({});
+        state->setCurrentWallet(nullptr);
+        state->setIsUnlocked(false);
+        QCoro::waitFor(state->flushWrites());
+    }
+
+    // One wallet holding every fixture coin; Bitcoin and Solana funded, the rest at 0.
+    WalletStructPtr addWallet(std::optional<Fiats> fiat = std::nullopt, const QString &alias = QStringLiteral("Main"))
+    {
+        QList<std::optional<double>> balances(coins.size(), 0.0);
+        balances[1] = 12.5; // Solana
+        balances[2] = 0.5;  // Bitcoin
+        auto wallet = walletFixture(coins, balances);
+        wallet->setAlias(alias);
+        for (const auto &a : wallet->accounts())
+            a->setAddress(QStringLiteral("addr-") + enumName(*a->chain()));
+        auto settings = std::make_shared<ConfigDataStruct>();
+        if (fiat)
+            settings->setDefaultFiat(*fiat);
+        wallet->setSettings(settings);
+        state->setWallets({wallet});
+        state->setCurrentWallet(wallet);
+        state->setHasSetupWallet(true);
+        return wallet;
+    }
+
+    UiHarness &ui()
+    {
+        if (!harness)
+            harness = std::make_unique<UiHarness>();
+        return *harness;
+    }
+
+    void mount(bool desktop)
+    {
+        ASSERT_TRUE(ui().mountRoute(desktop ? QStringLiteral("HomeDesktop") : QStringLiteral("Home"),
+                                    desktop ? 1280 : 390, desktop ? 800 : 844));
+        ASSERT_TRUE(ui().waitFor(desktop ? QStringLiteral("homeDesktopPage") : QStringLiteral("homePage")));
+        settle();
+    }
+
+    void settle() { ui().waitUntil([] { return false; }, 120); }
+
+    QString text(const QString &objectName, QQuickItem *in = nullptr)
+    {
+        QQuickItem *item = in ? findIn(in, objectName) : ui().find(objectName);
+        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
+    }
+
+    static QQuickItem *findIn(QQuickItem *root, const QString &name)
+    {
+        if (!root)
+            return nullptr;
+        if (root->objectName() == name && root->isVisible())
+            return root;
+        for (QQuickItem *child : root->childItems())
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+
+    // Presses a CorvaneIconButton found by name (inside `in` when given).
+    void press(const QString &objectName, QQuickItem *in = nullptr)
+    {
+        QQuickItem *item = in ? findIn(in, objectName) : ui().find(objectName);
+        ASSERT_NE(item, nullptr) << objectName.toStdString();
+        QMetaObject::invokeMethod(item, "press");
+        settle();
+    }
+
+    // An action button of the home (a captioned circle).
+    void pressAction(const QString &objectName) { press(QStringLiteral("pinkButton"), ui().find(objectName)); }
+    bool actionEnabled(const QString &objectName)
+    {
+        QQuickItem *item = ui().find(objectName);
+        return item && item->isEnabled();
+    }
+
+    QQuickItem *row(Chains chain) { return ui().find(QStringLiteral("homeRow_") + enumName(chain)); }
+
+    // The listed rows, top to bottom.
+    QStringList rowOrder()
+    {
+        QQuickItem *rows = ui().find(QStringLiteral("homeRows"));
+        QList<QQuickItem *> items;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+            for (QQuickItem *c : i->childItems()) {
+                if (c->objectName().startsWith(QLatin1String("homeRow_")) && c->isVisible())
+                    items << c;
+                else
+                    walk(c);
+            }
+        };
+        if (rows)
+            walk(rows);
+        std::sort(items.begin(), items.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        QStringList out;
+        for (QQuickItem *i : items)
+            out << i->objectName().mid(8);
+        return out;
+    }
+
+    // With PELKO_HOME_SHOTS set to a folder: pictures of the home at both sizes and in both themes.
+    void shots(const QString &name, bool desktop)
+    {
+        const QString dir = qEnvironmentVariable("PELKO_HOME_SHOTS");
+        if (dir.isEmpty())
+            return;
+        const QSize size = desktop ? QSize(1280, 800) : QSize(390, 844);
+        for (const auto mode : {CorvaneTheme::Light, CorvaneTheme::Dark}) {
+            CorvaneTheme::instance()->setThemeMode(mode);
+            ui().processEvents(400);
+            ui().grab(QStringLiteral("%1/%2-%3x%4-%5.png").arg(dir, name).arg(size.width()).arg(size.height())
+                          .arg(mode == CorvaneTheme::Dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+        CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
+    }
+
+    ToastSeen lastToast()
+    {
+        auto *toasts = ToastOverlayModel::instance();
+        const int n = toasts->rowCount();
+        if (n == 0)
+            return {};
+        const QModelIndex i = toasts->index(n - 1);
+        return {toasts->data(i, ToastOverlayModel::TitleRole).toString(),
+                toasts->data(i, ToastOverlayModel::DescriptionRole).toString()};
+    }
+
+    void chooseSort(const QString &key)
+    {
+        ASSERT_TRUE(ui().click(QStringLiteral("homeSortLabel")));
+        ASSERT_TRUE(ui().waitFor(QStringLiteral("sortMenu")));
+        settle(); // the menu takes its size and place
+        ASSERT_TRUE(ui().click(QStringLiteral("sortItem_") + key));
+        settle();
+    }
+
+    void search(const QString &query)
+    {
+        QQuickItem *field = ui().find(QStringLiteral("searchField"));
+        ASSERT_NE(field, nullptr);
+        field->forceActiveFocus();
+        QTest::keyClick(ui().window(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(ui().window(), Qt::Key_Backspace);
+        for (QChar c : query)
+            QTest::keyClick(ui().window(), c.toLatin1());
+        ui().advance(100); // the search field's own delay
+        settle();
+    }
+
+    pelko::platform::MemorySecureStore store;
+    pelko::platform::MemoryClipboard clipboard;
+    CVAppState *state = nullptr;
+    QList<ChainDataStructPtr> coins;
+    std::unique_ptr<UiHarness> harness;
+    int fullRefreshes = 0;
+    bool failFullRefresh = false;
+    bool failRowRefresh = false;
+    double nextTotal = 1234.5;
+    int unlockSheets = 0;
+    QStringList refreshedChains;
+    QStringList sendDialogs;
+    QStringList receiveDialogs;
+    QMap<QString, int> chartRequests;
+};
+
+TEST(HomeTexts, TotalsChangesAndMoneyFollowEachLayoutsRules)
+{
+    struct Change { double percent; QString phone; bool phonePositive; QString desktop; bool desktopPositive; };
+    const Change changes[] = {
+        {2.5, "+2.5%", true, "+2.5%", true},
+        {0, "0.0%", false, "+0.0%", true},
+        {-0.0, "0.0%", false, "+0.0%", true},
+        {-1.234567, "-1.234567%", false, "-1.234567%", false},
+    };
+    for (const Change &c : changes) {
+        EXPECT_EQ(home::changeText(c.percent, false), c.phone) << c.percent;
+        EXPECT_EQ(home::changeIsPositive(c.percent, false), c.phonePositive) << c.percent;
+        EXPECT_EQ(home::changeText(c.percent, true), c.desktop) << c.percent;
+        EXPECT_EQ(home::changeIsPositive(c.percent, true), c.desktopPositive) << c.percent;
+    }
+    struct Money { double value; QString symbol; QString text; };
+    const Money money[] = {
+        {1234.5, "$", "$1,234.5"}, {0, "$", "$0"}, {1234567.891, "$", "$1,234,567.89"},
+        {0.004, "$", "$0"}, {-0.001, "€", "€0"}, {1234.567, "€", "€1,234.57"},
+    };
+    for (const Money &m : money)
+        EXPECT_EQ(home::moneyText(m.value, m.symbol), m.text) << m.value;
+}
+
+TEST_F(HomeTest, WithoutWalletThePhoneWelcomesAndOnlySwapWorks)
+{
+    mount(false);
+    EXPECT_EQ(text("homeWelcome"), "Welcome!");
+    EXPECT_NE(ui().find("homeConnectPill"), nullptr);
+    EXPECT_EQ(ui().find("homeUnlockPill"), nullptr);
+    EXPECT_EQ(ui().find("topUser"), nullptr);
+    EXPECT_EQ(ui().find("homeHideZero"), nullptr);
+    EXPECT_FALSE(actionEnabled("homeSend"));
+    EXPECT_FALSE(actionEnabled("homeReceive"));
+    EXPECT_EQ(ui().find("homeScan"), nullptr) << "no camera scanner on this platform";
+    // Rows carry no account: no balance, no refresh.
+    ASSERT_NE(row(Chains::Bitcoin), nullptr);
+    EXPECT_EQ(findIn(row(Chains::Bitcoin), "assetBalance"), nullptr);
+    EXPECT_EQ(findIn(row(Chains::Bitcoin), "assetRefresh"), nullptr);
+    EXPECT_EQ(fullRefreshes, 1) << "the start refreshes prices once";
+
+    pressAction("homeSwap");
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "Swap");
+}
+
+TEST_F(HomeTest, LockedUnlocksIntoTheTotalInTheWalletsCurrency)
+{
+    addWallet(Fiats::EUR, QString()); // an empty alias is still a wallet
+    mount(false);
+    EXPECT_EQ(ui().find("homeWelcome"), nullptr) << "a wallet was set up before";
+    ASSERT_NE(ui().find("homeUnlockPill"), nullptr);
+    EXPECT_TRUE(actionEnabled("homeSend"));
+    EXPECT_EQ(findIn(row(Chains::Bitcoin), "assetBalance"), nullptr) << "locked rows show no balance";
+
+    ASSERT_TRUE(ui().click("homeUnlockPill"));
+    ASSERT_TRUE(ui().waitFor("homeTotal"));
+    settle();
+    EXPECT_EQ(unlockSheets, 1);
+    EXPECT_EQ(fullRefreshes, 2) << "the unlock is followed by a full refresh";
+    EXPECT_EQ(text("homeTotal"), "€1,234.5");
+    EXPECT_EQ(text("homeFiatCode"), "EUR");
+    EXPECT_EQ(text("assetBalance", row(Chains::Bitcoin)), "0.5");
+    EXPECT_EQ(text("assetValue", row(Chains::Bitcoin)), "€32,125");
+    EXPECT_EQ(text("assetPrice", row(Chains::Bitcoin)), "€64,250");
+    EXPECT_EQ(text("assetBalance", row(Chains::Ethereum)), "0.0");
+    EXPECT_NE(ui().find("homeHideZero"), nullptr);
+}
+
+TEST_F(HomeTest, TheHiddenTotalSurvivesARestartOnBothLayouts)
+{
+    addWallet();
+    state->setIsUnlocked(true);
+    state->setFiatTotal(1234.5);
+    nextTotal = 1234.5;
+    mount(false);
+    EXPECT_EQ(text("homeTotal"), "$1,234.5");
+    press("homeEye");
+    EXPECT_EQ(text("homeTotal"), "******");
+    EXPECT_EQ(text("assetBalance", row(Chains::Bitcoin)), "******");
+    EXPECT_EQ(text("assetValue", row(Chains::Bitcoin)), "******");
+    EXPECT_EQ(text("assetPrice", row(Chains::Bitcoin)), "$64,250") << "prices stay visible";
+    harness.reset();
+
+    QCoro::waitFor(state->flushWrites());
+    CVAppState restarted;
+    QCoro::waitFor(restarted.initializePersistedState(&store));
+    EXPECT_TRUE(restarted.hideBalance());
+
+    mount(true);
+    EXPECT_EQ(text("homeTotal"), "*****");
+    EXPECT_EQ(text("assetValue", row(Chains::Bitcoin)), "*****");
+    EXPECT_EQ(text("assetAmount", row(Chains::Bitcoin)), "*****");
+    press("homeEye");
+    EXPECT_EQ(text("homeTotal"), "$1,234.5");
+    EXPECT_EQ(text("assetAmount", row(Chains::Bitcoin)), "0.5 BTC");
+}
+
+TEST_F(HomeTest, FavouritesComeFirstAndNameOrdersByCharacterCode)
+{
+    addWallet();
+    state->setFavoriteTokens({Chains::Litecoin, Chains::Dash});
+    mount(false);
+    QStringList order = rowOrder();
+    ASSERT_GE(order.size(), 3);
+    EXPECT_EQ(order.mid(0, 3), QStringList({"Litecoin", "Dash", "Ethereum"}));
+    EXPECT_EQ(text("homeSortLabel"), "Sort");
+
+    // Locked: no "Portfolio value".
+    ASSERT_TRUE(ui().click("homeSortLabel"));
+    ASSERT_TRUE(ui().waitFor("sortMenu"));
+    settle();
+    EXPECT_EQ(ui().find("sortItem_Portfolio Value"), nullptr);
+    ASSERT_NE(ui().find("sortItem_24 H Volume"), nullptr);
+    ASSERT_TRUE(ui().click("sortItem_Name"));
+    settle();
+    EXPECT_EQ(text("homeSortLabel"), "Name");
+    order = rowOrder();
+    ASSERT_GE(order.size(), 4);
+    // "BNB Chain" before "Bitcoin": capitals first; favourites take no precedence.
+    EXPECT_EQ(order.mid(0, 4), QStringList({"Arbitrum", "Binance", "Bitcoin", "Cardano"}));
+    EXPECT_LT(order.indexOf("Binance"), order.indexOf("Bitcoin"));
+
+    chooseSort("24 Change");
+    EXPECT_EQ(text("homeSortLabel"), "24 Change");
+
+    // A new home starts in the default order.
+    harness.reset();
+    mount(false);
+    EXPECT_EQ(text("homeSortLabel"), "Sort");
+    EXPECT_EQ(rowOrder().mid(0, 2), QStringList({"Litecoin", "Dash"}));
+}
+
+TEST_F(HomeTest, PortfolioValueIsOfferedOnlyWhileUnlockedAndOrdersByHolding)
+{
+    addWallet();
+    state->setIsUnlocked(true);
+    mount(true);
+    chooseSort("Portfolio Value");
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "HomeDesktop");
+    EXPECT_EQ(rowOrder().mid(0, 2), QStringList({"Bitcoin", "Solana"}));
+}
+
+TEST_F(HomeTest, SearchAndHideZeroValuesFilterTheList)
+{
+    addWallet();
+    state->setIsUnlocked(true);
+    mount(false);
+    search("bit");
+    EXPECT_EQ(rowOrder(), QStringList({"Bitcoin", "Arbitrum", "ArbitrumEth"}));
+    EXPECT_NE(ui().find("homeDivider"), nullptr);
+
+    search("zzz");
+    EXPECT_TRUE(rowOrder().isEmpty());
+    EXPECT_EQ(text("emptyListText"), "More tokens coming soon.");
+    EXPECT_EQ(ui().find("homeDivider"), nullptr);
+
+    search("");
+    ASSERT_TRUE(ui().click("homeHideZero"));
+    settle();
+    EXPECT_EQ(rowOrder(), QStringList({"Solana", "Bitcoin"}));
+
+    // No funded asset at all: the empty text.
+    for (const auto &a : state->currentWallet()->accounts())
+        a->setBalance(0);
+    state->update();
+    settle();
+    EXPECT_TRUE(rowOrder().isEmpty());
+    EXPECT_EQ(text("emptyListText"), "More tokens coming soon.");
+}
+
+TEST_F(HomeTest, DesktopSearchAndHiddenAssetsAndItsOwnEmptyText)
+{
+    addWallet();
+    coins[0]->setIsSelected(false); // Ethereum not shown
+    mount(true);
+    EXPECT_FALSE(rowOrder().contains("Ethereum"));
+    search("eth");
+    EXPECT_EQ(rowOrder(), QStringList({"ArbitrumEth", "USDT"})) << "Tether matches too";
+    search("nothing like it");
+    EXPECT_EQ(text("emptyListText"), "More tokens coming soon");
+}
+
+TEST_F(HomeTest, RowRefreshShowsItsToastAndAlwaysClearsItsFlag)
+{
+    addWallet();
+    state->setIsUnlocked(true);
+    mount(false);
+    QQuickItem *bitcoin = row(Chains::Bitcoin);
+    ASSERT_NE(bitcoin, nullptr);
+    state->currentWallet()->accounts()[2]->setBalance(0.75); // what the read brings
+    press("assetRefreshButton", bitcoin);
+    EXPECT_EQ(refreshedChains, QStringList({"Bitcoin"}));
+    EXPECT_EQ(lastToast().title, "Balance");
+    EXPECT_EQ(lastToast().description, "Getting Bitcoin balance...");
+    EXPECT_EQ(text("assetBalance", bitcoin), "0.75");
+    EXPECT_FALSE(bitcoin->property("row").value<QObject *>()->property("isRefreshing").toBool());
+
+    failRowRefresh = true;
+    press("assetRefreshButton", bitcoin);
+    EXPECT_EQ(refreshedChains.size(), 2);
+    EXPECT_FALSE(bitcoin->property("row").value<QObject *>()->property("isRefreshing").toBool());
+    ASSERT_NE(findIn(bitcoin, "assetRefreshButton"), nullptr) << "the icon is back after a failed read";
+
+    // Nothing while a full refresh runs.
+    state->update([&] { state->setIsUpdatingBalances(true); });
+    settle();
+    EXPECT_EQ(findIn(bitcoin, "assetRefreshButton"), nullptr) << "the animation shows instead";
+    QMetaObject::invokeMethod(bitcoin->property("row").value<QObject *>(), "refreshBalance",
+                              Q_ARG(QVariant, bitcoin->property("chain")));
+    settle();
+    EXPECT_EQ(refreshedChains.size(), 2);
+}
+
+TEST_F(HomeTest, AFailingStartLeavesNoFlagSetAndStillShowsThePage)
+{
+    addWallet();
+    state->setIsUnlocked(true);
+    failFullRefresh = true;
+    for (bool desktop : {false, true}) {
+        mount(desktop);
+        EXPECT_FALSE(state->isUpdatingBalances()) << desktop;
+        EXPECT_NE(ui().find("homeRefreshButton"), nullptr) << desktop;
+        EXPECT_NE(row(Chains::Bitcoin), nullptr) << desktop;
+        harness.reset();
+    }
+    // The refresh icon fails the same way and clears the flag too.
+    mount(false);
+    press("homeRefreshButton");
+    EXPECT_EQ(fullRefreshes, 4) << "three starts and the icon";
+    EXPECT_FALSE(state->isUpdatingBalances());
+}
+
+TEST_F(HomeTest, DesktopLoadsOneChartPerRowAndNoneAgainAfterAReSort)
+{
+    addWallet();
+    state->setIsUnlocked(true);
+    mount(true);
+    ASSERT_TRUE(ui().waitUntil([&] { return chartRequests.size() == coins.size(); }, 5000));
+    for (auto it = chartRequests.cbegin(); it != chartRequests.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    QQuickItem *chart = findIn(row(Chains::Bitcoin), "assetChart");
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->property("pointCount").toInt(), 2);
+
+    chooseSort("Name");
+    chooseSort("Market Cap");
+    EXPECT_EQ(rowOrder().first(), "Ethereum");
+    int total = 0;
+    for (int n : chartRequests)
+        total += n;
+    EXPECT_EQ(total, coins.size()) << "re-sorted rows keep their charts";
+
+    // A row filtered out and back is a new row state: it loads again.
+    search("bitcoin");
+    EXPECT_EQ(rowOrder(), QStringList({"Bitcoin"}));
+    QObject *page = ui().find("homeDesktopPage")->property("home").value<QObject *>();
+    EXPECT_EQ(page->property("homeDesktopAssetModels").value<QObject *>()->property("count").toInt(), 1)
+        << "the models of rows no longer listed are dropped";
+    search("");
+    EXPECT_EQ(rowOrder().size(), coins.size());
+    EXPECT_EQ(chartRequests.value("Bitcoin"), 1) << "listed all along";
+    EXPECT_EQ(chartRequests.value("Ethereum"), 2);
+}
+
+TEST_F(HomeTest, DesktopRowRefreshRebuildsThePageWithoutTouchingTheTotal)
+{
+    addWallet();
+    state->setIsUnlocked(true);
+    state->setFiatTotal(100);
+    nextTotal = 100;
+    mount(true);
+    ASSERT_TRUE(ui().waitUntil([&] { return !state->isUpdatingBalances(); }, 5000));
+    state->currentWallet()->accounts()[2]->setBalance(1);
+    press("assetRefreshButton", row(Chains::Bitcoin));
+    EXPECT_EQ(lastToast().description, "Getting Bitcoin balance...");
+    EXPECT_EQ(text("assetAmount", row(Chains::Bitcoin)), "1.0 BTC");
+    EXPECT_EQ(text("assetValue", row(Chains::Bitcoin)), "$64,250");
+    EXPECT_EQ(text("homeTotal"), "$100");
+}
+
+TEST_F(HomeTest, TheMenuCopiesTheAddressOrSaysThereIsNone)
+{
+    auto wallet = addWallet();
+    mount(true);
+    press("assetMore", row(Chains::Solana));
+    ASSERT_TRUE(ui().waitFor("assetMenu"));
+    ASSERT_TRUE(ui().click("assetMenuCopy"));
+    settle();
+    EXPECT_EQ(clipboard.content, QStringLiteral("addr-Solana"));
+    EXPECT_EQ(lastToast().title, "Copied to clipboard");
+    EXPECT_EQ(ui().find("assetMenu"), nullptr) << "copying closes the menu";
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "HomeDesktop") << "the row tap did not fire";
+
+    // A chain the (locked) wallet has no account on yet.
+    auto accounts = wallet->accounts();
+    accounts.removeAt(2);
+    wallet->setAccounts(accounts);
+    state->update();
+    settle();
+    press("assetMore", row(Chains::Bitcoin));
+    ASSERT_TRUE(ui().click("assetMenuCopy"));
+    settle();
+    EXPECT_EQ(clipboard.content, QStringLiteral("addr-Solana")) << "nothing copied";
+    EXPECT_EQ(lastToast().title, "No address");
+}
+
+TEST_F(HomeTest, TheMenusSendRefusesAndTheWidthPicksDialogOrPage)
+{
+    addWallet();
+    struct Case { int width; bool unlocked; Chains chain; QString toast; QString dialog; QString route; };
+    const Case cases[] = {
+        {1280, false, Chains::Solana, "Locked Wallet", "", "HomeDesktop"},
+        {1280, true, Chains::Ethereum, "No balance", "", "HomeDesktop"},
+        {768, true, Chains::Solana, "", "Solana", "HomeDesktop"},
+        {767, true, Chains::Solana, "", "", "EnterTokenAmount"},
+    };
+    for (const Case &c : cases) {
+        state->setIsUnlocked(c.unlocked);
+        sendDialogs.clear();
+        ToastOverlayModel::instance()->clear();
+        mount(true);
+        ui().window()->resize(c.width, 800);
+        settle();
+        QQuickItem *more = findIn(row(c.chain), "assetMore");
+        ASSERT_NE(more, nullptr) << c.width;
+        QMetaObject::invokeMethod(more, "press");
+        settle();
+        ASSERT_TRUE(ui().click("assetMenuSend")) << c.width;
+        settle();
+        EXPECT_EQ(lastToast().title, c.toast) << c.width;
+        EXPECT_EQ(sendDialogs.join(','), c.dialog) << c.width;
+        EXPECT_EQ(CVRouter::instance()->topRouteName(), c.route) << c.width;
+        harness.reset();
+    }
+    // Receive: 768 opens the dialog, 767 the phone page with the coin handed over.
+    for (int width : {768, 767}) {
+        mount(true);
+        ui().window()->resize(width, 800);
+        settle();
+        press("assetMore", row(Chains::Dash));
+        ASSERT_TRUE(ui().click("assetMenuReceive"));
+        settle();
+        if (width == 768) {
+            EXPECT_EQ(receiveDialogs, QStringList({"Dash"}));
+        } else {
+            EXPECT_EQ(CVRouter::instance()->topRouteName(), "ShareAddress");
+            EXPECT_EQ(state->selectedChain()->id(), Chains::Dash);
+        }
+        harness.reset();
+    }
+}
+
+TEST_F(HomeTest, SendAndReceivePreselectTheWalletDefaults)
+{
+    auto wallet = addWallet();
+    wallet->settings()->setDefaultOutputCrypto(Chains::Ethereum).setDefaultInputCrypto(Chains::Dash);
+    // Locked: the default output asset without a balance test.
+    mount(true);
+    pressAction("homeSend");
+    pressAction("homeReceive");
+    EXPECT_EQ(sendDialogs, QStringList({"Ethereum"}));
+    EXPECT_EQ(receiveDialogs, QStringList({"Dash"}));
+    harness.reset();
+    // Unlocked with the default unfunded: the dialog starts at its list.
+    state->setIsUnlocked(true);
+    mount(true);
+    pressAction("homeSend");
+    EXPECT_EQ(sendDialogs.last(), "list");
+    pressAction("homeSwap");
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "SwapDesktop");
+    harness.reset();
+
+    // Phone, unlocked, funded default: its send page with the coin handed over.
+    wallet->settings()->setDefaultOutputCrypto(Chains::Bitcoin);
+    mount(false);
+    pressAction("homeSend");
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "EnterTokenAmount");
+    EXPECT_EQ(state->selectedChain()->id(), Chains::Bitcoin);
+}
+
+TEST_F(HomeTest, PhoneSendWithAnUnfundedDefaultOffersOnlyFundedCoins)
+{
+    auto wallet = addWallet();
+    wallet->settings()->setDefaultOutputCrypto(Chains::Ethereum);
+    state->setIsUnlocked(true);
+    mount(false);
+    pressAction("homeSend");
+    ASSERT_TRUE(ui().waitFor("homeCoinPicker"));
+    QQuickItem *picker = ui().find("homeCoinPicker");
+    QObject *pickerModel = picker->property("picker").value<QObject *>();
+    ASSERT_NE(pickerModel, nullptr);
+    QObject *list = pickerModel->property("coins").value<QObject *>();
+    EXPECT_EQ(list->property("count").toInt(), 2) << "Solana and Bitcoin";
+    QMetaObject::invokeMethod(pickerModel, "select", Q_ARG(int, 0));
+    settle();
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "EnterTokenAmount");
+    ASSERT_TRUE(state->selectedChain()->id());
+}
+
+TEST_F(HomeTest, TheLayoutSplitsAt767)
+{
+    // The Load page sends 767 to the phone home and 768 to the desktop home.
+    addWallet();
+    for (int width : {767, 768}) {
+        ASSERT_TRUE(ui().mountRoute(width > 767 ? QStringLiteral("HomeDesktop") : QStringLiteral("Home"), width, 800));
+        settle();
+        EXPECT_NE(ui().find(width > 767 ? "homeDesktopPage" : "homePage"), nullptr) << width;
+        EXPECT_EQ(ui().find(width > 767 ? "bottomNav" : "sideMenu"), nullptr) << width;
+        harness.reset();
+    }
+}
+
+TEST_F(HomeTest, Pictures)
+{
+    if (qEnvironmentVariableIsEmpty("PELKO_HOME_SHOTS"))
+        GTEST_SKIP() << "set PELKO_HOME_SHOTS to a folder to take the pictures";
+    for (bool desktop : {false, true}) {
+        const QString layout = desktop ? QStringLiteral("desktop") : QStringLiteral("phone");
+        mount(desktop);
+        shots(layout + QStringLiteral("-nowallet"), desktop);
+        harness.reset();
+        auto wallet = addWallet(Fiats::EUR);
+        state->setFavoriteTokens({Chains::Bitcoin});
+        mount(desktop);
+        shots(layout + QStringLiteral("-locked"), desktop);
+        harness.reset();
+        state->setIsUnlocked(true);
+        state->setFiatTotal(44875.33);
+        nextTotal = 44875.33;
+        mount(desktop);
+        ui().waitUntil([&] { return chartRequests.size() == coins.size() || !desktop; }, 3000);
+        shots(layout + QStringLiteral("-unlocked"), desktop);
+        state->setHideBalance(true);
+        state->update();
+        shots(layout + QStringLiteral("-hidden"), desktop);
+        state->setHideBalance(false);
+        harness.reset();
+        state->setWallets({});
+        state->setCurrentWallet(nullptr);
+        state->setIsUnlocked(false);
+        state->setFavoriteTokens({});
+        chartRequests.clear();
+    }
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+// The password and phrase flows, the password confirmation and the recovery-phrase sheet.
+
+#include "wallets_fixture.h"
+
+#include "custom_code/actions/recovery_phrase.h"
+#include "custom_code/actions/wallet_keystore.h"
+#include "pages/wallets/confirm_password_model.h"
+#include "pages/wallets/mnemonic_bottom_sheet_model.h"
+#include "pages/wallets/wallet_actions_model.h"
+#include "pages/wallets/wallet_flows.h"
+
+namespace {
+void startPhraseFlow(bool *done)
+{
+    corvane::async::runDetached([](bool *d) -> QCoro::Task<> {
+        co_await flows::unlockOrConfAndSetTempMnemonic(QStringLiteral("Continue"),
+                                                       QStringLiteral("Confirm your password to view your mnemonic."));
+        *d = true;
+    }(done), corvane::async::logErrorSink({}));
+}
+} // namespace
+
+TEST_F(WalletsTest, PhraseFlowAnswersEachOutcomeAndNeverReusesAPassword)
+{
+    addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
+    mount(390);
+    const QString couldNot = QStringLiteral("Error / Couldn't retrieve the info needed.");
+
+    struct Case { const char *name; QString typed; QString dialog; QString phrase; };
+    const Case cases[] = {
+        {"right", kPasswordA, QString(), kPhraseA},
+        {"dismissed after a right one", QString(), QStringLiteral("No password provided."), QString()},
+        {"wrong", QStringLiteral("Wrong1!x"), QStringLiteral("Incorrect Password."), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        state->setTempMnemonic(QStringLiteral("left by an earlier operation"));
+        ToastOverlayModel::instance()->clear();
+        bool done = false;
+        startPhraseFlow(&done);
+        ASSERT_TRUE(settleFor(QStringLiteral("confirmPasswordFieldInput")));
+        EXPECT_TRUE(state->tempMnemonic().isEmpty());
+        EXPECT_EQ(text(QStringLiteral("confirmButton")), QStringLiteral("Continue"));
+        EXPECT_EQ(text(QStringLiteral("confirmDescription")), QStringLiteral("Confirm your password to view your mnemonic."));
+        if (c.typed.isEmpty()) {
+            CVRouter::instance()->safePop(); // the dialog is left by a tap outside it
+        } else {
+            confirmWith(c.typed);
+        }
+        if (!c.dialog.isEmpty())
+            EXPECT_EQ(takeInfoDialog(), c.dialog);
+        ASSERT_TRUE(settleUntil([&] { return done; }));
+        EXPECT_EQ(state->tempMnemonic(), c.phrase);
+        EXPECT_TRUE(state->tempPassword().isEmpty()); // used once and gone
+        EXPECT_FALSE(toastTitles().contains(couldNot)); // the dialogs end the flow before the toast
+    }
+
+    // Locked: no confirmation, the full-height unlock sheet; closing it leaves no phrase.
+    state->setIsUnlocked(false);
+    state->setTempMnemonic(QStringLiteral("left by an earlier operation"));
+    bool done = false;
+    startPhraseFlow(&done);
+    ASSERT_TRUE(settleFor(QStringLiteral("unlockSheet")));
+    EXPECT_FALSE(ui().find(QStringLiteral("confirmPassword")));
+    EXPECT_EQ(ui().find(QStringLiteral("unlockSheet"))->height(), 844);
+    ui().click(QStringLiteral("unlockClose"));
+    ASSERT_TRUE(settleUntil([&] { return done; }));
+    EXPECT_TRUE(state->tempMnemonic().isEmpty());
+    EXPECT_TRUE(toastTitles().contains(couldNot));
+
+    // Locked and unlocked there: the sheet leaves the phrase for the flow.
+    done = false;
+    startPhraseFlow(&done);
+    ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
+    retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
+    QTest::keyClick(ui().window(), Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return done; }));
+    EXPECT_EQ(state->tempMnemonic(), kPhraseA);
+}
+
+TEST_F(WalletsTest, ConfirmationFormsFollowTheWidthAndTheButtonWaitsHalfASecond)
+{
+    addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
+    // 767: the phrase flow takes the desktop frame, the keystore export the phone card.
+    mount(767, 800);
+    bool done = false;
+    startPhraseFlow(&done);
+    ASSERT_TRUE(settleFor(QStringLiteral("confirmPasswordDesktop")));
+    EXPECT_EQ(ui().find(QStringLiteral("confirmPasswordDesktop"))->width(), 680);
+    CVRouter::instance()->safePop();
+    takeInfoDialog();
+    ASSERT_TRUE(settleUntil([&] { return done; }));
+
+    bool exported = false;
+    corvane::async::runDetached([](bool *d) -> QCoro::Task<> {
+        co_await flows::downloadKeystore(nullptr);
+        *d = true;
+    }(&exported), corvane::async::logErrorSink({}));
+    ASSERT_TRUE(settleFor(QStringLiteral("confirmPassword")));
+    EXPECT_FALSE(ui().find(QStringLiteral("confirmPasswordDesktop")));
+    EXPECT_NEAR(ui().find(QStringLiteral("confirmPassword"))->width(), 767 * 0.94, 0.5);
+    EXPECT_EQ(text(QStringLiteral("confirmButton")), QStringLiteral("Export Keystore"));
+    shot(QStringLiteral("confirm-phone"));
+
+    // One character, clicked within 500 ms: still disabled; enabled after.
+    retype(QStringLiteral("confirmPasswordFieldInput"), QStringLiteral("x"));
+    ui().advance(400);
+    EXPECT_FALSE(buttonEnabled(QStringLiteral("confirmButton")));
+    ui().advance(100);
+    EXPECT_TRUE(buttonEnabled(QStringLiteral("confirmButton")));
+    // Its back arrow (popOnConfirm false) closes the dialog: nothing is saved.
+    QQuickItem *bar = ui().find(QStringLiteral("confirmTopBar"));
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(ui().window(), Qt::LeftButton, Qt::NoModifier,
+                      bar->mapToScene(QPointF(20, 20)).toPoint());
+    ASSERT_TRUE(settleUntil([&] { return exported; }));
+    EXPECT_TRUE(saver.saved.isEmpty());
+
+    // Defaults of a host that passes no texts.
+    harness.reset();
+    mount(1280, 800);
+    QPointer<CVPending> pending = ConfirmPasswordModel::show(ConfirmPasswordRequest{}, true);
+    ASSERT_TRUE(settleFor(QStringLiteral("confirmPasswordDesktop")));
+    EXPECT_EQ(text(QStringLiteral("confirmButton")), QStringLiteral("Send"));
+    EXPECT_EQ(text(QStringLiteral("confirmDescription")), ConfirmPasswordModel::kDefaultDescription);
+    retype(QStringLiteral("confirmPasswordFieldInput"), kPasswordA);
+    ui().advance(500);
+    shot(QStringLiteral("confirm-desktop"));
+    state->setTempPassword(QString());
+    ui().click(QStringLiteral("confirmButton"));
+    ASSERT_TRUE(settleUntil([&] { return finished(pending); }));
+    EXPECT_EQ(state->tempPassword(), kPasswordA);
+}
+
+TEST_F(WalletsTest, ExportWithAWrongThenTheRightPasswordSavesTheStoredKeystore)
+{
+    addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
+    mount(390);
+    for (const QString &password : {QStringLiteral("Wrong1!x"), kPasswordA}) {
+        SCOPED_TRACE(password.toStdString());
+        QPointer<CVPending> menu = WalletActionsModel::show(WalletActionsRequest{}, QPointF(370, 100));
+        ASSERT_TRUE(settleFor(QStringLiteral("downloadKeystoreOption")));
+        ASSERT_TRUE(pointAndClick(QStringLiteral("downloadKeystoreOption")));
+        confirmWith(password);
+        if (password != kPasswordA)
+            EXPECT_EQ(takeInfoDialog(), QStringLiteral("The entered password is incorrect or file cannot be saved."));
+        ASSERT_TRUE(settleUntil([&] { return finished(menu); }));
+        ui().advance(400);
+        EXPECT_EQ(CVRouter::instance()->topKind(), CVRouter::Page); // exactly the menu closed
+    }
+    ASSERT_EQ(saver.saved.size(), 1);
+    EXPECT_EQ(saver.saved[0].name, QStringLiteral("keystore"));
+    EXPECT_EQ(QString::fromLatin1(saver.saved[0].bytes), state->currentWallet()->keystore());
+    // Importing the file gives the same phrase, so the same addresses.
+    const CVUploadedFile file(QStringLiteral("keystore.json"), saver.saved[0].bytes);
+    const auto phrase = runTask(pelko::services::decodeKeystore(kPasswordA, file));
+    ASSERT_TRUE(phrase.has_value());
+    const auto accounts = runTask(pelko::services::importWalletFromMnemonic(state.get(), *phrase));
+    ASSERT_EQ(accounts.size(), state->currentWallet()->accounts().size());
+    for (int i = 0; i < accounts.size(); ++i)
+        EXPECT_EQ(accounts[i]->address(), state->currentWallet()->accounts()[i]->address());
+
+    // A save that fails reads like a wrong password.
+    saver.fail = true;
+    QPointer<CVPending> menu = WalletActionsModel::show(WalletActionsRequest{}, QPointF(370, 100));
+    ASSERT_TRUE(settleFor(QStringLiteral("downloadKeystoreOption")));
+    ASSERT_TRUE(pointAndClick(QStringLiteral("downloadKeystoreOption")));
+    confirmWith(kPasswordA);
+    EXPECT_EQ(takeInfoDialog(), QStringLiteral("The entered password is incorrect or file cannot be saved."));
+    ASSERT_TRUE(settleUntil([&] { return finished(menu); }));
+}
+
+TEST_F(WalletsTest, PhraseSheetMaskedRevealedForThreeSecondsAndCopied)
+{
+    const QStringList words = runTask(pelko::services::createMnemonic());
+    ASSERT_EQ(words.size(), 24);
+    mount(390);
+    bool closed = false;
+    corvane::async::runDetached([](QStringList w, bool *d) -> QCoro::Task<> {
+        co_await MnemonicBottomSheetModel::open(std::move(w));
+        *d = true;
+    }(words, &closed), corvane::async::logErrorSink({}));
+    ASSERT_TRUE(settleFor(QStringLiteral("mnemonicWord24")));
+    EXPECT_FALSE(ui().find(QStringLiteral("mnemonicWord25")));
+    EXPECT_EQ(text(QStringLiteral("revealText")), QStringLiteral("Tap to show 3s"));
+    auto shown = [&](int i) {
+        QQuickItem *pill = ui().find(QStringLiteral("mnemonicWord%1").arg(i));
+        return pill ? pill->property("word").toString() : QString();
+    };
+    for (int i = 1; i <= 24; ++i)
+        EXPECT_EQ(shown(i), QStringLiteral("*****"));
+    shot(QStringLiteral("phrase-masked"));
+
+    // A tap reveals for 3 s; a second tap within them starts its own wait, the first to end masks.
+    ui().click(QStringLiteral("tapReveal"));
+    EXPECT_EQ(shown(1), words[0]);
+    EXPECT_EQ(shown(24), words[23]);
+    shot(QStringLiteral("phrase-revealed"));
+    ui().advance(1000);
+    ui().click(QStringLiteral("tapReveal"));
+    ui().advance(1990);
+    EXPECT_EQ(shown(5), words[4]);
+    ui().advance(20);
+    EXPECT_EQ(shown(5), QStringLiteral("*****"));
+
+    // Copy works while masked: the words with single blanks, and the toast.
+    ui().click(QStringLiteral("copyMnemonic"));
+    ASSERT_TRUE(clipboard.content.has_value());
+    EXPECT_EQ(*clipboard.content, words.join(QLatin1Char(' ')));
+    EXPECT_TRUE(toastTitles().contains(QStringLiteral("Copied to clipboard / ")));
+    ui().click(QStringLiteral("mnemonicClose"));
+    ASSERT_TRUE(settleUntil([&] { return closed; }));
+
+    // On the desktop: hover to view.
+    harness.reset();
+    mount(768, 800);
+    closed = false;
+    corvane::async::runDetached([](QStringList w, bool *d) -> QCoro::Task<> {
+        co_await MnemonicBottomSheetModel::open(std::move(w));
+        *d = true;
+    }(words, &closed), corvane::async::logErrorSink({}));
+    ASSERT_TRUE(settleFor(QStringLiteral("hoverReveal")));
+    EXPECT_EQ(text(QStringLiteral("revealText")), QStringLiteral("Hover to view"));
+    EXPECT_NEAR(ui().find(QStringLiteral("mnemonicSheet"))->width(), 768 * 0.45, 0.5);
+    QQuickItem *hover = ui().find(QStringLiteral("hoverReveal"));
+    QTest::mouseMove(ui().window(), QPoint(5, 5));
+    ui().processEvents(50);
+    QTest::mouseMove(ui().window(), hover->mapToScene(QPointF(hover->width() / 2, hover->height() / 2)).toPoint());
+    ui().processEvents(50);
+    EXPECT_EQ(shown(3), words[2]);
+    QTest::mouseMove(ui().window(), QPoint(5, 5));
+    ui().processEvents(50);
+    EXPECT_EQ(shown(3), QStringLiteral("*****"));
+    ui().click(QStringLiteral("mnemonicClose"));
+    ASSERT_TRUE(settleUntil([&] { return closed; }));
+}
