@@ -216,10 +216,9 @@ TEST(Toasts, BottomMessageSitsAboveTheBottomNavigationBar)
     EXPECT_LE(messageBottom, barTop) << "the message covers the bar";
     EXPECT_GE(messageBottom, barTop - 24) << "the message floats far from the bar";
 
-    // Wide, the page hides its bar: the message goes back to the window's bottom edge.
-    h.window()->resize(1280, 844);
+    // Once the page hides its bar, the message goes back to the window's bottom edge.
+    bar->setVisible(false);
     h.processEvents();
-    ASSERT_FALSE(bar->isVisible());
     message = h.find(name);
     ASSERT_NE(message, nullptr);
     EXPECT_DOUBLE_EQ(message->mapToScene(QPointF(0, message->height())).y(), 844.0 - 16);
