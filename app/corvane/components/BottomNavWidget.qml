@@ -9,6 +9,11 @@ CorvaneView {
     readonly property BottomNavModel nav: model
     implicitWidth: 390
     implicitHeight: 57
+    // Bottom messages sit above the bar while it is on screen.
+    readonly property real shownHeight: visible ? height : 0
+    onShownHeightChanged: ToastOverlayModel.setBottomBar(root, shownHeight)
+    Component.onCompleted: ToastOverlayModel.setBottomBar(root, shownHeight)
+    Component.onDestruction: ToastOverlayModel.setBottomBar(root, 0)
 
     Rectangle {
         objectName: "bottomNavLine"

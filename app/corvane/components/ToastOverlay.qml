@@ -112,7 +112,8 @@ Item {
             width: Math.min(root.width - 32, 600)
             height: visible ? messageText.implicitHeight + 28 : 0
             x: (root.width - width) / 2
-            y: root.height - height - 16
+            // Above the phone's bottom navigation bar when one is shown.
+            y: root.height - height - 16 - ToastOverlayModel.bottomBarHeight
             radius: 4
             color: "#323232"
             CVText {

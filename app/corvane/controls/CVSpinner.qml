@@ -1,10 +1,10 @@
 import QtQuick
 import Pelko
 
-// A circular progress indicator: an arc turning in the given colour.
+// A circular progress indicator: an arc turning in the given colour, by default the theme's primary.
 Item {
     id: root
-    property color color: "white"
+    property color color: CorvaneTheme.primary
     property real lineWidth: 2.5
     implicitWidth: 23
     implicitHeight: 23

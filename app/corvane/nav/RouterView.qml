@@ -69,7 +69,10 @@ Item {
                 active: entry.kind === CVRouter.Dialog || entry.kind === CVRouter.Sheet
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: entry.kind === CVRouter.Dialog ? (parent.height - height) / 2 : parent.height - height
-                width: entry.kind === CVRouter.Sheet ? parent.width : (item ? item.width : 0)
+                // A sheet spans the window. A dialog sizes itself from the window: the loader must
+                // not be given a width, as it would write it back into the dialog and cut the
+                // dialog's own binding, leaving it at its opening width after a resize.
+                width: entry.kind === CVRouter.Sheet ? parent.width : undefined
                 Component.onCompleted: if (active) setSource(entry.source, entry.properties)
                 // Taps on the content do not reach the barrier.
                 MouseArea { anchors.fill: parent; z: -1 }

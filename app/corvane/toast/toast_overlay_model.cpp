@@ -2,6 +2,8 @@
 
 #include "corvane/timer/corvane_clock.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QJSEngine>
 
@@ -72,6 +74,30 @@ void ToastOverlayModel::clear()
     m_items.clear();
     endResetModel();
     emit countChanged();
+}
+
+void ToastOverlayModel::setBottomBar(QObject *bar, qreal height)
+{
+    if (!bar)
+        return;
+    const qreal before = bottomBarHeight();
+    if (height > 0) {
+        if (!m_bottomBars.contains(bar))
+            connect(bar, &QObject::destroyed, this, [this, bar] { setBottomBar(bar, 0); });
+        m_bottomBars.insert(bar, height);
+    } else if (m_bottomBars.remove(bar)) {
+        disconnect(bar, nullptr, this, nullptr);
+    }
+    if (bottomBarHeight() != before)
+        emit bottomBarHeightChanged();
+}
+
+qreal ToastOverlayModel::bottomBarHeight() const
+{
+    qreal h = 0;
+    for (qreal v : m_bottomBars)
+        h = std::max(h, v);
+    return h;
 }
 
 int ToastOverlayModel::indexOf(int id) const

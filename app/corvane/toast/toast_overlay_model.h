@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QColor>
+#include <QHash>
 #include <QJSValue>
 #include <QtQml/qqmlregistration.h>
 
@@ -37,6 +38,7 @@ class ToastOverlayModel : public QAbstractListModel
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(qreal bottomBarHeight READ bottomBarHeight NOTIFY bottomBarHeightChanged)
 
 public:
     enum Kind { Alert, Loading, Notice, Message };
@@ -77,6 +79,11 @@ public:
     Q_INVOKABLE QCoro::QmlTask runCopy(int id);
     Q_INVOKABLE QCoro::QmlTask runViewDetails(int id);
 
+    // A bottom navigation bar reports its height while it is on screen (0 when it is not), so
+    // bottom messages sit above it instead of covering it.
+    Q_INVOKABLE void setBottomBar(QObject *bar, qreal height);
+    qreal bottomBarHeight() const;
+
     int count() const { return int(m_items.size()); }
     const AlertToast *alertAt(int row) const;
     Kind kindAt(int row) const { return m_items.at(row).kind; }
@@ -88,6 +95,7 @@ public:
 
 signals:
     void countChanged();
+    void bottomBarHeightChanged();
     void shown(int id);
 
 private:
@@ -104,4 +112,5 @@ private:
     };
     QList<Item> m_items;
     int m_nextId = 1;
+    QHash<QObject *, qreal> m_bottomBars;
 };

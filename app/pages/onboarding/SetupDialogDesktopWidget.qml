@@ -269,14 +269,12 @@ CorvaneView {
                 x: 32
                 width: root.inner
                 spacing: 20
-                Image {
+                // The same drawn capsule as the learn-more sheet, at the wizard's width.
+                PhraseCapsulePicture {
                     objectName: "wizardCapsule"
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 102
-                    height: 102 * 1.4
-                    fillMode: Image.PreserveAspectFit
-                    source: CorvaneTheme.dark ? "qrc:/Pelko/assets/images/capsule_2_dark.png"
-                                              : "qrc:/Pelko/assets/images/capsule_2.png"
+                    height: width * implicitHeight / implicitWidth
                 }
                 CVText {
                     width: root.inner

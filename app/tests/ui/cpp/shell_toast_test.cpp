@@ -10,7 +10,11 @@
 #include <QCoro/QCoroTimer>
 #include "pages/load/load_services.h"
 
+#include <QQuickItem>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -144,4 +148,78 @@ TEST(Toasts, CopyButtonRunsItsActionOnceWhilePending)
     release = true;
     h.processEvents(50);
     ASSERT_NE(h.find(QStringLiteral("successMark")), nullptr);
+}
+
+// Dialogs and sheets size themselves from the window: they must follow it when it is resized
+// after they opened, both ways.
+TEST(Shell, DialogsAndSheetsFollowTheWindowWhenItIsResized)
+{
+    struct Case
+    {
+        const char *source;
+        const char *objectName;
+        bool sheet;
+        std::function<qreal(qreal)> widthFor;
+    };
+    const Case cases[] = {
+        {"pages/onboarding/EnableBiometricsWidget.qml", "enableBiometrics", false,
+         [](qreal w) { return std::min<qreal>(400, w - 32); }},
+        {"corvane/components/ConfirmDialogWidget.qml", nullptr, false,
+         [](qreal w) { return std::min<qreal>(350, w - 32); }},
+        {"pages/onboarding/MnemonicLearnMoreWidget.qml", "mnemonicLearnMore", true, [](qreal w) { return w; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        UiHarness h;
+        ASSERT_TRUE(h.mountRoute(QStringLiteral("Home"), 360, 844));
+        CVRouter *router = CVRouter::instance();
+        const QUrl url = cvQmlUrl(QString::fromLatin1(c.source));
+        if (c.sheet)
+            router->showSheet(url);
+        else
+            router->showDialog(url);
+        h.processEvents();
+        auto content = [&]() -> QQuickItem * {
+            if (c.objectName)
+                return h.find(QString::fromLatin1(c.objectName));
+            auto *loader = h.find(QStringLiteral("overlayLoader"));
+            return loader ? loader->childItems().value(0) : nullptr;
+        };
+        ASSERT_NE(content(), nullptr);
+        for (int w : {360, 1280, 390, 1024}) {
+            h.window()->resize(w, 800);
+            h.processEvents();
+            QQuickItem *item = content();
+            EXPECT_DOUBLE_EQ(item->width(), c.widthFor(w)) << "window " << w;
+            const QPointF topLeft = item->mapToScene(QPointF(0, 0));
+            EXPECT_DOUBLE_EQ(topLeft.x(), (w - item->width()) / 2) << "centred at " << w;
+            EXPECT_LE(topLeft.y() + item->height(), 800.0) << "inside the window at " << w;
+        }
+    }
+}
+
+// A bottom message on the phone sits above the bottom navigation bar instead of covering it, and
+// goes back to the window's edge once the bar is hidden.
+TEST(Toasts, BottomMessageSitsAboveTheBottomNavigationBar)
+{
+    UiHarness h;
+    ASSERT_TRUE(h.mountRoute(QStringLiteral("Home"), 390, 844));
+    QQuickItem *bar = nullptr;
+    ASSERT_TRUE(h.waitUntil([&] { return (bar = h.find(QStringLiteral("bottomNav"))) && bar->isVisible(); }));
+    const int id = ToastOverlayModel::instance()->showMessage(QStringLiteral("Address copied"));
+    const QString name = QStringLiteral("message_%1").arg(id);
+    ASSERT_TRUE(h.waitFor(name));
+    h.processEvents();
+    QQuickItem *message = h.find(name);
+    const qreal barTop = bar->mapToScene(QPointF(0, 0)).y();
+    const qreal messageBottom = message->mapToScene(QPointF(0, message->height())).y();
+    EXPECT_LE(messageBottom, barTop) << "the message covers the bar";
+    EXPECT_GE(messageBottom, barTop - 24) << "the message floats far from the bar";
+
+    // Once the page hides its bar, the message goes back to the window's bottom edge.
+    bar->setVisible(false);
+    h.processEvents();
+    message = h.find(name);
+    ASSERT_NE(message, nullptr);
+    EXPECT_DOUBLE_EQ(message->mapToScene(QPointF(0, message->height())).y(), 844.0 - 16);
 }

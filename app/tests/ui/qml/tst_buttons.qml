@@ -46,6 +46,7 @@ Item {
         iconColor: "blue"
         disabledIconColor: "green"
     }
+    CVSpinner { id: spinner; y: 240 }
 
     TestCase {
         name: "Buttons"
@@ -92,6 +93,18 @@ Item {
             const caption = findChild(button, "caption");
             compare(caption.text, "Confirm payment");
             compare(caption.lineCount, 1);
+        }
+
+        // A spinner given no colour (as on the building dialog) is drawn in the theme's primary
+        // colour, never white on the light background.
+        function test_spinnerWithoutColourFollowsTheTheme_data() {
+            return [ { tag: "light", mode: CorvaneTheme.Light }, { tag: "dark", mode: CorvaneTheme.Dark } ];
+        }
+        function test_spinnerWithoutColourFollowsTheTheme(data) {
+            CorvaneTheme.themeMode = data.mode;
+            compare(spinner.color, CorvaneTheme.primary);
+            verify(!Qt.colorEqual(spinner.color, CorvaneTheme.primaryBackground));
+            CorvaneTheme.themeMode = CorvaneTheme.Light;
         }
     }
 }

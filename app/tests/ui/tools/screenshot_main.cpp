@@ -47,7 +47,7 @@ int usage()
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
                            "       splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery,\n"
                            "       qr, scanner, overlay, media-source, file-format,\n"
-                           "       coin-picker, coin-picker-locked, components, keystore-dialog\n";
+                           "       coin-picker, coin-picker-locked, components, keystore-dialog, message\n";
     return 2;
 }
 } // namespace
@@ -137,6 +137,10 @@ int main(int argc, char *argv[])
     } else if (what == QLatin1String("notice")) {
         router->goNamed(base);
         toasts->showNotice(QStringLiteral("no_internet"));
+    } else if (what == QLatin1String("message")) {
+        // The bottom message, above the phone's navigation bar.
+        router->goNamed(base);
+        toasts->showMessage(QStringLiteral("Address copied to clipboard"));
     } else if (what == QLatin1String("confirm")) {
         router->goNamed(base);
         router->showDialog(cvQmlUrl(QStringLiteral("corvane/components/ConfirmDialogWidget.qml")),
