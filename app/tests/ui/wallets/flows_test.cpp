@@ -223,11 +223,26 @@ TEST_F(WalletsTest, PhraseSheetMaskedRevealedForThreeSecondsAndCopied)
     EXPECT_EQ(text(QStringLiteral("revealText")), QStringLiteral("Hover to view"));
     EXPECT_NEAR(ui().find(QStringLiteral("mnemonicSheet"))->width(), 768 * 0.45, 0.5);
     QQuickItem *hover = ui().find(QStringLiteral("hoverReveal"));
+    // The dialog may still be sliding in: aim at where it comes to rest.
+    QPointF last;
+    ASSERT_TRUE(ui().waitUntil([&] {
+        ui().processEvents(50);
+        const QPointF now = hover->mapToScene(QPointF());
+        const bool still = now == last;
+        last = now;
+        return still;
+    }, 5000));
     QTest::mouseMove(ui().window(), QPoint(5, 5));
     ui().processEvents(50);
-    QTest::mouseMove(ui().window(), hover->mapToScene(QPointF(hover->width() / 2, hover->height() / 2)).toPoint());
-    ui().processEvents(50);
-    EXPECT_EQ(shown(3), words[2]);
+    // Hover delivery follows the frames of the offscreen window: keep the pointer moving inside
+    // until the words show.
+    int step = 0;
+    EXPECT_TRUE(ui().waitUntil([&] {
+        const QPointF centre(hover->width() / 2 + (step++ % 2), hover->height() / 2);
+        QTest::mouseMove(ui().window(), hover->mapToScene(centre).toPoint());
+        ui().processEvents(50);
+        return shown(3) == words[2];
+    }, 3000));
     QTest::mouseMove(ui().window(), QPoint(5, 5));
     ui().processEvents(50);
     EXPECT_EQ(shown(3), QStringLiteral("*****"));
