@@ -14,6 +14,7 @@
 #include "managers/app_helpers.h"
 #include "pages/load/state_load_services.h"
 #include "pages/onboarding/onboarding_services.h"
+#include "pages/wallets/entry/wallet_entry.h"
 #include "platform/file_picker.h"
 
 #include <QGuiApplication>
@@ -82,6 +83,8 @@ int main(int argc, char *argv[])
     OnboardingServices::current().syncWalletConfigs = syncNewWallet;
     OnboardingServices::current().clipboard = context.services().clipboard.get();
     OnboardingServices::current().biometricStore = context.services().biometricStore.get();
+    // The other wallets' logos of the wallet menus: loaded only when the deployment names a host.
+    WalletEntryServices::current().walletLogoBaseUrl = context.deployment().value(QStringLiteral("walletLogoBaseUrl"));
     auto load = std::make_shared<StateLoadServices>(state);
     LoadModel::setServices(load);
 

@@ -38,6 +38,8 @@ TEST_F(RouterFixture, TheThirtyThreeRoutesPushAtTheirPaths)
             EXPECT_TRUE(file.endsWith(QLatin1String("LoadWidget.qml")));
         else if (QStringList{QStringLiteral("SetupPassword"), QStringLiteral("NewMnemonic"), QStringLiteral("ImportFromMnemonic")}.contains(r.name))
             EXPECT_TRUE(file.endsWith(QStringLiteral("pages/onboarding/%1Widget.qml").arg(r.name))) << file.toStdString();
+        else if (QStringList{QStringLiteral("Wallets"), QStringLiteral("ConnectWalletsPage")}.contains(r.name))
+            EXPECT_TRUE(file.endsWith(QStringLiteral("pages/wallets/entry/%1Widget.qml").arg(r.name))) << file.toStdString();
         else
             EXPECT_TRUE(file.endsWith(QLatin1String("PlaceholderWidget.qml"))) << file.toStdString();
     }
