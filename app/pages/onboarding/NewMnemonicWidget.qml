@@ -51,31 +51,10 @@ CVPage {
                 onLinkActivated: page.nm.learnMore()
                 HoverHandler { cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor }
             }
-            Flow {
+            MnemonicPills {
                 objectName: "phrasePills"
                 width: parent.width
-                spacing: 8
-                Repeater {
-                    model: page.nm ? page.nm.words : []
-                    delegate: Rectangle {
-                        required property int index
-                        required property string modelData
-                        objectName: "pill_" + (index + 1)
-                        width: pillRow.implicitWidth + 24
-                        height: 36
-                        radius: 12
-                        color: CorvaneTheme.secondaryBackground
-                        Row {
-                            id: pillRow
-                            anchors.centerIn: parent
-                            CVText {
-                                text: (index + 1) + " "
-                                style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
-                            }
-                            CVText { text: modelData; style: CorvaneTheme.bodyMedium }
-                        }
-                    }
-                }
+                words: page.nm ? page.nm.words : []
             }
         }
     }

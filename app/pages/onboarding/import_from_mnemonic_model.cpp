@@ -95,7 +95,7 @@ void ImportFromMnemonicModel::aliasEdited(const QString &text)
     m_alias->setText(text);
     CorvaneClock::instance()->cancel(m_aliasDebounce);
     m_aliasDebounce = CorvaneClock::instance()->singleShot(kAliasDebounceMs, this, [this] {
-        m_aliasCheckResult = m_alias->text().size() > 2;
+        m_aliasCheckResult = isAliasAccepted(m_alias->text());
         m_isValidAlias = *m_aliasCheckResult;
         safeSetState();
     });

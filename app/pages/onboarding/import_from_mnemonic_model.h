@@ -32,6 +32,8 @@ public:
     Q_INVOKABLE explicit ImportFromMnemonicModel(QObject *parent = nullptr);
 
     static inline const QString kEmptyPhrase = QStringLiteral("Entre your mnemonic");
+    // An imported wallet's alias is accepted from 3 characters on.
+    static bool isAliasAccepted(const QString &alias) { return alias.size() > 2; }
 
     bool isValidMnemonic() const { return m_isValidMnemonic; }
     bool isValidAlias() const { return m_isValidAlias; }

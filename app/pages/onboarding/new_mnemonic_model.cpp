@@ -75,7 +75,12 @@ QCoro::Task<> NewMnemonicModel::startTask(QPointer<NewMnemonicModel> self)
 
 void NewMnemonicModel::copyToClipboard()
 {
-    OnboardingServices::current().clipboardOrSystem()->setText(m_words.join(QLatin1Char(' ')));
+    copyWords(m_words);
+}
+
+void NewMnemonicModel::copyWords(const QStringList &words)
+{
+    OnboardingServices::current().clipboardOrSystem()->setText(words.join(QLatin1Char(' ')));
 }
 
 void NewMnemonicModel::aliasEdited(const QString &text)

@@ -40,6 +40,8 @@ public:
     // After the first frame: takes the waiting password, makes the phrase, shows the notice.
     Q_INVOKABLE QCoro::QmlTask start();
     Q_INVOKABLE void copyToClipboard();
+    // The words joined by single blanks, onto the clipboard.
+    static void copyWords(const QStringList &words);
     Q_INVOKABLE void aliasEdited(const QString &text);
     // Continue: build, then the home page.
     Q_INVOKABLE QCoro::QmlTask continueAction();

@@ -1,8 +1,11 @@
 #include "pages/onboarding/onboarding_flows.h"
 
 #include "app_state.h"
+#include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
 #include "managers/app_helpers.h"
+#include "custom_code/actions/biometric_storage.h"
+#include "custom_code/actions/wallet_list.h"
 #include "pages/onboarding/onboarding_services.h"
 
 QCoro::Task<> privacyPolicyCheck()
@@ -30,4 +33,21 @@ QCoro::Task<> enableBiometricsCheck()
     CVPending *pending = CVRouter::instance()->showDialog(
         cvQmlUrl(QStringLiteral("pages/onboarding/EnableBiometricsWidget.qml")));
     co_await CVPending::wait(pending);
+}
+
+QCoro::Task<bool> storeNewWalletBiometrics(QString password)
+{
+    const OnboardingServices &services = OnboardingServices::current();
+    CVAppState *state = services.appState();
+    if (!state->biometricsCheckFlag())
+        co_return true;
+    const int index = co_await pelko::services::getNextWalletIndex(state);
+    const bool written = co_await pelko::services::writeBiometricStorage(services.biometricStore, password, index);
+    if (!written) {
+        CVPending *info = showInfoDialog(QStringLiteral("Error"), QStringLiteral("BiometricStorage failed."));
+        co_await CVPending::wait(info);
+        co_return false;
+    }
+    state->setWalletsBiometricStatus(handleWalletsBiometricStatusCreate(index, state->walletsBiometricStatus()));
+    co_return true;
 }

@@ -38,6 +38,9 @@ struct OnboardingServices
     // One synchronisation of the current wallet's cloud copy with the given phrase, all flags
     // off; nothing when unset. May throw.
     std::function<QCoro::Task<>(QString phrase)> syncWalletConfigs;
+    // The refresh of prices and balances after a desktop import; pelko::services::updateAllBalances
+    // when unset. May throw.
+    std::function<QCoro::Task<>()> updateAllBalances;
     // The support address named by the privacy policy (a deployment text); none names no address.
     QString supportEmail;
     // Whether the platform offers biometric unlock at set-up; pelko::isMac when unset.

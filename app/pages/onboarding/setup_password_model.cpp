@@ -1,11 +1,8 @@
 #include "pages/onboarding/setup_password_model.h"
 
 #include "app_state.h"
-#include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
-#include "custom_code/actions/biometric_storage.h"
 #include "custom_code/actions/secret_text.h"
-#include "custom_code/actions/wallet_list.h"
 #include "pages/onboarding/onboarding_flows.h"
 #include "pages/onboarding/onboarding_services.h"
 
@@ -100,17 +97,8 @@ QCoro::Task<> SetupPasswordModel::btnActions()
     co_await enableBiometricsCheck();
     if (!self)
         co_return;
-    if (state->biometricsCheckFlag()) {
-        const int index = co_await pelko::services::getNextWalletIndex(state);
-        const bool written = co_await pelko::services::writeBiometricStorage(
-            OnboardingServices::current().biometricStore, self ? self->m_confirm->text() : QString(), index);
-        if (!written) {
-            CVPending *info = showInfoDialog(QStringLiteral("Error"), QStringLiteral("BiometricStorage failed."));
-        co_await CVPending::wait(info);
-            co_return;
-        }
-        state->setWalletsBiometricStatus(handleWalletsBiometricStatusCreate(index, state->walletsBiometricStatus()));
-    }
+    if (!co_await storeNewWalletBiometrics(m_confirm->text()))
+        co_return;
     if (!self)
         co_return;
     CVRouter::instance()->pushNamed(m_setupNewWallet ? QStringLiteral("NewMnemonic") : QStringLiteral("ImportFromMnemonic"));
