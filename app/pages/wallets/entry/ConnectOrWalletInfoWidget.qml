@@ -18,7 +18,7 @@ CorvaneView {
     property bool isTransactionDesktopPage: false
     property bool isSwapPage: false
     readonly property ConnectOrWalletInfoModel cw: model
-    readonly property bool showsWalletButton: cw ? (cw.revision, cw.showsWalletButton(isHomePage)) : isHomePage
+    readonly property bool showsWalletButton: isHomePage || (cw ? cw.isUnlocked : false)
     implicitWidth: showsWalletButton ? info.implicitWidth : pill.width
     implicitHeight: 40
 

@@ -3,7 +3,6 @@
 #include "app_state.h"
 #include "corvane/nav/router.h"
 #include "corvane/timer/corvane_clock.h"
-#include "custom_code/actions/update_balances.h"
 #include "pages/onboarding/onboarding_services.h"
 #include "platform/deployment.h"
 

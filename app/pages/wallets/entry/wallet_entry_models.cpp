@@ -478,11 +478,6 @@ QString ConnectOrWalletInfoModel::pillLabel(int walletCount)
     return walletCount > 0 ? QStringLiteral("Unlock wallet") : QStringLiteral("Connect wallet");
 }
 
-bool ConnectOrWalletInfoModel::showsWalletButton(bool isHomePage) const
-{
-    return isHomePage || state()->isUnlocked();
-}
-
 void ConnectOrWalletInfoModel::setCallbacks(Callback onConnected, Callback onSwapConnected, Callback onConnectStart)
 {
     m_onConnected = std::move(onConnected);

@@ -317,7 +317,6 @@ public:
 
     // The pill's label for a wallet count.
     Q_INVOKABLE static QString pillLabel(int walletCount);
-    Q_INVOKABLE bool showsWalletButton(bool isHomePage) const;
 
     using Callback = pelko::services::AsyncCallback;
     void setCallbacks(Callback onConnected, Callback onSwapConnected, Callback onConnectStart);

@@ -419,6 +419,35 @@ TEST_F(WalletEntryTest, RejectedPrivacyPolicyRunsNoCallbackAcceptedRunsIt)
     EXPECT_EQ(refreshes, 1);
 }
 
+TEST_F(WalletEntryTest, PillFollowsTheStateAndTheHomeHeaderAlwaysShowsTheButton)
+{
+    setWalletsInMemory({QStringLiteral("Main")});
+    mount(QStringLiteral("SettingsDesktop"), 1280);
+    EXPECT_EQ(text(QStringLiteral("connectPillLabel")), QStringLiteral("Unlock wallet"));
+    EXPECT_FALSE(shown(QStringLiteral("currentWalletChevron")));
+    // An unlock elsewhere turns the pill into the current-wallet button at once.
+    state.update([this] { state.setIsUnlocked(true); });
+    ui().processEvents(30);
+    EXPECT_FALSE(shown(QStringLiteral("connectPill")));
+    EXPECT_TRUE(shown(QStringLiteral("currentWalletChevron")));
+    EXPECT_EQ(text(QStringLiteral("currentWalletName")), QStringLiteral("Main"));
+
+    state.update([this] { state.setIsUnlocked(false); });
+    ui().processEvents(30);
+    EXPECT_TRUE(shown(QStringLiteral("connectPill")));
+    QQuickItem *element = ui().find(QStringLiteral("connectOrWalletInfo"));
+    ASSERT_NE(element, nullptr);
+    element->setProperty("isHomePage", true);
+    ui().processEvents(30);
+    EXPECT_FALSE(shown(QStringLiteral("connectPill")));
+    EXPECT_TRUE(shown(QStringLiteral("currentWalletChevron")));
+
+    // A wallet without alias: the chevron alone.
+    state.update([this] { state.currentWallet()->setAlias(QString()); });
+    ui().processEvents(30);
+    EXPECT_FALSE(shown(QStringLiteral("currentWalletName")));
+}
+
 TEST_F(WalletEntryTest, PillAfterStepsRunInOrderForEachHostPage)
 {
     struct Case { const char *route; bool wallets; QStringList events; };
