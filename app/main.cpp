@@ -83,6 +83,7 @@ int main(int argc, char *argv[])
     OnboardingServices::current().syncWalletConfigs = syncNewWallet;
     OnboardingServices::current().clipboard = context.services().clipboard.get();
     OnboardingServices::current().biometricStore = context.services().biometricStore.get();
+    OnboardingServices::current().applyDeployment(context.deployment());
     // The other wallets' logos of the wallet menus: loaded only when the deployment names a host.
     WalletEntryServices::current().walletLogoBaseUrl = context.deployment().value(QStringLiteral("walletLogoBaseUrl"));
     auto load = std::make_shared<StateLoadServices>(state);

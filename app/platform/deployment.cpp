@@ -51,6 +51,10 @@ const QList<Deployment::Setting> &Deployment::settings()
         {"flagImageUrl", K::Url, "https://flagcdn.com"},
         {"fileStorageUrl", K::Url, ""},
         {"walletLogoBaseUrl", K::Url, ""},
+        // The privacy policy's deployer texts: its eleven paragraphs in heading order, separated by
+        // blank lines (empty: the built-in wording), and the support address of its last section
+        {"privacyPolicyText", K::Text, ""},
+        {"supportEmail", K::Text, ""},
         // Connectivity watch
         {"connectivityHost", K::Text, "example.com"},
         {"forceOnline", K::Flag, "false"},

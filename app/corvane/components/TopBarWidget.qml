@@ -2,7 +2,9 @@ import QtQuick
 import Pelko
 
 // The phone page header: an optional icon button at each side and the caption between them.
-// A side without an icon keeps an empty 24-wide box so the caption stays centred.
+// A side without an icon keeps an empty 24-wide box. The caption's box leaves the wider side's
+// width at both ends, so it stays centred when only one side has an icon; a caption too long for
+// that takes all the room between the sides before it is elided.
 CorvaneView {
     id: root
     modelType: "TopBarModel"
@@ -49,10 +51,13 @@ CorvaneView {
         }
     }
 
-    Row {
+    Item {
+        id: row
         x: root.sidePadding
         width: root.width - 2 * root.sidePadding
         height: 40
+        readonly property real sideWidth: Math.max(left.width, right.width)
+        readonly property bool centred: caption.implicitWidth <= width - 2 * sideWidth
         Side {
             id: left
             objectName: "topBarLeft"
@@ -66,7 +71,8 @@ CorvaneView {
         CVText {
             id: caption
             objectName: "topBarTitle"
-            width: parent.width - left.width - right.width
+            x: row.centred ? row.sideWidth : left.width
+            width: row.centred ? row.width - 2 * row.sideWidth : row.width - left.width - right.width
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
@@ -76,6 +82,7 @@ CorvaneView {
         Side {
             id: right
             objectName: "topBarRight"
+            anchors.right: parent.right
             glyph: root.rightIcon
             iconColor: root.rightIconColor
             iconSize: root.rightIconSize

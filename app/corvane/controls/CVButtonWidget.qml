@@ -149,6 +149,9 @@ Item {
     TapHandler {
         id: tap
         enabled: root.actionEnabled
+        // An exclusive grab on press: a passive one let the same tap reach a button under this
+        // one, e.g. on the page below a sheet whose button closes it.
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: root.press()
     }
 }

@@ -34,10 +34,9 @@ CorvaneView {
                 text: root.derivate && root.derivate.isUpdate ? "Updating your wallet" : "Creating your wallet"
                 style: CorvaneTheme.titleLarge
             }
-            CVSpinner {
+            BuildingAnimation {
+                objectName: "derivateAnimation"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 64
-                height: 64
             }
             CVText {
                 width: parent.width

@@ -60,6 +60,8 @@ CVPage {
                     objectName: "mnemonicInput"
                     anchors.fill: parent
                     anchors.margins: 12
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
                     padding: 0
                     wrapMode: TextEdit.Wrap
                     font: CorvaneTheme.bodyMedium.font

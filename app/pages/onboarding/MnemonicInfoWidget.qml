@@ -66,15 +66,13 @@ CorvaneView {
         Column {
             id: content
             width: parent.width
+            // The picture 24 below the card's top.
+            topPadding: 8
             spacing: 12
-            Item { width: 1; height: 8 }
-            Image {
+            PhraseShieldPicture {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 102
                 height: 134
-                fillMode: Image.PreserveAspectFit
-                source: "qrc:/Pelko/assets/images/logo.svg"
-                sourceSize: Qt.size(204, 268)
             }
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -82,6 +80,9 @@ CorvaneView {
                 height: 22
                 radius: 11
                 color: "black"
+                // Keeps the badge's edge visible on the dark theme's near-black card.
+                border.width: CorvaneTheme.dark ? 1 : 0
+                border.color: CorvaneTheme.lineColor
                 CVText {
                     anchors.centerIn: parent
                     text: "PELKO"

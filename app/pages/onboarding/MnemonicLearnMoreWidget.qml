@@ -37,10 +37,14 @@ CorvaneView {
         CVIcon { anchors.centerIn: parent; glyph: 0xF00D; size: 20; color: CorvaneTheme.primaryText }
         TapHandler { onTapped: CVRouter.closeFor(root) }
     }
+    // The card spans the screen; its advice reads in a column at most 500 wide.
     Flickable {
-        anchors.fill: parent
-        anchors.margins: 24
+        width: Math.min(500, parent.width - 48)
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
         anchors.topMargin: 48
+        anchors.bottomMargin: 24
         contentHeight: col.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -48,13 +52,10 @@ CorvaneView {
             id: col
             width: parent.width
             spacing: 16
-            Image {
+            PhraseCapsulePicture {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 160
                 height: 168
-                fillMode: Image.PreserveAspectFit
-                source: CorvaneTheme.dark ? "qrc:/Pelko/assets/images/logo.svg" : "qrc:/Pelko/assets/images/pelko_black.png"
-                sourceSize: Qt.size(320, 336)
             }
             CVText {
                 width: parent.width

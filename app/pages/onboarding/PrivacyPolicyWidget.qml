@@ -117,7 +117,8 @@ CorvaneView {
             options: CVButtonOptions {
                 height: 48; width: acceptButton.width; borderRadius: 24
                 color: CorvaneTheme.alternate
-                textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: "white" })
+                // White on the dark theme's pale accent would read as a disabled button.
+                textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: CorvaneTheme.dark ? CorvaneTheme.primaryBackground : "white" })
             }
         }
         CVButtonWidget {

@@ -75,17 +75,34 @@ CVPage {
             CVIcon { glyph: 0xE000; size: 14; color: CorvaneTheme.error; anchors.verticalCenter: parent.verticalCenter }
             CVText {
                 objectName: "passwordErrorText"
+                // Wraps rather than running past the column on a narrow window.
+                width: Math.min(implicitWidth, column.width - 20)
+                wrapMode: Text.Wrap
                 text: !page.pw ? "" : page.pw.isConfirmStep ? "Passwords do not match. Please try again." : page.pw.passwordError
                 style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.error, fontSize: 12 })
             }
         }
-        CVText {
-            objectName: "passwordRules"
+        // The list is centred as a block, its bullets one under the other; the hidden copy gives
+        // its unwrapped width.
+        Item {
             visible: page.pw && !page.pw.isConfirmStep
             width: column.width
-            horizontalAlignment: Text.AlignHCenter
-            text: "•  Must contain uppercase letters.\n•  Must have at least one !@#$&*. symbol.\n•  Must be greater than 8 characters."
-            style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
+            height: rules.implicitHeight
+            CVText {
+                id: rulesUnwrapped
+                visible: false
+                text: rules.text
+                style: rules.style
+            }
+            CVText {
+                id: rules
+                objectName: "passwordRules"
+                width: Math.min(rulesUnwrapped.implicitWidth, parent.width)
+                anchors.horizontalCenter: parent.horizontalCenter
+                wrapMode: Text.Wrap
+                text: "•  Must contain uppercase letters.\n•  Must have at least one !@#$&*. symbol.\n•  Must be greater than 8 characters."
+                style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
+            }
         }
     }
 

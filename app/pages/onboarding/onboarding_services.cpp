@@ -3,7 +3,11 @@
 #include "app_state.h"
 #include "corvane/nav/router.h"
 #include "custom_code/actions/secret_text.h"
+#include "pages/onboarding/privacy_policy_model.h"
+#include "platform/deployment.h"
 #include "platform/clipboard.h"
+
+#include <QRegularExpression>
 
 OnboardingServices &OnboardingServices::current()
 {
@@ -42,4 +46,23 @@ QCoro::Task<QString> takeNewWalletPassword()
     state->setTempPassword(QString());
     pelko::services::wipeText(waiting);
     co_return password;
+}
+
+void OnboardingServices::applyDeployment(const pelko::Deployment &deployment)
+{
+    supportEmail = deployment.value(QStringLiteral("supportEmail")).trimmed();
+    privacyPolicyParagraphs.clear();
+    QString text = deployment.value(QStringLiteral("privacyPolicyText"));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text = text.trimmed();
+    if (text.isEmpty())
+        return;
+    static const QRegularExpression blankLine(QStringLiteral("\\n[ \\t]*\\n\\s*"));
+    const QStringList paragraphs = text.split(blankLine);
+    if (paragraphs.size() != PrivacyPolicyModel::headings().size()) {
+        qWarning("privacyPolicyText has %d paragraphs, not %d: the built-in privacy policy is shown",
+                 int(paragraphs.size()), int(PrivacyPolicyModel::headings().size()));
+        return;
+    }
+    privacyPolicyParagraphs = paragraphs;
 }

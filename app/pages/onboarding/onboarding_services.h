@@ -8,10 +8,14 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class CVAppState;
+namespace pelko {
+class Deployment;
+}
 namespace pelko::platform {
 class BiometricStore;
 class Clipboard;
@@ -41,10 +45,17 @@ struct OnboardingServices
     // The refresh of prices and balances after a desktop import; pelko::services::updateAllBalances
     // when unset. May throw.
     std::function<QCoro::Task<>()> updateAllBalances;
-    // The support address named by the privacy policy (a deployment text); none names no address.
+    // The privacy policy's deployer texts (see applyDeployment): its eleven paragraphs, or none
+    // for the built-in wording, and the support address, or none to name no address.
+    QStringList privacyPolicyParagraphs;
     QString supportEmail;
     // Whether the platform offers biometric unlock at set-up; pelko::isMac when unset.
     std::function<bool()> isMac;
+
+    // Takes the deployer texts from the deployment settings. A policy text that does not split
+    // into exactly eleven paragraphs is not shown (it would put paragraphs under the wrong
+    // headings): the built-in wording is, and a warning says why.
+    void applyDeployment(const pelko::Deployment &deployment);
 
     static OnboardingServices &current();
     CVAppState *appState() const;

@@ -17,8 +17,11 @@ class PrivacyPolicyModel : public CorvaneModel
 public:
     Q_INVOKABLE explicit PrivacyPolicyModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
 
-    // {heading, body} in order; the last one's body names the support address.
+    // {heading, body} in order: the deployed paragraphs when there are exactly as many as
+    // headings, else the built-in ones; "{supportEmail}" in a body is the support address.
     static QVariantList sections();
+    static const QStringList &headings();
+    static QStringList builtInParagraphs();
     // Records the answer (stored in the background) and closes the view showing it.
     Q_INVOKABLE void accept(QQuickItem *view);
     Q_INVOKABLE void reject(QQuickItem *view);

@@ -27,6 +27,13 @@ Item {
         leftAction: function () { root.leftRuns++; return { then: function () {} }; }
         rightAction: function () { root.rightRuns++; }
     }
+    TopBarWidget {
+        id: oneSided
+        y: 300
+        width: 390
+        windowWidth: 390
+        title: "Create password"
+    }
     TopBarDesktopWidget {
         id: desktop
         y: 200
@@ -52,6 +59,26 @@ Item {
             mouseClick(left);
             mouseClick(right);
             compare(root.leftRuns + root.rightRuns, 0, "nothing is tappable");
+        }
+
+        function test_oneIconStillCentresTheCaption() {
+            const title = findChild(oneSided, "topBarTitle");
+            const sides = [{ left: 0xF053, right: 0 }, { left: 0, right: 0xF00D }, { left: 0xF053, right: 0xF00D }];
+            for (const side of sides) {
+                oneSided.leftIcon = side.left;
+                oneSided.rightIcon = side.right;
+                const centre = title.mapToItem(oneSided, title.width / 2, 0).x;
+                compare(centre, oneSided.width / 2, JSON.stringify(side));
+                verify(title.mapToItem(oneSided, 0, 0).x >= 16 + 40, "clear of the icon");
+            }
+            // Too long to centre: all the room between the sides, then elided.
+            oneSided.leftIcon = 0;
+            oneSided.rightIcon = 0xF00D;
+            oneSided.title = "Biometric authentication and a much longer caption";
+            compare(title.mapToItem(oneSided, 0, 0).x, 16 + 24);
+            compare(title.width, 390 - 2 * 16 - 24 - 40);
+            verify(title.truncated);
+            oneSided.title = "Create password";
         }
 
         function test_paddingAndCaptionSizeSwitchAbove767() {

@@ -175,7 +175,8 @@ protected:
             ui().window()->resize(size);
             for (const auto mode : {CorvaneTheme::Light, CorvaneTheme::Dark}) {
                 CorvaneTheme::instance()->setThemeMode(mode);
-                ui().processEvents(350);
+                // The page background fades to the theme's colour in 200 ms.
+                ui().processEvents(700);
                 ui().grab(QStringLiteral("%1/%2-%3x%4-%5.png").arg(dir, name).arg(size.width()).arg(size.height())
                               .arg(mode == CorvaneTheme::Dark ? QStringLiteral("dark") : QStringLiteral("light")));
             }
@@ -215,6 +216,52 @@ TEST(PasswordRule, ExactlyAsItsPattern)
     };
     for (const Case &c : cases)
         EXPECT_EQ(SetupPasswordModel::passwordPassesRule(QString::fromUtf8(c.password)), c.passes) << c.password;
+}
+
+TEST(PrivacyPolicyTexts, ComeFromTheDeployment)
+{
+    QStringList deployed;
+    for (int i = 1; i <= 11; ++i)
+        deployed << QStringLiteral("Paragraph %1,\nstill paragraph %1.").arg(i);
+    deployed.last() = QStringLiteral("Write to {supportEmail} with questions.");
+    const QString builtInFirst = PrivacyPolicyModel::builtInParagraphs().first();
+    const struct
+    {
+        QString text;
+        QString email;
+        QString firstBody;
+        QString lastBody;
+    } cases[] = {
+        {{}, {}, builtInFirst,
+         QStringLiteral("If you have any questions about this Privacy Policy, please contact the support of the publisher of this app.")},
+        {{}, QStringLiteral(" help@pelko.example "), builtInFirst,
+         QStringLiteral("If you have any questions about this Privacy Policy, please contact us at help@pelko.example.")},
+        // Windows line ends, blanks on the separating lines and around the whole text.
+        {QStringLiteral("\r\n ") + deployed.join(QStringLiteral("\r\n \r\n")) + QStringLiteral("\n\n"),
+         QStringLiteral("help@pelko.example"), deployed.first(), QStringLiteral("Write to help@pelko.example with questions.")},
+        // Ten paragraphs would put texts under the wrong headings: the built-in policy instead.
+        {deployed.mid(1).join(QStringLiteral("\n\n")), QStringLiteral("help@pelko.example"), builtInFirst,
+         QStringLiteral("If you have any questions about this Privacy Policy, please contact us at help@pelko.example.")},
+    };
+    for (const auto &c : cases) {
+        QProcessEnvironment env;
+        if (!c.text.isEmpty())
+            env.insert(QStringLiteral("PELKO_PRIVACY_POLICY_TEXT"), c.text);
+        if (!c.email.isEmpty())
+            env.insert(QStringLiteral("PELKO_SUPPORT_EMAIL"), c.email);
+        const auto deployment = pelko::Deployment::load({}, env);
+        ASSERT_TRUE(deployment.problems().isEmpty());
+        OnboardingServices::current() = OnboardingServices{};
+        OnboardingServices::current().applyDeployment(deployment);
+        const QVariantList sections = PrivacyPolicyModel::sections();
+        ASSERT_EQ(sections.size(), 11);
+        const auto body = [&](qsizetype i) { return sections.at(i).toMap().value(QStringLiteral("body")).toString(); };
+        EXPECT_EQ(sections.first().toMap().value(QStringLiteral("heading")).toString(), QStringLiteral("Introduction"));
+        EXPECT_EQ(sections.last().toMap().value(QStringLiteral("heading")).toString(), QStringLiteral("Contact Us"));
+        EXPECT_EQ(body(0), c.firstBody) << c.text.toStdString();
+        EXPECT_EQ(body(10), c.lastBody) << c.text.toStdString();
+    }
+    OnboardingServices::current() = OnboardingServices{};
 }
 
 TEST_F(OnboardingTest, CreateOnThePhone)
@@ -291,6 +338,7 @@ TEST_F(OnboardingTest, CreateOnThePhone)
     ASSERT_TRUE(ui().click(QStringLiteral("mnemonicInfoContinue")));
     ui().advance(400);
     EXPECT_EQ(CVRouter::instance()->topKind(), CVRouter::Page);
+    EXPECT_FALSE(ui().find(QStringLiteral("aliasError"))) << "the notice's tap does not reach the page's Continue";
 
     // 24 pills; copy puts the words on the clipboard.
     ASSERT_TRUE(ui().find(QStringLiteral("pill_24")));

@@ -143,14 +143,7 @@ protected:
         return item ? item->property("text").toString() : QString();
     }
 
-    // The sheet's Reject, through its model: a click at the bottom of a sheet also reaches the
-    // page's bottom bar beneath it (a router fault outside these screens).
-    void rejectPolicy()
-    {
-        QQuickItem *sheet = ui().find(QStringLiteral("privacyPolicy"));
-        ASSERT_NE(sheet, nullptr);
-        QMetaObject::invokeMethod(sheet->property("pp").value<QObject *>(), "reject", Q_ARG(QQuickItem *, sheet));
-    }
+    void rejectPolicy() { ui().click(QStringLiteral("rejectButton")); }
 
     bool shown(const QString &objectName) { return ui().find(objectName) != nullptr; }
     // Waits, moving the clock, until the item has left the screen.
