@@ -29,6 +29,8 @@ Item {
         0xF060: { stroke: "M20 12H5 M11 5l-7 7l7 7", width: 2.5 },
         // back chevron
         0xF053: { stroke: "M15.5 4.5L8 12l7.5 7.5", width: 3 },
+        // upload: an arrow up out of a tray
+        0xF093: { stroke: "M12 15V4 M7 9l5-5l5 5 M4 15v5h16v-5", width: 2 },
         // magnifier
         0xE8B6: { stroke: "M4 10.5a6.5 6.5 0 1 0 13 0a6.5 6.5 0 1 0-13 0z M15.6 15.6L20 20", width: 2.4 },
         // transactions: a receipt

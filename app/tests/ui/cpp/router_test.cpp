@@ -36,6 +36,8 @@ TEST_F(RouterFixture, TheThirtyThreeRoutesPushAtTheirPaths)
         const QString file = r.page.toString();
         if (r.name == QLatin1String("Load"))
             EXPECT_TRUE(file.endsWith(QLatin1String("LoadWidget.qml")));
+        else if (r.name == QLatin1String("SetupKeystore"))
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/onboarding/SetupKeystoreWidget.qml"))) << file.toStdString();
         else if (QStringList{QStringLiteral("SetupPassword"), QStringLiteral("NewMnemonic"), QStringLiteral("ImportFromMnemonic")}.contains(r.name))
             EXPECT_TRUE(file.endsWith(QStringLiteral("pages/onboarding/%1Widget.qml").arg(r.name))) << file.toStdString();
         else if (QStringList{QStringLiteral("Wallets"), QStringLiteral("ConnectWalletsPage")}.contains(r.name))

@@ -1,6 +1,7 @@
 // The onboarding screens on the phone layout, through the real application with a fresh memory
 // secure store and fixture chains.
 
+#include "onboarding_support.h"
 #include "ui_harness.h"
 
 #include "app_state.h"
@@ -19,7 +20,6 @@
 #include "pages/onboarding/setup_password_model.h"
 #include "platform/clipboard.h"
 #include "platform/deployment.h"
-#include "platform/fakes/memory_secure_store.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -34,20 +34,8 @@
 
 namespace {
 
-// A store whose writes of chosen keys fail.
-class FailingStore : public pelko::platform::MemorySecureStore
-{
-public:
-    QMap<QString, int> failWrites;
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        if (failWrites.value(key) > 0) {
-            --failWrites[key];
-            throw pelko::platform::SecureStoreError(QStringLiteral("write of \"%1\" failed").arg(key));
-        }
-        co_await MemorySecureStore::write(key, value);
-    }
-};
+using onboarding_test::chain;
+using onboarding_test::FailingStore;
 
 QStringList &logLines()
 {
@@ -66,14 +54,6 @@ QJsonObject chainlibFixture(const QString &relative)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("missing fixture " + relative.toStdString());
     return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-ChainDataStructPtr chain(const char *factory, Chains id)
-{
-    auto c = std::make_shared<ChainDataStruct>();
-    c->setFactoryName(QString::fromLatin1(factory));
-    c->setId(id);
-    return c;
 }
 
 template<typename T>

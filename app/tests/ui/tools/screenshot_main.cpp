@@ -3,7 +3,7 @@
 // ROUTE is a route name (HomeDesktop), a page address (/contactDetails?contactId=7), or one of
 // splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery (the shared components),
 // qr, scanner, overlay, media-source, file-format, coin-picker, coin-picker-locked, components
-// (coin rows, count-down, line chart).
+// (coin rows, count-down, line chart), keystore-dialog (the desktop keystore import).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
@@ -14,6 +14,7 @@
 #include "screenshot_components.h"
 #include "screenshot_wallet_entry.h"
 #include "pages/load/load_services.h"
+#include "pages/onboarding/setup_keystore_model.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -47,7 +48,7 @@ int usage()
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
                            "       splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery,\n"
                            "       qr, scanner, overlay, media-source, file-format,\n"
-                           "       coin-picker, coin-picker-locked, components\n";
+                           "       coin-picker, coin-picker-locked, components, keystore-dialog\n";
     return 2;
 }
 } // namespace
@@ -182,6 +183,9 @@ int main(int argc, char *argv[])
         static OverlayToastService overlayToasts;
         pelko::ToastService::install(&overlayToasts);
         validateFileFormat(QStringLiteral("logo.webp"));
+    } else if (what == QLatin1String("keystore-dialog")) {
+        router->goNamed(base);
+        showSetupKeystoreDesktop();
     } else if (what == QLatin1String("gallery")) {
         setRoutePage(base, QUrl::fromLocalFile(QStringLiteral(PELKO_GALLERY_QML)));
         router->goNamed(base);
