@@ -4,6 +4,7 @@
 #include "corvane/nav/router.h"
 #include "corvane/timer/corvane_clock.h"
 #include "pages/onboarding/onboarding_services.h"
+#include "pages/wallets/unlock_bottom_sheet_model.h"
 #include "platform/deployment.h"
 
 #include <QDebug>
@@ -46,7 +47,14 @@ bool screenExists(const QString &qmlPath)
 CVPending *openScreen(const QString &qmlPath, const QVariantMap &properties, bool sheet)
 {
     if (const auto &hook = WalletEntryServices::current().openScreen)
-        return hook(qmlPath, properties, sheet);
+        if (CVPending *stand = hook(qmlPath, properties, sheet))
+            return stand;
+    // The wallet screens open through their own models, which hand them their requests.
+    if (qmlPath == kUnlockSheet) {
+        UnlockRequest request;
+        request.setTempMnemonic = properties.value(QStringLiteral("setTempMnemonic")).toBool();
+        return UnlockBottomSheetModel::show(std::move(request));
+    }
     if (!screenExists(qmlPath)) {
         qWarning().noquote() << "Wallet entry: the screen" << qmlPath << "is not part of this build";
         auto *done = new CVPending(CVRouter::instance());

@@ -25,7 +25,7 @@ struct WalletEntryServices
     // The refresh after the connect element's sheet or dialog; the wallet services' when unset.
     std::function<QCoro::Task<>(CVAppState *)> updateAllBalances;
     // Opens a screen of another room by its QML file; the router's dialog or sheet when unset.
-    // Tests replace it to stand in for screens that are not there.
+    // Tests replace it to stand in for screens; a null answer opens the screen for real.
     std::function<CVPending *(const QString &qmlPath, const QVariantMap &properties, bool sheet)> openScreen;
 
     static WalletEntryServices &current();
@@ -36,11 +36,10 @@ namespace walletentry {
 // The QML files of the screens the entry points open.
 inline const QString kWalletsDialog = QStringLiteral("pages/wallets/entry/WalletsDialogWidget.qml");
 inline const QString kWalletsSheet = QStringLiteral("pages/wallets/entry/WalletsViewWidget.qml");
-inline const QString kActionsPopup = QStringLiteral("pages/wallets/entry/WalletActionsPopup.qml");
+inline const QString kActionsPopup = QStringLiteral("pages/wallets/WalletActionsPopup.qml");
 inline const QString kSetupWizard = QStringLiteral("pages/onboarding/SetupDialogDesktopWidget.qml");
 inline const QString kKeystoreDialog = QStringLiteral("pages/onboarding/SetupKeystoreDesktopWidget.qml");
 inline const QString kUnlockSheet = QStringLiteral("pages/wallets/UnlockBottomSheetWidget.qml");
-inline const QString kWalletActions = QStringLiteral("pages/wallets/WalletActionsWidget.qml");
 
 CVAppState *state();
 

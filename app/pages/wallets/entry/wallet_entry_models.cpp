@@ -7,6 +7,7 @@
 #include "custom_code/actions/update_balances.h"
 #include "pages/onboarding/onboarding_flows.h"
 #include "pages/wallets/entry/wallet_entry.h"
+#include "pages/wallets/wallet_actions_model.h"
 
 #include <QDebug>
 
@@ -37,21 +38,31 @@ QVariantList walletRowsWith(const QString &emptyAlias)
     return rows;
 }
 
-// Opens the per-wallet menu at a point of the window; completes when the menu has closed.
+// Opens the current wallet's menu over the window; completes when the menu has closed.
 QCoro::Task<> showWalletMenu(QQuickItem *button, WalletMenuSession *session, bool centred)
 {
-    // The pop-up shows the wallet actions menu; without it in this build there is nothing to show.
-    if (!WalletEntryServices::current().openScreen && !walletentry::screenExists(walletentry::kWalletActions)) {
-        qWarning().noquote() << "Wallet entry: the screen" << walletentry::kWalletActions << "is not part of this build";
-        co_return;
-    }
     const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-    CVPending *pending = walletentry::openScreen(
-        walletentry::kActionsPopup, {{QStringLiteral("anchorX"), centre.x()},
+    if (const auto &hook = WalletEntryServices::current().openScreen) {
+        const QVariantMap properties{{QStringLiteral("anchorX"), centre.x()},
                                      {QStringLiteral("anchorY"), centre.y()},
                                      {QStringLiteral("centred"), centred},
-                                     {QStringLiteral("session"), QVariant::fromValue<QObject *>(session)}});
-    co_await CVPending::wait(pending);
+                                     {QStringLiteral("session"), QVariant::fromValue<QObject *>(session)}};
+        if (CVPending *stand = hook(walletentry::kActionsPopup, properties, false)) {
+            co_await CVPending::wait(stand);
+            co_return;
+        }
+    }
+    // The menu hangs from its top-right corner; the phone list centres it (232 x 112, the size of
+    // WalletActionsWidget) on the button instead.
+    const QPointF anchor = centred ? centre + QPointF(232 / 2.0, -112 / 2.0) : centre;
+    QPointer<WalletMenuSession> guard(session);
+    WalletActionsRequest request;
+    request.afterDisconnect = [guard]() -> QCoro::Task<> {
+        if (guard)
+            guard->afterDisconnect();
+        co_return;
+    };
+    co_await CVPending::wait(WalletActionsModel::show(std::move(request), anchor));
 }
 
 QCoro::Task<> runHostCallback(const pelko::services::AsyncCallback &callback, const QJSValue &qml)

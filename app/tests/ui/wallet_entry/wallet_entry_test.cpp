@@ -12,6 +12,7 @@
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/wallet_list.h"
 #include "managers/app_helpers.h"
+#include "pages/home/home_services.h"
 #include "pages/load/state_load_services.h"
 #include "pages/onboarding/onboarding_services.h"
 #include "pages/wallets/entry/wallet_entry.h"
@@ -48,6 +49,10 @@ protected:
         auto &onboarding = OnboardingServices::current();
         onboarding = OnboardingServices{};
         onboarding.state = &state;
+        // The phone home hosts the chevron; it reads the same wallets.
+        HomeServices::current() = HomeServices{};
+        HomeServices::current().state = &state;
+        HomeServices::current().updateAllBalances = []() -> QCoro::Task<> { co_return; };
         auto &entry = WalletEntryServices::current();
         entry = WalletEntryServices{};
         entry.updateAllBalances = [this](CVAppState *) -> QCoro::Task<> {
@@ -77,6 +82,7 @@ protected:
         harness.reset();
         OnboardingServices::current() = OnboardingServices{};
         WalletEntryServices::current() = WalletEntryServices{};
+        HomeServices::current() = HomeServices{};
     }
 
     UiHarness &ui()
