@@ -17,6 +17,7 @@
 #include "pages/onboarding/onboarding_services.h"
 #include "pages/wallets/entry/wallet_entry.h"
 #include "pages/wallets/entry/wallet_entry_models.h"
+#include "pages/wallets/wallet_screens_services.h"
 #include "platform/deployment.h"
 #include "platform/fakes/memory_secure_store.h"
 
@@ -51,6 +52,7 @@ protected:
         onboarding.state = &state;
         // The phone home hosts the chevron; it reads the same wallets.
         HomeServices::current() = HomeServices{};
+        WalletScreensServices::current() = WalletScreensServices{};
         HomeServices::current().state = &state;
         HomeServices::current().updateAllBalances = []() -> QCoro::Task<> { co_return; };
         auto &entry = WalletEntryServices::current();
@@ -83,6 +85,7 @@ protected:
         OnboardingServices::current() = OnboardingServices{};
         WalletEntryServices::current() = WalletEntryServices{};
         HomeServices::current() = HomeServices{};
+        WalletScreensServices::current() = WalletScreensServices{};
     }
 
     UiHarness &ui()
@@ -658,3 +661,34 @@ TEST_F(WalletEntryTest, PagesByAddress)
 }
 
 } // namespace
+
+TEST_F(WalletEntryTest, PillUnlockOpensTheUnlockSheetAndBecomesTheWalletButton)
+{
+    addWallets({QStringLiteral("Main")});
+    auto &onboarding = OnboardingServices::current();
+    onboarding.getFiatPrice = [](QList<ChainDataStructPtr>) -> QCoro::Task<> { co_return; };
+    onboarding.syncWalletConfigs = [](QString) -> QCoro::Task<> { co_return; };
+    WalletScreensServices::current() = WalletScreensServices{};
+    WalletScreensServices::current().updateBalances = [](CVAppState *) -> QCoro::Task<> { co_return; };
+    // Only the real screens open here.
+    WalletEntryServices::current().openScreen = nullptr;
+    mount(QStringLiteral("SettingsDesktop"), 1280);
+    ASSERT_EQ(text(QStringLiteral("connectPillLabel")), QStringLiteral("Unlock wallet"));
+
+    ASSERT_TRUE(ui().click(QStringLiteral("connectPill")));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("unlockPasswordFieldInput")));
+    settle();
+    QQuickItem *field = ui().find(QStringLiteral("unlockPasswordFieldInput"));
+    ASSERT_NE(field, nullptr);
+    field->forceActiveFocus();
+    for (QChar c : QStringLiteral("Abcdef1!"))
+        QTest::keyClick(ui().window(), c.toLatin1());
+    ui().advance(250);
+    ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+    ASSERT_TRUE(ui().waitUntil([&] { return state.isUnlocked() && gone(QStringLiteral("unlockSheet")); }));
+    settle();
+    EXPECT_FALSE(shown(QStringLiteral("connectPill")));
+    EXPECT_TRUE(shown(QStringLiteral("currentWalletChevron")));
+    EXPECT_EQ(text(QStringLiteral("currentWalletName")), QStringLiteral("Main"));
+    EXPECT_EQ(refreshes, 1) << "the connect element refreshes once the sheet has closed";
+}
