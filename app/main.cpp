@@ -15,6 +15,7 @@
 #include "pages/load/state_load_services.h"
 #include "pages/onboarding/onboarding_services.h"
 #include "pages/wallets/wallet_screens_services.h"
+#include "pages/wallets/entry/wallet_entry.h"
 #include "platform/file_picker.h"
 #include "platform/file_saver.h"
 
@@ -85,6 +86,8 @@ int main(int argc, char *argv[])
     OnboardingServices::current().clipboard = context.services().clipboard.get();
     OnboardingServices::current().biometricStore = context.services().biometricStore.get();
     OnboardingServices::current().applyDeployment(context.deployment());
+    // The other wallets' logos of the wallet menus: loaded only when the deployment names a host.
+    WalletEntryServices::current().walletLogoBaseUrl = context.deployment().value(QStringLiteral("walletLogoBaseUrl"));
     auto load = std::make_shared<StateLoadServices>(state);
     LoadModel::setServices(load);
 

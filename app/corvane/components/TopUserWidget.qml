@@ -5,8 +5,8 @@ import Pelko
 CorvaneView {
     id: root
     modelType: "TopUserModel"
-    // The current-wallet button; the wallet-list screens supply it. Until then: the alias.
-    property Component currentWalletInfo: aliasStandIn
+    // The current-wallet button (a host may put another component in the slot).
+    property Component currentWalletInfo: walletButton
     readonly property TopUserModel bar: model
     implicitWidth: 390
     implicitHeight: 40
@@ -19,6 +19,10 @@ CorvaneView {
             anchors.centerIn: parent
             sourceComponent: root.currentWalletInfo
         }
+    }
+    Component {
+        id: walletButton
+        CurrentWalletInfoWidget {}
     }
     Component {
         id: aliasStandIn

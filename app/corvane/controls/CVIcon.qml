@@ -61,6 +61,12 @@ Item {
         0xE000: { stroke: "M2 12a10 10 0 1 0 20 0a10 10 0 1 0-20 0z M12 7v6 M12 16.4v0.6", width: 2 },
         // lock
         0xE897: { stroke: "M5 11h14v10h-14z M8 11V7.5a4 4 0 0 1 8 0V11", width: 2 },
+        // plus in a circle, outlined; arrow down in a circle; three dots, vertical; arrow up and out; key
+        0xE148: { stroke: "M2 12a10 10 0 1 0 20 0a10 10 0 1 0-20 0z M12 7v10 M7 12h10", width: 2 },
+        0xF181: { stroke: "M2 12a10 10 0 1 0 20 0a10 10 0 1 0-20 0z M12 6.5v10 M8 12.5l4 4l4-4", width: 2 },
+        0xE5D4: { fill: "M10 5a2 2 0 1 0 4 0a2 2 0 1 0-4 0z M10 12a2 2 0 1 0 4 0a2 2 0 1 0-4 0z M10 19a2 2 0 1 0 4 0a2 2 0 1 0-4 0z" },
+        0xF8CE: { stroke: "M7 17L17 7 M9 7h8v8", width: 2.5 },
+        0xE73C: { stroke: "M2.5 12a4.5 4.5 0 1 0 9 0a4.5 4.5 0 1 0-9 0z M11.5 12h10 M18.5 12v4 M21.5 12v3", width: 2 },
         // question mark in a circle
         0xE887: { stroke: "M2 12a10 10 0 1 0 20 0a10 10 0 1 0-20 0z M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-0.7 0.4-1 0.9-1 1.7v0.5 M12 17v0.5", width: 2 },
         // fingerprint

@@ -47,11 +47,10 @@ CVPage {
                     id: walletColumn
                     spacing: 12
                     // The current-wallet element (the connect element in its home form).
-                    Loader {
+                    ConnectOrWalletInfoWidget {
                         objectName: "currentWalletSlot"
-                        active: page.walletsExist && page.home.connectElementUrl.toString().length > 0
-                        Component.onCompleted: if (page.home && page.home.connectElementUrl.toString().length > 0)
-                            setSource(page.home.connectElementUrl, { isHomePage: true })
+                        visible: page.walletsExist
+                        isHomePage: true
                     }
                     // The total while unlocked.
                     Row {
@@ -87,12 +86,10 @@ CVPage {
                             action: function () { return page.home.refreshAll(); }
                         }
                     }
-                    // Locked or no wallet: the connect element of the wallet screens.
-                    Loader {
+                    // Locked or no wallet: the connect element, a pill that unlocks or connects.
+                    ConnectOrWalletInfoWidget {
                         objectName: "connectSlot"
                         visible: !page.unlocked
-                        active: !page.unlocked
-                        sourceComponent: page.home && page.home.connectElementUrl.toString().length > 0 ? landedConnect : connectStandIn
                     }
                 }
                 Row {
@@ -229,31 +226,6 @@ CVPage {
                     }
                 }
             }
-        }
-    }
-
-    Component {
-        id: landedConnect
-        Loader {
-            Component.onCompleted: setSource(page.home.connectElementUrl, { isHomePage: false })
-        }
-    }
-    // Stands in for the wallet screens' connect element until it is part of the application.
-    Component {
-        id: connectStandIn
-        Rectangle {
-            objectName: page.walletsExist ? "homeUnlockPill" : "homeConnectPill"
-            width: standInText.implicitWidth + 48
-            height: 44
-            radius: 22
-            color: CorvaneTheme.primary
-            CVText {
-                id: standInText
-                anchors.centerIn: parent
-                text: page.walletsExist ? "Unlock wallet" : "Connect wallet"
-                style: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: "white" })
-            }
-            TapHandler { onTapped: page.home.connectOrUnlock() }
         }
     }
 

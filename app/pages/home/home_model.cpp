@@ -346,11 +346,6 @@ void HomeDesktopModel::dispose()
     HomePageModel::dispose();
 }
 
-QUrl HomeDesktopModel::connectElementUrl() const
-{
-    return homeSlotUrl(QStringLiteral("ConnectOrWalletInfoWidget.qml"));
-}
-
 QCoro::QmlTask HomeDesktopModel::send()
 {
     return sendTask();
@@ -439,21 +434,6 @@ QCoro::Task<> HomeDesktopModel::scanTask()
         chain, qr->hasAmount() ? std::optional<double>(qr->amount()) : std::nullopt, qr->address(), qr->memo(), false);
     if (self)
         self->safeSetState();
-}
-
-QCoro::QmlTask HomeDesktopModel::connectOrUnlock()
-{
-    return [](QPointer<HomeDesktopModel> self) -> QCoro::Task<> {
-        CVAppState *state = appState();
-        if (state->wallets().isEmpty())
-            co_await HomeServices::current().runOpenWalletsSheet();
-        else
-            co_await HomeServices::current().runOpenUnlockSheet();
-        if (!self)
-            co_return;
-        co_await self->guardedUpdateAllBalances();
-        appState()->update();
-    }(this);
 }
 
 void HomeDesktopModel::openRow(const QVariant &chain)

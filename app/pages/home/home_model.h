@@ -142,21 +142,16 @@ class HomeDesktopModel : public HomePageModel
     QML_UNCREATABLE("Created by its view")
     Q_PROPERTY(SideMenuModel *sideMenuModel READ sideMenuModel NOTIFY embeddedChanged)
     Q_PROPERTY(CorvaneDynamicModels *homeDesktopAssetModels READ homeDesktopAssetModels NOTIFY embeddedChanged)
-    // The connect element of the wallet screens, once it is part of the application.
-    Q_PROPERTY(QUrl connectElementUrl READ connectElementUrl CONSTANT)
 
 public:
     Q_INVOKABLE explicit HomeDesktopModel(QObject *parent = nullptr) : HomePageModel(true, parent) {}
     SideMenuModel *sideMenuModel() const { return m_sideMenuModel.data(); }
     CorvaneDynamicModels *homeDesktopAssetModels() const { return m_rowModels.data(); }
-    QUrl connectElementUrl() const;
 
     Q_INVOKABLE QCoro::QmlTask send();
     Q_INVOKABLE QCoro::QmlTask receive();
     Q_INVOKABLE void swap();
     Q_INVOKABLE QCoro::QmlTask scan();
-    // The stand-in for the connect element while it is not part of the application.
-    Q_INVOKABLE QCoro::QmlTask connectOrUnlock();
     Q_INVOKABLE void openRow(const QVariant &chain);
 
     QCoro::Task<> sendTask();

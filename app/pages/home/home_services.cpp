@@ -6,6 +6,8 @@
 #include "custom_code/actions/account_derivation.h"
 #include "custom_code/actions/market_prices.h"
 #include "custom_code/actions/update_balances.h"
+#include "pages/wallets/entry/wallet_entry.h"
+#include "pages/wallets/unlock_bottom_sheet_model.h"
 #include "platform/clipboard.h"
 
 #include <QDebug>
@@ -79,25 +81,14 @@ QCoro::Task<> HomeServices::runOpenUnlockSheet() const
 {
     if (openUnlockSheet)
         co_return co_await openUnlockSheet();
-    const QUrl sheet = homeSlotUrl(QStringLiteral("UnlockBottomSheetWidget.qml"));
-    if (sheet.isEmpty()) {
-        qInfo() << "The unlock sheet is not part of this build yet";
-        co_return;
-    }
-    QVariantMap properties;
-    properties.insert(QStringLiteral("setTempMnemonic"), false);
-    CVPending *pending = CVRouter::instance()->showSheet(sheet, properties);
-    co_await CVPending::wait(pending);
+    co_await UnlockBottomSheetModel::open(UnlockRequest{});
 }
 
 QCoro::Task<> HomeServices::runOpenWalletsSheet() const
 {
     if (openWalletsSheet)
         co_return co_await openWalletsSheet();
-    const QUrl sheet = homeSlotUrl(QStringLiteral("WalletsViewWidget.qml"));
-    if (sheet.isEmpty())
-        co_return co_await pushInstead(appState(), QStringLiteral("Wallets"), nullptr);
-    co_await CVPending::wait(CVRouter::instance()->showSheet(sheet));
+    co_await CVPending::wait(CVRouter::instance()->showSheet(cvQmlUrl(walletentry::kWalletsSheet)));
 }
 
 QCoro::Task<> HomeServices::runOpenSendDialog(ChainDataStructPtr chain, std::optional<double> amount, QString address,

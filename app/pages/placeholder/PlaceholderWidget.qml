@@ -104,4 +104,21 @@ CVPage {
             }
         }
     }
+
+    // The wallet entry points until the real screens host them: the connect element at the top
+    // right of desktop pages, the current-wallet button at the top right of phone pages.
+    ConnectOrWalletInfoWidget {
+        visible: page.wide
+        anchors.right: parent.right
+        anchors.rightMargin: 24
+        y: 24
+        isTransactionDesktopPage: page.routeName === "TransactionsDesktop"
+        isSwapPage: page.routeName === "SwapDesktop"
+    }
+    CurrentWalletInfoWidget {
+        visible: !page.wide
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        y: 16
+    }
 }

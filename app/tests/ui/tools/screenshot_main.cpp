@@ -12,6 +12,7 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "pages/load/load_model.h"
 #include "screenshot_components.h"
+#include "screenshot_wallet_entry.h"
 #include "pages/load/load_services.h"
 #include "pages/onboarding/setup_keystore_model.h"
 
@@ -192,6 +193,8 @@ int main(int argc, char *argv[])
     } else if (what == QLatin1String("gallery")) {
         setRoutePage(base, QUrl::fromLocalFile(QStringLiteral(PELKO_GALLERY_QML)));
         router->goNamed(base);
+    } else if (isWalletEntryShot(what)) {
+        showWalletEntryShot(what, w > 767);
     } else if (isComponentShowcase(what)) {
         router->goNamed(base);
         settle(300);
