@@ -1,4 +1,5 @@
 #include "file_picker.h"
+#include "file_dialog.h"
 
 #include <QBuffer>
 #include <QCamera>
@@ -9,7 +10,6 @@
 #include <QImageCapture>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QStandardPaths>
 #include <QUrl>
@@ -51,30 +51,11 @@ PickedFile readPickedFile(const QString &path)
     return PickedFile{info.fileName(), std::move(bytes)};
 }
 
-namespace {
-// Turns the dialog's QML signals into one C++ signal that a coroutine can wait for.
-class DialogWaiter : public QObject
-{
-    Q_OBJECT
-public slots:
-    void onAccepted() { emit done(true); }
-    void onRejected() { emit done(false); }
-signals:
-    void done(bool accepted);
-};
-} // namespace
-
 QCoro::Task<std::optional<QString>> DialogFilePicker::openDialog(QString title, QStringList nameFilters, QString folder)
 {
     if (!m_engine)
         throw FilePickerError(QStringLiteral("No file dialog is available."));
-    QQmlComponent component(m_engine);
-    component.setData(QByteArrayLiteral("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFile }"),
-                      QUrl(QStringLiteral("qrc:/pelko/FilePickerDialog.qml")));
-    std::unique_ptr<QObject, void (*)(QObject *)> dialog(component.create(), [](QObject *o) {
-        if (o)
-            o->deleteLater();
-    });
+    const FileDialogPtr dialog = createFileDialog(m_engine, false);
     if (!dialog)
         throw FilePickerError(QStringLiteral("The file dialog could not be opened."));
     dialog->setProperty("title", title);
@@ -83,15 +64,8 @@ QCoro::Task<std::optional<QString>> DialogFilePicker::openDialog(QString title, 
     if (!folder.isEmpty())
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
 
-    DialogWaiter waiter;
-    QObject::connect(dialog.get(), SIGNAL(accepted()), &waiter, SLOT(onAccepted()));
-    QObject::connect(dialog.get(), SIGNAL(rejected()), &waiter, SLOT(onRejected()));
-    QMetaObject::invokeMethod(dialog.get(), "open");
-    const bool accepted = co_await qCoro(&waiter, &DialogWaiter::done);
-    if (!accepted)
-        co_return std::nullopt;
-    const QString path = dialog->property("selectedFile").toUrl().toLocalFile();
-    if (path.isEmpty())
+    std::optional<QString> path = co_await runFileDialog(dialog.get());
+    if (path && path->isEmpty())
         co_return std::nullopt;
     co_return path;
 }
@@ -158,4 +132,3 @@ QCoro::Task<std::optional<PickedFile>> DialogFilePicker::pickPicture(MediaSource
 
 } // namespace pelko::platform
 
-#include "file_picker.moc"

@@ -1,8 +1,8 @@
 #include "file_saver.h"
+#include "file_dialog.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFileDevice>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -11,19 +11,6 @@
 #include <memory>
 
 namespace pelko::platform {
-
-namespace {
-// Turns the dialog's QML signals into one C++ signal that a coroutine can wait for.
-class SaveDialogWaiter : public QObject
-{
-    Q_OBJECT
-public slots:
-    void onAccepted() { emit done(true); }
-    void onRejected() { emit done(false); }
-signals:
-    void done(bool accepted);
-};
-} // namespace
 
 void writeSavedFile(const QString &path, const QByteArray &bytes)
 {
@@ -40,13 +27,7 @@ QCoro::Task<> DialogFileSaver::save(QString name, QString extension, QString mim
     Q_UNUSED(mimeType);
     if (!m_engine)
         throw std::runtime_error("No save dialog is available");
-    QQmlComponent component(m_engine);
-    component.setData(QByteArrayLiteral("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.SaveFile }"),
-                      QUrl(QStringLiteral("qrc:/pelko/FileSaverDialog.qml")));
-    std::unique_ptr<QObject, void (*)(QObject *)> dialog(component.create(), [](QObject *o) {
-        if (o)
-            o->deleteLater();
-    });
+    const FileDialogPtr dialog = createFileDialog(m_engine, true);
     if (!dialog)
         throw std::runtime_error("The save dialog could not be opened");
     const QString fileName = extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
@@ -58,19 +39,13 @@ QCoro::Task<> DialogFileSaver::save(QString name, QString extension, QString mim
         dialog->setProperty("nameFilters", QStringList{QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension),
                                                        QStringLiteral("All files (*)")});
 
-    SaveDialogWaiter waiter;
-    QObject::connect(dialog.get(), SIGNAL(accepted()), &waiter, SLOT(onAccepted()));
-    QObject::connect(dialog.get(), SIGNAL(rejected()), &waiter, SLOT(onRejected()));
-    QMetaObject::invokeMethod(dialog.get(), "open");
-    const bool accepted = co_await qCoro(&waiter, &SaveDialogWaiter::done);
-    if (!accepted)
+    const std::optional<QString> path = co_await runFileDialog(dialog.get());
+    if (!path)
         co_return;
-    const QString path = dialog->property("selectedFile").toUrl().toLocalFile();
-    if (path.isEmpty())
+    if (path->isEmpty())
         throw std::runtime_error("No file was chosen");
-    writeSavedFile(path, bytes);
+    writeSavedFile(*path, bytes);
 }
 
 } // namespace pelko::platform
 
-#include "file_saver.moc"
