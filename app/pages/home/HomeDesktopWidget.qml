@@ -14,6 +14,8 @@ CVPage {
     readonly property bool walletsExist: home ? (rev, home.hasWallets) : false
     onFirstFrame: { home.start(); home.refresh(); }
 
+    HomeBackRefusal { page: page }
+
     WrapWithModel {
         id: sideMenu
         height: page.height

@@ -48,6 +48,7 @@ bool HomePageModel::hideBalance() const { return appState()->hideBalance(); }
 bool HomePageModel::isUpdatingBalances() const { return appState()->isUpdatingBalances(); }
 QString HomePageModel::totalText() const { return home::totalText(*appState(), m_desktop); }
 QString HomePageModel::fiatCode() const { return home::fiatCode(*appState()); }
+int HomePageModel::pageTopMargin() const { return appState()->pageTopMargin(); }
 
 QString HomePageModel::sortLabel() const
 {

@@ -34,6 +34,7 @@ class HomePageModel : public CorvaneModel
     Q_PROPERTY(QString fiatCode READ fiatCode NOTIFY changed)
     Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY changed)
     Q_PROPERTY(bool showDivider READ showDivider NOTIFY changed)
+    Q_PROPERTY(int pageTopMargin READ pageTopMargin NOTIFY changed)
     Q_PROPERTY(HomeAssetRows *rows READ rows CONSTANT)
     Q_PROPERTY(SearchBarModel *searchBarModel READ searchBarModel NOTIFY embeddedChanged)
     Q_PROPERTY(PinkBtnWTextModel *pinkBtnWTextModel1 READ pinkBtnWTextModel1 NOTIFY embeddedChanged)
@@ -55,6 +56,7 @@ public:
     QString fiatCode() const;
     QString sortLabel() const;
     bool showDivider() const { return m_showDivider; }
+    int pageTopMargin() const;
     HomeAssetRows *rows() const { return m_rows; }
     SearchBarModel *searchBarModel() const { return m_searchBarModel.data(); }
     PinkBtnWTextModel *pinkBtnWTextModel1() const { return m_buttons.value(0); }
