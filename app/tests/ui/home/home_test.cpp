@@ -766,6 +766,70 @@ TEST_F(HomeTest, PhoneSendWithAnUnfundedDefaultOffersOnlyFundedCoins)
     ASSERT_TRUE(state->selectedChain()->id());
 }
 
+TEST_F(HomeTest, AScannedCodeTakesEachLayoutsRoad)
+{
+    addWallet();
+    state->setIsUnlocked(true); // Bitcoin holds 0.5
+    struct Case
+    {
+        bool desktop;
+        std::optional<Chains> chain;
+        QString address;
+        std::optional<double> amount;
+        bool valid;
+        QString route;   // the top route afterwards
+        QString outcome; // toast title, dialog, swap offer or contact form
+    };
+    const QString addr = QStringLiteral("bc1qscanned");
+    const Case cases[] = {
+        {false, std::nullopt, "", std::nullopt, true, "Home", "toast Error"},
+        {false, Chains::Bitcoin, addr, 0.1, false, "Home", "toast Qr code"},
+        {false, Chains::Bitcoin, addr, 0.1, true, "SelectDestination", ""},
+        {false, Chains::Bitcoin, addr, 2.0, true, "Home", "swap Bitcoin 2"},
+        {false, Chains::Bitcoin, addr, std::nullopt, true, "EnterTokenAmount", ""},
+        {false, std::nullopt, addr, std::nullopt, true, "Home", "contact bc1qscanned"},
+        {true, std::nullopt, "", std::nullopt, true, "HomeDesktop", ""},
+        {true, Chains::Bitcoin, addr, 2.0, true, "HomeDesktop", "swap Bitcoin 2"},
+        {true, Chains::Bitcoin, addr, 0.1, true, "HomeDesktop", "send Bitcoin"},
+        {true, std::nullopt, addr, std::nullopt, true, "HomeDesktop", "send list"},
+    };
+    for (const Case &c : cases) {
+        QString outcome;
+        auto &s = HomeServices::current();
+        s.scanQr = [&]() -> QCoro::Task<> {
+            auto code = std::make_shared<QrStruct>();
+            code->setAddress(c.address).setAmount(c.amount).setChain(c.chain);
+            state->setScannedQr(code);
+            co_return;
+        };
+        s.validateAddress = [&](QString, ChainDataStructPtr) -> QCoro::Task<bool> { co_return c.valid; };
+        s.trySwapToSend = [&](QString, Chains wanted, double amount) -> QCoro::Task<> {
+            outcome = QStringLiteral("swap %1 %2").arg(enumName(wanted)).arg(amount);
+            co_return;
+        };
+        s.addContact = [&](QString address) -> QCoro::Task<> {
+            outcome = QStringLiteral("contact ") + address;
+            co_return;
+        };
+        sendDialogs.clear();
+        ToastOverlayModel::instance()->clear();
+        mount(c.desktop);
+        QObject *page = ui().find(c.desktop ? "homeDesktopPage" : "homePage");
+        QMetaObject::invokeMethod(page->property("home").value<QObject *>(), "scan");
+        settle();
+        if (!sendDialogs.isEmpty())
+            outcome = QStringLiteral("send ") + sendDialogs.join(',');
+        if (!lastToast().title.isEmpty())
+            outcome = QStringLiteral("toast ") + lastToast().title;
+        const QString label = QStringLiteral("%1 %2 %3").arg(c.desktop).arg(c.address).arg(c.amount.value_or(-1));
+        EXPECT_EQ(CVRouter::instance()->topRouteName(), c.route) << label.toStdString();
+        EXPECT_EQ(outcome, c.outcome) << label.toStdString();
+        if (c.route == "SelectDestination" || c.route == "EnterTokenAmount")
+            EXPECT_EQ(state->selectedChain()->id(), Chains::Bitcoin);
+        harness.reset();
+    }
+}
+
 TEST_F(HomeTest, TheLayoutSplitsAt767)
 {
     // The Load page sends 767 to the phone home and 768 to the desktop home.
