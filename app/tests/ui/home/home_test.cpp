@@ -824,8 +824,9 @@ TEST_F(HomeTest, AScannedCodeTakesEachLayoutsRoad)
         const QString label = QStringLiteral("%1 %2 %3").arg(c.desktop).arg(c.address).arg(c.amount.value_or(-1));
         EXPECT_EQ(CVRouter::instance()->topRouteName(), c.route) << label.toStdString();
         EXPECT_EQ(outcome, c.outcome) << label.toStdString();
-        if (c.route == "SelectDestination" || c.route == "EnterTokenAmount")
+        if (c.route == "SelectDestination" || c.route == "EnterTokenAmount") {
             EXPECT_EQ(state->selectedChain()->id(), Chains::Bitcoin);
+        }
         harness.reset();
     }
 }
