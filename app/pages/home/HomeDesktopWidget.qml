@@ -210,6 +210,7 @@ CVPage {
                         HomeDesktopAssetWidget {
                             objectName: "homeRow_" + wrap.rowKey
                             width: content.width
+                            tableWidth: content.width
                             chain: wrap.chain
                             account: wrap.account
                             hideBalance: page.home ? (page.rev, page.home.hideBalance) : false
