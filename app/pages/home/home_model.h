@@ -1,7 +1,7 @@
 #pragma once
 // The phone home (HomeModel) and the desktop home (HomeDesktopModel), over one base that holds what
 // both do: the start refresh, the total, the eye and refresh controls, the hide-zero switch, the
-// sort label and the listed assets.
+// sort label, the listed assets and the shared part of the Send, Receive and Scan roads.
 
 #include "backend/schema/structs/chain_data_struct.h"
 #include "backend/schema/structs/qr_struct.h"
