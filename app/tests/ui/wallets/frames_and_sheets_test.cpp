@@ -1,8 +1,10 @@
-// The desktop frames around the confirmation and the disconnect confirmation.
+// The desktop frames around the confirmation and the disconnect confirmation, and dragging sheets.
 
 #include "wallets_fixture.h"
 
 #include "pages/wallets/confirm_password_model.h"
+#include "pages/wallets/mnemonic_bottom_sheet_model.h"
+#include "pages/wallets/unlock_bottom_sheet_model.h"
 #include "pages/wallets/wallet_actions_model.h"
 
 namespace {
@@ -95,4 +97,81 @@ TEST_F(WalletsTest, DesktopFramesOwnTheirInnerModelsAcrossCloseAndReopen)
     }
     settle();
     EXPECT_EQ(storedAliases(), QStringList{QStringLiteral("A")});
+}
+
+TEST_F(WalletsTest, TheUnlockAndPhraseSheetsCloseWhenDraggedDownTheDisconnectSheetDoesNot)
+{
+    addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
+    state->setIsUnlocked(false);
+    mount(390);
+    // Presses on the sheet's own surface (not a control), then drags down by `by` and lets go.
+    auto drag = [&](QQuickItem *sheet, int by, bool rest) {
+        const QPoint from = sheet->mapToScene(QPointF(sheet->width() / 2, 8)).toPoint();
+        QTest::mousePress(ui().window(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(ui().window(), from + QPoint(0, by * step / 10));
+            ui().processEvents(5);
+        }
+        if (rest)
+            QTest::qWait(150);
+        QTest::mouseRelease(ui().window(), Qt::LeftButton, Qt::NoModifier, from + QPoint(0, by));
+        ui().advance(400);
+    };
+    auto sheetTop = [&](const QString &name) {
+        QQuickItem *item = ui().find(name);
+        return item ? item->mapToScene(QPointF(0, 0)).y() : -1.0;
+    };
+
+    // The unlock sheet: a short drag that rests springs back; a long one closes it unlocked nothing.
+    bool unlockedCalled = false;
+    bool answered = false;
+    bool unlocked = true;
+    UnlockRequest request;
+    request.onUnlocked = [&unlockedCalled](QString) -> QCoro::Task<> {
+        unlockedCalled = true;
+        co_return;
+    };
+    corvane::async::runDetached([](UnlockRequest r, bool *done, bool *result) -> QCoro::Task<> {
+        *result = co_await UnlockBottomSheetModel::open(std::move(r));
+        *done = true;
+    }(std::move(request), &answered, &unlocked), corvane::async::logErrorSink({}));
+    ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
+    ui().advance(400);
+    const double top = sheetTop(QStringLiteral("unlockSheet"));
+    drag(ui().find(QStringLiteral("unlockSheet")), 100, true);
+    EXPECT_NEAR(sheetTop(QStringLiteral("unlockSheet")), top, 0.5);
+    EXPECT_FALSE(answered);
+    drag(ui().find(QStringLiteral("unlockSheet")), 844 / 2, true);
+    ASSERT_TRUE(settleUntil([&] { return answered; }));
+    EXPECT_FALSE(unlocked);
+    EXPECT_FALSE(unlockedCalled);
+    EXPECT_FALSE(state->isUnlocked());
+    EXPECT_TRUE(settleGone(QStringLiteral("unlockSheet")));
+
+    // The phrase sheet drags closed as well.
+    bool phraseClosed = false;
+    corvane::async::runDetached([](bool *d) -> QCoro::Task<> {
+        co_await MnemonicBottomSheetModel::open(kPhraseA.split(QLatin1Char(' ')));
+        *d = true;
+    }(&phraseClosed), corvane::async::logErrorSink({}));
+    ASSERT_TRUE(settleFor(QStringLiteral("mnemonicWord12")));
+    ui().advance(400);
+    QQuickItem *phrase = ui().find(QStringLiteral("mnemonicSheet"));
+    drag(phrase, int(phrase->height() / 2), true);
+    ASSERT_TRUE(settleUntil([&] { return phraseClosed; }));
+
+    // The disconnect sheet may not be dragged away: it stays where it was.
+    state->setIsUnlocked(true);
+    QPointer<CVPending> menu = WalletActionsModel::show(WalletActionsRequest{}, QPointF(370, 100));
+    ASSERT_TRUE(settleFor(QStringLiteral("disconnectOption")));
+    ui().advance(300);
+    ASSERT_TRUE(pointAndClick(QStringLiteral("disconnectOption")));
+    ASSERT_TRUE(settleFor(QStringLiteral("disconnectButton")));
+    ui().advance(400);
+    const double alertTop = sheetTop(QStringLiteral("disconnectAlert"));
+    QQuickItem *alert = ui().find(QStringLiteral("disconnectAlert"));
+    drag(alert, int(alert->height() * 0.8), false);
+    EXPECT_TRUE(ui().find(QStringLiteral("disconnectAlert")));
+    EXPECT_NEAR(sheetTop(QStringLiteral("disconnectAlert")), alertTop, 0.5);
+    EXPECT_FALSE(finished(menu));
 }
