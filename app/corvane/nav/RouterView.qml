@@ -6,8 +6,21 @@ import Pelko
 Item {
     id: root
     anchors.fill: parent
+    // The last entry that is not leaving: only it takes input. Qt Quick still hands a press to the
+    // pointer handlers of items under one that accepted it, so a tap on a dialog or sheet would
+    // also reach a tap handler of the page beneath; the entries beneath are disabled instead.
+    readonly property int liveTop: {
+        CVRouter.depth; // re-evaluated when the stack changes
+        for (let i = entries.count - 1; i >= 0; --i) {
+            const e = entries.itemAt(i);
+            if (e && !e.leaving)
+                return i;
+        }
+        return -1;
+    }
 
     Repeater {
+        id: entries
         model: CVRouter
         delegate: Item {
             id: entry
@@ -20,6 +33,7 @@ Item {
             required property bool leaving
             required property bool dismissible
             required property bool covered
+            required property int index
             readonly property int cvEntryId: entryId
             // A sheet whose content declares `sheetDraggable: true` follows a downward drag and
             // closes when let go past a third of its height or flung down.
@@ -31,7 +45,7 @@ Item {
             width: root.width
             height: root.height
             visible: !covered
-            enabled: !leaving
+            enabled: !leaving && index >= root.liveTop
             opacity: leaving ? 0 : 1
             Behavior on opacity { NumberAnimation { duration: CVRouter.kLeaveMs === undefined ? 300 : 300 } }
 

@@ -1,4 +1,5 @@
-// The desktop frames around the confirmation and the disconnect confirmation, and dragging sheets.
+// The desktop frames around the confirmation and the disconnect confirmation, dragging sheets, and
+// every wallet screen at a phone and a desktop size.
 
 #include "wallets_fixture.h"
 
@@ -174,4 +175,112 @@ TEST_F(WalletsTest, TheUnlockAndPhraseSheetsCloseWhenDraggedDownTheDisconnectShe
     EXPECT_TRUE(ui().find(QStringLiteral("disconnectAlert")));
     EXPECT_NEAR(sheetTop(QStringLiteral("disconnectAlert")), alertTop, 0.5);
     EXPECT_FALSE(finished(menu));
+}
+
+// Every wallet screen at a phone and a desktop size: its parts lie inside the window and inside
+// the screen's own card (nothing cut off or spilling out). With PELKO_WALLETS_SHOTS set, each is
+// also pictured in both themes.
+TEST_F(WalletsTest, EveryScreenFitsItsWindowAtPhoneAndDesktopSizes)
+{
+    addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
+    auto inside = [&](const QString &card, const QStringList &parts) {
+        QQuickItem *c = ui().find(card);
+        ASSERT_NE(c, nullptr) << card.toStdString();
+        const QRectF window(QPointF(0, 0), ui().window()->size());
+        const QRectF cardRect = c->mapRectToScene(QRectF(QPointF(0, 0), c->size())).adjusted(-0.5, -0.5, 0.5, 0.5);
+        EXPECT_TRUE(window.adjusted(-0.5, -0.5, 0.5, 0.5).contains(cardRect)) << card.toStdString();
+        for (const QString &name : parts) {
+            QQuickItem *part = ui().find(name);
+            ASSERT_NE(part, nullptr) << name.toStdString();
+            const QRectF r = part->mapRectToScene(QRectF(QPointF(0, 0), part->size()));
+            EXPECT_TRUE(cardRect.contains(r)) << name.toStdString() << " at " << r.x() << "," << r.y() << " "
+                                              << r.width() << "x" << r.height() << " of " << card.toStdString();
+        }
+    };
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        const bool desktop = size.width() > 767;
+        harness.reset();
+        mount(size.width(), size.height());
+
+        // Unlock with its wrong-password error.
+        state->setIsUnlocked(false);
+        bool answered = false;
+        corvane::async::runDetached([](bool *d) -> QCoro::Task<> {
+            co_await UnlockBottomSheetModel::open(UnlockRequest{});
+            *d = true;
+        }(&answered), corvane::async::logErrorSink({}));
+        ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
+        retype(QStringLiteral("unlockPasswordFieldInput"), QStringLiteral("Wrong1!x"));
+        ui().advance(250);
+        ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+        ASSERT_TRUE(settleFor(QStringLiteral("unlockError")));
+        ui().advance(400);
+        inside(QStringLiteral("unlockSheet"), {QStringLiteral("unlockClose"), QStringLiteral("unlockTitle"),
+                                               QStringLiteral("unlockPasswordField"), QStringLiteral("unlockError"),
+                                               QStringLiteral("unlockButton")});
+        shot(QStringLiteral("unlock-wrong"));
+        // The close button lies over the page's wallet button: only the sheet reacts.
+        ui().click(QStringLiteral("unlockClose"));
+        ASSERT_TRUE(settleUntil([&] { return answered; }));
+        ui().advance(400);
+        EXPECT_EQ(CVRouter::instance()->kinds().size(), 2) << "nothing opened beneath the sheet";
+        state->setIsUnlocked(true);
+
+        // The confirmation: the phone card or the desktop frame.
+        QPointer<CVPending> confirm = ConfirmPasswordModel::show(
+            ConfirmPasswordRequest{QStringLiteral("Continue"), QStringLiteral("Confirm your password to view your mnemonic.")},
+            desktop);
+        ASSERT_TRUE(settleFor(QStringLiteral("confirmPasswordFieldInput")));
+        retype(QStringLiteral("confirmPasswordFieldInput"), kPasswordA);
+        ui().advance(600);
+        inside(desktop ? QStringLiteral("confirmPasswordDesktop") : QStringLiteral("confirmPassword"),
+               {QStringLiteral("confirmTopBar"), QStringLiteral("confirmDescription"),
+                QStringLiteral("confirmPasswordField"), QStringLiteral("confirmButton")});
+        shot(QStringLiteral("confirm"));
+        CVRouter::instance()->safePop();
+        ASSERT_TRUE(settleUntil([&] { return finished(confirm); }));
+        ui().advance(400);
+
+        // The phrase sheet (a dialog on desktop), masked and revealed.
+        bool phraseClosed = false;
+        corvane::async::runDetached([](bool *d) -> QCoro::Task<> {
+            co_await MnemonicBottomSheetModel::open(kPhraseA.split(QLatin1Char(' ')));
+            *d = true;
+        }(&phraseClosed), corvane::async::logErrorSink({}));
+        ASSERT_TRUE(settleFor(QStringLiteral("mnemonicWord12")));
+        ui().advance(400);
+        const QString reveal = desktop ? QStringLiteral("hoverReveal") : QStringLiteral("tapReveal");
+        inside(QStringLiteral("mnemonicSheet"), {QStringLiteral("mnemonicClose"), reveal, QStringLiteral("mnemonicWord1"),
+                                                 QStringLiteral("mnemonicWord12"), QStringLiteral("copyMnemonic")});
+        shot(QStringLiteral("phrase-masked"));
+        if (desktop) {
+            // Hover delivery in the offscreen window is covered by the phrase sheet's own test.
+            modelOf<MnemonicBottomSheetModel>(ui().find(QStringLiteral("mnemonicSheet")))->hoverReveal(true);
+        } else {
+            ui().click(reveal);
+        }
+        ui().advance(100);
+        EXPECT_EQ(ui().find(QStringLiteral("mnemonicWord1"))->property("word").toString(), QStringLiteral("abandon"));
+        inside(QStringLiteral("mnemonicSheet"), {QStringLiteral("mnemonicWord12")});
+        shot(QStringLiteral("phrase-revealed"));
+        ui().click(QStringLiteral("mnemonicClose"));
+        ASSERT_TRUE(settleUntil([&] { return phraseClosed; }));
+        ui().advance(400);
+
+        // The disconnect confirmation: the sheet or the panel.
+        QPointer<CVPending> menu = WalletActionsModel::show(WalletActionsRequest{}, QPointF(size.width() - 20, 100));
+        ASSERT_TRUE(settleFor(QStringLiteral("walletActions")));
+        ui().advance(300);
+        inside(QStringLiteral("walletActions"), {QStringLiteral("downloadKeystoreOption"), QStringLiteral("disconnectOption")});
+        ASSERT_TRUE(pointAndClick(QStringLiteral("disconnectOption")));
+        ASSERT_TRUE(settleFor(QStringLiteral("disconnectButton")));
+        ui().advance(400);
+        inside(desktop ? QStringLiteral("disconnectDialog") : QStringLiteral("disconnectAlert"),
+               {QStringLiteral("disconnectBack"), QStringLiteral("disconnectTitle"), QStringLiteral("saveKeystoreButton"),
+                QStringLiteral("disconnectButton"), QStringLiteral("cancelDisconnect")});
+        shot(QStringLiteral("disconnect"));
+        ui().click(QStringLiteral("cancelDisconnect"));
+        ASSERT_TRUE(settleUntil([&] { return finished(menu); }));
+    }
 }
