@@ -67,7 +67,7 @@ CorvaneView {
             objectName: "saveKeystoreButton"
             width: column.width
             text: "Save Keystore File"
-            iconGlyph: 0xE897
+            iconGlyph: 0xE73C // a key
             iconSize: 15
             action: function () { return root.da.saveKeystore(root); }
             options: CVButtonOptions {
