@@ -6,21 +6,8 @@ import Pelko
 Item {
     id: root
     anchors.fill: parent
-    // The last entry that is not leaving: only it takes input. Qt Quick still hands a press to the
-    // pointer handlers of items under one that accepted it, so a tap on a dialog or sheet would
-    // also reach a tap handler of the page beneath; the entries beneath are disabled instead.
-    readonly property int liveTop: {
-        CVRouter.depth; // re-evaluated when the stack changes
-        for (let i = entries.count - 1; i >= 0; --i) {
-            const e = entries.itemAt(i);
-            if (e && !e.leaving)
-                return i;
-        }
-        return -1;
-    }
 
     Repeater {
-        id: entries
         model: CVRouter
         delegate: Item {
             id: entry
@@ -33,7 +20,9 @@ Item {
             required property bool leaving
             required property bool dismissible
             required property bool covered
-            required property int index
+            required property bool dimmed
+            // Pointer handlers below a dialog or sheet would otherwise still see its taps.
+            required property bool blocked
             readonly property int cvEntryId: entryId
             // A sheet whose content declares `sheetDraggable: true` follows a downward drag and
             // closes when let go past a third of its height or flung down.
@@ -45,7 +34,7 @@ Item {
             width: root.width
             height: root.height
             visible: !covered
-            enabled: !leaving && index >= root.liveTop
+            enabled: !leaving && !blocked
             opacity: leaving ? 0 : 1
             Behavior on opacity { NumberAnimation { duration: CVRouter.kLeaveMs === undefined ? 300 : 300 } }
 
@@ -77,7 +66,7 @@ Item {
                 id: barrier
                 anchors.fill: parent
                 visible: entry.kind === CVRouter.Dialog || entry.kind === CVRouter.Sheet
-                color: "#8A000000"
+                color: entry.dimmed ? "#8A000000" : "transparent"
                 MouseArea {
                     anchors.fill: parent
                     onClicked: CVRouter.dismiss(entry.entryId)
