@@ -1,5 +1,6 @@
 import QtQuick
 import Pelko
+import "pending.js" as Pending
 
 // The standard text button. `action` may return a promise or task; while it runs the button shows
 // a spinner in place of its caption, keeps its size and ignores further presses. A failing action
@@ -55,6 +56,8 @@ Item {
         if (loading)
             return;
         loading = true;
+        // Looked up first: an action that closes its page tears down this file's imports.
+        const settle = Pending.settle;
         let r;
         try {
             r = action();
@@ -62,15 +65,8 @@ Item {
             _fail(e);
             return;
         }
-        if (r && typeof r.then === "function") {
-            try {
-                r.then(function () { root._finish(); }, function (e) { root._fail(e); });
-            } catch (e2) {
-                r.then(function () { root._finish(); });
-            }
-        } else {
+        if (!settle(r, function () { root._finish(); }, function (e) { root._fail(e); }))
             _finish();
-        }
     }
 
     Rectangle {

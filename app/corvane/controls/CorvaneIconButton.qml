@@ -1,5 +1,6 @@
 import QtQuick
 import Pelko
+import "pending.js" as Pending
 
 // A square icon button with a rounded outline; ignores presses while its action runs.
 Item {
@@ -32,6 +33,8 @@ Item {
         if (!actionEnabled || loading)
             return;
         loading = true;
+        // Looked up first: an action that closes its page tears down this file's imports.
+        const settle = Pending.settle;
         let r;
         try {
             r = action();
@@ -40,15 +43,8 @@ Item {
             _finish();
             return;
         }
-        if (r && typeof r.then === "function") {
-            try {
-                r.then(function () { root._finish(); }, function (e) { console.warn(e); root._finish(); });
-            } catch (e2) {
-                r.then(function () { root._finish(); });
-            }
-        } else {
+        if (!settle(r, function () { root._finish(); }, function (e) { console.warn(e); root._finish(); }))
             _finish();
-        }
     }
 
     Rectangle {
