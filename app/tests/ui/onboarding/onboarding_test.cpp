@@ -90,6 +90,15 @@ protected:
         qInstallMessageHandler(m_previousHandler);
     }
 
+    // Runs one of the onboarding checks as its callers do, without waiting; `*done` once it ends.
+    static void startCheck(QCoro::Task<> (*check)(), bool *done)
+    {
+        corvane::async::runDetached([](QCoro::Task<> (*c)(), bool *d) -> QCoro::Task<> {
+            co_await c();
+            *d = true;
+        }(check, done), corvane::async::logErrorSink({}));
+    }
+
     // With PELKO_ONBOARDING_SHOTS set to a folder, pictures of the window at both sizes and in both
     // themes, for looking at the screens.
     void shot(const QString &name)
@@ -229,10 +238,7 @@ TEST_F(OnboardingTest, CreateOnThePhone)
 
     // The privacy-policy check, as the wallet menu runs it.
     bool checked = false;
-    corvane::async::runDetached([](bool *done) -> QCoro::Task<> {
-        co_await privacyPolicyCheck();
-        *done = true;
-    }(&checked), corvane::async::logErrorSink({}));
+    startCheck(&privacyPolicyCheck, &checked);
     ASSERT_TRUE(ui().waitFor(QStringLiteral("acceptButton")));
     shot(QStringLiteral("privacy"));
     ASSERT_TRUE(ui().click(QStringLiteral("acceptButton")));
@@ -514,10 +520,7 @@ TEST_F(OnboardingTest, BiometricsCheckAndOffer)
     OnboardingServices::current().isMac = [] { return true; };
     for (const bool enable : {false, true}) {
         bool done = false;
-        corvane::async::runDetached([](bool *d) -> QCoro::Task<> {
-            co_await enableBiometricsCheck();
-            *d = true;
-        }(&done), corvane::async::logErrorSink({}));
+        startCheck(&enableBiometricsCheck, &done);
         ASSERT_TRUE(ui().waitFor(QStringLiteral("enableBiometricsButton")));
         if (enable)
             shot(QStringLiteral("biometrics-offer"));
@@ -537,10 +540,7 @@ TEST_F(OnboardingTest, PrivacyPolicyAcceptRejectAndClose)
         {"privacyClose", false}, {"rejectButton", false}, {"acceptButton", true}};
     for (const auto &step : steps) {
         bool done = false;
-        corvane::async::runDetached([](bool *d) -> QCoro::Task<> {
-            co_await privacyPolicyCheck();
-            *d = true;
-        }(&done), corvane::async::logErrorSink({}));
+        startCheck(&privacyPolicyCheck, &done);
         ASSERT_TRUE(ui().waitFor(QString::fromLatin1(step.button))) << step.button;
         ui().click(QString::fromLatin1(step.button));
         ASSERT_TRUE(ui().waitUntil([&] { return done; }));
