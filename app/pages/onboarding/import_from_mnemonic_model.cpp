@@ -1,9 +1,7 @@
 #include "pages/onboarding/import_from_mnemonic_model.h"
 
 #include "app_state.h"
-#include "corvane/async/detached.h"
 #include "corvane/nav/router.h"
-#include "custom_code/actions/recovery_phrase.h"
 #include "custom_code/actions/secret_text.h"
 #include "pages/onboarding/derivate_model.h"
 #include "pages/onboarding/onboarding_services.h"
@@ -125,7 +123,7 @@ QCoro::Task<> ImportFromMnemonicModel::build(QPointer<ImportFromMnemonicModel> s
     // The last check may be up to 500 ms old.
     QStringList words = co_await PhraseCheck::wordsIfValid(self->m_phraseCheck);
     if (!self)
-        co_return; // its check went with it: no words
+        co_return; // gone, and its check with it: no words to wipe
     if (words.isEmpty()) {
         self->m_busy = false;
         co_return;

@@ -1,7 +1,6 @@
 #include "pages/onboarding/setup_dialog_desktop_model.h"
 
 #include "app_state.h"
-#include "corvane/async/detached.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
@@ -303,7 +302,7 @@ QCoro::Task<> SetupDialogDesktopModel::importTask(QPointer<SetupDialogDesktopMod
     self->m_busy = true;
     QStringList words = co_await PhraseCheck::wordsIfValid(self->m_phraseCheck);
     if (!self)
-        co_return; // its check went with it: no words
+        co_return; // gone, and its check with it: no words to wipe
     if (words.isEmpty()) {
         self->m_busy = false;
         co_return;
