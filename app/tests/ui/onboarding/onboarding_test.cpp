@@ -285,10 +285,7 @@ TEST_F(OnboardingTest, CreateOnThePhone)
     // The safety notice counts down on the manual clock.
     ASSERT_TRUE(ui().waitFor(QStringLiteral("mnemonicInfoContinue")));
     ui().processEvents();
-    auto caption = [&] {
-        QQuickItem *button = ui().find(QStringLiteral("mnemonicInfoContinue"));
-        return button ? button->property("text").toString() : QString();
-    };
+    auto caption = [&] { return ui().text(QStringLiteral("mnemonicInfoContinue")); };
     ASSERT_TRUE(ui().waitUntil([&] { return caption() == QStringLiteral("Wait 10s to continue"); }));
     EXPECT_FALSE(ui().actionEnabled(QStringLiteral("mnemonicInfoContinue")));
     shot(QStringLiteral("notice-counting"));
