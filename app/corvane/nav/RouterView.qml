@@ -20,12 +20,15 @@ Item {
             required property bool leaving
             required property bool dismissible
             required property bool covered
+            required property bool dimmed
+            // Pointer handlers below a dialog or sheet would otherwise still see its taps.
+            required property bool blocked
             readonly property int cvEntryId: entryId
             objectName: "entry_" + (routeName.length > 0 ? routeName : (kind === CVRouter.Dialog ? "dialog" : "sheet"))
             width: root.width
             height: root.height
             visible: !covered
-            enabled: !leaving
+            enabled: !leaving && !blocked
             opacity: leaving ? 0 : 1
             Behavior on opacity { NumberAnimation { duration: CVRouter.kLeaveMs === undefined ? 300 : 300 } }
 
@@ -57,7 +60,7 @@ Item {
                 id: barrier
                 anchors.fill: parent
                 visible: entry.kind === CVRouter.Dialog || entry.kind === CVRouter.Sheet
-                color: "#8A000000"
+                color: entry.dimmed ? "#8A000000" : "transparent"
                 MouseArea {
                     anchors.fill: parent
                     onClicked: CVRouter.dismiss(entry.entryId)

@@ -72,11 +72,12 @@ QCoro::Task<> restore(CVAppState *state, pelko::platform::BiometricStore *store,
 }
 } // namespace
 
-CVPending *WalletActionsModel::show(WalletActionsRequest request, QPointF anchor)
+CVPending *WalletActionsModel::show(WalletActionsRequest request, QPointF anchor, bool dimmed)
 {
     const int id = requests().submit(std::move(request));
     return CVRouter::instance()->showDialog(cvQmlUrl(QStringLiteral("pages/wallets/WalletActionsPopup.qml")),
-                                            {{QStringLiteral("requestId"), id}, {QStringLiteral("anchor"), anchor}});
+                                            {{QStringLiteral("requestId"), id}, {QStringLiteral("anchor"), anchor}},
+                                            true, dimmed);
 }
 
 QQuickItem *WalletActionsModel::view() const

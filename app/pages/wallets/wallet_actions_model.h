@@ -34,7 +34,8 @@ public:
 
     // Opens the menu as a pop-up whose top-right corner is at `anchor` (scene coordinates, for
     // example the centre of the row's more button); the pending result ends when it closes.
-    static CVPending *show(WalletActionsRequest request, QPointF anchor);
+    // `dimmed` false leaves the screen behind the pop-up undimmed.
+    static CVPending *show(WalletActionsRequest request, QPointF anchor, bool dimmed = true);
 
     // -1 while the pointer is over neither row.
     int hoveredOption() const { return m_hoveredOption.value_or(-1); }
