@@ -82,6 +82,28 @@ private:
     bool m_busy = false;
 };
 
+// The desktop panel around the disconnect confirmation: it owns the confirmation's model, handed
+// down to it, so the road's state lives and ends with the panel.
+class DisconnectWalletDialogModel : public CorvaneModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by DisconnectWalletDialogWidget")
+    Q_PROPERTY(DisconnectWalletAlertModel *disconnectWalletAlertModel READ disconnectWalletAlertModel NOTIFY embeddedChanged)
+
+public:
+    Q_INVOKABLE explicit DisconnectWalletDialogModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
+    DisconnectWalletAlertModel *disconnectWalletAlertModel() const { return m_alertModel.data(); }
+    void initState(QObject *context) override;
+    void dispose() override;
+
+signals:
+    void embeddedChanged();
+
+private:
+    QPointer<DisconnectWalletAlertModel> m_alertModel;
+};
+
 // For QML openers (the wallet rows): opens the menu at `anchor` (scene coordinates) with an
 // optional `afterDisconnect` function.
 class WalletActions : public QObject
