@@ -1,9 +1,7 @@
 #include "pages/onboarding/import_from_mnemonic_model.h"
 
 #include "app_state.h"
-#include "corvane/async/detached.h"
 #include "corvane/nav/router.h"
-#include "custom_code/actions/recovery_phrase.h"
 #include "custom_code/actions/secret_text.h"
 #include "pages/onboarding/derivate_model.h"
 #include "pages/onboarding/onboarding_services.h"
@@ -20,7 +18,12 @@ ImportFromMnemonicModel::ImportFromMnemonicModel(QObject *parent)
       m_phrase(new CVTextController(this)),
       m_alias(new CVTextController(this)),
       m_phraseFocus(new CVFocusNode(this)),
-      m_aliasFocus(new CVFocusNode(this))
+      m_aliasFocus(new CVFocusNode(this)),
+      m_phraseCheck(new PhraseCheck(m_phrase, kPhraseDebounceMs, {}, [this](bool valid) {
+          m_mnemonicCheckResult = valid;
+          m_isValidMnemonic = valid;
+          safeSetState();
+      }, this))
 {
 }
 
@@ -31,9 +34,8 @@ void ImportFromMnemonicModel::initState(QObject *context)
 
 void ImportFromMnemonicModel::dispose()
 {
-    CorvaneClock::instance()->cancel(m_phraseDebounce);
+    m_phraseCheck->cancel();
     CorvaneClock::instance()->cancel(m_aliasDebounce);
-    ++m_checkGeneration;
     pelko::services::wipeText(m_newWalletPassword);
     QString phrase = m_phrase->text();
     m_phrase->setText(QString());
@@ -72,22 +74,7 @@ void ImportFromMnemonicModel::mnemonicEdited(const QString &text)
         m_mnemonicError.clear();
         refresh();
     }
-    CorvaneClock::instance()->cancel(m_phraseDebounce);
-    m_phraseDebounce = CorvaneClock::instance()->singleShot(kPhraseDebounceMs, this, [this] {
-        corvane::async::runDetached(checkPhrase(QPointer<ImportFromMnemonicModel>(this), ++m_checkGeneration),
-                                    corvane::async::logErrorSink(QStringLiteral("Phrase check failed: ")));
-    });
-}
-
-// Only the latest check applies: an earlier one that answers late is dropped.
-QCoro::Task<> ImportFromMnemonicModel::checkPhrase(QPointer<ImportFromMnemonicModel> self, int generation)
-{
-    const bool valid = co_await pelko::services::validateMnemonic(self->m_phrase->text().trimmed());
-    if (!self || generation != self->m_checkGeneration)
-        co_return;
-    self->m_mnemonicCheckResult = valid;
-    self->m_isValidMnemonic = valid;
-    self->safeSetState();
+    m_phraseCheck->edited();
 }
 
 void ImportFromMnemonicModel::aliasEdited(const QString &text)
@@ -133,24 +120,16 @@ QCoro::Task<> ImportFromMnemonicModel::build(QPointer<ImportFromMnemonicModel> s
     if (self->m_newWalletPassword.isEmpty())
         co_return;
     self->m_busy = true;
-    // The phrase as it is in the field now, checked again: the last check may be up to 500 ms old.
-    QString phrase = self->m_phrase->text().trimmed();
-    const bool valid = co_await pelko::services::validateMnemonic(phrase);
-    if (!self) {
-        pelko::services::wipeText(phrase);
-        co_return;
-    }
-    if (!valid) {
+    // The last check may be up to 500 ms old.
+    QStringList words = co_await PhraseCheck::wordsIfValid(self->m_phraseCheck);
+    if (!self)
+        co_return; // gone, and its check with it: no words to wipe
+    if (words.isEmpty()) {
         self->m_busy = false;
-        self->m_mnemonicCheckResult = false;
-        self->m_isValidMnemonic = false;
-        self->safeSetState();
-        pelko::services::wipeText(phrase);
         co_return;
     }
     DerivateJob job;
-    job.words = phrase.split(QLatin1Char(' '));
-    pelko::services::wipeText(phrase);
+    job.words = std::move(words);
     job.alias = self->m_alias->text();
     job.password = self->m_newWalletPassword;
     const bool built = co_await DerivateModel::buildWallet(std::move(job));

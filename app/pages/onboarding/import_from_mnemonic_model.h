@@ -4,6 +4,7 @@
 #include "corvane/model/corvane_model.h"
 #include "corvane/model/text_controller.h"
 #include "corvane/timer/corvane_clock.h"
+#include "pages/onboarding/phrase_check.h"
 
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
@@ -61,7 +62,6 @@ public:
 
 private:
     static QCoro::Task<> startTask(QPointer<ImportFromMnemonicModel> self);
-    static QCoro::Task<> checkPhrase(QPointer<ImportFromMnemonicModel> self, int generation);
     static QCoro::Task<> build(QPointer<ImportFromMnemonicModel> self, bool goHome);
 
     bool m_isValidMnemonic = false;
@@ -73,12 +73,11 @@ private:
     bool m_started = false;
     bool m_busy = false;
     bool m_built = false;
-    int m_checkGeneration = 0;
     TopBarModel *m_topBar = nullptr;
     CVTextController *m_phrase;
     CVTextController *m_alias;
     CVFocusNode *m_phraseFocus;
     CVFocusNode *m_aliasFocus;
-    CorvaneClock::TimerId m_phraseDebounce = 0;
+    PhraseCheck *m_phraseCheck;
     CorvaneClock::TimerId m_aliasDebounce = 0;
 };

@@ -1,7 +1,6 @@
 #include "pages/onboarding/setup_dialog_desktop_model.h"
 
 #include "app_state.h"
-#include "corvane/async/detached.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
@@ -47,7 +46,15 @@ SetupDialogDesktopModel::SetupDialogDesktopModel(QObject *parent)
       m_confirmFocus(new CVFocusNode(this)),
       m_newAliasFocus(new CVFocusNode(this)),
       m_phraseFocus(new CVFocusNode(this)),
-      m_importAliasFocus(new CVFocusNode(this))
+      m_importAliasFocus(new CVFocusNode(this)),
+      m_phraseCheck(new PhraseCheck(m_phrase, kDebounceMs, [this] {
+          m_mnemonicChecked = true;
+          safeSetState();
+      }, [this](bool valid) {
+          m_mnemonicCheckResult = valid;
+          m_isValidMnemonic = valid;
+          safeSetState();
+      }, this))
 {
 }
 
@@ -98,10 +105,9 @@ void SetupDialogDesktopModel::initState(QObject *context)
 void SetupDialogDesktopModel::dispose()
 {
     auto *clock = CorvaneClock::instance();
-    for (CorvaneClock::TimerId id : {m_passwordDebounce, m_confirmDebounce, m_newAliasDebounce, m_phraseDebounce,
-                                     m_importAliasDebounce})
+    for (CorvaneClock::TimerId id : {m_passwordDebounce, m_confirmDebounce, m_newAliasDebounce, m_importAliasDebounce})
         clock->cancel(id);
-    ++m_checkGeneration;
+    m_phraseCheck->cancel();
     // Closing without building leaves no password or phrase behind.
     for (CVTextController *c : {m_password, m_confirm, m_phrase})
         wipeController(c);
@@ -294,24 +300,15 @@ QCoro::Task<> SetupDialogDesktopModel::importTask(QPointer<SetupDialogDesktopMod
     if (self->m_aliasCheckResult != true || self->m_mnemonicCheckResult != true)
         co_return;
     self->m_busy = true;
-    // The phrase as it is in the field now, checked again: the last check may predate an edit.
-    QString phrase = self->m_phrase->text().trimmed();
-    const bool valid = co_await pelko::services::validateMnemonic(phrase);
-    if (!self) {
-        pelko::services::wipeText(phrase);
-        co_return;
-    }
-    if (!valid) {
-        pelko::services::wipeText(phrase);
-        self->m_mnemonicCheckResult = false;
-        self->m_isValidMnemonic = false;
+    QStringList words = co_await PhraseCheck::wordsIfValid(self->m_phraseCheck);
+    if (!self)
+        co_return; // gone, and its check with it: no words to wipe
+    if (words.isEmpty()) {
         self->m_busy = false;
-        self->safeSetState();
         co_return;
     }
     DerivateJob job;
-    job.words = phrase.split(QLatin1Char(' '));
-    pelko::services::wipeText(phrase);
+    job.words = std::move(words);
     job.alias = self->m_importAlias->text();
     job.password = self->m_password->text();
     const bool afterTransactions = self->m_afterTransactions;
@@ -403,23 +400,7 @@ void SetupDialogDesktopModel::newAliasEdited(const QString &text)
 void SetupDialogDesktopModel::mnemonicWordsEdited(const QString &text)
 {
     m_phrase->setText(text);
-    debounce(m_phraseDebounce, [this] {
-        corvane::async::runDetached(checkPhrase(QPointer<SetupDialogDesktopModel>(this), ++m_checkGeneration),
-                                    corvane::async::logErrorSink(QStringLiteral("Phrase check failed: ")));
-    });
-}
-
-// Only the latest check applies: an earlier one that answers late is dropped.
-QCoro::Task<> SetupDialogDesktopModel::checkPhrase(QPointer<SetupDialogDesktopModel> self, int generation)
-{
-    self->m_mnemonicChecked = true;
-    self->safeSetState();
-    const bool valid = co_await pelko::services::validateMnemonic(self->m_phrase->text().trimmed());
-    if (!self || generation != self->m_checkGeneration)
-        co_return;
-    self->m_mnemonicCheckResult = valid;
-    self->m_isValidMnemonic = valid;
-    self->safeSetState();
+    m_phraseCheck->edited();
 }
 
 void SetupDialogDesktopModel::importAliasEdited(const QString &text)

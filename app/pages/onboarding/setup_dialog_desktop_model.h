@@ -6,6 +6,7 @@
 #include "corvane/model/text_controller.h"
 #include "corvane/timer/corvane_clock.h"
 #include "pages/onboarding/mnemonic_info_model.h"
+#include "pages/onboarding/phrase_check.h"
 
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
@@ -151,7 +152,6 @@ private:
     static QCoro::Task<> generateTask(QPointer<SetupDialogDesktopModel> self);
     static QCoro::Task<> finishTask(QPointer<SetupDialogDesktopModel> self);
     static QCoro::Task<> importTask(QPointer<SetupDialogDesktopModel> self);
-    static QCoro::Task<> checkPhrase(QPointer<SetupDialogDesktopModel> self, int generation);
     void debounce(CorvaneClock::TimerId &timer, std::function<void()> handler);
     void replaceWords(QStringList words);
     void close();
@@ -176,7 +176,6 @@ private:
     bool m_confirmVisibility = false;
     bool m_busy = false;
     bool m_ownsTempPassword = false;
-    int m_checkGeneration = 0;
 
     TopBarModel *m_topBar = nullptr;
     ErrorLineModel *m_errorLine1 = nullptr;
@@ -192,9 +191,9 @@ private:
     CVFocusNode *m_newAliasFocus;
     CVFocusNode *m_phraseFocus;
     CVFocusNode *m_importAliasFocus;
+    PhraseCheck *m_phraseCheck;
     CorvaneClock::TimerId m_passwordDebounce = 0;
     CorvaneClock::TimerId m_confirmDebounce = 0;
     CorvaneClock::TimerId m_newAliasDebounce = 0;
-    CorvaneClock::TimerId m_phraseDebounce = 0;
     CorvaneClock::TimerId m_importAliasDebounce = 0;
 };

@@ -99,9 +99,34 @@ bool UiHarness::clickItem(QQuickItem *item)
     return true;
 }
 
+QString UiHarness::text(const QString &objectName) const
+{
+    QQuickItem *item = find(objectName);
+    return item ? item->property("text").toString() : QString();
+}
+
+bool UiHarness::actionEnabled(const QString &objectName) const
+{
+    QQuickItem *item = find(objectName);
+    return item && item->property("actionEnabled").toBool();
+}
+
 bool UiHarness::click(const QString &objectName)
 {
     return clickItem(find(objectName));
+}
+
+bool UiHarness::pointAndClick(const QString &objectName)
+{
+    QQuickItem *item = find(objectName);
+    if (!item || !m_window)
+        return false;
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseMove(m_window, centre);
+    processEvents(20);
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre);
+    processEvents(20);
+    return true;
 }
 
 bool UiHarness::type(const QString &objectName, const QString &text)
@@ -110,8 +135,14 @@ bool UiHarness::type(const QString &objectName, const QString &text)
     if (!item || !m_window)
         return false;
     item->forceActiveFocus();
-    for (QChar c : text)
-        QTest::keyClick(m_window, c.toLatin1());
+    QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(m_window, Qt::Key_Backspace);
+    for (QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(m_window, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     processEvents(10);
     return true;
 }
@@ -134,6 +165,24 @@ bool UiHarness::waitFor(const QString &objectName, int ms)
     return waitUntil([&] { return find(objectName) != nullptr; }, ms);
 }
 
+bool UiHarness::settleUntil(const std::function<bool()> &pred, int ms)
+{
+    return waitUntil([&] {
+        advance(settleStepMs);
+        return pred();
+    }, ms);
+}
+
+bool UiHarness::settleFor(const QString &objectName, int ms)
+{
+    return settleUntil([&] { return find(objectName) != nullptr; }, ms);
+}
+
+bool UiHarness::settleGone(const QString &objectName, int ms)
+{
+    return settleUntil([&] { return find(objectName) == nullptr; }, ms);
+}
+
 void UiHarness::advance(int ms)
 {
     CorvaneClock::instance()->advance(ms);
@@ -148,4 +197,20 @@ void UiHarness::processEvents(int ms)
 bool UiHarness::grab(const QString &path)
 {
     return m_window && m_window->grabWindow().save(path);
+}
+
+void UiHarness::shots(const char *dirVariable, const QString &name, int settleMs)
+{
+    const QString dir = qEnvironmentVariable(dirVariable);
+    if (dir.isEmpty() || !m_window)
+        return;
+    const QSize size = m_window->size();
+    for (const auto mode : {CorvaneTheme::Light, CorvaneTheme::Dark}) {
+        CorvaneTheme::instance()->setThemeMode(mode);
+        processEvents(settleMs);
+        grab(QStringLiteral("%1/%2-%3x%4-%5.png").arg(dir, name).arg(size.width()).arg(size.height())
+                 .arg(mode == CorvaneTheme::Dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+    CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
+    processEvents(settleMs);
 }

@@ -28,16 +28,37 @@ public:
     std::shared_ptr<FunctionLoadServices> services;
     QQuickWindow *window() const { return m_window; }
 
+    // The shown item of that name (the one drawn on top), or null.
     QQuickItem *find(const QString &objectName) const;
+    // The shown item's `text`; empty when none is shown.
+    QString text(const QString &objectName) const;
+    // Whether the shown item's `actionEnabled` is set (how the app's buttons grey out).
+    bool actionEnabled(const QString &objectName) const;
     bool click(const QString &objectName);
     bool clickItem(QQuickItem *item);
+    // Moves the pointer onto the item before clicking, as a user does: hover handlers see it arrive.
+    bool pointAndClick(const QString &objectName);
+    // Replaces the field's text by typing, as a user does: select all, erase, then one key a
+    // character (characters beyond ASCII go as text).
     bool type(const QString &objectName, const QString &text);
+
     // Processes events until `pred` holds or `ms` of real time pass.
     bool waitUntil(const std::function<bool()> &pred, int ms = 20000);
     bool waitFor(const QString &objectName, int ms = 20000);
+    // As waitUntil, moving the manual clock by `settleStepMs` a turn: for screens whose timers run
+    // on that clock while real work (derivation, key stretching on workers) goes on.
+    bool settleUntil(const std::function<bool()> &pred, int ms = 30000);
+    bool settleFor(const QString &objectName, int ms = 30000);
+    bool settleGone(const QString &objectName, int ms = 30000);
+    int settleStepMs = 100;
+
     void advance(int ms);
     void processEvents(int ms = 30);
     bool grab(const QString &path);
+    // With the environment variable `dirVariable` naming a folder: pictures of the window at its
+    // size in both themes, <folder>/<name>-<w>x<h>-<light|dark>.png, `settleMs` after each switch.
+    // The light theme is back afterwards.
+    void shots(const char *dirVariable, const QString &name, int settleMs = 350);
 
     // Resets the process-wide router, toasts, splash flag and theme between tests.
     static void resetGlobals();

@@ -33,9 +33,6 @@
 
 namespace {
 
-using onboarding_test::chain;
-using onboarding_test::FailingStore;
-
 using pelko::platform::FakeFilePicker;
 using pelko::platform::FilePicker;
 using pelko::platform::PickedFile;
@@ -53,37 +50,20 @@ QByteArray fixture(const QString &name)
     return file.readAll();
 }
 
-class KeystoreImportTest : public ::testing::Test
+class KeystoreImportTest : public OnboardingFixture
 {
 protected:
     void SetUp() override
     {
-        const pelko::Deployment defaults;
-        state.applyDeployment(defaults);
-        pelko::services::ChainGateway::configure(pelko::services::ChainGateway::settingsFromDeployment(defaults));
-        QCoro::waitFor(state.initializePersistedState(&store));
-        state.setSupportedChains({chain("bitcoin", Chains::Bitcoin), chain("ethereum", Chains::Ethereum)});
-        auto &services = OnboardingServices::current();
-        services = OnboardingServices{};
-        services.state = &state;
-        services.getFiatPrice = [](QList<ChainDataStructPtr>) -> QCoro::Task<> { co_return; };
-        services.syncWalletConfigs = [](QString) -> QCoro::Task<> { co_return; };
+        OnboardingFixture::SetUp();
+        state.setSupportedChains({fixtureChain("bitcoin", Chains::Bitcoin), fixtureChain("ethereum", Chains::Ethereum)});
         FilePicker::install(&picker);
     }
 
     void TearDown() override
     {
-        harness.reset();
+        OnboardingFixture::TearDown();
         FilePicker::install(nullptr);
-        OnboardingServices::current() = OnboardingServices{};
-        pelko::services::ChainGateway::configure({});
-    }
-
-    UiHarness &ui()
-    {
-        if (!harness)
-            harness = std::make_unique<UiHarness>();
-        return *harness;
     }
 
     void openPage(int width)
@@ -107,23 +87,7 @@ protected:
         return view ? qobject_cast<ImportKeystoreModel *>(view->property("ik").value<QObject *>()) : nullptr;
     }
 
-    QString text(const QString &objectName)
-    {
-        QQuickItem *item = ui().find(objectName);
-        return item ? item->property("text").toString() : QString();
-    }
-
-    bool shown(const QString &objectName)
-    {
-        QQuickItem *item = ui().find(objectName);
-        return item && item->isVisible();
-    }
-
-    bool validateEnabled()
-    {
-        QQuickItem *item = ui().find(QStringLiteral("keystoreValidateButton"));
-        return item && item->property("actionEnabled").toBool();
-    }
+    bool validateEnabled() { return ui().actionEnabled(QStringLiteral("keystoreValidateButton")); }
 
     // A tap on the file box answered by the picker with `name` (or a cancel when empty).
     void pick(const QString &name)
@@ -138,103 +102,60 @@ protected:
         ui().processEvents(30);
     }
 
-    void typeInto(const QString &objectName, const QString &value)
-    {
-        QQuickItem *item = ui().find(objectName);
-        ASSERT_NE(item, nullptr) << objectName.toStdString();
-        item->forceActiveFocus();
-        QTest::keyClick(ui().window(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(ui().window(), Qt::Key_Backspace);
-        for (QChar c : value) {
-            const ushort u = c.toUpper().unicode();
-            QTest::sendKeyEvent(QTest::Click, ui().window(), u < 0x80 ? Qt::Key(u) : Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-        ui().processEvents(10);
-    }
-
-    // Moves the manual clock while real work (key derivation, account derivation) goes on.
-    bool settleUntil(const std::function<bool()> &pred, int ms = 30000)
-    {
-        return ui().waitUntil([&] {
-            ui().advance(100);
-            return pred();
-        }, ms);
-    }
-
-    QString topRoute() { return CVRouter::instance()->topRouteName(); }
-
     int storedPasswordRecords()
     {
         return int(QJsonDocument::fromJson(store.entries.value(QStringLiteral("password")).toUtf8()).array().size());
     }
 
-    // With PELKO_ONBOARDING_SHOTS set to a folder, pictures of the window at its size in both themes.
-    void shot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("PELKO_ONBOARDING_SHOTS");
-        if (dir.isEmpty())
-            return;
-        const QSize size = ui().window()->size();
-        for (const auto mode : {CorvaneTheme::Light, CorvaneTheme::Dark}) {
-            CorvaneTheme::instance()->setThemeMode(mode);
-            ui().processEvents(350);
-            ui().grab(QStringLiteral("%1/keystore-%2-%3x%4-%5.png").arg(dir, name).arg(size.width()).arg(size.height())
-                          .arg(mode == CorvaneTheme::Dark ? QStringLiteral("dark") : QStringLiteral("light")));
-        }
-        CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
-        ui().processEvents(350);
-    }
+    void shot(const QString &name) { ui().shots("PELKO_ONBOARDING_SHOTS", QStringLiteral("keystore-") + name); }
 
-    FailingStore store;
-    CVAppState state;
     FakeFilePicker picker;
-    std::unique_ptr<UiHarness> harness;
 };
 
 TEST_F(KeystoreImportTest, FileBoxChecksWhatIsChosen)
 {
     openPage(390);
-    EXPECT_EQ(text(QStringLiteral("topBarTitle")), QStringLiteral("Upload keystore file"));
-    EXPECT_EQ(text(QStringLiteral("keystoreFileLabel")), QStringLiteral("Upload keystore file"));
-    EXPECT_TRUE(shown(QStringLiteral("keystoreUploadIcon")));
-    EXPECT_FALSE(shown(QStringLiteral("keystoreFileError")));
+    EXPECT_EQ(ui().text(QStringLiteral("topBarTitle")), QStringLiteral("Upload keystore file"));
+    EXPECT_EQ(ui().text(QStringLiteral("keystoreFileLabel")), QStringLiteral("Upload keystore file"));
+    EXPECT_TRUE(ui().find(QStringLiteral("keystoreUploadIcon")));
+    EXPECT_FALSE(ui().find(QStringLiteral("keystoreFileError")));
     EXPECT_FALSE(validateEnabled());
     shot(QStringLiteral("page-empty"));
 
     // Cancelling the first dialog checks the empty starting file.
     pick(QString());
-    EXPECT_TRUE(shown(QStringLiteral("keystoreFileError")));
-    EXPECT_EQ(text(QStringLiteral("keystoreFileError")), QStringLiteral("Invalid keystore file"));
-    EXPECT_EQ(text(QStringLiteral("keystoreFileLabel")), QStringLiteral("Upload keystore file"));
+    EXPECT_TRUE(ui().find(QStringLiteral("keystoreFileError")));
+    EXPECT_EQ(ui().text(QStringLiteral("keystoreFileError")), QStringLiteral("Invalid keystore file"));
+    EXPECT_EQ(ui().text(QStringLiteral("keystoreFileLabel")), QStringLiteral("Upload keystore file"));
     EXPECT_EQ(ui().find(QStringLiteral("keystoreFileBox"))->property("border").value<QObject *>()->property("width").toInt(), 1);
 
     // Files that are not keystores: the error, and Validate stays off even with a password.
-    typeInto(QStringLiteral("keystorePasswordFieldInput"), kScryptPassword);
+    ASSERT_TRUE(ui().type(QStringLiteral("keystorePasswordFieldInput"), kScryptPassword));
     for (const char *name : {"not-json.txt", "array.json", "no-id.json"}) {
         pick(QString::fromLatin1(name));
-        EXPECT_TRUE(shown(QStringLiteral("keystoreFileError"))) << name;
-        EXPECT_TRUE(shown(QStringLiteral("keystoreUploadIcon"))) << name;
+        EXPECT_TRUE(ui().find(QStringLiteral("keystoreFileError"))) << name;
+        EXPECT_TRUE(ui().find(QStringLiteral("keystoreUploadIcon"))) << name;
         EXPECT_FALSE(validateEnabled()) << name;
-        EXPECT_TRUE(text(QStringLiteral("keystoreFileLabel")).endsWith(QLatin1String(name).mid(QLatin1String(name).lastIndexOf('.'))))
+        EXPECT_TRUE(ui().text(QStringLiteral("keystoreFileLabel")).endsWith(QLatin1String(name).mid(QLatin1String(name).lastIndexOf('.'))))
             << name;
     }
     shot(QStringLiteral("page-invalid"));
 
     // A keystore: the timestamp label, no icon, no error.
-    typeInto(QStringLiteral("keystorePasswordFieldInput"), QString());
+    ASSERT_TRUE(ui().type(QStringLiteral("keystorePasswordFieldInput"), QString()));
     pick(QStringLiteral("scrypt.json"));
-    const QString label = text(QStringLiteral("keystoreFileLabel"));
+    const QString label = ui().text(QStringLiteral("keystoreFileLabel"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{16,}\\.json$")).match(label).hasMatch()) << label.toStdString();
-    EXPECT_FALSE(shown(QStringLiteral("keystoreUploadIcon")));
-    EXPECT_FALSE(shown(QStringLiteral("keystoreFileError")));
+    EXPECT_FALSE(ui().find(QStringLiteral("keystoreUploadIcon")));
+    EXPECT_FALSE(ui().find(QStringLiteral("keystoreFileError")));
     EXPECT_FALSE(validateEnabled()) << "an empty password is refused";
-    typeInto(QStringLiteral("keystorePasswordFieldInput"), kScryptPassword);
+    ASSERT_TRUE(ui().type(QStringLiteral("keystorePasswordFieldInput"), kScryptPassword));
     EXPECT_TRUE(validateEnabled()) << "the alias is not required";
     shot(QStringLiteral("page-valid"));
 
     // A cancel keeps the chosen file and checks it again.
     pick(QString());
-    EXPECT_EQ(text(QStringLiteral("keystoreFileLabel")), label);
+    EXPECT_EQ(ui().text(QStringLiteral("keystoreFileLabel")), label);
     EXPECT_TRUE(validateEnabled());
     EXPECT_EQ(form()->keystoreFile().bytes(), fixture(QStringLiteral("scrypt.json")));
 
@@ -269,13 +190,13 @@ TEST_P(KeystoreImportJourney, BuildsTheWalletAndGoesHome)
     else
         openPage(c.width);
     pick(QString::fromLatin1(c.file));
-    typeInto(QStringLiteral("keystorePasswordFieldInput"), c.password);
-    typeInto(QStringLiteral("keystoreAliasFieldInput"), QStringLiteral("Saved"));
+    ASSERT_TRUE(ui().type(QStringLiteral("keystorePasswordFieldInput"), c.password));
+    ASSERT_TRUE(ui().type(QStringLiteral("keystoreAliasFieldInput"), QStringLiteral("Saved")));
     ASSERT_TRUE(validateEnabled());
     ui().click(QStringLiteral("keystoreValidateButton"));
     EXPECT_TRUE(ui().find(QStringLiteral("keystoreValidateButton"))->property("loading").toBool())
         << "the button shows that the file is being decrypted";
-    ASSERT_TRUE(settleUntil([&] {
+    ASSERT_TRUE(ui().settleUntil([&] {
         return topRoute() == QLatin1String(c.home) && CVRouter::instance()->topKind() == CVRouter::Page;
     }));
     EXPECT_EQ(CVRouter::instance()->depth(), 2) << "the home page replaced the stack, the dialog too";
@@ -309,13 +230,13 @@ TEST_F(KeystoreImportTest, DecryptFailuresShowTheMessageAndKeepTheForm)
     };
     for (const auto &c : cases) {
         pick(QString::fromLatin1(c.file));
-        typeInto(QStringLiteral("keystorePasswordFieldInput"), c.password);
-        typeInto(QStringLiteral("keystoreAliasFieldInput"), QStringLiteral("Kept"));
-        const QString label = text(QStringLiteral("keystoreFileLabel"));
+        ASSERT_TRUE(ui().type(QStringLiteral("keystorePasswordFieldInput"), c.password));
+        ASSERT_TRUE(ui().type(QStringLiteral("keystoreAliasFieldInput"), QStringLiteral("Kept")));
+        const QString label = ui().text(QStringLiteral("keystoreFileLabel"));
         ui().click(QStringLiteral("keystoreValidateButton"));
-        ASSERT_TRUE(settleUntil([&] { return ui().find(QStringLiteral("dialogMessage")) != nullptr; })) << c.file;
-        EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Something went wrong")) << c.file;
-        EXPECT_EQ(text(QStringLiteral("dialogMessage")), QStringLiteral("Could not decrypt the keystore file with the provided password."));
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("dialogMessage"))) << c.file;
+        EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), QStringLiteral("Something went wrong")) << c.file;
+        EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")), QStringLiteral("Could not decrypt the keystore file with the provided password."));
         EXPECT_FALSE(ui().find(QStringLiteral("derivateDialog"))) << c.file;
         if (QLatin1String(c.file) == QLatin1String("scrypt.json"))
             shot(QStringLiteral("dialog-wrong-password"));
@@ -323,7 +244,7 @@ TEST_F(KeystoreImportTest, DecryptFailuresShowTheMessageAndKeepTheForm)
         ui().advance(400);
         EXPECT_EQ(CVRouter::instance()->topKind(), CVRouter::Dialog) << "the keystore dialog stays";
         ASSERT_TRUE(ui().find(QStringLiteral("setupKeystoreDialog")));
-        EXPECT_EQ(text(QStringLiteral("keystoreFileLabel")), label);
+        EXPECT_EQ(ui().text(QStringLiteral("keystoreFileLabel")), label);
         EXPECT_EQ(form()->keystorePasswordTextController()->text(), c.password);
         EXPECT_EQ(form()->keystoreAliasTextController()->text(), QStringLiteral("Kept"));
         EXPECT_TRUE(validateEnabled()) << "a second try is possible";
@@ -350,11 +271,11 @@ TEST_F(KeystoreImportTest, BiometricCopyComesBeforeDecryption)
     };
     for (const auto &c : cases) {
         biometrics.userAccepts = c.accepts;
-        typeInto(QStringLiteral("keystorePasswordFieldInput"), QStringLiteral("Wrong#1"));
+        ASSERT_TRUE(ui().type(QStringLiteral("keystorePasswordFieldInput"), QStringLiteral("Wrong#1")));
         ui().click(QStringLiteral("keystoreValidateButton"));
-        ASSERT_TRUE(settleUntil([&] { return ui().find(QStringLiteral("dialogMessage")) != nullptr; }));
-        EXPECT_EQ(text(QStringLiteral("dialogTitle")), QLatin1String(c.title));
-        EXPECT_EQ(text(QStringLiteral("dialogMessage")), QLatin1String(c.message));
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("dialogMessage")));
+        EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), QLatin1String(c.title));
+        EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")), QLatin1String(c.message));
         ui().click(QStringLiteral("okButton"));
         ui().advance(400);
         EXPECT_EQ(biometrics.entries.contains(QLatin1String(pelko::services::kBiometricFile)), c.accepts);
@@ -368,7 +289,7 @@ TEST_F(KeystoreImportTest, DialogBackClosesAndForgetsThePassword)
 {
     openDialog();
     pick(QStringLiteral("scrypt.json"));
-    typeInto(QStringLiteral("keystorePasswordFieldInput"), kScryptPassword);
+    ASSERT_TRUE(ui().type(QStringLiteral("keystorePasswordFieldInput"), kScryptPassword));
     shot(QStringLiteral("dialog-valid"));
     QPointer<ImportKeystoreModel> model = form();
     ASSERT_TRUE(model);
@@ -388,9 +309,9 @@ TEST_F(KeystoreImportTest, FailedBuildLeavesTheLockedWalletLocked)
 {
     openPage(390);
     pick(QStringLiteral("scrypt.json"));
-    typeInto(QStringLiteral("keystorePasswordFieldInput"), kScryptPassword);
+    ASSERT_TRUE(ui().type(QStringLiteral("keystorePasswordFieldInput"), kScryptPassword));
     ui().click(QStringLiteral("keystoreValidateButton"));
-    ASSERT_TRUE(settleUntil([&] { return topRoute() == QStringLiteral("Home"); }));
+    ASSERT_TRUE(ui().settleUntil([&] { return topRoute() == QStringLiteral("Home"); }));
     state.setIsUnlocked(false);
     const QString storedWallets = store.entries.value(QStringLiteral("wallet"));
     const WalletStructPtr current = state.currentWallet();
@@ -398,11 +319,11 @@ TEST_F(KeystoreImportTest, FailedBuildLeavesTheLockedWalletLocked)
     CVRouter::instance()->pushNamed(QStringLiteral("SetupKeystore"));
     ASSERT_TRUE(ui().waitFor(QStringLiteral("keystoreFileBox")));
     pick(QStringLiteral("pbkdf2.json"));
-    typeInto(QStringLiteral("keystorePasswordFieldInput"), kPbkdf2Password);
+    ASSERT_TRUE(ui().type(QStringLiteral("keystorePasswordFieldInput"), kPbkdf2Password));
     store.failWrites[QStringLiteral("wallet")] = 1;
     ui().click(QStringLiteral("keystoreValidateButton"));
-    ASSERT_TRUE(settleUntil([&] { return ui().find(QStringLiteral("dialogMessage")) != nullptr; }));
-    EXPECT_EQ(text(QStringLiteral("dialogMessage")), DerivateModel::kStoreFailed);
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("dialogMessage")));
+    EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")), DerivateModel::kStoreFailed);
     ui().click(QStringLiteral("okButton"));
     ui().advance(400);
 

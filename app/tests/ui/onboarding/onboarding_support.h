@@ -1,38 +1,61 @@
 #pragma once
-// What the onboarding journeys share: a secure store whose writes can be made to fail, and
-// fixture chain records.
+// Where every onboarding journey starts: a fresh application state over a memory secure store
+// whose writes can be made to fail, four fixture chains, the chain gateway on its default
+// settings, and the onboarding services pointing at them with price and sync hooks that do nothing.
 
-#include "backend/schema/structs/chain_data_struct.h"
-#include "platform/fakes/memory_secure_store.h"
+#include "fixture_store.h"
+#include "ui_harness.h"
 
-#include <QMap>
-#include <QString>
+#include "app_state.h"
+#include "corvane/nav/router.h"
+#include "custom_code/actions/chain_gateway.h"
+#include "pages/onboarding/onboarding_services.h"
+#include "platform/clipboard.h"
+#include "platform/deployment.h"
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
-namespace onboarding_test {
-
-// A store whose writes of chosen keys fail (the next `failWrites[key]` writes of that key).
-class FailingStore : public pelko::platform::MemorySecureStore
+class OnboardingFixture : public ::testing::Test
 {
-public:
-    QMap<QString, int> failWrites;
-    QCoro::Task<> write(QString key, QString value) override
+protected:
+    void SetUp() override
     {
-        if (failWrites.value(key) > 0) {
-            --failWrites[key];
-            throw pelko::platform::SecureStoreError(QStringLiteral("write of \"%1\" failed").arg(key));
-        }
-        co_await MemorySecureStore::write(key, value);
+        const pelko::Deployment defaults;
+        state.applyDeployment(defaults);
+        pelko::services::ChainGateway::configure(pelko::services::ChainGateway::settingsFromDeployment(defaults));
+        QCoro::waitFor(state.initializePersistedState(&store));
+        state.setSupportedChains({fixtureChain("bitcoin", Chains::Bitcoin), fixtureChain("ethereum", Chains::Ethereum),
+                                  fixtureChain("solana", Chains::Solana), fixtureChain("thor", Chains::Rune)});
+        auto &services = OnboardingServices::current();
+        services = OnboardingServices{};
+        services.state = &state;
+        services.clipboard = &clipboard;
+        services.getFiatPrice = [](QList<ChainDataStructPtr>) -> QCoro::Task<> { co_return; };
+        services.syncWalletConfigs = [](QString) -> QCoro::Task<> { co_return; };
     }
+
+    void TearDown() override
+    {
+        harness.reset();
+        OnboardingServices::current() = OnboardingServices{};
+        pelko::services::ChainGateway::configure({});
+    }
+
+    UiHarness &ui()
+    {
+        if (!harness)
+            harness = std::make_unique<UiHarness>();
+        return *harness;
+    }
+
+    QString topRoute() { return CVRouter::instance()->topRouteName(); }
+
+    FailingStore store;
+    CVAppState state;
+    pelko::platform::MemoryClipboard clipboard;
+    std::unique_ptr<UiHarness> harness;
 };
-
-inline ChainDataStructPtr chain(const char *factory, Chains id)
-{
-    auto c = std::make_shared<ChainDataStruct>();
-    c->setFactoryName(QString::fromLatin1(factory));
-    c->setId(id);
-    return c;
-}
-
-} // namespace onboarding_test

@@ -6,8 +6,10 @@
 
 #include "app_state.h"
 #include "corvane/async/detached.h"
+#include "corvane/model/text_controller.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
+#include "corvane/timer/corvane_clock.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/wallet_keystore.h"
@@ -16,6 +18,7 @@
 #include "pages/onboarding/mnemonic_info_model.h"
 #include "pages/onboarding/onboarding_flows.h"
 #include "pages/onboarding/onboarding_services.h"
+#include "pages/onboarding/phrase_check.h"
 #include "pages/onboarding/privacy_policy_model.h"
 #include "pages/onboarding/setup_password_model.h"
 #include "platform/clipboard.h"
@@ -33,9 +36,6 @@
 #include <stdexcept>
 
 namespace {
-
-using onboarding_test::chain;
-using onboarding_test::FailingStore;
 
 QStringList &logLines()
 {
@@ -62,23 +62,15 @@ T awaitTask(QCoro::Task<T> task)
     return QCoro::waitFor(std::move(task));
 }
 
-class OnboardingTest : public ::testing::Test
+class OnboardingTest : public OnboardingFixture
 {
 protected:
     void SetUp() override
     {
         logLines().clear();
         m_previousHandler = qInstallMessageHandler(captureLog);
-        const pelko::Deployment defaults;
-        state.applyDeployment(defaults);
-        pelko::services::ChainGateway::configure(pelko::services::ChainGateway::settingsFromDeployment(defaults));
-        QCoro::waitFor(state.initializePersistedState(&store));
-        state.setSupportedChains({chain("bitcoin", Chains::Bitcoin), chain("ethereum", Chains::Ethereum),
-                                  chain("solana", Chains::Solana), chain("thor", Chains::Rune)});
+        OnboardingFixture::SetUp();
         auto &services = OnboardingServices::current();
-        services = OnboardingServices{};
-        services.state = &state;
-        services.clipboard = &clipboard;
         services.getFiatPrice = [this](QList<ChainDataStructPtr> chains) -> QCoro::Task<> {
             ++priceCalls;
             pricedChains = int(chains.size());
@@ -94,86 +86,38 @@ protected:
 
     void TearDown() override
     {
-        harness.reset();
-        OnboardingServices::current() = OnboardingServices{};
-        pelko::services::ChainGateway::configure({});
+        OnboardingFixture::TearDown();
         qInstallMessageHandler(m_previousHandler);
     }
 
-    UiHarness &ui()
+    // Runs one of the onboarding checks as its callers do, without waiting; `*done` once it ends.
+    static void startCheck(QCoro::Task<> (*check)(), bool *done)
     {
-        if (!harness)
-            harness = std::make_unique<UiHarness>();
-        return *harness;
+        corvane::async::runDetached([](QCoro::Task<> (*c)(), bool *d) -> QCoro::Task<> {
+            co_await c();
+            *d = true;
+        }(check, done), corvane::async::logErrorSink({}));
     }
-
-    QString text(const QString &objectName)
-    {
-        QQuickItem *item = ui().find(objectName);
-        return item ? item->property("text").toString() : QString();
-    }
-
-    // Replaces the field's text by typing, as a user would.
-    void retype(const QString &objectName, const QString &value)
-    {
-        QQuickItem *item = ui().find(objectName);
-        ASSERT_NE(item, nullptr) << objectName.toStdString();
-        item->forceActiveFocus();
-        QTest::keyClick(ui().window(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(ui().window(), Qt::Key_Backspace);
-        for (QChar c : value)
-            QTest::keyClick(ui().window(), c.toLatin1());
-        ui().processEvents(10);
-    }
-
-    bool buttonEnabled(const QString &objectName)
-    {
-        QQuickItem *item = ui().find(objectName);
-        return item && item->property("actionEnabled").toBool();
-    }
-
-    // Moves the manual clock while real work (derivation on workers) goes on.
-    bool settleUntil(const std::function<bool()> &pred, int ms = 30000)
-    {
-        return ui().waitUntil([&] {
-            ui().advance(100);
-            return pred();
-        }, ms);
-    }
-
-    QString topRoute() { return CVRouter::instance()->topRouteName(); }
 
     // With PELKO_ONBOARDING_SHOTS set to a folder, pictures of the window at both sizes and in both
     // themes, for looking at the screens.
     void shot(const QString &name)
     {
-        const QString dir = qEnvironmentVariable("PELKO_ONBOARDING_SHOTS");
-        if (dir.isEmpty())
+        if (qEnvironmentVariable("PELKO_ONBOARDING_SHOTS").isEmpty())
             return;
-        const QSize sizes[] = {{390, 844}, {1280, 800}};
-        for (const QSize &size : sizes) {
+        for (const QSize &size : {QSize(390, 844), QSize(1280, 800)}) {
             ui().window()->resize(size);
-            for (const auto mode : {CorvaneTheme::Light, CorvaneTheme::Dark}) {
-                CorvaneTheme::instance()->setThemeMode(mode);
-                // The page background fades to the theme's colour in 200 ms.
-                ui().processEvents(700);
-                ui().grab(QStringLiteral("%1/%2-%3x%4-%5.png").arg(dir, name).arg(size.width()).arg(size.height())
-                              .arg(mode == CorvaneTheme::Dark ? QStringLiteral("dark") : QStringLiteral("light")));
-            }
+            // The page background fades to the theme's colour in 200 ms.
+            ui().shots("PELKO_ONBOARDING_SHOTS", name, 700);
         }
         ui().window()->resize(390, 844);
-        CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
         ui().processEvents(350);
     }
 
-    FailingStore store;
-    CVAppState state;
-    pelko::platform::MemoryClipboard clipboard;
     int priceCalls = 0;
     int pricedChains = 0;
     int syncCalls = 0;
     bool failPrices = false;
-    std::unique_ptr<UiHarness> harness;
 
 private:
     QtMessageHandler m_previousHandler = nullptr;
@@ -244,6 +188,49 @@ TEST(PrivacyPolicyTexts, ComeFromTheDeployment)
     OnboardingServices::current() = OnboardingServices{};
 }
 
+TEST(PhraseCheck, RunsAfterTheLastKeystrokeOnTheFieldAsItIsThen)
+{
+    UiHarness::resetGlobals(); // the manual clock
+    const QString vector = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+    auto advance = [](int ms) {
+        CorvaneClock::instance()->advance(ms);
+        QCoreApplication::processEvents();
+    };
+    CVTextController phrase;
+    int started = 0;
+    QList<bool> verdicts;
+    auto owner = std::make_unique<QObject>();
+    auto *check = new PhraseCheck(&phrase, 500, [&] { ++started; }, [&](bool valid) { verdicts << valid; }, owner.get());
+
+    // Each edit starts the delay again; the check reads the field when it runs, trimmed.
+    phrase.setText(QStringLiteral("abandon"));
+    check->edited();
+    advance(400);
+    phrase.setText(QStringLiteral(" ") + vector + QStringLiteral("\n"));
+    check->edited();
+    advance(499);
+    EXPECT_EQ(started, 0);
+    advance(1);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(verdicts, QList<bool>{true});
+
+    // Cancelled within the delay: no check.
+    phrase.setText(QStringLiteral("abandon"));
+    check->edited();
+    check->cancel();
+    advance(1000);
+    EXPECT_EQ(started, 1);
+
+    // A later edit checks again; one pending as its owner goes runs nothing.
+    check->edited();
+    advance(500);
+    EXPECT_EQ(verdicts, (QList<bool>{true, false}));
+    check->edited();
+    owner.reset();
+    advance(1000);
+    EXPECT_EQ(started, 2);
+}
+
 TEST_F(OnboardingTest, CreateOnThePhone)
 {
     ASSERT_TRUE(ui().mountRoute(QStringLiteral("/setupPassword?setupNewWallet=true"), 390, 844));
@@ -251,10 +238,7 @@ TEST_F(OnboardingTest, CreateOnThePhone)
 
     // The privacy-policy check, as the wallet menu runs it.
     bool checked = false;
-    corvane::async::runDetached([](bool *done) -> QCoro::Task<> {
-        co_await privacyPolicyCheck();
-        *done = true;
-    }(&checked), corvane::async::logErrorSink({}));
+    startCheck(&privacyPolicyCheck, &checked);
     ASSERT_TRUE(ui().waitFor(QStringLiteral("acceptButton")));
     shot(QStringLiteral("privacy"));
     ASSERT_TRUE(ui().click(QStringLiteral("acceptButton")));
@@ -264,35 +248,35 @@ TEST_F(OnboardingTest, CreateOnThePhone)
     EXPECT_TRUE(state.hasAcceptedPrivacyPolicy());
 
     // Step 1: too short, then a missing class, then a good one.
-    retype(QStringLiteral("passwordFieldInput"), QStringLiteral("abc"));
+    ASSERT_TRUE(ui().type(QStringLiteral("passwordFieldInput"), QStringLiteral("abc")));
     ui().advance(200);
     ui().click(QStringLiteral("continueButton"));
     ui().processEvents();
-    EXPECT_EQ(text(QStringLiteral("passwordErrorText")), SetupPasswordModel::kTooShort);
+    EXPECT_EQ(ui().text(QStringLiteral("passwordErrorText")), SetupPasswordModel::kTooShort);
     shot(QStringLiteral("password-too-short"));
-    EXPECT_FALSE(buttonEnabled(QStringLiteral("continueButton")));
-    retype(QStringLiteral("passwordFieldInput"), QStringLiteral("abcdefgh"));
+    EXPECT_FALSE(ui().actionEnabled(QStringLiteral("continueButton")));
+    ASSERT_TRUE(ui().type(QStringLiteral("passwordFieldInput"), QStringLiteral("abcdefgh")));
     ui().advance(200);
-    EXPECT_TRUE(buttonEnabled(QStringLiteral("continueButton")));
+    EXPECT_TRUE(ui().actionEnabled(QStringLiteral("continueButton")));
     ui().click(QStringLiteral("continueButton"));
     ui().processEvents();
-    EXPECT_EQ(text(QStringLiteral("passwordErrorText")), SetupPasswordModel::kMissingClass);
+    EXPECT_EQ(ui().text(QStringLiteral("passwordErrorText")), SetupPasswordModel::kMissingClass);
     shot(QStringLiteral("password-missing-class"));
     const QString password = QStringLiteral("Abcdef1!");
-    retype(QStringLiteral("passwordFieldInput"), password);
+    ASSERT_TRUE(ui().type(QStringLiteral("passwordFieldInput"), password));
     ui().advance(200);
     ui().click(QStringLiteral("continueButton"));
     ui().processEvents();
     ASSERT_TRUE(ui().find(QStringLiteral("confirmPasswordFieldInput")));
 
     // Step 2: a wrong repetition, then the right one.
-    retype(QStringLiteral("confirmPasswordFieldInput"), QStringLiteral("Abcdef1?"));
+    ASSERT_TRUE(ui().type(QStringLiteral("confirmPasswordFieldInput"), QStringLiteral("Abcdef1?")));
     ui().advance(200);
     ui().click(QStringLiteral("continueButton"));
     ui().processEvents();
-    EXPECT_EQ(text(QStringLiteral("passwordErrorText")), QStringLiteral("Passwords do not match. Please try again."));
+    EXPECT_EQ(ui().text(QStringLiteral("passwordErrorText")), QStringLiteral("Passwords do not match. Please try again."));
     shot(QStringLiteral("password-mismatch"));
-    retype(QStringLiteral("confirmPasswordFieldInput"), password);
+    ASSERT_TRUE(ui().type(QStringLiteral("confirmPasswordFieldInput"), password));
     ui().advance(200);
     ui().click(QStringLiteral("continueButton"));
     ASSERT_TRUE(ui().waitUntil([&] { return topRoute() == QStringLiteral("NewMnemonic"); }));
@@ -301,12 +285,9 @@ TEST_F(OnboardingTest, CreateOnThePhone)
     // The safety notice counts down on the manual clock.
     ASSERT_TRUE(ui().waitFor(QStringLiteral("mnemonicInfoContinue")));
     ui().processEvents();
-    auto caption = [&] {
-        QQuickItem *button = ui().find(QStringLiteral("mnemonicInfoContinue"));
-        return button ? button->property("text").toString() : QString();
-    };
+    auto caption = [&] { return ui().text(QStringLiteral("mnemonicInfoContinue")); };
     ASSERT_TRUE(ui().waitUntil([&] { return caption() == QStringLiteral("Wait 10s to continue"); }));
-    EXPECT_FALSE(buttonEnabled(QStringLiteral("mnemonicInfoContinue")));
+    EXPECT_FALSE(ui().actionEnabled(QStringLiteral("mnemonicInfoContinue")));
     shot(QStringLiteral("notice-counting"));
     for (int s = 9; s >= 1; --s) {
         ui().advance(1000);
@@ -342,16 +323,16 @@ TEST_F(OnboardingTest, CreateOnThePhone)
     // No alias: the message and nothing else.
     ui().click(QStringLiteral("continueButton"));
     ui().processEvents();
-    EXPECT_EQ(text(QStringLiteral("aliasError")), QStringLiteral("Give your wallet an alias"));
+    EXPECT_EQ(ui().text(QStringLiteral("aliasError")), QStringLiteral("Give your wallet an alias"));
     shot(QStringLiteral("phrase-alias-error"));
     EXPECT_EQ(CVRouter::instance()->topKind(), CVRouter::Page);
 
-    retype(QStringLiteral("aliasFieldInput"), QStringLiteral("Main"));
+    ASSERT_TRUE(ui().type(QStringLiteral("aliasFieldInput"), QStringLiteral("Main")));
     ui().click(QStringLiteral("continueButton"));
     ASSERT_TRUE(ui().waitFor(QStringLiteral("derivateTitle")));
-    EXPECT_EQ(text(QStringLiteral("derivateTitle")), QStringLiteral("Creating your wallet"));
+    EXPECT_EQ(ui().text(QStringLiteral("derivateTitle")), QStringLiteral("Creating your wallet"));
     shot(QStringLiteral("building"));
-    ASSERT_TRUE(settleUntil([&] { return topRoute() == QStringLiteral("Home"); }));
+    ASSERT_TRUE(ui().settleUntil([&] { return topRoute() == QStringLiteral("Home"); }));
 
     // The stores.
     const auto wallets = awaitTask(pelko::getWallets(&state));
@@ -393,7 +374,7 @@ protected:
         ASSERT_NE(area, nullptr);
         area->setProperty("text", phrase);
         ui().advance(500);
-        ASSERT_TRUE(ui().waitUntil([&] { return ui().find(QStringLiteral("mnemonicCheckText")) != nullptr; }));
+        ASSERT_TRUE(ui().waitFor(QStringLiteral("mnemonicCheckText")));
     }
     const QString kVector = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
 };
@@ -402,25 +383,25 @@ TEST_F(ImportTest, ImportOnThePhoneDerivesThePeersAddresses)
 {
     openImportPage();
     EXPECT_TRUE(state.tempPassword().isEmpty()) << "the page holds the password now";
-    EXPECT_FALSE(buttonEnabled(QStringLiteral("validateButton")));
+    EXPECT_FALSE(ui().actionEnabled(QStringLiteral("validateButton")));
     EXPECT_FALSE(ui().find(QStringLiteral("mnemonicCheckText"))) << "no line before the first check";
 
     // One changed word fails the checksum.
     typePhrase(QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon"));
-    EXPECT_EQ(text(QStringLiteral("mnemonicCheckText")), QStringLiteral("Invalid Secret Phrase"));
+    EXPECT_EQ(ui().text(QStringLiteral("mnemonicCheckText")), QStringLiteral("Invalid Secret Phrase"));
     shot(QStringLiteral("import-invalid"));
     typePhrase(QStringLiteral("  \n") + kVector + QStringLiteral(" \n"));
-    ASSERT_TRUE(ui().waitUntil([&] { return text(QStringLiteral("mnemonicCheckText")) == QStringLiteral("Valid Secret Phrase"); }));
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().text(QStringLiteral("mnemonicCheckText")) == QStringLiteral("Valid Secret Phrase"); }));
 
-    retype(QStringLiteral("aliasFieldInput"), QStringLiteral("ab"));
+    ASSERT_TRUE(ui().type(QStringLiteral("aliasFieldInput"), QStringLiteral("ab")));
     ui().advance(200);
-    EXPECT_FALSE(buttonEnabled(QStringLiteral("validateButton")));
-    retype(QStringLiteral("aliasFieldInput"), QStringLiteral("abc"));
+    EXPECT_FALSE(ui().actionEnabled(QStringLiteral("validateButton")));
+    ASSERT_TRUE(ui().type(QStringLiteral("aliasFieldInput"), QStringLiteral("abc")));
     ui().advance(200);
-    ASSERT_TRUE(buttonEnabled(QStringLiteral("validateButton")));
+    ASSERT_TRUE(ui().actionEnabled(QStringLiteral("validateButton")));
     shot(QStringLiteral("import-valid"));
     ui().click(QStringLiteral("validateButton"));
-    ASSERT_TRUE(settleUntil([&] { return topRoute() == QStringLiteral("Home"); }));
+    ASSERT_TRUE(ui().settleUntil([&] { return topRoute() == QStringLiteral("Home"); }));
     EXPECT_EQ(CVRouter::instance()->depth(), 2) << "the home page replaced the stack";
 
     const auto btc = chainlibFixture(QStringLiteral("bitcoin/fixtures/bitcoin.json"))[QStringLiteral("keys")].toArray()[0].toObject();
@@ -452,11 +433,11 @@ TEST_F(ImportTest, AFailingStoreClosesTheDialogWithAnErrorAndStoresNothing)
     store.failWrites[QStringLiteral("wallet")] = 1;
     openImportPage();
     typePhrase(kVector);
-    retype(QStringLiteral("aliasFieldInput"), QStringLiteral("abc"));
+    ASSERT_TRUE(ui().type(QStringLiteral("aliasFieldInput"), QStringLiteral("abc")));
     ui().advance(200);
     ui().click(QStringLiteral("validateButton"));
-    ASSERT_TRUE(settleUntil([&] { return ui().find(QStringLiteral("dialogMessage")) != nullptr; }));
-    EXPECT_EQ(text(QStringLiteral("dialogMessage")), DerivateModel::kStoreFailed);
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("dialogMessage")));
+    EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")), DerivateModel::kStoreFailed);
     ui().advance(400);
     EXPECT_FALSE(ui().find(QStringLiteral("derivateDialog")));
     shot(QStringLiteral("building-failed"));
@@ -472,7 +453,7 @@ TEST_F(ImportTest, AFailingStoreClosesTheDialogWithAnErrorAndStoresNothing)
 
     // The page kept its password: a second try builds the wallet once.
     ui().click(QStringLiteral("validateButton"));
-    ASSERT_TRUE(settleUntil([&] { return topRoute() == QStringLiteral("Home"); }));
+    ASSERT_TRUE(ui().settleUntil([&] { return topRoute() == QStringLiteral("Home"); }));
     EXPECT_EQ(awaitTask(pelko::getWallets(&state)).size(), 1);
 }
 
@@ -492,13 +473,13 @@ TEST_F(ImportTest, AFailingPriceServiceStillBuildsAndAliasSubmitBuildsOnce)
     ASSERT_NE(alias, nullptr);
     alias->forceActiveFocus();
     QTest::keyClick(ui().window(), Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([&] { return state.isUnlocked() && !ui().find(QStringLiteral("derivateDialog")); }));
+    ASSERT_TRUE(ui().settleUntil([&] { return state.isUnlocked() && !ui().find(QStringLiteral("derivateDialog")); }));
     EXPECT_EQ(topRoute(), QStringLiteral("ImportFromMnemonic"));
     EXPECT_TRUE(shown) << "the failed price refresh is shown";
     // A second send builds nothing more.
     alias->forceActiveFocus();
     QTest::keyClick(ui().window(), Qt::Key_Return);
-    settleUntil([] { return false; }, 1500);
+    ui().settleUntil([] { return false; }, 1500);
     const auto wallets = awaitTask(pelko::getWallets(&state));
     ASSERT_EQ(wallets.size(), 1);
     EXPECT_EQ(wallets[0]->alias(), QString());
@@ -510,7 +491,7 @@ TEST_F(OnboardingTest, PhrasePageWithoutAPasswordShowsTheErrorThenLoad)
 {
     ASSERT_TRUE(ui().mountRoute(QStringLiteral("NewMnemonic"), 390, 844));
     ASSERT_TRUE(ui().waitFor(QStringLiteral("dialogMessage")));
-    EXPECT_EQ(text(QStringLiteral("dialogMessage")), QStringLiteral("No password entered for new wallet."));
+    EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")), QStringLiteral("No password entered for new wallet."));
     shot(QStringLiteral("phrase-no-password"));
     EXPECT_FALSE(ui().find(QStringLiteral("pill_1"))) << "no phrase is made";
     ui().click(QStringLiteral("okButton"));
@@ -536,10 +517,7 @@ TEST_F(OnboardingTest, BiometricsCheckAndOffer)
     OnboardingServices::current().isMac = [] { return true; };
     for (const bool enable : {false, true}) {
         bool done = false;
-        corvane::async::runDetached([](bool *d) -> QCoro::Task<> {
-            co_await enableBiometricsCheck();
-            *d = true;
-        }(&done), corvane::async::logErrorSink({}));
+        startCheck(&enableBiometricsCheck, &done);
         ASSERT_TRUE(ui().waitFor(QStringLiteral("enableBiometricsButton")));
         if (enable)
             shot(QStringLiteral("biometrics-offer"));
@@ -559,10 +537,7 @@ TEST_F(OnboardingTest, PrivacyPolicyAcceptRejectAndClose)
         {"privacyClose", false}, {"rejectButton", false}, {"acceptButton", true}};
     for (const auto &step : steps) {
         bool done = false;
-        corvane::async::runDetached([](bool *d) -> QCoro::Task<> {
-            co_await privacyPolicyCheck();
-            *d = true;
-        }(&done), corvane::async::logErrorSink({}));
+        startCheck(&privacyPolicyCheck, &done);
         ASSERT_TRUE(ui().waitFor(QString::fromLatin1(step.button))) << step.button;
         ui().click(QString::fromLatin1(step.button));
         ASSERT_TRUE(ui().waitUntil([&] { return done; }));

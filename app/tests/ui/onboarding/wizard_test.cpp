@@ -1,7 +1,7 @@
 // The desktop set-up wizard through the real application at 1280x800, with a fresh memory secure
 // store, a memory clipboard and four fixture chains.
 
-#include "ui_harness.h"
+#include "onboarding_support.h"
 
 #include "app_state.h"
 #include "corvane/nav/router.h"
@@ -27,107 +27,42 @@
 
 namespace {
 
-// A store whose writes of chosen keys fail.
-class FailingStore : public pelko::platform::MemorySecureStore
-{
-public:
-    QMap<QString, int> failWrites;
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        if (failWrites.value(key) > 0) {
-            --failWrites[key];
-            throw pelko::platform::SecureStoreError(QStringLiteral("write of \"%1\" failed").arg(key));
-        }
-        co_await MemorySecureStore::write(key, value);
-    }
-};
-
-ChainDataStructPtr chain(const char *factory, Chains id)
-{
-    auto c = std::make_shared<ChainDataStruct>();
-    c->setFactoryName(QString::fromLatin1(factory));
-    c->setId(id);
-    return c;
-}
-
 const QString kPassword = QStringLiteral("Abcdef1!");
 const QString kVector = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
 
-class WizardTest : public ::testing::Test
+class WizardTest : public OnboardingFixture
 {
 protected:
     void SetUp() override
     {
-        const pelko::Deployment defaults;
-        state.applyDeployment(defaults);
-        pelko::services::ChainGateway::configure(pelko::services::ChainGateway::settingsFromDeployment(defaults));
-        QCoro::waitFor(state.initializePersistedState(&store));
-        state.setSupportedChains({chain("bitcoin", Chains::Bitcoin), chain("ethereum", Chains::Ethereum),
-                                  chain("solana", Chains::Solana), chain("thor", Chains::Rune)});
-        auto &services = OnboardingServices::current();
-        services = OnboardingServices{};
-        services.state = &state;
-        services.clipboard = &clipboard;
-        services.getFiatPrice = [](QList<ChainDataStructPtr>) -> QCoro::Task<> { co_return; };
-        services.syncWalletConfigs = [](QString) -> QCoro::Task<> { co_return; };
-        services.updateAllBalances = [this]() -> QCoro::Task<> {
+        OnboardingFixture::SetUp();
+        OnboardingServices::current().updateAllBalances = [this]() -> QCoro::Task<> {
             ++balanceRefreshes;
             unlockedDuringRefresh = state.isUnlocked();
             co_return;
         };
-        ASSERT_TRUE(ui.mountRoute(QStringLiteral("HomeDesktop"), 1280, 800));
-    }
-
-    void TearDown() override
-    {
-        OnboardingServices::current() = OnboardingServices{};
-        pelko::services::ChainGateway::configure({});
+        ASSERT_TRUE(ui().mountRoute(QStringLiteral("HomeDesktop"), 1280, 800));
     }
 
     SetupDialogDesktopModel *wizard()
     {
-        QQuickItem *view = ui.find(QStringLiteral("setupDialogDesktop"));
+        QQuickItem *view = ui().find(QStringLiteral("setupDialogDesktop"));
         return view ? view->property("wiz").value<SetupDialogDesktopModel *>() : nullptr;
     }
 
     void open(bool isImport, bool afterTransactions = false, bool afterSwap = false)
     {
         SetupDialogDesktopModel::open(isImport, afterTransactions, afterSwap);
-        ASSERT_TRUE(ui.waitUntil([&] { return wizard() != nullptr; }));
-        ui.processEvents(50);
-    }
-
-    QString text(const QString &objectName)
-    {
-        QQuickItem *item = ui.find(objectName);
-        return item ? item->property("text").toString() : QString();
-    }
-
-    bool visible(const QString &objectName)
-    {
-        QQuickItem *item = ui.find(objectName);
-        return item && item->isVisible();
-    }
-
-    bool enabled(const QString &objectName)
-    {
-        QQuickItem *item = ui.find(objectName);
-        return item && item->property("actionEnabled").toBool();
+        ASSERT_TRUE(ui().waitUntil([&] { return wizard() != nullptr; }));
+        ui().processEvents(50);
     }
 
     // Replaces the field's text by typing, as a user would, then lets the debounce run.
     void retype(const QString &objectName, const QString &value)
     {
-        QQuickItem *item = ui.find(objectName);
-        ASSERT_NE(item, nullptr) << objectName.toStdString();
-        item->forceActiveFocus();
-        QTest::keyClick(ui.window(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(ui.window(), Qt::Key_Backspace);
-        for (QChar c : value)
-            QTest::keyClick(ui.window(), c.toLatin1());
-        ui.processEvents(10);
-        ui.advance(200);
-        ui.processEvents(10);
+        ASSERT_TRUE(ui().type(objectName, value)) << objectName.toStdString();
+        ui().advance(200);
+        ui().processEvents(10);
     }
 
     void typePasswords(const QString &password, const QString &confirm)
@@ -138,17 +73,8 @@ protected:
 
     void clickAndSettle(const QString &objectName)
     {
-        ASSERT_TRUE(ui.click(objectName)) << objectName.toStdString();
-        ui.processEvents(50);
-    }
-
-    // Moves the manual clock while real work (derivation on workers) goes on.
-    bool settleUntil(const std::function<bool()> &pred, int ms = 30000)
-    {
-        return ui.waitUntil([&] {
-            ui.advance(100);
-            return pred();
-        }, ms);
+        ASSERT_TRUE(ui().click(objectName)) << objectName.toStdString();
+        ui().processEvents(50);
     }
 
     // The pages of the stack, bottom first.
@@ -167,11 +93,11 @@ protected:
 
     void typePhraseAndAlias(const QString &phrase, const QString &alias)
     {
-        QQuickItem *area = ui.find(QStringLiteral("wizardPhraseInput"));
+        QQuickItem *area = ui().find(QStringLiteral("wizardPhraseInput"));
         ASSERT_NE(area, nullptr);
         area->setProperty("text", phrase);
-        ui.advance(200);
-        ASSERT_TRUE(ui.waitUntil([&] { return wizard()->hasMnemonicCheckResult(); }));
+        ui().advance(200);
+        ASSERT_TRUE(ui().waitUntil([&] { return wizard()->hasMnemonicCheckResult(); }));
         retype(QStringLiteral("wizardImportAliasFieldInput"), alias);
     }
 
@@ -187,25 +113,8 @@ protected:
     }
 
     // With PELKO_ONBOARDING_SHOTS set to a folder, the window at 1280x800 in both themes.
-    void shot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("PELKO_ONBOARDING_SHOTS");
-        if (dir.isEmpty())
-            return;
-        for (const auto mode : {CorvaneTheme::Light, CorvaneTheme::Dark}) {
-            CorvaneTheme::instance()->setThemeMode(mode);
-            ui.processEvents(350);
-            ui.grab(QStringLiteral("%1/wizard-%2-1280x800-%3.png")
-                        .arg(dir, name, mode == CorvaneTheme::Dark ? QStringLiteral("dark") : QStringLiteral("light")));
-        }
-        CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
-        ui.processEvents(350);
-    }
+    void shot(const QString &name) { ui().shots("PELKO_ONBOARDING_SHOTS", QStringLiteral("wizard-") + name); }
 
-    FailingStore store;
-    CVAppState state;
-    pelko::platform::MemoryClipboard clipboard;
-    UiHarness ui;
     int balanceRefreshes = 0;
     bool unlockedDuringRefresh = false;
 };
@@ -233,23 +142,23 @@ TEST_F(WizardTest, PasswordStepChecksAndTexts)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.password) + " / " + c.confirm);
         open(false);
-        EXPECT_EQ(text(QStringLiteral("topBarTitle")), QStringLiteral("Create password"));
-        EXPECT_TRUE(visible(QStringLiteral("wizardPasswordRules")));
+        EXPECT_EQ(ui().text(QStringLiteral("topBarTitle")), QStringLiteral("Create password"));
+        EXPECT_TRUE(ui().find(QStringLiteral("wizardPasswordRules")));
         typePasswords(QString::fromUtf8(c.password), QString::fromUtf8(c.confirm));
         clickAndSettle(QStringLiteral("wizardPasswordContinue"));
         SetupDialogDesktopModel *w = wizard();
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->step(), c.passes ? QStringLiteral("SecretPhrase") : QStringLiteral("CreatePassword"));
         EXPECT_EQ(state.tempPassword(), c.passes ? QString::fromUtf8(c.password) : QString());
-        EXPECT_EQ(visible(QStringLiteral("wizardPasswordError")), c.mismatchLine != nullptr);
+        EXPECT_EQ(ui().find(QStringLiteral("wizardPasswordError")) != nullptr, c.mismatchLine != nullptr);
         if (c.mismatchLine) {
-            EXPECT_EQ(text(QStringLiteral("errorLineText")), QString::fromUtf8(c.mismatchLine));
+            EXPECT_EQ(ui().text(QStringLiteral("errorLineText")), QString::fromUtf8(c.mismatchLine));
         }
         EXPECT_EQ(w->passwordRuleFailed(), c.ruleFailed);
         if (!c.passes) {
-            EXPECT_FALSE(enabled(QStringLiteral("wizardPasswordContinue")));
-            EXPECT_EQ(visible(QStringLiteral("wizardPasswordRules")), !c.ruleFailed);
-            EXPECT_EQ(visible(QStringLiteral("wizardPasswordMarks")), c.ruleFailed);
+            EXPECT_FALSE(ui().actionEnabled(QStringLiteral("wizardPasswordContinue")));
+            EXPECT_EQ(ui().find(QStringLiteral("wizardPasswordRules")) != nullptr, !c.ruleFailed);
+            EXPECT_EQ(ui().find(QStringLiteral("wizardPasswordMarks")) != nullptr, c.ruleFailed);
         }
         if (c.ruleFailed) {
             EXPECT_EQ(w->hasUppercase(), c.marks[0]);
@@ -257,12 +166,12 @@ TEST_F(WizardTest, PasswordStepChecksAndTexts)
             EXPECT_EQ(w->isLongEnough(), c.marks[2]);
             // Only a change of the password field re-enables Continue.
             retype(QStringLiteral("wizardConfirmFieldInput"), QStringLiteral("x"));
-            EXPECT_FALSE(enabled(QStringLiteral("wizardPasswordContinue")));
+            EXPECT_FALSE(ui().actionEnabled(QStringLiteral("wizardPasswordContinue")));
             retype(QStringLiteral("wizardPasswordFieldInput"), QStringLiteral("x"));
-            EXPECT_TRUE(enabled(QStringLiteral("wizardPasswordContinue")));
+            EXPECT_TRUE(ui().actionEnabled(QStringLiteral("wizardPasswordContinue")));
         } else if (c.mismatchLine) {
             retype(QStringLiteral("wizardConfirmFieldInput"), QString::fromUtf8(c.password));
-            EXPECT_TRUE(enabled(QStringLiteral("wizardPasswordContinue")));
+            EXPECT_TRUE(ui().actionEnabled(QStringLiteral("wizardPasswordContinue")));
         }
         if (c.passes) {
             if (c.password == std::string("Abcdef1!"))
@@ -278,8 +187,8 @@ TEST_F(WizardTest, PasswordStepChecksAndTexts)
         }
         // Closing the wizard leaves no temporary password behind.
         CVRouter::instance()->safePop();
-        ui.advance(400);
-        ASSERT_EQ(ui.find(QStringLiteral("setupDialogDesktop")), nullptr);
+        ui().advance(400);
+        ASSERT_EQ(ui().find(QStringLiteral("setupDialogDesktop")), nullptr);
         EXPECT_TRUE(state.tempPassword().isEmpty());
     }
 }
@@ -296,17 +205,17 @@ TEST_F(WizardTest, BiometricWriteAtThePasswordStep)
         typePasswords(kPassword, kPassword);
         clickAndSettle(QStringLiteral("wizardPasswordContinue"));
         if (!accepts) {
-            ASSERT_TRUE(ui.waitFor(QStringLiteral("dialogMessage")));
-            EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Error"));
-            EXPECT_EQ(text(QStringLiteral("dialogMessage")), QStringLiteral("BiometricStorage failed."));
+            ASSERT_TRUE(ui().waitFor(QStringLiteral("dialogMessage")));
+            EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), QStringLiteral("Error"));
+            EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")), QStringLiteral("BiometricStorage failed."));
             clickAndSettle(QStringLiteral("okButton"));
-            ui.advance(400);
+            ui().advance(400);
             EXPECT_EQ(wizard()->step(), QStringLiteral("CreatePassword"));
             EXPECT_TRUE(state.tempPassword().isEmpty());
             EXPECT_TRUE(state.walletsBiometricStatus().isEmpty());
-            EXPECT_TRUE(enabled(QStringLiteral("wizardPasswordContinue"))) << "Continue repeats the whole check";
+            EXPECT_TRUE(ui().actionEnabled(QStringLiteral("wizardPasswordContinue"))) << "Continue repeats the whole check";
         } else {
-            ASSERT_TRUE(ui.waitUntil([&] { return wizard()->step() == QStringLiteral("EnterSecretPhrase"); }));
+            ASSERT_TRUE(ui().waitUntil([&] { return wizard()->step() == QStringLiteral("EnterSecretPhrase"); }));
             ASSERT_EQ(biometrics.entries.size(), 1);
             EXPECT_TRUE(biometrics.entries.first().contains(kPassword));
             EXPECT_EQ(state.walletsBiometricStatus(), QList<bool>{true});
@@ -329,10 +238,10 @@ TEST_F(WizardTest, StepTable)
     };
     auto back = [&] { clickAndSettle(QStringLiteral("topBarLeft")); };
     auto noticeContinue = [&] {
-        ui.advance(10000);
-        ui.processEvents(50);
+        ui().advance(10000);
+        ui().processEvents(50);
         clickAndSettle(QStringLiteral("mnemonicInfoContinue"));
-        ASSERT_TRUE(ui.waitUntil([&] { return wizard()->mnemonicWords().size() == 24; }));
+        ASSERT_TRUE(ui().waitUntil([&] { return wizard()->mnemonicWords().size() == 24; }));
         firstWords = wizard()->mnemonicWords();
     };
     const Step create[] = {
@@ -341,7 +250,7 @@ TEST_F(WizardTest, StepTable)
              // Each eye shows its own field in clear and hides it again.
              for (const char *field : {"wizardPasswordField", "wizardConfirmField"}) {
                  const QString name = QString::fromLatin1(field);
-                 auto echo = [&] { return ui.find(name + QStringLiteral("Input"))->property("echoMode").toInt(); };
+                 auto echo = [&] { return ui().find(name + QStringLiteral("Input"))->property("echoMode").toInt(); };
                  EXPECT_EQ(echo(), 2) << field; // TextInput.Password
                  clickAndSettle(name + QStringLiteral("Eye"));
                  EXPECT_EQ(echo(), 0) << field; // TextInput.Normal
@@ -362,17 +271,17 @@ TEST_F(WizardTest, StepTable)
          }, "SecretPhrasePills", "Secret Phrase"},
         {"empty alias", [&] { clickAndSettle(QStringLiteral("wizardPillsContinue")); }, "SecretPhrasePills", "Secret Phrase"},
         {"alias of one blank", [&] {
-             EXPECT_TRUE(visible(QStringLiteral("wizardAliasError")));
-             EXPECT_FALSE(enabled(QStringLiteral("wizardPillsContinue")));
+             EXPECT_TRUE(ui().find(QStringLiteral("wizardAliasError")));
+             EXPECT_FALSE(ui().actionEnabled(QStringLiteral("wizardPillsContinue")));
              retype(QStringLiteral("wizardNewAliasFieldInput"), QStringLiteral(" "));
-             EXPECT_FALSE(visible(QStringLiteral("wizardAliasError")));
+             EXPECT_FALSE(ui().find(QStringLiteral("wizardAliasError")));
              clickAndSettle(QStringLiteral("wizardPillsContinue"));
          }, "SecretPhraseTips", "Secret Phrase"},
         {"back from tips", back, "SecretPhrasePills", "Secret Phrase"},
         {"alias submitted", [&] {
-             ui.find(QStringLiteral("wizardNewAliasFieldInput"))->forceActiveFocus();
-             QTest::keyClick(ui.window(), Qt::Key_Return);
-             ui.processEvents(50);
+             ui().find(QStringLiteral("wizardNewAliasFieldInput"))->forceActiveFocus();
+             QTest::keyClick(ui().window(), Qt::Key_Return);
+             ui().processEvents(50);
          }, "SecretPhraseTips", "Secret Phrase"},
     };
     open(false);
@@ -381,11 +290,11 @@ TEST_F(WizardTest, StepTable)
         s.run();
         ASSERT_NE(wizard(), nullptr);
         EXPECT_EQ(wizard()->step(), QString::fromLatin1(s.step));
-        EXPECT_EQ(visible(QStringLiteral("wizardTopBar")), s.title != nullptr);
+        EXPECT_EQ(ui().find(QStringLiteral("wizardTopBar")) != nullptr, s.title != nullptr);
         if (s.title) {
-            EXPECT_EQ(text(QStringLiteral("topBarTitle")), QString::fromLatin1(s.title));
+            EXPECT_EQ(ui().text(QStringLiteral("topBarTitle")), QString::fromLatin1(s.title));
         }
-        EXPECT_TRUE(visible(QStringLiteral("step") + QString::fromLatin1(s.step)));
+        EXPECT_TRUE(ui().find(QStringLiteral("step") + QString::fromLatin1(s.step)));
     }
     EXPECT_EQ(wizard()->mnemonicWords(), firstWords) << "Back keeps the words";
 
@@ -395,19 +304,19 @@ TEST_F(WizardTest, StepTable)
         {"password again", [&] { clickAndSettle(QStringLiteral("wizardPasswordContinue")); }, "EnterSecretPhrase", "Secret Phrase"},
     };
     CVRouter::instance()->safePop();
-    ui.advance(400);
+    ui().advance(400);
     open(true);
     for (const Step &s : import) {
         SCOPED_TRACE(s.event);
         s.run();
         ASSERT_NE(wizard(), nullptr);
         EXPECT_EQ(wizard()->step(), QString::fromLatin1(s.step));
-        EXPECT_EQ(text(QStringLiteral("topBarTitle")), QString::fromLatin1(s.title));
+        EXPECT_EQ(ui().text(QStringLiteral("topBarTitle")), QString::fromLatin1(s.title));
     }
     back();
     back();
-    ui.advance(400);
-    EXPECT_EQ(ui.find(QStringLiteral("setupDialogDesktop")), nullptr) << "Back on the password step closes";
+    ui().advance(400);
+    EXPECT_EQ(ui().find(QStringLiteral("setupDialogDesktop")), nullptr) << "Back on the password step closes";
 }
 
 TEST_F(WizardTest, CreateJourneyToAnUnlockedWalletThenASecondWalletSkipsTheNotice)
@@ -416,15 +325,15 @@ TEST_F(WizardTest, CreateJourneyToAnUnlockedWalletThenASecondWalletSkipsTheNotic
     shot(QStringLiteral("password"));
     typePasswords(kPassword, kPassword);
     clickAndSettle(QStringLiteral("wizardPasswordContinue"));
-    ASSERT_TRUE(ui.waitFor(QStringLiteral("mnemonicInfoContinue")));
-    EXPECT_EQ(text(QStringLiteral("mnemonicInfoContinue")), QStringLiteral("Wait 10s to continue"));
-    EXPECT_FALSE(enabled(QStringLiteral("mnemonicInfoContinue")));
-    ui.advance(10000);
-    ui.processEvents(50);
-    EXPECT_EQ(text(QStringLiteral("mnemonicInfoContinue")), QStringLiteral("Continue"));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("mnemonicInfoContinue")));
+    EXPECT_EQ(ui().text(QStringLiteral("mnemonicInfoContinue")), QStringLiteral("Wait 10s to continue"));
+    EXPECT_FALSE(ui().actionEnabled(QStringLiteral("mnemonicInfoContinue")));
+    ui().advance(10000);
+    ui().processEvents(50);
+    EXPECT_EQ(ui().text(QStringLiteral("mnemonicInfoContinue")), QStringLiteral("Continue"));
     clickAndSettle(QStringLiteral("mnemonicInfoContinue"));
-    ASSERT_TRUE(ui.waitFor(QStringLiteral("pill_24")));
-    EXPECT_EQ(ui.find(QStringLiteral("pill_25")), nullptr);
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("pill_24")));
+    EXPECT_EQ(ui().find(QStringLiteral("pill_25")), nullptr);
     shot(QStringLiteral("pills"));
 
     // Copy: the words with single blanks, and the 5-second toast.
@@ -437,24 +346,24 @@ TEST_F(WizardTest, CreateJourneyToAnUnlockedWalletThenASecondWalletSkipsTheNotic
     EXPECT_EQ(toasts->alertAt(0)->title, QStringLiteral("Copied to clipboard"));
     EXPECT_TRUE(toasts->alertAt(0)->showSuccessIcon);
     shot(QStringLiteral("pills-copied"));
-    ui.advance(4800);
+    ui().advance(4800);
     EXPECT_EQ(toasts->count(), 1);
-    ui.advance(500);
+    ui().advance(500);
     EXPECT_EQ(toasts->count(), 0);
 
     clickAndSettle(QStringLiteral("wizardPillsContinue"));
-    EXPECT_EQ(text(QStringLiteral("errorLineText")), QStringLiteral("Give your wallet an alias."));
+    EXPECT_EQ(ui().text(QStringLiteral("errorLineText")), QStringLiteral("Give your wallet an alias."));
     shot(QStringLiteral("pills-alias-missing"));
     retype(QStringLiteral("wizardNewAliasFieldInput"), QStringLiteral("Main"));
     clickAndSettle(QStringLiteral("wizardPillsContinue"));
-    ASSERT_TRUE(visible(QStringLiteral("stepSecretPhraseTips")));
+    ASSERT_TRUE(ui().find(QStringLiteral("stepSecretPhraseTips")));
     shot(QStringLiteral("tips"));
     clickAndSettle(QStringLiteral("wizardTipsContinue"));
-    ASSERT_TRUE(ui.waitFor(QStringLiteral("derivateDialog")));
-    ui.advance(400);
-    EXPECT_EQ(ui.find(QStringLiteral("setupDialogDesktop")), nullptr) << "closed before the building";
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("derivateDialog")));
+    ui().advance(400);
+    EXPECT_EQ(ui().find(QStringLiteral("setupDialogDesktop")), nullptr) << "closed before the building";
     shot(QStringLiteral("building"));
-    ASSERT_TRUE(settleUntil([&] { return ui.find(QStringLiteral("derivateDialog")) == nullptr; }));
+    ASSERT_TRUE(ui().settleGone(QStringLiteral("derivateDialog")));
 
     auto wallets = QCoro::waitFor(pelko::getWallets(&state));
     ASSERT_EQ(wallets.size(), 1);
@@ -470,13 +379,13 @@ TEST_F(WizardTest, CreateJourneyToAnUnlockedWalletThenASecondWalletSkipsTheNotic
     open(false, true, true);
     typePasswords(kPassword, kPassword);
     clickAndSettle(QStringLiteral("wizardPasswordContinue"));
-    ASSERT_TRUE(ui.waitUntil([&] { return wizard()->step() == QStringLiteral("SecretPhrasePills"); }));
+    ASSERT_TRUE(ui().waitUntil([&] { return wizard()->step() == QStringLiteral("SecretPhrasePills"); }));
     EXPECT_EQ(wizard()->mnemonicWords().size(), 24);
     EXPECT_NE(wizard()->mnemonicWords().join(QLatin1Char(' ')), phrase);
     retype(QStringLiteral("wizardNewAliasFieldInput"), QStringLiteral("Second"));
     clickAndSettle(QStringLiteral("wizardPillsContinue"));
     clickAndSettle(QStringLiteral("wizardTipsContinue"));
-    ASSERT_TRUE(settleUntil([&] { return state.wallets().size() == 2 && !ui.find(QStringLiteral("derivateDialog")); }));
+    ASSERT_TRUE(ui().settleUntil([&] { return state.wallets().size() == 2 && !ui().find(QStringLiteral("derivateDialog")); }));
     EXPECT_TRUE(state.isUnlocked());
     EXPECT_EQ(state.currentWalletIndex(), 1);
     EXPECT_EQ(pages(), QStringList{QStringLiteral("HomeDesktop")});
@@ -499,30 +408,30 @@ TEST_F(WizardTest, ImportJourneyAndItsAfterFlags)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.afterTransactions) + "/" + std::to_string(c.afterSwap));
         CVRouter::instance()->goNamed(QStringLiteral("HomeDesktop"));
-        ui.advance(400);
+        ui().advance(400);
         state.setIsUnlocked(false);
         balanceRefreshes = 0;
         open(true, c.afterTransactions, c.afterSwap);
         typePasswords(kPassword, kPassword);
         clickAndSettle(QStringLiteral("wizardPasswordContinue"));
         ASSERT_EQ(wizard()->step(), QStringLiteral("EnterSecretPhrase"));
-        EXPECT_FALSE(visible(QStringLiteral("wizardPhraseCheckLine"))) << "no line before a check";
+        EXPECT_FALSE(ui().find(QStringLiteral("wizardPhraseCheckLine"))) << "no line before a check";
 
         typePhraseAndAlias(QStringLiteral("abandon abandon abandon"), QStringLiteral("abc"));
-        EXPECT_EQ(text(QStringLiteral("wizardPhraseCheckText")), QStringLiteral("Invalid Secret Phrase"));
-        EXPECT_FALSE(enabled(QStringLiteral("wizardImportContinue")));
+        EXPECT_EQ(ui().text(QStringLiteral("wizardPhraseCheckText")), QStringLiteral("Invalid Secret Phrase"));
+        EXPECT_FALSE(ui().actionEnabled(QStringLiteral("wizardImportContinue")));
         if (built == 0)
             shot(QStringLiteral("import-invalid"));
         typePhraseAndAlias(QStringLiteral(" ") + kVector + QStringLiteral(" "), QStringLiteral("ab"));
-        EXPECT_EQ(text(QStringLiteral("wizardPhraseCheckText")), QStringLiteral("Valid Secret Phrase"));
-        EXPECT_FALSE(enabled(QStringLiteral("wizardImportContinue"))) << "an alias of 2 characters";
+        EXPECT_EQ(ui().text(QStringLiteral("wizardPhraseCheckText")), QStringLiteral("Valid Secret Phrase"));
+        EXPECT_FALSE(ui().actionEnabled(QStringLiteral("wizardImportContinue"))) << "an alias of 2 characters";
         retype(QStringLiteral("wizardImportAliasFieldInput"), QStringLiteral("Imp"));
-        ASSERT_TRUE(enabled(QStringLiteral("wizardImportContinue")));
+        ASSERT_TRUE(ui().actionEnabled(QStringLiteral("wizardImportContinue")));
         if (built == 0)
             shot(QStringLiteral("import-valid"));
 
         clickAndSettle(QStringLiteral("wizardImportContinue"));
-        ASSERT_TRUE(settleUntil([&] { return ui.find(QStringLiteral("setupDialogDesktop")) == nullptr; }));
+        ASSERT_TRUE(ui().settleGone(QStringLiteral("setupDialogDesktop")));
         ++built;
         EXPECT_EQ(state.wallets().size(), built);
         EXPECT_EQ(state.currentWallet()->alias(), QStringLiteral("Imp"));
@@ -540,17 +449,17 @@ TEST_F(WizardTest, TheImportedPhraseIsCheckedAgainAtSubmit)
     typePasswords(kPassword, kPassword);
     clickAndSettle(QStringLiteral("wizardPasswordContinue"));
     typePhraseAndAlias(kVector, QStringLiteral("abc"));
-    ASSERT_TRUE(enabled(QStringLiteral("wizardImportContinue")));
+    ASSERT_TRUE(ui().actionEnabled(QStringLiteral("wizardImportContinue")));
     // One word changed, submitted before the debounced check runs.
     QString changed = kVector;
     changed.replace(QStringLiteral("about"), QStringLiteral("abandon"));
-    ui.find(QStringLiteral("wizardPhraseInput"))->setProperty("text", changed);
-    ui.find(QStringLiteral("wizardImportAliasFieldInput"))->forceActiveFocus();
-    QTest::keyClick(ui.window(), Qt::Key_Return);
-    ASSERT_TRUE(ui.waitUntil([&] { return !wizard()->isValidMnemonic(); }));
-    EXPECT_EQ(ui.find(QStringLiteral("derivateDialog")), nullptr);
+    ui().find(QStringLiteral("wizardPhraseInput"))->setProperty("text", changed);
+    ui().find(QStringLiteral("wizardImportAliasFieldInput"))->forceActiveFocus();
+    QTest::keyClick(ui().window(), Qt::Key_Return);
+    ASSERT_TRUE(ui().waitUntil([&] { return !wizard()->isValidMnemonic(); }));
+    EXPECT_EQ(ui().find(QStringLiteral("derivateDialog")), nullptr);
     EXPECT_TRUE(state.wallets().isEmpty());
-    EXPECT_EQ(text(QStringLiteral("wizardPhraseCheckText")), QStringLiteral("Invalid Secret Phrase"));
+    EXPECT_EQ(ui().text(QStringLiteral("wizardPhraseCheckText")), QStringLiteral("Invalid Secret Phrase"));
 }
 
 TEST_F(WizardTest, AFailedBuildLeavesALockedWalletLockedOnEachRoad)
@@ -571,12 +480,12 @@ TEST_F(WizardTest, AFailedBuildLeavesALockedWalletLockedOnEachRoad)
             clickAndSettle(QStringLiteral("wizardPillsContinue"));
             clickAndSettle(QStringLiteral("wizardTipsContinue"));
         }
-        ASSERT_TRUE(settleUntil([&] { return ui.find(QStringLiteral("dialogMessage")) != nullptr; }));
-        EXPECT_EQ(text(QStringLiteral("dialogMessage")), DerivateModel::kStoreFailed);
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("dialogMessage")));
+        EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")), DerivateModel::kStoreFailed);
         if (isImport)
             shot(QStringLiteral("import-build-failed"));
         clickAndSettle(QStringLiteral("okButton"));
-        ui.advance(400);
+        ui().advance(400);
         EXPECT_FALSE(state.isUnlocked());
         EXPECT_EQ(state.wallets().size(), 1);
         EXPECT_EQ(state.currentWallet()->alias(), QStringLiteral("First"));
@@ -584,10 +493,10 @@ TEST_F(WizardTest, AFailedBuildLeavesALockedWalletLockedOnEachRoad)
         EXPECT_EQ(pages(), QStringList{QStringLiteral("HomeDesktop")});
         EXPECT_TRUE(state.tempPassword().isEmpty());
         // The import stays open for another try; the creation had closed before the building.
-        EXPECT_EQ(ui.find(QStringLiteral("setupDialogDesktop")) != nullptr, isImport);
+        EXPECT_EQ(ui().find(QStringLiteral("setupDialogDesktop")) != nullptr, isImport);
         if (isImport) {
             CVRouter::instance()->safePop();
-            ui.advance(400);
+            ui().advance(400);
         }
     }
     EXPECT_EQ(QCoro::waitFor(pelko::getWallets(&state)).size(), 1);
@@ -599,7 +508,7 @@ TEST_F(WizardTest, ClosingWithoutBuildingWipesThePasswordAndTheWords)
     open(false);
     typePasswords(kPassword, kPassword);
     clickAndSettle(QStringLiteral("wizardPasswordContinue"));
-    ASSERT_TRUE(ui.waitUntil([&] { return wizard()->mnemonicWords().size() == 24; }));
+    ASSERT_TRUE(ui().waitUntil([&] { return wizard()->mnemonicWords().size() == 24; }));
     ASSERT_EQ(state.tempPassword(), kPassword);
     QStringList wordsAtDispose{QStringLiteral("not disposed")};
     QString passwordAtDispose = QStringLiteral("not disposed");
@@ -609,9 +518,9 @@ TEST_F(WizardTest, ClosingWithoutBuildingWipesThePasswordAndTheWords)
         passwordAtDispose = w->passwordInputTextController()->text();
     });
     // A click outside the dialog.
-    QTest::mouseClick(ui.window(), Qt::LeftButton, {}, QPoint(20, 20));
-    ui.advance(400);
-    EXPECT_EQ(ui.find(QStringLiteral("setupDialogDesktop")), nullptr);
+    QTest::mouseClick(ui().window(), Qt::LeftButton, {}, QPoint(20, 20));
+    ui().advance(400);
+    EXPECT_EQ(ui().find(QStringLiteral("setupDialogDesktop")), nullptr);
     EXPECT_TRUE(wordsAtDispose.isEmpty());
     EXPECT_TRUE(passwordAtDispose.isEmpty());
     EXPECT_TRUE(state.tempPassword().isEmpty());

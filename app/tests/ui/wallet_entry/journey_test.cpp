@@ -4,6 +4,7 @@
 // sheet, wallet menu and disconnect. Fixture chains, no network; a memory store, file picker and
 // file saver stand in for the platform.
 
+#include "fixture_store.h"
 #include "ui_harness.h"
 
 #include "app_state.h"
@@ -45,14 +46,6 @@ const QString kImportedPhrase = QStringLiteral("zoo zoo zoo zoo zoo zoo zoo zoo 
 const QString kKeystoreFile = QStringLiteral("scrypt.json");
 const QString kKeystorePassword = QStringLiteral("Keystore#1");
 const QString kKeystorePhrase = QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow");
-
-ChainDataStructPtr fixtureChain(const char *factory, Chains id)
-{
-    auto c = std::make_shared<ChainDataStruct>();
-    c->setFactoryName(QString::fromLatin1(factory));
-    c->setId(id);
-    return c;
-}
 
 struct Layout
 {
@@ -111,6 +104,7 @@ protected:
     void start()
     {
         harness = std::make_unique<UiHarness>();
+        harness->settleStepMs = 50;
         harness->services->hasSetupWalletFn = [this] { return state.hasSetupWallet(); };
         harness->services->loadWalletsFn = [this]() -> QCoro::Task<> {
             StateLoadServices load(&state);
@@ -137,30 +131,16 @@ protected:
         return false;
     }
     bool shown(const QString &objectName) { return ui().find(objectName) != nullptr; }
-    QString text(const QString &objectName)
-    {
-        QQuickItem *item = ui().find(objectName);
-        return item ? item->property("text").toString() : QString();
-    }
-    bool enabled(const QString &objectName)
-    {
-        QQuickItem *item = ui().find(objectName);
-        return item && item->property("actionEnabled").toBool();
-    }
+    QString text(const QString &objectName) { return ui().text(objectName); }
+    bool enabled(const QString &objectName) { return ui().actionEnabled(objectName); }
     void settle()
     {
         ui().advance(400);
         ui().processEvents(30);
     }
-    // Moves the manual clock while real work (key derivation, building) goes on.
-    bool settleUntil(const std::function<bool()> &pred, int ms = 30000)
-    {
-        return ui().waitUntil([&] {
-            ui().advance(50);
-            return pred();
-        }, ms);
-    }
-    bool settleFor(const QString &objectName) { return settleUntil([&] { return shown(objectName); }); }
+    // The clock moves 50 ms a turn while real work (key derivation, building) goes on.
+    bool settleUntil(const std::function<bool()> &pred, int ms = 30000) { return ui().settleUntil(pred, ms); }
+    bool settleFor(const QString &objectName) { return ui().settleFor(objectName); }
     // A click as a user makes it: the pointer arrives first, so hover handlers see it.
     void tap(const QString &objectName)
     {
@@ -177,13 +157,7 @@ protected:
     void retype(const QString &objectName, const QString &value)
     {
         ASSERT_TRUE(settleFor(objectName)) << objectName.toStdString();
-        QQuickItem *item = ui().find(objectName);
-        item->forceActiveFocus();
-        QTest::keyClick(ui().window(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(ui().window(), Qt::Key_Backspace);
-        for (QChar c : value)
-            QTest::sendKeyEvent(QTest::Click, ui().window(), Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
-        ui().processEvents(10);
+        ASSERT_TRUE(ui().type(objectName, value)) << objectName.toStdString();
         ui().advance(500);
     }
 

@@ -35,17 +35,40 @@ void openUnlock(CVAppState *state, UnlockRun *run, bool setTempMnemonic = false)
     }(std::move(request), run), corvane::async::logErrorSink({}));
 }
 
+class UnlockTest : public WalletsTest
+{
+protected:
+    // Opens the sheet and waits until `ready` is shown.
+    void openSheet(UnlockRun &run, const QString &ready = QStringLiteral("unlockPasswordFieldInput"),
+                   bool setTempMnemonic = false)
+    {
+        openUnlock(state.get(), &run, setTempMnemonic);
+        ASSERT_TRUE(settleFor(ready));
+    }
+    // Types the password and presses the button once its check has run.
+    void unlockWith(const QString &password)
+    {
+        retype(QStringLiteral("unlockPasswordFieldInput"), password);
+        ui().advance(250);
+        ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+    }
+    // A stored wallet "Main" (phrase A, password A) after a restart, on the phone layout.
+    void restartedWithMain()
+    {
+        addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
+        restart();
+        mount(390);
+    }
+};
+
 } // namespace
 
-TEST_F(WalletsTest, UnlockAfterRestartEmptyWrongRightAndAnUnreadableStore)
+TEST_F(UnlockTest, UnlockAfterRestartEmptyWrongRightAndAnUnreadableStore)
 {
-    addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
-    restart();
+    restartedWithMain();
     ASSERT_FALSE(state->isUnlocked());
-    mount(390);
     UnlockRun run;
-    openUnlock(state.get(), &run);
-    ASSERT_TRUE(settleFor(QStringLiteral("unlockButton")));
+    openSheet(run, QStringLiteral("unlockButton"));
     EXPECT_EQ(text(QStringLiteral("unlockButton")), QStringLiteral("Continue to Main"));
     EXPECT_EQ(text(QStringLiteral("unlockTitle")), QStringLiteral("Welcome back!"));
     shot(QStringLiteral("unlock"));
@@ -80,9 +103,7 @@ TEST_F(WalletsTest, UnlockAfterRestartEmptyWrongRightAndAnUnreadableStore)
 
     // A store that cannot be read: its own error, the button offers a retry, nothing unlocks.
     store.available = false;
-    retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
-    ui().advance(250);
-    ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+    unlockWith(kPasswordA);
     ASSERT_TRUE(settleUntil([&] { return text(QStringLiteral("errorLineText")) == UnlockBottomSheetModel::kUnreadableStore; }));
     EXPECT_EQ(text(QStringLiteral("unlockButton")), QStringLiteral("Try again"));
     EXPECT_TRUE(buttonEnabled(QStringLiteral("unlockButton")));
@@ -108,7 +129,7 @@ TEST_F(WalletsTest, UnlockAfterRestartEmptyWrongRightAndAnUnreadableStore)
     EXPECT_FALSE(ui().find(QStringLiteral("unlockSheet")));
 }
 
-TEST_F(WalletsTest, UnlockSyncsAndReloadsPricesOnlyWhenTheFiatChangedAndHandsThePhraseOver)
+TEST_F(UnlockTest, UnlockSyncsAndReloadsPricesOnlyWhenTheFiatChangedAndHandsThePhraseOver)
 {
     addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
     state->updateCurrentWalletStruct([](WalletStruct &w) { w.setCloudSynchronized(std::nullopt); });
@@ -122,8 +143,7 @@ TEST_F(WalletsTest, UnlockSyncsAndReloadsPricesOnlyWhenTheFiatChangedAndHandsThe
         harness.reset();
         mount(1280, 800);
         UnlockRun run;
-        openUnlock(state.get(), &run, true);
-        ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
+        openSheet(run, QStringLiteral("unlockPasswordFieldInput"), true);
         retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
         QTest::keyClick(ui().window(), Qt::Key_Return); // the send key unlocks too
         ASSERT_TRUE(settleUntil([&] { return run.finished; }));
@@ -134,18 +154,15 @@ TEST_F(WalletsTest, UnlockSyncsAndReloadsPricesOnlyWhenTheFiatChangedAndHandsThe
     }
 }
 
-TEST_F(WalletsTest, AChainAddedBeforeTheRestartIsAddedWhileUnlocking)
+TEST_F(UnlockTest, AChainAddedBeforeTheRestartIsAddedWhileUnlocking)
 {
     addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
     chains.append(fixtureChain("thor", Chains::Rune));
     restart();
     mount(390);
     UnlockRun run;
-    openUnlock(state.get(), &run);
-    ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
-    retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
-    ui().advance(250);
-    ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+    openSheet(run);
+    unlockWith(kPasswordA);
     ASSERT_TRUE(ui().waitFor(QStringLiteral("derivateTitle")));
     EXPECT_EQ(text(QStringLiteral("derivateTitle")), QStringLiteral("Updating your wallet"));
     ASSERT_TRUE(settleUntil([&] { return run.finished; }));
@@ -154,7 +171,7 @@ TEST_F(WalletsTest, AChainAddedBeforeTheRestartIsAddedWhileUnlocking)
     EXPECT_EQ(runTask(pelko::getWallets(state.get())).constFirst()->accounts().size(), 4);
 }
 
-TEST_F(WalletsTest, AFailingUpdateBuildStillUnlocksWithTheExistingAccounts)
+TEST_F(UnlockTest, AFailingUpdateBuildStillUnlocksWithTheExistingAccounts)
 {
     addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
     const QString storedBefore = store.entries.value(QStringLiteral("wallet"));
@@ -162,11 +179,8 @@ TEST_F(WalletsTest, AFailingUpdateBuildStillUnlocksWithTheExistingAccounts)
     restart();
     mount(390);
     UnlockRun run;
-    openUnlock(state.get(), &run);
-    ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
-    retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
-    ui().advance(250);
-    ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+    openSheet(run);
+    unlockWith(kPasswordA);
     EXPECT_EQ(takeInfoDialog(), DerivateModel::kUpdateFailed);
     ASSERT_TRUE(settleUntil([&] { return run.finished; }));
     EXPECT_TRUE(run.unlocked);
@@ -175,7 +189,7 @@ TEST_F(WalletsTest, AFailingUpdateBuildStillUnlocksWithTheExistingAccounts)
     EXPECT_EQ(store.entries.value(QStringLiteral("wallet")), storedBefore);
 }
 
-TEST_F(WalletsTest, BiometricUnlockWritesTheMissingCopyAndReadsItNextTime)
+TEST_F(UnlockTest, BiometricUnlockWritesTheMissingCopyAndReadsItNextTime)
 {
     // Wallet 2 of three; biometrics on with flags [true] only.
     addWallet(QStringLiteral("One"), kPasswordA, kPhraseA);
@@ -188,11 +202,8 @@ TEST_F(WalletsTest, BiometricUnlockWritesTheMissingCopyAndReadsItNextTime)
     ASSERT_EQ(state->currentWalletIndex(), 2);
     mount(390);
     UnlockRun first;
-    openUnlock(state.get(), &first);
-    ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
-    retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordC);
-    ui().advance(250);
-    ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+    openSheet(first);
+    unlockWith(kPasswordC);
     ASSERT_TRUE(settleUntil([&] { return first.finished; }));
     EXPECT_EQ(state->walletsBiometricStatus(), (QList<bool>{true, false, true}));
 
@@ -206,14 +217,11 @@ TEST_F(WalletsTest, BiometricUnlockWritesTheMissingCopyAndReadsItNextTime)
     EXPECT_EQ(second.phrase, kPhraseC);
 }
 
-TEST_F(WalletsTest, ClosingTheSheetUnlocksNothingAndAnIdleDelayRelocks)
+TEST_F(UnlockTest, ClosingTheSheetUnlocksNothingAndAnIdleDelayRelocks)
 {
-    addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
-    restart();
-    mount(390);
+    restartedWithMain();
     UnlockRun run;
-    openUnlock(state.get(), &run);
-    ASSERT_TRUE(settleFor(QStringLiteral("unlockClose")));
+    openSheet(run, QStringLiteral("unlockClose"));
     retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
     ui().click(QStringLiteral("unlockClose"));
     ASSERT_TRUE(settleUntil([&] { return run.finished; }));
@@ -223,8 +231,7 @@ TEST_F(WalletsTest, ClosingTheSheetUnlocksNothingAndAnIdleDelayRelocks)
 
     // Unlocked, then left alone for the idle time: locked again.
     UnlockRun again;
-    openUnlock(state.get(), &again);
-    ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
+    openSheet(again);
     retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
     QTest::keyClick(ui().window(), Qt::Key_Return);
     ASSERT_TRUE(settleUntil([&] { return again.finished; }));

@@ -2,6 +2,7 @@
 // The wallet screens through the real application over a memory secure store, fixture chains
 // (derived offline) and counting price, sync and balance hooks.
 
+#include "fixture_store.h"
 #include "ui_harness.h"
 
 #include "app_state.h"
@@ -29,21 +30,6 @@
 
 #include <memory>
 
-// A store whose writes of chosen keys fail (a count per key).
-class FailingStore : public pelko::platform::MemorySecureStore
-{
-public:
-    QMap<QString, int> failWrites;
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        if (failWrites.value(key) > 0) {
-            --failWrites[key];
-            throw pelko::platform::SecureStoreError(QStringLiteral("write of \"%1\" failed").arg(key));
-        }
-        co_await MemorySecureStore::write(key, value);
-    }
-};
-
 // Runs a task to its end in the event loop (QCoro::waitFor stalls here on a second store write).
 template<typename T>
 T runTask(QCoro::Task<T> task)
@@ -70,14 +56,6 @@ T runTask(QCoro::Task<T> task)
         std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
-}
-
-inline ChainDataStructPtr fixtureChain(const char *factory, Chains id)
-{
-    auto c = std::make_shared<ChainDataStruct>();
-    c->setFactoryName(QString::fromLatin1(factory));
-    c->setId(id);
-    return c;
 }
 
 inline const QString kPhraseA = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
@@ -172,8 +150,10 @@ protected:
 
     UiHarness &ui()
     {
-        if (!harness)
+        if (!harness) {
             harness = std::make_unique<UiHarness>();
+            harness->settleStepMs = 50;
+        }
         return *harness;
     }
     void mount(int width, int height = 844)
@@ -183,50 +163,18 @@ protected:
         WalletScreensServices::current().windowWidth = [this] { return ui().window()->width(); };
     }
 
-    QString text(const QString &objectName)
-    {
-        QQuickItem *item = ui().find(objectName);
-        return item ? item->property("text").toString() : QString();
-    }
+    // The fixture's words for the harness's helpers, which the wallet tests use throughout.
+    QString text(const QString &objectName) { return ui().text(objectName); }
     void retype(const QString &objectName, const QString &value)
     {
-        QQuickItem *item = ui().find(objectName);
-        ASSERT_NE(item, nullptr) << objectName.toStdString();
-        item->forceActiveFocus();
-        QTest::keyClick(ui().window(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(ui().window(), Qt::Key_Backspace);
-        for (QChar c : value)
-            QTest::keyClick(ui().window(), c.toLatin1());
-        ui().processEvents(10);
+        ASSERT_TRUE(ui().type(objectName, value)) << objectName.toStdString();
     }
-    // Moves the pointer onto the item first, as a user does (hover handlers see it arrive).
-    bool pointAndClick(const QString &objectName)
-    {
-        QQuickItem *item = ui().find(objectName);
-        if (!item)
-            return false;
-        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        QTest::mouseMove(ui().window(), centre);
-        ui().processEvents(20);
-        QTest::mouseClick(ui().window(), Qt::LeftButton, Qt::NoModifier, centre);
-        ui().processEvents(20);
-        return true;
-    }
-    bool buttonEnabled(const QString &objectName)
-    {
-        QQuickItem *item = ui().find(objectName);
-        return item && item->property("actionEnabled").toBool();
-    }
-    // Moves the manual clock while real work (derivation, scrypt on workers) goes on.
-    bool settleUntil(const std::function<bool()> &pred, int ms = 30000)
-    {
-        return ui().waitUntil([&] {
-            ui().advance(50);
-            return pred();
-        }, ms);
-    }
-    bool settleFor(const QString &objectName) { return settleUntil([&] { return ui().find(objectName) != nullptr; }); }
-    bool settleGone(const QString &objectName) { return settleUntil([&] { return ui().find(objectName) == nullptr; }); }
+    bool pointAndClick(const QString &objectName) { return ui().pointAndClick(objectName); }
+    bool buttonEnabled(const QString &objectName) { return ui().actionEnabled(objectName); }
+    // The clock moves 50 ms a turn while real work (derivation, scrypt on workers) goes on.
+    bool settleUntil(const std::function<bool()> &pred, int ms = 30000) { return ui().settleUntil(pred, ms); }
+    bool settleFor(const QString &objectName) { return ui().settleFor(objectName); }
+    bool settleGone(const QString &objectName) { return ui().settleGone(objectName); }
     // Types into a confirmation or unlock field and presses its button once enabled.
     void confirmWith(const QString &password)
     {
@@ -270,21 +218,7 @@ protected:
     }
 
     // With PELKO_WALLETS_SHOTS set to a folder: pictures of the window in both themes at its size.
-    void shot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("PELKO_WALLETS_SHOTS");
-        if (dir.isEmpty())
-            return;
-        const QSize size = ui().window()->size();
-        for (const auto mode : {CorvaneTheme::Light, CorvaneTheme::Dark}) {
-            CorvaneTheme::instance()->setThemeMode(mode);
-            ui().processEvents(250);
-            ui().grab(QStringLiteral("%1/%2-%3x%4-%5.png").arg(dir, name).arg(size.width()).arg(size.height())
-                          .arg(mode == CorvaneTheme::Dark ? QStringLiteral("dark") : QStringLiteral("light")));
-        }
-        CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
-        ui().processEvents(100);
-    }
+    void shot(const QString &name) { ui().shots("PELKO_WALLETS_SHOTS", name, 250); }
 
     FailingStore store;
     std::unique_ptr<CVAppState> state;
