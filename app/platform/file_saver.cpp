@@ -22,7 +22,7 @@ void writeSavedFile(const QString &path, const QByteArray &bytes)
         throw std::runtime_error("The file could not be written");
 }
 
-QCoro::Task<> DialogFileSaver::save(QString name, QString extension, QString mimeType, QByteArray bytes)
+QCoro::Task<SaveResult> DialogFileSaver::save(QString name, QString extension, QString mimeType, QByteArray bytes)
 {
     Q_UNUSED(mimeType);
     if (!m_engine)
@@ -41,10 +41,11 @@ QCoro::Task<> DialogFileSaver::save(QString name, QString extension, QString mim
 
     const std::optional<QString> path = co_await runFileDialog(dialog.get());
     if (!path)
-        co_return;
+        co_return SaveResult::Cancelled;
     if (path->isEmpty())
         throw std::runtime_error("No file was chosen");
     writeSavedFile(*path, bytes);
+    co_return SaveResult::Saved;
 }
 
 } // namespace pelko::platform

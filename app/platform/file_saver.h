@@ -10,13 +10,16 @@ class QQmlEngine;
 
 namespace pelko::platform {
 
-// The platform's save-file dialog. save() completes when the dialog closed (saved or cancelled);
-// a failure to write throws std::runtime_error.
+// What a save dialog came to: the file written, or the dialog dismissed with nothing written.
+enum class SaveResult { Saved, Cancelled };
+
+// The platform's save-file dialog. save() completes when the dialog closed; a failure to write
+// throws std::runtime_error.
 class FileSaver
 {
 public:
     virtual ~FileSaver() = default;
-    virtual QCoro::Task<> save(QString name, QString extension, QString mimeType, QByteArray bytes) = 0;
+    virtual QCoro::Task<SaveResult> save(QString name, QString extension, QString mimeType, QByteArray bytes) = 0;
 };
 
 // The Qt Quick save dialog; the file is written whole, owner-only, replacing the chosen one only
@@ -25,7 +28,7 @@ class DialogFileSaver : public FileSaver
 {
 public:
     explicit DialogFileSaver(QQmlEngine *engine) : m_engine(engine) {}
-    QCoro::Task<> save(QString name, QString extension, QString mimeType, QByteArray bytes) override;
+    QCoro::Task<SaveResult> save(QString name, QString extension, QString mimeType, QByteArray bytes) override;
 
 private:
     QQmlEngine *m_engine;

@@ -235,12 +235,21 @@ void WrapWithModel::trackChild(QQuickItem *child)
 
 void WrapWithModel::layoutChild()
 {
-    if (!m_child)
+    // Not while the QML around is still being created: sizing the child removes its own size
+    // bindings, and doing that while the engine is still installing them frees a binding it then
+    // reads. The first layout happens once creation is complete.
+    if (!m_child || !isComponentComplete())
         return;
     if (width() > 0)
         m_child->setWidth(width());
     if (height() > 0)
         m_child->setHeight(height());
+}
+
+void WrapWithModel::componentComplete()
+{
+    QQuickItem::componentComplete();
+    layoutChild();
 }
 
 void WrapWithModel::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

@@ -20,12 +20,21 @@ Item {
             required property bool leaving
             required property bool dismissible
             required property bool covered
+            required property bool dimmed
+            // Pointer handlers below a dialog or sheet would otherwise still see its taps.
+            required property bool blocked
             readonly property int cvEntryId: entryId
+            // A sheet whose content declares `sheetDraggable: true` follows a downward drag and
+            // closes when let go past a third of its height or flung down.
+            readonly property bool draggable: kind === CVRouter.Sheet && dismissible && overlayLoader.item !== null
+                                              && overlayLoader.item.sheetDraggable === true
+            property real dragOffset: 0
+            Behavior on dragOffset { enabled: !sheetDrag.pressed; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
             objectName: "entry_" + (routeName.length > 0 ? routeName : (kind === CVRouter.Dialog ? "dialog" : "sheet"))
             width: root.width
             height: root.height
             visible: !covered
-            enabled: !leaving
+            enabled: !leaving && !blocked
             opacity: leaving ? 0 : 1
             Behavior on opacity { NumberAnimation { duration: CVRouter.kLeaveMs === undefined ? 300 : 300 } }
 
@@ -57,7 +66,7 @@ Item {
                 id: barrier
                 anchors.fill: parent
                 visible: entry.kind === CVRouter.Dialog || entry.kind === CVRouter.Sheet
-                color: "#8A000000"
+                color: entry.dimmed ? "#8A000000" : "transparent"
                 MouseArea {
                     anchors.fill: parent
                     onClicked: CVRouter.dismiss(entry.entryId)
@@ -68,14 +77,51 @@ Item {
                 objectName: "overlayLoader"
                 active: entry.kind === CVRouter.Dialog || entry.kind === CVRouter.Sheet
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: entry.kind === CVRouter.Dialog ? (parent.height - height) / 2 : parent.height - height
+                y: entry.kind === CVRouter.Dialog ? (parent.height - height) / 2 : parent.height - height + entry.dragOffset
                 // A sheet spans the window. A dialog sizes itself from the window: the loader must
                 // not be given a width, as it would write it back into the dialog and cut the
                 // dialog's own binding, leaving it at its opening width after a resize.
                 width: entry.kind === CVRouter.Sheet ? parent.width : undefined
                 Component.onCompleted: if (active) setSource(entry.source, entry.properties)
-                // Taps on the content do not reach the barrier.
-                MouseArea { anchors.fill: parent; z: -1 }
+                // Taps on the content do not reach the barrier; on a draggable sheet, a press on
+                // the sheet outside its controls starts a drag. Positions are taken in the entry,
+                // which stays still while the sheet moves.
+                MouseArea {
+                    id: sheetDrag
+                    objectName: "sheetDragArea"
+                    anchors.fill: parent
+                    z: -1
+                    property real pressY: 0
+                    property real lastY: 0
+                    property real lastTime: 0
+                    property real speed: 0
+                    function entryY(mouse) { return mapToItem(entry, mouse.x, mouse.y).y; }
+                    onPressed: mouse => {
+                        pressY = lastY = entryY(mouse);
+                        lastTime = Date.now();
+                        speed = 0;
+                    }
+                    onPositionChanged: mouse => {
+                        if (!entry.draggable)
+                            return;
+                        const y = entryY(mouse);
+                        const now = Date.now();
+                        if (now > lastTime)
+                            speed = (y - lastY) * 1000 / (now - lastTime);
+                        lastY = y;
+                        lastTime = now;
+                        entry.dragOffset = Math.max(0, y - pressY);
+                    }
+                    onReleased: {
+                        // A pointer that rested before letting go is no fling.
+                        const flung = speed > 700 && Date.now() - lastTime < 100;
+                        if (entry.draggable && (entry.dragOffset > overlayLoader.height / 3 || flung))
+                            CVRouter.dismiss(entry.entryId);
+                        else
+                            entry.dragOffset = 0;
+                    }
+                    onCanceled: entry.dragOffset = 0
+                }
             }
         }
     }

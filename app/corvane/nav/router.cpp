@@ -295,7 +295,7 @@ void CVRouter::removeEntryNow(int id)
 void CVRouter::notifyCovered()
 {
     if (!m_entries.isEmpty())
-        emit dataChanged(index(0), index(int(m_entries.size()) - 1), {CoveredRole});
+        emit dataChanged(index(0), index(int(m_entries.size()) - 1), {CoveredRole, BlockedRole});
 }
 
 void CVRouter::go(const QString &address)
@@ -388,13 +388,14 @@ void CVRouter::safePop()
         go(QStringLiteral("/"));
 }
 
-CVPending *CVRouter::showDialog(const QUrl &source, const QVariantMap &properties, bool dismissible)
+CVPending *CVRouter::showDialog(const QUrl &source, const QVariantMap &properties, bool dismissible, bool dimmed)
 {
     Entry e;
     e.kind = Dialog;
     e.source = source;
     e.properties = properties;
     e.dismissible = dismissible;
+    e.dimmed = dimmed;
     e.pending = new CVPending(this);
     CVPending *p = e.pending;
     appendEntry(e);
@@ -558,6 +559,13 @@ QVariant CVRouter::data(const QModelIndex &index, int role) const
     }
     case LeavingRole: return e.leaving;
     case DismissibleRole: return e.dismissible;
+    case DimmedRole: return e.dimmed;
+    case BlockedRole: {
+        for (int i = index.row() + 1; i < m_entries.size(); ++i)
+            if (!m_entries[i].leaving)
+                return true;
+        return false;
+    }
     case CoveredRole: {
         // A page is hidden under a later opaque page that stays.
         for (int i = index.row() + 1; i < m_entries.size(); ++i)
@@ -575,5 +583,6 @@ QHash<int, QByteArray> CVRouter::roleNames() const
             {RouteNameRole, "routeName"}, {AddressRole, "address"},
             {SourceRole, "source"},     {PropertiesRole, "properties"},
             {LeavingRole, "leaving"},   {DismissibleRole, "dismissible"},
-            {CoveredRole, "covered"}};
+            {CoveredRole, "covered"},   {DimmedRole, "dimmed"},
+            {BlockedRole, "blocked"}};
 }

@@ -150,6 +150,9 @@ public:
         LeavingRole,
         DismissibleRole,
         CoveredRole,
+        DimmedRole,
+        // Another entry that stays is above this one: it takes no input (the top one is modal).
+        BlockedRole,
     };
 
     static CVRouter *instance();
@@ -172,8 +175,10 @@ public:
     Q_INVOKABLE bool canPop() const;
     // Closes the top dialog or sheet, else the top page; goes to "/" when only the root is left.
     Q_INVOKABLE void safePop();
-    // Opens `source` (a QML file) as a dialog or sheet over everything.
-    CVPending *showDialog(const QUrl &source, const QVariantMap &properties = {}, bool dismissible = true);
+    // Opens `source` (a QML file) as a dialog or sheet over everything. An undimmed dialog's
+    // barrier is clear (anchored pop-ups that keep the screen behind them as it is).
+    CVPending *showDialog(const QUrl &source, const QVariantMap &properties = {}, bool dismissible = true,
+                          bool dimmed = true);
     CVPending *showSheet(const QUrl &source, const QVariantMap &properties = {}, bool dismissible = true);
     // Closes the entry that shows `item` with `result` (dialogs answer this way).
     Q_INVOKABLE void closeFor(QQuickItem *item, const QVariant &result = QVariant());
@@ -220,6 +225,7 @@ private:
         QPointer<CVPending> pending;
         bool leaving = false;
         bool dismissible = true;
+        bool dimmed = true;
     };
     int appendEntry(Entry e);
     Entry makePage(const CVRoute &route, const RouteParams &params);

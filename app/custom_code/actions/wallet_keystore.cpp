@@ -228,21 +228,22 @@ QCoro::Task<bool> isKeystoreValid(CVUploadedFile file)
     co_return keystoreFileLooksValid(file.bytes());
 }
 
-QCoro::Task<bool> downloadKeystore(CVAppState *state, platform::FileSaver *saver, QString password)
+QCoro::Task<KeystoreExport> downloadKeystore(CVAppState *state, platform::FileSaver *saver, QString password)
 {
     const WalletStructPtr wallet = state->currentWallet();
     const bool verified = co_await verifyPassword(state, password, state->currentWalletIndex());
     wipeText(password);
     if (!verified)
-        co_return false;
+        co_return KeystoreExport::Failed;
     try {
-        co_await saver->save(QStringLiteral("keystore"), QStringLiteral("json"), QStringLiteral("application/json"),
-                             wallet->keystore().toLatin1());
+        const platform::SaveResult result = co_await saver->save(
+            QStringLiteral("keystore"), QStringLiteral("json"), QStringLiteral("application/json"),
+            wallet->keystore().toLatin1());
+        co_return result == platform::SaveResult::Saved ? KeystoreExport::Saved : KeystoreExport::Cancelled;
     } catch (const std::exception &e) {
         qDebug().noquote() << "Saving the keystore failed:" << e.what();
-        co_return false;
     }
-    co_return true;
+    co_return KeystoreExport::Failed;
 }
 
 } // namespace pelko::services

@@ -54,9 +54,13 @@ QCoro::Task<std::optional<QString>> decodeKeystore(QString password, CVUploadedF
 QCoro::Task<bool> isKeystoreValid(CVUploadedFile file);
 bool keystoreFileLooksValid(const QByteArray &bytes);
 
+// How a keystore export ended. A dismissed save dialog is its own outcome: nothing was written,
+// so it is neither a success nor a failure to report.
+enum class KeystoreExport { Saved, Cancelled, Failed };
+
 // Verifies the password against the current wallet's record, then offers the keystore text as
-// "keystore.json". False for a wrong password (nothing saved) or when saving failed;
+// "keystore.json". Failed for a wrong password (nothing saved) or when saving failed;
 // password-record failures reach the caller.
-QCoro::Task<bool> downloadKeystore(CVAppState *state, platform::FileSaver *saver, QString password);
+QCoro::Task<KeystoreExport> downloadKeystore(CVAppState *state, platform::FileSaver *saver, QString password);
 
 } // namespace pelko::services

@@ -99,6 +99,8 @@ CorvaneView {
             spacing: 6
             Column {
                 visible: root.hasAccount
+                // A common width keeps the change texts of the rows in one column.
+                width: Math.max(implicitWidth, 76)
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
                 CVText {

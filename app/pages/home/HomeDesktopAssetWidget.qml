@@ -20,7 +20,10 @@ CorvaneView {
     readonly property HomeDesktopAssetModel row: model
     readonly property int rev: pageRevision + (row ? row.revision : 0)
     readonly property bool hasAccount: account !== undefined && account !== null
-    readonly property real unit: width / (columns[0] + (unlocked ? columns[1] : 0) + columns[2] + columns[3] + columns[4] + columns[5])
+    // The width the columns share. The page binds it to the table's width: the row's own width is
+    // set from C++ by its model wrapper, and a binding on it missed a resize during start-up.
+    property real tableWidth: width
+    readonly property real unit: tableWidth / (columns[0] + (unlocked ? columns[1] : 0) + columns[2] + columns[3] + columns[4] + columns[5])
     implicitWidth: 1000
     implicitHeight: 64
     onFirstFrame: if (row) row.loadChart(chain)
@@ -72,6 +75,7 @@ CorvaneView {
                 fit: "cover"
             }
             Column {
+                id: names
                 anchors.left: logo.right
                 anchors.leftMargin: 12
                 anchors.right: parent.right
@@ -80,6 +84,7 @@ CorvaneView {
                 Row {
                     spacing: 4
                     CVIcon {
+                        id: star
                         objectName: "assetStar"
                         visible: root.row ? (root.rev, root.row.isFavorite(root.chain)) : false
                         anchors.verticalCenter: parent.verticalCenter
@@ -91,10 +96,14 @@ CorvaneView {
                         objectName: "assetName"
                         text: root.row ? (root.rev, root.row.nameText(root.chain)) : ""
                         style: CorvaneTheme.titleSmall
+                        // A long name ends in "…" in a narrow window instead of running into the next column.
+                        width: Math.min(implicitWidth, names.width - (star.visible ? star.width + 4 : 0) - 8)
                         elide: Text.ElideRight
                     }
                 }
                 CVText {
+                    width: Math.min(implicitWidth, names.width - 8)
+                    elide: Text.ElideRight
                     text: root.row ? (root.rev, root.row.abbreviationText(root.chain)) : ""
                     style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
                 }
@@ -102,6 +111,7 @@ CorvaneView {
         }
         // Holding
         Item {
+            id: holding
             visible: root.unlocked
             width: root.unlocked ? root.unit * root.columns[1] - 24 / 6 : 0
             height: parent.height
@@ -110,14 +120,24 @@ CorvaneView {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
                 Column {
+                    // The refresh icons of all rows line up; a long amount pushes its icon on, up to
+                    // the column's end, where the texts end in "…".
+                    width: Math.min(Math.max(value.implicitWidth, amount.implicitWidth, holding.width - refresh.width - 48),
+                                    Math.max(0, holding.width - refresh.width - 16))
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     CVText {
+                        id: value
+                        width: Math.min(implicitWidth, parent.width)
+                        elide: Text.ElideRight
                         objectName: "assetValue"
                         text: root.row && root.hasAccount ? (root.rev, root.row.valueText(root.chain, root.account, root.hideBalance)) : ""
                         style: CorvaneTheme.titleSmall
                     }
                     CVText {
+                        id: amount
+                        width: Math.min(implicitWidth, parent.width)
+                        elide: Text.ElideRight
                         objectName: "assetAmount"
                         text: root.row && root.hasAccount ? (root.rev, root.row.amountText(root.chain, root.account, root.hideBalance)) : ""
                         style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })

@@ -14,6 +14,8 @@ CVPage {
     readonly property bool walletsExist: home ? (rev, home.hasWallets) : false
     onFirstFrame: { home.start(); home.refresh(); }
 
+    HomeBackRefusal { page: page }
+
     WrapWithModel {
         id: sideMenu
         height: page.height
@@ -208,6 +210,7 @@ CVPage {
                         HomeDesktopAssetWidget {
                             objectName: "homeRow_" + wrap.rowKey
                             width: content.width
+                            tableWidth: content.width
                             chain: wrap.chain
                             account: wrap.account
                             hideBalance: page.home ? (page.rev, page.home.hideBalance) : false

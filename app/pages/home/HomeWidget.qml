@@ -12,6 +12,8 @@ CVPage {
     readonly property int rev: home ? home.revision : 0
     onFirstFrame: { home.start(); home.refresh(); }
 
+    HomeBackRefusal { page: page }
+
     // Pulling the list down past this distance refreshes everything.
     readonly property real pullDistance: 70
     property bool pullRefreshing: false
@@ -19,7 +21,7 @@ CVPage {
     Flickable {
         id: flick
         objectName: "homeScroll"
-        y: 4
+        y: page.home ? (page.rev, page.home.pageTopMargin) : 0
         width: page.width
         height: page.height - y - bottomNav.height
         contentHeight: content.height + 24

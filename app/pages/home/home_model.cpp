@@ -26,6 +26,24 @@ double balanceOn(Chains id)
     const auto account = getAccountFromCurrentWallet(id, appState()->currentWallet());
     return account ? account->balance() : 0;
 }
+
+// Send starts at the wallet's default output asset; unlocked, only when it is funded (an unfunded
+// default, or one without an account, leaves the choice to the list).
+ChainDataStructPtr preselectedSendAsset()
+{
+    const CVAppState &state = *appState();
+    const auto settings = state.currentWallet()->settings();
+    if (!settings->hasDefaultOutputCrypto())
+        return nullptr;
+    const Chains out = settings->defaultOutputCrypto();
+    return !state.isUnlocked() || balanceOn(out) > 0 ? offered(out) : nullptr;
+}
+
+ChainDataStructPtr preselectedReceiveAsset()
+{
+    const auto settings = appState()->currentWallet()->settings();
+    return settings->hasDefaultInputCrypto() ? offered(settings->defaultInputCrypto()) : nullptr;
+}
 } // namespace
 
 // --- shared
@@ -48,6 +66,7 @@ bool HomePageModel::hideBalance() const { return appState()->hideBalance(); }
 bool HomePageModel::isUpdatingBalances() const { return appState()->isUpdatingBalances(); }
 QString HomePageModel::totalText() const { return home::totalText(*appState(), m_desktop); }
 QString HomePageModel::fiatCode() const { return home::fiatCode(*appState()); }
+int HomePageModel::pageTopMargin() const { return appState()->pageTopMargin(); }
 
 QString HomePageModel::sortLabel() const
 {
@@ -91,15 +110,12 @@ QCoro::QmlTask HomePageModel::start()
 
 QCoro::Task<> HomePageModel::startTask()
 {
-    QPointer<HomePageModel> self(this);
     CVAppState *state = appState();
     // The desktop shows its updating state from the first frame; the phone starts idle.
     state->setIsUpdatingBalances(m_desktop);
     state->setAssetSortKey(QString());
     rebuild();
-    co_await guardedUpdateAllBalances();
-    if (self && !self->isDisposed())
-        self->rebuild();
+    co_await updateAllThenRebuild();
 }
 
 QCoro::Task<> HomePageModel::guardedUpdateAllBalances()
@@ -112,6 +128,14 @@ QCoro::Task<> HomePageModel::guardedUpdateAllBalances()
         if (state && state->isUpdatingBalances())
             state->update([&] { state->setIsUpdatingBalances(false); });
     }
+}
+
+QCoro::Task<> HomePageModel::updateAllThenRebuild()
+{
+    QPointer<HomePageModel> self(this);
+    co_await guardedUpdateAllBalances();
+    if (self && !self->isDisposed())
+        self->rebuild();
 }
 
 void HomePageModel::toggleHideBalance()
@@ -129,16 +153,69 @@ QCoro::Task<> HomePageModel::refreshAllTask()
 {
     if (appState()->isUpdatingBalances())
         co_return;
-    QPointer<HomePageModel> self(this);
-    co_await guardedUpdateAllBalances();
-    if (self && !self->isDisposed())
-        self->rebuild();
+    co_await updateAllThenRebuild();
 }
 
 void HomePageModel::toggleHideZeroValues()
 {
     m_hideZeroValues = !m_hideZeroValues;
     rebuild();
+}
+
+QCoro::QmlTask HomePageModel::send()
+{
+    return sendTask();
+}
+
+QCoro::Task<> HomePageModel::sendTask()
+{
+    if (hasWallets())
+        co_await openSend(preselectedSendAsset());
+}
+
+QCoro::QmlTask HomePageModel::receive()
+{
+    return receiveTask();
+}
+
+QCoro::Task<> HomePageModel::receiveTask()
+{
+    if (hasWallets())
+        co_await openReceive(preselectedReceiveAsset());
+}
+
+QCoro::QmlTask HomePageModel::scan()
+{
+    return scanTask();
+}
+
+QCoro::Task<> HomePageModel::scanTask()
+{
+    if (!hasWallets())
+        co_return;
+    QPointer<HomePageModel> self(this);
+    co_await HomeServices::current().runScanQr();
+    if (!self)
+        co_return;
+    safeSetState();
+    co_await handleScan(appState()->scannedQr());
+}
+
+QCoro::Task<bool> HomePageModel::validateScannedAddress(QString address, ChainDataStructPtr chain)
+{
+    QPointer<HomePageModel> self(this);
+    const bool valid = chain && co_await HomeServices::current().runValidateAddress(address, chain);
+    if (self)
+        self->m_isQrAddressValid = valid;
+    co_return valid;
+}
+
+QCoro::Task<> HomePageModel::offerSwapToSend(QString address, Chains wanted, double amount)
+{
+    QPointer<HomePageModel> self(this);
+    co_await HomeServices::current().runTrySwapToSend(address, wanted, amount);
+    if (self)
+        self->safeSetState();
 }
 
 void HomePageModel::showErrorToast(const QString &title, const QString &text)
@@ -180,56 +257,28 @@ QCoro::Task<ChainDataStructPtr> HomeModel::pickCoin(const QString &title, QList<
     co_return result ? cvhandle::chain(*result) : nullptr;
 }
 
-QCoro::QmlTask HomeModel::send()
+QCoro::Task<> HomeModel::openSend(ChainDataStructPtr chain)
 {
-    return sendTask();
+    co_await openPageFor(chain, QStringLiteral("Send"), appState()->isUnlocked(), QStringLiteral("EnterTokenAmount"));
 }
 
-QCoro::Task<> HomeModel::sendTask()
+QCoro::Task<> HomeModel::openReceive(ChainDataStructPtr chain)
+{
+    co_await openPageFor(chain, QStringLiteral("Receive"), false, QStringLiteral("ShareAddress"));
+}
+
+QCoro::Task<> HomeModel::openPageFor(ChainDataStructPtr chain, QString title, bool fundedOnly, QString route)
 {
     CVAppState *state = appState();
-    if (state->wallets().isEmpty())
-        co_return;
     QPointer<HomeModel> self(this);
-    const auto settings = state->currentWallet()->settings();
-    ChainDataStructPtr chain;
-    if (settings->hasDefaultOutputCrypto()) {
-        const Chains out = settings->defaultOutputCrypto();
-        // Unlocked, an unfunded default asset (or no account on it) goes to the picker.
-        if (!state->isUnlocked() || balanceOn(out) > 0)
-            chain = offered(out);
-    }
     if (!chain) {
-        chain = co_await pickCoin(QStringLiteral("Send"), home::offeredChains(*state, state->isUnlocked()));
+        chain = co_await pickCoin(title, home::offeredChains(*state, fundedOnly));
         if (!chain || !self)
             co_return;
     }
     state->setSelectedChain(chain);
     safeSetState();
-    CVRouter::instance()->pushNamed(QStringLiteral("EnterTokenAmount"));
-}
-
-QCoro::QmlTask HomeModel::receive()
-{
-    return receiveTask();
-}
-
-QCoro::Task<> HomeModel::receiveTask()
-{
-    CVAppState *state = appState();
-    if (state->wallets().isEmpty())
-        co_return;
-    QPointer<HomeModel> self(this);
-    const auto settings = state->currentWallet()->settings();
-    ChainDataStructPtr chain = settings->hasDefaultInputCrypto() ? offered(settings->defaultInputCrypto()) : nullptr;
-    if (!chain) {
-        chain = co_await pickCoin(QStringLiteral("Receive"), home::offeredChains(*state, false));
-        if (!chain || !self)
-            co_return;
-    }
-    state->setSelectedChain(chain);
-    safeSetState();
-    CVRouter::instance()->pushNamed(QStringLiteral("ShareAddress"));
+    CVRouter::instance()->pushNamed(route);
 }
 
 void HomeModel::swap()
@@ -237,22 +286,10 @@ void HomeModel::swap()
     CVRouter::instance()->pushNamed(QStringLiteral("Swap"));
 }
 
-QCoro::QmlTask HomeModel::scan()
-{
-    return scanTask();
-}
-
-QCoro::Task<> HomeModel::scanTask()
+QCoro::Task<> HomeModel::handleScan(QrStructPtr qr)
 {
     CVAppState *state = appState();
-    if (state->wallets().isEmpty())
-        co_return;
     QPointer<HomeModel> self(this);
-    co_await HomeServices::current().runScanQr();
-    if (!self)
-        co_return;
-    safeSetState();
-    const QrStructPtr qr = state->scannedQr();
     if (qr->address().isEmpty()) {
         showErrorToast(QStringLiteral("Error"), QStringLiteral("Couldn't process the scanned Qr."));
         co_return;
@@ -260,10 +297,9 @@ QCoro::Task<> HomeModel::scanTask()
     const QString address = qr->address();
     if (qr->chain()) {
         const ChainDataStructPtr chain = offered(*qr->chain());
-        const bool valid = chain && co_await HomeServices::current().runValidateAddress(address, chain);
+        const bool valid = co_await validateScannedAddress(address, chain);
         if (!self)
             co_return;
-        m_isQrAddressValid = valid;
         if (!valid) {
             showErrorToast(QStringLiteral("Qr code"), QStringLiteral("The address from the qr code isn't valid."));
             safeSetState();
@@ -273,9 +309,7 @@ QCoro::Task<> HomeModel::scanTask()
         safeSetState();
         if (qr->amount() > 0) {
             if (state->isUnlocked() && balanceOn(*qr->chain()) < qr->amount()) {
-                co_await HomeServices::current().runTrySwapToSend(address, *qr->chain(), qr->amount());
-                if (self)
-                    safeSetState();
+                co_await offerSwapToSend(address, *qr->chain(), qr->amount());
                 co_return;
             }
             RouteParams params;
@@ -322,9 +356,7 @@ QCoro::Task<> HomeModel::connectOrUnlockTask()
     co_await HomeServices::current().runOpenUnlockSheet();
     if (!self || !self->safeSetState([&] { self->rebuild(); }))
         co_return;
-    co_await guardedUpdateAllBalances();
-    if (self && !self->isDisposed())
-        self->rebuild();
+    co_await updateAllThenRebuild();
 }
 
 // --- desktop
@@ -346,42 +378,23 @@ void HomeDesktopModel::dispose()
     HomePageModel::dispose();
 }
 
-QCoro::QmlTask HomeDesktopModel::send()
+QCoro::Task<> HomeDesktopModel::openSend(ChainDataStructPtr chain)
 {
-    return sendTask();
+    co_await openSendDialog(chain, std::nullopt, QString(), QString());
 }
 
-QCoro::Task<> HomeDesktopModel::sendTask()
+QCoro::Task<> HomeDesktopModel::openSendDialog(ChainDataStructPtr chain, std::optional<double> amount, QString address,
+                                               QString memo)
 {
-    CVAppState *state = appState();
-    if (state->wallets().isEmpty())
-        co_return;
     QPointer<HomeDesktopModel> self(this);
-    const auto settings = state->currentWallet()->settings();
-    ChainDataStructPtr chain;
-    if (settings->hasDefaultOutputCrypto()) {
-        const Chains out = settings->defaultOutputCrypto();
-        if (!state->isUnlocked() || balanceOn(out) > 0)
-            chain = offered(out);
-    }
-    co_await HomeServices::current().runOpenSendDialog(chain, std::nullopt, QString(), QString(), false);
+    co_await HomeServices::current().runOpenSendDialog(chain, amount, address, memo, false);
     if (self)
         self->safeSetState();
 }
 
-QCoro::QmlTask HomeDesktopModel::receive()
+QCoro::Task<> HomeDesktopModel::openReceive(ChainDataStructPtr chain)
 {
-    return receiveTask();
-}
-
-QCoro::Task<> HomeDesktopModel::receiveTask()
-{
-    CVAppState *state = appState();
-    if (state->wallets().isEmpty())
-        co_return;
     QPointer<HomeDesktopModel> self(this);
-    const auto settings = state->currentWallet()->settings();
-    const ChainDataStructPtr chain = settings->hasDefaultInputCrypto() ? offered(settings->defaultInputCrypto()) : nullptr;
     co_await HomeServices::current().runOpenReceiveDialog(chain, false);
     if (self)
         self->safeSetState();
@@ -392,48 +405,33 @@ void HomeDesktopModel::swap()
     CVRouter::instance()->goNamed(QStringLiteral("SwapDesktop"));
 }
 
-QCoro::QmlTask HomeDesktopModel::scan()
-{
-    return scanTask();
-}
-
-QCoro::Task<> HomeDesktopModel::scanTask()
+QCoro::Task<> HomeDesktopModel::handleScan(QrStructPtr qr)
 {
     CVAppState *state = appState();
-    if (state->wallets().isEmpty())
-        co_return;
     QPointer<HomeDesktopModel> self(this);
-    co_await HomeServices::current().runScanQr();
-    if (!self)
-        co_return;
-    safeSetState();
-    const QrStructPtr qr = state->scannedQr();
     if (qr->address().isEmpty())
         co_return;
     const ChainDataStructPtr chain = qr->chain() ? offered(*qr->chain()) : nullptr;
     if (chain && qr->hasAmount() && state->isUnlocked() && balanceOn(*qr->chain()) < qr->amount()) {
-        const bool valid = co_await HomeServices::current().runValidateAddress(qr->address(), chain);
+        const bool valid = co_await validateScannedAddress(qr->address(), chain);
         if (!self)
             co_return;
-        m_isQrAddressValid = valid;
         if (valid) {
-            co_await HomeServices::current().runTrySwapToSend(qr->address(), *qr->chain(), qr->amount());
-        } else {
-            QVariantMap properties;
-            properties.insert(QStringLiteral("title"), QStringLiteral("Qr Address"));
-            properties.insert(QStringLiteral("message"), QStringLiteral("The address contained by the qr code isn't valid."));
-            CVPending *info = CVRouter::instance()->showDialog(
-                cvQmlUrl(QStringLiteral("corvane/components/InfoDialogWidget.qml")), properties);
-            co_await CVPending::wait(info);
+            co_await offerSwapToSend(qr->address(), *qr->chain(), qr->amount());
+            co_return;
         }
+        QVariantMap properties;
+        properties.insert(QStringLiteral("title"), QStringLiteral("Qr Address"));
+        properties.insert(QStringLiteral("message"), QStringLiteral("The address contained by the qr code isn't valid."));
+        CVPending *info = CVRouter::instance()->showDialog(
+            cvQmlUrl(QStringLiteral("corvane/components/InfoDialogWidget.qml")), properties);
+        co_await CVPending::wait(info);
         if (self)
             self->safeSetState();
         co_return;
     }
-    co_await HomeServices::current().runOpenSendDialog(
-        chain, qr->hasAmount() ? std::optional<double>(qr->amount()) : std::nullopt, qr->address(), qr->memo(), false);
-    if (self)
-        self->safeSetState();
+    co_await openSendDialog(chain, qr->hasAmount() ? std::optional<double>(qr->amount()) : std::nullopt,
+                            qr->address(), qr->memo());
 }
 
 void HomeDesktopModel::openRow(const QVariant &chain)

@@ -1,9 +1,10 @@
 #pragma once
 // The phone home (HomeModel) and the desktop home (HomeDesktopModel), over one base that holds what
 // both do: the start refresh, the total, the eye and refresh controls, the hide-zero switch, the
-// sort label and the listed assets.
+// sort label, the listed assets and the shared part of the Send, Receive and Scan roads.
 
 #include "backend/schema/structs/chain_data_struct.h"
+#include "backend/schema/structs/qr_struct.h"
 #include "corvane/components/button_models.h"
 #include "corvane/components/header_models.h"
 #include "corvane/components/nav_models.h"
@@ -34,6 +35,7 @@ class HomePageModel : public CorvaneModel
     Q_PROPERTY(QString fiatCode READ fiatCode NOTIFY changed)
     Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY changed)
     Q_PROPERTY(bool showDivider READ showDivider NOTIFY changed)
+    Q_PROPERTY(int pageTopMargin READ pageTopMargin NOTIFY changed)
     Q_PROPERTY(HomeAssetRows *rows READ rows CONSTANT)
     Q_PROPERTY(SearchBarModel *searchBarModel READ searchBarModel NOTIFY embeddedChanged)
     Q_PROPERTY(PinkBtnWTextModel *pinkBtnWTextModel1 READ pinkBtnWTextModel1 NOTIFY embeddedChanged)
@@ -55,6 +57,7 @@ public:
     QString fiatCode() const;
     QString sortLabel() const;
     bool showDivider() const { return m_showDivider; }
+    int pageTopMargin() const;
     HomeAssetRows *rows() const { return m_rows; }
     SearchBarModel *searchBarModel() const { return m_searchBarModel.data(); }
     PinkBtnWTextModel *pinkBtnWTextModel1() const { return m_buttons.value(0); }
@@ -74,8 +77,17 @@ public:
     // Recomputes the listed assets from the state, the search and the switch, then refreshes.
     Q_INVOKABLE void rebuild();
 
+    // The action buttons; Send, Receive and Scan do nothing without wallets.
+    Q_INVOKABLE QCoro::QmlTask send();
+    Q_INVOKABLE QCoro::QmlTask receive();
+    Q_INVOKABLE QCoro::QmlTask scan();
+    Q_INVOKABLE virtual void swap() = 0;
+
     QCoro::Task<> startTask();
     QCoro::Task<> refreshAllTask();
+    QCoro::Task<> sendTask();
+    QCoro::Task<> receiveTask();
+    QCoro::Task<> scanTask();
 
     void initState(QObject *context) override;
     void dispose() override;
@@ -84,8 +96,21 @@ signals:
     void embeddedChanged();
 
 protected:
+    // Each layout's road once the shared checks have run: Send with the preselected asset (none
+    // when there is no usable default), Receive with the wallet's default input asset (or none),
+    // and a scanned code with an address.
+    virtual QCoro::Task<> openSend(ChainDataStructPtr preselected) = 0;
+    virtual QCoro::Task<> openReceive(ChainDataStructPtr preselected) = 0;
+    virtual QCoro::Task<> handleScan(QrStructPtr code) = 0;
+
     // A full refresh that never leaves the busy flag set when it fails.
     QCoro::Task<> guardedUpdateAllBalances();
+    // The same, then the page built again while it still exists.
+    QCoro::Task<> updateAllThenRebuild();
+    // Checks a scanned address on its chain (none is invalid) and keeps the answer.
+    QCoro::Task<bool> validateScannedAddress(QString address, ChainDataStructPtr chain);
+    // The swap-to-send offer for a scanned amount above the balance, then a refresh.
+    QCoro::Task<> offerSwapToSend(QString address, Chains wanted, double amount);
     void showErrorToast(const QString &title, const QString &text);
     const bool m_desktop;
     std::optional<bool> m_isQrAddressValid;
@@ -112,24 +137,25 @@ public:
     TopUserModel *topUserModel() const { return m_topUserModel.data(); }
     BottomNavModel *bottomNavModel() const { return m_bottomNavModel.data(); }
 
-    Q_INVOKABLE QCoro::QmlTask send();
-    Q_INVOKABLE QCoro::QmlTask receive();
-    Q_INVOKABLE void swap();
-    Q_INVOKABLE QCoro::QmlTask scan();
+    void swap() override;
     // The pill of the balance card: the wallets sheet without wallets, else the unlock sheet.
     Q_INVOKABLE QCoro::QmlTask connectOrUnlock();
 
-    QCoro::Task<> sendTask();
-    QCoro::Task<> receiveTask();
-    QCoro::Task<> scanTask();
     QCoro::Task<> connectOrUnlockTask();
 
     void initState(QObject *context) override;
     void dispose() override;
 
+protected:
+    QCoro::Task<> openSend(ChainDataStructPtr preselected) override;
+    QCoro::Task<> openReceive(ChainDataStructPtr preselected) override;
+    QCoro::Task<> handleScan(QrStructPtr code) override;
+
 private:
     // The coin picker in a dialog; the chosen coin, or none when it was closed.
     QCoro::Task<ChainDataStructPtr> pickCoin(const QString &title, QList<ChainDataStructPtr> chains);
+    // The phone page `route` for `chain`, or for the coin picked from the offered (or funded) ones.
+    QCoro::Task<> openPageFor(ChainDataStructPtr chain, QString title, bool fundedOnly, QString route);
     QPointer<TopUserModel> m_topUserModel;
     QPointer<BottomNavModel> m_bottomNavModel;
 };
@@ -148,20 +174,20 @@ public:
     SideMenuModel *sideMenuModel() const { return m_sideMenuModel.data(); }
     CorvaneDynamicModels *homeDesktopAssetModels() const { return m_rowModels.data(); }
 
-    Q_INVOKABLE QCoro::QmlTask send();
-    Q_INVOKABLE QCoro::QmlTask receive();
-    Q_INVOKABLE void swap();
-    Q_INVOKABLE QCoro::QmlTask scan();
+    void swap() override;
     Q_INVOKABLE void openRow(const QVariant &chain);
-
-    QCoro::Task<> sendTask();
-    QCoro::Task<> receiveTask();
-    QCoro::Task<> scanTask();
 
     void initState(QObject *context) override;
     void dispose() override;
 
+protected:
+    QCoro::Task<> openSend(ChainDataStructPtr preselected) override;
+    QCoro::Task<> openReceive(ChainDataStructPtr preselected) override;
+    QCoro::Task<> handleScan(QrStructPtr code) override;
+
 private:
+    // The send dialog with what is known (closed by its own back button, not the system's).
+    QCoro::Task<> openSendDialog(ChainDataStructPtr chain, std::optional<double> amount, QString address, QString memo);
     QPointer<SideMenuModel> m_sideMenuModel;
     QPointer<CorvaneDynamicModels> m_rowModels;
 };

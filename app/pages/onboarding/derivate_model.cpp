@@ -1,10 +1,9 @@
 #include "pages/onboarding/derivate_model.h"
 
 #include "app_state.h"
-#include "corvane/async/async_result.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
-#include "corvane/timer/corvane_clock.h"
+#include "corvane/timer/clock_delay.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/account_derivation.h"
 #include "custom_code/actions/secret_text.h"
@@ -23,13 +22,6 @@ QHash<int, DerivateJob> &jobs()
     return j;
 }
 int g_nextJob = 1;
-
-QCoro::Task<> delayMs(int ms)
-{
-    corvane::async::AsyncResult<bool> done;
-    CorvaneClock::instance()->singleShot(ms, nullptr, [done]() mutable { done.setValue(true); });
-    co_await done;
-}
 
 void showErrorToast(const QString &title, const QString &text)
 {
@@ -139,7 +131,7 @@ QCoro::Task<QVariantMap> DerivateModel::runJob(QPointer<DerivateModel> self, int
         qWarning().noquote() << "Wallet building: price refresh failed:" << e.what();
         showErrorToast(QStringLiteral("Error"), kPricesFailed);
     }
-    co_await delayMs(1000);
+    co_await corvane::delay(1000);
 
     QString error;
     const bool ok = co_await deriveAndStore(self, job, &error);

@@ -23,7 +23,9 @@ CorvaneView {
     height: card.implicitHeight
     implicitWidth: width
     implicitHeight: height
+    // Inside a frame that hands its model down, the model arrives after completion.
     Component.onCompleted: if (cp) cp.takeRequest(requestId)
+    onCpChanged: if (cp) cp.takeRequest(requestId)
     onFirstFrame: {
         if (!cp)
             return;

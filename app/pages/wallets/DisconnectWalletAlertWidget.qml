@@ -8,6 +8,8 @@ CorvaneView {
     modelType: "DisconnectWalletAlertModel"
     readonly property DisconnectWalletAlertModel da: model
     readonly property real windowWidth: Window.width > 0 ? Window.width : 390
+    // As a bottom sheet only the top corners are rounded.
+    property bool roundedBottom: false
     // Inside the desktop frame the host sets the width.
     width: windowWidth
     height: column.implicitHeight + 16 + 32
@@ -18,7 +20,13 @@ CorvaneView {
         anchors.fill: parent
         radius: 12
         color: CorvaneTheme.primaryBackground
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 12; color: parent.color }
+        Rectangle {
+            visible: !root.roundedBottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 12
+            color: parent.color
+        }
     }
 
     Column {
@@ -59,7 +67,7 @@ CorvaneView {
             objectName: "saveKeystoreButton"
             width: column.width
             text: "Save Keystore File"
-            iconGlyph: 0xE897
+            iconGlyph: 0xE73C // a key
             iconSize: 15
             action: function () { return root.da.saveKeystore(root); }
             options: CVButtonOptions {

@@ -1,18 +1,26 @@
 import QtQuick
 import Pelko
 
-// The disconnect confirmation in a 432-wide desktop panel.
-Item {
+// The disconnect confirmation in a 432-wide desktop panel; the panel's model owns the
+// confirmation's model.
+CorvaneView {
     id: root
     objectName: "disconnectDialog"
+    modelType: "DisconnectWalletDialogModel"
+    readonly property DisconnectWalletDialogModel panel: model
     width: 432
-    height: alert.height
+    height: wrap.implicitHeight
     implicitWidth: width
     implicitHeight: height
 
-    Rectangle { anchors.fill: parent; radius: 12; color: CorvaneTheme.primaryBackground }
-    DisconnectWalletAlertWidget {
-        id: alert
+    WrapWithModel {
+        id: wrap
         width: root.width
+        model: root.panel ? root.panel.disconnectWalletAlertModel : null
+        DisconnectWalletAlertWidget {
+            width: root.width
+            // A free-standing panel: rounded all round, not a sheet sitting on the window's edge.
+            roundedBottom: true
+        }
     }
 }

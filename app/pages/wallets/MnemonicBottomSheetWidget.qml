@@ -7,6 +7,8 @@ CorvaneView {
     objectName: "mnemonicSheet"
     modelType: "MnemonicBottomSheetModel"
     property int requestId: 0
+    // Dragged down, the sheet closes as its close button does.
+    readonly property bool sheetDraggable: true
     readonly property MnemonicBottomSheetModel ms: model
     readonly property real windowWidth: Window.width > 0 ? Window.width : 390
     readonly property bool wide: CVUtil.isWide(windowWidth)

@@ -8,6 +8,8 @@ CorvaneView {
     objectName: "unlockSheet"
     modelType: "UnlockBottomSheetModel"
     property int requestId: 0
+    // Dragged down, the sheet closes as its close button does.
+    readonly property bool sheetDraggable: true
     readonly property UnlockBottomSheetModel ub: model
     readonly property real windowWidth: Window.width > 0 ? Window.width : 390
     readonly property real windowHeight: Window.height > 0 ? Window.height : 844

@@ -137,3 +137,15 @@ QCoro::QmlTask ConfirmPasswordModel::biometricStart()
         co_return true;
     }(QPointer<ConfirmPasswordModel>(this));
 }
+
+void ConfirmPasswordDesktopModel::initState(QObject *context)
+{
+    m_confirmPasswordModel = createModel<ConfirmPasswordModel>(context, this);
+    emit embeddedChanged();
+}
+
+void ConfirmPasswordDesktopModel::dispose()
+{
+    if (m_confirmPasswordModel)
+        m_confirmPasswordModel->disposeModel();
+}

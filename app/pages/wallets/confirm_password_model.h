@@ -8,6 +8,8 @@
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
 
+#include <QPointer>
+
 #include <functional>
 
 class CVPending;
@@ -87,3 +89,24 @@ private:
     CorvaneClock::TimerId m_debounce = 0;
 };
 
+// The desktop frame around the confirmation: it owns the inner confirmation's model, handed down
+// to it, so the inner state lives and ends with the frame.
+class ConfirmPasswordDesktopModel : public CorvaneModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by ConfirmPasswordDesktopWidget")
+    Q_PROPERTY(ConfirmPasswordModel *confirmPasswordModel READ confirmPasswordModel NOTIFY embeddedChanged)
+
+public:
+    Q_INVOKABLE explicit ConfirmPasswordDesktopModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
+    ConfirmPasswordModel *confirmPasswordModel() const { return m_confirmPasswordModel.data(); }
+    void initState(QObject *context) override;
+    void dispose() override;
+
+signals:
+    void embeddedChanged();
+
+private:
+    QPointer<ConfirmPasswordModel> m_confirmPasswordModel;
+};

@@ -72,11 +72,12 @@ QCoro::Task<> restore(CVAppState *state, pelko::platform::BiometricStore *store,
 }
 } // namespace
 
-CVPending *WalletActionsModel::show(WalletActionsRequest request, QPointF anchor)
+CVPending *WalletActionsModel::show(WalletActionsRequest request, QPointF anchor, bool dimmed)
 {
     const int id = requests().submit(std::move(request));
     return CVRouter::instance()->showDialog(cvQmlUrl(QStringLiteral("pages/wallets/WalletActionsPopup.qml")),
-                                            {{QStringLiteral("requestId"), id}, {QStringLiteral("anchor"), anchor}});
+                                            {{QStringLiteral("requestId"), id}, {QStringLiteral("anchor"), anchor}},
+                                            true, dimmed);
 }
 
 QQuickItem *WalletActionsModel::view() const
@@ -140,6 +141,18 @@ QCoro::QmlTask WalletActionsModel::disconnectWallet(const QJSValue &afterDisconn
         if (self)
             self->m_busy = false;
     }(QPointer<WalletActionsModel>(this), afterDisconnect);
+}
+
+void DisconnectWalletDialogModel::initState(QObject *context)
+{
+    m_alertModel = createModel<DisconnectWalletAlertModel>(context, this);
+    emit embeddedChanged();
+}
+
+void DisconnectWalletDialogModel::dispose()
+{
+    if (m_alertModel)
+        m_alertModel->disposeModel();
 }
 
 QCoro::QmlTask DisconnectWalletAlertModel::saveKeystore(QQuickItem *context)

@@ -34,7 +34,8 @@ public:
 
     // Opens the menu as a pop-up whose top-right corner is at `anchor` (scene coordinates, for
     // example the centre of the row's more button); the pending result ends when it closes.
-    static CVPending *show(WalletActionsRequest request, QPointF anchor);
+    // `dimmed` false leaves the screen behind the pop-up undimmed.
+    static CVPending *show(WalletActionsRequest request, QPointF anchor, bool dimmed = true);
 
     // -1 while the pointer is over neither row.
     int hoveredOption() const { return m_hoveredOption.value_or(-1); }
@@ -79,6 +80,28 @@ private:
     std::optional<bool> m_biometricDeleted;
     std::optional<bool> m_passwordDeleted;
     bool m_busy = false;
+};
+
+// The desktop panel around the disconnect confirmation: it owns the confirmation's model, handed
+// down to it, so the road's state lives and ends with the panel.
+class DisconnectWalletDialogModel : public CorvaneModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by DisconnectWalletDialogWidget")
+    Q_PROPERTY(DisconnectWalletAlertModel *disconnectWalletAlertModel READ disconnectWalletAlertModel NOTIFY embeddedChanged)
+
+public:
+    Q_INVOKABLE explicit DisconnectWalletDialogModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
+    DisconnectWalletAlertModel *disconnectWalletAlertModel() const { return m_alertModel.data(); }
+    void initState(QObject *context) override;
+    void dispose() override;
+
+signals:
+    void embeddedChanged();
+
+private:
+    QPointer<DisconnectWalletAlertModel> m_alertModel;
 };
 
 // For QML openers (the wallet rows): opens the menu at `anchor` (scene coordinates) with an

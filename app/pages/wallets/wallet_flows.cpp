@@ -120,15 +120,17 @@ QCoro::Task<bool> downloadKeystore(QQuickItem *from)
     clearTempPassword(state);
     if (password.isEmpty())
         co_return false;
-    bool saved = false;
+    using pelko::services::KeystoreExport;
+    KeystoreExport outcome = KeystoreExport::Failed;
     try {
         if (auto *saver = WalletScreensServices::current().fileSaver)
-            saved = co_await pelko::services::downloadKeystore(state, saver, password);
+            outcome = co_await pelko::services::downloadKeystore(state, saver, password);
     } catch (const std::exception &e) {
         qWarning().noquote() << "Keystore export failed:" << e.what();
     }
     pelko::services::wipeText(password);
-    if (!saved)
+    // A dismissed save dialog wrote nothing and is no fault: no message either way.
+    if (outcome == KeystoreExport::Failed)
         co_await infoDialog(QStringLiteral("Something went wrong"),
                             QStringLiteral("The entered password is incorrect or file cannot be saved."));
     if (origin)

@@ -6,7 +6,7 @@
 
 namespace pelko::platform {
 
-// Test double: records what it was asked to save; can be made to fail.
+// Test double: records what it was asked to save; can be made to fail or to be dismissed.
 class MemoryFileSaver : public FileSaver
 {
 public:
@@ -17,13 +17,16 @@ public:
     };
     QList<Saved> saved;
     bool fail = false;
+    bool cancel = false;
 
-    QCoro::Task<> save(QString name, QString extension, QString mimeType, QByteArray bytes) override
+    QCoro::Task<SaveResult> save(QString name, QString extension, QString mimeType, QByteArray bytes) override
     {
         if (fail)
             throw std::runtime_error("The file could not be written");
+        if (cancel)
+            co_return SaveResult::Cancelled;
         saved.append({name, extension, mimeType, bytes});
-        co_return;
+        co_return SaveResult::Saved;
     }
 };
 

@@ -101,18 +101,23 @@ TEST_F(WalletListTest, AddWalletStoresRecordKeystoreAndListThenMakesItCurrent)
     await(state.flushWrites());
     EXPECT_EQ(store.entries.value(QStringLiteral("cv_currentWalletIndex")), QStringLiteral("2"));
 
-    // Export: nothing saved for a wrong password; the stored text unchanged for the right one.
+    // Export: nothing saved for a wrong password or a dismissed dialog; the stored text unchanged
+    // for the right one.
     pelko::platform::MemoryFileSaver saver;
-    EXPECT_FALSE(await(downloadKeystore(&state, &saver, QStringLiteral("pb")), 20000));
+    EXPECT_EQ(await(downloadKeystore(&state, &saver, QStringLiteral("pb")), 20000), KeystoreExport::Failed);
     EXPECT_TRUE(saver.saved.isEmpty());
-    EXPECT_TRUE(await(downloadKeystore(&state, &saver, QStringLiteral("pc")), 20000));
+    saver.cancel = true;
+    EXPECT_EQ(await(downloadKeystore(&state, &saver, QStringLiteral("pc")), 20000), KeystoreExport::Cancelled);
+    EXPECT_TRUE(saver.saved.isEmpty());
+    saver.cancel = false;
+    EXPECT_EQ(await(downloadKeystore(&state, &saver, QStringLiteral("pc")), 20000), KeystoreExport::Saved);
     ASSERT_EQ(saver.saved.size(), 1);
     EXPECT_EQ(saver.saved[0].name, QStringLiteral("keystore"));
     EXPECT_EQ(saver.saved[0].extension, QStringLiteral("json"));
     EXPECT_EQ(saver.saved[0].mimeType, QStringLiteral("application/json"));
     EXPECT_EQ(QString::fromLatin1(saver.saved[0].bytes), c->keystore());
     saver.fail = true;
-    EXPECT_FALSE(await(downloadKeystore(&state, &saver, QStringLiteral("pc")), 20000));
+    EXPECT_EQ(await(downloadKeystore(&state, &saver, QStringLiteral("pc")), 20000), KeystoreExport::Failed);
 }
 
 TEST_F(WalletListTest, AFailedAddWalletLeavesEverythingAsBefore)

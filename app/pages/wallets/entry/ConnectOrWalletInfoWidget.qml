@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import Pelko
 
 // The desktop connect element at the top right of desktop pages: while the wallet is locked a
@@ -36,7 +37,7 @@ CorvaneView {
         onUpdate: root.refresh()
         CurrentWalletInfoWidget { id: button }
     }
-    Rectangle {
+    Item {
         id: pill
         objectName: "connectPill"
         visible: !root.showsWalletButton
@@ -44,11 +45,29 @@ CorvaneView {
         anchors.verticalCenter: parent.verticalCenter
         width: pillRow.implicitWidth + 40
         height: 40
-        radius: 20
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: "#F02A5F" }
-            GradientStop { position: 1; color: "#FF7A9A" }
+        // Fully rounded, with a diagonal gradient: the lighter shade at the top end corner, the
+        // accent pink at the bottom start corner.
+        Shape {
+            objectName: "connectPillFill"
+            anchors.fill: parent
+            // Smooth round ends on the hardware renderers.
+            layer.enabled: true
+            layer.samples: 4
+            ShapePath {
+                readonly property real r: pill.height / 2
+                strokeWidth: -1
+                fillGradient: LinearGradient {
+                    x1: pill.width; y1: 0
+                    x2: 0; y2: pill.height
+                    GradientStop { position: 0; color: "#FF7A9A" }
+                    GradientStop { position: 1; color: "#F02A5F" }
+                }
+                startX: r; startY: 0
+                PathLine { x: pill.width - pill.height / 2; y: 0 }
+                PathArc { x: pill.width - pill.height / 2; y: pill.height; radiusX: pill.height / 2; radiusY: pill.height / 2 }
+                PathLine { x: pill.height / 2; y: pill.height }
+                PathArc { x: pill.height / 2; y: 0; radiusX: pill.height / 2; radiusY: pill.height / 2 }
+            }
         }
         Row {
             id: pillRow

@@ -2,7 +2,8 @@
 
 #include "app_state.h"
 #include "corvane/nav/router.h"
-#include "corvane/timer/corvane_clock.h"
+#include "corvane/timer/clock_delay.h"
+#include "custom_code/actions/secret_text.h"
 #include "pages/onboarding/onboarding_services.h"
 #include "pages/wallets/unlock_bottom_sheet_model.h"
 #include "platform/deployment.h"
@@ -49,12 +50,6 @@ CVPending *openScreen(const QString &qmlPath, const QVariantMap &properties, boo
     if (const auto &hook = WalletEntryServices::current().openScreen)
         if (CVPending *stand = hook(qmlPath, properties, sheet))
             return stand;
-    // The wallet screens open through their own models, which hand them their requests.
-    if (qmlPath == kUnlockSheet) {
-        UnlockRequest request;
-        request.setTempMnemonic = properties.value(QStringLiteral("setTempMnemonic")).toBool();
-        return UnlockBottomSheetModel::show(std::move(request));
-    }
     if (!screenExists(qmlPath)) {
         qWarning().noquote() << "Wallet entry: the screen" << qmlPath << "is not part of this build";
         auto *done = new CVPending(CVRouter::instance());
@@ -64,6 +59,24 @@ CVPending *openScreen(const QString &qmlPath, const QVariantMap &properties, boo
     }
     CVRouter *router = CVRouter::instance();
     return sheet ? router->showSheet(cvQmlUrl(qmlPath), properties) : router->showDialog(cvQmlUrl(qmlPath), properties);
+}
+
+QCoro::Task<> unlockForConnectElement()
+{
+    const QVariantMap properties{{QStringLiteral("setTempMnemonic"), false}};
+    if (const auto &hook = WalletEntryServices::current().openScreen)
+        if (CVPending *stand = hook(kUnlockSheet, properties, true)) {
+            co_await CVPending::wait(stand);
+            co_return;
+        }
+    UnlockRequest request;
+    request.setTempMnemonic = false;
+    request.onUnlocked = [](QString phrase) -> QCoro::Task<> {
+        // The element needs no phrase; the short wait lets the closed sheet settle first.
+        pelko::services::wipeText(phrase);
+        co_await corvane::delay(kAfterUnlockMs);
+    };
+    co_await UnlockBottomSheetModel::open(std::move(request));
 }
 
 QCoro::Task<> openSetupWizard(bool isImport, bool afterTransactions, bool afterSwap)
@@ -123,6 +136,11 @@ LogoTicker::LogoTicker(std::function<void(int)> onTick, QObject *parent) : QObje
 LogoTicker::~LogoTicker()
 {
     stop();
+}
+
+QUrl LogoTicker::logoSource() const
+{
+    return walletentry::logoUrl(WalletEntryServices::current().walletLogoBaseUrl, logoFile());
 }
 
 void LogoTicker::start(int tick)

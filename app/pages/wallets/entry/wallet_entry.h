@@ -53,6 +53,11 @@ bool switchWallet(CVAppState *state, int index);
 CVPending *openScreen(const QString &qmlPath, const QVariantMap &properties = {}, bool sheet = false);
 bool screenExists(const QString &qmlPath);
 
+// The connect element's unlock sheet: no phrase is kept, and its onUnlocked only waits
+// kAfterUnlockMs. Completes once the sheet has closed and, after an unlock, that wait is over.
+inline constexpr int kAfterUnlockMs = 10;
+QCoro::Task<> unlockForConnectElement();
+
 // The desktop set-up wizard and keystore dialog; each completes when it closes.
 QCoro::Task<> openSetupWizard(bool isImport, bool afterTransactions, bool afterSwap);
 QCoro::Task<> openKeystoreDialog();
@@ -82,6 +87,10 @@ public:
     void start(int tick);
     void stop();
     bool isRunning() const { return m_timer != 0; }
+    int tick() const { return m_tick; }
+    // The logo of the current tick and its network address (empty without the deployment setting).
+    QString logoFile() const { return walletentry::logoFileForTick(m_tick); }
+    QUrl logoSource() const;
 
 private:
     void step();

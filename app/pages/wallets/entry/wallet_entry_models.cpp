@@ -20,12 +20,6 @@ void runLogged(QCoro::Task<> task, const char *what)
     corvane::async::runDetached(std::move(task), corvane::async::logErrorSink(QString::fromLatin1(what)));
 }
 
-QString aliasAt(int index)
-{
-    const auto &wallets = state()->wallets();
-    return index >= 0 && index < wallets.size() && wallets.at(index) ? wallets.at(index)->alias() : QString();
-}
-
 QVariantList walletRowsWith(const QString &emptyAlias)
 {
     QVariantList rows;
@@ -53,7 +47,8 @@ QCoro::Task<> showWalletMenu(QQuickItem *button, WalletMenuSession *session, boo
         }
     }
     // The menu hangs from its top-right corner; the phone list centres it (232 x 112, the size of
-    // WalletActionsWidget) on the button instead.
+    // WalletActionsWidget) on the button instead. The desktop row's pop-up leaves the dialog
+    // behind it undimmed; the phone's has the usual dimmed barrier.
     const QPointF anchor = centred ? centre + QPointF(232 / 2.0, -112 / 2.0) : centre;
     QPointer<WalletMenuSession> guard(session);
     WalletActionsRequest request;
@@ -62,7 +57,7 @@ QCoro::Task<> showWalletMenu(QQuickItem *button, WalletMenuSession *session, boo
             guard->afterDisconnect();
         co_return;
     };
-    co_await CVPending::wait(WalletActionsModel::show(std::move(request), anchor));
+    co_await CVPending::wait(WalletActionsModel::show(std::move(request), anchor, /*dimmed=*/centred));
 }
 
 QCoro::Task<> runHostCallback(const pelko::services::AsyncCallback &callback, const QJSValue &qml)
@@ -123,22 +118,24 @@ QString ConnectWalletModel::keystoreImage(bool hovered, bool dark)
 
 WalletsDialogModel::WalletsDialogModel(QObject *parent) : WalletStateModel(parent)
 {
-    m_ticker = new LogoTicker([this](int tick) {
-        m_tick = tick;
-        refresh();
-    }, this);
+    m_ticker = new LogoTicker([this](int) { refresh(); }, this);
 }
 
 WalletsDialogModel::~WalletsDialogModel() = default;
 
+int WalletsDialogModel::logoTick() const
+{
+    return m_ticker->tick();
+}
+
 QString WalletsDialogModel::logoFile() const
 {
-    return walletentry::logoFileForTick(m_tick);
+    return m_ticker->logoFile();
 }
 
 QUrl WalletsDialogModel::logoSource() const
 {
-    return walletentry::logoUrl(WalletEntryServices::current().walletLogoBaseUrl, logoFile());
+    return m_ticker->logoSource();
 }
 
 QVariantList WalletsDialogModel::walletRows() const
@@ -159,8 +156,7 @@ void WalletsDialogModel::initState(QObject *context)
 void WalletsDialogModel::dispose()
 {
     m_ticker->stop();
-    if (m_connect)
-        m_connect->disposeModel();
+    disposeChildModels(m_connect);
 }
 
 void WalletsDialogModel::start(int initialView)
@@ -168,7 +164,7 @@ void WalletsDialogModel::start(int initialView)
     if (m_view != -1 || isDisposed())
         return;
     m_view = initialView;
-    m_ticker->start(m_tick);
+    m_ticker->start(m_ticker->tick());
 }
 
 void WalletsDialogModel::setHoveredOption(int option)
@@ -323,22 +319,24 @@ void WalletListModel::openMenu(QQuickItem *button)
 
 ManageWalletModel::ManageWalletModel(QObject *parent) : CorvaneModel(parent)
 {
-    m_ticker = new LogoTicker([this](int tick) {
-        m_tick = tick;
-        refresh();
-    }, this);
+    m_ticker = new LogoTicker([this](int) { refresh(); }, this);
 }
 
 ManageWalletModel::~ManageWalletModel() = default;
 
+int ManageWalletModel::logoTick() const
+{
+    return m_ticker->tick();
+}
+
 QString ManageWalletModel::logoFile() const
 {
-    return walletentry::logoFileForTick(m_tick);
+    return m_ticker->logoFile();
 }
 
 QUrl ManageWalletModel::logoSource() const
 {
-    return walletentry::logoUrl(WalletEntryServices::current().walletLogoBaseUrl, logoFile());
+    return m_ticker->logoSource();
 }
 
 void ManageWalletModel::dispose()
@@ -351,7 +349,7 @@ void ManageWalletModel::start()
     if (isDisposed())
         return;
     refresh();
-    m_ticker->start(m_tick);
+    m_ticker->start(m_ticker->tick());
 }
 
 void ManageWalletModel::runEntry(int option, qreal windowWidth)
@@ -395,10 +393,7 @@ void WalletsViewModel::initState(QObject *context)
 
 void WalletsViewModel::dispose()
 {
-    if (m_list)
-        m_list->disposeModel();
-    if (m_menu)
-        m_menu->disposeModel();
+    disposeChildModels(m_list, m_menu);
 }
 
 // --- WalletsModel ---
@@ -417,10 +412,7 @@ void WalletsModel::initState(QObject *context)
 
 void WalletsModel::dispose()
 {
-    for (CorvaneModel *child : {static_cast<CorvaneModel *>(m_topBar), static_cast<CorvaneModel *>(m_list),
-                                static_cast<CorvaneModel *>(m_menu)})
-        if (child)
-            child->disposeModel();
+    disposeChildModels(m_topBar, m_list, m_menu);
 }
 
 // --- ConnectWalletsPageModel ---
@@ -437,8 +429,7 @@ void ConnectWalletsPageModel::initState(QObject *context)
 
 void ConnectWalletsPageModel::dispose()
 {
-    if (m_topBar)
-        m_topBar->disposeModel();
+    disposeChildModels(m_topBar);
 }
 
 void ConnectWalletsPageModel::openKeystore()
@@ -480,8 +471,7 @@ void ConnectOrWalletInfoModel::initState(QObject *context)
 
 void ConnectOrWalletInfoModel::dispose()
 {
-    if (m_info)
-        m_info->disposeModel();
+    disposeChildModels(m_info);
 }
 
 QString ConnectOrWalletInfoModel::pillLabel(int walletCount)
@@ -521,12 +511,14 @@ QCoro::Task<> ConnectOrWalletInfoModel::pill(QQuickItem *view)
     if (!alive())
         co_return;
     CVAppState *s = state();
-    CVPending *pending = !s->wallets().isEmpty()
-        ? walletentry::openScreen(walletentry::kUnlockSheet, {{QStringLiteral("setTempMnemonic"), false}}, true)
-        : walletentry::openScreen(walletentry::kWalletsDialog, {{QStringLiteral("initialView"), 0},
-                                                                {QStringLiteral("afterTransactions"), isTransactions},
-                                                                {QStringLiteral("afterSwap"), isSwap}});
-    co_await CVPending::wait(pending);
+    if (!s->wallets().isEmpty()) {
+        co_await walletentry::unlockForConnectElement();
+    } else {
+        const QVariantMap welcome{{QStringLiteral("initialView"), 0},
+                                  {QStringLiteral("afterTransactions"), isTransactions},
+                                  {QStringLiteral("afterSwap"), isSwap}};
+        co_await CVPending::wait(walletentry::openScreen(walletentry::kWalletsDialog, welcome));
+    }
 
     // Whatever happened in the sheet or dialog: refresh, notify, then the page's steps.
     try {

@@ -15,6 +15,13 @@
 
 class LogoTicker;
 
+// Disposes the child models that a model created in its initState; null ones are skipped.
+template<class... Models>
+void disposeChildModels(Models *...children)
+{
+    (..., (children ? children->disposeModel() : void()));
+}
+
 // A model that follows the application state: every notification refreshes its views.
 class WalletStateModel : public CorvaneModel
 {
@@ -76,7 +83,7 @@ public:
 
     int hoveredOption() const { return m_hovered; }
     int currentView() const { return m_view; }
-    int logoTick() const { return m_tick; }
+    int logoTick() const;
     QString logoFile() const;
     QUrl logoSource() const;
     // One {alias, walletIndex} per wallet, in list order; "My Wallet" for an empty alias.
@@ -106,7 +113,6 @@ public:
 private:
     int m_hovered = 0;
     int m_view = -1;
-    int m_tick = 0;
     ConnectWalletModel *m_connect = nullptr;
     LogoTicker *m_ticker = nullptr;
 };
@@ -196,7 +202,7 @@ class ManageWalletModel : public CorvaneModel
 public:
     Q_INVOKABLE explicit ManageWalletModel(QObject *parent = nullptr);
     ~ManageWalletModel() override;
-    int logoTick() const { return m_tick; }
+    int logoTick() const;
     QString logoFile() const;
     QUrl logoSource() const;
 
@@ -210,7 +216,6 @@ public:
     QCoro::Task<> entry(int option, qreal windowWidth);
 
 private:
-    int m_tick = 0;
     LogoTicker *m_ticker = nullptr;
 };
 

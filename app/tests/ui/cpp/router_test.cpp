@@ -212,3 +212,26 @@ TEST_F(RouterFixture, UnknownAddressesShowTheRootPage)
     router->go(QStringLiteral("/Contacts"));
     EXPECT_EQ(router->depth(), 1) << "paths match exactly";
 }
+
+// Only the top entry takes input: everything under a dialog, sheet or page that stays is blocked,
+// and a leaving entry blocks nothing. Only pop-ups that ask for it have a clear barrier.
+TEST_F(RouterFixture, OnlyTheTopEntryTakesInputAndBarriersAreDimmedUnlessAsked)
+{
+    auto rowOf = [&](int fromTop) { return router->index(router->rowCount() - 1 - fromTop); };
+    auto blocked = [&](int fromTop) { return router->data(rowOf(fromTop), CVRouter::BlockedRole).toBool(); };
+    router->goNamed(QStringLiteral("Home"));
+    EXPECT_FALSE(blocked(0));
+    router->showSheet(QUrl());
+    EXPECT_TRUE(blocked(1)) << "the page under the sheet";
+    EXPECT_FALSE(blocked(0));
+    EXPECT_TRUE(router->data(rowOf(0), CVRouter::DimmedRole).toBool());
+    router->showDialog(QUrl(), {}, true, false);
+    EXPECT_FALSE(router->data(rowOf(0), CVRouter::DimmedRole).toBool());
+    EXPECT_TRUE(blocked(1)) << "the sheet under the pop-up";
+    EXPECT_TRUE(blocked(2));
+    router->pop();
+    EXPECT_FALSE(blocked(1)) << "the sheet takes input again while the pop-up fades";
+    EXPECT_TRUE(blocked(2));
+    router->pop();
+    EXPECT_FALSE(blocked(2)) << "the page, once both have gone";
+}

@@ -9,8 +9,12 @@
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/timer/corvane_clock.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/wallet_list.h"
 #include "pages/home/home_assets.h"
 #include "pages/home/home_services.h"
+#include "pages/onboarding/onboarding_services.h"
+#include "pages/wallets/entry/wallet_entry.h"
+#include "pages/wallets/wallet_screens_services.h"
 #include "platform/clipboard.h"
 #include "platform/fakes/memory_secure_store.h"
 
@@ -57,6 +61,7 @@ protected:
         state->setFavoriteTokens({});
         state->setHasSetupWallet(false);
         state->setSelectedChain(nullptr);
+        state->setPageTopMargin(4);
 
         auto &s = HomeServices::current();
         s = HomeServices{};
@@ -84,11 +89,6 @@ protected:
             co_return QList<PriceChartDataStructPtr>{std::make_shared<PriceChartDataStruct>(1.0, 1000),
                                                      std::make_shared<PriceChartDataStruct>(2.0, 2000)};
         };
-        s.openUnlockSheet = [this]() -> QCoro::Task<> {
-            ++unlockSheets;
-            state->update([this] { state->setIsUnlocked(true); });
-            co_return;
-        };
         s.openSendDialog = [this](ChainDataStructPtr chain, std::optional<double>, QString, QString, bool) -> QCoro::Task<> {
             sendDialogs << (chain ? enumName(*chain->id()) : QStringLiteral("list"));
             co_return;
@@ -97,12 +97,30 @@ protected:
             receiveDialogs << (chain ? enumName(*chain->id()) : QStringLiteral("list"));
             co_return;
         };
+        // The unlock sheet and the connect element reach no network either.
+        auto &onboarding = OnboardingServices::current();
+        onboarding = OnboardingServices{};
+        onboarding.getFiatPrice = [](QList<ChainDataStructPtr>) -> QCoro::Task<> { co_return; };
+        onboarding.syncWalletConfigs = [](QString) -> QCoro::Task<> { co_return; };
+        auto &screens = WalletScreensServices::current();
+        screens = WalletScreensServices{};
+        screens.updateBalances = [this](CVAppState *) -> QCoro::Task<> {
+            ++unlockBalanceReads;
+            state->setFiatTotal(nextTotal);
+            co_return;
+        };
+        auto &entry = WalletEntryServices::current();
+        entry = WalletEntryServices{};
+        entry.updateAllBalances = [](CVAppState *) -> QCoro::Task<> { co_return; };
     }
 
     void TearDown() override
     {
         harness.reset();
         HomeServices::current() = HomeServices{};
+        OnboardingServices::current() = OnboardingServices{};
+        WalletScreensServices::current() = WalletScreensServices{};
+        WalletEntryServices::current() = WalletEntryServices{};
         state->setWallets({});
         state->setCurrentWallet(nullptr);
         state->setIsUnlocked(false);
@@ -127,6 +145,37 @@ protected:
         state->setCurrentWallet(wallet);
         state->setHasSetupWallet(true);
         return wallet;
+    }
+
+    // The fixture wallet stored with a password record and a keystore, so the real unlock sheet
+    // can open it.
+    WalletStructPtr addStoredWallet(Fiats fiat)
+    {
+        auto wallet = addWallet(fiat);
+        state->setWallets({});
+        state->setCurrentWallet(nullptr);
+        QCoro::waitFor(pelko::services::addWallet(state, wallet, kPassword,
+            QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about")));
+        state->update([&] {
+            state->setCurrentWalletIndex(0);
+            state->setCurrentWallet(state->wallets().first());
+            state->setHasSetupWallet(true);
+        });
+        return state->currentWallet();
+    }
+
+    // Types the password into the open unlock sheet and confirms.
+    void unlockThroughTheSheet(const QString &password)
+    {
+        ASSERT_TRUE(ui().waitFor("unlockPasswordFieldInput"));
+        settle();
+        QQuickItem *field = ui().find("unlockPasswordFieldInput");
+        ASSERT_NE(field, nullptr);
+        field->forceActiveFocus();
+        for (QChar c : password)
+            QTest::keyClick(ui().window(), c.toLatin1());
+        ui().advance(250);
+        ASSERT_TRUE(ui().click("unlockButton"));
     }
 
     UiHarness &ui()
@@ -265,7 +314,8 @@ protected:
     bool failFullRefresh = false;
     bool failRowRefresh = false;
     double nextTotal = 1234.5;
-    int unlockSheets = 0;
+    int unlockBalanceReads = 0;
+    static inline const QString kPassword = QStringLiteral("Abcdef1!");
     QStringList refreshedChains;
     QStringList sendDialogs;
     QStringList receiveDialogs;
@@ -317,27 +367,72 @@ TEST_F(HomeTest, WithoutWalletThePhoneWelcomesAndOnlySwapWorks)
     EXPECT_EQ(CVRouter::instance()->topRouteName(), "Swap");
 }
 
-TEST_F(HomeTest, LockedUnlocksIntoTheTotalInTheWalletsCurrency)
+TEST_F(HomeTest, LockedUnlocksThroughTheUnlockSheetIntoTheTotalInTheWalletsCurrency)
 {
-    addWallet(Fiats::EUR, QString()); // an empty alias is still a wallet
+    addStoredWallet(Fiats::EUR);
     mount(false);
     EXPECT_EQ(ui().find("homeWelcome"), nullptr) << "a wallet was set up before";
-    ASSERT_NE(ui().find("homeUnlockPill"), nullptr);
+    EXPECT_EQ(ui().find("homeTotal"), nullptr);
     EXPECT_TRUE(actionEnabled("homeSend"));
     EXPECT_EQ(findIn(row(Chains::Bitcoin), "assetBalance"), nullptr) << "locked rows show no balance";
+    ASSERT_EQ(fullRefreshes, 1);
 
+    // A wrong password keeps the sheet open and the home locked.
     ASSERT_TRUE(ui().click("homeUnlockPill"));
+    unlockThroughTheSheet(QStringLiteral("Wrong1!x"));
+    ui().waitUntil([&] { return false; }, 300);
+    EXPECT_FALSE(state->isUnlocked());
+    EXPECT_NE(ui().find("unlockSheet"), nullptr);
+    EXPECT_NE(ui().find("unlockError"), nullptr) << "the wrong password was read";
+
+    QQuickItem *field = ui().find("unlockPasswordFieldInput");
+    ASSERT_NE(field, nullptr);
+    field->forceActiveFocus();
+    QTest::keyClick(ui().window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(ui().window(), Qt::Key_Backspace);
+    unlockThroughTheSheet(kPassword);
+    ASSERT_TRUE(ui().waitUntil([&] {
+        ui().advance(100); // the sheet's fade
+        return state->isUnlocked() && !ui().find("unlockSheet");
+    }));
     ASSERT_TRUE(ui().waitFor("homeTotal"));
+    ASSERT_TRUE(ui().waitUntil([&] { return fullRefreshes == 2; }, 3000)) << "the closed sheet is followed by a full refresh";
     settle();
-    EXPECT_EQ(unlockSheets, 1);
-    EXPECT_EQ(fullRefreshes, 2) << "the unlock is followed by a full refresh";
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "Home");
     EXPECT_EQ(text("homeTotal"), "€1,234.5");
     EXPECT_EQ(text("homeFiatCode"), "EUR");
+    EXPECT_EQ(ui().find("homeUnlockPill"), nullptr);
     EXPECT_EQ(text("assetBalance", row(Chains::Bitcoin)), "0.5");
     EXPECT_EQ(text("assetValue", row(Chains::Bitcoin)), "€32,125");
     EXPECT_EQ(text("assetPrice", row(Chains::Bitcoin)), "€64,250");
     EXPECT_EQ(text("assetBalance", row(Chains::Ethereum)), "0.0");
     EXPECT_NE(ui().find("homeHideZero"), nullptr);
+}
+
+TEST_F(HomeTest, DesktopUnlocksThroughTheConnectElementIntoTheTotal)
+{
+    addStoredWallet(Fiats::EUR);
+    nextTotal = 987.25;
+    mount(true);
+    EXPECT_EQ(ui().find("homeTotal"), nullptr);
+    ASSERT_NE(ui().find("connectPill"), nullptr);
+    EXPECT_EQ(text("connectPillLabel"), "Unlock wallet");
+
+    ASSERT_TRUE(ui().click("connectPill"));
+    unlockThroughTheSheet(kPassword);
+    ASSERT_TRUE(ui().waitUntil([&] {
+        ui().advance(100); // the sheet's fade
+        return state->isUnlocked() && !ui().find("unlockSheet");
+    }));
+    ASSERT_TRUE(ui().waitFor("homeTotal"));
+    settle();
+    EXPECT_EQ(unlockBalanceReads, 1);
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "HomeDesktop");
+    EXPECT_EQ(text("homeTotal"), "€987.25");
+    EXPECT_EQ(text("homeFiatCode"), "EUR");
+    EXPECT_EQ(ui().find("connectPill"), nullptr) << "the element turns into the current-wallet button";
+    EXPECT_EQ(text("assetAmount", row(Chains::Bitcoin)), "0.5 BTC");
+    EXPECT_EQ(text("assetValue", row(Chains::Bitcoin)), "€32,125");
 }
 
 TEST_F(HomeTest, TheHiddenTotalSurvivesARestartOnBothLayouts)
@@ -671,6 +766,71 @@ TEST_F(HomeTest, PhoneSendWithAnUnfundedDefaultOffersOnlyFundedCoins)
     ASSERT_TRUE(state->selectedChain()->id());
 }
 
+TEST_F(HomeTest, AScannedCodeTakesEachLayoutsRoad)
+{
+    addWallet();
+    state->setIsUnlocked(true); // Bitcoin holds 0.5
+    struct Case
+    {
+        bool desktop;
+        std::optional<Chains> chain;
+        QString address;
+        std::optional<double> amount;
+        bool valid;
+        QString route;   // the top route afterwards
+        QString outcome; // toast title, dialog, swap offer or contact form
+    };
+    const QString addr = QStringLiteral("bc1qscanned");
+    const Case cases[] = {
+        {false, std::nullopt, "", std::nullopt, true, "Home", "toast Error"},
+        {false, Chains::Bitcoin, addr, 0.1, false, "Home", "toast Qr code"},
+        {false, Chains::Bitcoin, addr, 0.1, true, "SelectDestination", ""},
+        {false, Chains::Bitcoin, addr, 2.0, true, "Home", "swap Bitcoin 2"},
+        {false, Chains::Bitcoin, addr, std::nullopt, true, "EnterTokenAmount", ""},
+        {false, std::nullopt, addr, std::nullopt, true, "Home", "contact bc1qscanned"},
+        {true, std::nullopt, "", std::nullopt, true, "HomeDesktop", ""},
+        {true, Chains::Bitcoin, addr, 2.0, true, "HomeDesktop", "swap Bitcoin 2"},
+        {true, Chains::Bitcoin, addr, 0.1, true, "HomeDesktop", "send Bitcoin"},
+        {true, std::nullopt, addr, std::nullopt, true, "HomeDesktop", "send list"},
+    };
+    for (const Case &c : cases) {
+        QString outcome;
+        auto &s = HomeServices::current();
+        s.scanQr = [&]() -> QCoro::Task<> {
+            auto code = std::make_shared<QrStruct>();
+            code->setAddress(c.address).setAmount(c.amount).setChain(c.chain);
+            state->setScannedQr(code);
+            co_return;
+        };
+        s.validateAddress = [&](QString, ChainDataStructPtr) -> QCoro::Task<bool> { co_return c.valid; };
+        s.trySwapToSend = [&](QString, Chains wanted, double amount) -> QCoro::Task<> {
+            outcome = QStringLiteral("swap %1 %2").arg(enumName(wanted)).arg(amount);
+            co_return;
+        };
+        s.addContact = [&](QString address) -> QCoro::Task<> {
+            outcome = QStringLiteral("contact ") + address;
+            co_return;
+        };
+        sendDialogs.clear();
+        ToastOverlayModel::instance()->clear();
+        mount(c.desktop);
+        QObject *page = ui().find(c.desktop ? "homeDesktopPage" : "homePage");
+        QMetaObject::invokeMethod(page->property("home").value<QObject *>(), "scan");
+        settle();
+        if (!sendDialogs.isEmpty())
+            outcome = QStringLiteral("send ") + sendDialogs.join(',');
+        if (!lastToast().title.isEmpty())
+            outcome = QStringLiteral("toast ") + lastToast().title;
+        const QString label = QStringLiteral("%1 %2 %3").arg(c.desktop).arg(c.address).arg(c.amount.value_or(-1));
+        EXPECT_EQ(CVRouter::instance()->topRouteName(), c.route) << label.toStdString();
+        EXPECT_EQ(outcome, c.outcome) << label.toStdString();
+        if (c.route == "SelectDestination" || c.route == "EnterTokenAmount") {
+            EXPECT_EQ(state->selectedChain()->id(), Chains::Bitcoin);
+        }
+        harness.reset();
+    }
+}
+
 TEST_F(HomeTest, TheLayoutSplitsAt767)
 {
     // The Load page sends 767 to the phone home and 768 to the desktop home.
@@ -682,6 +842,49 @@ TEST_F(HomeTest, TheLayoutSplitsAt767)
         EXPECT_EQ(ui().find(width > 767 ? "bottomNav" : "sideMenu"), nullptr) << width;
         harness.reset();
     }
+}
+
+TEST_F(HomeTest, TheBackKeyNeverLeavesEitherHome)
+{
+    addWallet();
+    for (bool desktop : {false, true}) {
+        const QString route = desktop ? QStringLiteral("HomeDesktop") : QStringLiteral("Home");
+        mount(desktop);
+        ui().window()->requestActivate();
+        ASSERT_TRUE(ui().waitUntil([&] { return QGuiApplication::focusWindow() == ui().window(); }, 2000));
+        // Taken by the home: an untaken back key pops the page, or on a phone closes the application.
+        EXPECT_TRUE(qt_sendShortcutOverrideEvent(ui().window(), 0, Qt::Key_Back, Qt::NoModifier)) << desktop;
+        QTest::keyClick(ui().window(), Qt::Key_Back);
+        settle();
+        EXPECT_EQ(CVRouter::instance()->topRouteName(), route);
+        EXPECT_NE(ui().find(desktop ? "homeDesktopPage" : "homePage"), nullptr);
+
+        // A page over the home gets the key.
+        CVRouter::instance()->pushNamed(QStringLiteral("ShareAddress"));
+        settle();
+        EXPECT_FALSE(qt_sendShortcutOverrideEvent(ui().window(), 0, Qt::Key_Back, Qt::NoModifier)) << desktop;
+        CVRouter::instance()->pop();
+        settle();
+        EXPECT_TRUE(qt_sendShortcutOverrideEvent(ui().window(), 0, Qt::Key_Back, Qt::NoModifier)) << desktop;
+        harness.reset();
+    }
+}
+
+TEST_F(HomeTest, ThePhoneHomeStartsAtTheStatesTopMargin)
+{
+    addWallet();
+    QList<qreal> walletBarTops;
+    for (int margin : {8, 24}) {
+        state->setPageTopMargin(margin);
+        mount(false);
+        QQuickItem *scroll = ui().find("homeScroll");
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->mapToScene({0, 0}).y(), margin);
+        EXPECT_EQ(scroll->height() + margin + ui().find("bottomNav")->height(), 844) << "the list still ends at the bar";
+        walletBarTops << ui().find("topUser")->mapToScene({0, 0}).y();
+        harness.reset();
+    }
+    EXPECT_EQ(walletBarTops[1] - walletBarTops[0], 16);
 }
 
 TEST_F(HomeTest, Pictures)

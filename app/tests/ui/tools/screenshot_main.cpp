@@ -3,7 +3,8 @@
 // ROUTE is a route name (HomeDesktop), a page address (/contactDetails?contactId=7), or one of
 // splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery (the shared components),
 // qr, scanner, overlay, media-source, file-format, coin-picker, coin-picker-locked, components
-// (coin rows, count-down, line chart), keystore-dialog (the desktop keystore import).
+// (coin rows, count-down, line chart), keystore-dialog (the desktop keystore import),
+// home-nowallet|locked|unlocked|hidden (the home of the size's layout with fixture prices).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
@@ -12,6 +13,7 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "pages/load/load_model.h"
 #include "screenshot_components.h"
+#include "screenshot_home.h"
 #include "screenshot_wallet_entry.h"
 #include "pages/load/load_services.h"
 #include "pages/onboarding/setup_keystore_model.h"
@@ -88,6 +90,8 @@ int main(int argc, char *argv[])
     CorvaneTheme::instance()->setThemeMode(mode == QLatin1String("dark") ? CorvaneTheme::Dark : CorvaneTheme::Light);
     // No services: the Load page stays on screen instead of routing away.
     LoadModel::setServices(nullptr);
+    // The homes under every shot show fixture prices, without the network.
+    useFixtureHomeServices();
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -193,6 +197,8 @@ int main(int argc, char *argv[])
     } else if (what == QLatin1String("gallery")) {
         setRoutePage(base, QUrl::fromLocalFile(QStringLiteral(PELKO_GALLERY_QML)));
         router->goNamed(base);
+    } else if (isHomeShot(what)) {
+        showHomeShot(what, w > 767);
     } else if (isWalletEntryShot(what)) {
         showWalletEntryShot(what, w > 767);
     } else if (isComponentShowcase(what)) {

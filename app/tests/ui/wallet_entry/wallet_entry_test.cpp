@@ -685,7 +685,17 @@ TEST_F(WalletEntryTest, PillUnlockOpensTheUnlockSheetAndBecomesTheWalletButton)
         QTest::keyClick(ui().window(), c.toLatin1());
     ui().advance(250);
     ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
-    ASSERT_TRUE(ui().waitUntil([&] { return state.isUnlocked() && gone(QStringLiteral("unlockSheet")); }));
+    // The sheet's onUnlocked waits 10 ms on the clock; the element refreshes only after it.
+    ASSERT_TRUE(ui().waitUntil([&] {
+        ui().advance(1);
+        return state.isUnlocked() && CVRouter::instance()->topKind() == CVRouter::Page;
+    }));
+    EXPECT_EQ(refreshes, 0);
+    ui().advance(walletentry::kAfterUnlockMs - 2);
+    EXPECT_EQ(refreshes, 0);
+    ui().advance(3);
+    EXPECT_EQ(refreshes, 1);
+    ASSERT_TRUE(gone(QStringLiteral("unlockSheet")));
     settle();
     EXPECT_FALSE(shown(QStringLiteral("connectPill")));
     EXPECT_TRUE(shown(QStringLiteral("currentWalletChevron")));

@@ -170,6 +170,42 @@ TEST_F(WalletsTest, ExportWithAWrongThenTheRightPasswordSavesTheStoredKeystore)
     ASSERT_TRUE(settleUntil([&] { return finished(menu); }));
 }
 
+TEST_F(WalletsTest, ADismissedSaveDialogWritesNothingAndReportsNothing)
+{
+    addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
+    saver.cancel = true;
+    // From the menu (phone and desktop confirmation) and from the disconnect confirmation.
+    struct Case { const char *name; int width; bool fromDisconnect; };
+    const Case cases[] = {{"menu, phone", 390, false}, {"menu, desktop", 1280, false}, {"disconnect sheet", 390, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        harness.reset();
+        mount(c.width, 800);
+        ToastOverlayModel::instance()->clear();
+        QPointer<CVPending> menu = WalletActionsModel::show(WalletActionsRequest{}, QPointF(c.width - 20, 100));
+        ASSERT_TRUE(settleFor(QStringLiteral("walletActions")));
+        ui().advance(300); // the menu's opening transition
+        if (c.fromDisconnect) {
+            ASSERT_TRUE(settleFor(QStringLiteral("disconnectOption")));
+            ASSERT_TRUE(pointAndClick(QStringLiteral("disconnectOption")));
+            ASSERT_TRUE(settleFor(QStringLiteral("saveKeystoreButton")));
+            ui().advance(400);
+            ASSERT_TRUE(ui().click(QStringLiteral("saveKeystoreButton")));
+        } else {
+            ASSERT_TRUE(settleFor(QStringLiteral("downloadKeystoreOption")));
+            ASSERT_TRUE(pointAndClick(QStringLiteral("downloadKeystoreOption")));
+        }
+        confirmWith(kPasswordA);
+        ASSERT_TRUE(settleUntil([&] { return finished(menu); }));
+        ui().advance(400);
+        EXPECT_FALSE(ui().find(QStringLiteral("okButton"))) << "no message for a dismissed dialog";
+        EXPECT_TRUE(toastTitles().isEmpty()) << toastTitles().join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(saver.saved.isEmpty());
+        EXPECT_TRUE(state->tempPassword().isEmpty()); // read once and wiped
+        EXPECT_EQ(state->wallets().size(), 1);       // the wallet stays
+    }
+}
+
 TEST_F(WalletsTest, PhraseSheetMaskedRevealedForThreeSecondsAndCopied)
 {
     const QStringList words = runTask(pelko::services::createMnemonic());

@@ -1,0 +1,11 @@
+#pragma once
+// The homes in the screenshot tool: fixture prices, balances and charts instead of the market
+// service, so that pictures are the same every time and need no network.
+
+#include <QString>
+
+// Installs the fixture services; every shot's base page is a home.
+void useFixtureHomeServices();
+// home-nowallet, home-locked, home-unlocked, home-hidden.
+bool isHomeShot(const QString &what);
+void showHomeShot(const QString &what, bool wide);
