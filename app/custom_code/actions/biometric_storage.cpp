@@ -119,9 +119,15 @@ QCoro::Task<bool> deleteBiometricStorage(CVAppState *state, platform::BiometricS
 
 QCoro::Task<bool> deleteAllBiometricStorage(CVAppState *state, platform::BiometricStore *store)
 {
-    if (!store || !co_await store->canAuthenticate())
+    // Each awaited answer is held in a local: GCC 12 leaked this coroutine's frame when the awaits
+    // sat inside the conditions.
+    if (!store)
         co_return false;
-    if (!co_await store->write(fileName(), QStringLiteral("[]"), kSavePrompt))
+    const bool available = co_await store->canAuthenticate();
+    if (!available)
+        co_return false;
+    const bool written = co_await store->write(fileName(), QStringLiteral("[]"), kSavePrompt);
+    if (!written)
         co_return false;
     if (state)
         state->setWalletsBiometricStatus({});

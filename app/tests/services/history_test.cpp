@@ -172,7 +172,8 @@ TEST_F(HistoryTest, ResultsGoToTheWalletTheRequestStartedFor)
 TEST_F(HistoryTest, EntriesThatDoNotConvertAreLeftOutAndOddDatesAreUnknown)
 {
     auto far = tx("far", 1);
-    far.date = std::chrono::system_clock::time_point(std::chrono::milliseconds(99999999999999LL));
+    // The year 2250: past what is shown, yet within the clock's range (it ends in 2262).
+    far.date = std::chrono::system_clock::time_point(std::chrono::milliseconds(8835955200000LL));
     auto longAddress = tx("long", 1, 0, std::string(600, 'a'));
     auto noAddresses = tx("bare", 1);
     noAddresses.toAddress.reset();

@@ -140,8 +140,10 @@ SwapQuote SwapQuote::fromJson(const Json& json) {
   q.memo = optionalText(json, "memo");
   if (auto it = json.find("expiry"); it != json.end()) {
     auto seconds = jsonToBigInt(*it);
-    // Beyond the year 2286 the time would overflow; no node sends that.
-    if (!seconds || *seconds < 0 || *seconds > BigInt(9999999999LL))
+    // The clock counts nanoseconds in 64 bits, which ends in 2262; a later time would overflow it.
+    constexpr auto kLatestSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::duration::max()).count();
+    if (!seconds || *seconds < 0 || *seconds > BigInt(kLatestSeconds))
       throw ChainError("Quote member expiry is not a time");
     q.expiresAt = std::chrono::system_clock::time_point(std::chrono::seconds(seconds->convert_to<long long>()));
   }

@@ -58,7 +58,8 @@ TEST(SwapQuote, MissingMembersAreAbsentAndWrongTypesFail) {
 
   for (const char* bad : {R"({"expected_amount_out": 5})", R"({"expected_amount_out": "5x"})",
                           R"({"memo": 3})", R"({"expiry": "soon"})", R"({"expiry": 1e300})",
-                          R"({"expiry": 99999999999999999999999})", R"({"error": {"code": 1}})", "[]"})
+                          R"({"expiry": 99999999999999999999999})",
+                          R"({"expiry": 9999999999})" /* 2286: past the clock's end */, R"({"error": {"code": 1}})", "[]"})
     EXPECT_THROW(SwapQuote::fromJson(Json::parse(bad)), ChainError) << bad;
 }
 
