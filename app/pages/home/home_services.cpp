@@ -81,7 +81,10 @@ QCoro::Task<> HomeServices::runOpenUnlockSheet() const
 {
     if (openUnlockSheet)
         co_return co_await openUnlockSheet();
-    co_await UnlockBottomSheetModel::open(UnlockRequest{});
+    // A named request: GCC 12 released the State of a temporary argument here twice (once in this
+    // frame, once with the sheet's model), a use after free when the sheet closed.
+    UnlockRequest request;
+    co_await UnlockBottomSheetModel::open(std::move(request));
 }
 
 QCoro::Task<> HomeServices::runOpenWalletsSheet() const

@@ -207,7 +207,8 @@ TEST_F(WalletsTest, EveryScreenFitsItsWindowAtPhoneAndDesktopSizes)
         state->setIsUnlocked(false);
         bool answered = false;
         corvane::async::runDetached([](bool *d) -> QCoro::Task<> {
-            co_await UnlockBottomSheetModel::open(UnlockRequest{});
+            UnlockRequest request;
+            co_await UnlockBottomSheetModel::open(std::move(request));
             *d = true;
         }(&answered), corvane::async::logErrorSink({}));
         ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
