@@ -187,7 +187,8 @@ QCoro::Task<bool> DerivateModel::deriveAndStore(QPointer<DerivateModel> self, co
             accounts.append(added);
             updated->setAccounts(accounts);
             wallets[index] = updated;
-            if (!co_await pelko::services::setWallets(state, wallets))
+            const bool written = co_await pelko::services::setWallets(state, wallets);
+            if (!written)
                 throw std::runtime_error("wallet list not written");
             state->updateCurrentWalletStruct([&](WalletStruct &w) { w.setAccounts(accounts); });
             state->updateWalletsAtIndex(index, [&](WalletStructPtr) { return state->currentWallet(); });
