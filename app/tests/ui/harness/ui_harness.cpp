@@ -35,10 +35,19 @@ UiHarness::UiHarness()
 
 UiHarness::~UiHarness()
 {
+    // processEvents() leaves deleteLater() alone: without a flush, delegates and pages released at
+    // the end of a test are never deleted (QML objects first, while their engine still exists).
+    flushDeferredDeletes();
     m_engine.reset();
     LoadModel::setServices(nullptr);
     resetGlobals();
     QCoreApplication::processEvents();
+    flushDeferredDeletes();
+}
+
+void UiHarness::flushDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void UiHarness::resetGlobals()
