@@ -70,6 +70,14 @@ void DerivateModel::dropJob(int id)
     jobs().erase(it);
 }
 
+bool DerivateModel::isUpdateJob(int jobId) const
+{
+    if (m_started)
+        return m_isUpdate;
+    const auto it = jobs().constFind(jobId);
+    return it != jobs().cend() && it->isUpdate;
+}
+
 QCoro::Task<bool> DerivateModel::buildWallet(DerivateJob job)
 {
     const int id = submitJob(std::move(job));
