@@ -56,17 +56,21 @@ Item {
         if (loading)
             return;
         loading = true;
-        // Looked up first: an action that closes its page tears down this file's imports.
+        // Taken before the action runs: one that closes its page tears down this file's context,
+        // and a finished task answers at once, while the action's caller is still on the stack.
         const settle = Pending.settle;
+        const self = root;
+        const finish = function () { if (self._alive) self._finish(); };
+        const fail = function (e) { if (self._alive) self._fail(e); else console.warn("Button action failed:", e); };
         let r;
         try {
             r = action();
         } catch (e) {
-            _fail(e);
+            fail(e);
             return;
         }
-        if (!settle(r, function () { root._finish(); }, function (e) { root._fail(e); }))
-            _finish();
+        if (!settle(r, finish, fail))
+            finish();
     }
 
     Rectangle {

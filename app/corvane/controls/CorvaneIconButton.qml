@@ -33,18 +33,21 @@ Item {
         if (!actionEnabled || loading)
             return;
         loading = true;
-        // Looked up first: an action that closes its page tears down this file's imports.
+        // Taken before the action runs: one that closes its page tears down this file's context,
+        // and a finished task answers at once, while the action's caller is still on the stack.
         const settle = Pending.settle;
+        const self = root;
+        const finish = function () { if (self._alive) self._finish(); };
         let r;
         try {
             r = action();
         } catch (e) {
             console.warn("Icon button action failed:", e);
-            _finish();
+            finish();
             return;
         }
-        if (!settle(r, function () { root._finish(); }, function (e) { console.warn(e); root._finish(); }))
-            _finish();
+        if (!settle(r, finish, function (e) { console.warn("Icon button action failed:", e); finish(); }))
+            finish();
     }
 
     Rectangle {
