@@ -336,7 +336,8 @@ QCoro::Task<> CVAppState::initializePersistedState(SecureStore *store)
 
     // 2. integer rule
     co_await safeInit([](CVAppState *s) -> QCoro::Task<> {
-        if (const auto v = co_await SSE::getInt(s->m_secureStorage, kCurrentWalletIndex))
+        const auto v = co_await SSE::getInt(s->m_secureStorage, kCurrentWalletIndex);
+        if (v)
             s->m_currentWalletIndex = *v;
     }(this));
 
@@ -357,7 +358,8 @@ QCoro::Task<> CVAppState::initializePersistedState(SecureStore *store)
 
     // 4. text rule
     co_await safeInit([](CVAppState *s) -> QCoro::Task<> {
-        if (const auto v = co_await SSE::getString(s->m_secureStorage, kPelkoApiToken))
+        const auto v = co_await SSE::getString(s->m_secureStorage, kPelkoApiToken);
+        if (v)
             s->m_pelkoApiToken = *v;
     }(this));
 
@@ -384,7 +386,8 @@ QCoro::Task<> CVAppState::initializePersistedState(SecureStore *store)
 
     // 8. integer rule; a negative delay is no delay at all, so the default lock stays in force
     co_await safeInit([](CVAppState *s) -> QCoro::Task<> {
-        if (const auto v = co_await SSE::getInt(s->m_secureStorage, kIdleSeconds); v && *v >= 0)
+        const auto v = co_await SSE::getInt(s->m_secureStorage, kIdleSeconds);
+        if (v && *v >= 0)
             s->m_idleSeconds = *v;
     }(this));
 
@@ -412,21 +415,25 @@ QCoro::Task<> CVAppState::initializePersistedState(SecureStore *store)
 
     // 10-12. enum rule: a name of no member leaves the field empty
     co_await safeInit([](CVAppState *s) -> QCoro::Task<> {
-        if (const auto v = co_await SSE::getString(s->m_secureStorage, kDefaultOutputCrypto))
+        const auto v = co_await SSE::getString(s->m_secureStorage, kDefaultOutputCrypto);
+        if (v)
             s->m_defaultOutputCrypto = deserializeEnum<Chains>(*v);
     }(this));
     co_await safeInit([](CVAppState *s) -> QCoro::Task<> {
-        if (const auto v = co_await SSE::getString(s->m_secureStorage, kDefaultInputCrypto))
+        const auto v = co_await SSE::getString(s->m_secureStorage, kDefaultInputCrypto);
+        if (v)
             s->m_defaultInputCrypto = deserializeEnum<Chains>(*v);
     }(this));
     co_await safeInit([](CVAppState *s) -> QCoro::Task<> {
-        if (const auto v = co_await SSE::getString(s->m_secureStorage, kDefaultCurrencyFiat))
+        const auto v = co_await SSE::getString(s->m_secureStorage, kDefaultCurrencyFiat);
+        if (v)
             s->m_defaultCurrencyFiat = deserializeEnum<Fiats>(*v);
     }(this));
 
     // 13. text rule
     co_await safeInit([](CVAppState *s) -> QCoro::Task<> {
-        if (const auto v = co_await SSE::getString(s->m_secureStorage, kQuickNodePrivate))
+        const auto v = co_await SSE::getString(s->m_secureStorage, kQuickNodePrivate);
+        if (v)
             s->m_quickNodePrivate = *v;
     }(this));
 

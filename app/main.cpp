@@ -1,5 +1,6 @@
 #include "app_startup.h"
 #include "app_state.h"
+#include "backend/api_requests/api_manager.h"
 #include "corvane/async/detached.h"
 #include "corvane/nav/router.h"
 #include "corvane/shell/app_shell.h"
@@ -113,6 +114,8 @@ int main(int argc, char *argv[])
         {}});
     QObject::connect(context.startup(), &pelko::AppStartup::ready, &shell, [&shell, window] { shell.start(window); },
                      Qt::SingleShotConnection);
+    // Requests still in flight at quit end as failures, so their callers finish instead of waiting.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { ApiManager::instance().abortAll(); });
     corvane::async::runDetached(context.startup()->run(),
                                 corvane::async::logErrorSink(QStringLiteral("Start-up failed: ")));
     return app.exec();

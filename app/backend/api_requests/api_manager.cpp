@@ -66,7 +66,19 @@ ApiManager &ApiManager::instance()
 
 void ApiManager::setNetwork(std::shared_ptr<QNetworkAccessManager> network)
 {
+    abortAll();
     m_network = std::move(network);
+}
+
+void ApiManager::abortAll()
+{
+    if (!m_network)
+        return;
+    // A reply deleted with its manager never reports finished; abort() does, and resumes its caller.
+    const auto replies = m_network->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    for (const QPointer<QNetworkReply> reply : replies)
+        if (reply && reply->isRunning())
+            reply->abort();
 }
 
 QNetworkAccessManager *ApiManager::network()

@@ -59,8 +59,12 @@ class ApiManager
 public:
     static ApiManager &instance();
 
-    // Replaces the network access (tests); nullptr gives a fresh one.
+    // Replaces the network access (tests); nullptr gives a fresh one. Requests in flight on the
+    // old one end first.
     void setNetwork(std::shared_ptr<QNetworkAccessManager> network);
+    // Ends every request in flight as a failed call, so no caller stays suspended: at shutdown,
+    // while the event loop and the callers still exist.
+    void abortAll();
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     // Larger answers are cut off and reported as a failed request (-1).
     void setMaxResponseBytes(qint64 bytes) { m_maxResponseBytes = bytes; }

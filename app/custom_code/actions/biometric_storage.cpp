@@ -54,7 +54,10 @@ void wipeAll(QStringList &items)
 
 QCoro::Task<std::optional<QString>> readBiometricStorage(platform::BiometricStore *store, int index)
 {
-    if (!store || !co_await store->canAuthenticate())
+    if (!store)
+        co_return std::nullopt;
+    const bool available = co_await store->canAuthenticate();
+    if (!available)
         co_return std::nullopt;
     auto content = co_await store->read(fileName(), kReadPrompt);
     auto items = decode(content);
@@ -69,7 +72,10 @@ QCoro::Task<std::optional<QString>> readBiometricStorage(platform::BiometricStor
 
 QCoro::Task<bool> writeBiometricStorage(platform::BiometricStore *store, QString password, int index)
 {
-    if (!store || index < 0 || !co_await store->canAuthenticate()) {
+    bool available = store && index >= 0;
+    if (available)
+        available = co_await store->canAuthenticate();
+    if (!available) {
         wipeText(password);
         co_return false;
     }
@@ -94,7 +100,10 @@ QCoro::Task<bool> writeBiometricStorage(platform::BiometricStore *store, QString
 
 QCoro::Task<bool> deleteBiometricStorage(CVAppState *state, platform::BiometricStore *store, int index)
 {
-    if (!store || !co_await store->canAuthenticate())
+    if (!store)
+        co_return false;
+    const bool available = co_await store->canAuthenticate();
+    if (!available)
         co_return false;
     auto content = co_await store->read(fileName(), kAccessPrompt);
     if (!content || content->isEmpty())

@@ -204,7 +204,9 @@ QCoro::Task<> HomePageModel::scanTask()
 QCoro::Task<bool> HomePageModel::validateScannedAddress(QString address, ChainDataStructPtr chain)
 {
     QPointer<HomePageModel> self(this);
-    const bool valid = chain && co_await HomeServices::current().runValidateAddress(address, chain);
+    bool valid = false;
+    if (chain)
+        valid = co_await HomeServices::current().runValidateAddress(address, chain);
     if (self)
         self->m_isQrAddressValid = valid;
     co_return valid;

@@ -360,7 +360,8 @@ QCoro::QmlTask HomeDesktopAssetModel::refreshBalance(const QVariant &chain)
 {
     return [](ChainDataStructPtr c) -> QCoro::Task<> {
         // The page and every row rebuild with the new balance, also after a failed read.
-        if (co_await refreshRowBalance(c))
+        const bool changed = co_await refreshRowBalance(c);
+        if (changed)
             appState()->update();
     }(cvhandle::chain(chain));
 }

@@ -31,7 +31,9 @@ CorvaneView {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: root.derivate && root.derivate.isUpdate ? "Updating your wallet" : "Creating your wallet"
+                // isUpdate is read too: it notifies once the job has started.
+                text: root.derivate && (root.derivate.isUpdate || root.derivate.isUpdateJob(root.jobId))
+                      ? "Updating your wallet" : "Creating your wallet"
                 style: CorvaneTheme.titleLarge
             }
             BuildingAnimation {

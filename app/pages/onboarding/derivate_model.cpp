@@ -70,6 +70,14 @@ void DerivateModel::dropJob(int id)
     jobs().erase(it);
 }
 
+bool DerivateModel::isUpdateJob(int jobId) const
+{
+    if (m_started)
+        return m_isUpdate;
+    const auto it = jobs().constFind(jobId);
+    return it != jobs().cend() && it->isUpdate;
+}
+
 QCoro::Task<bool> DerivateModel::buildWallet(DerivateJob job)
 {
     const int id = submitJob(std::move(job));
@@ -187,7 +195,8 @@ QCoro::Task<bool> DerivateModel::deriveAndStore(QPointer<DerivateModel> self, co
             accounts.append(added);
             updated->setAccounts(accounts);
             wallets[index] = updated;
-            if (!co_await pelko::services::setWallets(state, wallets))
+            const bool written = co_await pelko::services::setWallets(state, wallets);
+            if (!written)
                 throw std::runtime_error("wallet list not written");
             state->updateCurrentWalletStruct([&](WalletStruct &w) { w.setAccounts(accounts); });
             state->updateWalletsAtIndex(index, [&](WalletStructPtr) { return state->currentWallet(); });

@@ -50,6 +50,9 @@ public:
     static QCoro::Task<bool> buildWallet(DerivateJob job);
 
     bool isUpdate() const { return m_isUpdate; }
+    // Whether job `jobId` updates a wallet, from the moment the dialog has its number: the title
+    // must not read as a creation until the job starts after the first frame.
+    Q_INVOKABLE bool isUpdateJob(int jobId) const;
     int chainIndex() const { return m_chainIndex; }
     const QList<AccountStructPtr> &newAccounts() const { return m_newAccounts; }
 

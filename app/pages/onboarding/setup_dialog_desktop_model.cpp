@@ -192,7 +192,8 @@ QCoro::Task<> SetupDialogDesktopModel::passwordsTask(QPointer<SetupDialogDesktop
     co_await enableBiometricsCheck();
     if (!self)
         co_return;
-    if (!co_await storeNewWalletBiometrics(password) || !self) {
+    const bool stored = co_await storeNewWalletBiometrics(password);
+    if (!stored || !self) {
         stop();
         co_return;
     }

@@ -97,7 +97,8 @@ QCoro::Task<> SetupPasswordModel::btnActions()
     co_await enableBiometricsCheck();
     if (!self)
         co_return;
-    if (!co_await storeNewWalletBiometrics(m_confirm->text()))
+    const bool stored = co_await storeNewWalletBiometrics(m_confirm->text());
+    if (!stored)
         co_return;
     if (!self)
         co_return;

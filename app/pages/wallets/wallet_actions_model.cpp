@@ -197,7 +197,10 @@ QCoro::Task<> DisconnectWalletAlertModel::road(QPointer<DisconnectWalletAlertMod
 
     if (state->isBiometricEnabled()) {
         // Kept so that a later failure can put the other wallets' entries back in place.
-        if (services.biometricStore && co_await services.biometricStore->canAuthenticate())
+        bool readable = services.biometricStore != nullptr;
+        if (readable)
+            readable = co_await services.biometricStore->canAuthenticate();
+        if (readable)
             snapshot.biometricFile = co_await services.biometricStore->read(
                 QString::fromLatin1(pelko::services::kBiometricFile), QStringLiteral("Unlock to access data"));
         const bool deleted = co_await pelko::services::deleteBiometricStorage(state, services.biometricStore, index);

@@ -1,5 +1,6 @@
 #include "ui_harness.h"
 
+#include "backend/api_requests/api_manager.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/timer/corvane_clock.h"
@@ -35,10 +36,22 @@ UiHarness::UiHarness()
 
 UiHarness::~UiHarness()
 {
+    // processEvents() leaves deleteLater() alone: without a flush, delegates and pages released at
+    // the end of a test are never deleted (QML objects first, while their engine still exists).
+    // A request still waiting (a price refresh) ends now, so its coroutine finishes with the test.
+    ApiManager::instance().abortAll();
+    processEvents(0);
+    flushDeferredDeletes();
     m_engine.reset();
     LoadModel::setServices(nullptr);
     resetGlobals();
     QCoreApplication::processEvents();
+    flushDeferredDeletes();
+}
+
+void UiHarness::flushDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void UiHarness::resetGlobals()

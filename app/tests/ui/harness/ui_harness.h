@@ -64,6 +64,8 @@ public:
     static void resetGlobals();
 
 private:
+    static void flushDeferredDeletes();
+
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
 };
