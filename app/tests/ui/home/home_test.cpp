@@ -380,10 +380,10 @@ TEST_F(HomeTest, LockedUnlocksThroughTheUnlockSheetIntoTheTotalInTheWalletsCurre
     // A wrong password keeps the sheet open and the home locked.
     ASSERT_TRUE(ui().click("homeUnlockPill"));
     unlockThroughTheSheet(QStringLiteral("Wrong1!x"));
-    ui().waitUntil([&] { return false; }, 300);
+    // The check runs the key derivation on a worker: wait for its answer, not for a fixed time.
+    EXPECT_TRUE(ui().waitFor("unlockError")) << "the wrong password was read";
     EXPECT_FALSE(state->isUnlocked());
     EXPECT_NE(ui().find("unlockSheet"), nullptr);
-    EXPECT_NE(ui().find("unlockError"), nullptr) << "the wrong password was read";
 
     QQuickItem *field = ui().find("unlockPasswordFieldInput");
     ASSERT_NE(field, nullptr);
