@@ -85,32 +85,38 @@ CorvaneView {
             }
         }
 
-        Flow {
-            id: pills
-            objectName: "mnemonicWords"
+        // As high in both forms (see wordsHeight), so revealing never resizes the sheet.
+        Item {
             width: column.width
-            spacing: 8
-            Repeater {
-                model: root.ms ? root.ms.wordCount : 0
-                delegate: Rectangle {
-                    required property int index
-                    objectName: "mnemonicWord" + (index + 1)
-                    readonly property string word: root.ms ? (root.ms.revision, root.ms.wordText(index)) : ""
-                    width: pill.implicitWidth + 24
-                    height: 36
-                    radius: 12
-                    color: CorvaneTheme.secondaryBackground
-                    Row {
-                        id: pill
-                        anchors.centerIn: parent
-                        CVText {
-                            text: (index + 1) + " "
-                            style: CorvaneTheme.override(CorvaneTheme.labelLarge, { color: CorvaneTheme.secondaryText })
-                        }
-                        CVText {
-                            objectName: "wordText"
-                            text: parent.parent.word
-                            style: CorvaneTheme.labelLarge
+            height: Math.max(pills.height, root.ms ? (root.ms.revision, root.ms.wordsHeight(width, wordFont.font)) : 0)
+            CVText { id: wordFont; visible: false; style: CorvaneTheme.labelLarge }
+            Flow {
+                id: pills
+                objectName: "mnemonicWords"
+                width: parent.width
+                spacing: 8
+                Repeater {
+                    model: root.ms ? root.ms.wordCount : 0
+                    delegate: Rectangle {
+                        required property int index
+                        objectName: "mnemonicWord" + (index + 1)
+                        readonly property string word: root.ms ? (root.ms.revision, root.ms.wordText(index)) : ""
+                        width: pill.implicitWidth + 24
+                        height: 36
+                        radius: 12
+                        color: CorvaneTheme.secondaryBackground
+                        Row {
+                            id: pill
+                            anchors.centerIn: parent
+                            CVText {
+                                text: (index + 1) + " "
+                                style: CorvaneTheme.override(CorvaneTheme.labelLarge, { color: CorvaneTheme.secondaryText })
+                            }
+                            CVText {
+                                objectName: "wordText"
+                                text: parent.parent.word
+                                style: CorvaneTheme.labelLarge
+                            }
                         }
                     }
                 }

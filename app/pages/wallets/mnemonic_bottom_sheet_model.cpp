@@ -8,6 +8,11 @@
 #include "pages/wallets/wallet_screens_services.h"
 #include "platform/clipboard.h"
 
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+
 #include "corvane/util/corvane_util.h"
 
 namespace {
@@ -57,6 +62,30 @@ QString MnemonicBottomSheetModel::wordText(int index) const
     if (index < 0 || index >= m_words.size())
         return {};
     return m_isRevealed ? m_words.at(index) : kMask;
+}
+
+qreal MnemonicBottomSheetModel::wordsHeight(qreal width, const QFont &font) const
+{
+    const QFontMetricsF metrics(font);
+    // Rounded up and one pixel more than the text items' widths, so a line break the view makes
+    // is never missed here.
+    const auto advance = [&](const QString &text) { return std::ceil(metrics.horizontalAdvance(text)) + 1; };
+    const auto lines = [&](bool revealed) {
+        int count = 0;
+        qreal x = 0;
+        for (int i = 0; i < m_words.size(); ++i) {
+            const qreal w = advance(QString::number(i + 1) + QLatin1Char(' '))
+                            + advance(revealed ? m_words.at(i) : kMask) + kPillPadding;
+            if (count == 0 || x + w > width) { // the view's Flow wraps the same way
+                ++count;
+                x = 0;
+            }
+            x += w + kPillSpacing;
+        }
+        return count;
+    };
+    const int n = std::max(lines(false), lines(true));
+    return n == 0 ? 0 : n * kPillHeight + (n - 1) * kPillSpacing;
 }
 
 void MnemonicBottomSheetModel::tapReveal()

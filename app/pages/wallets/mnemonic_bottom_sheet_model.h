@@ -4,6 +4,7 @@
 #include "corvane/timer/corvane_clock.h"
 
 #include <QCoro/QCoroTask>
+#include <QFont>
 #include <QStringList>
 
 class CVPending;
@@ -24,6 +25,10 @@ public:
 
     static inline const QString kMask = QStringLiteral("*****");
     static constexpr int kRevealMs = 3000;
+    // A pill's height, the gap between pills and lines, and its text's side padding together.
+    static constexpr int kPillHeight = 36;
+    static constexpr int kPillSpacing = 8;
+    static constexpr int kPillPadding = 24;
 
     // Opens the sheet (phone) or the 45 %-wide dialog (desktop) with the words and waits until it
     // closes; the words are wiped then.
@@ -34,6 +39,10 @@ public:
 
     Q_INVOKABLE void takeWords(int requestId);
     Q_INVOKABLE QString wordText(int index) const;
+    // The height of the pills in whichever form, masked or revealed, takes more lines. The sheet
+    // keeps it in both, so revealing never resizes it: a centred dialog that grew moved the hover
+    // control from under the pointer, which masked the words again, and so on.
+    Q_INVOKABLE qreal wordsHeight(qreal width, const QFont &font) const;
     // Phone: reveals for 3 s; each tap starts its own wait and the first to end masks again.
     Q_INVOKABLE void tapReveal();
     // Desktop: shown while the pointer is over the reveal button.

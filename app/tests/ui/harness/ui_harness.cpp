@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -134,12 +135,37 @@ bool UiHarness::pointAndClick(const QString &objectName)
     QQuickItem *item = find(objectName);
     if (!item || !m_window)
         return false;
-    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseMove(m_window, centre);
+    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
+    QTest::mouseMove(m_window, centre());
     processEvents(20);
-    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre);
+    // The pointer's arrival can start an animated relayout (leaving the side menu narrows it and
+    // shifts the page): press where the item comes to rest, or the press and release become a drag.
+    if (!waitStill(item))
+        return false;
+    QTest::mouseMove(m_window, centre());
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, centre());
+    processEvents(30);
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, centre());
     processEvents(20);
     return true;
+}
+
+bool UiHarness::waitStill(QQuickItem *item, int ms)
+{
+    QPointer<QQuickItem> guard(item);
+    QRectF last;
+    QElapsedTimer still;
+    return waitUntil([&] {
+        if (!guard)
+            return false;
+        const QRectF now = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (now != last || !still.isValid()) {
+            last = now;
+            still.start();
+        }
+        // Longer than a frame even on a slow (sanitized) build, so a running animation shows.
+        return still.elapsed() >= 60;
+    }, ms);
 }
 
 bool UiHarness::type(const QString &objectName, const QString &text)

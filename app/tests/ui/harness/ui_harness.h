@@ -37,7 +37,10 @@ public:
     bool click(const QString &objectName);
     bool clickItem(QQuickItem *item);
     // Moves the pointer onto the item before clicking, as a user does: hover handlers see it arrive.
+    // The press waits until the item stops moving.
     bool pointAndClick(const QString &objectName);
+    // Processes events until the item's place in the window has not changed for a while.
+    bool waitStill(QQuickItem *item, int ms = 5000);
     // Replaces the field's text by typing, as a user does: select all, erase, then one key a
     // character (characters beyond ASCII go as text).
     bool type(const QString &objectName, const QString &text);

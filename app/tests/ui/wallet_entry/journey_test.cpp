@@ -145,14 +145,7 @@ protected:
     void tap(const QString &objectName)
     {
         ASSERT_TRUE(settleFor(objectName)) << objectName.toStdString();
-        QQuickItem *item = ui().find(objectName);
-        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        QTest::mouseMove(ui().window(), centre);
-        ui().processEvents(20);
-        QTest::mousePress(ui().window(), Qt::LeftButton, Qt::NoModifier, centre);
-        ui().processEvents(30);
-        QTest::mouseRelease(ui().window(), Qt::LeftButton, Qt::NoModifier, centre);
-        ui().processEvents(20);
+        ASSERT_TRUE(ui().pointAndClick(objectName)) << objectName.toStdString();
     }
     void retype(const QString &objectName, const QString &value)
     {

@@ -260,14 +260,8 @@ TEST_F(WalletsTest, PhraseSheetMaskedRevealedForThreeSecondsAndCopied)
     EXPECT_NEAR(ui().find(QStringLiteral("mnemonicSheet"))->width(), 768 * 0.45, 0.5);
     QQuickItem *hover = ui().find(QStringLiteral("hoverReveal"));
     // The dialog may still be sliding in: aim at where it comes to rest.
-    QPointF last;
-    ASSERT_TRUE(ui().waitUntil([&] {
-        ui().processEvents(50);
-        const QPointF now = hover->mapToScene(QPointF());
-        const bool still = now == last;
-        last = now;
-        return still;
-    }, 5000));
+    ASSERT_TRUE(ui().waitStill(hover));
+    const QRectF masked = hover->mapRectToScene(QRectF(0, 0, hover->width(), hover->height()));
     QTest::mouseMove(ui().window(), QPoint(5, 5));
     ui().processEvents(50);
     // Hover delivery follows the frames of the offscreen window: keep the pointer moving inside
@@ -279,6 +273,11 @@ TEST_F(WalletsTest, PhraseSheetMaskedRevealedForThreeSecondsAndCopied)
         ui().processEvents(50);
         return shown(3) == words[2];
     }, 3000));
+    // The revealed words wrap onto more lines than the masks; the sheet keeps its size, so the
+    // control stays under the pointer instead of masking the words again.
+    EXPECT_EQ(hover->mapRectToScene(QRectF(0, 0, hover->width(), hover->height())), masked);
+    ui().processEvents(100);
+    EXPECT_EQ(shown(3), words[2]);
     QTest::mouseMove(ui().window(), QPoint(5, 5));
     ui().processEvents(50);
     EXPECT_EQ(shown(3), QStringLiteral("*****"));
