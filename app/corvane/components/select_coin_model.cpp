@@ -164,17 +164,3 @@ void SelectCoinModel::close()
     if (m_onClose)
         corvane::async::runDetached(m_onClose(), corvane::async::logErrorSink(QStringLiteral("Coin picker: ")));
 }
-
-// --- desktop dialog
-
-void SelectCoinDesktopModel::initState(QObject *context)
-{
-    m_selectCoinModel = createModel<SelectCoinModel>(context, this);
-    emit embeddedChanged();
-}
-
-void SelectCoinDesktopModel::dispose()
-{
-    if (m_selectCoinModel)
-        m_selectCoinModel->disposeModel();
-}

@@ -117,7 +117,7 @@ private:
 };
 
 // The picker inside a centred desktop dialog card; the picker's state lives as long as the dialog.
-class SelectCoinDesktopModel : public CorvaneModel
+class SelectCoinDesktopModel : public CorvaneFrameModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -125,14 +125,9 @@ class SelectCoinDesktopModel : public CorvaneModel
     Q_PROPERTY(SelectCoinModel *selectCoinModel READ selectCoinModel NOTIFY embeddedChanged)
 
 public:
-    Q_INVOKABLE explicit SelectCoinDesktopModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
-    SelectCoinModel *selectCoinModel() const { return m_selectCoinModel.data(); }
-    void initState(QObject *context) override;
-    void dispose() override;
+    Q_INVOKABLE explicit SelectCoinDesktopModel(QObject *parent = nullptr) : CorvaneFrameModel(parent) {}
+    SelectCoinModel *selectCoinModel() const { return inner<SelectCoinModel>(); }
 
-signals:
-    void embeddedChanged();
-
-private:
-    QPointer<SelectCoinModel> m_selectCoinModel;
+protected:
+    CorvaneModel *createInner(QObject *context) override { return createModel<SelectCoinModel>(context, this); }
 };

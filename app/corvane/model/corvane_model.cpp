@@ -281,3 +281,15 @@ void CorvaneDynamicModels::dispose()
         if (CorvaneModel *m = m_models.value(k))
             m->disposeModel();
 }
+
+void CorvaneFrameModel::initState(QObject *context)
+{
+    m_inner = createInner(context);
+    emit embeddedChanged();
+}
+
+void CorvaneFrameModel::dispose()
+{
+    if (m_inner)
+        m_inner->disposeModel();
+}

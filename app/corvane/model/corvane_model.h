@@ -94,6 +94,32 @@ T *createModel(QObject *context, QObject *owner = nullptr,
                                         owner));
 }
 
+// The model of a frame (a desktop dialog card or panel) around one inner view: it creates the
+// inner model, handed down to the inner view, and disposes it with itself, so the inner state
+// lives and ends with the frame. A subclass names the inner model's type and its property.
+class CorvaneFrameModel : public CorvaneModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A base of frame models")
+
+public:
+    using CorvaneModel::CorvaneModel;
+    void initState(QObject *context) override;
+    void dispose() override;
+
+signals:
+    void embeddedChanged();
+
+protected:
+    virtual CorvaneModel *createInner(QObject *context) = 0;
+    template<class T>
+    T *inner() const { return static_cast<T *>(m_inner.data()); }
+
+private:
+    QPointer<CorvaneModel> m_inner;
+};
+
 // Refreshes a view only while it exists; returns whether the change ran.
 namespace ScreenStateExt {
 bool safeSetState(const QPointer<CorvaneModel> &model, const std::function<void()> &change);

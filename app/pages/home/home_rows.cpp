@@ -39,8 +39,6 @@ void toast(const QString &title, const QString &text, const QColor &color, bool 
     t.showSuccessIcon = success;
     ToastOverlayModel::instance()->showCustomToast(std::move(t), seconds);
 }
-
-QString rowKey(const ChainDataStructPtr &chain) { return enumName(*chain->id()); }
 } // namespace
 
 // --- rows

@@ -138,14 +138,3 @@ QCoro::QmlTask ConfirmPasswordModel::biometricStart()
     }(QPointer<ConfirmPasswordModel>(this));
 }
 
-void ConfirmPasswordDesktopModel::initState(QObject *context)
-{
-    m_confirmPasswordModel = createModel<ConfirmPasswordModel>(context, this);
-    emit embeddedChanged();
-}
-
-void ConfirmPasswordDesktopModel::dispose()
-{
-    if (m_confirmPasswordModel)
-        m_confirmPasswordModel->disposeModel();
-}

@@ -91,7 +91,7 @@ private:
 
 // The desktop frame around the confirmation: it owns the inner confirmation's model, handed down
 // to it, so the inner state lives and ends with the frame.
-class ConfirmPasswordDesktopModel : public CorvaneModel
+class ConfirmPasswordDesktopModel : public CorvaneFrameModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -99,14 +99,9 @@ class ConfirmPasswordDesktopModel : public CorvaneModel
     Q_PROPERTY(ConfirmPasswordModel *confirmPasswordModel READ confirmPasswordModel NOTIFY embeddedChanged)
 
 public:
-    Q_INVOKABLE explicit ConfirmPasswordDesktopModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
-    ConfirmPasswordModel *confirmPasswordModel() const { return m_confirmPasswordModel.data(); }
-    void initState(QObject *context) override;
-    void dispose() override;
+    Q_INVOKABLE explicit ConfirmPasswordDesktopModel(QObject *parent = nullptr) : CorvaneFrameModel(parent) {}
+    ConfirmPasswordModel *confirmPasswordModel() const { return inner<ConfirmPasswordModel>(); }
 
-signals:
-    void embeddedChanged();
-
-private:
-    QPointer<ConfirmPasswordModel> m_confirmPasswordModel;
+protected:
+    CorvaneModel *createInner(QObject *context) override { return createModel<ConfirmPasswordModel>(context, this); }
 };

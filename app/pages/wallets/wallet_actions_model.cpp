@@ -143,18 +143,6 @@ QCoro::QmlTask WalletActionsModel::disconnectWallet(const QJSValue &afterDisconn
     }(QPointer<WalletActionsModel>(this), afterDisconnect);
 }
 
-void DisconnectWalletDialogModel::initState(QObject *context)
-{
-    m_alertModel = createModel<DisconnectWalletAlertModel>(context, this);
-    emit embeddedChanged();
-}
-
-void DisconnectWalletDialogModel::dispose()
-{
-    if (m_alertModel)
-        m_alertModel->disposeModel();
-}
-
 QCoro::QmlTask DisconnectWalletAlertModel::saveKeystore(QQuickItem *context)
 {
     return [](QPointer<QQuickItem> ctx) -> QCoro::Task<> {

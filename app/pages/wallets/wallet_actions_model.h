@@ -84,7 +84,7 @@ private:
 
 // The desktop panel around the disconnect confirmation: it owns the confirmation's model, handed
 // down to it, so the road's state lives and ends with the panel.
-class DisconnectWalletDialogModel : public CorvaneModel
+class DisconnectWalletDialogModel : public CorvaneFrameModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -92,16 +92,11 @@ class DisconnectWalletDialogModel : public CorvaneModel
     Q_PROPERTY(DisconnectWalletAlertModel *disconnectWalletAlertModel READ disconnectWalletAlertModel NOTIFY embeddedChanged)
 
 public:
-    Q_INVOKABLE explicit DisconnectWalletDialogModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
-    DisconnectWalletAlertModel *disconnectWalletAlertModel() const { return m_alertModel.data(); }
-    void initState(QObject *context) override;
-    void dispose() override;
+    Q_INVOKABLE explicit DisconnectWalletDialogModel(QObject *parent = nullptr) : CorvaneFrameModel(parent) {}
+    DisconnectWalletAlertModel *disconnectWalletAlertModel() const { return inner<DisconnectWalletAlertModel>(); }
 
-signals:
-    void embeddedChanged();
-
-private:
-    QPointer<DisconnectWalletAlertModel> m_alertModel;
+protected:
+    CorvaneModel *createInner(QObject *context) override { return createModel<DisconnectWalletAlertModel>(context, this); }
 };
 
 // For QML openers (the wallet rows): opens the menu at `anchor` (scene coordinates) with an

@@ -212,10 +212,7 @@ TEST_F(WalletsTest, PhraseSheetMaskedRevealedForThreeSecondsAndCopied)
     ASSERT_EQ(words.size(), 24);
     mount(390);
     bool closed = false;
-    corvane::async::runDetached([](QStringList w, bool *d) -> QCoro::Task<> {
-        co_await MnemonicBottomSheetModel::open(std::move(w));
-        *d = true;
-    }(words, &closed), corvane::async::logErrorSink({}));
+    openPhrase(words, &closed);
     ASSERT_TRUE(settleFor(QStringLiteral("mnemonicWord24")));
     EXPECT_FALSE(ui().find(QStringLiteral("mnemonicWord25")));
     EXPECT_EQ(text(QStringLiteral("revealText")), QStringLiteral("Tap to show 3s"));
@@ -251,10 +248,7 @@ TEST_F(WalletsTest, PhraseSheetMaskedRevealedForThreeSecondsAndCopied)
     harness.reset();
     mount(768, 800);
     closed = false;
-    corvane::async::runDetached([](QStringList w, bool *d) -> QCoro::Task<> {
-        co_await MnemonicBottomSheetModel::open(std::move(w));
-        *d = true;
-    }(words, &closed), corvane::async::logErrorSink({}));
+    openPhrase(words, &closed);
     ASSERT_TRUE(settleFor(QStringLiteral("hoverReveal")));
     EXPECT_EQ(text(QStringLiteral("revealText")), QStringLiteral("Hover to view"));
     EXPECT_NEAR(ui().find(QStringLiteral("mnemonicSheet"))->width(), 768 * 0.45, 0.5);

@@ -151,10 +151,7 @@ TEST_F(WalletsTest, TheUnlockAndPhraseSheetsCloseWhenDraggedDownTheDisconnectShe
 
     // The phrase sheet drags closed as well.
     bool phraseClosed = false;
-    corvane::async::runDetached([](bool *d) -> QCoro::Task<> {
-        co_await MnemonicBottomSheetModel::open(kPhraseA.split(QLatin1Char(' ')));
-        *d = true;
-    }(&phraseClosed), corvane::async::logErrorSink({}));
+    openPhrase(kPhraseA.split(QLatin1Char(' ')), &phraseClosed);
     ASSERT_TRUE(settleFor(QStringLiteral("mnemonicWord12")));
     ui().advance(400);
     QQuickItem *phrase = ui().find(QStringLiteral("mnemonicSheet"));
@@ -245,10 +242,7 @@ TEST_F(WalletsTest, EveryScreenFitsItsWindowAtPhoneAndDesktopSizes)
 
         // The phrase sheet (a dialog on desktop), masked and revealed.
         bool phraseClosed = false;
-        corvane::async::runDetached([](bool *d) -> QCoro::Task<> {
-            co_await MnemonicBottomSheetModel::open(kPhraseA.split(QLatin1Char(' ')));
-            *d = true;
-        }(&phraseClosed), corvane::async::logErrorSink({}));
+        openPhrase(kPhraseA.split(QLatin1Char(' ')), &phraseClosed);
         ASSERT_TRUE(settleFor(QStringLiteral("mnemonicWord12")));
         ui().advance(400);
         const QString reveal = desktop ? QStringLiteral("hoverReveal") : QStringLiteral("tapReveal");

@@ -16,6 +16,7 @@
 #include "custom_code/actions/wallet_list.h"
 #include "managers/app_helpers.h"
 #include "pages/onboarding/onboarding_services.h"
+#include "pages/wallets/mnemonic_bottom_sheet_model.h"
 #include "pages/wallets/wallet_screens_services.h"
 #include "platform/biometric_store.h"
 #include "platform/clipboard.h"
@@ -170,6 +171,14 @@ protected:
         ASSERT_TRUE(ui().type(objectName, value)) << objectName.toStdString();
     }
     bool pointAndClick(const QString &objectName) { return ui().pointAndClick(objectName); }
+    // Opens the phrase sheet (a dialog on desktop) with `words`; `closed` turns true once it has gone.
+    static void openPhrase(QStringList words, bool *closed)
+    {
+        corvane::async::runDetached([](QStringList w, bool *d) -> QCoro::Task<> {
+            co_await MnemonicBottomSheetModel::open(std::move(w));
+            *d = true;
+        }(std::move(words), closed), corvane::async::logErrorSink({}));
+    }
     bool buttonEnabled(const QString &objectName) { return ui().actionEnabled(objectName); }
     // The clock moves 50 ms a turn while real work (derivation, scrypt on workers) goes on.
     bool settleUntil(const std::function<bool()> &pred, int ms = 30000) { return ui().settleUntil(pred, ms); }
