@@ -35,7 +35,7 @@ Item {
         anchors.fill: parent
         visible: !root.remote && root.asset.length > 0
         // Drawn at the size it is shown, so an SVG stays sharp.
-        source: visible ? "qrc:/Pelko/assets/images/" + root.asset : ""
+        source: root.asset.length > 0 ? "qrc:/Pelko/assets/images/" + root.asset : ""
         fillMode: Image.PreserveAspectFit
         sourceSize: Qt.size(root.size, root.size)
     }
