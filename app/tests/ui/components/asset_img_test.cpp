@@ -150,7 +150,7 @@ TEST(AssetImgItem, DrawsSvgAsVectorsPngAsImageAndAMissingLogoAsADisc)
         return c;
     };
 
-    // A real SVG logo: Bitcoin's orange mark, with edges as sharp at 96 px as at 28.
+    // A real SVG logo: Bitcoin's orange mark, drawn at the size shown.
     AssetImg svg;
     svg.setChain(cvhandle::wrap(coins[2]));
     ASSERT_TRUE(svg.hasImage());
@@ -163,7 +163,8 @@ TEST(AssetImgItem, DrawsSvgAsVectorsPngAsImageAndAMissingLogoAsADisc)
         EXPECT_GT(orange, size * size / 10) << size;
     }
     const double vectorEdge = softEdgeShare(drawn(svg, 96));
-    // The same file as a 24-pixel image stretched to 96 has a blurred rim four times as wide.
+    // Drawn as vectors, its rim at 96 px stays thin; the same file as a 24-pixel image stretched
+    // to 96 (what a raster logo would give) has a rim more than twice as soft.
     QImage small(24, 24, QImage::Format_ARGB32_Premultiplied);
     small.fill(Qt::transparent);
     {
