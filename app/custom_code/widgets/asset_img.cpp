@@ -6,7 +6,9 @@
 #include "corvane/theme/corvane_theme.h"
 
 #include <QCache>
+#include <QFile>
 #include <QPainter>
+#include <QSvgRenderer>
 
 namespace assetimg {
 
@@ -58,18 +60,47 @@ QString logoResourcePath(const QString &logo)
     return isBareFileName(logo) ? QStringLiteral(":/Pelko/assets/images/") + logo : QString();
 }
 
-QImage loadLogo(const QString &logo)
+QSizeF Logo::size() const
 {
-    static QCache<QString, QImage> cache(64);
+    return m_svg ? QSizeF(m_svg->defaultSize()) : QSizeF(m_image.size());
+}
+
+void Logo::draw(QPainter *painter, const QRectF &target) const
+{
+    if (m_svg)
+        m_svg->render(painter, target);
+    else if (!m_image.isNull())
+        painter->drawImage(target, m_image);
+}
+
+Logo loadLogo(const QString &logo)
+{
+    static QCache<QString, Logo> cache(64);
     const QString path = logoResourcePath(logo);
     if (path.isEmpty())
-        return QImage();
-    if (QImage *hit = cache.object(path))
+        return Logo();
+    if (Logo *hit = cache.object(path))
         return *hit;
-    QImage image(path);
-    if (!image.isNull())
-        cache.insert(path, new QImage(image));
-    return image;
+    Logo loaded;
+    if (!QFile::exists(path))
+        return loaded;
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        auto svg = std::make_shared<QSvgRenderer>(path);
+        if (svg->isValid() && !svg->defaultSize().isEmpty())
+            loaded = Logo(std::move(svg));
+    } else {
+        loaded = Logo(QImage(path));
+    }
+    if (!loaded.isNull())
+        cache.insert(path, new Logo(loaded));
+    return loaded;
+}
+
+QString networkLogoName(const QString &logo)
+{
+    const qsizetype dot = logo.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? logo + QLatin1String("-network")
+                    : logo.left(dot) + QLatin1String("-network") + logo.mid(dot);
 }
 
 QRectF badgeRect(const QRectF &box, bool rightToLeft)
@@ -116,14 +147,17 @@ void AssetImg::setRightToLeft(bool v)
 void AssetImg::resolve()
 {
     const ChainDataStructPtr chain = cvhandle::chain(m_chain);
-    m_image = chain ? assetimg::loadLogo(chain->logo()) : QImage();
-    m_badge = QImage();
+    m_image = chain ? assetimg::loadLogo(chain->logo()) : assetimg::Logo();
+    m_badge = assetimg::Logo();
     m_hasHost = false;
     if (chain && chain->parent()) {
         // A host chain the list does not hold leaves the token's own logo without a badge.
         if (const auto host = getSupportedChainfromId(*chain->parent(), CVAppState::instance()->supportedChains())) {
             m_hasHost = true;
-            m_badge = assetimg::loadLogo(host->logo());
+            const QString hostLogo = host->logo();
+            m_badge = assetimg::loadLogo(assetimg::networkLogoName(hostLogo));
+            if (m_badge.isNull())
+                m_badge = assetimg::loadLogo(hostLogo);
         }
     }
     update();
@@ -139,7 +173,7 @@ void AssetImg::paint(QPainter *painter)
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setRenderHint(QPainter::Antialiasing);
     const auto fit = assetimg::boxFitFromName(m_fit);
-    auto draw = [&](const QImage &image, const QRectF &target) {
+    auto draw = [&](const assetimg::Logo &image, const QRectF &target) {
         if (image.isNull()) {
             // Placeholder: a plain disc in the theme's line colour.
             painter->setPen(Qt::NoPen);
@@ -150,7 +184,7 @@ void AssetImg::paint(QPainter *painter)
         }
         painter->save();
         painter->setClipRect(target, Qt::IntersectClip);
-        painter->drawImage(assetimg::fitRect(image.size(), target, fit), image);
+        image.draw(painter, assetimg::fitRect(image.size(), target, fit));
         painter->restore();
     };
     draw(m_image, box);

@@ -1,6 +1,7 @@
 #pragma once
-// The logo of a coin or token, with its host chain's logo as a small badge in the bottom-end
-// corner. Logos come only from the application's own images, named by a bare file name.
+// The logo of a coin or token, with its host chain's network logo as a small badge in the
+// bottom-end corner. Logos come only from the application's own images, named by a bare file name;
+// SVG logos are drawn as vectors, so they stay sharp at every size.
 
 #include "backend/schema/structs/chain_data_struct.h"
 
@@ -9,7 +10,10 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QVariant>
+#include <memory>
 #include <QtQml/qqmlregistration.h>
+
+class QSvgRenderer;
 
 namespace assetimg {
 enum class BoxFit { cover, contain, fill, fitHeight, fitWidth, scaleDown };
@@ -21,8 +25,27 @@ QRectF fitRect(const QSizeF &image, const QRectF &box, BoxFit fit);
 bool isBareFileName(const QString &name);
 // The resource path of a logo, or "" when the name is refused.
 QString logoResourcePath(const QString &logo);
-// The logo image (cached); a null image when the name is refused or names no image.
-QImage loadLogo(const QString &logo);
+// A loaded logo: an SVG document or a raster image.
+class Logo
+{
+public:
+    Logo() = default;
+    explicit Logo(QImage image) : m_image(std::move(image)) {}
+    explicit Logo(std::shared_ptr<QSvgRenderer> svg) : m_svg(std::move(svg)) {}
+    bool isNull() const { return !m_svg && m_image.isNull(); }
+    bool isVector() const { return m_svg != nullptr; }
+    // The natural size, which the fit works from.
+    QSizeF size() const;
+    void draw(QPainter *painter, const QRectF &target) const;
+
+private:
+    QImage m_image;
+    std::shared_ptr<QSvgRenderer> m_svg;
+};
+// The logo (cached); a null logo when the name is refused or names no image.
+Logo loadLogo(const QString &logo);
+// The name of a chain logo's network picture: "ethereum.svg" gives "ethereum-network.svg".
+QString networkLogoName(const QString &logo);
 // The badge's box inside the full box: 0.4 of each side at the bottom-end corner.
 QRectF badgeRect(const QRectF &box, bool rightToLeft);
 } // namespace assetimg
@@ -65,7 +88,7 @@ private:
     QVariant m_chain;
     QString m_fit = QStringLiteral("cover");
     bool m_rightToLeft = false;
-    QImage m_image;
-    QImage m_badge;
+    assetimg::Logo m_image;
+    assetimg::Logo m_badge;
     bool m_hasHost = false;
 };

@@ -21,7 +21,7 @@ CorvaneView {
         property int option
         property string title
         property string subtitle
-        property string logoName
+        property string logo
         readonly property bool hovered: root.cw ? root.cw.hoveredOption === option : false
         signal clicked()
         width: 238
@@ -48,11 +48,12 @@ CorvaneView {
                     name: root.cw ? root.cw.keystoreImage(card.hovered, CorvaneTheme.dark) : "key_1.png"
                 }
                 OtherWalletLogo {
+                    objectName: card.objectName + "Logo"
                     visible: card.option !== 1
                     anchors.centerIn: parent
                     size: 36
                     radius: 8
-                    name: card.logoName
+                    asset: card.logo
                 }
             }
             Column {
@@ -113,10 +114,10 @@ CorvaneView {
             onClicked: root.keystoreAction()
         }
         Item { width: 1; height: 16 }
-        Card { objectName: "connectMetaMask"; option: 2; title: "MetaMask"; subtitle: "coming soon"; logoName: "MetaMask_Fox.png" }
+        Card { objectName: "connectMetaMask"; option: 2; title: "MetaMask"; subtitle: "coming soon"; logo: "metamask.svg" }
         Item { width: 1; height: 16 }
-        Card { objectName: "connectCoinbase"; option: 3; title: "Coinbase Wallet"; subtitle: "coming soon"; logoName: "coinbase.png" }
+        Card { objectName: "connectCoinbase"; option: 3; title: "Coinbase Wallet"; subtitle: "coming soon"; logo: "coinbase.svg" }
         Item { width: 1; height: 16 }
-        Card { objectName: "connectTrust"; option: 4; title: "Trust Wallet"; subtitle: "coming soon"; logoName: "trustWallet.png" }
+        Card { objectName: "connectTrust"; option: 4; title: "Trust Wallet"; subtitle: "coming soon"; logo: "trust.svg" }
     }
 }

@@ -13,7 +13,7 @@ CVPage {
     component PageRow: Item {
         id: pageRow
         property string text
-        property string logoName
+        property string logo
         property bool comingSoon: true
         signal tapped()
         width: column.width
@@ -37,7 +37,7 @@ CVPage {
                         size: 28
                         name: page.cp ? page.cp.keystoreImage(CorvaneTheme.dark) : "key_1.png"
                     }
-                    OtherWalletLogo { visible: pageRow.comingSoon; size: 28; radius: 8; name: pageRow.logoName }
+                    OtherWalletLogo { objectName: pageRow.objectName + "Logo"; visible: pageRow.comingSoon; size: 28; radius: 8; asset: pageRow.logo }
                 }
                 CVText {
                     anchors.verticalCenter: parent.verticalCenter
@@ -79,8 +79,8 @@ CVPage {
             }
         }
         PageRow { objectName: "pageKeystoreRow"; text: "Keystore File"; comingSoon: false; onTapped: page.cp.openKeystore() }
-        PageRow { objectName: "pageMetamaskRow"; text: "Metamask"; logoName: "MetaMask_Fox.png" }
-        PageRow { objectName: "pageCoinbaseRow"; text: "Coinbase Wallet"; logoName: "coinbase.png" }
-        PageRow { objectName: "pageTrustRow"; text: "Trust Wallet"; logoName: "trustWallet.png" }
+        PageRow { objectName: "pageMetamaskRow"; text: "Metamask"; logo: "metamask.svg" }
+        PageRow { objectName: "pageCoinbaseRow"; text: "Coinbase Wallet"; logo: "coinbase.svg" }
+        PageRow { objectName: "pageTrustRow"; text: "Trust Wallet"; logo: "trust.svg" }
     }
 }

@@ -22,22 +22,22 @@ inline ChainDataStructPtr coinFixture(Chains id, const QString &name, const QStr
 inline QList<ChainDataStructPtr> offeredCoins()
 {
     return {
-        coinFixture(Chains::Ethereum, QStringLiteral("Ethereum"), QStringLiteral("ETH"), QStringLiteral("ethereum.png"), 3120.55),
-        coinFixture(Chains::Solana, QStringLiteral("Solana"), QStringLiteral("SOL"), QStringLiteral("solana.png"), 142.1),
-        coinFixture(Chains::Bitcoin, QStringLiteral("Bitcoin"), QStringLiteral("BTC"), QStringLiteral("bitcoin.png"), 64250),
-        coinFixture(Chains::Binance, QStringLiteral("BNB Chain"), QStringLiteral("BNB"), QStringLiteral("binance.png"), 580.2),
-        coinFixture(Chains::Cacao, QStringLiteral("Maya Protocol"), QStringLiteral("CACAO"), QStringLiteral("cacao.png"), 0.61),
-        coinFixture(Chains::Rune, QStringLiteral("THORChain"), QStringLiteral("RUNE"), QStringLiteral("rune.png"), 4.8),
-        coinFixture(Chains::Litecoin, QStringLiteral("Litecoin"), QStringLiteral("LTC"), QStringLiteral("litecoin.png"), 71.3),
-        coinFixture(Chains::Kuji, QStringLiteral("Kujira"), QStringLiteral("KUJI"), QStringLiteral("kujira.png"), 0.52),
-        coinFixture(Chains::Arbitrum, QStringLiteral("Arbitrum"), QStringLiteral("ARB"), QStringLiteral("arbitrum.png"), 0.74, Chains::ArbitrumEth),
-        coinFixture(Chains::Dash, QStringLiteral("Dash"), QStringLiteral("DASH"), QStringLiteral("dash.png"), 27.9),
-        coinFixture(Chains::ArbitrumEth, QStringLiteral("Ethereum (Arbitrum)"), QStringLiteral("ETH"), QStringLiteral("arbitrum_eth.png"), 3120.55, Chains::Arbitrum),
-        coinFixture(Chains::USDC, QStringLiteral("USD Coin"), QStringLiteral("USDC"), QStringLiteral("usdc.png"), 1.0, Chains::Arbitrum),
-        coinFixture(Chains::USDT, QStringLiteral("Tether"), QStringLiteral("USDT"), QStringLiteral("usdt.png"), 1.0, Chains::Ethereum),
-        coinFixture(Chains::Cardano, QStringLiteral("Cardano"), QStringLiteral("ADA"), QStringLiteral("cardano.png"), 0.45),
-        coinFixture(Chains::USK, QStringLiteral("USK"), QStringLiteral("USK"), QStringLiteral("usk.png"), 0.99, Chains::Kuji),
-        coinFixture(Chains::Maya, QStringLiteral("Maya"), QStringLiteral("MAYA"), QStringLiteral("maya.png"), 0.3, Chains::Cacao),
+        coinFixture(Chains::Ethereum, QStringLiteral("Ethereum"), QStringLiteral("ETH"), QStringLiteral("ethereum.svg"), 3120.55),
+        coinFixture(Chains::Solana, QStringLiteral("Solana"), QStringLiteral("SOL"), QStringLiteral("solana.svg"), 142.1),
+        coinFixture(Chains::Bitcoin, QStringLiteral("Bitcoin"), QStringLiteral("BTC"), QStringLiteral("bitcoin.svg"), 64250),
+        coinFixture(Chains::Binance, QStringLiteral("BNB Chain"), QStringLiteral("BNB"), QStringLiteral("binance.svg"), 580.2),
+        coinFixture(Chains::Cacao, QStringLiteral("Maya Protocol"), QStringLiteral("CACAO"), QStringLiteral("cacao.svg"), 0.61),
+        coinFixture(Chains::Rune, QStringLiteral("THORChain"), QStringLiteral("RUNE"), QStringLiteral("rune.svg"), 4.8),
+        coinFixture(Chains::Litecoin, QStringLiteral("Litecoin"), QStringLiteral("LTC"), QStringLiteral("litecoin.svg"), 71.3),
+        coinFixture(Chains::Kuji, QStringLiteral("Kujira"), QStringLiteral("KUJI"), QStringLiteral("kujira.svg"), 0.52),
+        coinFixture(Chains::Arbitrum, QStringLiteral("Arbitrum"), QStringLiteral("ARB"), QStringLiteral("arbitrum.svg"), 0.74, Chains::ArbitrumEth),
+        coinFixture(Chains::Dash, QStringLiteral("Dash"), QStringLiteral("DASH"), QStringLiteral("dash.svg"), 27.9),
+        coinFixture(Chains::ArbitrumEth, QStringLiteral("Ethereum (Arbitrum)"), QStringLiteral("ETH"), QStringLiteral("arbitrum_eth.svg"), 3120.55, Chains::Arbitrum),
+        coinFixture(Chains::USDC, QStringLiteral("USD Coin"), QStringLiteral("USDC"), QStringLiteral("usdc.svg"), 1.0, Chains::Arbitrum),
+        coinFixture(Chains::USDT, QStringLiteral("Tether"), QStringLiteral("USDT"), QStringLiteral("usdt.svg"), 1.0, Chains::Ethereum),
+        coinFixture(Chains::Cardano, QStringLiteral("Cardano"), QStringLiteral("ADA"), QStringLiteral("cardano.svg"), 0.45),
+        coinFixture(Chains::USK, QStringLiteral("USK"), QStringLiteral("USK"), QStringLiteral("usk.svg"), 0.99, Chains::Kuji),
+        coinFixture(Chains::Maya, QStringLiteral("Maya"), QStringLiteral("MAYA"), QStringLiteral("maya.svg"), 0.3, Chains::Cacao),
     };
 }
 

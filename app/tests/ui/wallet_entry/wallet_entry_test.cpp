@@ -155,6 +155,15 @@ protected:
     void rejectPolicy() { ui().click(QStringLiteral("rejectButton")); }
 
     bool shown(const QString &objectName) { return ui().find(objectName) != nullptr; }
+    // The other wallet's logo shows its bundled picture, loaded, and not the letter tile.
+    bool showsBundledLogo(const QString &objectName)
+    {
+        QQuickItem *logo = ui().find(objectName);
+        auto *image = logo ? logo->findChild<QQuickItem *>(QStringLiteral("otherWalletAsset")) : nullptr;
+        auto *tile = logo ? logo->findChild<QQuickItem *>(QStringLiteral("otherWalletPlaceholder")) : nullptr;
+        return image && tile && ui().waitUntil([&] { return image->property("status").toInt() == 1; }, 5000)
+            && image->isVisible() && !tile->isVisible();
+    }
     // Waits, moving the clock, until the item has left the screen.
     bool gone(const QString &objectName)
     {
@@ -514,6 +523,8 @@ TEST_F(WalletEntryTest, ImportFromTheSwapPageCarriesItsFlagAndKeystoreSkipsThePo
     CVRouter::instance()->showDialog(cvQmlUrl(walletentry::kWalletsDialog), {{QStringLiteral("initialView"), 1}});
     ASSERT_TRUE(ui().waitFor(QStringLiteral("connectKeystore")));
     settle();
+    for (const char *card : {"connectMetaMask", "connectCoinbase", "connectTrust"})
+        EXPECT_TRUE(showsBundledLogo(QString::fromLatin1(card) + QStringLiteral("Logo"))) << card;
     ui().click(QStringLiteral("connectMetaMask"));
     settle();
     EXPECT_TRUE(opened.isEmpty()) << "the announced wallets do nothing";
@@ -650,6 +661,7 @@ TEST_F(WalletEntryTest, PagesByAddress)
     ui().processEvents(30);
     EXPECT_EQ(key->property("name").toString(), QStringLiteral("whiteKey.png"));
     for (const char *row : {"pageMetamaskRow", "pageCoinbaseRow", "pageTrustRow"}) {
+        EXPECT_TRUE(showsBundledLogo(QString::fromLatin1(row) + QStringLiteral("Logo"))) << row;
         ui().click(QString::fromLatin1(row));
         settle();
         EXPECT_EQ(topRoute(), QStringLiteral("ConnectWalletsPage")) << row;
