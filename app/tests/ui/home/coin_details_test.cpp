@@ -392,7 +392,8 @@ TEST_F(CoinDetailsTest, ThePhoneListsTodayOnlyFromThreeOfTodaysDistinctTransacti
         addWallet(true);
         QList<TransactionStructPtr> history;
         for (int i = 0; i < 10; ++i) {
-            const QDateTime when = i < c.today ? now.addSecs(-60 * (i + 1)) : now.addDays(-(i + 1));
+            // Today's entries early in the day, so that none falls on yesterday near midnight.
+            const QDateTime when = i < c.today ? QDateTime(now.date(), QTime(0, 0, 40 - i)) : now.addDays(-(i + 1));
             history << tx(QStringLiteral("t%1").arg(c.duplicate && i == 1 ? 0 : i), i % 2 ? -1.0 - i : 1.0 + i, when);
         }
         std::reverse(history.begin(), history.end()); // stored oldest first
