@@ -299,11 +299,12 @@ QCoro::Task<> CoinDetailsPageModel::update(ChainDataStructPtr chain)
 {
     QPointer<CoinDetailsPageModel> self(this);
     const bool desktop = m_desktop;
+    const pelko::services::AsyncCallback noStep = [] { return finished(); };
     co_await loadPrices();
     if (!self || self->isDisposed())
         co_return;
     if (!desktop && self->refreshesBalance()) {
-        co_await self->loadBalance(chain);
+        co_await loadBalance(chain, noStep);
         if (!self || self->isDisposed())
             co_return;
     }
@@ -311,7 +312,7 @@ QCoro::Task<> CoinDetailsPageModel::update(ChainDataStructPtr chain)
     if (!self || self->isDisposed())
         co_return;
     if (desktop && self->refreshesBalance())
-        co_await self->loadBalance(chain);
+        co_await loadBalance(chain, noStep);
 }
 
 QCoro::Task<> CoinDetailsPageModel::loadPrices()
@@ -324,15 +325,23 @@ QCoro::Task<> CoinDetailsPageModel::loadPrices()
     }
 }
 
-QCoro::Task<> CoinDetailsPageModel::loadBalance(ChainDataStructPtr chain)
+QCoro::Task<> CoinDetailsPageModel::loadBalance(ChainDataStructPtr chain, pelko::services::AsyncCallback done)
 {
     try {
-        pelko::services::AsyncCallback done = [] { return finished(); };
         ChainDataStruct record = *chain;
         co_await services().runUpdateBalance(done, record);
     } catch (const std::exception &e) {
         // The account keeps the balance it had.
         qWarning().noquote() << "Coin details: balance not read:" << e.what();
+    }
+}
+
+QCoro::Task<> CoinDetailsPageModel::loadHistory(Chains chain, pelko::services::AsyncCallback done)
+{
+    try {
+        co_await services().runGetTransactionsFromChain(done, chain);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Coin details: history not loaded:" << e.what();
     }
 }
 
@@ -440,10 +449,10 @@ QCoro::Task<> CoinDetailsModel::afterStart()
     m_showAllTransactions = todayCount() < 3;
     rebuild();
     if (!appState()->isLoadingTransactions() && m_account)
-        co_await loadHistory();
+        co_await loadOwnHistory();
 }
 
-QCoro::Task<> CoinDetailsModel::loadHistory()
+QCoro::Task<> CoinDetailsModel::loadOwnHistory()
 {
     QPointer<CoinDetailsModel> self(this);
     m_isLoadingHistory = true;
@@ -454,11 +463,7 @@ QCoro::Task<> CoinDetailsModel::loadHistory()
         return finished();
     };
     const Chains id = *m_chain->id();
-    try {
-        co_await services().runGetTransactionsFromChain(done, id);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Coin details: history not loaded:" << e.what();
-    }
+    co_await loadHistory(id, done);
     // Cleared on every path, also when the completion never ran.
     if (self && !self->isDisposed() && self->m_isLoadingHistory) {
         self->m_isLoadingHistory = false;
@@ -490,7 +495,7 @@ QCoro::Task<> CoinDetailsModel::pullRefreshTask()
         co_return;
     self->rebuild();
     if (!appState()->isLoadingTransactions() && !self->m_isLoadingHistory && self->m_account)
-        co_await self->loadHistory();
+        co_await self->loadOwnHistory();
 }
 
 void CoinDetailsModel::openWithCoin(const QString &route)
@@ -574,11 +579,7 @@ QCoro::Task<> CoinDetailsDesktopModel::afterStart()
         return finished();
     };
     const Chains id = *m_chain->id();
-    try {
-        co_await services().runGetTransactionsFromChain(done, id);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Coin details: history not loaded:" << e.what();
-    }
+    co_await loadHistory(id, done);
 }
 
 QCoro::QmlTask CoinDetailsDesktopModel::refreshBalance()
@@ -602,17 +603,9 @@ QCoro::Task<> CoinDetailsDesktopModel::refreshBalanceTask()
             state->update();
             return finished();
         };
-        try {
-            ChainDataStruct record = *chain;
-            co_await services().runUpdateBalance(notify, record);
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "Coin details: balance not read:" << e.what();
-        }
-        try {
-            co_await services().runGetTransactionsFromChain(notify, *chain->id());
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "Coin details: history not loaded:" << e.what();
-        }
+        const Chains id = *chain->id();
+        co_await loadBalance(chain, notify);
+        co_await loadHistory(id, notify);
     }
     if (self && !self->isDisposed()) {
         self->m_isRefreshing = false;

@@ -158,8 +158,11 @@ protected:
     // Prices, the balance and the chart, in each layout's order. A failure of one is logged and
     // leaves its figures as they were; the others still load.
     QCoro::Task<> update(ChainDataStructPtr chain);
-    QCoro::Task<> loadPrices();
-    QCoro::Task<> loadBalance(ChainDataStructPtr chain);
+    static QCoro::Task<> loadPrices();
+    // The balance of the coin's account, then `done`; a failed read keeps the balance.
+    static QCoro::Task<> loadBalance(ChainDataStructPtr chain, pelko::services::AsyncCallback done);
+    // The history of the coin's account, then `done` (also after a failed request).
+    static QCoro::Task<> loadHistory(Chains chain, pelko::services::AsyncCallback done);
     // Only the answer of the latest chart request is applied.
     QCoro::Task<> loadChart(ChainDataStructPtr chain);
     // The account on the coin's chain in the current wallet (none without one).
@@ -227,7 +230,7 @@ protected:
 
 private:
     int todayCount() const;
-    QCoro::Task<> loadHistory();
+    QCoro::Task<> loadOwnHistory();
     void historyLoaded();
     // Hands the coin over as the home rows do and pushes the phone page.
     void openWithCoin(const QString &route);
