@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -484,7 +485,10 @@ TEST_F(CoinDetailsTest, TheDesktopSendCircleAndCaptionHandOverTheirBackBehaviour
 {
     addWallet(true);
     open(true);
-    pressAction(QStringLiteral("coinSend"));
+    // Real taps: the circle's own and the area around it must not both answer.
+    ASSERT_TRUE(ui().clickItem(findIn(ui().find(QStringLiteral("coinSend")), QStringLiteral("pinkCircle"))));
+    settle();
+    ASSERT_EQ(sends.size(), 1);
     ASSERT_TRUE(ui().clickItem(findIn(ui().find(QStringLiteral("coinSend")), QStringLiteral("pinkCaption"))));
     settle();
     ASSERT_EQ(sends.size(), 2);
@@ -660,4 +664,30 @@ TEST_F(CoinDetailsTest, TheRowReadsDirectionAmountPartyAndDate)
     EXPECT_TRUE(undated.startsWith(QDate::currentDate().toString(QStringLiteral("d/M/yyyy")))) << undated.toStdString();
 }
 
+} // namespace
+
+namespace {
+TEST_F(CoinDetailsTest, APullDownReloadsPricesBalanceChartAndHistory)
+{
+    addWallet(true);
+    open(false);
+    const int prices = priceLoads, charts = int(daysAsked.size()), reads = balanceReads, loads = historyLoads;
+    QQuickItem *scroll = ui().find(QStringLiteral("coinScroll"));
+    ASSERT_NE(scroll, nullptr);
+    QPoint at = scroll->mapToScene(QPointF(scroll->width() / 2, 60)).toPoint();
+    QTest::mousePress(ui().window(), Qt::LeftButton, Qt::NoModifier, at);
+    for (int i = 0; i < 20; ++i) {
+        at.ry() += 10;
+        QTest::mouseMove(ui().window(), at, 16);
+        ui().processEvents(5);
+    }
+    QTest::mouseRelease(ui().window(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(ui().waitUntil([&] { return historyLoads == loads + 1; }, 5000));
+    settle();
+    EXPECT_EQ(priceLoads, prices + 1);
+    EXPECT_EQ(balanceReads, reads + 1);
+    EXPECT_EQ(int(daysAsked.size()), charts + 1);
+    EXPECT_EQ(daysAsked.last(), 7);
+    EXPECT_FALSE(pageValue("historyBusy").toBool());
+}
 } // namespace
