@@ -56,8 +56,10 @@ void useFixtureHomeServices()
         const int steps = days == 1 ? 24 : days;
         const qint64 step = days == 1 ? qint64(3'600'000) : qint64(86'400'000);
         for (int i = 0; i <= steps; ++i) {
-            const double t = double(i) * days / steps;
-            const double wave = qSin(t * (0.7 + 0.15 * (seed % 5)) + seed) * 0.04 + t * 0.004 * ((seed % 3) - 1);
+            // The week's shape stretched over any period, shifted for the other periods.
+            const double t = 7.0 * i / steps;
+            const double shift = days == 7 ? 0 : days * 0.37;
+            const double wave = qSin(t * (0.7 + 0.15 * (seed % 5)) + seed + shift) * 0.04 + t * 0.004 * ((seed % 3) - 1);
             points << std::make_shared<PriceChartDataStruct>(rate * (1 + wave), qint64(1'733'000'000'000) + i * step);
         }
         co_return points;
