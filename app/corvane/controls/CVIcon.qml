@@ -52,6 +52,9 @@ Item {
         // small arrow up (ascending) and down (descending)
         0xE90C: { fill: "M12 3l8 10h-5v8h-6v-8H4z" },
         0xE90B: { fill: "M12 21l8-10h-5V3h-6v8H4z" },
+        // star, outlined (the filled one is 0xE838); up and down arrows (coin/fiat switch)
+        0xE83A: { stroke: "M12 3.5l2.6 5.5l6 0.7l-4.4 4.2l1.2 6L12 17l-5.4 2.9l1.2-6l-4.4-4.2l6-0.7z", width: 1.8 },
+        0xE8D5: { stroke: "M8 20V5 M4.5 8.5L8 5l3.5 3.5 M16 4v15 M12.5 15.5L16 19l3.5-3.5", width: 2 },
         // eye (text shown) and eye struck through (text hidden)
         0xE8F4: { stroke: "M2 12c2.5-4.5 6-7 10-7s7.5 2.5 10 7c-2.5 4.5-6 7-10 7s-7.5-2.5-10-7z M9 12a3 3 0 1 0 6 0a3 3 0 1 0-6 0z", width: 2 },
         0xE8F5: { stroke: "M2 12c2.5-4.5 6-7 10-7s7.5 2.5 10 7c-2.5 4.5-6 7-10 7s-7.5-2.5-10-7z M9 12a3 3 0 1 0 6 0a3 3 0 1 0-6 0z M3 3l18 18", width: 2 },

@@ -109,13 +109,18 @@ void HomeAssetRows::setRows(QList<Row> rows)
 
 // --- one row's refresh
 
+void showBalanceToast(const QString &subject)
+{
+    toast(QStringLiteral("Balance"), QStringLiteral("Getting ") + subject + QStringLiteral(" balance..."),
+          CorvaneTheme::instance()->primary(), false, false, 2);
+}
+
 QCoro::Task<bool> refreshRowBalance(ChainDataStructPtr chain)
 {
     CVAppState *state = appState();
     if (!chain || state->isUpdatingBalances())
         co_return false;
-    toast(QStringLiteral("Balance"), QStringLiteral("Getting ") + chain->name() + QStringLiteral(" balance..."),
-          CorvaneTheme::instance()->primary(), false, false, 2);
+    showBalanceToast(chain->name());
     try {
         pelko::services::AsyncCallback noStep = []() -> QCoro::Task<> { co_return; };
         co_await HomeServices::current().runUpdateBalance(noStep, *chain);

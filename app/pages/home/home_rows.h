@@ -52,6 +52,8 @@ private:
 // "Balance" toast for 2 s, then the balance of this chain. A failed read is logged. Answers whether
 // it ran, so the caller refreshes what shows the balance on every path.
 QCoro::Task<bool> refreshRowBalance(ChainDataStructPtr chain);
+// The "Balance" toast of a balance refresh, "Getting <subject> balance..." for 2 s.
+void showBalanceToast(const QString &subject);
 
 // The phone row: logo, favourite star, abbreviation, price and change; with an account the balance,
 // its value and a refresh button; the more button opens the per-asset menu.

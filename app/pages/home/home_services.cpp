@@ -4,6 +4,7 @@
 #include "corvane/components/record_handles.h"
 #include "corvane/nav/router.h"
 #include "custom_code/actions/account_derivation.h"
+#include "custom_code/actions/get_transactions.h"
 #include "custom_code/actions/market_prices.h"
 #include "custom_code/actions/update_balances.h"
 #include "pages/wallets/entry/wallet_entry.h"
@@ -75,6 +76,20 @@ QCoro::Task<QList<PriceChartDataStructPtr>> HomeServices::runGetPriceChartData(C
     if (getPriceChartData)
         return getPriceChartData(std::move(chain), days);
     return pelko::services::getPriceChartData(appState(), std::move(chain), days);
+}
+
+QCoro::Task<> HomeServices::runGetFiatPrice(QList<ChainDataStructPtr> chains) const
+{
+    if (getFiatPrice)
+        return getFiatPrice(std::move(chains));
+    return pelko::services::getFiatPrice(appState(), std::move(chains));
+}
+
+QCoro::Task<> HomeServices::runGetTransactionsFromChain(pelko::services::AsyncCallback callback, Chains chain) const
+{
+    if (getTransactionsFromChain)
+        return getTransactionsFromChain(std::move(callback), chain);
+    return pelko::services::getTransactionsFromChain(appState(), std::move(callback), chain);
 }
 
 QCoro::Task<> HomeServices::runOpenUnlockSheet() const

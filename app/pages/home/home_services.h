@@ -33,6 +33,10 @@ struct HomeServices
     std::function<QCoro::Task<>(pelko::services::AsyncCallback, ChainDataStruct)> updateBalance;
     // The chart points of a coin over `days` days. May throw.
     std::function<QCoro::Task<QList<PriceChartDataStructPtr>>(ChainDataStruct, int)> getPriceChartData;
+    // The market figures of the records, written into them. May throw.
+    std::function<QCoro::Task<>(QList<ChainDataStructPtr>)> getFiatPrice;
+    // One account's history, then the callback. Throws when the wallet has no account there.
+    std::function<QCoro::Task<>(pelko::services::AsyncCallback, Chains)> getTransactionsFromChain;
 
     // Screens of other rooms. Each default opens the screen when it is part of the application and
     // otherwise the nearest placeholder; each completes when the screen closes.
@@ -58,6 +62,8 @@ struct HomeServices
     QCoro::Task<> runUpdateAllBalances() const;
     QCoro::Task<> runUpdateBalance(pelko::services::AsyncCallback callback, ChainDataStruct chain) const;
     QCoro::Task<QList<PriceChartDataStructPtr>> runGetPriceChartData(ChainDataStruct chain, int days) const;
+    QCoro::Task<> runGetFiatPrice(QList<ChainDataStructPtr> chains) const;
+    QCoro::Task<> runGetTransactionsFromChain(pelko::services::AsyncCallback callback, Chains chain) const;
     QCoro::Task<> runOpenUnlockSheet() const;
     QCoro::Task<> runOpenWalletsSheet() const;
     QCoro::Task<> runOpenSendDialog(ChainDataStructPtr chain, std::optional<double> amount, QString address,

@@ -4,7 +4,8 @@
 // splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery (the shared components),
 // qr, scanner, overlay, media-source, file-format, coin-picker, coin-picker-locked, components
 // (coin rows, count-down, line chart), keystore-dialog (the desktop keystore import),
-// home-nowallet|locked|unlocked|hidden (the home of the size's layout with fixture prices).
+// home-nowallet|locked|unlocked|hidden (the home of the size's layout with fixture prices),
+// coin-nowallet|locked|empty|24h|1w|1m|1y (the coin details of Bitcoin over that home).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
