@@ -91,7 +91,7 @@ void BM_DesktopHistoryPushToFirstFrame(benchmark::State &state)
 }
 BENCHMARK(BM_DesktopHistoryPushToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Scrolls from the top to the end, a screen's third a frame; the iteration time is the whole
+// Scrolls from the top to the end, a screen a frame (every frame brings new rows); the iteration time is the whole
 // scroll, the counters the number of frames and the longest one.
 void scrollEndToEnd(benchmark::State &state, const QString &route, int width, int height, const char *pageName)
 {
@@ -117,7 +117,7 @@ void scrollEndToEnd(benchmark::State &state, const QString &route, int width, in
         for (int guard = 0; guard < 100000; ++guard) {
             if (list->property("atYEnd").toBool())
                 break;
-            const double step = height / 3.0;
+            const double step = height;
             QElapsedTimer frame;
             frame.start();
             list->setProperty("contentY", list->property("contentY").toDouble() + step);
