@@ -20,6 +20,7 @@
 #include "platform/fakes/memory_secure_store.h"
 
 #include <QCoro/QCoroTask>
+#include <QDesktopServices>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,9 +30,35 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 inline void PrintTo(const QStringList &list, std::ostream *os) { *os << '[' << list.join(", ").toStdString() << ']'; }
 QT_END_NAMESPACE
 
+// Receives the addresses the desktop services are asked to open, in place of the system browser.
+class UrlSink : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url.toString(QUrl::FullyEncoded); }
+};
+
 namespace {
 
 const QString kEtherscan = QStringLiteral("https://etherscan.io/tx/");
+
+// First in this file, before any test replaces the launcher: a row's link goes through the
+// application's own launcher to the desktop services.
+TEST(HistoryTexts, TheRealLauncherHandsTheExplorerLinkToTheDesktopServices)
+{
+    UrlSink sink;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
+    auto chain = std::make_shared<ChainDataStruct>();
+    chain->setScannerPrefix(kEtherscan);
+    const auto tx = txFixture(QStringLiteral("0xfeed/1"), Chains::Ethereum, -1, std::nullopt);
+    EXPECT_EQ(history::openExplorer(*tx, chain.get()), kEtherscan + "0xfeed%2F1");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(sink.urls, (QStringList{kEtherscan + "0xfeed%2F1"}));
+}
 
 TEST(HistoryTexts, ExplorerLinksOpenOnlyWebAddressesWithTheHashAsOneSegment)
 {
@@ -364,9 +391,6 @@ TEST_F(HistoryTest, ExplorerLinksKeepTheHashOneSegmentAndNeedAPrefix)
     ASSERT_TRUE(ui().click("historyRow_no-prefix"));
     ASSERT_TRUE(ui().click(QStringLiteral("historyRow_") + page()->rows()->entries().at(3).key));
     EXPECT_EQ(opened, (QStringList{kEtherscan + "a%2Fb%3Fc%3D1"})) << "no prefix or no hash opens nothing";
-    // The real launcher refuses anything but web addresses without throwing.
-    corvane::setUrlOpener({});
-    EXPECT_FALSE(corvane::launchURL(QStringLiteral("mailto:x@y")).isEmpty());
 }
 
 TEST_F(HistoryTest, LockedPhoneUnlocksThroughTheSheetAndThenLoads)
@@ -547,3 +571,5 @@ TEST_F(HistoryTest, EmptyAndWalletlessStatesOnBothLayouts)
 }
 
 } // namespace
+
+#include "history_test.moc"
