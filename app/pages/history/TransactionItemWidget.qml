@@ -64,7 +64,7 @@ CorvaneView {
                 id: fiat
                 objectName: "rowFiat"
                 anchors.right: parent.right
-                text: root.row ? (root.rev, root.row.fiatText(root.transaction, root.chain, root.category, false)) : ""
+                text: root.row ? (root.rev, root.row.fiatText(root.transaction, root.chain, false)) : ""
                 style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
             }
         }

@@ -108,7 +108,7 @@ CorvaneView {
                 objectName: "rowFiat"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: root.row ? (root.rev, root.row.fiatText(root.transaction, root.chain, root.category, true)) : ""
+                text: root.row ? (root.rev, root.row.fiatText(root.transaction, root.chain, true)) : ""
                 style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
             }
         }

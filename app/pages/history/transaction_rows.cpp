@@ -93,7 +93,6 @@ void TransactionRowModel::lookupContact(const QVariant &transaction, int categor
 {
     const auto tx = cvhandle::transaction(transaction);
     m_contact = tx ? history::contactFor(*appState(), history::counterpartyAddress(*tx, toCategory(category))) : nullptr;
-    m_looked = true;
     safeSetState();
 }
 
@@ -108,7 +107,7 @@ QString TransactionRowModel::amountText(const QVariant &transaction, int categor
     return tx ? history::amountText(*tx, toCategory(category)) : QString();
 }
 
-QString TransactionRowModel::fiatText(const QVariant &transaction, const QVariant &chain, int, bool desktop)
+QString TransactionRowModel::fiatText(const QVariant &transaction, const QVariant &chain, bool desktop)
 {
     const auto tx = cvhandle::transaction(transaction);
     const auto c = cvhandle::chain(chain);

@@ -38,19 +38,17 @@ class TransactionRowModel : public CorvaneModel
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Base of the transaction row models")
-    Q_PROPERTY(bool looked READ looked NOTIFY changed)
 
 public:
     explicit TransactionRowModel(QObject *parent = nullptr);
     ContactStructPtr contact() const { return m_contact; }
-    bool looked() const { return m_looked; }
 
     // The lookup of the counterparty in the current wallet's contacts.
     Q_INVOKABLE void lookupContact(const QVariant &transaction, int category);
 
     Q_INVOKABLE static QString categoryText(int category);
     Q_INVOKABLE static QString amountText(const QVariant &transaction, int category);
-    Q_INVOKABLE static QString fiatText(const QVariant &transaction, const QVariant &chain, int category, bool desktop);
+    Q_INVOKABLE static QString fiatText(const QVariant &transaction, const QVariant &chain, bool desktop);
     // Amount colour role: "success" for received, "error" for a sent amount other than 0, else "grey".
     Q_INVOKABLE static QString amountTone(const QVariant &transaction, int category, bool desktop);
     Q_INVOKABLE static QString abbreviationText(const QVariant &transaction, const QVariant &chain);
@@ -67,7 +65,6 @@ public:
 
 private:
     ContactStructPtr m_contact;
-    bool m_looked = false;
 };
 
 class TransactionItemModel : public TransactionRowModel
