@@ -6,6 +6,7 @@
 #include "corvane/theme/corvane_theme.h"
 #include "pages/home/home_model.h"
 #include "pages/home/home_services.h"
+#include "ui_frames.h"
 #include "ui_harness.h"
 
 #include <QElapsedTimer>
@@ -61,47 +62,19 @@ void prepare()
     };
 }
 
-// Waits for the next frame the window shows; answers the elapsed time since `timer` started.
-double untilNextFrame(QQuickWindow *window, QElapsedTimer &timer)
-{
-    QEventLoop loop;
-    auto c = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-    window->update();
-    loop.exec();
-    QObject::disconnect(c);
-    return timer.nsecsElapsed() / 1e9;
-}
-
-void pushToFirstFrame(benchmark::State &state, const QString &route, int width, int height)
-{
-    prepare();
-    UiHarness ui;
-    if (!ui.mountRoute(QStringLiteral("Load"), width, height)) {
-        state.SkipWithError("the application did not load");
-        return;
-    }
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        CVRouter::instance()->pushNamed(route);
-        state.SetIterationTime(untilNextFrame(ui.window(), timer));
-        state.PauseTiming();
-        CVRouter::instance()->pop();
-        ui.advance(400); // the leaving page goes
-        state.ResumeTiming();
-    }
-}
+using benchui::untilNextFrame;
 
 void BM_DesktopHomePushToFirstFrame(benchmark::State &state)
 {
-    pushToFirstFrame(state, QStringLiteral("HomeDesktop"), 1280, 800);
+    prepare();
+    benchui::pushToFirstFrame(state, QStringLiteral("HomeDesktop"), 1280, 800);
 }
 BENCHMARK(BM_DesktopHomePushToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PhoneHomePushToFirstFrame(benchmark::State &state)
 {
-    pushToFirstFrame(state, QStringLiteral("Home"), 390, 844);
+    prepare();
+    benchui::pushToFirstFrame(state, QStringLiteral("Home"), 390, 844);
 }
 BENCHMARK(BM_PhoneHomePushToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 

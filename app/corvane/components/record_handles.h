@@ -4,12 +4,14 @@
 
 #include "backend/schema/structs/account_struct.h"
 #include "backend/schema/structs/chain_data_struct.h"
+#include "backend/schema/structs/transaction_struct.h"
 
 #include <QMetaType>
 #include <QVariant>
 
 Q_DECLARE_METATYPE(ChainDataStructPtr)
 Q_DECLARE_METATYPE(AccountStructPtr)
+Q_DECLARE_METATYPE(TransactionStructPtr)
 
 namespace cvhandle {
 inline ChainDataStructPtr chain(const QVariant &v)
@@ -20,6 +22,11 @@ inline AccountStructPtr account(const QVariant &v)
 {
     return v.canConvert<AccountStructPtr>() ? v.value<AccountStructPtr>() : nullptr;
 }
+inline TransactionStructPtr transaction(const QVariant &v)
+{
+    return v.canConvert<TransactionStructPtr>() ? v.value<TransactionStructPtr>() : nullptr;
+}
+inline QVariant wrap(const TransactionStructPtr &p) { return p ? QVariant::fromValue(p) : QVariant(); }
 inline QVariant wrap(const ChainDataStructPtr &p) { return p ? QVariant::fromValue(p) : QVariant(); }
 inline QVariant wrap(const AccountStructPtr &p) { return p ? QVariant::fromValue(p) : QVariant(); }
 } // namespace cvhandle

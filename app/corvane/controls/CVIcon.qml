@@ -27,6 +27,12 @@ Item {
         0xF00D: { stroke: "M6 6l12 12 M18 6l-12 12", width: 2.5 },
         // back arrow
         0xF060: { stroke: "M20 12H5 M11 5l-7 7l7 7", width: 2.5 },
+        // forward chevron
+        0xF054: { stroke: "M8.5 4.5L16 12l-7.5 7.5", width: 3 },
+        // filter: three lines, each shorter
+        0xE152: { stroke: "M3 6h18 M6 12h12 M10 18h4", width: 2.2 },
+        // open in a new page: an arrow out of a box
+        0xE89E: { stroke: "M14 4h6v6 M20 4l-9 9 M18 14v6H4V6h6", width: 2 },
         // back chevron
         0xF053: { stroke: "M15.5 4.5L8 12l7.5 7.5", width: 3 },
         // upload: an arrow up out of a tray

@@ -18,7 +18,8 @@ QList<CVRoute> buildRoutes()
     const CVRouteParam contact{QStringLiteral("initialContact"), K::DataStruct, QStringLiteral("ContactStruct")};
     return {
         {QStringLiteral("Home"), QStringLiteral("home"), cvQmlUrl(QStringLiteral("pages/home/HomeWidget.qml")), {}},
-        {QStringLiteral("Transactions"), QStringLiteral("transactions"), ph, {}},
+        {QStringLiteral("Transactions"), QStringLiteral("transactions"),
+         cvQmlUrl(QStringLiteral("pages/history/TransactionsWidget.qml")), {}},
         {QStringLiteral("Contacts"), QStringLiteral("contacts"), ph, {}},
         {QStringLiteral("ContactDetails"), QStringLiteral("contactDetails"), ph,
          {{QStringLiteral("contactId"), K::String}}},
@@ -49,7 +50,8 @@ QList<CVRoute> buildRoutes()
           {QStringLiteral("initialToToken"), K::Enum, QStringLiteral("Chains")}}},
         {QStringLiteral("HomeDesktop"), QStringLiteral("homeDesktop"),
          cvQmlUrl(QStringLiteral("pages/home/HomeDesktopWidget.qml")), {}},
-        {QStringLiteral("TransactionsDesktop"), QStringLiteral("transactionsDesktop"), ph, {}},
+        {QStringLiteral("TransactionsDesktop"), QStringLiteral("transactionsDesktop"),
+         cvQmlUrl(QStringLiteral("pages/history/TransactionsDesktopWidget.qml")), {}},
         {QStringLiteral("SwapDesktop"), QStringLiteral("swapDesktop"), ph,
          {{QStringLiteral("initialAsset"), K::Enum, QStringLiteral("Chains")},
           {QStringLiteral("initialToAsset"), K::Enum, QStringLiteral("Chains")},

@@ -23,8 +23,8 @@ TEST(PlaceholderPage, PhoneShowsHeaderAndBottomBarDesktopShowsTheSideMenu)
     }
     {
         UiHarness h;
-        ASSERT_TRUE(h.mountRoute(QStringLiteral("TransactionsDesktop"), 1280, 800));
-        ASSERT_TRUE(h.waitFor(QStringLiteral("placeholder_TransactionsDesktop")));
+        ASSERT_TRUE(h.mountRoute(QStringLiteral("ContactsDesktop"), 1280, 800));
+        ASSERT_TRUE(h.waitFor(QStringLiteral("placeholder_ContactsDesktop")));
         EXPECT_TRUE(h.find(QStringLiteral("sideMenu")));
         EXPECT_FALSE(h.find(QStringLiteral("bottomNav")));
         ASSERT_TRUE(h.click(QStringLiteral("sideMenu_SwapDesktop")));

@@ -5,7 +5,8 @@
 // qr, scanner, overlay, media-source, file-format, coin-picker, coin-picker-locked, components
 // (coin rows, count-down, line chart), keystore-dialog (the desktop keystore import),
 // home-nowallet|locked|unlocked|hidden (the home of the size's layout with fixture prices),
-// coin-nowallet|locked|empty|24h|1w|1m|1y (the coin details of Bitcoin over that home).
+// coin-nowallet|locked|empty|24h|1w|1m|1y (the coin details of Bitcoin over that home),
+// history-groups|filter|locked|empty|nowallet (the history of the size's layout over a fixture history).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
@@ -14,6 +15,7 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "pages/load/load_model.h"
 #include "screenshot_components.h"
+#include "screenshot_history.h"
 #include "screenshot_home.h"
 #include "screenshot_wallet_entry.h"
 #include "pages/load/load_services.h"
@@ -198,6 +200,8 @@ int main(int argc, char *argv[])
     } else if (what == QLatin1String("gallery")) {
         setRoutePage(base, QUrl::fromLocalFile(QStringLiteral(PELKO_GALLERY_QML)));
         router->goNamed(base);
+    } else if (isHistoryShot(what)) {
+        showHistoryShot(what, w > 767);
     } else if (isHomeShot(what)) {
         showHomeShot(what, w > 767);
     } else if (isWalletEntryShot(what)) {

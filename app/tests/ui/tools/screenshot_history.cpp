@@ -1,0 +1,56 @@
+#include "screenshot_history.h"
+
+#include "../components/coin_fixtures.h"
+#include "../components/history_fixtures.h"
+#include "app_state.h"
+#include "corvane/nav/router.h"
+#include "pages/history/history_services.h"
+
+#include <QTimer>
+
+bool isHistoryShot(const QString &what)
+{
+    static const QStringList shots = {QStringLiteral("history-groups"), QStringLiteral("history-filter"),
+                                      QStringLiteral("history-locked"), QStringLiteral("history-empty"),
+                                      QStringLiteral("history-nowallet")};
+    return shots.contains(what);
+}
+
+void showHistoryShot(const QString &what, bool wide)
+{
+    // The stored history only: the page's refresh reports without fetching.
+    HistoryServices::current().getAllTransactions = [](pelko::services::AsyncCallback callback) -> QCoro::Task<> {
+        co_await callback();
+    };
+    CVAppState *state = CVAppState::instance();
+    const auto coins = offeredCoins();
+    state->update([&] {
+        state->setSupportedChains(coins);
+        if (what == QLatin1String("history-nowallet")) {
+            state->setWallets({});
+            state->setCurrentWallet(nullptr);
+            state->setHasSetupWallet(false);
+        } else {
+            auto wallet = walletFixture(coins, {});
+            wallet->setAlias(QStringLiteral("Main wallet"));
+            wallet->setSettings(std::make_shared<ConfigDataStruct>());
+            if (what != QLatin1String("history-empty"))
+                storeTransactions(wallet, smallHistory());
+            state->setWallets({wallet});
+            state->setCurrentWallet(wallet);
+            state->setHasSetupWallet(true);
+        }
+        state->setIsUnlocked(what != QLatin1String("history-locked") && what != QLatin1String("history-nowallet"));
+        state->setTransactionsFilter(nullptr);
+    });
+    CVRouter::instance()->goNamed(wide ? QStringLiteral("TransactionsDesktop") : QStringLiteral("Transactions"));
+    if (what == QLatin1String("history-filter")) {
+        // The dialog over the page, once the page is up; with "Sent" ticked.
+        QTimer::singleShot(300, [] {
+            auto filter = std::make_shared<TransactionsFilterStruct>();
+            filter->setCategories(QList<TransactionCategories>{TransactionCategories::sent});
+            CVAppState::instance()->setTransactionsFilter(filter);
+            CVRouter::instance()->showDialog(cvQmlUrl(QStringLiteral("pages/history/TransactionsFilterWidget.qml")));
+        });
+    }
+}
