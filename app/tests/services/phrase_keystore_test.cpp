@@ -187,6 +187,41 @@ TEST(Keystore, HostileKdfParametersAreRefusedBeforeAnyWork)
     EXPECT_LT(t.elapsed(), 1000);
 }
 
+TEST(Keystore, KeyDerivationWorkIsBoundedAsAWhole)
+{
+    // geth's standard parameters are the most a file may ask for, and still import (written by the
+    // onboarding tests' independent generator).
+    QFile standard(QStringLiteral(PELKO_KEYSTORE_FIXTURES_DIR "/standard-scrypt.json"));
+    ASSERT_TRUE(standard.open(QIODevice::ReadOnly));
+    EXPECT_EQ(await(decodeKeystore(QStringLiteral("Keystore#1"), file(standard.readAll())), 20000),
+              QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow"));
+
+    // Every parameter within its own cap, together seconds to minutes of work for a worker.
+    const QJsonObject base = pelko::test::servicesFixture(QStringLiteral("keystores.json")).object();
+    const QString bigSalt = QString(2 * (4 << 20), u'a');
+    struct Case
+    {
+        const char *name, *kdf;
+        QJsonObject params;
+    } cases[] = {
+        {"PBKDF2 iterations times key blocks", "pbkdf2", {{"c", 10'000'000}, {"dklen", 64}}},
+        {"scrypt salt hashed once per block", "scrypt", {{"n", 2}, {"r", 8}, {"p", 16}, {"salt", bigSalt}}},
+    };
+    for (const auto &c : cases) {
+        QJsonObject k = base[QLatin1String(c.kdf)].toObject();
+        QJsonObject crypto = k[QStringLiteral("crypto")].toObject();
+        QJsonObject params = crypto[QStringLiteral("kdfparams")].toObject();
+        for (auto it = c.params.begin(); it != c.params.end(); ++it)
+            params[it.key()] = it.value();
+        crypto[QStringLiteral("kdfparams")] = params;
+        k[QStringLiteral("crypto")] = crypto;
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(readKeystoreV3(text(k), QStringLiteral("pässwörd 1")), std::nullopt) << c.name;
+        EXPECT_LT(t.elapsed(), 1000) << c.name;
+    }
+}
+
 TEST(Keystore, FileValidityTable)
 {
     EXPECT_TRUE(keystoreFileLooksValid(R"({"crypto":{},"id":"x","version":3})"));
