@@ -1,6 +1,6 @@
 #include "backend/api_requests/api_manager.h"
 
-#include "backend/bounded_reply.h"
+#include "backend/bounded_reader.h"
 #include "platform/deployment.h"
 
 #include <QCoro/QCoroNetworkReply>

@@ -1,6 +1,6 @@
 #include "backend/supabase/supabase.h"
 
-#include "backend/bounded_reply.h"
+#include "backend/bounded_reader.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>

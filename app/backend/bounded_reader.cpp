@@ -1,4 +1,4 @@
-#include "backend/bounded_reply.h"
+#include "backend/bounded_reader.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
