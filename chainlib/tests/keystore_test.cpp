@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "doubles/peer_fixtures.h"
 
 using namespace chainlib;
@@ -68,4 +70,46 @@ TEST(Keystore, CipherNamesAndMalformedHex) {
     ks = Keystore::fromJson(c["keystore"]);
     ks.crypto.cipherparams.iv = "00";
     EXPECT_THROW(decryptFromKeystore(ks, c["password"]), ChainError);
+}
+
+TEST(Keystore, KeyDerivationWorkIsBoundedAsAWhole) {
+    // PBKDF2 runs its iterations once per 32-byte block of the key: the cap is on the product.
+    const auto cases = test::loadFixture("keystore.json");
+    Json longer;
+    for (const auto& c : cases)
+        if (c["name"] == "longer key") longer = c;
+    ASSERT_EQ(longer["keystore"]["crypto"]["kdfparams"]["c"], 1024);
+    ASSERT_EQ(longer["keystore"]["crypto"]["kdfparams"]["dklen"], 64);
+    const auto keystore = Keystore::fromJson(longer["keystore"]);
+    KeystoreLimits limits;
+    limits.maxIterationBlocks = 2048;
+    EXPECT_EQ(decryptFromKeystore(keystore, longer["password"], limits), longer["text"]);
+    limits.maxIterationBlocks = 2047;
+    EXPECT_THROW(decryptFromKeystore(keystore, longer["password"], limits), ChainException);
+
+    // Each parameter within its own cap, together minutes of work (a 604-byte file held a worker
+    // for two minutes): refused before any derivation.
+    struct Hostile {
+        const char* name;
+        std::int64_t c, dklen;
+        std::size_t saltBytes;
+    } hostile[] = {
+        {"ten million iterations of a 1024-byte key", 10'000'000, 1024, 32},
+        {"ten million iterations of a 64-byte key", 10'000'000, 64, 32},
+        {"a salt beyond its cap", 1024, 32, 1025},
+    };
+    for (const auto& h : hostile) {
+        auto k = Keystore::fromJson(cases[0]["keystore"]);
+        k.crypto.kdfparams.c = h.c;
+        k.crypto.kdfparams.dklen = h.dklen;
+        k.crypto.kdfparams.salt = std::string(2 * h.saltBytes, 'a');
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            decryptFromKeystore(k, cases[0]["password"]);
+            ADD_FAILURE() << h.name << ": accepted";
+        } catch (const Failure& e) {
+            EXPECT_EQ(std::string(e.what()), "Exception: Invalid keystore parameters") << h.name;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << h.name;
+    }
 }

@@ -1,5 +1,6 @@
 #include "backend/api_requests/api_manager.h"
 
+#include "backend/bounded_reader.h"
 #include "platform/deployment.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -114,36 +115,23 @@ QCoro::Task<ApiCallResponse> ApiManager::makeApiCall(QString url, QString callNa
         co_return failed;
 
     QNetworkRequest request(target);
-    request.setTransferTimeout(m_timeoutMs);
     // The key header must not follow a redirect to another host.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
 
     QPointer<QNetworkReply> reply = network()->get(request);
-    const qint64 limit = m_maxResponseBytes;
-    QNetworkReply *raw = reply.data();
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, limit](qint64 received, qint64) {
-        if (received > limit) {
-            raw->setProperty("pelkoTooLarge", true);
-            raw->abort();
-        }
-    });
+    pelko::net::BoundedReader reader(reply.data(), {m_deadline, m_maxResponseBytes});
     co_await qCoro(reply.data()).waitForFinished();
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(), [](QNetworkReply *r) {
         if (r)
             r->deleteLater();
     });
-    if (!reply || reply->property("pelkoTooLarge").toBool())
+    if (!reply || reader.end() != pelko::net::ReplyEnd::Answered)
         co_return failed;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        co_return failed; // no answer: refused, unreachable, timed out
     ApiCallResponse answer;
-    answer.statusCode = status.toInt();
-    answer.response = reply->readAll();
-    if (answer.response->size() > limit)
-        co_return failed;
+    answer.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.response = reader.body();
     answer.jsonBody = decodeJson(*answer.response);
     co_return answer;
 }

@@ -9,11 +9,18 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <utility>
 
 class QNetworkAccessManager;
+
+// Every market-data request ends within this time, connection and whole answer included, so a
+// host that drips its answer cannot hold the Load page.
+inline constexpr std::chrono::milliseconds kMarketRequestDeadline{20000};
+// Far beyond any real answer; larger ones are cut off while they are read.
+inline constexpr qint64 kMaxMarketAnswerBytes = 8 << 20;
 
 // Ordered name/value pairs: headers and query parameters go out in the order given.
 using ApiPairs = QList<std::pair<QString, QString>>;
@@ -44,7 +51,7 @@ struct ApiCallResponse
 {
     // The body decoded as JSON; absent when it is not JSON.
     std::optional<QJsonValue> jsonBody;
-    // The HTTP status; -1 when the request itself failed.
+    // The HTTP status; -1 when the request itself failed (refused, cut off, too slow, too large).
     int statusCode = -1;
     // The raw body of the answer; absent after a failure.
     std::optional<QByteArray> response;
@@ -65,8 +72,9 @@ public:
     // Ends every request in flight as a failed call, so no caller stays suspended: at shutdown,
     // while the event loop and the callers still exist.
     void abortAll();
-    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
-    // Larger answers are cut off and reported as a failed request (-1).
+    // Shorter limits for tests. A request past its deadline, or with a larger answer, is cut off
+    // and reported as a failed request (-1).
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
     void setMaxResponseBytes(qint64 bytes) { m_maxResponseBytes = bytes; }
 
     // The full URL of a call: "https://" in front when the URL does not begin with "http", then
@@ -84,8 +92,8 @@ private:
     QNetworkAccessManager *network();
 
     std::shared_ptr<QNetworkAccessManager> m_network;
-    int m_timeoutMs = 30000;
-    qint64 m_maxResponseBytes = 8 << 20;
+    std::chrono::milliseconds m_deadline = kMarketRequestDeadline;
+    qint64 m_maxResponseBytes = kMaxMarketAnswerBytes;
     ApiCallOptions m_lastOptions;
 };
 

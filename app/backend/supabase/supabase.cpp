@@ -1,5 +1,7 @@
 #include "backend/supabase/supabase.h"
 
+#include "backend/bounded_reader.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QMetaEnum>
@@ -126,7 +128,6 @@ QCoro::Task<QJsonValue> SupabaseClient::send(QString path, QString query,
         url.setQuery(query, QUrl::StrictMode);
 
     QNetworkRequest request(url);
-    request.setTransferTimeout(m_timeoutMs);
     // A redirect would carry the key to wherever the answer points: none is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("apikey", m_anonKey.toUtf8());
@@ -142,16 +143,25 @@ QCoro::Task<QJsonValue> SupabaseClient::send(QString path, QString query,
     } else {
         reply = m_network->get(request);
     }
+    pelko::net::BoundedReader reader(reply, {m_deadline, m_maxAnswerBytes});
     co_await qCoro(reply).waitForFinished();
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray data = reply->readAll();
-    if (status == 0) {
+    switch (reader.end()) {
+    case pelko::net::ReplyEnd::Answered:
+        break;
+    case pelko::net::ReplyEnd::TimedOut:
+        throw SupabaseError(0, QString(), QStringLiteral("The backend did not answer in time"));
+    case pelko::net::ReplyEnd::TooLarge:
+        throw SupabaseError(0, QString(), QStringLiteral("The backend's answer is too large"));
+    case pelko::net::ReplyEnd::NoAnswer: {
         const char *kind = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
         throw SupabaseError(0, QString(), QStringLiteral("The backend could not be reached (%1)")
                                               .arg(QString::fromLatin1(kind ? kind : "unknown error")));
     }
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray data = reader.body();
     QJsonParseError parseError{};
     const QJsonDocument doc = data.isEmpty() ? QJsonDocument() : QJsonDocument::fromJson(data, &parseError);
     if (status < 200 || status > 299) {

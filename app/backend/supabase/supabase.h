@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -42,6 +43,13 @@ public:
 };
 
 class SupabaseClient;
+
+// Every request ends within this time, connection and whole answer included: a host that drips
+// its answer fails like one that refuses the connection.
+inline constexpr std::chrono::milliseconds kBackendRequestDeadline{20000};
+// Far beyond any answer of the backend (a cloud copy is at most 512 KiB of hex); larger answers
+// are cut off while they are read.
+inline constexpr qint64 kMaxBackendAnswerBytes = 8 << 20;
 
 // A select being built: `from(table).select(columns).eq(column, value)`, then `execute()`.
 class PostgrestFilterBuilder
@@ -80,7 +88,9 @@ public:
     QCoro::Task<QJsonValue> rpc(const QString &function, const QJsonObject &args = {}) const;
 
     const QUrl &url() const { return m_url; }
-    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // Shorter limits for tests.
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
+    void setMaxAnswerBytes(qint64 bytes) { m_maxAnswerBytes = bytes; }
 
 private:
     friend class PostgrestFilterBuilder;
@@ -90,7 +100,8 @@ private:
     QUrl m_url;
     QString m_anonKey;
     std::shared_ptr<QNetworkAccessManager> m_network;
-    int m_timeoutMs = 30000;
+    std::chrono::milliseconds m_deadline = kBackendRequestDeadline;
+    qint64 m_maxAnswerBytes = kMaxBackendAnswerBytes;
 };
 
 // The process-wide holder of the client that start-up initialised.

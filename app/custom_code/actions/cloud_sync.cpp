@@ -291,7 +291,7 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                 const auto flagRows = co_await std::move(select);
                 check();
                 if (flagRows.isEmpty())
-                    throw CloudCopyError("The cloud copy's flags cannot be read");
+                    throw std::runtime_error("The cloud copy's flags cannot be read");
                 const bool ignoreConfigs = flagRows.first().ignoreConfigs();
                 const bool ignoreContacts = flagRows.first().ignoreContacts();
                 if (ignoreConfigs && !activate)
@@ -322,11 +322,10 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                 }
                 if (wallet->syncContacts())
                     cloudContacts = payload.contacts;
-            } catch (const WalletGone &) {
-                throw;
-            } catch (const WalletConfigOwnerError &) {
-                throw;
-            } catch (const std::exception &e) {
+            } catch (const CloudCopyError &e) {
+                // The copy itself is damaged or sealed under another key. Any other failure (the
+                // backend unreachable, a refused read) says nothing about the copy: it ends the
+                // synchronisation, so not even the user's choice replaces a copy nobody has read.
                 qDebug().noquote() << "Error decrypting from supabase: " + QString::fromUtf8(e.what());
                 unreadable = true;
             }

@@ -113,8 +113,8 @@ std::optional<std::string> readKeystoreV3(const QString &text, const QString &pa
         const auto dklen = intField(params.value(QStringLiteral("dklen")));
         const auto ciphertext = hexField(crypto.value(QStringLiteral("ciphertext")));
         const auto expectedMac = crypto.value(QStringLiteral("mac"));
-        if (!salt || !dklen || *dklen < 32 || *dklen > 64 || !ciphertext || ciphertext->size() > limits.maxCiphertextBytes
-            || !expectedMac.isString())
+        if (!salt || salt->size() > limits.maxSaltBytes || !dklen || *dklen < 32 || *dklen > 64 || !ciphertext
+            || ciphertext->size() > limits.maxCiphertextBytes || !expectedMac.isString())
             return std::nullopt;
 
         SecretUtf8 pass(password);
@@ -131,7 +131,7 @@ std::optional<std::string> readKeystoreV3(const QString &text, const QString &pa
         } else if (kdf == QLatin1String("pbkdf2")) {
             const auto c = intField(params.value(QStringLiteral("c")));
             if (params.value(QStringLiteral("prf")).toString() != QLatin1String("hmac-sha256") || !c
-                || *c > limits.maxPbkdf2Iterations)
+                || *c > limits.maxPbkdf2IterationBlocks / ((*dklen + 31) / 32))
                 return std::nullopt;
             key = chainlib::pbkdf2HmacSha256(pass.view(), *salt, std::uint32_t(*c), *dklen);
         } else {

@@ -21,14 +21,17 @@ class FileSaver;
 namespace pelko::services {
 
 // What a version-3 file may ask for, checked before any key derivation, so a hostile file cannot
-// stall the device or exhaust its memory.
+// stall the device or exhaust its memory. The work is bounded as a whole: PBKDF2 iterates once per
+// 32-byte block of the key, and scrypt hashes the salt once per 32 bytes of its 128 * r * p-byte
+// block, so the salt is capped too.
 struct KeystoreV3Limits
 {
     std::uint64_t maxScryptN = 1u << 18;        // geth's "standard" files
     std::uint64_t maxScryptMemory = 256u << 20; // 128 * n * r bytes
     std::uint32_t maxScryptP = 16;
     std::uint64_t maxScryptCost = (1u << 18) * 8; // n * r * p, the work of geth's "standard" files
-    std::uint64_t maxPbkdf2Iterations = 10'000'000;
+    std::uint64_t maxPbkdf2IterationBlocks = 10'000'000; // c * ceil(dklen / 32)
+    std::size_t maxSaltBytes = 1024;
     std::size_t maxCiphertextBytes = 64 * 1024;
 };
 

@@ -5,6 +5,7 @@
 #include "backend/supabase/database/table.h"
 #include "backend/supabase/supabase.h"
 #include "custom_code/actions/init_chains_and_providers.h"
+#include "../doubles/hostile_host.h"
 #include "gateway.h"
 #include "jwt.h"
 #include "pg_test_support.h"
@@ -362,6 +363,56 @@ TEST_F(BackendClient, FillsTheApplicationState)
     EXPECT_EQ(state.supportedChains(), before);
     EXPECT_EQ(state.supportedSwapProviders().size(), 3);
     EXPECT_EQ(notified, 1);
+}
+
+// The backend's failure for a task that must fail; the test fails when it succeeds.
+SupabaseError failureOf(QCoro::Task<> task)
+{
+    try {
+        run(std::move(task));
+    } catch (const SupabaseError &e) {
+        return e;
+    }
+    ADD_FAILURE() << "the request succeeded";
+    return SupabaseError(-1, {}, QStringLiteral("no failure"));
+}
+
+TEST(HostileBackend, SlowHugeOrCutOffAnswersFailLikeARefusedHost)
+{
+    using pelko::test::HostileHost;
+    // A host dripping its answer a byte at a time: the deadline ends the whole request and the
+    // chain loading fails as for a host that refuses the connection.
+    HostileHost drip(HostileHost::Mode::Drip);
+    SupabaseClient slow(QUrl(drip.url()), QStringLiteral("key"));
+    slow.setDeadline(std::chrono::milliseconds(300));
+    std::optional<QList<SupportedSwapProviderDataStructPtr>> providers;
+    const SupabaseError late = failureOf(loadChainsAndProviders(slow, {[&](auto p) { providers = p; }, {}}));
+    EXPECT_EQ(late.status(), 0);
+    EXPECT_STREQ(late.what(), "The backend did not answer in time");
+    EXPECT_GT(drip.bytesServed(), 0);
+    EXPECT_FALSE(providers.has_value());
+
+    // A huge answer is cut off while it is read, whether its length is announced or not.
+    for (const bool announced : {true, false}) {
+        HostileHost flood(HostileHost::Mode::Flood);
+        flood.announceLength = announced;
+        SupabaseClient client(QUrl(flood.url()), QStringLiteral("key"));
+        client.setMaxAnswerBytes(1 << 20);
+        const SupabaseError big = failureOf([](SupabaseClient &c) -> QCoro::Task<> {
+            co_await c.rpc(QStringLiteral("getwalletconfigs"));
+        }(client));
+        EXPECT_EQ(big.status(), 0) << announced;
+        EXPECT_STREQ(big.what(), "The backend's answer is too large") << announced;
+        EXPECT_LT(flood.bytesServed(), flood.floodBytes / 3) << announced;
+    }
+
+    // An answer whose connection broke before its announced end is no answer, though the part
+    // that came ("[]") would read as an empty list of rows.
+    HostileHost cut(HostileHost::Mode::CutOff);
+    SupabaseClient broken(QUrl(cut.url()), QStringLiteral("key"));
+    const SupabaseError cutOff = failureOf(loadChainsAndProviders(broken, {[&](auto p) { providers = p; }, {}}));
+    EXPECT_EQ(cutOff.status(), 0);
+    EXPECT_FALSE(providers.has_value());
 }
 
 TEST(SupabaseRows, ReadColumnsByType)

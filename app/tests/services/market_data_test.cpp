@@ -5,6 +5,8 @@
 
 #include "custom_code/actions/market_prices.h"
 
+#include "../doubles/hostile_host.h"
+
 #include <QTcpServer>
 
 using namespace pelko::services;
@@ -184,6 +186,38 @@ TEST_F(MarketDataTest, FailedOrMalformedAnswersChangeNothing)
     } catch (const PriceError &e) {
         EXPECT_STREQ(e.what(), "Failed to load price data");
     }
+}
+
+TEST_F(MarketDataTest, SlowHugeOrCutOffAnswersFailLikeARefusedHost)
+{
+    // A host dripping its answer a byte at a time: the deadline ends the whole request, and the
+    // prices fail as for a host nobody answers on.
+    HostileHost drip(HostileHost::Mode::Drip);
+    ApiManager::instance().setDeadline(std::chrono::milliseconds(300));
+    CoinDataGroup::setHost(drip.url());
+    EXPECT_EQ(failureOf(getFiatPrice(&state, state.supportedChains())), "Failed to load price data");
+    EXPECT_GT(drip.bytesServed(), 0);
+    EXPECT_EQ(btc->fiatRate(), 2.0);
+    ApiManager::instance().setDeadline(kMarketRequestDeadline);
+
+    // A huge answer is cut off while it is read, whether its length is announced or not.
+    for (const bool announced : {true, false}) {
+        HostileHost flood(HostileHost::Mode::Flood);
+        flood.announceLength = announced;
+        ApiManager::instance().setMaxResponseBytes(1 << 20);
+        const ApiCallResponse r = await(ApiManager::instance().makeApiCall(flood.url(), QStringLiteral("flood")));
+        EXPECT_EQ(r.statusCode, -1) << announced;
+        EXPECT_FALSE(r.response.has_value()) << announced;
+        EXPECT_LT(flood.bytesServed(), flood.floodBytes / 3) << announced;
+    }
+
+    // An answer whose connection broke before its announced end is no answer, though the part
+    // that came is valid JSON.
+    HostileHost cut(HostileHost::Mode::CutOff);
+    const ApiCallResponse r = await(ApiManager::instance().makeApiCall(cut.url(), QStringLiteral("cut")));
+    EXPECT_EQ(cut.connections(), 1);
+    EXPECT_EQ(r.statusCode, -1);
+    EXPECT_FALSE(r.jsonBody.has_value());
 }
 
 TEST_F(MarketDataTest, ChartPointsInOrderWithTheRequestsParameters)

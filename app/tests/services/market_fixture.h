@@ -53,7 +53,8 @@ protected:
         deployment.set(QStringLiteral("priceApiKey"), QString::fromLatin1(kKey));
         state.applyDeployment(deployment);
         CoinDataGroup::setHost(QString::fromStdString(marketDouble.url()));
-        ApiManager::instance().setMaxResponseBytes(8 << 20);
+        ApiManager::instance().setMaxResponseBytes(kMaxMarketAnswerBytes);
+        ApiManager::instance().setDeadline(kMarketRequestDeadline);
         installScriptedChains({"bitcoin", "ethereum", "solana", "usdt"});
 
         btc = chainRecord(Chains::Bitcoin, "bitcoin", "bitcoin", 1e8);

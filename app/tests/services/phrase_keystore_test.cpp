@@ -150,9 +150,25 @@ TEST(Keystore, ImportsWhatThePeerWroteAndRefusesTheRest)
     EXPECT_EQ(decode(upper, password), std::nullopt);
 }
 
-TEST(Keystore, HostileKdfParametersAreRefusedBeforeAnyWork)
+// The fixture's file of that kdf with some parameters replaced is refused before any work.
+void expectRefusedAtOnce(const char *kdf, const QJsonObject &replaced, const char *what)
 {
     const QJsonObject base = pelko::test::servicesFixture(QStringLiteral("keystores.json")).object();
+    QJsonObject k = base[QLatin1String(kdf)].toObject();
+    QJsonObject crypto = k[QStringLiteral("crypto")].toObject();
+    QJsonObject params = crypto[QStringLiteral("kdfparams")].toObject();
+    for (auto it = replaced.begin(); it != replaced.end(); ++it)
+        params[it.key()] = it.value();
+    crypto[QStringLiteral("kdfparams")] = params;
+    k[QStringLiteral("crypto")] = crypto;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(readKeystoreV3(text(k), QStringLiteral("pässwörd 1")), std::nullopt) << what;
+    EXPECT_LT(t.elapsed(), 1000) << what;
+}
+
+TEST(Keystore, HostileKdfParametersAreRefusedBeforeAnyWork)
+{
     struct Case
     {
         const char *kdf, *key;
@@ -161,30 +177,24 @@ TEST(Keystore, HostileKdfParametersAreRefusedBeforeAnyWork)
         {"scrypt", "n", 1073741824.0}, {"scrypt", "n", 12345}, {"scrypt", "r", 1000000}, {"scrypt", "p", 1000000},
         {"scrypt", "dklen", 100000000}, {"scrypt", "n", -8192}, {"pbkdf2", "c", 4e9}, {"pbkdf2", "dklen", 16},
     };
-    for (const auto &c : cases) {
-        QJsonObject k = base[QLatin1String(c.kdf)].toObject();
-        QJsonObject crypto = k[QStringLiteral("crypto")].toObject();
-        QJsonObject params = crypto[QStringLiteral("kdfparams")].toObject();
-        params[QLatin1String(c.key)] = c.value;
-        crypto[QStringLiteral("kdfparams")] = params;
-        k[QStringLiteral("crypto")] = crypto;
-        QElapsedTimer t;
-        t.start();
-        EXPECT_EQ(readKeystoreV3(text(k), QStringLiteral("pässwörd 1")), std::nullopt) << c.key;
-        EXPECT_LT(t.elapsed(), 1000) << c.key;
-    }
-    // Each parameter within its cap, the product beyond the work of the largest common files.
-    QJsonObject k = base[QStringLiteral("scrypt")].toObject();
-    QJsonObject crypto = k[QStringLiteral("crypto")].toObject();
-    QJsonObject params = crypto[QStringLiteral("kdfparams")].toObject();
-    params[QStringLiteral("n")] = 262144;
-    params[QStringLiteral("p")] = 4;
-    crypto[QStringLiteral("kdfparams")] = params;
-    k[QStringLiteral("crypto")] = crypto;
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(readKeystoreV3(text(k), QStringLiteral("pässwörd 1")), std::nullopt);
-    EXPECT_LT(t.elapsed(), 1000);
+    for (const auto &c : cases)
+        expectRefusedAtOnce(c.kdf, {{QLatin1String(c.key), c.value}}, c.key);
+}
+
+TEST(Keystore, KeyDerivationWorkIsBoundedAsAWhole)
+{
+    // geth's standard parameters are the most a file may ask for, and still import (written by the
+    // onboarding tests' independent generator).
+    QFile standard(QStringLiteral(PELKO_KEYSTORE_FIXTURES_DIR "/standard-scrypt.json"));
+    ASSERT_TRUE(standard.open(QIODevice::ReadOnly));
+    EXPECT_EQ(await(decodeKeystore(QStringLiteral("Keystore#1"), file(standard.readAll())), 20000),
+              QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow"));
+
+    // Every parameter within its own cap, together beyond the work of the largest common files.
+    expectRefusedAtOnce("scrypt", {{"n", 262144}, {"p", 4}}, "scrypt n * r * p");
+    expectRefusedAtOnce("pbkdf2", {{"c", 10'000'000}, {"dklen", 64}}, "PBKDF2 iterations times key blocks");
+    expectRefusedAtOnce("scrypt", {{"n", 2}, {"r", 64}, {"p", 16}, {"salt", QString(2 * (1 << 20), u'a')}},
+                        "scrypt salt, hashed once per block");
 }
 
 TEST(Keystore, FileValidityTable)

@@ -49,10 +49,12 @@ struct Keystore {
 };
 
 // Limits on what a file may ask for, checked before any key derivation, so a hostile file
-// cannot stall the device or exhaust its memory.
+// cannot stall the device or exhaust its memory. PBKDF2 runs its iterations once per 32-byte
+// block of the derived key, so the work is bounded as iterations times blocks, not per parameter.
 struct KeystoreLimits {
-    std::int64_t maxIterations = 10'000'000;
+    std::int64_t maxIterationBlocks = 10'000'000;  // c * ceil(dklen / 32)
     std::int64_t maxKeyLength = 1024;
+    std::size_t maxSaltBytes = 1024;
     std::size_t maxCiphertextBytes = 64 * 1024;
 };
 

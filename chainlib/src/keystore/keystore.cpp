@@ -140,9 +140,9 @@ std::string getCipherValue(const std::string& cipher) {
 std::string decryptFromKeystore(const Keystore& keystore, const std::string& password,
                                 const KeystoreLimits& limits) {
     const auto& kdf = keystore.crypto.kdfparams;
-    if (kdf.c < 1 || kdf.c > limits.maxIterations || kdf.dklen < 32 || kdf.dklen > limits.maxKeyLength ||
-        keystore.crypto.ciphertext.size() / 2 > limits.maxCiphertextBytes ||
-        keystore.crypto.kdfparams.salt.size() / 2 > 1024)
+    if (kdf.c < 1 || kdf.dklen < 32 || kdf.dklen > limits.maxKeyLength ||
+        kdf.c > limits.maxIterationBlocks / ((kdf.dklen + 31) / 32) ||
+        keystore.crypto.ciphertext.size() / 2 > limits.maxCiphertextBytes || kdf.salt.size() / 2 > limits.maxSaltBytes)
         throw ChainException("Invalid keystore parameters");
 
     Bytes salt = fromHex(kdf.salt);

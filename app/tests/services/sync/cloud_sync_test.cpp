@@ -309,15 +309,18 @@ TEST_F(CloudSync, AFailedReadNeverOverwritesTheCopy)
     sync(a);
     const SealedCopy original = row()->copy;
 
-    // A device with a contact the copy lacks would normally upload.
+    // A device with a contact the copy lacks would normally upload; asked to activate, it would
+    // replace a copy it could not decrypt. A read that failed is neither.
     auto check = [&](const char *name, Device &d) {
-        const CloudSyncResult result = sync(d);
-        EXPECT_EQ(result.status, Status::Failed) << name;
-        EXPECT_FALSE(result.uploaded) << name;
-        EXPECT_EQ(row()->copy.data, original.data) << name;
-        EXPECT_EQ(d.wallet->settings()->defaultFiat(), Fiats::USD) << name;
-        EXPECT_EQ(aliases(d.wallet->contacts()), QStringList{QStringLiteral("Bob")}) << name;
-        EXPECT_TRUE(d.storedList().contains(QStringLiteral("Bob"))) << name;
+        for (const bool activate : {false, true}) {
+            const CloudSyncResult result = sync(d, false, false, false, activate);
+            EXPECT_EQ(result.status, Status::Failed) << name << activate;
+            EXPECT_FALSE(result.uploaded) << name << activate;
+            EXPECT_EQ(row()->copy.data, original.data) << name << activate;
+            EXPECT_EQ(d.wallet->settings()->defaultFiat(), Fiats::USD) << name << activate;
+            EXPECT_EQ(aliases(d.wallet->contacts()), QStringList{QStringLiteral("Bob")}) << name << activate;
+            EXPECT_TRUE(d.storedList().contains(QStringLiteral("Bob"))) << name << activate;
+        }
     };
 
     // The flag select fails.

@@ -47,6 +47,8 @@ def keystore(name, plaintext, password, kdf):
 
 
 SCRYPT = {"kdf": "scrypt", "n": 8192, "r": 8, "p": 1}
+# geth's "standard" scrypt parameters: the most work an imported file may ask for.
+STANDARD_SCRYPT = {"kdf": "scrypt", "n": 262144, "r": 8, "p": 1}
 PBKDF2 = {"kdf": "pbkdf2", "c": 65536}
 
 # name -> (plaintext, password, kdf); the passwords are what the tests type.
@@ -54,6 +56,8 @@ FILES = {
     "scrypt.json": ("legal winner thank year wave sausage worth useful legal winner thank yellow".encode(),
                     "Keystore#1", SCRYPT),
     "pbkdf2.json": (("abandon " * 23 + "art").encode(), "pässwörd 2", PBKDF2),
+    "standard-scrypt.json": ("legal winner thank year wave sausage worth useful legal winner thank yellow".encode(),
+                             "Keystore#1", STANDARD_SCRYPT),
     # Decrypts, but to a text that is not a recovery phrase.
     "not-a-phrase.json": (b"hello keystore, this is no phrase", "Keystore#1", SCRYPT),
     # Decrypts to 32 raw bytes, as an account keystore of an Ethereum client holds.
