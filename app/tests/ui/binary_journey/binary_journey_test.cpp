@@ -53,6 +53,17 @@ const QString kImportedAlias = QStringLiteral("Restored");
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 
+// Asks a child process to end, and ends it when it does not.
+void endProcess(QProcess &p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(5000))
+        p.kill();
+    p.waitForFinished(2000);
+}
+
 // Xvfb with its screen kept in a file (XWD), on the first free display from :90.
 class VirtualDisplay
 {
@@ -86,15 +97,7 @@ public:
         }
         return false;
     }
-    void stop()
-    {
-        if (m_xvfb.state() != QProcess::NotRunning) {
-            m_xvfb.terminate();
-            if (!m_xvfb.waitForFinished(5000))
-                m_xvfb.kill();
-            m_xvfb.waitForFinished(2000);
-        }
-    }
+    void stop() { endProcess(m_xvfb); }
     QString name() const { return m_name; }
 
     // The screen as it is now.
@@ -175,7 +178,7 @@ protected:
 
     void TearDown() override
     {
-        stopApp();
+        endProcess(app);
         display.stop();
         shell.reset();
         harness.reset();
@@ -323,15 +326,6 @@ protected:
                 origin.setX(line.mid(2).toInt());
             if (line.startsWith(QLatin1String("Y=")))
                 origin.setY(line.mid(2).toInt());
-        }
-    }
-    void stopApp()
-    {
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            if (!app.waitForFinished(5000))
-                app.kill();
-            app.waitForFinished(2000);
         }
     }
 
