@@ -1,8 +1,9 @@
 #include "file_dialog.h"
 
 #include <QCoro/QCoroSignal>
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
-#include <QQmlEngine>
+#include <QWindow>
 #include <QUrl>
 
 namespace pelko::platform {
@@ -18,6 +19,27 @@ public slots:
 signals:
     void done(bool accepted);
 };
+
+QWindow *applicationWindow(QQmlEngine *engine)
+{
+    auto *app = qobject_cast<QQmlApplicationEngine *>(engine);
+    if (!app)
+        return nullptr;
+    for (QObject *root : app->rootObjects())
+        if (auto *window = qobject_cast<QWindow *>(root))
+            return window;
+    return nullptr;
+}
+
+// Where no native dialog is offered, Qt shows its own, built from this file when the dialog
+// opens. Qt 6.4 crashes in open() when the file cannot be loaded (a QML module it imports is
+// missing), so it is loaded here first and a failure refuses the dialog.
+void requireQuickImplementation(QQmlEngine *engine)
+{
+    QQmlComponent impl(engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/FileDialog.qml")));
+    if (impl.isError())
+        throw FileDialogError("The file dialog's implementation cannot be loaded: " + impl.errorString().trimmed().toStdString());
+}
 } // namespace
 
 FileDialogPtr createFileDialog(QQmlEngine *engine, bool save)
@@ -26,13 +48,19 @@ FileDialogPtr createFileDialog(QQmlEngine *engine, bool save)
         if (o)
             o->deleteLater();
     });
-    if (!engine)
-        return dialog;
+    // Without a parent window the dialog opens nowhere and never answers.
+    QWindow *window = applicationWindow(engine);
+    if (!window)
+        throw FileDialogError("No application window to show the file dialog in");
     QQmlComponent component(engine);
     component.setData(save ? QByteArrayLiteral("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.SaveFile }")
                            : QByteArrayLiteral("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFile }"),
                       QUrl(save ? QStringLiteral("qrc:/pelko/FileSaverDialog.qml") : QStringLiteral("qrc:/pelko/FilePickerDialog.qml")));
     dialog.reset(component.create());
+    if (!dialog)
+        throw FileDialogError("The file dialog cannot be created: " + component.errorString().trimmed().toStdString());
+    requireQuickImplementation(engine);
+    dialog->setProperty("parentWindow", QVariant::fromValue<QWindow *>(window));
     return dialog;
 }
 
@@ -42,6 +70,9 @@ QCoro::Task<std::optional<QString>> runFileDialog(QObject *dialog)
     QObject::connect(dialog, SIGNAL(accepted()), &waiter, SLOT(onAccepted()));
     QObject::connect(dialog, SIGNAL(rejected()), &waiter, SLOT(onRejected()));
     QMetaObject::invokeMethod(dialog, "open");
+    // A dialog that did not come up would leave the caller waiting for an answer that never comes.
+    if (!dialog->property("visible").toBool())
+        throw FileDialogError("The file dialog was not shown");
     const bool accepted = co_await qCoro(&waiter, &DialogWaiter::done);
     if (!accepted)
         co_return std::nullopt;

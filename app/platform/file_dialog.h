@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 class QQmlEngine;
 
@@ -13,11 +14,20 @@ namespace pelko::platform {
 
 using FileDialogPtr = std::unique_ptr<QObject, void (*)(QObject *)>;
 
-// A Qt Quick FileDialog for opening or saving one file; null when it cannot be created.
+// A file dialog that cannot be created or shown. The text is for the log, not for the user.
+class FileDialogError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A Qt Quick FileDialog for opening or saving one file, in the window of the engine's application
+// (the first window a QQmlApplicationEngine loaded). Throws FileDialogError when there is no such
+// window or the dialog's implementation cannot be loaded.
 FileDialogPtr createFileDialog(QQmlEngine *engine, bool save);
 
 // Opens the dialog and waits for the user: nullopt when dismissed, else the chosen local path
-// (empty when the dialog accepted without one).
+// (empty when the dialog accepted without one). Throws FileDialogError when the dialog is not shown.
 QCoro::Task<std::optional<QString>> runFileDialog(QObject *dialog);
 
 } // namespace pelko::platform

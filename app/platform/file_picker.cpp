@@ -5,6 +5,7 @@
 #include <QCamera>
 #include <QCameraDevice>
 #include <QCoro/QCoroSignal>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageCapture>
@@ -53,18 +54,19 @@ PickedFile readPickedFile(const QString &path)
 
 QCoro::Task<std::optional<QString>> DialogFilePicker::openDialog(QString title, QStringList nameFilters, QString folder)
 {
-    if (!m_engine)
-        throw FilePickerError(QStringLiteral("No file dialog is available."));
-    const FileDialogPtr dialog = createFileDialog(m_engine, false);
-    if (!dialog)
+    std::optional<QString> path;
+    try {
+        const FileDialogPtr dialog = createFileDialog(m_engine, false);
+        dialog->setProperty("title", title);
+        if (!nameFilters.isEmpty())
+            dialog->setProperty("nameFilters", nameFilters);
+        if (!folder.isEmpty())
+            dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
+        path = co_await runFileDialog(dialog.get());
+    } catch (const FileDialogError &e) {
+        qWarning().noquote() << "File picker:" << e.what();
         throw FilePickerError(QStringLiteral("The file dialog could not be opened."));
-    dialog->setProperty("title", title);
-    if (!nameFilters.isEmpty())
-        dialog->setProperty("nameFilters", nameFilters);
-    if (!folder.isEmpty())
-        dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
-
-    std::optional<QString> path = co_await runFileDialog(dialog.get());
+    }
     if (path && path->isEmpty())
         co_return std::nullopt;
     co_return path;

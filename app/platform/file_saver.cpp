@@ -25,11 +25,8 @@ void writeSavedFile(const QString &path, const QByteArray &bytes)
 QCoro::Task<SaveResult> DialogFileSaver::save(QString name, QString extension, QString mimeType, QByteArray bytes)
 {
     Q_UNUSED(mimeType);
-    if (!m_engine)
-        throw std::runtime_error("No save dialog is available");
+    // A dialog that cannot be shown throws FileDialogError: the caller says the file was not saved.
     const FileDialogPtr dialog = createFileDialog(m_engine, true);
-    if (!dialog)
-        throw std::runtime_error("The save dialog could not be opened");
     const QString fileName = extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     dialog->setProperty("title", QStringLiteral("Save %1").arg(fileName));

@@ -27,6 +27,8 @@ public:
 
     std::shared_ptr<FunctionLoadServices> services;
     QQuickWindow *window() const { return m_window; }
+    // The application's engine: the real platform dialogs are created in it.
+    QQmlApplicationEngine *engine() const { return m_engine.get(); }
 
     // The shown item of that name (the one drawn on top), or null.
     QQuickItem *find(const QString &objectName) const;
