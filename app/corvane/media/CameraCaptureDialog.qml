@@ -84,7 +84,8 @@ Item {
                 options: CVButtonOptions {
                     height: 40; color: CorvaneTheme.primary; borderRadius: 12; borderWidth: 0
                     paddingLeft: 16; paddingRight: 16
-                    disabledColor: CorvaneTheme.alternate
+                    disabledColor: CorvaneTheme.secondaryBackground
+                    disabledTextColor: CorvaneTheme.secondaryText
                     textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: "white" })
                 }
                 action: root.canTake ? function () { root.model.capture(); } : undefined

@@ -118,6 +118,7 @@ TEST_F(CameraPreview, TakePictureWaitsForTheCameraAndGivesTheStill)
     emit camera->readyChanged(true);
     ui.processEvents();
     EXPECT_TRUE(ui.actionEnabled(QStringLiteral("cameraTake")));
+    ui.shots("PELKO_CAMERA_SHOTS", QStringLiteral("camera-preview"));
     ASSERT_TRUE(ui.click(QStringLiteral("cameraTake")));
     const auto files = pelko::test::await(std::move(taken));
     ASSERT_TRUE(files);
@@ -136,6 +137,7 @@ TEST_F(CameraPreview, AFailingCameraSaysWhyAndOnlyCancelRemains)
     ui.processEvents();
     EXPECT_EQ(ui.text(QStringLiteral("cameraMessage")), QStringLiteral("The camera could not be started."));
     EXPECT_FALSE(ui.actionEnabled(QStringLiteral("cameraTake")));
+    ui.shots("PELKO_CAMERA_SHOTS", QStringLiteral("camera-failed"));
     ASSERT_TRUE(ui.click(QStringLiteral("cameraCancel")));
     EXPECT_FALSE(pelko::test::await(std::move(failed)));
 }
