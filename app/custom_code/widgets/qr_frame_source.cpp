@@ -56,6 +56,7 @@ void VideoSinkFrameSource::setSink(QVideoSink *sink)
 struct CameraFrameSource::Camera
 {
     QCamera camera;
+    QVideoSink sink; // used when no video output shows the picture
     QMediaCaptureSession session;
 };
 
@@ -103,7 +104,7 @@ void CameraFrameSource::start()
         m_camera->session.setVideoOutput(m_videoOutput);
         sink = m_camera->session.videoSink();
     } else {
-        sink = new QVideoSink(this);
+        sink = &m_camera->sink;
         m_camera->session.setVideoSink(sink);
     }
     setSink(sink);
