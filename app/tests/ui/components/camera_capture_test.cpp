@@ -142,6 +142,25 @@ TEST_F(CameraPreview, AFailingCameraSaysWhyAndOnlyCancelRemains)
     EXPECT_FALSE(pelko::test::await(std::move(failed)));
 }
 
+// On a phone-sized window the preview and its buttons stay inside the window.
+TEST_F(CameraPreview, ThePreviewFitsAPhoneWindow)
+{
+    ui.window()->resize(390, 844);
+    ui.processEvents();
+    auto shown = openCamera();
+    emit camera->readyChanged(true);
+    ui.processEvents();
+    const QRectF window(0, 0, 390, 844);
+    for (const char *name : {"cameraPreview", "cameraCancel", "cameraTake"}) {
+        QQuickItem *item = ui.find(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_TRUE(window.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())))) << name;
+    }
+    ui.shots("PELKO_CAMERA_SHOTS", QStringLiteral("camera-preview"));
+    ASSERT_TRUE(ui.click(QStringLiteral("cameraCancel")));
+    EXPECT_FALSE(pelko::test::await(std::move(shown)));
+}
+
 // The real camera: without one the pick fails with a message before any preview opens.
 TEST_F(CameraPreview, WithoutACameraThePickFails)
 {
