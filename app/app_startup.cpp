@@ -34,7 +34,6 @@ AppServices AppServices::createDefault(const Deployment &deployment)
     services.biometricStore = std::make_unique<platform::UnavailableBiometricStore>();
     services.connectivity = std::make_unique<platform::SystemConnectivity>();
     services.clipboard = std::make_unique<platform::SystemClipboard>();
-    services.urlLauncher = std::make_unique<platform::SystemUrlLauncher>();
     services.clock = std::make_unique<platform::SystemClock>();
     return services;
 }

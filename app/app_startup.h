@@ -7,7 +7,6 @@
 #include "platform/deployment.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
-#include "platform/url_launcher.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -31,7 +30,6 @@ struct AppServices
     std::unique_ptr<platform::BiometricStore> biometricStore;
     std::unique_ptr<platform::Connectivity> connectivity;
     std::unique_ptr<platform::Clipboard> clipboard;
-    std::unique_ptr<platform::UrlLauncher> urlLauncher;
     std::unique_ptr<platform::Clock> clock;
 
     // The real facilities. The secure store is the platform keychain unless the deployment names

@@ -2,6 +2,7 @@
 #include "app_state.h"
 #include "backend/api_requests/api_manager.h"
 #include "corvane/async/detached.h"
+#include "corvane/media/camera_capture.h"
 #include "corvane/nav/router.h"
 #include "corvane/shell/app_shell.h"
 #include "corvane/shell/main_window.h"
@@ -97,6 +98,7 @@ int main(int argc, char *argv[])
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     pelko::platform::DialogFilePicker filePicker(&engine);
+    filePicker.setCamera(takeCameraPicture);
     pelko::platform::FilePicker::install(&filePicker);
     // The keystore export's save dialog.
     pelko::platform::DialogFileSaver fileSaver(&engine);

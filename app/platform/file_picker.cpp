@@ -1,16 +1,9 @@
 #include "file_picker.h"
 #include "file_dialog.h"
 
-#include <QBuffer>
-#include <QCamera>
-#include <QCameraDevice>
-#include <QCoro/QCoroSignal>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageCapture>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QQmlEngine>
 #include <QStandardPaths>
 #include <QUrl>
@@ -72,43 +65,6 @@ QCoro::Task<std::optional<QString>> DialogFilePicker::openDialog(QString title, 
     co_return path;
 }
 
-namespace {
-constexpr std::chrono::seconds kCameraLimit{15};
-
-// One still from the rear camera (else the first), as JPEG.
-QCoro::Task<std::optional<PickedFile>> captureStill()
-{
-    const QList<QCameraDevice> inputs = QMediaDevices::videoInputs();
-    if (inputs.isEmpty())
-        throw FilePickerError(QStringLiteral("No camera was found on this device."));
-    QCameraDevice device = inputs.constFirst();
-    for (const QCameraDevice &d : inputs)
-        if (d.position() == QCameraDevice::BackFace)
-            device = d;
-    QCamera camera(device);
-    QImageCapture capture;
-    QMediaCaptureSession session;
-    session.setCamera(&camera);
-    session.setImageCapture(&capture);
-    camera.start();
-    if (!capture.isReadyForCapture()) {
-        const auto ready = co_await qCoro(&capture, &QImageCapture::readyForCaptureChanged, kCameraLimit);
-        if (!ready || !*ready)
-            throw FilePickerError(QStringLiteral("The camera could not be started."));
-    }
-    capture.capture();
-    const auto shot = co_await qCoro(&capture, &QImageCapture::imageCaptured, kCameraLimit);
-    camera.stop();
-    if (!shot)
-        throw FilePickerError(QStringLiteral("The camera took no picture."));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    std::get<1>(*shot).save(&buffer, "JPEG");
-    co_return PickedFile{QStringLiteral("camera.jpg"), bytes};
-}
-} // namespace
-
 QCoro::Task<std::optional<PickedFile>> DialogFilePicker::pickFile()
 {
     const QString title = QStringLiteral("Open file");
@@ -129,7 +85,9 @@ QCoro::Task<std::optional<PickedFile>> DialogFilePicker::pickPicture(MediaSource
             co_return std::nullopt;
         co_return readPickedFile(*path);
     }
-    co_return co_await captureStill();
+    if (!m_takePicture)
+        throw FilePickerError(QStringLiteral("No camera was found on this device."));
+    co_return co_await m_takePicture();
 }
 
 } // namespace pelko::platform

@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -50,12 +51,16 @@ public:
     static void install(FilePicker *picker);
 };
 
-// The Qt Quick file dialog for files and gallery pictures, and a still from the camera (Qt
-// Multimedia) for the camera source.
+// The Qt Quick file dialog for files and gallery pictures, and the camera preview the application
+// installs for the camera source.
 class DialogFilePicker : public FilePicker
 {
 public:
+    using TakePicture = std::function<QCoro::Task<std::optional<PickedFile>>()>;
+
     explicit DialogFilePicker(QQmlEngine *engine) : m_engine(engine) {}
+    // Without one the camera source fails as if there were no camera.
+    void setCamera(TakePicture takePicture) { m_takePicture = std::move(takePicture); }
 
     QCoro::Task<std::optional<PickedFile>> pickFile() override;
     QCoro::Task<std::optional<PickedFile>> pickPicture(MediaSource source) override;
@@ -63,6 +68,7 @@ public:
 private:
     QCoro::Task<std::optional<QString>> openDialog(QString title, QStringList nameFilters, QString folder);
     QQmlEngine *m_engine;
+    TakePicture m_takePicture;
 };
 
 } // namespace pelko::platform

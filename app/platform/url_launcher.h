@@ -23,6 +23,7 @@ protected:
     virtual bool launch(const QUrl &url) = 0;
 };
 
+// The system browser (QDesktopServices); corvane::launchURL opens every link through it.
 class SystemUrlLauncher : public UrlLauncher
 {
 protected:

@@ -5,9 +5,9 @@ import Pelko
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
+    // loadMainWindow bounds this by the screen and then shows the window.
     width: 1280
     height: 800
-    visible: true
     title: "Pelko App"
     color: CorvaneTheme.primaryBackground
     palette.window: CorvaneTheme.primaryBackground

@@ -2,6 +2,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QScreen>
 
 QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, CorvaneTheme::Store themeStore)
 {
@@ -10,5 +11,18 @@ QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, CorvaneTheme::Store 
     engine.load(QUrl(QStringLiteral("qrc:/Pelko/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return nullptr;
-    return qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        return nullptr;
+    // Sized before it is first shown, so the platform never maps a cropped window.
+    if (const QScreen *screen = window->screen())
+        window->resize(initialWindowSize(screen->availableGeometry().size()));
+    window->show();
+    return window;
+}
+
+QSize initialWindowSize(const QSize &available)
+{
+    const QSize preferred(1280, 800);
+    return available.isEmpty() ? preferred : preferred.boundedTo(available);
 }

@@ -1,10 +1,11 @@
 #include "corvane/timer/corvane_clock.h"
 
-#include <QDateTime>
 #include <QJSEngine>
 #include <QJSValue>
 #include <QTimer>
 #include <QDebug>
+
+#include <chrono>
 
 CorvaneClock *CorvaneClock::instance()
 {
@@ -23,7 +24,10 @@ void CorvaneClock::useManualTime(bool manual)
 
 qint64 CorvaneClock::nowMs() const
 {
-    return m_manual ? m_manualNow : QDateTime::currentMSecsSinceEpoch();
+    // Monotonic: a step of the wall clock (NTP, a user changing the time) must not jump timers.
+    return m_manual ? m_manualNow : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count();
 }
 
 CorvaneClock::TimerId CorvaneClock::singleShot(int ms, QObject *context, std::function<void()> fn)

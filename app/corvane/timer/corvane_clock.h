@@ -27,6 +27,8 @@ public:
     static void useManualTime(bool manual);
     bool isManual() const { return m_manual; }
 
+    // Milliseconds on a monotonic clock with an arbitrary origin (manual time starts at 0): for
+    // measuring spans, never a date.
     qint64 nowMs() const;
     // Runs `fn` once after `ms` unless cancelled or `context` is gone.
     TimerId singleShot(int ms, QObject *context, std::function<void()> fn);

@@ -1,6 +1,6 @@
 #include "corvane/util/corvane_util.h"
+#include "platform/url_launcher.h"
 
-#include <QDesktopServices>
 #include <QLocale>
 #include <QQuickItem>
 #include <QRandomGenerator>
@@ -200,35 +200,51 @@ QString randomString()
 }
 
 namespace {
-std::mutex g_openerMutex;
-UrlOpener &opener()
+// The platform launcher, its launch step replaced while a test has set an opener.
+class AppUrlLauncher : public pelko::platform::SystemUrlLauncher
 {
-    static UrlOpener o = [](const QUrl &u) { return QDesktopServices::openUrl(u); };
-    return o;
+public:
+    void setOpener(UrlOpener o)
+    {
+        std::lock_guard lock(m_mutex);
+        m_opener = std::move(o);
+    }
+
+protected:
+    bool launch(const QUrl &url) override
+    {
+        UrlOpener o;
+        {
+            std::lock_guard lock(m_mutex);
+            o = m_opener;
+        }
+        return o ? o(url) : SystemUrlLauncher::launch(url);
+    }
+
+private:
+    std::mutex m_mutex;
+    UrlOpener m_opener;
+};
+
+AppUrlLauncher &urlLauncher()
+{
+    static AppUrlLauncher launcher;
+    return launcher;
 }
 } // namespace
 
 void setUrlOpener(UrlOpener o)
 {
-    std::lock_guard lock(g_openerMutex);
-    opener() = std::move(o);
+    urlLauncher().setOpener(std::move(o));
 }
 
 QString launchURL(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || url.host().isEmpty())
+    if (!pelko::platform::UrlLauncher::isAllowed(url))
         return QStringLiteral("Could not launch ") + url.toDisplayString()
             + QStringLiteral(": only web addresses can be opened");
-    UrlOpener o;
-    {
-        std::lock_guard lock(g_openerMutex);
-        o = opener();
-    }
-    if (o)
-        o(url); // the launcher's yes-or-no answer is not used
+    urlLauncher().open(url); // the launcher's yes-or-no answer is not used
     return QString();
 }
 

@@ -118,7 +118,9 @@ int randomInteger();
 // randomInteger() letters and digits; not for secrets.
 QString randomString();
 
-// Opens a web address. Only http and https are opened; anything else fails with a text.
+// Opens a web address through the platform's UrlLauncher: only http and https are opened; anything
+// else fails with a text. An opener set here (tests) takes the place of the system browser; an
+// empty one restores it.
 using UrlOpener = std::function<bool(const QUrl &)>;
 void setUrlOpener(UrlOpener opener);
 // Returns an empty text on success, else the failure text.

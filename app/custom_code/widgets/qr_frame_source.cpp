@@ -1,11 +1,23 @@
 #include "qr_frame_source.h"
 
 #include <QCamera>
+#include <QCoreApplication>
+#include <QThread>
 #include <QCameraDevice>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QVideoFrame>
 #include <QVideoSink>
+
+QImage QrFrame::toImage() const
+{
+    if (!m_video.isValid())
+        return m_image;
+    ++s_conversions;
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        ++s_uiConversions;
+    return m_video.toImage();
+}
 
 void QrFrameSource::setRunning(bool running)
 {
@@ -27,18 +39,28 @@ bool ImageFrameSource::push(const QImage &image)
 {
     if (!isRunning())
         return false;
-    emit frame(image);
+    emit frame(QrFrame(image));
     return true;
+}
+
+void VideoSinkFrameSource::setSink(QVideoSink *sink)
+{
+    disconnect(m_frames);
+    if (sink)
+        m_frames = connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &f) {
+            if (isRunning() && f.isValid())
+                emit frame(QrFrame(f));
+        });
 }
 
 struct CameraFrameSource::Camera
 {
     QCamera camera;
+    QVideoSink sink; // used when no video output shows the picture
     QMediaCaptureSession session;
-    QMetaObject::Connection frames;
 };
 
-CameraFrameSource::CameraFrameSource(QObject *parent) : QrFrameSource(parent) {}
+CameraFrameSource::CameraFrameSource(QObject *parent) : VideoSinkFrameSource(parent) {}
 
 CameraFrameSource::~CameraFrameSource() = default;
 
@@ -82,14 +104,10 @@ void CameraFrameSource::start()
         m_camera->session.setVideoOutput(m_videoOutput);
         sink = m_camera->session.videoSink();
     } else {
-        sink = new QVideoSink(this);
+        sink = &m_camera->sink;
         m_camera->session.setVideoSink(sink);
     }
-    if (sink)
-        m_camera->frames = connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &f) {
-            if (isRunning() && f.isValid())
-                emit frame(f.toImage());
-        });
+    setSink(sink);
     connect(&m_camera->camera, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &text) {
         if (error == QCamera::NoError)
             return;
@@ -99,15 +117,15 @@ void CameraFrameSource::start()
     });
     setMessage(QString());
     m_camera->camera.start();
-    setRunning(true);
+    VideoSinkFrameSource::start();
 }
 
 void CameraFrameSource::stop()
 {
+    setSink(nullptr);
     if (m_camera) {
-        disconnect(m_camera->frames);
         m_camera->camera.stop();
         m_camera.reset();
     }
-    setRunning(false);
+    VideoSinkFrameSource::stop();
 }

@@ -76,7 +76,7 @@ void QrScannerController::stop()
         m_source->stop();
 }
 
-void QrScannerController::onFrame(const QImage &frame)
+void QrScannerController::onFrame(const QrFrame &frame)
 {
     if (m_busy || m_done || !isRunning())
         return;
@@ -90,12 +90,16 @@ void QrScannerController::onFrame(const QImage &frame)
                                 corvane::async::logErrorSink(QStringLiteral("QR scanner: ")));
 }
 
-QCoro::Task<> QrScannerController::analyse(QImage frame, QSizeF viewSize, QRectF window)
+QCoro::Task<> QrScannerController::analyse(QrFrame frame, QSizeF viewSize, QRectF window)
 {
     QPointer<QrScannerController> self(this);
     std::vector<DecodedQr> codes;
     try {
-        codes = co_await QtConcurrent::run(&QrScannerController::codesInWindow, frame, viewSize, window);
+        // The frame is made into an image on the worker. The future is named: a temporary
+        // inside the co_await expression is released twice by GCC 12.
+        QFuture<std::vector<DecodedQr>> decoded = QtConcurrent::run(
+            [frame, viewSize, window] { return codesInWindow(frame.toImage(), viewSize, window); });
+        codes = co_await decoded;
     } catch (...) {
         if (self)
             self->m_busy = false;

@@ -10,12 +10,13 @@
 
 #include <QCoro/QCoroTask>
 
+class QrFrame;
 class QrFrameSource;
 
 // Reads QR codes from a frame source: at most one analysis every 250 ms, only codes lying wholly
 // inside the scan window (in view coordinates, the picture covering the view and cropped), and
-// reports the text of the first such code. Decoding runs on a worker; frames that arrive meanwhile
-// are dropped.
+// reports the text of the first such code. Only the frames analysed are made into images, on the
+// worker that decodes them; frames that arrive meanwhile are dropped.
 class QrScannerController : public QObject
 {
     Q_OBJECT
@@ -60,8 +61,8 @@ signals:
     void runningChanged();
 
 private:
-    void onFrame(const QImage &frame);
-    QCoro::Task<> analyse(QImage frame, QSizeF viewSize, QRectF window);
+    void onFrame(const QrFrame &frame);
+    QCoro::Task<> analyse(QrFrame frame, QSizeF viewSize, QRectF window);
 
     QPointer<QrFrameSource> m_source;
     QSizeF m_viewSize;

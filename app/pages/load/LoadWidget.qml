@@ -51,14 +51,21 @@ CVPage {
         width: Math.min(parent.width, parent.height)
         height: width
         // Drawn at the box's own size (not a 400 x 400 drawing scaled up), so it stays sharp.
-        LottieAnimation {
+        // Only while shown: under the first routed page the animation would run on, redrawing the
+        // whole window every frame, unseen.
+        Loader {
+            objectName: "loadLogoLoader"
             anchors.fill: parent
-            contentsScale: width / 400
-            source: "qrc:/Pelko/assets/lottie_animations/LogoSinfondo.json"
-            loops: 0
-            frameRate: 120
-            autoPlay: true
-            quality: LottieAnimation.HighQuality
+            active: visible
+            sourceComponent: LottieAnimation {
+                objectName: "loadLogoAnimation"
+                contentsScale: width / 400
+                source: "qrc:/Pelko/assets/lottie_animations/LogoSinfondo.json"
+                loops: 0
+                frameRate: 120
+                autoPlay: true
+                quality: LottieAnimation.HighQuality
+            }
         }
     }
 }

@@ -11,6 +11,11 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +28,19 @@ QImage frameWithCode(const QSize &size, const QString &data, const QPoint &where
     frame.fill(QColor(90, 90, 90));
     QPainter p(&frame);
     p.drawImage(where, renderQrCard(QSizeF(side, side), data));
+    return frame;
+}
+
+// The picture as a camera's video sink hands it over.
+QVideoFrame videoFrameOf(const QImage &image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QVideoFrame frame(QVideoFrameFormat(argb.size(), QVideoFrameFormat::Format_BGRA8888));
+    if (!frame.map(QVideoFrame::WriteOnly))
+        return {};
+    for (int y = 0; y < argb.height(); ++y)
+        std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), argb.constScanLine(y), size_t(argb.width()) * 4);
+    frame.unmap();
     return frame;
 }
 
@@ -144,6 +162,55 @@ TEST(ScannerView, WindowIsRecentredWhenTheSpaceChanges)
     EXPECT_EQ(controller->scanWindow(), QRectF(540, 300, 200, 200));
     EXPECT_EQ(controller->viewSize(), QSizeF(1280, 800));
     EXPECT_EQ(overlay->property("scanWindow").toRectF(), QRectF(540, 300, 200, 200));
+}
+
+// Two seconds of a 30 fps camera: only the frames the scanner analyses (at most 4 a second) are made
+// into images, and never on the UI thread.
+TEST(CameraFrames, OnlyAnalysedFramesAreConvertedAndOffTheUiThread)
+{
+    CorvaneClock::useManualTime(true);
+    QVideoSink sink;
+    VideoSinkFrameSource source;
+    source.setSink(&sink);
+    QrScannerController controller;
+    controller.setSource(&source);
+    controller.setViewSize(QSizeF(390, 844));
+    controller.setScanWindow(QRectF(95, 322, 200, 200));
+    controller.start();
+    QStringList texts;
+    QObject::connect(&controller, &QrScannerController::scan, [&](const QString &t) { texts.append(t); });
+    QSignalSpy analysed(&controller, &QrScannerController::analysed);
+    // Two frames taking turns: a sink hands over a frame only when it differs from the last.
+    const QImage picture = frameWithCode(QSize(390, 844), QStringLiteral("bitcoin:bc1qcamera"), QPoint(105, 332));
+    const QVideoFrame frames[] = {videoFrameOf(picture), videoFrameOf(picture)};
+    ASSERT_TRUE(frames[0].isValid() && frames[1].isValid());
+
+    const int converted = QrFrame::videoConversions();
+    const int convertedOnUi = QrFrame::videoConversionsOnUiThread();
+    const auto pending = [&] { return QrFrame::videoConversions() - converted > analysed.size(); };
+    for (int i = 0; i < 60; ++i) {
+        const qsizetype before = analysed.size();
+        sink.setVideoFrame(frames[i % 2]);
+        // A frame taken for analysis is finished before the next one comes; a dropped frame
+        // starts nothing.
+        QTest::qWaitFor([&] { return analysed.size() > before || pending(); }, 30);
+        QTest::qWaitFor([&] { return !pending(); }, 10000);
+        CorvaneClock::instance()->advance(33);
+    }
+    EXPECT_GE(analysed.size(), 2);
+    EXPECT_LE(analysed.size(), 9);
+    EXPECT_EQ(QrFrame::videoConversions() - converted, analysed.size()) << "one conversion per analysed frame";
+    EXPECT_EQ(QrFrame::videoConversionsOnUiThread(), convertedOnUi);
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.front(), QStringLiteral("bitcoin:bc1qcamera"));
+
+    source.stop();
+    const int stopped = QrFrame::videoConversions();
+    sink.setVideoFrame(frames[0]);
+    CorvaneClock::instance()->advance(300);
+    sink.setVideoFrame(frames[1]);
+    EXPECT_EQ(QrFrame::videoConversions(), stopped) << "a stopped source delivers nothing";
+    CorvaneClock::useManualTime(false);
 }
 
 TEST(CameraSource, WithoutACameraItSaysSoAndDeliversNothing)

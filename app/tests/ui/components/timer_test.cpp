@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -146,4 +147,24 @@ TEST_F(TimerFixture, CallbacksOutliveTheViewUntilTheControllerIsDisposed)
     controller->onResetTimer();
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(ended, 0);
+}
+
+// Real time is read from the monotonic clock, so a step of the wall clock (NTP, the user setting
+// the time) cannot jump a running count-down; the manual clock is untouched by this.
+TEST(CorvaneClock, RealTimeIsTheMonotonicClock)
+{
+    using namespace std::chrono;
+    CorvaneClock::useManualTime(false);
+    const auto steadyMs = [] { return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count(); };
+    const qint64 before = steadyMs();
+    const qint64 now = CorvaneClock::instance()->nowMs();
+    const qint64 after = steadyMs();
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, after);
+
+    CorvaneClock::useManualTime(true);
+    const qint64 manual = CorvaneClock::instance()->nowMs();
+    CorvaneClock::instance()->advance(1500);
+    EXPECT_EQ(CorvaneClock::instance()->nowMs(), manual + 1500);
+    CorvaneClock::useManualTime(false);
 }
