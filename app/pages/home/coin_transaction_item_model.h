@@ -4,20 +4,8 @@
 
 #include "backend/schema/structs/contact_struct.h"
 #include "backend/schema/structs/transaction_struct.h"
+#include "corvane/components/record_handles.h"
 #include "corvane/model/corvane_model.h"
-
-#include <QMetaType>
-#include <QVariant>
-
-Q_DECLARE_METATYPE(TransactionStructPtr)
-
-namespace cvhandle {
-inline TransactionStructPtr transaction(const QVariant &v)
-{
-    return v.canConvert<TransactionStructPtr>() ? v.value<TransactionStructPtr>() : nullptr;
-}
-inline QVariant wrap(const TransactionStructPtr &p) { return p ? QVariant::fromValue(p) : QVariant(); }
-} // namespace cvhandle
 
 class CoinTransactionItemModel : public CorvaneModel
 {
