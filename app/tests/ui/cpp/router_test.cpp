@@ -42,6 +42,8 @@ TEST_F(RouterFixture, TheThirtyThreeRoutesPushAtTheirPaths)
             EXPECT_TRUE(file.endsWith(QStringLiteral("pages/onboarding/%1Widget.qml").arg(r.name))) << file.toStdString();
         else if (r.name.startsWith(QLatin1String("Home")) || r.name.startsWith(QLatin1String("CoinDetails")))
             EXPECT_TRUE(file.endsWith(QStringLiteral("pages/home/%1Widget.qml").arg(r.name))) << file.toStdString();
+        else if (r.name.startsWith(QLatin1String("Transactions")))
+            EXPECT_TRUE(file.endsWith(QStringLiteral("pages/history/%1Widget.qml").arg(r.name))) << file.toStdString();
         else if (QStringList{QStringLiteral("Wallets"), QStringLiteral("ConnectWalletsPage")}.contains(r.name))
             EXPECT_TRUE(file.endsWith(QStringLiteral("pages/wallets/entry/%1Widget.qml").arg(r.name))) << file.toStdString();
         else
