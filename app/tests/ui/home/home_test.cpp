@@ -285,7 +285,7 @@ protected:
 
     void chooseSort(const QString &key)
     {
-        ASSERT_TRUE(ui().click(QStringLiteral("homeSortLabel")));
+        ASSERT_TRUE(ui().pointAndClick(QStringLiteral("homeSortLabel")));
         ASSERT_TRUE(ui().waitFor(QStringLiteral("sortMenu")));
         settle(); // the menu takes its size and place
         ASSERT_TRUE(ui().click(QStringLiteral("sortItem_") + key));
