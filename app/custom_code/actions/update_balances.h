@@ -27,7 +27,11 @@ QCoro::Task<QList<Chains>> updateBalances(CVAppState *state);
 
 // Reloads prices (a failure is logged and the refresh goes on with the old ones); when the wallet
 // is unlocked, refreshes every balance and recomputes the fiat total; else clears the busy flag.
-// Notifies in every case.
+// Notifies in every case. What could not be read is shown once, in one toast (refreshFailureText).
 QCoro::Task<> updateAllBalances(CVAppState *state);
+
+// The text of that toast: the names of the chains whose balance could not be read (each once) and
+// whether the prices failed; empty when nothing failed.
+QString refreshFailureText(const CVAppState &state, const QList<Chains> &failedChains, bool pricesFailed);
 
 } // namespace pelko::services
