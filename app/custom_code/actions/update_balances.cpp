@@ -96,6 +96,23 @@ QString refreshFailureText(const CVAppState &state, const QList<Chains> &failedC
     return sentences.join(QLatin1Char(' '));
 }
 
+namespace {
+// One toast for the whole refresh, so an unread balance is never taken for a real zero.
+QCoro::Task<> showRefreshFailures(QString text)
+{
+    if (text.isEmpty())
+        co_return;
+    qWarning().noquote() << "Refresh incomplete:" << text;
+    CustomToast toast;
+    toast.title = QStringLiteral("Refresh incomplete");
+    toast.description = std::move(text);
+    toast.showErrorIcon = true; // no colour: the overlay takes the theme's error colour
+    toast.durationSeconds = 8;
+    if (auto *service = ToastService::current())
+        co_await service->showCustomToast(std::move(toast));
+}
+} // namespace
+
 QCoro::Task<> updateBalance(CVAppState *state, AsyncCallback callback, ChainDataStruct chain)
 {
     QPointer<CVAppState> guard(state);
@@ -107,12 +124,16 @@ QCoro::Task<> updateBalance(CVAppState *state, AsyncCallback callback, ChainData
     if (!guard)
         co_return;
     QString error;
-    if (const auto balance = tokenBalance(answer, *chain.id(), guard->supportedChains(), &error))
+    QString report;
+    if (const auto balance = tokenBalance(answer, *chain.id(), guard->supportedChains(), &error)) {
         account->setBalance(*balance);
-    else
+    } else {
         logFailure(error, *chain.id());
+        report = refreshFailureText(*guard, {*chain.id()}, false);
+    }
     auto done = runCallback(std::move(callback));
     co_await std::move(done);
+    co_await showRefreshFailures(report);
 }
 
 QCoro::Task<QList<Chains>> updateBalances(CVAppState *state)
@@ -166,23 +187,6 @@ QCoro::Task<QList<Chains>> updateBalances(CVAppState *state)
     co_await std::move(save);
     co_return failed;
 }
-
-namespace {
-// One toast for the whole refresh, so an unread balance is never taken for a real zero.
-QCoro::Task<> showRefreshFailures(QString text)
-{
-    if (text.isEmpty())
-        co_return;
-    qWarning().noquote() << "Refresh incomplete:" << text;
-    CustomToast toast;
-    toast.title = QStringLiteral("Refresh incomplete");
-    toast.description = std::move(text);
-    toast.showErrorIcon = true; // no colour: the overlay takes the theme's error colour
-    toast.durationSeconds = 8;
-    if (auto *service = ToastService::current())
-        co_await service->showCustomToast(std::move(toast));
-}
-} // namespace
 
 QCoro::Task<> updateAllBalances(CVAppState *state)
 {

@@ -15,7 +15,8 @@ class CVAppState;
 namespace pelko::services {
 
 // Refreshes the balance of the current wallet's first account on the record's chain (in memory,
-// no notification, no save), then runs the callback. A failed request keeps the old balance.
+// no notification, no save), then runs the callback. A failed request keeps the old balance and
+// is shown once (refreshFailureText).
 // Throws HelperError when the wallet has no account on that chain (the callback does not run).
 QCoro::Task<> updateBalance(CVAppState *state, AsyncCallback callback, ChainDataStruct chain);
 

@@ -232,11 +232,18 @@ TEST_F(BalancesTest, OneAccountRefreshKeepsTheOldBalanceOnFailureAndRunsTheCallb
             return "150000000";
         throw chainlib::ChainError("node is down");
     });
+    pelko::RecordingToastService toasts;
+    pelko::ToastService::install(&toasts);
+    const auto uninstall = qScopeGuard([] { pelko::ToastService::install(nullptr); });
     await(updateBalance(&state, callback, *btc));
     EXPECT_EQ(balanceOf(first, 0), 1.5);
+    EXPECT_TRUE(toasts.shown.isEmpty());
     await(updateBalance(&state, callback, *eth));
     EXPECT_EQ(balanceOf(first, 1), 2.0);
     EXPECT_EQ(callbacks, 2);
+    ASSERT_EQ(toasts.shown.size(), 1);
+    EXPECT_EQ(toasts.shown[0].toast.description,
+              "Couldn't read the balance of Ethereum; the last known balance is shown.");
     EXPECT_EQ(walletWrites(), 0); // in memory only
 
     // No account on the chain: nothing happens, the callback does not run.

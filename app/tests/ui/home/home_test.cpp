@@ -708,6 +708,8 @@ TEST_F(HomeTest, TheMenuCopiesTheAddressOrSaysThereIsNone)
     settle();
     EXPECT_EQ(clipboard.content, QStringLiteral("addr-Solana"));
     EXPECT_EQ(lastToast().title, "Copied to clipboard");
+    ui().advance(CVRouter::kLeaveMs + 50); // the menu's fade
+    settle();
     EXPECT_EQ(ui().find("assetMenu"), nullptr) << "copying closes the menu";
     EXPECT_EQ(CVRouter::instance()->topRouteName(), "HomeDesktop") << "the row tap did not fire";
 
@@ -826,8 +828,14 @@ TEST_F(HomeTest, ARowsHoverHighlightGoesUnderADialog)
     ASSERT_NE(bitcoin, nullptr);
     QObject *rowModel = bitcoin->property("row").value<QObject *>();
     auto hovered = [&] { return rowModel->property("isHovered").toBool(); }; // what the frame and fill show
-    QTest::mouseMove(ui().window(), bitcoin->mapToScene({bitcoin->width() / 2, bitcoin->height() / 2}).toPoint());
-    settle();
+    // The pointer arrives (the first move enters the window), then rests on the row.
+    auto pointAt = [&](qreal x) {
+        for (int step = 0; step < 2; ++step) {
+            QTest::mouseMove(ui().window(), bitcoin->mapToScene({x + step, bitcoin->height() / 2}).toPoint());
+            settle();
+        }
+    };
+    pointAt(bitcoin->width() / 2);
     ASSERT_TRUE(hovered());
 
     CVPending *dialog = CVRouter::instance()->showDialog(cvQmlUrl(QStringLiteral("corvane/components/InfoDialogWidget.qml")),
@@ -840,8 +848,7 @@ TEST_F(HomeTest, ARowsHoverHighlightGoesUnderADialog)
     ASSERT_TRUE(ui().waitUntil([&] { return dialog->isFinished(); }, 3000));
     ui().advance(CVRouter::kLeaveMs + 50);
     settle();
-    QTest::mouseMove(ui().window(), bitcoin->mapToScene({bitcoin->width() / 3, bitcoin->height() / 2}).toPoint());
-    settle();
+    pointAt(bitcoin->width() / 3);
     EXPECT_TRUE(hovered()) << "back once the dialog is gone";
 }
 
@@ -968,7 +975,7 @@ TEST_F(HomeTest, AScannedBareAddressFindsTheLiveContactBehindADeletedOne)
         c->setInternalId(id).setAlias(id).setDeleted(deleted).setAddresses(QList<ContactAddressStructPtr>{entry});
         return c;
     };
-    wallet->setContacts({contact(QStringLiteral("gone"), true), contact(QStringLiteral("live"), false)});
+    wallet->setContacts(QList<ContactStructPtr>{contact(QStringLiteral("gone"), true), contact(QStringLiteral("live"), false)});
     QStringList forms;
     auto &s = HomeServices::current();
     s.scanQr = [&]() -> QCoro::Task<> {
@@ -991,7 +998,7 @@ TEST_F(HomeTest, AScannedBareAddressFindsTheLiveContactBehindADeletedOne)
 
     // Only the deleted contact holds it: the new-contact form.
     harness.reset();
-    wallet->setContacts({contact(QStringLiteral("gone"), true)});
+    wallet->setContacts(QList<ContactStructPtr>{contact(QStringLiteral("gone"), true)});
     mount(false);
     QMetaObject::invokeMethod(ui().find("homePage")->property("home").value<QObject *>(), "scan");
     settle();

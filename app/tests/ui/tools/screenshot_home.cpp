@@ -56,7 +56,8 @@ void useFixtureHomeServices()
 bool isHomeShot(const QString &what)
 {
     static const QStringList shots = {QStringLiteral("home-nowallet"), QStringLiteral("home-locked"),
-                                      QStringLiteral("home-unlocked"), QStringLiteral("home-hidden")};
+                                      QStringLiteral("home-unlocked"), QStringLiteral("home-hidden"),
+                                      QStringLiteral("home-large")};
     return shots.contains(what);
 }
 
@@ -76,6 +77,8 @@ void showHomeShot(const QString &what, bool wide)
             state->setHasSetupWallet(false);
         } else {
             auto wallet = walletFixture(coins, kBalances);
+            if (what == QLatin1String("home-large"))
+                wallet->accounts()[12]->setBalance(1234567.89); // Tether worth $1,234,567.89
             wallet->setAlias(QStringLiteral("Main wallet"));
             wallet->setSettings(std::make_shared<ConfigDataStruct>());
             state->setWallets({wallet});
@@ -83,7 +86,7 @@ void showHomeShot(const QString &what, bool wide)
             state->setHasSetupWallet(true);
             state->setFavoriteTokens({Chains::Bitcoin});
         }
-        state->setIsUnlocked(what == QLatin1String("home-unlocked") || what == QLatin1String("home-hidden"));
+        state->setIsUnlocked(what != QLatin1String("home-nowallet") && what != QLatin1String("home-locked"));
         state->setHideBalance(what == QLatin1String("home-hidden"));
     });
     CVRouter::instance()->goNamed(wide ? QStringLiteral("HomeDesktop") : QStringLiteral("Home"));
