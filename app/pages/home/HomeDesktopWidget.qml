@@ -189,8 +189,15 @@ CVPage {
                 Item {
                     width: header.widths[4] + header.widths[5]
                     height: header.height
-                    Caption { text: "7 Day Graph" }
+                    // In a narrow window the caption gives way to the switch.
+                    Caption {
+                        objectName: "homeGraphCaption"
+                        width: Math.min(implicitWidth, parent.width - (hideZero.visible ? hideZero.width + 8 : 0))
+                        elide: Text.ElideRight
+                        text: "7 Day Graph"
+                    }
                     HomeHideZeroSwitch {
+                        id: hideZero
                         objectName: "homeHideZero"
                         visible: page.unlocked
                         anchors.right: parent.right

@@ -77,14 +77,16 @@ void showHomeShot(const QString &what, bool wide)
             state->setHasSetupWallet(false);
         } else {
             auto wallet = walletFixture(coins, kBalances);
-            if (what == QLatin1String("home-large"))
+            const bool large = what == QLatin1String("home-large");
+            if (large)
                 wallet->accounts()[12]->setBalance(1234567.89); // Tether worth $1,234,567.89
             wallet->setAlias(QStringLiteral("Main wallet"));
             wallet->setSettings(std::make_shared<ConfigDataStruct>());
             state->setWallets({wallet});
             state->setCurrentWallet(wallet);
             state->setHasSetupWallet(true);
-            state->setFavoriteTokens({Chains::Bitcoin});
+            // The large holding as a favourite heads the list, in view.
+            state->setFavoriteTokens(large ? QList<Chains>{Chains::USDT, Chains::Bitcoin} : QList<Chains>{Chains::Bitcoin});
         }
         state->setIsUnlocked(what != QLatin1String("home-nowallet") && what != QLatin1String("home-locked"));
         state->setHideBalance(what == QLatin1String("home-hidden"));
