@@ -22,8 +22,10 @@ CorvaneView {
         radius: 12
         clip: true
         color: CorvaneTheme.primaryBackground
+        // The list ends above the card's rounded foot, so its last row is never cut by the edge.
         WrapWithModel {
             anchors.fill: parent
+            anchors.bottomMargin: 12
             model: root.dialog ? root.dialog.selectCoinModel : null
             SelectCoinWidget {
                 objectName: "desktopPicker"

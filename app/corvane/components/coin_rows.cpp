@@ -68,6 +68,13 @@ QString fiatCurrencySymbol(std::optional<Fiats> currency)
     return QStringLiteral("$");
 }
 
+Fiats walletFiatCurrency(const CVAppState &state)
+{
+    if (!state.wallets().isEmpty())
+        return state.currentWallet()->settings()->defaultFiat();
+    return state.defaultCurrencyFiat().value_or(Fiats::USD);
+}
+
 namespace {
 const ChainDataStruct &chainOrEmpty(const QVariant &v)
 {
@@ -99,7 +106,7 @@ QString CoinItemModel::valueText(const QVariant &chain, const QVariant &account)
     if (!a)
         return QString();
     return coinrows::valueText(chainOrEmpty(chain).fiatRate(), a->balance(),
-                               fiatCurrencySymbol(CVAppState::instance()->defaultCurrencyFiat()));
+                               fiatCurrencySymbol(walletFiatCurrency(*CVAppState::instance())));
 }
 
 bool CoinItemModel::hasAccount(const QVariant &account) const

@@ -23,8 +23,12 @@ QString balanceText(double balance);
 QString valueText(double fiatRate, double balance, const QString &currencySymbol);
 } // namespace coinrows
 
+class CVAppState;
+
 // The symbol shown before fiat amounts of a currency ("$" for USD and when none is set).
 QString fiatCurrencySymbol(std::optional<Fiats> currency);
+// The wallet's fiat currency: its own setting while wallets exist, else the application's.
+Fiats walletFiatCurrency(const CVAppState &state);
 
 class CoinItemModel : public CorvaneModel
 {
@@ -36,7 +40,7 @@ public:
     Q_INVOKABLE QString abbreviationText(const QVariant &chain) const;
     Q_INVOKABLE QString nameText(const QVariant &chain) const;
     Q_INVOKABLE QString balanceText(const QVariant &account) const;
-    // The value in the application's fiat currency.
+    // The value in the wallet's fiat currency.
     Q_INVOKABLE QString valueText(const QVariant &chain, const QVariant &account) const;
     Q_INVOKABLE bool hasAccount(const QVariant &account) const;
 };

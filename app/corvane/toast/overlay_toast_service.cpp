@@ -1,5 +1,6 @@
 #include "corvane/toast/overlay_toast_service.h"
 
+#include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 
 namespace {
@@ -15,7 +16,8 @@ QCoro::Task<pelko::ToastService::ToastId> OverlayToastService::showCustomToast(p
     AlertToast t;
     t.title = toast.title;
     t.description = toast.description;
-    t.color = toast.color;
+    // Services that know no theme leave an error toast's colour unset.
+    t.color = toast.color.isValid() || !toast.showErrorIcon ? toast.color : CorvaneTheme::instance()->error();
     t.showCopy = toast.showCopy;
     t.copyAction = toast.copyAction;
     t.shareAction = toast.shareAction;

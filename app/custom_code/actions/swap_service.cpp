@@ -76,6 +76,9 @@ SwapQuoteStructPtr failedQuote(const QString &error)
 SwapQuoteStructPtr fromLibrary(const chainlib::SwapQuote &q, SwapProviders provider, Chains target,
                                const QList<ChainDataStructPtr> &chains)
 {
+    // A request that got no answer reads the same whatever the transport said.
+    if (q.requestFailed)
+        return failedQuote(QStringLiteral("Connection error"));
     if (q.error)
         return failedQuote(QString::fromStdString(*q.error));
     auto quote = std::make_shared<SwapQuoteStruct>();

@@ -9,6 +9,7 @@
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/market_prices.h"
 #include "custom_code/actions/wallet_list.h"
+#include "managers/toast_service.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -67,6 +68,49 @@ void logFailure(const QString &error, Chains chain)
     qDebug().noquote() << enumDebugName(chain);
 }
 
+// "A", "A and B", "A, B and C".
+QString namesText(const QStringList &names)
+{
+    if (names.size() < 2)
+        return names.value(0);
+    return QStringList(names.mid(0, names.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+           + names.last();
+}
+
+} // namespace
+
+QString refreshFailureText(const CVAppState &state, const QList<Chains> &failedChains, bool pricesFailed)
+{
+    QStringList names;
+    for (const Chains chain : failedChains) {
+        const auto record = getSupportedChainfromId(chain, state.supportedChains());
+        const QString name = record && !record->name().isEmpty() ? record->name() : enumName(chain);
+        if (!names.contains(name))
+            names << name;
+    }
+    QStringList sentences;
+    if (!names.isEmpty())
+        sentences << QStringLiteral("Couldn't read the balance of %1; the last known balance is shown.").arg(namesText(names));
+    if (pricesFailed)
+        sentences << QStringLiteral("Couldn't load the latest prices; the last known prices are shown.");
+    return sentences.join(QLatin1Char(' '));
+}
+
+namespace {
+// One toast for the whole refresh, so an unread balance is never taken for a real zero.
+QCoro::Task<> showRefreshFailures(QString text)
+{
+    if (text.isEmpty())
+        co_return;
+    qWarning().noquote() << "Refresh incomplete:" << text;
+    CustomToast toast;
+    toast.title = QStringLiteral("Refresh incomplete");
+    toast.description = std::move(text);
+    toast.showErrorIcon = true; // no colour: the overlay takes the theme's error colour
+    toast.durationSeconds = 8;
+    if (auto *service = ToastService::current())
+        co_await service->showCustomToast(std::move(toast));
+}
 } // namespace
 
 QCoro::Task<> updateBalance(CVAppState *state, AsyncCallback callback, ChainDataStruct chain)
@@ -80,12 +124,16 @@ QCoro::Task<> updateBalance(CVAppState *state, AsyncCallback callback, ChainData
     if (!guard)
         co_return;
     QString error;
-    if (const auto balance = tokenBalance(answer, *chain.id(), guard->supportedChains(), &error))
+    QString report;
+    if (const auto balance = tokenBalance(answer, *chain.id(), guard->supportedChains(), &error)) {
         account->setBalance(*balance);
-    else
+    } else {
         logFailure(error, *chain.id());
+        report = refreshFailureText(*guard, {*chain.id()}, false);
+    }
     auto done = runCallback(std::move(callback));
     co_await std::move(done);
+    co_await showRefreshFailures(report);
 }
 
 QCoro::Task<QList<Chains>> updateBalances(CVAppState *state)
@@ -143,34 +191,42 @@ QCoro::Task<QList<Chains>> updateBalances(CVAppState *state)
 QCoro::Task<> updateAllBalances(CVAppState *state)
 {
     QPointer<CVAppState> guard(state);
+    bool pricesFailed = false;
     try {
         auto prices = getFiatPrice(state, state->supportedChains());
         co_await std::move(prices);
     } catch (const std::exception &e) {
         qDebug().noquote() << "Price refresh failed:" << e.what();
+        pricesFailed = true;
     }
     if (!guard)
         co_return;
     if (!guard->isUnlocked()) {
         guard->update([&] { guard->setIsUpdatingBalances(false); });
+        const QString report = refreshFailureText(*guard, {}, pricesFailed);
+        co_await showRefreshFailures(report);
         co_return;
     }
 
     const WalletStructPtr wallet = guard->currentWallet();
     guard->update([&] { guard->setIsUpdatingBalances(true); });
     std::exception_ptr failure;
+    QList<Chains> failedChains;
     try {
         auto refresh = updateBalances(state);
-        co_await std::move(refresh);
+        failedChains = co_await std::move(refresh);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!guard)
         co_return;
-    // A wallet switched meanwhile starts from its own total.
-    if (guard->currentWallet() == wallet)
+    // A wallet switched meanwhile starts from its own total, and its own refresh reports.
+    const bool sameWallet = guard->currentWallet() == wallet;
+    if (sameWallet)
         guard->setFiatTotal(addBalanceToFiat(guard->supportedChains(), wallet->accounts()));
     guard->update();
+    const QString report = refreshFailureText(*guard, sameWallet ? failedChains : QList<Chains>(), pricesFailed);
+    co_await showRefreshFailures(report);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -15,7 +15,8 @@ class CVAppState;
 namespace pelko::services {
 
 // Refreshes the balance of the current wallet's first account on the record's chain (in memory,
-// no notification, no save), then runs the callback. A failed request keeps the old balance.
+// no notification, no save), then runs the callback. A failed request keeps the old balance and
+// is shown once (refreshFailureText).
 // Throws HelperError when the wallet has no account on that chain (the callback does not run).
 QCoro::Task<> updateBalance(CVAppState *state, AsyncCallback callback, ChainDataStruct chain);
 
@@ -27,7 +28,11 @@ QCoro::Task<QList<Chains>> updateBalances(CVAppState *state);
 
 // Reloads prices (a failure is logged and the refresh goes on with the old ones); when the wallet
 // is unlocked, refreshes every balance and recomputes the fiat total; else clears the busy flag.
-// Notifies in every case.
+// Notifies in every case. What could not be read is shown once, in one toast (refreshFailureText).
 QCoro::Task<> updateAllBalances(CVAppState *state);
+
+// The text of that toast: the names of the chains whose balance could not be read (each once) and
+// whether the prices failed; empty when nothing failed.
+QString refreshFailureText(const CVAppState &state, const QList<Chains> &failedChains, bool pricesFailed);
 
 } // namespace pelko::services

@@ -13,8 +13,6 @@ CorvaneView {
     property bool hideZeroValues: false
     // The page's revision: records change in place, so the texts re-read on every page rebuild.
     property int pageRevision: 0
-    // Opens the per-asset menu anchored to an item: (item, chain, balance).
-    property var openMenu: function (item, chain, balance) {}
     readonly property HomeAssetModel row: model
     readonly property int rev: pageRevision + (row ? row.revision : 0)
     readonly property bool hasAccount: account !== undefined && account !== null
@@ -136,7 +134,10 @@ CorvaneView {
                 buttonSize: 28
                 borderRadius: 14
                 fillColor: CorvaneTheme.secondaryBackground
-                action: function () { root.openMenu(more, root.chain, root.row.menuBalance(root.account)); }
+                action: function () {
+                    const p = more.mapToItem(null, more.width / 2, more.height / 2);
+                    root.row.openMenu(root.chain, root.row.menuBalance(root.account), p.x, p.y);
+                }
             }
         }
     }

@@ -14,16 +14,12 @@ CorvaneView {
     property bool unlocked: false
     property bool walletsExist: false
     property int pageRevision: 0
-    // Relative widths of the columns; the holding column's space stays while unlocked.
-    property var columns: [4, 3, 3, 3, 7, 2]
-    property var openMenu: function (item, chain, balance) {}
+    // The widths of the six columns (asset, holding, price, volume, chart, menu), set by the page so
+    // that its header lines up; the holding column is 0 wide while locked.
+    property var columnWidths: [160, 120, 120, 120, 280, 80]
     readonly property HomeDesktopAssetModel row: model
     readonly property int rev: pageRevision + (row ? row.revision : 0)
     readonly property bool hasAccount: account !== undefined && account !== null
-    // The width the columns share. The page binds it to the table's width: the row's own width is
-    // set from C++ by its model wrapper, and a binding on it missed a resize during start-up.
-    property real tableWidth: width
-    readonly property real unit: tableWidth / (columns[0] + (unlocked ? columns[1] : 0) + columns[2] + columns[3] + columns[4] + columns[5])
     implicitWidth: 1000
     implicitHeight: 64
     onFirstFrame: if (row) row.loadChart(chain)
@@ -53,18 +49,19 @@ CorvaneView {
             Behavior on opacity { NumberAnimation { duration: 200 } }
         }
     }
-    HoverHandler {
-        onHoveredChanged: if (root.row) root.row.isHovered = hovered
-    }
+    // Hovered only while nothing covers the row: under a dialog the page is disabled, gets no hover
+    // events, and would keep the highlight of the pointer that opened the dialog.
+    readonly property bool highlighted: hover.hovered && enabled
+    onHighlightedChanged: if (row) row.isHovered = highlighted
+    HoverHandler { id: hover }
 
     Row {
         x: 12
-        width: root.width - 24
         height: root.height
 
         // Asset
         Item {
-            width: root.unit * root.columns[0] - 24 / 6
+            width: root.columnWidths[0]
             height: parent.height
             AssetImg {
                 id: logo
@@ -109,74 +106,81 @@ CorvaneView {
                 }
             }
         }
-        // Holding
+        // Holding: the figures shrink to fit rather than lose digits; the refresh icons of all rows
+        // stand in one column at its end.
         Item {
             id: holding
             visible: root.unlocked
-            width: root.unlocked ? root.unit * root.columns[1] - 24 / 6 : 0
+            width: root.unlocked ? root.columnWidths[1] : 0
             height: parent.height
-            Row {
+            Column {
                 visible: root.hasAccount
+                width: Math.max(0, holding.width - refresh.width - 16)
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
-                Column {
-                    // The refresh icons of all rows line up; a long amount pushes its icon on, up to
-                    // the column's end, where the texts end in "…".
-                    width: Math.min(Math.max(value.implicitWidth, amount.implicitWidth, holding.width - refresh.width - 48),
-                                    Math.max(0, holding.width - refresh.width - 16))
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 2
-                    CVText {
-                        id: value
-                        width: Math.min(implicitWidth, parent.width)
-                        elide: Text.ElideRight
-                        objectName: "assetValue"
-                        text: root.row && root.hasAccount ? (root.rev, root.row.valueText(root.chain, root.account, root.hideBalance)) : ""
-                        style: CorvaneTheme.titleSmall
-                    }
-                    CVText {
-                        id: amount
-                        width: Math.min(implicitWidth, parent.width)
-                        elide: Text.ElideRight
-                        objectName: "assetAmount"
-                        text: root.row && root.hasAccount ? (root.rev, root.row.amountText(root.chain, root.account, root.hideBalance)) : ""
-                        style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
-                    }
+                spacing: 2
+                CVText {
+                    id: value
+                    width: parent.width
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 8
+                    objectName: "assetValue"
+                    text: root.row && root.hasAccount ? (root.rev, root.row.valueText(root.chain, root.account, root.hideBalance)) : ""
+                    style: CorvaneTheme.titleSmall
                 }
-                HomeRefreshControl {
-                    id: refresh
-                    objectName: "assetRefresh"
-                    anchors.verticalCenter: parent.verticalCenter
-                    size: 26
-                    iconSize: 14
-                    busy: root.row ? (root.rev, root.row.isUpdatingBalances) : false
-                    action: function () { return root.row.refreshBalance(root.chain); }
+                CVText {
+                    id: amount
+                    width: parent.width
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 8
+                    objectName: "assetAmount"
+                    text: root.row && root.hasAccount ? (root.rev, root.row.amountText(root.chain, root.account, root.hideBalance)) : ""
+                    style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
                 }
+            }
+            HomeRefreshControl {
+                id: refresh
+                objectName: "assetRefresh"
+                visible: root.hasAccount
+                x: holding.width - width - 8
+                anchors.verticalCenter: parent.verticalCenter
+                size: 26
+                iconSize: 14
+                busy: root.row ? (root.rev, root.row.isUpdatingBalances) : false
+                action: function () { return root.row.refreshBalance(root.chain); }
             }
         }
         // Price
         Column {
-            width: root.unit * root.columns[2] - 24 / 6
+            width: root.columnWidths[2]
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             CVText {
                 objectName: "assetPrice"
+                width: parent.width - 8
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
                 text: root.row ? (root.rev, root.row.priceText(root.chain)) : ""
                 style: CorvaneTheme.titleSmall
             }
             CVText {
                 objectName: "assetChange"
+                width: parent.width - 8
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
                 text: root.row ? (root.rev, root.row.changeText(root.chain)) : ""
                 style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: root.isPositive ? CorvaneTheme.success : CorvaneTheme.error })
             }
         }
         // Volume
         Column {
-            width: root.unit * root.columns[3] - 24 / 6
+            width: root.columnWidths[3]
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             CVText {
                 objectName: "assetVolume"
+                width: parent.width - 8
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
                 text: root.row ? (root.rev, root.row.volumeText(root.chain)) : ""
                 style: CorvaneTheme.titleSmall
             }
@@ -187,7 +191,7 @@ CorvaneView {
         }
         // 7-day chart
         Item {
-            width: root.unit * root.columns[4] - 24 / 6
+            width: root.columnWidths[4]
             height: parent.height
             CorvaneLineChart {
                 objectName: "assetChart"
@@ -203,7 +207,7 @@ CorvaneView {
         }
         // Menu
         Item {
-            width: root.unit * root.columns[5] - 24 / 6
+            width: root.columnWidths[5]
             height: parent.height
             CorvaneIconButton {
                 id: more
@@ -217,7 +221,8 @@ CorvaneView {
                 borderRadius: 16
                 fillColor: CorvaneTheme.secondaryBackground
                 action: function () {
-                    root.openMenu(more, root.chain, root.hasAccount ? root.row.menuBalance(root.account) : undefined);
+                    const p = more.mapToItem(null, more.width / 2, more.height / 2);
+                    root.row.openMenu(root.chain, root.hasAccount ? root.row.menuBalance(root.account) : undefined, p.x, p.y);
                 }
             }
         }

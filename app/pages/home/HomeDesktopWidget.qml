@@ -16,6 +16,24 @@ CVPage {
 
     HomeBackRefusal { page: page }
 
+    // The table's columns (asset, holding, price, volume, chart, menu), shared by the header and
+    // the rows: each its share of the width, but never less than its figures need (a holding of
+    // $1,234,567.89 beside its refresh icon, a price, a compact volume); the chart gives way.
+    TextMetrics {
+        id: moneyMetrics
+        font: CorvaneTheme.titleSmall.font
+        text: "$1,234,567.89"
+    }
+    readonly property var columnWidths: layoutColumns(content.width - 24, unlocked, moneyMetrics.advanceWidth)
+    function layoutColumns(width, unlocked, money) {
+        const shares = [4, unlocked ? 3 : 0, 3, 3, 7, 2];
+        const least = [120, unlocked ? money + 16 + 26 + 8 : 0, money + 8, 72, 0, 36];
+        const unit = width / shares.reduce((a, b) => a + b, 0);
+        const out = shares.map((share, i) => Math.max(share * unit, least[i]));
+        out[4] = Math.max(0, width - out[0] - out[1] - out[2] - out[3] - out[5]);
+        return out;
+    }
+
     WrapWithModel {
         id: sideMenu
         height: page.height
@@ -159,20 +177,27 @@ CVPage {
                 x: 12
                 width: content.width - 24
                 height: 24
-                readonly property real unit: width / (4 + (page.unlocked ? 3 : 0) + 3 + 3 + 9)
+                readonly property var widths: page.columnWidths
                 component Caption: CVText {
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                     style: CorvaneTheme.override(CorvaneTheme.labelLarge, { color: CorvaneTheme.secondaryText })
                 }
-                Caption { width: header.unit * 4; text: "Token" }
-                Caption { visible: page.unlocked; width: page.unlocked ? header.unit * 3 : 0; text: "Balance" }
-                Caption { objectName: "homePriceCaption"; width: header.unit * 3; text: (page.home ? (page.rev, page.home.fiatCode) : "USD") + " Price" }
-                Caption { width: header.unit * 3; text: "Amount" }
+                Caption { width: header.widths[0]; text: "Token" }
+                Caption { visible: page.unlocked; width: header.widths[1]; text: "Balance" }
+                Caption { objectName: "homePriceCaption"; width: header.widths[2]; text: (page.home ? (page.rev, page.home.fiatCode) : "USD") + " Price" }
+                Caption { width: header.widths[3]; text: "Amount" }
                 Item {
-                    width: header.unit * 9
+                    width: header.widths[4] + header.widths[5]
                     height: header.height
-                    Caption { text: "7 Day Graph" }
+                    // In a narrow window the caption gives way to the switch.
+                    Caption {
+                        objectName: "homeGraphCaption"
+                        width: Math.min(implicitWidth, parent.width - (hideZero.visible ? hideZero.width + 8 : 0))
+                        elide: Text.ElideRight
+                        text: "7 Day Graph"
+                    }
                     HomeHideZeroSwitch {
+                        id: hideZero
                         objectName: "homeHideZero"
                         visible: page.unlocked
                         anchors.right: parent.right
@@ -210,7 +235,7 @@ CVPage {
                         HomeDesktopAssetWidget {
                             objectName: "homeRow_" + wrap.rowKey
                             width: content.width
-                            tableWidth: content.width
+                            columnWidths: page.columnWidths
                             chain: wrap.chain
                             account: wrap.account
                             hideBalance: page.home ? (page.rev, page.home.hideBalance) : false
@@ -218,7 +243,6 @@ CVPage {
                             unlocked: page.unlocked
                             walletsExist: page.walletsExist
                             pageRevision: page.rev
-                            openMenu: page.openAssetMenu
                             TapHandler {
                                 onTapped: function (point) {
                                     if (!parent.onControl(point.position))
@@ -256,40 +280,6 @@ CVPage {
             sourceComponent: HomeAssetsFilterWidget {
                 width: 180
                 onChosen: { sortPopup.close(); page.home.rebuild(); }
-            }
-        }
-    }
-
-    function openAssetMenu(button, chain, balance) {
-        const p = button.mapToItem(null, button.width / 2, button.height / 2);
-        assetPopup.anchorPoint = p;
-        assetPopup.chain = chain;
-        assetPopup.balance = balance;
-        assetPopup.open();
-    }
-    Popup {
-        id: assetPopup
-        property point anchorPoint
-        property var chain
-        property var balance
-        parent: Overlay.overlay
-        modal: true
-        dim: false
-        padding: 0
-        background: null
-        closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
-        width: 180
-        height: assetLoader.item ? assetLoader.item.implicitHeight : 0
-        x: anchorPoint.x - 1.05 * width
-        y: anchorPoint.y - 1.05 * height
-        contentItem: Loader {
-            id: assetLoader
-            active: assetPopup.visible
-            sourceComponent: HomeAssetTokenOptionsWidget {
-                width: 180
-                chain: assetPopup.chain
-                balance: assetPopup.balance
-                onCloseRequested: assetPopup.close()
             }
         }
     }

@@ -266,7 +266,6 @@ CVPage {
                             hideBalance: page.home ? (page.rev, page.home.hideBalance) : false
                             hideZeroValues: page.home ? (page.rev, page.home.hideZeroValues) : false
                             pageRevision: page.rev
-                            openMenu: page.openAssetMenu
                         }
                     }
                 }
@@ -313,41 +312,6 @@ CVPage {
             sourceComponent: HomeAssetsFilterWidget {
                 width: 180
                 onChosen: { sortPopup.close(); page.home.rebuild(); }
-            }
-        }
-    }
-
-    // The per-asset menu: opens above the button and towards the start side.
-    function openAssetMenu(button, chain, balance) {
-        const p = button.mapToItem(null, button.width / 2, button.height / 2);
-        assetPopup.anchorPoint = p;
-        assetPopup.chain = chain;
-        assetPopup.balance = balance;
-        assetPopup.open();
-    }
-    Popup {
-        id: assetPopup
-        property point anchorPoint
-        property var chain
-        property var balance
-        parent: Overlay.overlay
-        modal: true
-        dim: false
-        padding: 0
-        background: null
-        closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
-        width: 180
-        height: assetLoader.item ? assetLoader.item.implicitHeight : 0
-        x: anchorPoint.x - 1.05 * width
-        y: anchorPoint.y - 1.05 * height
-        contentItem: Loader {
-            id: assetLoader
-            active: assetPopup.visible
-            sourceComponent: HomeAssetTokenOptionsWidget {
-                width: 180
-                chain: assetPopup.chain
-                balance: assetPopup.balance
-                onCloseRequested: assetPopup.close()
             }
         }
     }

@@ -63,16 +63,9 @@ AccountStructPtr shownAccount(const CVAppState &state, const ChainDataStructPtr 
     return getAccountFromCurrentWallet(*chain->id(), state.currentWallet());
 }
 
-Fiats fiatCurrency(const CVAppState &state)
-{
-    if (!state.wallets().isEmpty())
-        return state.currentWallet()->settings()->defaultFiat();
-    return state.defaultCurrencyFiat().value_or(Fiats::USD);
-}
-
 QString fiatCode(const CVAppState &state)
 {
-    const Fiats fiat = fiatCurrency(state);
+    const Fiats fiat = walletFiatCurrency(state);
     return fiat == Fiats::TRYY ? QStringLiteral("TRY") : enumName(fiat);
 }
 
@@ -88,7 +81,11 @@ QString totalText(const CVAppState &state, bool desktop)
 {
     if (state.hideBalance())
         return desktop ? QStringLiteral("*****") : QStringLiteral("******");
-    return moneyText(state.fiatTotal(), fiatCurrencySymbol(fiatCurrency(state)));
+    const QString symbol = fiatCurrencySymbol(walletFiatCurrency(state));
+    // Desktop: a wallet without an alias is no loaded wallet, whatever total is left over.
+    if (desktop && state.currentWallet()->alias().isEmpty())
+        return moneyText(0, symbol);
+    return moneyText(state.fiatTotal(), symbol);
 }
 
 bool changeIsPositive(double percent24h, bool desktop)

@@ -26,13 +26,12 @@ bool anyAssetMatches(const CVAppState &state, bool hideZeroValues, const QString
 // The current wallet's account on the chain while unlocked; none while locked or without one.
 AccountStructPtr shownAccount(const CVAppState &state, const ChainDataStructPtr &chain);
 
-// The wallet's fiat currency: its own setting while wallets exist, else the application's.
-Fiats fiatCurrency(const CVAppState &state);
 // The code shown beside totals and prices ("USD", "EUR", "TRY").
 QString fiatCode(const CVAppState &state);
 // A fiat amount rounded to 2 decimals with the currency's symbol: "$1,234.5", "€0".
 QString moneyText(double value, const QString &symbol);
-// The total: masked while hidden ("******" on the phone, "*****" on desktop), else moneyText.
+// The total: masked while hidden ("******" on the phone, "*****" on desktop), else moneyText; on
+// desktop 0 while the current wallet has no alias.
 QString totalText(const CVAppState &state, bool desktop);
 // The 24-hour change: the phone signs only a rise ("+2.5%", "0.0%", "-1.2%"), desktop also zero
 // ("+0.0%"). The colour follows the same rule.

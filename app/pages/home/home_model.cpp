@@ -328,9 +328,13 @@ QCoro::Task<> HomeModel::handleScan(QrStructPtr qr)
         safeSetState();
         co_return;
     }
-    // A bare address: its contact, or the new-contact form.
-    if (const auto contact = returnContactWithAddress(state->currentWallet()->contacts(), address);
-        contact && !contact->deleted()) {
+    // A bare address: the live contact that holds it, or the new-contact form. Deleted contacts go
+    // before the lookup, so one listed first cannot hide a live one with the same address.
+    QList<ContactStructPtr> live;
+    for (const auto &contact : state->currentWallet()->contacts())
+        if (contact && !contact->deleted())
+            live.append(contact);
+    if (const auto contact = returnContactWithAddress(live, address)) {
         RouteParams params;
         params.emplace_back(QStringLiteral("contactId"), contact->internalId());
         CVRouter::instance()->pushNamed(QStringLiteral("ContactDetails"), params);

@@ -27,7 +27,7 @@ const ChainDataStruct &chainOf(const QVariant &v)
     return p ? *p : empty;
 }
 
-QString symbol() { return fiatCurrencySymbol(home::fiatCurrency(*appState())); }
+QString symbol() { return fiatCurrencySymbol(walletFiatCurrency(*appState())); }
 
 void toast(const QString &title, const QString &text, const QColor &color, bool error, bool success, int seconds)
 {
@@ -198,6 +198,15 @@ QVariant HomeAssetModel::menuBalance(const QVariant &account)
 {
     const auto a = cvhandle::account(account);
     return a ? QVariant(a->balance()) : QVariant();
+}
+
+void HomeAssetModel::openMenu(const QVariant &chain, const QVariant &balance, qreal anchorX, qreal anchorY)
+{
+    QVariantMap properties{{QStringLiteral("chain"), chain}, {QStringLiteral("anchor"), QPointF(anchorX, anchorY)}};
+    if (balance.isValid() && !balance.isNull())
+        properties.insert(QStringLiteral("balance"), balance);
+    CVRouter::instance()->showDialog(cvQmlUrl(QStringLiteral("pages/home/HomeAssetMenuPopup.qml")), properties,
+                                     true, /*dimmed=*/false);
 }
 
 QCoro::QmlTask HomeAssetModel::refreshBalance(const QVariant &chain)

@@ -82,6 +82,9 @@ public:
     Q_INVOKABLE static bool isShown(const QVariant &account, bool hideZeroValues);
     // The balance to hand to the per-asset menu: the account's, none without an account.
     Q_INVOKABLE static QVariant menuBalance(const QVariant &account);
+    // Opens the per-asset menu for the chain with that balance (none without an account), anchored
+    // at a window point; an undimmed dialog of the router's stack.
+    Q_INVOKABLE static void openMenu(const QVariant &chain, const QVariant &balance, qreal anchorX, qreal anchorY);
 
     Q_INVOKABLE QCoro::QmlTask refreshBalance(const QVariant &chain);
     // The tap: the coin details of the offered chain with this id.
@@ -123,6 +126,10 @@ public:
     Q_INVOKABLE static QString volumeText(const QVariant &chain);
     Q_INVOKABLE static bool isFavorite(const QVariant &chain);
     Q_INVOKABLE static QVariant menuBalance(const QVariant &account) { return HomeAssetModel::menuBalance(account); }
+    Q_INVOKABLE static void openMenu(const QVariant &chain, const QVariant &balance, qreal anchorX, qreal anchorY)
+    {
+        HomeAssetModel::openMenu(chain, balance, anchorX, anchorY);
+    }
     // Background opacity of the secondary background: 1 hovered, 0.05 hidden or unfunded, else 0.3.
     Q_INVOKABLE qreal backgroundOpacity(const QVariant &account, bool hideBalance) const;
 

@@ -116,9 +116,8 @@ CorvaneView {
             showLoadingIndicator: false
             options: CVButtonOptions {
                 height: 48; width: acceptButton.width; borderRadius: 24
-                color: CorvaneTheme.alternate
-                // White on the dark theme's pale accent would read as a disabled button.
-                textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: CorvaneTheme.dark ? CorvaneTheme.primaryBackground : "white" })
+                color: CorvaneTheme.primary
+                textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: "white" })
             }
         }
         CVButtonWidget {

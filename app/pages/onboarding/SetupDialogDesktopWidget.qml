@@ -91,6 +91,8 @@ CorvaneView {
     }
 
     Flickable {
+        id: scroll
+        objectName: "wizardScroll"
         anchors.fill: parent
         anchors.topMargin: 24
         anchors.bottomMargin: 24
@@ -102,6 +104,9 @@ CorvaneView {
             id: content
             width: root.width
             spacing: 20
+            // The last button's rounded edge stays clear of the clip: the dialog is centred at
+            // fractions of a pixel.
+            bottomPadding: 4
 
             WrapWithModel {
                 visible: root.step !== "SecretPhrase"

@@ -5,7 +5,9 @@
 
 #include "corvane/custom_functions/helper_error.h"
 #include "custom_code/actions/update_balances.h"
+#include "managers/toast_service.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <thread>
@@ -110,6 +112,49 @@ TEST_F(BalancesTest, APriceFailureIsLoggedAndTheBalancesStillRefresh)
     EXPECT_TRUE(logged("Price refresh failed: Failed to load price data"));
 }
 
+TEST_F(BalancesTest, WhatCouldNotBeReadIsShownOnceInOneToast)
+{
+    pelko::RecordingToastService toasts;
+    pelko::ToastService::install(&toasts);
+    const auto uninstall = qScopeGuard([] { pelko::ToastService::install(nullptr); });
+    state.setIsUnlocked(true);
+    eth->setName(QStringLiteral("Ethereum One"));
+    auto accounts = first->accounts();
+    accounts << account(Chains::Ethereum, "eth-2", 5.0); // two accounts on one chain: named once
+    first->setAccounts(accounts);
+
+    // Ethereum's node is down, Cardano has no chain class, and the prices fail too.
+    answerPrices(Json{{"error", "rate limited"}}, 429);
+    setBalanceScript([](const std::string &name, const std::string &) -> std::string {
+        if (name == "ethereum")
+            throw chainlib::ChainError("node is down");
+        return "100000000";
+    });
+    await(updateAllBalances(&state));
+    ASSERT_EQ(toasts.shown.size(), 1);
+    EXPECT_EQ(toasts.shown[0].toast.title, "Refresh incomplete");
+    EXPECT_EQ(toasts.shown[0].toast.description,
+              "Couldn't read the balance of Ethereum One and Cardano; the last known balance is shown. "
+              "Couldn't load the latest prices; the last known prices are shown.");
+    EXPECT_TRUE(toasts.shown[0].toast.showErrorIcon);
+    EXPECT_EQ(balanceOf(first, 1), 2.0) << "the unread balance keeps its last value";
+
+    // Everything read: nothing shown.
+    toasts.shown.clear();
+    answerAllPrices(100);
+    first->setAccounts(accounts.mid(0, 3));
+    setBalanceScript([](const std::string &, const std::string &) { return "100000000"; });
+    await(updateAllBalances(&state));
+    EXPECT_TRUE(toasts.shown.isEmpty());
+
+    // Locked: only the prices can fail.
+    state.setIsUnlocked(false);
+    answerPrices(Json{{"error", "rate limited"}}, 429);
+    await(updateAllBalances(&state));
+    ASSERT_EQ(toasts.shown.size(), 1);
+    EXPECT_EQ(toasts.shown[0].toast.description, "Couldn't load the latest prices; the last known prices are shown.");
+}
+
 TEST_F(BalancesTest, AWalletSwitchedMidRefreshGetsNothingOfIt)
 {
     answerAllPrices(100);
@@ -187,11 +232,18 @@ TEST_F(BalancesTest, OneAccountRefreshKeepsTheOldBalanceOnFailureAndRunsTheCallb
             return "150000000";
         throw chainlib::ChainError("node is down");
     });
+    pelko::RecordingToastService toasts;
+    pelko::ToastService::install(&toasts);
+    const auto uninstall = qScopeGuard([] { pelko::ToastService::install(nullptr); });
     await(updateBalance(&state, callback, *btc));
     EXPECT_EQ(balanceOf(first, 0), 1.5);
+    EXPECT_TRUE(toasts.shown.isEmpty());
     await(updateBalance(&state, callback, *eth));
     EXPECT_EQ(balanceOf(first, 1), 2.0);
     EXPECT_EQ(callbacks, 2);
+    ASSERT_EQ(toasts.shown.size(), 1);
+    EXPECT_EQ(toasts.shown[0].toast.description,
+              "Couldn't read the balance of Ethereum; the last known balance is shown.");
     EXPECT_EQ(walletWrites(), 0); // in memory only
 
     // No account on the chain: nothing happens, the callback does not run.

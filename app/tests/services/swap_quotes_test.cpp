@@ -160,6 +160,17 @@ TEST_F(SwapQuotesTest, TimeoutsFailuresAndProviderErrorsBecomeTheQuotesError)
     list = quotes(false);
     EXPECT_EQ(list[0]->errorMsg(), "not enough asset to pay for fees");
     EXPECT_FALSE(list[1]->hasErrorMsg());
+
+    // A node that cannot be reached: the same text, not the transport's own words.
+    chainlib::ChainSettings s;
+    s.values["swaps.mayaQuoteUrl"] = chainlib::test::unreachableUrl();
+    s.values["swaps.mayaNodeUrl"] = chainlib::test::unreachableUrl();
+    s.values["swaps.thorNodeUrl"] = chainlib::test::unreachableUrl();
+    ChainGateway::configure(s);
+    list = quotes(false);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0]->errorMsg(), "Connection error");
+    EXPECT_EQ(list[1]->errorMsg(), "Connection error");
 }
 
 TEST_F(SwapQuotesTest, FailuresBeforeTheRequestFailTheCall)

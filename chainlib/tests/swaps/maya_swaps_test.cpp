@@ -90,6 +90,7 @@ TEST(ThorQuote, AnswersOfTheNode) {
   configureFactory({{"swaps.thorNodeUrl", unreachableUrl()}});
   SwapQuote unreachable = factory.quote(quoteParams());
   ASSERT_TRUE(unreachable.error);
+  EXPECT_TRUE(unreachable.requestFailed);
   EXPECT_FALSE(unreachable.error->empty());
   EXPECT_EQ(unreachable.error->find("127.0.0.1"), std::string::npos);
   EXPECT_FALSE(unreachable.amountOut || unreachable.memo || unreachable.fees);
@@ -117,6 +118,7 @@ TEST(MayaQuote, FallsBackOnceToTheNode) {
   configureFactory({{"swaps.mayaQuoteUrl", unreachableUrl()}, {"swaps.mayaNodeUrl", unreachableUrl()}});
   SwapQuote none = factory.quote(quoteParams());
   ASSERT_TRUE(none.error);
+  EXPECT_TRUE(none.requestFailed);
   EXPECT_FALSE(none.amountOut);
 }
 

@@ -120,12 +120,16 @@ CorvaneView {
         height: Math.min(root.windowHeight * 0.9, listColumn.height + 24 + 48)
         radius: 12
         color: CorvaneTheme.primaryBackground
+        // Padded on every side, so a card cut by the scrolling never runs into the panel's edge;
+        // the 48 below the column are this margin and 24 more of content.
         Flickable {
+            objectName: "walletListScroll"
             anchors.fill: parent
             anchors.topMargin: 24
             anchors.leftMargin: 24
             anchors.rightMargin: 24
-            contentHeight: listColumn.height + 48
+            anchors.bottomMargin: 24
+            contentHeight: listColumn.height + 24
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             Column {

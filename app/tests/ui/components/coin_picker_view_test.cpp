@@ -122,3 +122,26 @@ TEST_F(PickerView, ABalanceRefreshShowsTheNewBalanceInTheRow)
     settle();
     EXPECT_EQ(balance->property("text").toString(), QStringLiteral("7.25"));
 }
+
+TEST(PickerDialog, TheListEndsAboveTheCardsRoundedFoot)
+{
+    const auto coins = offeredCoins();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Pelko\n"
+                      "SelectCoinDesktopWidget { title: \"Select asset\"; searchHint: \"Search asset\" }",
+                      QUrl(QStringLiteral("qrc:/Pelko/picker_dialog_test.qml")));
+    std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{QStringLiteral("chains"), QVariant::fromValue(coins)}})));
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(1280, 800);
+    view->setParentItem(window.contentItem());
+    window.show();
+    settle();
+    QQuickItem *list = findItem(view.get(), QStringLiteral("pickerList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(view->height(), 640);
+    EXPECT_LE(list->mapToItem(view.get(), QPointF(0, list->height())).y(), view->height() - 12);
+}

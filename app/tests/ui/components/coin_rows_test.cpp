@@ -55,13 +55,39 @@ TEST(CoinItemModel, WithoutAccountNoBalanceOrValue)
     EXPECT_FALSE(model.hasAccount(QVariant()));
     EXPECT_EQ(model.balanceText(QVariant()), QString());
     EXPECT_EQ(model.valueText(chain, QVariant()), QString());
+}
 
-    auto *state = CVAppState::instance();
-    const auto saved = state->defaultCurrencyFiat();
-    state->setDefaultCurrencyFiat(Fiats::EUR);
+TEST(CoinItemModel, ValueCarriesTheWalletsCurrencySymbol)
+{
+    CoinItemModel model;
+    const QVariant chain = cvhandle::wrap(offeredCoins().first());
     const QVariant account = cvhandle::wrap(accountFixture(Chains::Ethereum, 2));
+    auto *state = CVAppState::instance();
+    const auto savedFiat = state->defaultCurrencyFiat();
+    const auto savedWallets = state->wallets();
+    const auto savedCurrent = state->currentWallet();
     EXPECT_TRUE(model.hasAccount(account));
     EXPECT_EQ(model.balanceText(account), QStringLiteral("2.0"));
+
+    // A EUR wallet while the application's own currency is USD: the wallet's symbol.
+    auto wallet = std::make_shared<WalletStruct>();
+    auto settings = std::make_shared<ConfigDataStruct>();
+    settings->setDefaultFiat(Fiats::EUR);
+    wallet->setSettings(settings);
+    state->setDefaultCurrencyFiat(Fiats::USD);
+    state->setWallets({wallet});
+    state->setCurrentWallet(wallet);
     EXPECT_EQ(model.valueText(chain, account), QStringLiteral("€6,241.1"));
-    state->setDefaultCurrencyFiat(saved);
+    settings->setDefaultFiat(Fiats::GBP);
+    EXPECT_EQ(model.valueText(chain, account), QStringLiteral("£6,241.1"));
+
+    // No wallet: the application's currency.
+    state->setWallets({});
+    state->setCurrentWallet(nullptr);
+    state->setDefaultCurrencyFiat(Fiats::EUR);
+    EXPECT_EQ(model.valueText(chain, account), QStringLiteral("€6,241.1"));
+
+    state->setDefaultCurrencyFiat(savedFiat);
+    state->setWallets(savedWallets);
+    state->setCurrentWallet(savedCurrent);
 }

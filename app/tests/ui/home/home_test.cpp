@@ -464,6 +464,19 @@ TEST_F(HomeTest, TheHiddenTotalSurvivesARestartOnBothLayouts)
     EXPECT_EQ(text("assetAmount", row(Chains::Bitcoin)), "0.5 BTC");
 }
 
+TEST_F(HomeTest, TheDesktopTotalOfAWalletWithoutAliasIsZero)
+{
+    addWallet(Fiats::EUR, QString());
+    state->setIsUnlocked(true);
+    state->setFiatTotal(1234.5);
+    nextTotal = 1234.5;
+    mount(true);
+    EXPECT_EQ(text("homeTotal"), "€0");
+    harness.reset();
+    mount(false);
+    EXPECT_EQ(text("homeTotal"), "€1,234.5") << "the phone shows the total";
+}
+
 TEST_F(HomeTest, FavouritesComeFirstAndNameOrdersByCharacterCode)
 {
     addWallet();
@@ -647,6 +660,44 @@ TEST_F(HomeTest, DesktopRowRefreshRebuildsThePageWithoutTouchingTheTotal)
     EXPECT_EQ(text("homeTotal"), "$100");
 }
 
+TEST_F(HomeTest, TheDesktopTableNeverCutsMoney)
+{
+    auto wallet = addWallet();
+    wallet->accounts()[12]->setBalance(1234567.89); // Tether at 1.0
+    state->setIsUnlocked(true);
+    const QStringList figures = {"assetValue", "assetAmount", "assetPrice", "assetChange", "assetVolume"};
+    for (int width : {768, 800, 900, 1024, 1280}) {
+        mount(true);
+        ui().window()->resize(width, 800);
+        settle();
+        QQuickItem *tether = row(Chains::USDT);
+        ASSERT_NE(tether, nullptr) << width;
+        EXPECT_EQ(text("assetValue", tether), "$1,234,567.89") << width;
+        QQuickItem *value = findIn(tether, "assetValue");
+        EXPECT_GE(value->property("contentWidth").toDouble(), value->implicitWidth() - 1)
+            << width << ": the holding gets the width it needs";
+        QList<qreal> refreshX;
+        for (const auto &coin : coins) {
+            QQuickItem *r = row(*coin->id());
+            if (!r)
+                continue;
+            for (const QString &name : figures) {
+                QQuickItem *t = findIn(r, name);
+                ASSERT_NE(t, nullptr) << width << " " << name.toStdString();
+                const std::string label = QStringLiteral("%1 %2 %3").arg(width).arg(enumName(*coin->id()), name).toStdString();
+                EXPECT_FALSE(t->property("truncated").toBool()) << label;
+                EXPECT_LE(t->property("contentWidth").toDouble(), t->width() + 0.5) << label;
+            }
+            if (QQuickItem *refresh = findIn(r, "assetRefresh"))
+                refreshX << refresh->mapToScene({0, 0}).x();
+        }
+        ASSERT_EQ(refreshX.size(), coins.size()) << width;
+        for (qreal x : refreshX)
+            EXPECT_EQ(x, refreshX.first()) << width << ": the refresh icons stand in one column";
+        harness.reset();
+    }
+}
+
 TEST_F(HomeTest, TheMenuCopiesTheAddressOrSaysThereIsNone)
 {
     auto wallet = addWallet();
@@ -657,6 +708,8 @@ TEST_F(HomeTest, TheMenuCopiesTheAddressOrSaysThereIsNone)
     settle();
     EXPECT_EQ(clipboard.content, QStringLiteral("addr-Solana"));
     EXPECT_EQ(lastToast().title, "Copied to clipboard");
+    ui().advance(CVRouter::kLeaveMs + 50); // the menu's fade
+    settle();
     EXPECT_EQ(ui().find("assetMenu"), nullptr) << "copying closes the menu";
     EXPECT_EQ(CVRouter::instance()->topRouteName(), "HomeDesktop") << "the row tap did not fire";
 
@@ -717,6 +770,86 @@ TEST_F(HomeTest, TheMenusSendRefusesAndTheWidthPicksDialogOrPage)
         }
         harness.reset();
     }
+}
+
+TEST_F(HomeTest, TheMenuStaysOpenBeneathWhatItsSendAndReceiveOpen)
+{
+    addWallet();
+    state->setIsUnlocked(true);
+    // Dialogs of the router's stack stand in for the send and receive dialogs.
+    int closed = 0;
+    auto standIn = [&closed](QString title) -> QCoro::Task<> {
+        const QVariantMap properties{{QStringLiteral("title"), title}, {QStringLiteral("message"), title}};
+        CVPending *dialog =
+            CVRouter::instance()->showDialog(cvQmlUrl(QStringLiteral("corvane/components/InfoDialogWidget.qml")), properties);
+        co_await CVPending::wait(dialog);
+        ++closed;
+    };
+    auto &s = HomeServices::current();
+    s.openSendDialog = [&](ChainDataStructPtr, std::optional<double>, QString, QString, bool) {
+        return standIn(QStringLiteral("Send"));
+    };
+    s.openReceiveDialog = [&](ChainDataStructPtr, bool) { return standIn(QStringLiteral("Receive")); };
+    mount(true);
+    const qsizetype base = CVRouter::instance()->kinds().size();
+    press("assetMore", row(Chains::Solana));
+    ASSERT_TRUE(ui().waitFor("assetMenu"));
+    EXPECT_EQ(CVRouter::instance()->kinds().mid(base), QList<CVRouter::EntryKind>({CVRouter::Dialog}))
+        << "the menu is an entry of the router's stack";
+
+    int expected = 0;
+    for (const QString entry : {QStringLiteral("assetMenuSend"), QStringLiteral("assetMenuReceive")}) {
+        ASSERT_TRUE(ui().click(entry));
+        ASSERT_TRUE(ui().waitFor("okButton"));
+        settle();
+        EXPECT_EQ(CVRouter::instance()->kinds().mid(base),
+                  QList<CVRouter::EntryKind>({CVRouter::Dialog, CVRouter::Dialog})) << entry.toStdString();
+        // The dialog above the menu takes its first click.
+        ASSERT_TRUE(ui().click("okButton"));
+        ASSERT_TRUE(ui().waitUntil([&] { return closed == expected + 1; }, 3000)) << entry.toStdString();
+        ++expected;
+        settle();
+        EXPECT_NE(ui().find("assetMenu"), nullptr) << "the menu is still open beneath " << entry.toStdString();
+    }
+    // A tap outside the menu closes it.
+    QTest::mouseClick(ui().window(), Qt::LeftButton, Qt::NoModifier, QPoint(640, 20));
+    settle();
+    ui().advance(CVRouter::kLeaveMs + 50);
+    settle();
+    EXPECT_EQ(ui().find("assetMenu"), nullptr);
+    EXPECT_EQ(CVRouter::instance()->kinds().size(), base);
+}
+
+TEST_F(HomeTest, ARowsHoverHighlightGoesUnderADialog)
+{
+    addWallet();
+    mount(true);
+    QQuickItem *bitcoin = row(Chains::Bitcoin);
+    ASSERT_NE(bitcoin, nullptr);
+    QObject *rowModel = bitcoin->property("row").value<QObject *>();
+    auto hovered = [&] { return rowModel->property("isHovered").toBool(); }; // what the frame and fill show
+    // The pointer arrives (the first move enters the window), then rests on the row.
+    auto pointAt = [&](qreal x) {
+        for (int step = 0; step < 2; ++step) {
+            QTest::mouseMove(ui().window(), bitcoin->mapToScene({x + step, bitcoin->height() / 2}).toPoint());
+            settle();
+        }
+    };
+    pointAt(bitcoin->width() / 2);
+    ASSERT_TRUE(hovered());
+
+    CVPending *dialog = CVRouter::instance()->showDialog(cvQmlUrl(QStringLiteral("corvane/components/InfoDialogWidget.qml")),
+                                                         {{QStringLiteral("title"), QStringLiteral("Over")}});
+    ASSERT_TRUE(ui().waitFor("okButton"));
+    settle();
+    EXPECT_FALSE(hovered()) << "no highlight through the scrim";
+
+    ASSERT_TRUE(ui().click("okButton"));
+    ASSERT_TRUE(ui().waitUntil([&] { return dialog->isFinished(); }, 3000));
+    ui().advance(CVRouter::kLeaveMs + 50);
+    settle();
+    pointAt(bitcoin->width() / 3);
+    EXPECT_TRUE(hovered()) << "back once the dialog is gone";
 }
 
 TEST_F(HomeTest, SendAndReceivePreselectTheWalletDefaults)
@@ -829,6 +962,48 @@ TEST_F(HomeTest, AScannedCodeTakesEachLayoutsRoad)
         }
         harness.reset();
     }
+}
+
+TEST_F(HomeTest, AScannedBareAddressFindsTheLiveContactBehindADeletedOne)
+{
+    auto wallet = addWallet();
+    const QString addr = QStringLiteral("bc1qshared");
+    auto contact = [&](const QString &id, bool deleted) {
+        auto entry = std::make_shared<ContactAddressStruct>();
+        entry->setChain(Chains::Bitcoin).setAddress(addr);
+        auto c = std::make_shared<ContactStruct>();
+        c->setInternalId(id).setAlias(id).setDeleted(deleted).setAddresses(QList<ContactAddressStructPtr>{entry});
+        return c;
+    };
+    wallet->setContacts(QList<ContactStructPtr>{contact(QStringLiteral("gone"), true), contact(QStringLiteral("live"), false)});
+    QStringList forms;
+    auto &s = HomeServices::current();
+    s.scanQr = [&]() -> QCoro::Task<> {
+        auto code = std::make_shared<QrStruct>();
+        code->setAddress(addr);
+        state->setScannedQr(code);
+        co_return;
+    };
+    s.addContact = [&](QString address) -> QCoro::Task<> {
+        forms << address;
+        co_return;
+    };
+    mount(false);
+    QMetaObject::invokeMethod(ui().find("homePage")->property("home").value<QObject *>(), "scan");
+    settle();
+    EXPECT_TRUE(forms.isEmpty()) << "no new-contact form for an address a live contact holds";
+    ASSERT_EQ(CVRouter::instance()->topRouteName(), "ContactDetails");
+    auto *router = CVRouter::instance();
+    EXPECT_EQ(router->parametersOf(int(router->kinds().size()) - 1)->param(QStringLiteral("contactId")).toString(), "live");
+
+    // Only the deleted contact holds it: the new-contact form.
+    harness.reset();
+    wallet->setContacts(QList<ContactStructPtr>{contact(QStringLiteral("gone"), true)});
+    mount(false);
+    QMetaObject::invokeMethod(ui().find("homePage")->property("home").value<QObject *>(), "scan");
+    settle();
+    EXPECT_EQ(forms, QStringList({addr}));
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "Home");
 }
 
 TEST_F(HomeTest, TheLayoutSplitsAt767)

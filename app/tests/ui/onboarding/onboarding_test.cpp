@@ -552,4 +552,24 @@ TEST_F(OnboardingTest, PrivacyPolicyAcceptRejectAndClose)
     }
 }
 
+TEST_F(OnboardingTest, PrivacyAcceptIsTheAccentWithAWhiteCaptionInBothThemes)
+{
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Home"), 390, 844));
+    bool done = false;
+    startCheck(&privacyPolicyCheck, &done);
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("acceptButton")));
+    auto *theme = CorvaneTheme::instance();
+    for (const auto mode : {CorvaneTheme::Light, CorvaneTheme::Dark}) {
+        theme->setThemeMode(mode);
+        ui().processEvents(100);
+        QQuickItem *accept = ui().find(QStringLiteral("acceptButton"));
+        ASSERT_NE(accept, nullptr);
+        EXPECT_EQ(accept->property("fillColor").value<QColor>(), theme->primary()) << int(mode);
+        EXPECT_EQ(accept->property("captionColor").value<QColor>(), QColor(Qt::white)) << int(mode);
+    }
+    theme->setThemeMode(CorvaneTheme::Light);
+    ui().click(QStringLiteral("rejectButton"));
+    ASSERT_TRUE(ui().waitUntil([&] { return done; }));
+}
+
 } // namespace

@@ -357,6 +357,18 @@ TEST_F(WizardTest, CreateJourneyToAnUnlockedWalletThenASecondWalletSkipsTheNotic
     retype(QStringLiteral("wizardNewAliasFieldInput"), QStringLiteral("Main"));
     clickAndSettle(QStringLiteral("wizardPillsContinue"));
     ASSERT_TRUE(ui().find(QStringLiteral("stepSecretPhraseTips")));
+    {
+        // The Continue button shows whole inside the dialog's scrolling area, its rounded edge
+        // clear of the clip even when the dialog sits at a fraction of a pixel.
+        QQuickItem *button = ui().find(QStringLiteral("wizardTipsContinue"));
+        QQuickItem *scroll = ui().find(QStringLiteral("wizardScroll"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(scroll, nullptr);
+        const qreal buttonBottom = button->mapToScene({0, button->height()}).y();
+        const qreal scrollBottom = scroll->mapToScene({0, scroll->height()}).y();
+        EXPECT_LE(buttonBottom, scrollBottom - 1);
+        EXPECT_GE(button->mapToScene({0, 0}).y(), scroll->mapToScene({0, 0}).y());
+    }
     shot(QStringLiteral("tips"));
     clickAndSettle(QStringLiteral("wizardTipsContinue"));
     ASSERT_TRUE(ui().waitFor(QStringLiteral("derivateDialog")));

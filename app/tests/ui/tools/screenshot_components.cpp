@@ -125,7 +125,7 @@ QQuickItem *create(QQmlEngine &engine, QQuickWindow *window, const char *qml, co
 bool isComponentShowcase(const QString &what)
 {
     return what == QLatin1String("coin-picker") || what == QLatin1String("coin-picker-locked")
-        || what == QLatin1String("components");
+        || what == QLatin1String("coin-picker-eur") || what == QLatin1String("components");
 }
 
 bool showComponentShowcase(const QString &what, QQmlEngine &engine, QQuickWindow *window)
@@ -136,6 +136,12 @@ bool showComponentShowcase(const QString &what, QQmlEngine &engine, QQuickWindow
     auto *state = CVAppState::instance();
     state->setSupportedChains(coins);
     state->setCurrentWallet(wallet);
+    if (what == QLatin1String("coin-picker-eur")) {
+        auto settings = std::make_shared<ConfigDataStruct>();
+        settings->setDefaultFiat(Fiats::EUR);
+        wallet->setSettings(settings);
+        state->setWallets({wallet});
+    }
     state->setIsUnlocked(what != QLatin1String("coin-picker-locked"));
 
     if (what.startsWith(QLatin1String("coin-picker"))) {

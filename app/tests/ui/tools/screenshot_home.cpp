@@ -146,7 +146,8 @@ void showCoinShot(const QString &what, bool wide)
 bool isHomeShot(const QString &what)
 {
     static const QStringList shots = {QStringLiteral("home-nowallet"), QStringLiteral("home-locked"),
-                                      QStringLiteral("home-unlocked"), QStringLiteral("home-hidden")};
+                                      QStringLiteral("home-unlocked"), QStringLiteral("home-hidden"),
+                                      QStringLiteral("home-large")};
     return shots.contains(what) || kCoinShots.contains(what);
 }
 
@@ -166,6 +167,9 @@ void showHomeShot(const QString &what, bool wide)
             state->setHasSetupWallet(false);
         } else {
             auto wallet = walletFixture(coins, kBalances);
+            const bool large = what == QLatin1String("home-large");
+            if (large)
+                wallet->accounts()[12]->setBalance(1234567.89); // Tether worth $1,234,567.89
             wallet->setAlias(QStringLiteral("Main wallet"));
             wallet->setSettings(std::make_shared<ConfigDataStruct>());
             if (what.startsWith(QLatin1String("coin-")) && what != QLatin1String("coin-empty"))
@@ -173,11 +177,11 @@ void showHomeShot(const QString &what, bool wide)
             state->setWallets({wallet});
             state->setCurrentWallet(wallet);
             state->setHasSetupWallet(true);
-            state->setFavoriteTokens({Chains::Bitcoin});
+            // The large holding as a favourite heads the list, in view.
+            state->setFavoriteTokens(large ? QList<Chains>{Chains::USDT, Chains::Bitcoin} : QList<Chains>{Chains::Bitcoin});
         }
-        state->setIsUnlocked(what == QLatin1String("home-unlocked") || what == QLatin1String("home-hidden")
-                             || (what.startsWith(QLatin1String("coin-")) && what != QLatin1String("coin-locked")
-                                 && what != QLatin1String("coin-nowallet")));
+        state->setIsUnlocked(what != QLatin1String("home-nowallet") && what != QLatin1String("home-locked")
+                             && what != QLatin1String("coin-nowallet") && what != QLatin1String("coin-locked"));
         state->setHideBalance(what == QLatin1String("home-hidden"));
     });
     CVRouter::instance()->goNamed(wide ? QStringLiteral("HomeDesktop") : QStringLiteral("Home"));

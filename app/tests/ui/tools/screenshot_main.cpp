@@ -2,9 +2,10 @@
 //   pelko_screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark] [hover:X,Y]
 // ROUTE is a route name (HomeDesktop), a page address (/contactDetails?contactId=7), or one of
 // splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery (the shared components),
-// qr, scanner, overlay, media-source, file-format, coin-picker, coin-picker-locked, components
+// qr, scanner, overlay, media-source, file-format, coin-picker, coin-picker-locked, coin-picker-eur, components
 // (coin rows, count-down, line chart), keystore-dialog (the desktop keystore import),
-// home-nowallet|locked|unlocked|hidden (the home of the size's layout with fixture prices),
+// home-nowallet|locked|unlocked|hidden|large (the home of the size's layout with fixture prices;
+// large: a holding of $1,234,567.89),
 // coin-nowallet|locked|empty|24h|1w|1m|1y (the coin details of Bitcoin over that home),
 // history-groups|filter|locked|empty|nowallet (the history of the size's layout over a fixture history).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
@@ -53,7 +54,7 @@ int usage()
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
                            "       splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery,\n"
                            "       qr, scanner, overlay, media-source, file-format,\n"
-                           "       coin-picker, coin-picker-locked, components, keystore-dialog, message\n";
+                           "       coin-picker, coin-picker-locked, coin-picker-eur, components, keystore-dialog, message\n";
     return 2;
 }
 } // namespace

@@ -290,6 +290,13 @@ TEST_F(WalletEntryTest, DesktopSwitchPushesLoadOverTheDialogAndSurvivesARestart)
     ASSERT_TRUE(ui().click(QStringLiteral("currentWalletChevron")));
     ASSERT_TRUE(ui().waitFor(QStringLiteral("walletListView")));
     settle();
+    {
+        // The scrolling cards stop 24 above the panel's edge.
+        QQuickItem *panel = ui().find(QStringLiteral("walletListView"));
+        QQuickItem *scroll = ui().find(QStringLiteral("walletListScroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(panel->mapToScene({0, panel->height()}).y() - scroll->mapToScene({0, scroll->height()}).y(), 24);
+    }
     EXPECT_EQ(text(QStringLiteral("walletRowAlias_1")), QStringLiteral("My Wallet"));
     EXPECT_TRUE(shown(QStringLiteral("walletRowMore_0")));
     EXPECT_FALSE(shown(QStringLiteral("walletRowMore_1")));

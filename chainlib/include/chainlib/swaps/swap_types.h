@@ -98,6 +98,8 @@ struct SwapQuote {
   std::optional<UniswapFees> uniswapFees;
   std::optional<std::string> inboundAddress;
   std::optional<std::string> error;
+  // No answer came: `error` is the request's own failure, not a text of the provider.
+  bool requestFailed = false;
 
   // Reads a Maya/THORChain quote answer; ChainError when a member has another type.
   static SwapQuote fromJson(const Json& json);

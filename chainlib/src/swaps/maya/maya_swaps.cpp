@@ -134,7 +134,7 @@ SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
       }
     }
   }
-  if (!answer) return SwapQuote{.error = failure};
+  if (!answer) return SwapQuote{.error = failure, .requestFailed = true};
   Json body;
   try {
     body = parseJsonExact(answer->body);
