@@ -21,7 +21,7 @@ namespace {
 CVAppState *appState() { return HomeServices::current().appState(); }
 const HomeServices &services() { return HomeServices::current(); }
 
-QString symbol() { return fiatCurrencySymbol(home::fiatCurrency(*appState())); }
+QString symbol() { return fiatCurrencySymbol(walletFiatCurrency(*appState())); }
 
 QCoro::Task<> finished() { co_return; }
 
