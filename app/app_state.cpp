@@ -320,6 +320,8 @@ QCoro::Task<> CVAppState::saveWallets()
     for (const auto &wallet : std::as_const(m_wallets))
         items.append(wallet ? wallet->serialize() : WalletStruct().serialize());
     co_await store->write(walletListKey, QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact)));
+    if (self)
+        ++m_walletListWrites;
 }
 
 QCoro::Task<> CVAppState::flushWrites()

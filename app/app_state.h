@@ -113,6 +113,9 @@ public:
     // memory first and is taken back there if its save fails. Throws WalletListUnreadable while
     // walletsReadable() is false, so a list that could not be read is never overwritten.
     QCoro::Task<> saveWallets();
+    // How many list writes have landed in this run: an undone change needs writing back only
+    // when a list was stored while memory held it.
+    int walletListWrites() const { return m_walletListWrites; }
 
     int currentWalletIndex() const { return m_currentWalletIndex; }
     void setCurrentWalletIndex(int value);
@@ -256,6 +259,7 @@ private:
     bool m_hasSetupWallet = false;
     QList<WalletStructPtr> m_wallets;
     bool m_walletsReadable = false;
+    int m_walletListWrites = 0;
     int m_currentWalletIndex = 0;
     WalletStructPtr m_currentWallet = std::make_shared<WalletStruct>();
     QList<ChainDataStructPtr> m_supportedChains;

@@ -39,8 +39,10 @@ QCoro::Task<bool> setWallets(CVAppState *state, QList<WalletStructPtr> wallets)
     co_return true;
 }
 
-QCoro::Task<> saveWalletsAfterUndo(CVAppState *state)
+QCoro::Task<> saveWalletsAfterUndo(CVAppState *state, int writesBefore)
 {
+    if (state->walletListWrites() == writesBefore)
+        co_return;
     try {
         co_await state->saveWallets();
     } catch (const std::exception &e) {
@@ -87,6 +89,7 @@ QCoro::Task<> addWallet(CVAppState *state, WalletStructPtr wallet, QString passw
     const PasswordRecordsSnapshot records = co_await snapshotPasswordRecords(state);
     const std::optional<QString> oldKeystore = wallet->hasKeystore() ? std::optional(wallet->keystore()) : std::nullopt;
     bool listed = false;
+    int writesBefore = 0;
     std::exception_ptr failure;
     try {
         co_await setPassword(state, password, index);
@@ -107,6 +110,7 @@ QCoro::Task<> addWallet(CVAppState *state, WalletStructPtr wallet, QString passw
         // cloud sync) stores the list in memory, which must hold the new wallet by then.
         QList<WalletStructPtr> next = state->wallets();
         next.append(wallet);
+        writesBefore = state->walletListWrites();
         state->setWallets(next);
         listed = true;
         co_await state->saveWallets();
@@ -127,9 +131,9 @@ QCoro::Task<> addWallet(CVAppState *state, WalletStructPtr wallet, QString passw
     } catch (const std::exception &e) {
         qWarning().noquote() << "Restoring the password records after a failed wallet addition failed:" << e.what();
     }
-    // A save queued behind the failed one may have stored the new wallet.
+    // Another save may have stored the new wallet meanwhile.
     if (listed)
-        co_await saveWalletsAfterUndo(state);
+        co_await saveWalletsAfterUndo(state, writesBefore);
     std::rethrow_exception(failure);
 }
 

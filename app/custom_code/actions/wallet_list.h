@@ -19,9 +19,10 @@ namespace pelko::services {
 // been read it throws WalletListUnreadable (memory untouched).
 QCoro::Task<bool> setWallets(CVAppState *state, QList<WalletStructPtr> wallets);
 
-// After a change to the list in memory was taken back: stores the list again, since a save
-// queued meanwhile may have stored the change. A failure is logged.
-QCoro::Task<> saveWalletsAfterUndo(CVAppState *state);
+// After a change to the list in memory was taken back: stores the list again when a list was
+// written since `writesBefore` (CVAppState::walletListWrites() before the change), as that save
+// may have stored the change. A failure is logged.
+QCoro::Task<> saveWalletsAfterUndo(CVAppState *state, int writesBefore);
 
 // The number of wallets stored (0 when the entry is absent). A malformed entry fails.
 QCoro::Task<int> getNextWalletIndex(CVAppState *state);

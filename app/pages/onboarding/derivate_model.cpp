@@ -193,6 +193,7 @@ QCoro::Task<bool> DerivateModel::deriveAndStore(QPointer<DerivateModel> self, co
             const WalletStructPtr target = state->currentWallet();
             state->updateWalletsAtIndex(index, [&](WalletStructPtr) { return target; });
             const QList<AccountStructPtr> before = target->accounts();
+            const int writesBefore = state->walletListWrites();
             target->setAccounts(before + added);
             std::exception_ptr failure;
             try {
@@ -202,7 +203,7 @@ QCoro::Task<bool> DerivateModel::deriveAndStore(QPointer<DerivateModel> self, co
             }
             if (failure) {
                 target->setAccounts(before);
-                co_await pelko::services::saveWalletsAfterUndo(state);
+                co_await pelko::services::saveWalletsAfterUndo(state, writesBefore);
                 std::rethrow_exception(failure);
             }
         } catch (const std::exception &e) {
