@@ -2,6 +2,7 @@
 
 #include "wallets_fixture.h"
 
+#include "custom_code/actions/biometric_storage.h"
 #include "custom_code/actions/password_records.h"
 #include "pages/wallets/wallet_actions_model.h"
 
@@ -221,4 +222,24 @@ TEST_F(DisconnectTest, TheUnlockSheetStaysWhileItUnlocksAndOneThatGoesMidwayRemo
     EXPECT_TRUE(state->tempMnemonic().isEmpty());
     EXPECT_FALSE(state->isUnlocked());
     EXPECT_EQ(afterDisconnect, 0);
+}
+
+TEST_F(DisconnectTest, ACancelledBiometricReadRemovesNothing)
+{
+    wallets(2, 1);
+    state->setIsBiometricEnabled(true);
+    const QString file = QString::fromLatin1(pelko::services::kBiometricFile);
+    biometrics.entries[file] = QStringLiteral(R"(["a","b"])");
+    mount(390);
+    ToastOverlayModel::instance()->clear();
+    // The prompt of the read that keeps the entries for a later failure is cancelled.
+    biometrics.cancelReads = 1;
+    QPointer<CVPending> menu = openConfirmation();
+    ui().click(QStringLiteral("disconnectButton"));
+    ASSERT_TRUE(settleUntil([&] { return toastTitles().contains(kFailureToast); }));
+    settle();
+    EXPECT_EQ(storedAliases(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(biometrics.entries.value(file), QStringLiteral(R"(["a","b"])"));
+    EXPECT_TRUE(verifies(kPasswordB, 1));
+    EXPECT_FALSE(finished(menu));
 }
