@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 
 namespace SSE = SecureStoreExtensions;
 using pelko::platform::SecureStore;
@@ -304,17 +305,23 @@ void CVAppState::deleteWalletsBiometricStatus()
     queueWrite(SSE::deleteSync(m_secureStorage, kWalletsBiometricStatus), kWalletsBiometricStatus);
 }
 
-QCoro::Task<> CVAppState::saveWallets(QList<WalletStructPtr> wallets)
+QCoro::Task<> CVAppState::saveWallets()
 {
     if (!m_walletsReadable)
         throw WalletListUnreadable();
     if (!m_secureStorage)
         throw SecureStoreError(QStringLiteral("The secure store is not open"));
+    QPointer<CVAppState> self(this);
+    SecureStore *store = m_secureStorage;
+    auto guard = co_await SSE::writeLock().lock();
+    if (!self)
+        co_return;
     QJsonArray items;
-    for (const auto &wallet : wallets)
+    for (const auto &wallet : std::as_const(m_wallets))
         items.append(wallet ? wallet->serialize() : WalletStruct().serialize());
-    co_await SSE::writeSync(m_secureStorage, walletListKey,
-                            QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact)));
+    co_await store->write(walletListKey, QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact)));
+    if (self)
+        ++m_walletListWrites;
 }
 
 QCoro::Task<> CVAppState::flushWrites()
@@ -465,6 +472,13 @@ QCoro::Task<> CVAppState::initializePersistedState(SecureStore *store)
         s->m_hideBalance = co_await SSE::getBool(s->m_secureStorage, kHideBalance);
     }(this));
 
-    // With no wallet set up there is no stored list to lose; otherwise it must be read first.
-    m_walletsReadable = !m_hasSetupWallet;
+    // A stored list must be read before any list is saved. The flag alone does not tell: it is
+    // written after the first wallet's list, so a start after a crash (or a failed flag write)
+    // between the two finds a list with no flag.
+    if (m_hasSetupWallet) {
+        m_walletsReadable = false;
+    } else {
+        const std::optional<QString> stored = co_await m_secureStorage->read(walletListKey);
+        m_walletsReadable = !stored.has_value();
+    }
 }

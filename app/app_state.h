@@ -102,14 +102,20 @@ public:
     int walletCount() const { return int(m_wallets.size()); }
 
     // Whether the stored wallet list is known: read successfully in this run, emptied by the
-    // first-start wipe, or absent because no wallet was ever set up. Until then the list in
-    // memory says nothing about the store, and saveWallets refuses to replace it.
+    // first-start wipe, or found absent when the store was opened. Until then the list in memory
+    // says nothing about the store, and saveWallets refuses to replace it.
     bool walletsReadable() const { return m_walletsReadable; }
     void setWalletsReadable(bool value) { m_walletsReadable = value; }
-    // Replaces the stored wallet list (the entry "wallet": a JSON list of the wallets' stored
-    // texts) in one atomic write behind the store's write lock. Throws WalletListUnreadable while
+    // The wallet list's one writer: stores the list in memory (the entry "wallet": a JSON list of
+    // the wallets' stored texts) in one atomic write behind the store's write lock. The list is
+    // taken when the write reaches the store, not when it was asked for, so a save queued behind
+    // another never lands an older list than the one before it. A change to the list goes into
+    // memory first and is taken back there if its save fails. Throws WalletListUnreadable while
     // walletsReadable() is false, so a list that could not be read is never overwritten.
-    QCoro::Task<> saveWallets(QList<WalletStructPtr> wallets);
+    QCoro::Task<> saveWallets();
+    // How many list writes have landed in this run: an undone change needs writing back only
+    // when a list was stored while memory held it.
+    int walletListWrites() const { return m_walletListWrites; }
 
     int currentWalletIndex() const { return m_currentWalletIndex; }
     void setCurrentWalletIndex(int value);
@@ -253,6 +259,7 @@ private:
     bool m_hasSetupWallet = false;
     QList<WalletStructPtr> m_wallets;
     bool m_walletsReadable = false;
+    int m_walletListWrites = 0;
     int m_currentWalletIndex = 0;
     WalletStructPtr m_currentWallet = std::make_shared<WalletStruct>();
     QList<ChainDataStructPtr> m_supportedChains;

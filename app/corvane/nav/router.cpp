@@ -436,6 +436,21 @@ void CVRouter::closeFor(QQuickItem *item, const QVariant &result)
     qWarning() << "closeFor: the item is not inside a router entry";
 }
 
+void CVRouter::setDismissibleFor(QQuickItem *item, bool dismissible)
+{
+    for (QQuickItem *it = item; it; it = it->parentItem()) {
+        const QVariant id = it->property("cvEntryId");
+        if (!id.isValid() || id.toInt() <= 0)
+            continue;
+        for (int i = 1; i < m_entries.size(); ++i)
+            if (m_entries[i].id == id.toInt() && m_entries[i].dismissible != dismissible) {
+                m_entries[i].dismissible = dismissible;
+                emit dataChanged(index(i), index(i), {DismissibleRole});
+            }
+        return;
+    }
+}
+
 void CVRouter::dismiss(int entryId)
 {
     for (int i = 1; i < m_entries.size(); ++i)

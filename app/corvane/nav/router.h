@@ -185,6 +185,9 @@ public:
     void closeEntry(int entryId, std::optional<QVariant> result);
     // A tap outside a dismissible dialog or sheet closes it with no value.
     Q_INVOKABLE void dismiss(int entryId);
+    // Makes the entry that shows `item` dismissible or not (a sheet that must not be dragged or
+    // tapped away while its work runs); closeFor still closes it.
+    void setDismissibleFor(QQuickItem *item, bool dismissible);
 
     // QML forms of the navigation calls; `params` is an object of name -> value.
     Q_INVOKABLE void goTo(const QString &address) { go(address); }

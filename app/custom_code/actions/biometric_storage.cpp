@@ -20,13 +20,17 @@ QString fileName()
     return QString::fromLatin1(kBiometricFile);
 }
 
-// Absent or empty content is an empty array; anything but an array of texts is none.
-std::optional<QStringList> decode(const std::optional<QString> &content)
+// Absent or empty content is an empty array; anything but an array of texts is none, and so is
+// a failed read: a cancelled prompt says nothing about what is stored.
+std::optional<QStringList> decode(const platform::BiometricRead &read)
 {
-    if (!content || content->isEmpty())
+    using Status = platform::BiometricRead::Status;
+    if (read.status == Status::Failed)
+        return std::nullopt;
+    if (read.status == Status::Absent || read.content.isEmpty())
         return QStringList();
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(content->toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(read.content.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         return std::nullopt;
     QStringList out;
@@ -59,10 +63,9 @@ QCoro::Task<std::optional<QString>> readBiometricStorage(platform::BiometricStor
     const bool available = co_await store->canAuthenticate();
     if (!available)
         co_return std::nullopt;
-    auto content = co_await store->read(fileName(), kReadPrompt);
-    auto items = decode(content);
-    if (content)
-        wipeText(*content);
+    platform::BiometricRead read = co_await store->read(fileName(), kReadPrompt);
+    auto items = decode(read);
+    wipeText(read.content);
     if (!items || index < 0 || index >= items->size())
         co_return std::nullopt;
     QString password = items->at(index);
@@ -79,10 +82,11 @@ QCoro::Task<bool> writeBiometricStorage(platform::BiometricStore *store, QString
         wipeText(password);
         co_return false;
     }
-    auto content = co_await store->read(fileName(), kAccessPrompt);
-    auto items = decode(content);
-    if (content)
-        wipeText(*content);
+    // Written only over a list that was read: a cancelled read would otherwise erase every other
+    // wallet's entry.
+    platform::BiometricRead read = co_await store->read(fileName(), kAccessPrompt);
+    auto items = decode(read);
+    wipeText(read.content);
     if (!items) {
         wipeText(password);
         co_return false;
@@ -105,11 +109,13 @@ QCoro::Task<bool> deleteBiometricStorage(CVAppState *state, platform::BiometricS
     const bool available = co_await store->canAuthenticate();
     if (!available)
         co_return false;
-    auto content = co_await store->read(fileName(), kAccessPrompt);
-    if (!content || content->isEmpty())
+    platform::BiometricRead read = co_await store->read(fileName(), kAccessPrompt);
+    if (read.status == platform::BiometricRead::Status::Failed)
+        co_return false; // nothing is known, so nothing was removed
+    if (read.status == platform::BiometricRead::Status::Absent || read.content.isEmpty())
         co_return true;
-    auto items = decode(content);
-    wipeText(*content);
+    auto items = decode(read);
+    wipeText(read.content);
     if (!items)
         co_return false;
     if (index >= 0 && index < items->size())

@@ -1,7 +1,9 @@
 #pragma once
 // The optional biometric copy of each wallet's password: one biometric-protected file,
 // "pelko_biometrics", holding a JSON array of texts indexed by wallet index. Nothing here reports
-// an error: a read that cannot run is absent, every other operation answers false.
+// an error: a read that cannot run is absent, every other operation answers false. A cancelled
+// read of the file is never taken as an empty file: a write or deletion after it changes nothing
+// and answers false.
 
 #include <QCoro/QCoroTask>
 #include <QString>

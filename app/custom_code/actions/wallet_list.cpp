@@ -32,9 +32,22 @@ platform::SecureStore *storeOf(CVAppState *state)
 QCoro::Task<bool> setWallets(CVAppState *state, QList<WalletStructPtr> wallets)
 {
     storeOf(state);
-    // The state's one guarded write: refused while the stored list is unread.
-    co_await state->saveWallets(std::move(wallets));
+    if (!state->walletsReadable())
+        throw WalletListUnreadable();
+    state->setWallets(std::move(wallets));
+    co_await state->saveWallets();
     co_return true;
+}
+
+QCoro::Task<> saveWalletsAfterUndo(CVAppState *state, int writesBefore)
+{
+    if (state->walletListWrites() == writesBefore)
+        co_return;
+    try {
+        co_await state->saveWallets();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Writing the wallet list back after an undone change failed:" << e.what();
+    }
 }
 
 QCoro::Task<int> getNextWalletIndex(CVAppState *state)
@@ -75,6 +88,8 @@ QCoro::Task<> addWallet(CVAppState *state, WalletStructPtr wallet, QString passw
     const int index = int(state->wallets().size());
     const PasswordRecordsSnapshot records = co_await snapshotPasswordRecords(state);
     const std::optional<QString> oldKeystore = wallet->hasKeystore() ? std::optional(wallet->keystore()) : std::nullopt;
+    bool listed = false;
+    int writesBefore = 0;
     std::exception_ptr failure;
     try {
         co_await setPassword(state, password, index);
@@ -87,17 +102,28 @@ QCoro::Task<> addWallet(CVAppState *state, WalletStructPtr wallet, QString passw
             return text;
         });
         const QString keystore = co_await std::move(task);
+        // The password record was written for the position the wallet takes now.
+        if (state->wallets().size() != index)
+            throw std::runtime_error("The wallet list changed while the wallet was being added");
         wallet->setKeystore(keystore);
-        // The list in memory changes only once the stored list holds the new wallet.
+        // Into memory before the write: a save issued meanwhile (a refresh, a history step, a
+        // cloud sync) stores the list in memory, which must hold the new wallet by then.
         QList<WalletStructPtr> next = state->wallets();
         next.append(wallet);
-        co_await setWallets(state, next);
+        writesBefore = state->walletListWrites();
         state->setWallets(next);
+        listed = true;
+        co_await state->saveWallets();
         state->setCurrentWalletIndex(index);
         state->setCurrentWallet(wallet);
         co_return;
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (listed) {
+        QList<WalletStructPtr> back = state->wallets();
+        back.removeOne(wallet);
+        state->setWallets(back);
     }
     wallet->setKeystore(oldKeystore);
     try {
@@ -105,6 +131,9 @@ QCoro::Task<> addWallet(CVAppState *state, WalletStructPtr wallet, QString passw
     } catch (const std::exception &e) {
         qWarning().noquote() << "Restoring the password records after a failed wallet addition failed:" << e.what();
     }
+    // Another save may have stored the new wallet meanwhile.
+    if (listed)
+        co_await saveWalletsAfterUndo(state, writesBefore);
     std::rethrow_exception(failure);
 }
 

@@ -13,10 +13,16 @@ class CVAppState;
 
 namespace pelko::services {
 
-// Replaces the stored list in one atomic write (CVAppState::saveWallets); the old entry is never
-// deleted first. True when written; a store failure reaches the caller with the stored list
-// unchanged, and while the stored list has not been read it throws WalletListUnreadable.
+// Makes `wallets` the list in memory and stores it through the list's one writer
+// (CVAppState::saveWallets); the old entry is never deleted first. True when written; a store
+// failure reaches the caller with the stored list unchanged, and while the stored list has not
+// been read it throws WalletListUnreadable (memory untouched).
 QCoro::Task<bool> setWallets(CVAppState *state, QList<WalletStructPtr> wallets);
+
+// After a change to the list in memory was taken back: stores the list again when a list was
+// written since `writesBefore` (CVAppState::walletListWrites() before the change), as that save
+// may have stored the change. A failure is logged.
+QCoro::Task<> saveWalletsAfterUndo(CVAppState *state, int writesBefore);
 
 // The number of wallets stored (0 when the entry is absent). A malformed entry fails.
 QCoro::Task<int> getNextWalletIndex(CVAppState *state);

@@ -114,7 +114,7 @@ QCoro::Task<void> LoadModel::loadSequence()
     s->setSafePadding();
     s->setPageTopMargin(corvane::isWide(s->windowWidth()) ? 24 : 8);
 
-    if (s->hasSetupWallet()) {
+    if (s->hasStoredWallets()) {
         const bool read = co_await runStep(Step::Wallets);
         if (!self)
             co_return;

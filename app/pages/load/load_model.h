@@ -17,7 +17,8 @@ public:
     virtual QCoro::Task<void> initChainsAndProviders() = 0;
     virtual void setSafePadding() = 0;
     virtual void setPageTopMargin(int margin) = 0;
-    virtual bool hasSetupWallet() const = 0;
+    // Whether a wallet list may be stored and must be read before the first screen.
+    virtual bool hasStoredWallets() const = 0;
     // Reads the stored wallets, selects the current one and, when it lists its own chains,
     // makes them the offered chains. Throws when the stored list cannot be read.
     virtual QCoro::Task<void> loadWallets() = 0;

@@ -28,9 +28,9 @@ void FunctionLoadServices::setPageTopMargin(int margin)
         setPageTopMarginFn(margin);
 }
 
-bool FunctionLoadServices::hasSetupWallet() const
+bool FunctionLoadServices::hasStoredWallets() const
 {
-    return hasSetupWalletFn && hasSetupWalletFn();
+    return hasStoredWalletsFn && hasStoredWalletsFn();
 }
 
 QCoro::Task<void> FunctionLoadServices::loadWallets()

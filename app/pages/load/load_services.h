@@ -14,7 +14,7 @@ public:
     std::function<QCoro::Task<void>()> initChainsAndProvidersFn;
     std::function<void()> setSafePaddingFn;
     std::function<void(int)> setPageTopMarginFn;
-    std::function<bool()> hasSetupWalletFn;
+    std::function<bool()> hasStoredWalletsFn;
     std::function<QCoro::Task<void>()> loadWalletsFn;
     std::function<QCoro::Task<void>()> getFiatPriceFn;
     std::function<void(bool)> setIsMacFn;
@@ -24,7 +24,7 @@ public:
     QCoro::Task<void> initChainsAndProviders() override;
     void setSafePadding() override;
     void setPageTopMargin(int margin) override;
-    bool hasSetupWallet() const override;
+    bool hasStoredWallets() const override;
     QCoro::Task<void> loadWallets() override;
     QCoro::Task<void> getFiatPrice() override;
     bool isMac() override { return false; }

@@ -22,9 +22,10 @@ void StateLoadServices::setPageTopMargin(int margin)
     m_state->update([this, margin] { m_state->setPageTopMargin(margin); });
 }
 
-bool StateLoadServices::hasSetupWallet() const
+bool StateLoadServices::hasStoredWallets() const
 {
-    return m_state->hasSetupWallet();
+    // The flag is written after the first wallet's list; a list found without it counts too.
+    return m_state->hasSetupWallet() || !m_state->walletsReadable();
 }
 
 QCoro::Task<void> StateLoadServices::loadWallets()
@@ -33,6 +34,11 @@ QCoro::Task<void> StateLoadServices::loadWallets()
     QList<ChainDataStructPtr> chains = m_state->supportedChains();
     updateWalletsDefaultCryptos(wallets, chains);
     m_state->setWallets(wallets);
+    if (!wallets.isEmpty() && !m_state->hasSetupWallet()) {
+        // The start before stopped between the list write and the flag write.
+        qWarning().noquote() << "Load: wallets are stored but the set-up flag is not; setting it";
+        m_state->setHasSetupWallet(true);
+    }
     const int index = m_state->currentWalletIndex();
     if (wallets.isEmpty()) {
         m_state->setCurrentWallet(nullptr);

@@ -13,7 +13,7 @@ public:
     QCoro::Task<void> initChainsAndProviders() override;
     void setSafePadding() override;
     void setPageTopMargin(int margin) override;
-    bool hasSetupWallet() const override;
+    bool hasStoredWallets() const override;
     // Reads the stored wallets and selects the current one. A list that cannot be read throws
     // and leaves the wallets in memory as they were: it is never taken as "no wallets".
     QCoro::Task<void> loadWallets() override;

@@ -185,21 +185,27 @@ QCoro::Task<bool> DerivateModel::deriveAndStore(QPointer<DerivateModel> self, co
                     self->m_newAccounts = added;
                 }
             }
-            // Memory is changed only once the list is stored.
-            QList<WalletStructPtr> wallets = state->wallets();
             const int index = state->currentWalletIndex();
-            if (index < 0 || index >= wallets.size())
+            if (index < 0 || index >= state->wallets().size())
                 throw std::runtime_error("no current wallet");
-            auto updated = std::make_shared<WalletStruct>(*wallets[index]);
-            QList<AccountStructPtr> accounts = updated->accounts();
-            accounts.append(added);
-            updated->setAccounts(accounts);
-            wallets[index] = updated;
-            const bool written = co_await pelko::services::setWallets(state, wallets);
-            if (!written)
-                throw std::runtime_error("wallet list not written");
-            state->updateCurrentWalletStruct([&](WalletStruct &w) { w.setAccounts(accounts); });
-            state->updateWalletsAtIndex(index, [&](WalletStructPtr) { return state->currentWallet(); });
+            // The current wallet and its list entry are one object; the accounts go into memory
+            // before the write, so a save issued meanwhile (a refresh) carries them too.
+            const WalletStructPtr target = state->currentWallet();
+            state->updateWalletsAtIndex(index, [&](WalletStructPtr) { return target; });
+            const QList<AccountStructPtr> before = target->accounts();
+            const int writesBefore = state->walletListWrites();
+            target->setAccounts(before + added);
+            std::exception_ptr failure;
+            try {
+                co_await state->saveWallets();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                target->setAccounts(before);
+                co_await pelko::services::saveWalletsAfterUndo(state, writesBefore);
+                std::rethrow_exception(failure);
+            }
         } catch (const std::exception &e) {
             qWarning().noquote() << "Wallet building: adding accounts failed:" << e.what();
             *error = kUpdateFailed;

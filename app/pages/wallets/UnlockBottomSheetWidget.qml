@@ -8,7 +8,8 @@ CorvaneView {
     objectName: "unlockSheet"
     modelType: "UnlockBottomSheetModel"
     property int requestId: 0
-    // Dragged down, the sheet closes as its close button does.
+    // Dragged down, the sheet closes as its close button does (not while it unlocks: the model
+    // then makes its entry not dismissible).
     readonly property bool sheetDraggable: true
     readonly property UnlockBottomSheetModel ub: model
     readonly property real windowWidth: Window.width > 0 ? Window.width : 390

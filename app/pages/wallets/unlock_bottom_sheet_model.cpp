@@ -155,6 +155,15 @@ void UnlockBottomSheetModel::togglePasswordVisibility()
     refresh();
 }
 
+void UnlockBottomSheetModel::setLoading(bool loading)
+{
+    m_isLoading = loading;
+    // Neither a drag nor a tap outside may end the sheet while its sequence runs: the sequence
+    // changes the state and only its own end says whether the wallet was unlocked.
+    if (auto *view = qobject_cast<QQuickItem *>(ownerView()))
+        CVRouter::instance()->setDismissibleFor(view, !loading);
+}
+
 void UnlockBottomSheetModel::close()
 {
     if (m_isLoading)
@@ -202,13 +211,13 @@ QCoro::Task<> UnlockBottomSheetModel::runAttempt(QPointer<UnlockBottomSheetModel
     if (!self || self->m_isLoading || self->m_unlocked)
         co_return;
     const bool typed = !biometricPassword;
-    self->m_isLoading = true;
+    self->setLoading(true);
     self->refresh();
     self->m_passwordFocus->unfocus();
     co_await self->btnActions(std::move(biometricPassword));
     if (!self)
         co_return; // the sequence closed the sheet (or it went): only a success gets this far
-    self->m_isLoading = false;
+    self->setLoading(false);
     self->refresh();
     if (self->m_unlocked) {
         std::optional<QString> phrase = std::exchange(self->m_mnemonic, std::nullopt);
@@ -288,9 +297,12 @@ QCoro::Task<bool> UnlockBottomSheetModel::sequence(QPointer<UnlockBottomSheetMod
     }
 
     if (state->isBiometricEnabled() && !walletsBiometricStatusCheck(state->walletsBiometricStatus(), index)) {
-        co_await pelko::services::writeBiometricStorage(services.biometricStore, password, index);
-        QList<bool> flags = state->walletsBiometricStatus();
-        state->setWalletsBiometricStatus(updateBiometricStatus(flags, index));
+        const bool written = co_await pelko::services::writeBiometricStorage(services.biometricStore, password, index);
+        // Flagged only when stored: a refused or cancelled write is tried again at the next unlock.
+        if (written) {
+            QList<bool> flags = state->walletsBiometricStatus();
+            state->setWalletsBiometricStatus(updateBiometricStatus(flags, index));
+        }
     }
 
     std::optional<QString> phrase = co_await pelko::services::getMnemonicFromKeystore(state, password);
@@ -313,9 +325,6 @@ QCoro::Task<bool> UnlockBottomSheetModel::sequence(QPointer<UnlockBottomSheetMod
         qWarning().noquote() << "Unlock: the offered chains could not be compared:" << e.what();
     }
     self->m_missingChains = missing;
-
-    if (setTempMnemonic)
-        state->setTempMnemonic(*phrase);
 
     if (!missing.isEmpty()) {
         DerivateJob job;
@@ -365,6 +374,9 @@ QCoro::Task<bool> UnlockBottomSheetModel::sequence(QPointer<UnlockBottomSheetMod
     if (!self)
         co_return false;
 
+    // The phrase reaches the state with the unlock itself, never from a sequence cut short.
+    if (setTempMnemonic)
+        state->setTempMnemonic(*phrase);
     state->setIsUnlocked(true);
     state->update();
     self->m_unlocked = true;

@@ -81,7 +81,8 @@ public:
     Q_INVOKABLE QCoro::QmlTask submit();
     Q_INVOKABLE void passwordEdited(const QString &text);
     Q_INVOKABLE void togglePasswordVisibility();
-    // The close button: closes without unlocking (inert while a sequence runs).
+    // The close button: closes without unlocking. Inert while a sequence runs, when the sheet
+    // cannot be dragged or tapped away either.
     Q_INVOKABLE void close();
 
     // The unlock sequence; its outcome shows in hasError, the failure text and the state.
@@ -95,6 +96,7 @@ private:
     static QCoro::Task<bool> sequence(QPointer<UnlockBottomSheetModel> self, QString password, bool setTempMnemonic);
     void clearSecrets();
     void answerLocked();
+    void setLoading(bool loading);
 
     UnlockRequest m_request;
     std::optional<bool> m_hasError;

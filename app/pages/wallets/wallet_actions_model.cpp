@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include <utility>
+
 namespace {
 ViewRequests<WalletActionsRequest> &requests()
 {
@@ -188,9 +190,17 @@ QCoro::Task<> DisconnectWalletAlertModel::road(QPointer<DisconnectWalletAlertMod
         bool readable = services.biometricStore != nullptr;
         if (readable)
             readable = co_await services.biometricStore->canAuthenticate();
-        if (readable)
-            snapshot.biometricFile = co_await services.biometricStore->read(
+        if (readable) {
+            pelko::platform::BiometricRead read = co_await services.biometricStore->read(
                 QString::fromLatin1(pelko::services::kBiometricFile), QStringLiteral("Unlock to access data"));
+            if (read.status == pelko::platform::BiometricRead::Status::Failed) {
+                // Without the entries as they are, a later failure could not put them back.
+                showFailureToast();
+                co_return;
+            }
+            if (read.status == pelko::platform::BiometricRead::Status::Found)
+                snapshot.biometricFile = std::exchange(read.content, QString());
+        }
         const bool deleted = co_await pelko::services::deleteBiometricStorage(state, services.biometricStore, index);
         if (self)
             self->m_biometricDeleted = deleted;
@@ -201,9 +211,9 @@ QCoro::Task<> DisconnectWalletAlertModel::road(QPointer<DisconnectWalletAlertMod
             co_return;
         }
     } else {
-        co_await flows::unlockOrConfAndSetTempMnemonic(QStringLiteral("Disconnect wallet"),
-                                                       QStringLiteral("Confirm your password to disconnect wallet."));
-        if (state->tempMnemonic().isEmpty())
+        const bool confirmed = co_await flows::unlockOrConfAndSetTempMnemonic(
+            QStringLiteral("Disconnect wallet"), QStringLiteral("Confirm your password to disconnect wallet."));
+        if (!confirmed)
             co_return;
         // The phrase only proved the password.
         QString phrase = state->tempMnemonic();

@@ -34,7 +34,7 @@ void clearTempPassword(CVAppState *state)
 }
 } // namespace
 
-QCoro::Task<> unlockOrConfAndSetTempMnemonic(QString buttonText, QString description)
+QCoro::Task<bool> unlockOrConfAndSetTempMnemonic(QString buttonText, QString description)
 {
     CVAppState *state = OnboardingServices::current().appState();
     QString previous = state->tempMnemonic();
@@ -55,7 +55,7 @@ QCoro::Task<> unlockOrConfAndSetTempMnemonic(QString buttonText, QString descrip
         struct Wiper { QString &p; ~Wiper() { pelko::services::wipeText(p); } } wiper{password};
         if (password.isEmpty()) {
             co_await infoDialog(QStringLiteral("Error"), QStringLiteral("No password provided."));
-            co_return;
+            co_return false;
         }
         bool verified = false;
         QString recordError;
@@ -67,23 +67,26 @@ QCoro::Task<> unlockOrConfAndSetTempMnemonic(QString buttonText, QString descrip
         }
         if (!recordError.isEmpty()) {
             co_await infoDialog(QStringLiteral("Error"), recordError);
-            co_return;
+            co_return false;
         }
         if (!verified) {
             co_await infoDialog(QStringLiteral("Error"), QStringLiteral("Incorrect Password."));
-            co_return;
+            co_return false;
         }
         std::optional<QString> phrase = co_await pelko::services::getMnemonicFromKeystore(state, password);
         if (!phrase || phrase->isEmpty()) {
             co_await infoDialog(QStringLiteral("Error"), QStringLiteral("Error while getting your mnemonic."));
-            co_return;
+            co_return false;
         }
         state->setTempMnemonic(*phrase);
         pelko::services::wipeText(*phrase);
     } else {
         UnlockRequest request;
         request.setTempMnemonic = true;
-        co_await UnlockBottomSheetModel::open(std::move(request));
+        const bool unlocked = co_await UnlockBottomSheetModel::open(std::move(request));
+        // A sheet that went without unlocking gave no phrase, whatever the state holds.
+        if (!unlocked)
+            state->clearTempMnemonic();
     }
 
     if (state->tempMnemonic().isEmpty()) {
@@ -93,7 +96,9 @@ QCoro::Task<> unlockOrConfAndSetTempMnemonic(QString buttonText, QString descrip
         t.color = CorvaneTheme::instance()->error();
         t.showErrorIcon = true;
         ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
+        co_return false;
     }
+    co_return true;
 }
 
 QCoro::Task<bool> downloadKeystore(QQuickItem *from)

@@ -11,8 +11,10 @@ namespace flows {
 
 // Leaves the current wallet's phrase in the state's temporary phrase for one operation: through
 // the password confirmation when unlocked, else through the unlock sheet. Every failure is shown
-// to the user and leaves the temporary phrase empty. The caller empties it after use.
-QCoro::Task<> unlockOrConfAndSetTempMnemonic(QString buttonText, QString description);
+// to the user and leaves the temporary phrase empty. Answers whether the phrase was left there:
+// through the sheet only on its own "unlocked" answer, never after it went another way. The
+// caller empties it after use.
+QCoro::Task<bool> unlockOrConfAndSetTempMnemonic(QString buttonText, QString description);
 
 // Asks for the password ("Export Keystore") and saves the current wallet's keystore file through
 // the platform save dialog. When a password was given it ends by closing the view `from` (the

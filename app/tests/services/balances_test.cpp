@@ -4,7 +4,10 @@
 #include "market_fixture.h"
 
 #include "corvane/custom_functions/helper_error.h"
+#include "custom_code/actions/password_records.h"
 #include "custom_code/actions/update_balances.h"
+#include "custom_code/actions/wallet_list.h"
+#include "managers/app_helpers.h"
 #include "managers/toast_service.h"
 
 #include <QScopeGuard>
@@ -204,6 +207,43 @@ TEST_F(BalancesTest, OnlyTheLatestOfOverlappingRefreshesApplies)
     EXPECT_EQ(balanceOf(first, 0), 2.0);
     EXPECT_TRUE(state.isUpdatingBalances()); // not the superseded refresh's to clear
     EXPECT_EQ(walletWrites(), 1);
+}
+
+TEST_F(BalancesTest, ARefreshDuringAWalletAdditionKeepsTheNewWallet)
+{
+    await(setWallets(&state, state.wallets()));
+    await(setPassword(&state, QStringLiteral("p1"), 0), 20000);
+    await(setPassword(&state, QStringLiteral("p2"), 1), 20000);
+    setBalanceScript([](const std::string &name, const std::string &) { return name == "bitcoin" ? "29000000" : "0"; });
+    // Every list write takes 300 ms; the refresh runs while the addition's write is on its way.
+    bool listWriteStarted = false;
+    store.delay = [&](const QString &key, const QString &) {
+        listWriteStarted = listWriteStarted || key == QLatin1String("wallet");
+        return std::chrono::milliseconds(key == QLatin1String("wallet") ? 300 : 0);
+    };
+    auto third = std::make_shared<WalletStruct>();
+    third->setAlias(QStringLiteral("third"));
+    const QString phrase = QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow");
+    auto adding = addWallet(&state, third, QStringLiteral("p3"), phrase);
+    if (!waitUntil([&] { return listWriteStarted; }, 60000)) {
+        await(std::move(adding), 30000);
+        FAIL() << "the addition wrote no list";
+    }
+    await(updateBalances(&state));
+    await(std::move(adding), 30000);
+    await(state.flushWrites());
+
+    // A restart finds every wallet, the refreshed balance and the new wallet's password record.
+    CVAppState restarted;
+    await(restarted.initializePersistedState(&store));
+    const auto stored = await(pelko::getWallets(&restarted));
+    QStringList aliases;
+    for (const auto &w : stored)
+        aliases << w->alias();
+    EXPECT_EQ(aliases, (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(stored[0]->accounts().at(0)->balance(), 0.29);
+    EXPECT_TRUE(await(verifyPassword(&restarted, QStringLiteral("p3"), 2), 20000));
 }
 
 TEST_F(BalancesTest, FlagsAreClearedWhenTheSaveFails)

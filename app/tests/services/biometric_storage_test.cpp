@@ -71,4 +71,35 @@ TEST(BiometricStorage, UnavailableAnswersFailureWithoutPrompting)
     EXPECT_FALSE(await(writeBiometricStorage(&refusing, QStringLiteral("p"), 0)));
 }
 
+TEST(BiometricStorage, ACancelledReadIsNeverTakenAsNothingStored)
+{
+    pelko::platform::MemorySecureStore store;
+    CVAppState state;
+    await(state.initializePersistedState(&store));
+    state.setWalletsBiometricStatus({true, true});
+    pelko::platform::MemoryBiometricStore bio;
+    const QString both = QStringLiteral(R"(["p0","p1"])");
+    bio.entries[kFile] = both;
+
+    // The read's prompt is cancelled and the save's would be accepted: nothing is written over
+    // the other wallets' entries, and the deletion does not pass for done.
+    bio.cancelReads = 1;
+    EXPECT_FALSE(await(writeBiometricStorage(&bio, QStringLiteral("p2"), 2)));
+    EXPECT_EQ(bio.entries.value(kFile), both);
+    bio.cancelReads = 1;
+    EXPECT_FALSE(await(deleteBiometricStorage(&state, &bio, 0)));
+    EXPECT_EQ(bio.entries.value(kFile), both);
+    EXPECT_EQ(state.walletsBiometricStatus(), (QList<bool>{true, true}));
+    bio.cancelReads = 1;
+    EXPECT_EQ(await(readBiometricStorage(&bio, 1)), std::nullopt);
+    EXPECT_EQ(await(readBiometricStorage(&bio, 1)), QStringLiteral("p1"));
+
+    // A file that is really absent is empty: nothing to delete, and the first write creates it.
+    pelko::platform::MemoryBiometricStore fresh;
+    EXPECT_TRUE(await(deleteBiometricStorage(&state, &fresh, 0)));
+    EXPECT_FALSE(fresh.entries.contains(kFile));
+    EXPECT_TRUE(await(writeBiometricStorage(&fresh, QStringLiteral("p1"), 1)));
+    EXPECT_EQ(fresh.entries.value(kFile), QStringLiteral(R"(["","p1"])"));
+}
+
 } // namespace

@@ -152,11 +152,12 @@ TEST(Preferences, IniFileRoundTripAndAbsence)
     EXPECT_EQ(SettingsPreferences(path).getBool("__theme_mode__"), std::nullopt);
 }
 
-TEST(BiometricStore, UnavailableReadsAbsentAndRefusesWrites)
+TEST(BiometricStore, UnavailableFailsReadsAndRefusesWrites)
 {
     UnavailableBiometricStore store;
     EXPECT_FALSE(await(store.canAuthenticate()));
-    EXPECT_EQ(await(store.read("pelko_biometrics", "Authenticate to unlock your wallet")), std::nullopt);
+    EXPECT_EQ(await(store.read("pelko_biometrics", "Authenticate to unlock your wallet")).status,
+              BiometricRead::Status::Failed);
     EXPECT_FALSE(await(store.write("pelko_biometrics", "[]", "Unlock to save data")));
     EXPECT_FALSE(await(store.remove("pelko_biometrics")));
 }

@@ -286,7 +286,7 @@ TEST(WalletList, NothingIsSavedUntilTheStoredListHasBeenRead)
     store.entries.insert("wallet", "[\"{broken\"]");
     EXPECT_THROW(await(getWallets(&state)), std::runtime_error);
     state.setWallets({std::make_shared<WalletStruct>()});
-    EXPECT_THROW(await(state.saveWallets(state.wallets())), WalletListUnreadable);
+    EXPECT_THROW(await(state.saveWallets()), WalletListUnreadable);
     store.available = false;
     EXPECT_THROW(await(getWallets(&state)), SecureStoreError);
     EXPECT_FALSE(state.walletsReadable());
@@ -300,7 +300,8 @@ TEST(WalletList, NothingIsSavedUntilTheStoredListHasBeenRead)
     EXPECT_TRUE(state.walletsReadable());
     auto added = std::make_shared<WalletStruct>();
     added->setAlias("new");
-    await(state.saveWallets({wallets.first(), added}));
+    state.setWallets({wallets.first(), added});
+    await(state.saveWallets());
     const auto stored = await(getWallets(&state));
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[0]->alias(), "old");
@@ -320,7 +321,7 @@ TEST(WalletList, WithNoWalletSetUpOrAfterTheFirstStartWipeTheListMayBeSaved)
     EXPECT_TRUE(await(s.startup.run()));
     EXPECT_TRUE(s.startup.wipedOnFirstStart());
     EXPECT_TRUE(s.state.walletsReadable());
-    await(s.state.saveWallets({}));
+    await(s.state.saveWallets());
     EXPECT_EQ(s.store.entries.value("wallet"), "[]");
 }
 

@@ -41,7 +41,7 @@ struct LoadFixture : ::testing::Test
         services = std::make_shared<FunctionLoadServices>();
         services->windowWidthFn = [this] { return width; };
         services->setPageTopMarginFn = [this](int m) { margin = m; };
-        services->hasSetupWalletFn = [this] { return hasWallet; };
+        services->hasStoredWalletsFn = [this] { return hasWallet; };
         services->initChainsAndProvidersFn = [this] { steps << QStringLiteral("chains"); return chainsFail ? fail("backend down") : ok(); };
         services->loadWalletsFn = [this] { steps << QStringLiteral("wallets"); return walletsFail ? fail("bad wallet list") : ok(); };
         services->getFiatPriceFn = [this] { steps << QStringLiteral("prices"); return pricesFail ? fail("Failed to load price data") : ok(); };

@@ -117,7 +117,7 @@ int main(int argc, char *argv[])
     } else if (what == QLatin1String("load-error")) {
         // The Load page after the stored wallets could not be read.
         auto failing = std::make_shared<FunctionLoadServices>();
-        failing->hasSetupWalletFn = [] { return true; };
+        failing->hasStoredWalletsFn = [] { return true; };
         failing->loadWalletsFn = []() -> QCoro::Task<void> {
             throw std::runtime_error("keyring locked");
             co_return;

@@ -2,8 +2,11 @@
 
 #include "wallets_fixture.h"
 
+#include "custom_code/actions/biometric_storage.h"
 #include "custom_code/actions/password_records.h"
 #include "pages/wallets/wallet_actions_model.h"
+
+#include "corvane/async/async_result.h"
 
 namespace {
 const QString kFailureToast = QStringLiteral("Something went wrong / Could not delete wallet info. Contact support.");
@@ -175,4 +178,68 @@ TEST_F(DisconnectTest, ADoubleTapStartsOneRoad)
     CVRouter::instance()->safePop();
     EXPECT_EQ(takeInfoDialog(), QStringLiteral("No password provided."));
     EXPECT_EQ(storedAliases(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+TEST_F(DisconnectTest, TheUnlockSheetStaysWhileItUnlocksAndOneThatGoesMidwayRemovesNothing)
+{
+    wallets(2, 1);
+    state->setIsUnlocked(false);
+    mount(390);
+    // The unlock is held at its balance refresh, after the phrase was read.
+    corvane::async::AsyncResult<bool> gate;
+    bool refreshing = false;
+    WalletScreensServices::current().updateBalances = [&refreshing, gate](CVAppState *) -> QCoro::Task<> {
+        refreshing = true;
+        auto held = gate;
+        co_await held;
+    };
+    QPointer<CVPending> menu = openConfirmation();
+    ui().click(QStringLiteral("disconnectButton"));
+    ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
+    ui().advance(400);
+    retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordB);
+    ui().advance(250);
+    ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+    ASSERT_TRUE(settleUntil([&] { return refreshing; }));
+
+    // A drag that closes the sheet at other times leaves it in place.
+    const double top = sheetTop(QStringLiteral("unlockSheet"));
+    dragSheet(ui().find(QStringLiteral("unlockSheet")), 844 / 2, true);
+    ASSERT_TRUE(ui().find(QStringLiteral("unlockSheet")));
+    EXPECT_NEAR(sheetTop(QStringLiteral("unlockSheet")), top, 0.5);
+    EXPECT_TRUE(state->tempMnemonic().isEmpty()) << "the phrase waits for the unlock to complete";
+
+    // The sheet goes another way before the unlock completed: no unlock, nothing removed.
+    CVRouter::instance()->closeFor(ui().find(QStringLiteral("unlockSheet")));
+    ASSERT_TRUE(settleGone(QStringLiteral("unlockSheet")));
+    gate.setValue(true);
+    ui().advance(400);
+    settle();
+    EXPECT_EQ(storedAliases(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(state->wallets().size(), 2);
+    EXPECT_EQ(state->currentWallet()->alias(), QStringLiteral("B"));
+    EXPECT_TRUE(verifies(kPasswordB, 1));
+    EXPECT_TRUE(state->tempMnemonic().isEmpty());
+    EXPECT_FALSE(state->isUnlocked());
+    EXPECT_EQ(afterDisconnect, 0);
+}
+
+TEST_F(DisconnectTest, ACancelledBiometricReadRemovesNothing)
+{
+    wallets(2, 1);
+    state->setIsBiometricEnabled(true);
+    const QString file = QString::fromLatin1(pelko::services::kBiometricFile);
+    biometrics.entries[file] = QStringLiteral(R"(["a","b"])");
+    mount(390);
+    ToastOverlayModel::instance()->clear();
+    // The prompt of the read that keeps the entries for a later failure is cancelled.
+    biometrics.cancelReads = 1;
+    QPointer<CVPending> menu = openConfirmation();
+    ui().click(QStringLiteral("disconnectButton"));
+    ASSERT_TRUE(settleUntil([&] { return toastTitles().contains(kFailureToast); }));
+    settle();
+    EXPECT_EQ(storedAliases(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(biometrics.entries.value(file), QStringLiteral(R"(["a","b"])"));
+    EXPECT_TRUE(verifies(kPasswordB, 1));
+    EXPECT_FALSE(finished(menu));
 }

@@ -105,24 +105,6 @@ TEST_F(WalletsTest, TheUnlockAndPhraseSheetsCloseWhenDraggedDownTheDisconnectShe
     addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
     state->setIsUnlocked(false);
     mount(390);
-    // Presses on the sheet's own surface (not a control), then drags down by `by` and lets go.
-    auto drag = [&](QQuickItem *sheet, int by, bool rest) {
-        const QPoint from = sheet->mapToScene(QPointF(sheet->width() / 2, 8)).toPoint();
-        QTest::mousePress(ui().window(), Qt::LeftButton, Qt::NoModifier, from);
-        for (int step = 1; step <= 10; ++step) {
-            QTest::mouseMove(ui().window(), from + QPoint(0, by * step / 10));
-            ui().processEvents(5);
-        }
-        if (rest)
-            QTest::qWait(150);
-        QTest::mouseRelease(ui().window(), Qt::LeftButton, Qt::NoModifier, from + QPoint(0, by));
-        ui().advance(400);
-    };
-    auto sheetTop = [&](const QString &name) {
-        QQuickItem *item = ui().find(name);
-        return item ? item->mapToScene(QPointF(0, 0)).y() : -1.0;
-    };
-
     // The unlock sheet: a short drag that rests springs back; a long one closes it unlocked nothing.
     bool unlockedCalled = false;
     bool answered = false;
@@ -139,10 +121,10 @@ TEST_F(WalletsTest, TheUnlockAndPhraseSheetsCloseWhenDraggedDownTheDisconnectShe
     ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
     ui().advance(400);
     const double top = sheetTop(QStringLiteral("unlockSheet"));
-    drag(ui().find(QStringLiteral("unlockSheet")), 100, true);
+    dragSheet(ui().find(QStringLiteral("unlockSheet")), 100, true);
     EXPECT_NEAR(sheetTop(QStringLiteral("unlockSheet")), top, 0.5);
     EXPECT_FALSE(answered);
-    drag(ui().find(QStringLiteral("unlockSheet")), 844 / 2, true);
+    dragSheet(ui().find(QStringLiteral("unlockSheet")), 844 / 2, true);
     ASSERT_TRUE(settleUntil([&] { return answered; }));
     EXPECT_FALSE(unlocked);
     EXPECT_FALSE(unlockedCalled);
@@ -155,7 +137,7 @@ TEST_F(WalletsTest, TheUnlockAndPhraseSheetsCloseWhenDraggedDownTheDisconnectShe
     ASSERT_TRUE(settleFor(QStringLiteral("mnemonicWord12")));
     ui().advance(400);
     QQuickItem *phrase = ui().find(QStringLiteral("mnemonicSheet"));
-    drag(phrase, int(phrase->height() / 2), true);
+    dragSheet(phrase, int(phrase->height() / 2), true);
     ASSERT_TRUE(settleUntil([&] { return phraseClosed; }));
 
     // The disconnect sheet may not be dragged away: it stays where it was.
@@ -168,7 +150,7 @@ TEST_F(WalletsTest, TheUnlockAndPhraseSheetsCloseWhenDraggedDownTheDisconnectShe
     ui().advance(400);
     const double alertTop = sheetTop(QStringLiteral("disconnectAlert"));
     QQuickItem *alert = ui().find(QStringLiteral("disconnectAlert"));
-    drag(alert, int(alert->height() * 0.8), false);
+    dragSheet(alert, int(alert->height() * 0.8), false);
     EXPECT_TRUE(ui().find(QStringLiteral("disconnectAlert")));
     EXPECT_NEAR(sheetTop(QStringLiteral("disconnectAlert")), alertTop, 0.5);
     EXPECT_FALSE(finished(menu));

@@ -179,6 +179,26 @@ protected:
             *d = true;
         }(std::move(words), closed), corvane::async::logErrorSink({}));
     }
+    // Presses on the sheet's own surface (not a control), then drags down by `by` and lets go
+    // (after a rest when `rest`, so that it is no fling).
+    void dragSheet(QQuickItem *sheet, int by, bool rest)
+    {
+        const QPoint from = sheet->mapToScene(QPointF(sheet->width() / 2, 8)).toPoint();
+        QTest::mousePress(ui().window(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(ui().window(), from + QPoint(0, by * step / 10));
+            ui().processEvents(5);
+        }
+        if (rest)
+            QTest::qWait(150);
+        QTest::mouseRelease(ui().window(), Qt::LeftButton, Qt::NoModifier, from + QPoint(0, by));
+        ui().advance(400);
+    }
+    double sheetTop(const QString &objectName)
+    {
+        QQuickItem *item = ui().find(objectName);
+        return item ? item->mapToScene(QPointF(0, 0)).y() : -1.0;
+    }
     bool buttonEnabled(const QString &objectName) { return ui().actionEnabled(objectName); }
     // The clock moves 50 ms a turn while real work (derivation, scrypt on workers) goes on.
     bool settleUntil(const std::function<bool()> &pred, int ms = 30000) { return ui().settleUntil(pred, ms); }
