@@ -275,7 +275,7 @@ protected:
 
         harness = std::make_unique<UiHarness>();
         harness->settleStepMs = 50;
-        harness->services->hasSetupWalletFn = [this] { return state.hasSetupWallet(); };
+        harness->services->hasStoredWalletsFn = [this] { return StateLoadServices(&state).hasStoredWallets(); };
         harness->services->loadWalletsFn = [this]() -> QCoro::Task<> {
             StateLoadServices load(&state);
             co_await load.loadWallets();
