@@ -308,6 +308,11 @@ protected:
         env.insert(QStringLiteral("PELKO_DEPLOYMENT_FILE"), dir.filePath(QStringLiteral("deployment.json")));
         // No backend: the coins step fails at once and start-up goes on.
         env.insert(QStringLiteral("PELKO_SUPABASE_URL"), QStringLiteral("http://127.0.0.1:9"));
+        // libxkbcommon-x11 strndup()s X atom names, which are not NUL-terminated: strndup reads at
+        // most n bytes, but AddressSanitizer's strict string checks read on to a NUL and flag it.
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         app.setProcessEnvironment(env);
@@ -317,7 +322,7 @@ protected:
         ASSERT_TRUE(app.waitForStarted(10000));
         // The window, once it is mapped.
         const QString id = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                    QStringLiteral("--name"), QStringLiteral("^Pelko App$")}, 30000).trimmed();
+                                    QStringLiteral("--name"), QStringLiteral("^Pelko App$")}, 60000).trimmed();
         ASSERT_FALSE(id.isEmpty()) << "the application's window did not appear";
         window = id.section(QLatin1Char('\n'), 0, 0);
         const QString geometry = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});

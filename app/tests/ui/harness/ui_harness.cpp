@@ -12,22 +12,6 @@
 #include <QPointer>
 #include <QTest>
 
-namespace {
-QQuickItem *findIn(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name && root->isVisible())
-        return root;
-    const auto children = root->childItems();
-    // Last children first: what is drawn on top wins.
-    for (auto it = children.crbegin(); it != children.crend(); ++it)
-        if (QQuickItem *found = findIn(*it, name))
-            return found;
-    return nullptr;
-}
-} // namespace
-
 UiHarness::UiHarness()
 {
     resetGlobals();
@@ -39,9 +23,12 @@ UiHarness::~UiHarness()
 {
     // processEvents() leaves deleteLater() alone: without a flush, delegates and pages released at
     // the end of a test are never deleted (QML objects first, while their engine still exists).
-    // A request still waiting (a price refresh) ends now, so its coroutine finishes with the test.
-    ApiManager::instance().abortAll();
-    processEvents(0);
+    // A request still waiting (a price refresh) ends now, so its coroutine finishes with the test;
+    // so does one that a last queued call (a page starting its refresh) issues on the way out.
+    for (int round = 0; round < 3; ++round) {
+        ApiManager::instance().abortAll();
+        processEvents(0);
+    }
     flushDeferredDeletes();
     m_engine.reset();
     LoadModel::setServices(nullptr);
@@ -98,6 +85,20 @@ bool UiHarness::mountRoute(const QString &routeOrAddress, int width, int height)
     return true;
 }
 
+QQuickItem *UiHarness::findIn(QQuickItem *root, const QString &objectName)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName && root->isVisible())
+        return root;
+    const auto children = root->childItems();
+    // Last children first: what is drawn on top wins.
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (QQuickItem *found = findIn(*it, objectName))
+            return found;
+    return nullptr;
+}
+
 QQuickItem *UiHarness::find(const QString &objectName) const
 {
     return m_window ? findIn(m_window->contentItem(), objectName) : nullptr;
@@ -117,6 +118,18 @@ QString UiHarness::text(const QString &objectName) const
 {
     QQuickItem *item = find(objectName);
     return item ? item->property("text").toString() : QString();
+}
+
+QString UiHarness::textIn(QQuickItem *in, const QString &objectName) const
+{
+    QQuickItem *item = in ? findIn(in, objectName) : find(objectName);
+    return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
+}
+
+bool UiHarness::press(const QString &objectName, QQuickItem *in)
+{
+    QQuickItem *item = in ? findIn(in, objectName) : find(objectName);
+    return item && QMetaObject::invokeMethod(item, "press");
 }
 
 bool UiHarness::actionEnabled(const QString &objectName) const

@@ -32,8 +32,16 @@ public:
 
     // The shown item of that name (the one drawn on top), or null.
     QQuickItem *find(const QString &objectName) const;
+    // The shown item of that name inside `root` (the one drawn on top), or null.
+    static QQuickItem *findIn(QQuickItem *root, const QString &objectName);
     // The shown item's `text`; empty when none is shown.
     QString text(const QString &objectName) const;
+    // The `text` of the shown item inside `in` (the whole window when null), or "<missing name>",
+    // which no screen shows, so a missing item never passes for an empty text.
+    QString textIn(QQuickItem *in, const QString &objectName) const;
+    // Calls `press()` on the shown button of that name inside `in` (the whole window when null), as
+    // the icon buttons' own tap does; false when there is none.
+    bool press(const QString &objectName, QQuickItem *in = nullptr);
     // Whether the shown item's `actionEnabled` is set (how the app's buttons grey out).
     bool actionEnabled(const QString &objectName) const;
     bool click(const QString &objectName);

@@ -251,23 +251,7 @@ protected:
         return out;
     }
 
-    QString text(QQuickItem *in, const QString &name)
-    {
-        QQuickItem *item = findIn(in, name);
-        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
-
-    static QQuickItem *findIn(QQuickItem *root, const QString &name)
-    {
-        if (!root)
-            return nullptr;
-        if (root->objectName() == name && root->isVisible())
-            return root;
-        for (QQuickItem *child : root->childItems())
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        return nullptr;
-    }
+    QString text(QQuickItem *in, const QString &name) { return ui().textIn(in, name); }
 
     void openFilter()
     {
@@ -465,9 +449,9 @@ TEST_F(HistoryTest, DesktopUnlockThroughTheConnectElementListsTheStoredRows)
     EXPECT_EQ(text(r, "rowContact"), "Unkown User");
 
     // Only the Details button opens the link.
-    ASSERT_TRUE(ui().clickItem(findIn(row("tx-today-eth"), "rowDirection")));
+    ASSERT_TRUE(ui().clickItem(UiHarness::findIn(row("tx-today-eth"), "rowDirection")));
     EXPECT_TRUE(opened.isEmpty());
-    ASSERT_TRUE(ui().clickItem(findIn(row("tx-today-eth"), "rowDetails")));
+    ASSERT_TRUE(ui().clickItem(UiHarness::findIn(row("tx-today-eth"), "rowDetails")));
     settle();
     EXPECT_EQ(opened, (QStringList{kEtherscan + "tx-today-eth"}));
     shots(QStringLiteral("history-groups"));
@@ -488,12 +472,12 @@ TEST_F(HistoryTest, AChainNoLongerOfferedShowsNeutrallyOnBothRows)
         mount(desktop);
         QQuickItem *r = row("dash-1");
         ASSERT_NE(r, nullptr);
-        EXPECT_NE(findIn(r, "neutralLogo"), nullptr);
+        EXPECT_NE(UiHarness::findIn(r, "neutralLogo"), nullptr);
         EXPECT_EQ(text(r, "rowFiat"), "");
         EXPECT_EQ(text(r, "rowAmount"), "+3.0");
         if (desktop) {
             EXPECT_EQ(text(r, "rowAsset"), "Dash");
-            ASSERT_TRUE(ui().clickItem(findIn(r, "rowDetails")));
+            ASSERT_TRUE(ui().clickItem(UiHarness::findIn(r, "rowDetails")));
         } else {
             ASSERT_TRUE(ui().click("historyRow_dash-1"));
         }

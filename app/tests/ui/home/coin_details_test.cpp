@@ -6,6 +6,7 @@
 #include "../components/coin_fixtures.h"
 #include "app_state.h"
 #include "backend/schema/structs/swap_provider_data_struct.h"
+#include "corvane/async/async_result.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
@@ -15,10 +16,8 @@
 #include "pages/home/home_services.h"
 #include "platform/fakes/memory_secure_store.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -102,9 +101,10 @@ protected:
             if (chain.id() == Chains::Maya)
                 co_return co_await pelko::services::getPriceChartData(state, chain, days);
             daysAsked << days;
-            QTimer *gate = gates.value(days);
-            if (gate)
-                co_await qCoro(gate, &QTimer::timeout);
+            if (gates.contains(days)) {
+                corvane::async::AsyncResult<bool> gate = gates.value(days);
+                co_await gate;
+            }
             if (failChart)
                 throw std::runtime_error("Failed to load price data");
             const QList<double> values = chartValues.value(days, {100.0 + days, 110.0 + days});
@@ -134,7 +134,7 @@ protected:
     void TearDown() override
     {
         harness.reset();
-        qDeleteAll(gates);
+        gates.clear();
         HomeServices::current() = HomeServices{};
         state->setWallets({});
         state->setCurrentWallet(nullptr);
@@ -202,30 +202,11 @@ protected:
     }
     QVariant pageValue(const char *name) { return page() ? page()->property(name) : QVariant(); }
 
-    QString text(const QString &objectName, QQuickItem *in = nullptr)
-    {
-        QQuickItem *item = in ? findIn(in, objectName) : ui().find(objectName);
-        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
-    }
-
-    static QQuickItem *findIn(QQuickItem *root, const QString &name)
-    {
-        if (!root)
-            return nullptr;
-        if (root->objectName() == name && root->isVisible())
-            return root;
-        for (QQuickItem *child : root->childItems())
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        return nullptr;
-    }
-
-    // Presses a CorvaneIconButton by name, inside `in` when given.
+    QString text(const QString &objectName, QQuickItem *in = nullptr) { return ui().textIn(in, objectName); }
+    // Presses a CorvaneIconButton found by name (inside `in` when given).
     void press(const QString &objectName, QQuickItem *in = nullptr)
     {
-        QQuickItem *item = in ? findIn(in, objectName) : ui().find(objectName);
-        ASSERT_NE(item, nullptr) << objectName.toStdString();
-        QMetaObject::invokeMethod(item, "press");
+        ASSERT_TRUE(ui().press(objectName, in)) << objectName.toStdString();
         settle();
     }
     void pressAction(const QString &objectName) { press(QStringLiteral("pinkButton"), ui().find(objectName)); }
@@ -276,7 +257,7 @@ protected:
     bool failChart = false;
     QList<int> daysAsked;
     QMap<int, QList<double>> chartValues;
-    QMap<int, QTimer *> gates;
+    QMap<int, corvane::async::AsyncResult<bool>> gates;
     std::optional<QList<TransactionStructPtr>> nextHistory;
     QList<SendSeen> sends;
     QList<SendSeen> receives;
@@ -328,19 +309,16 @@ TEST_F(CoinDetailsTest, ALateAnswerOfAnEarlierChipNeverReplacesTheLatestChart)
     for (const bool desktop : {false, true}) {
         addWallet(true);
         open(desktop);
-        auto *gate = new QTimer;
-        gate->setSingleShot(true);
+        corvane::async::AsyncResult<bool> gate;
         gates.insert(1, gate);
         chooseChip(QStringLiteral("24H")); // its answer waits
         chooseChip(QStringLiteral("1Y"));
         EXPECT_EQ(text("chartHighest"), "475");
-        gate->start(0);
-        ui().waitUntil([&] { return !gate->isActive(); }, 2000);
+        gate.setValue(true);
         settle();
         EXPECT_EQ(text("chartHighest"), "475") << (desktop ? "desktop" : "phone");
         EXPECT_EQ(pageValue("selectedPeriod").toInt(), 3);
         harness.reset();
-        qDeleteAll(gates);
         gates.clear();
     }
 }
@@ -430,7 +408,7 @@ TEST_F(CoinDetailsTest, TheDesktopRefreshNamesTheAbbreviationAndARowFollowsItsNe
     EXPECT_EQ(text("txDirection", row), "Received");
     EXPECT_EQ(text("txAmount", row), "+0.5");
     EXPECT_EQ(text("txParty", row), "From: Alice");
-    EXPECT_EQ(findIn(row, QStringLiteral("txArrow"))->property("glyph").toInt(), 0xE5DB);
+    EXPECT_EQ(UiHarness::findIn(row, QStringLiteral("txArrow"))->property("glyph").toInt(), 0xE5DB);
     const int charts = int(daysAsked.size());
     const int reads = balanceReads;
 
@@ -444,7 +422,7 @@ TEST_F(CoinDetailsTest, TheDesktopRefreshNamesTheAbbreviationAndARowFollowsItsNe
     EXPECT_EQ(text("txDirection", row), "Sent");
     EXPECT_EQ(text("txAmount", row), "-0.12346");
     EXPECT_EQ(text("txParty", row), "To: 0x12345...def");
-    EXPECT_EQ(findIn(row, QStringLiteral("txArrow"))->property("glyph").toInt(), 0xE5D8);
+    EXPECT_EQ(UiHarness::findIn(row, QStringLiteral("txArrow"))->property("glyph").toInt(), 0xE5D8);
     EXPECT_EQ(balanceReads, reads + 1);
     EXPECT_EQ(int(daysAsked.size()), charts) << "the refresh leaves the chart alone";
     EXPECT_FALSE(pageValue("isRefreshing").toBool());
@@ -465,7 +443,7 @@ TEST_F(CoinDetailsTest, TheFavouriteStarIsPersistedAndShowsOnTheHomeRow)
     ASSERT_TRUE(ui().click(QStringLiteral("coinBack")));
     settle();
     ASSERT_EQ(CVRouter::instance()->topRouteName(), "Home");
-    QQuickItem *homeStar = findIn(ui().find(QStringLiteral("homeRow_Bitcoin")), QStringLiteral("assetStar"));
+    QQuickItem *homeStar = UiHarness::findIn(ui().find(QStringLiteral("homeRow_Bitcoin")), QStringLiteral("assetStar"));
     ASSERT_NE(homeStar, nullptr);
     EXPECT_EQ(homeStar->property("color").value<QColor>(), CorvaneTheme::instance()->warning());
     harness.reset();
@@ -486,10 +464,10 @@ TEST_F(CoinDetailsTest, TheDesktopSendCircleAndCaptionHandOverTheirBackBehaviour
     addWallet(true);
     open(true);
     // Real taps: the circle's own and the area around it must not both answer.
-    ASSERT_TRUE(ui().clickItem(findIn(ui().find(QStringLiteral("coinSend")), QStringLiteral("pinkCircle"))));
+    ASSERT_TRUE(ui().clickItem(UiHarness::findIn(ui().find(QStringLiteral("coinSend")), QStringLiteral("pinkCircle"))));
     settle();
     ASSERT_EQ(sends.size(), 1);
-    ASSERT_TRUE(ui().clickItem(findIn(ui().find(QStringLiteral("coinSend")), QStringLiteral("pinkCaption"))));
+    ASSERT_TRUE(ui().clickItem(UiHarness::findIn(ui().find(QStringLiteral("coinSend")), QStringLiteral("pinkCaption"))));
     settle();
     ASSERT_EQ(sends.size(), 2);
     EXPECT_EQ(sends[0].chain, "Bitcoin");
@@ -511,9 +489,9 @@ TEST_F(CoinDetailsTest, TheDesktopSendCircleAndCaptionHandOverTheirBackBehaviour
     QQuickItem *send = ui().find(QStringLiteral("coinSend"));
     ASSERT_NE(send, nullptr);
     EXPECT_FALSE(send->isEnabled());
-    ASSERT_TRUE(ui().clickItem(findIn(send, QStringLiteral("pinkCaption"))));
-    ASSERT_TRUE(ui().clickItem(findIn(send, QStringLiteral("pinkCircle"))));
-    ASSERT_TRUE(ui().clickItem(findIn(ui().find(QStringLiteral("coinReceive")), QStringLiteral("pinkCircle"))));
+    ASSERT_TRUE(ui().clickItem(UiHarness::findIn(send, QStringLiteral("pinkCaption"))));
+    ASSERT_TRUE(ui().clickItem(UiHarness::findIn(send, QStringLiteral("pinkCircle"))));
+    ASSERT_TRUE(ui().clickItem(UiHarness::findIn(ui().find(QStringLiteral("coinReceive")), QStringLiteral("pinkCircle"))));
     settle();
     EXPECT_TRUE(sends.isEmpty());
     EXPECT_TRUE(receives.isEmpty());

@@ -195,30 +195,11 @@ protected:
 
     void settle() { ui().waitUntil([] { return false; }, 120); }
 
-    QString text(const QString &objectName, QQuickItem *in = nullptr)
-    {
-        QQuickItem *item = in ? findIn(in, objectName) : ui().find(objectName);
-        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
-    }
-
-    static QQuickItem *findIn(QQuickItem *root, const QString &name)
-    {
-        if (!root)
-            return nullptr;
-        if (root->objectName() == name && root->isVisible())
-            return root;
-        for (QQuickItem *child : root->childItems())
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        return nullptr;
-    }
-
+    QString text(const QString &objectName, QQuickItem *in = nullptr) { return ui().textIn(in, objectName); }
     // Presses a CorvaneIconButton found by name (inside `in` when given).
     void press(const QString &objectName, QQuickItem *in = nullptr)
     {
-        QQuickItem *item = in ? findIn(in, objectName) : ui().find(objectName);
-        ASSERT_NE(item, nullptr) << objectName.toStdString();
-        QMetaObject::invokeMethod(item, "press");
+        ASSERT_TRUE(ui().press(objectName, in)) << objectName.toStdString();
         settle();
     }
 
@@ -359,8 +340,8 @@ TEST_F(HomeTest, WithoutWalletThePhoneWelcomesAndOnlySwapWorks)
     EXPECT_EQ(ui().find("homeScan"), nullptr) << "no camera scanner on this platform";
     // Rows carry no account: no balance, no refresh.
     ASSERT_NE(row(Chains::Bitcoin), nullptr);
-    EXPECT_EQ(findIn(row(Chains::Bitcoin), "assetBalance"), nullptr);
-    EXPECT_EQ(findIn(row(Chains::Bitcoin), "assetRefresh"), nullptr);
+    EXPECT_EQ(UiHarness::findIn(row(Chains::Bitcoin), "assetBalance"), nullptr);
+    EXPECT_EQ(UiHarness::findIn(row(Chains::Bitcoin), "assetRefresh"), nullptr);
     EXPECT_EQ(fullRefreshes, 1) << "the start refreshes prices once";
 
     pressAction("homeSwap");
@@ -374,7 +355,7 @@ TEST_F(HomeTest, LockedUnlocksThroughTheUnlockSheetIntoTheTotalInTheWalletsCurre
     EXPECT_EQ(ui().find("homeWelcome"), nullptr) << "a wallet was set up before";
     EXPECT_EQ(ui().find("homeTotal"), nullptr);
     EXPECT_TRUE(actionEnabled("homeSend"));
-    EXPECT_EQ(findIn(row(Chains::Bitcoin), "assetBalance"), nullptr) << "locked rows show no balance";
+    EXPECT_EQ(UiHarness::findIn(row(Chains::Bitcoin), "assetBalance"), nullptr) << "locked rows show no balance";
     ASSERT_EQ(fullRefreshes, 1);
 
     // A wrong password keeps the sheet open and the home locked.
@@ -581,12 +562,12 @@ TEST_F(HomeTest, RowRefreshShowsItsToastAndAlwaysClearsItsFlag)
     press("assetRefreshButton", bitcoin);
     EXPECT_EQ(refreshedChains.size(), 2);
     EXPECT_FALSE(bitcoin->property("row").value<QObject *>()->property("isRefreshing").toBool());
-    ASSERT_NE(findIn(bitcoin, "assetRefreshButton"), nullptr) << "the icon is back after a failed read";
+    ASSERT_NE(UiHarness::findIn(bitcoin, "assetRefreshButton"), nullptr) << "the icon is back after a failed read";
 
     // Nothing while a full refresh runs.
     state->update([&] { state->setIsUpdatingBalances(true); });
     settle();
-    EXPECT_EQ(findIn(bitcoin, "assetRefreshButton"), nullptr) << "the animation shows instead";
+    EXPECT_EQ(UiHarness::findIn(bitcoin, "assetRefreshButton"), nullptr) << "the animation shows instead";
     QMetaObject::invokeMethod(bitcoin->property("row").value<QObject *>(), "refreshBalance",
                               Q_ARG(QVariant, bitcoin->property("chain")));
     settle();
@@ -620,7 +601,7 @@ TEST_F(HomeTest, DesktopLoadsOneChartPerRowAndNoneAgainAfterAReSort)
     ASSERT_TRUE(ui().waitUntil([&] { return chartRequests.size() == coins.size(); }, 5000));
     for (auto it = chartRequests.cbegin(); it != chartRequests.cend(); ++it)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString();
-    QQuickItem *chart = findIn(row(Chains::Bitcoin), "assetChart");
+    QQuickItem *chart = UiHarness::findIn(row(Chains::Bitcoin), "assetChart");
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->property("pointCount").toInt(), 2);
 
@@ -673,7 +654,7 @@ TEST_F(HomeTest, TheDesktopTableNeverCutsMoney)
         QQuickItem *tether = row(Chains::USDT);
         ASSERT_NE(tether, nullptr) << width;
         EXPECT_EQ(text("assetValue", tether), "$1,234,567.89") << width;
-        QQuickItem *value = findIn(tether, "assetValue");
+        QQuickItem *value = UiHarness::findIn(tether, "assetValue");
         EXPECT_GE(value->property("contentWidth").toDouble(), value->implicitWidth() - 1)
             << width << ": the holding gets the width it needs";
         QList<qreal> refreshX;
@@ -682,13 +663,13 @@ TEST_F(HomeTest, TheDesktopTableNeverCutsMoney)
             if (!r)
                 continue;
             for (const QString &name : figures) {
-                QQuickItem *t = findIn(r, name);
+                QQuickItem *t = UiHarness::findIn(r, name);
                 ASSERT_NE(t, nullptr) << width << " " << name.toStdString();
                 const std::string label = QStringLiteral("%1 %2 %3").arg(width).arg(enumName(*coin->id()), name).toStdString();
                 EXPECT_FALSE(t->property("truncated").toBool()) << label;
                 EXPECT_LE(t->property("contentWidth").toDouble(), t->width() + 0.5) << label;
             }
-            if (QQuickItem *refresh = findIn(r, "assetRefresh"))
+            if (QQuickItem *refresh = UiHarness::findIn(r, "assetRefresh"))
                 refreshX << refresh->mapToScene({0, 0}).x();
         }
         ASSERT_EQ(refreshX.size(), coins.size()) << width;
@@ -743,7 +724,7 @@ TEST_F(HomeTest, TheMenusSendRefusesAndTheWidthPicksDialogOrPage)
         mount(true);
         ui().window()->resize(c.width, 800);
         settle();
-        QQuickItem *more = findIn(row(c.chain), "assetMore");
+        QQuickItem *more = UiHarness::findIn(row(c.chain), "assetMore");
         ASSERT_NE(more, nullptr) << c.width;
         QMetaObject::invokeMethod(more, "press");
         settle();
