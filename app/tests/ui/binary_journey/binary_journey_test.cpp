@@ -8,6 +8,7 @@
 // the screen it needs instead of for a fixed time.
 
 #include "../wallets/wallets_fixture.h"
+#include "offline_services.h"
 
 #include "app_startup.h"
 #include "app_state.h"
@@ -258,20 +259,7 @@ protected:
         state.applyDeployment(pelko::Deployment{});
         runTask(state.initializePersistedState(&memoryStore));
         state.setSupportedChains({fixtureChain("bitcoin", Chains::Bitcoin), fixtureChain("ethereum", Chains::Ethereum)});
-        auto &onboarding = OnboardingServices::current();
-        onboarding = OnboardingServices{};
-        onboarding.state = &state;
-        onboarding.clipboard = &clipboard;
-        onboarding.getFiatPrice = [](QList<ChainDataStructPtr>) -> QCoro::Task<> { co_return; };
-        onboarding.syncWalletConfigs = [](QString) -> QCoro::Task<> { co_return; };
-        onboarding.updateAllBalances = []() -> QCoro::Task<> { co_return; };
-        HomeServices::current() = HomeServices{};
-        HomeServices::current().state = &state;
-        HomeServices::current().updateAllBalances = []() -> QCoro::Task<> { co_return; };
-        WalletEntryServices::current() = WalletEntryServices{};
-        WalletEntryServices::current().updateAllBalances = [](CVAppState *) -> QCoro::Task<> { co_return; };
-        WalletScreensServices::current() = WalletScreensServices{};
-        WalletScreensServices::current().updateBalances = [](CVAppState *) -> QCoro::Task<> { co_return; };
+        installOfflineServices(state, clipboard);
 
         harness = std::make_unique<UiHarness>();
         harness->settleStepMs = 50;

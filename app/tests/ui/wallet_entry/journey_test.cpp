@@ -5,6 +5,7 @@
 // file saver stand in for the platform.
 
 #include "fixture_store.h"
+#include "offline_services.h"
 #include "ui_harness.h"
 
 #include "app_state.h"
@@ -66,22 +67,7 @@ protected:
         QCoro::waitFor(state.initializePersistedState(&store));
         state.setSupportedChains({fixtureChain("bitcoin", Chains::Bitcoin), fixtureChain("ethereum", Chains::Ethereum)});
 
-        auto &onboarding = OnboardingServices::current();
-        onboarding = OnboardingServices{};
-        onboarding.state = &state;
-        onboarding.clipboard = &clipboard;
-        onboarding.getFiatPrice = [](QList<ChainDataStructPtr>) -> QCoro::Task<> { co_return; };
-        onboarding.syncWalletConfigs = [](QString) -> QCoro::Task<> { co_return; };
-        onboarding.updateAllBalances = []() -> QCoro::Task<> { co_return; };
-        HomeServices::current() = HomeServices{};
-        HomeServices::current().state = &state;
-        HomeServices::current().updateAllBalances = []() -> QCoro::Task<> { co_return; };
-        WalletEntryServices::current() = WalletEntryServices{};
-        WalletEntryServices::current().updateAllBalances = [](CVAppState *) -> QCoro::Task<> { co_return; };
-        auto &screens = WalletScreensServices::current();
-        screens = WalletScreensServices{};
-        screens.fileSaver = &saver;
-        screens.updateBalances = [](CVAppState *) -> QCoro::Task<> { co_return; };
+        installOfflineServices(state, clipboard).fileSaver = &saver;
         FilePicker::install(&picker);
     }
 
