@@ -3,8 +3,9 @@ import QtQuick.Controls.Basic
 import Pelko
 
 // The amount entry: header, asset row, the amount field in coin or fiat, the shortcuts, the
-// available line, the warning and "Continue". `chain` and `account` are record handles (no
-// account while the wallet is locked). C++ parents give the model its callbacks; QML parents set
+// available line, the warning and "Continue". C++ parents give the model its parameters and
+// callbacks (EnterAmountModel::setChain ... setOnBack). QML parents set the properties below
+// (`chain` set means they are used; `account` a record handle, none while the wallet is locked),
 // `continueAction` (given the amount in coin units) and `backAction`.
 CorvaneView {
     id: root
@@ -24,6 +25,8 @@ CorvaneView {
         if (!entry)
             return;
         entry.ensureControllers();
+        if (chain === undefined)
+            return;
         entry.setChainHandle(chain);
         entry.setAccountHandle(account);
         entry.setCheckBalanceFlag(checkBalance);

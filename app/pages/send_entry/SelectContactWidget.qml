@@ -4,7 +4,8 @@ import Pelko
 // The contact picker: header with a close icon, the search field and the listed contacts. A row
 // with several usable addresses unfolds them under it. It reports the choice and the close icon;
 // closing is the opener's work. `contacts` is the handle of the offered contacts, `chain` a chain
-// handle. C++ openers give the model callbacks; QML openers set the two actions.
+// handle. C++ openers give the model their parameters and callbacks (SelectContactModel::setContacts
+// ... setOnClose); QML openers set the properties and the two actions.
 CorvaneView {
     id: root
     modelType: "SelectContactModel"
@@ -19,15 +20,18 @@ CorvaneView {
     implicitWidth: 390
     implicitHeight: 600
 
+    // What a QML opener sets; a C++ opener that hands its model down sets them on the model.
     function pushParameters() {
         if (!picker)
             return;
-        picker.setContactsHandle(contacts);
-        picker.setChainHandle(chain);
+        if (contacts !== undefined)
+            picker.setContactsHandle(contacts);
+        if (chain !== undefined)
+            picker.setChainHandle(chain);
     }
     onPickerChanged: pushParameters()
-    onContactsChanged: if (picker) picker.setContactsHandle(contacts)
-    onChainChanged: if (picker) picker.setChainHandle(chain)
+    onContactsChanged: pushParameters()
+    onChainChanged: pushParameters()
     onFirstFrame: if (picker) picker.rebuild()
     Connections {
         target: root.picker

@@ -11,8 +11,8 @@
 #include "corvane/util/corvane_util.h"
 #include "corvane/values/number_text.h"
 #include "custom_code/actions/swap_service.h"
+#include "pages/send_entry/parent_callback.h"
 
-#include <QDebug>
 
 #include <cmath>
 
@@ -329,27 +329,13 @@ QCoro::Task<> EnterAmountModel::continueTask()
         co_return;
     }
     emit continueRequested(*amount);
-    if (!m_onContinue)
-        co_return;
-    try {
-        co_await m_onContinue(*amount);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Amount entry: continuing failed:" << e.what();
-    }
+    co_await sendentry::awaitParent(m_onContinue, QStringLiteral("Amount entry: continuing failed:"), *amount);
 }
 
 QCoro::QmlTask EnterAmountModel::back()
 {
-    return [](QPointer<EnterAmountModel> self) -> QCoro::Task<> {
-        emit self->backRequested();
-        if (!self->m_onBack)
-            co_return;
-        try {
-            co_await self->m_onBack();
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "Amount entry: going back failed:" << e.what();
-        }
-    }(QPointer<EnterAmountModel>(this));
+    emit backRequested();
+    return sendentry::awaitParent(m_onBack, QStringLiteral("Amount entry: going back failed:"));
 }
 
 QCoro::QmlTask EnterAmountModel::selectAsset()

@@ -6,6 +6,7 @@
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
 #include "corvane/timer/debouncer.h"
+#include "pages/send_entry/parent_callback.h"
 #include "pages/send_entry/select_contact_model.h"
 #include "pages/send_entry/send_entry_services.h"
 
@@ -398,25 +399,12 @@ QCoro::Task<> EnterRecipientModel::continueTask()
     const QString m = memo();
     const std::optional<QString> memoOrNone = m.isEmpty() ? std::nullopt : std::optional<QString>(m);
     emit continueRequested(a, cvhandle::wrap(contact), memoOrNone ? QVariant(*memoOrNone) : QVariant());
-    if (!m_onContinue)
-        co_return;
-    try {
-        co_await m_onContinue(a, contact, memoOrNone);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Recipient entry: continuing failed:" << e.what();
-    }
+    co_await sendentry::awaitParent(m_onContinue, QStringLiteral("Recipient entry: continuing failed:"), a, contact,
+                                    memoOrNone);
 }
 
 QCoro::QmlTask EnterRecipientModel::back()
 {
-    return [](QPointer<EnterRecipientModel> self) -> QCoro::Task<> {
-        emit self->backRequested();
-        if (!self->m_onBack)
-            co_return;
-        try {
-            co_await self->m_onBack();
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "Recipient entry: going back failed:" << e.what();
-        }
-    }(QPointer<EnterRecipientModel>(this));
+    emit backRequested();
+    return sendentry::awaitParent(m_onBack, QStringLiteral("Recipient entry: going back failed:"));
 }

@@ -1,8 +1,8 @@
 #include "pages/send_entry/select_contact_model.h"
 
 #include "corvane/custom_functions/search_sort.h"
+#include "pages/send_entry/parent_callback.h"
 
-#include <QDebug>
 #include <QJSValue>
 
 namespace sendentry {
@@ -131,25 +131,11 @@ QCoro::Task<> SelectContactModel::selectTask(int row, int address)
         co_return;
     const QString text = usable[address]->address();
     emit contactSelected(cvhandle::wrap(contact), text);
-    if (!m_onSelect)
-        co_return;
-    try {
-        co_await m_onSelect(contact, text);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Contact picker: the choice failed:" << e.what();
-    }
+    co_await sendentry::awaitParent(m_onSelect, QStringLiteral("Contact picker: the choice failed:"), contact, text);
 }
 
 QCoro::QmlTask SelectContactModel::close()
 {
-    return [](QPointer<SelectContactModel> self) -> QCoro::Task<> {
-        emit self->closeRequested();
-        if (!self->m_onClose)
-            co_return;
-        try {
-            co_await self->m_onClose();
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "Contact picker: closing failed:" << e.what();
-        }
-    }(QPointer<SelectContactModel>(this));
+    emit closeRequested();
+    return sendentry::awaitParent(m_onClose, QStringLiteral("Contact picker: closing failed:"));
 }

@@ -228,4 +228,37 @@ TEST_F(AmountEntryTest, PickingAnotherAssetClearsTheFieldAndKeepsTheMode)
     EXPECT_TRUE(model->isFiat());
 }
 
+TEST_F(AmountEntryTest, APageThatHoldsTheModelKeepsItsParametersAndText)
+{
+    useWallet(sendWallet(coins, 0.5));
+    state->setIsUnlocked(true);
+    harness = std::make_unique<UiHarness>();
+    setRoutePage(kHostRoute, hostUrl(QStringLiteral("WrappedAmountHost.qml")));
+    ASSERT_TRUE(harness->mountRoute(kHostRoute, 390, 844));
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(harness->waitUntil([&] {
+        page = harness->find(QStringLiteral("amountHost"));
+        return page != nullptr;
+    }));
+    auto *held = new EnterAmountModel(page);
+    held->setDisposeWithView(false);
+    held->setChain(coin(Chains::Bitcoin));
+    held->setAccount(account(Chains::Bitcoin));
+    held->setCheckBalance(true);
+    held->setOnContinue([this](double amount) -> QCoro::Task<> {
+        continued << amount;
+        co_return;
+    });
+    page->setProperty("held", QVariant::fromValue(held));
+    ASSERT_TRUE(harness->waitFor(QStringLiteral("amountEntry")));
+    harness->processEvents();
+    EXPECT_EQ(harness->text(QStringLiteral("balanceLine")), QStringLiteral("0.5 BTC"));
+    typeAmount(QStringLiteral("0.6"));
+    EXPECT_EQ(warning(), QStringLiteral("Amount is greater than balance"));
+    typeAmount(QStringLiteral("0.3"));
+    press(QStringLiteral("amountContinue"));
+    EXPECT_EQ(continued, QList<double>{0.3});
+    EXPECT_EQ(held->text(), QStringLiteral("0.3"));
+}
+
 } // namespace
