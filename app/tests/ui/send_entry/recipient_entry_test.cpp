@@ -11,6 +11,7 @@
 #include "platform/clipboard.h"
 
 #include <QClipboard>
+#include <QJSValue>
 #include <QGuiApplication>
 #include <QSet>
 
@@ -392,6 +393,26 @@ TEST_F(RecipientEntryTest, TheAddressDialogsFormHasNoMemoAndNoBalanceTest)
     harness->processEvents();
     ASSERT_EQ(continued.size(), 1);
     EXPECT_EQ(continued[0].memo, std::nullopt);
+}
+
+TEST_F(RecipientEntryTest, AQmlOpenerSetsItsPropertiesAndReceivesTheAddress)
+{
+    useWallet(sendWallet(coins, 4, std::nullopt, addressBook()));
+    harness = std::make_unique<UiHarness>();
+    setRoutePage(kHostRoute, hostUrl(QStringLiteral("RecipientQmlHost.qml")));
+    ASSERT_TRUE(harness->mountRoute(kHostRoute, 1280, 800));
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(harness->waitUntil([&] { return (page = harness->find(QStringLiteral("recipientHost"))) != nullptr; }));
+    page->setProperty("chain", cvhandle::wrap(coin(Chains::Bitcoin)));
+    page->setProperty("account", cvhandle::wrap(account(Chains::Bitcoin)));
+    page->setProperty("ready", true);
+    ASSERT_TRUE(harness->settleUntil([&] { return continueEnabled(); }));
+    EXPECT_EQ(field(), QStringLiteral("bc1-alice"));
+    EXPECT_EQ(sendTo(), QStringLiteral("Alice"));
+    EXPECT_FALSE(harness->find(QStringLiteral("memoField")));
+    press(QStringLiteral("recipientContinue"));
+    EXPECT_EQ(page->property("results").value<QJSValue>().toVariant().toStringList(),
+              QStringList{QStringLiteral("bc1-alice|none")});
 }
 
 } // namespace
