@@ -7,15 +7,15 @@
 
 #include <functional>
 
-// Text-field debounces keyed application-wide by tag (by convention "_model." and the field's
-// controller name): a call under a tag replaces the one pending under it, wherever that came from.
-// Runs on CorvaneClock, so tests move it with the manual clock.
+// Text-field debounces: a call replaces the one its field has pending. A field is its tag (by
+// convention "_model." and the field's controller name) within its context, so fields of two
+// screens that share a controller name never cancel each other's waits. Runs on CorvaneClock, so
+// tests move it with the manual clock.
 namespace corvane {
 
 void debounce(const QString &tag, int ms, QObject *context, std::function<void()> fn);
-// Drops the call pending under `tag` when `context` scheduled it (a closing field leaves the calls
-// of other fields alone).
+// Drops the call pending for that field.
 void cancelDebounce(const QString &tag, const QObject *context);
-bool debouncePending(const QString &tag);
+bool debouncePending(const QString &tag, const QObject *context);
 
 } // namespace corvane

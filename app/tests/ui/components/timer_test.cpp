@@ -1,5 +1,6 @@
 #include "corvane/timer/corvane_clock.h"
 #include "corvane/timer/corvane_timer.h"
+#include "corvane/timer/debouncer.h"
 
 #include <gtest/gtest.h>
 
@@ -166,5 +167,34 @@ TEST(CorvaneClock, RealTimeIsTheMonotonicClock)
     const qint64 manual = CorvaneClock::instance()->nowMs();
     CorvaneClock::instance()->advance(1500);
     EXPECT_EQ(CorvaneClock::instance()->nowMs(), manual + 1500);
+    CorvaneClock::useManualTime(false);
+}
+
+// Each field waits on its own: a second call of one field replaces its first, while another
+// screen's field under the same tag keeps its wait.
+TEST(Debounce, EachFieldKeepsItsOwnWait)
+{
+    CorvaneClock::useManualTime(true);
+    const QString tag = QStringLiteral("_model.memoTFTextController");
+    QObject sheet, form;
+    QStringList fired;
+    corvane::debounce(tag, 100, &sheet, [&] { fired << QStringLiteral("sheet 1"); });
+    corvane::debounce(tag, 100, &form, [&] { fired << QStringLiteral("form"); });
+    CorvaneClock::instance()->advance(50);
+    corvane::debounce(tag, 100, &sheet, [&] { fired << QStringLiteral("sheet 2"); });
+    EXPECT_TRUE(corvane::debouncePending(tag, &form));
+    CorvaneClock::instance()->advance(60);
+    EXPECT_EQ(fired, QStringList{QStringLiteral("form")});
+    EXPECT_TRUE(corvane::debouncePending(tag, &sheet));
+    corvane::cancelDebounce(tag, &sheet);
+    CorvaneClock::instance()->advance(200);
+    EXPECT_EQ(fired, QStringList{QStringLiteral("form")}) << "a cancelled wait never fires";
+    EXPECT_FALSE(corvane::debouncePending(tag, &sheet));
+    {
+        QObject closing;
+        corvane::debounce(tag, 100, &closing, [&] { fired << QStringLiteral("closed"); });
+    }
+    CorvaneClock::instance()->advance(200);
+    EXPECT_EQ(fired.size(), 1) << "a field that closed calls nothing";
     CorvaneClock::useManualTime(false);
 }
