@@ -8,6 +8,7 @@
 // large: a holding of $1,234,567.89),
 // coin-nowallet|locked|empty|24h|1w|1m|1y (the coin details of Bitcoin over that home),
 // history-groups|filter|locked|empty|nowallet (the history of the size's layout over a fixture history),
+// amount-entry|warning|fiat, recipient-entry|warning, contact-picker (the send entry components),
 // ShareAddress (the phone receive page on fixture state), receive-request|memo, share-panel,
 // receive-dialog|dialog-request|dialog-list|dialog-amount|dialog-memo (the receive screens).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
@@ -19,6 +20,7 @@
 #include "pages/load/load_model.h"
 #include "screenshot_components.h"
 #include "screenshot_history.h"
+#include "screenshot_send_entry.h"
 #include "screenshot_home.h"
 #include "screenshot_receive.h"
 #include "screenshot_wallet_entry.h"
@@ -57,7 +59,8 @@ int usage()
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
                            "       splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery,\n"
                            "       qr, scanner, overlay, media-source, file-format,\n"
-                           "       coin-picker, coin-picker-locked, coin-picker-eur, components, keystore-dialog, message\n";
+                           "       coin-picker, coin-picker-locked, coin-picker-eur, components, keystore-dialog, message,\n"
+                           "       amount-entry, amount-warning, amount-fiat, recipient-entry, recipient-warning, contact-picker\n";
     return 2;
 }
 } // namespace
@@ -206,6 +209,8 @@ int main(int argc, char *argv[])
         router->goNamed(base);
     } else if (isReceiveShot(what)) {
         showReceiveShot(what, &engine, window);
+    } else if (isSendEntryShot(what)) {
+        showSendEntryShot(what, window);
     } else if (isHistoryShot(what)) {
         showHistoryShot(what, w > 767);
     } else if (isHomeShot(what)) {
