@@ -1,6 +1,7 @@
 #include "pages/receive/memo_bottom_sheet_model.h"
 
 #include "corvane/nav/router.h"
+#include "corvane/timer/debouncer.h"
 #include "pages/receive/receive_model.h"
 #include "pages/wallets/wallet_screens_services.h"
 
@@ -25,7 +26,7 @@ void MemoBottomSheetModel::initState(QObject *context)
 
 void MemoBottomSheetModel::dispose()
 {
-    CorvaneClock::instance()->cancel(m_debounce);
+    corvane::cancelDebounce(receive::kMemoDebounceKey, this);
     if (m_topBarModel)
         m_topBarModel->disposeModel();
 }
@@ -56,17 +57,7 @@ void MemoBottomSheetModel::applyInitialMemo()
 void MemoBottomSheetModel::memoEdited(const QString &text)
 {
     m_text->setText(text.left(receive::kMemoMaxLength));
-    CorvaneClock *clock = CorvaneClock::instance();
-    clock->cancel(m_debounce);
-    m_debounce = clock->singleShot(receive::kMemoDebounceMs, this, [this] {
-        m_debounce = 0;
-        safeSetState();
-    });
-}
-
-bool MemoBottomSheetModel::debouncePending() const
-{
-    return m_debounce && CorvaneClock::instance()->isPending(m_debounce);
+    corvane::debounce(receive::kMemoDebounceKey, receive::kMemoDebounceMs, this, [this] { safeSetState(); });
 }
 
 QCoro::QmlTask MemoBottomSheetModel::submit()

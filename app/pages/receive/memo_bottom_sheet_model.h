@@ -6,7 +6,6 @@
 #include "corvane/components/header_models.h"
 #include "corvane/model/corvane_model.h"
 #include "corvane/model/text_controller.h"
-#include "corvane/timer/corvane_clock.h"
 
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
@@ -56,7 +55,6 @@ public:
 
     QCoro::Task<> submitTask();
     QCoro::Task<> closeTask();
-    bool debouncePending() const;
 
     void initState(QObject *context) override;
     void dispose() override;
@@ -70,5 +68,4 @@ private:
     CVFocusNode *m_focus;
     MemoSheetRequest m_request;
     QPointer<QQuickItem> m_view;
-    CorvaneClock::TimerId m_debounce = 0;
 };

@@ -10,6 +10,7 @@
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/util/corvane_util.h"
+#include "corvane/timer/debouncer.h"
 #include "corvane/values/number_text.h"
 #include "pages/receive/memo_bottom_sheet_model.h"
 #include "platform/clipboard.h"
@@ -479,8 +480,8 @@ void ReceiveDialogModel::initState(QObject *context)
 
 void ReceiveDialogModel::dispose()
 {
-    CorvaneClock::instance()->cancel(m_amountDebounce);
-    CorvaneClock::instance()->cancel(m_memoDebounce);
+    corvane::cancelDebounce(receive::kAmountDebounceKey, this);
+    corvane::cancelDebounce(receive::kMemoDebounceKey, this);
     if (m_selectCoinModel)
         m_selectCoinModel->disposeModel();
     if (m_topBarModel2)
@@ -640,23 +641,13 @@ void ReceiveDialogModel::openMemoForm()
 void ReceiveDialogModel::amountEdited(const QString &text)
 {
     m_amountText->setText(text);
-    CorvaneClock *clock = CorvaneClock::instance();
-    clock->cancel(m_amountDebounce);
-    m_amountDebounce = clock->singleShot(receive::kAmountDebounceMs, this, [this] {
-        m_amountDebounce = 0;
-        safeSetState();
-    });
+    corvane::debounce(receive::kAmountDebounceKey, receive::kAmountDebounceMs, this, [this] { safeSetState(); });
 }
 
 void ReceiveDialogModel::memoEdited(const QString &text)
 {
     m_memoText->setText(text.left(receive::kMemoMaxLength));
-    CorvaneClock *clock = CorvaneClock::instance();
-    clock->cancel(m_memoDebounce);
-    m_memoDebounce = clock->singleShot(receive::kMemoDebounceMs, this, [this] {
-        m_memoDebounce = 0;
-        safeSetState();
-    });
+    corvane::debounce(receive::kMemoDebounceKey, receive::kMemoDebounceMs, this, [this] { safeSetState(); });
 }
 
 void ReceiveDialogModel::toggleUnit()

@@ -14,7 +14,6 @@
 #include "corvane/components/select_coin_model.h"
 #include "corvane/model/corvane_model.h"
 #include "corvane/model/text_controller.h"
-#include "corvane/timer/corvane_clock.h"
 
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
@@ -48,9 +47,13 @@ struct ReceiveServices
 namespace receive {
 // Width from which the desktop size class starts: no "Share" there.
 constexpr double kShareHiddenFrom = 991;
-// Each text field's own refresh delay after its last change.
+// The text fields refresh their screen this long after the last change; the waits are keyed
+// application-wide by the field's controller name (the memo fields of the send and receive
+// screens share theirs).
 constexpr int kAmountDebounceMs = 50;
 constexpr int kMemoDebounceMs = 100;
+inline const QString kAmountDebounceKey = QStringLiteral("_model.amountTFTextController");
+inline const QString kMemoDebounceKey = QStringLiteral("_model.memoTFTextController");
 constexpr int kMemoMaxLength = 64;
 
 // The amount as the amount line and the request text show it: rounded to 5 decimals.
@@ -307,8 +310,6 @@ private:
     CVFocusNode *m_amountFocus;
     CVTextController *m_memoText;
     CVFocusNode *m_memoFocus;
-    CorvaneClock::TimerId m_amountDebounce = 0;
-    CorvaneClock::TimerId m_memoDebounce = 0;
     QPointer<SelectCoinModel> m_selectCoinModel;
     QPointer<TopBarModel> m_topBarModel2;
     QPointer<TopBarModel> m_topBarModel3;

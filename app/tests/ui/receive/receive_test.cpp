@@ -259,6 +259,28 @@ protected:
         settle();
     }
 
+    // The amount sheet: the amount entry, typed in coin units (or fiat after its toggle).
+    void openAmountSheet()
+    {
+        pressCircle(QStringLiteral("receiveAmountButton"));
+        ASSERT_TRUE(ui().waitFor(QStringLiteral("receiveAmountEntry")));
+        settle();
+    }
+    void closeAmountSheet()
+    {
+        ui().advance(400); // the sheet leaves
+        ASSERT_TRUE(ui().waitUntil([&] { return !ui().find(QStringLiteral("receiveAmountSheet")); }, 5000));
+        settle();
+    }
+    void amountThroughSheet(const QString &amount)
+    {
+        openAmountSheet();
+        typeInto(QStringLiteral("amountField"), amount);
+        ASSERT_TRUE(ui().actionEnabled(QStringLiteral("amountContinue")));
+        press(QStringLiteral("amountContinue"));
+        closeAmountSheet();
+    }
+
     void pickPhoneAsset(Chains id)
     {
         ASSERT_TRUE(ui().click(QStringLiteral("receiveAssetRow")));
@@ -321,6 +343,68 @@ TEST_F(ReceiveTest, PhonePageShowsTheCodeOfTheSelectedChainAndCopiesTheBareAddre
     pressCircle(QStringLiteral("receiveCopy"));
     EXPECT_EQ(clipboard.content, kEthAddress);
     EXPECT_EQ(lastToastTitle(), "Copied to clipboard");
+}
+
+TEST_F(ReceiveTest, PhoneJourneyAmountMemoCopyRemoveAndAnotherAsset)
+{
+    mountPhone();
+    amountThroughSheet(QStringLiteral("0.5"));
+    EXPECT_EQ(text("receiveAmount"), "0.5 ETH ($1,500)");
+    EXPECT_EQ(text("receiveAmountButton"), "Change amount");
+    EXPECT_EQ(qrOnScreen(), QStringLiteral("ethereum:") + kEthAddress + QStringLiteral("?amount=0.5"));
+
+    memoThroughSheet(QStringLiteral("abc"));
+    EXPECT_EQ(text("receiveMemo"), "abc");
+    const QString code = QStringLiteral("ethereum:") + kEthAddress + QStringLiteral("?amount=0.5&memo=abc");
+    EXPECT_EQ(phoneModel()->paymentCode(), code);
+    EXPECT_EQ(qrOnScreen(), code);
+    shots(QStringLiteral("phone-request"));
+
+    pressCircle(QStringLiteral("receiveCopy"));
+    EXPECT_EQ(clipboard.content, QStringLiteral("Send: 0.5 ETH\nTo my address: \n") + kEthAddress + QStringLiteral(" With this memo: abc"));
+    EXPECT_EQ(lastToastTitle(), "Copied to clipboard");
+
+    // ✕ removes the amount; the memo stays but Copy hands out the bare address.
+    press(QStringLiteral("receiveAmountRemove"));
+    EXPECT_EQ(ui().find("receiveAmount"), nullptr);
+    EXPECT_EQ(text("receiveAmountButton"), "Add amount");
+    EXPECT_EQ(qrOnScreen(), QStringLiteral("ethereum:") + kEthAddress + QStringLiteral("?memo=abc"));
+    pressCircle(QStringLiteral("receiveCopy"));
+    EXPECT_EQ(clipboard.content, kEthAddress);
+
+    // Another asset keeps the memo.
+    pickPhoneAsset(Chains::Bitcoin);
+    EXPECT_EQ(state->selectedChain()->id(), Chains::Bitcoin);
+    EXPECT_EQ(text("receiveAssetText"), "Bitcoin (BTC)");
+    EXPECT_EQ(text("receiveMemo"), "abc");
+    EXPECT_EQ(qrOnScreen(), QStringLiteral("bitcoin:") + kBtcAddress + QStringLiteral("?memo=abc"));
+
+    // "0" is kept as the amount 0, unlike the desktop dialog.
+    amountThroughSheet(QStringLiteral("0"));
+    EXPECT_EQ(phoneModel()->amount(), 0.0);
+    EXPECT_EQ(text("receiveAmount"), "0.0 BTC ($0)");
+    EXPECT_EQ(text("receiveAmountButton"), "Change amount");
+    EXPECT_EQ(qrOnScreen(), QStringLiteral("bitcoin:") + kBtcAddress + QStringLiteral("?amount=0.0&memo=abc"));
+}
+
+TEST_F(ReceiveTest, PhoneAmountSheetInFiatAtARateOfZeroKeepsContinueDisabledAndLockedShowsNoBalance)
+{
+    state->setIsUnlocked(false);
+    eth()->setFiatRate(0);
+    mountPhone();
+    openAmountSheet();
+    EXPECT_EQ(ui().find("maxShortcut"), nullptr) << "locked: no balance handed over";
+    EXPECT_EQ(ui().find("availableLine"), nullptr);
+    press(QStringLiteral("unitToggle"));
+    typeInto(QStringLiteral("amountField"), QStringLiteral("10"));
+    EXPECT_FALSE(ui().actionEnabled(QStringLiteral("amountContinue")));
+    press(QStringLiteral("amountContinue"));
+    EXPECT_NE(ui().find("receiveAmountEntry"), nullptr) << "nothing handed on";
+    // Back closes the sheet with nothing stored.
+    ASSERT_TRUE(ui().click(QStringLiteral("topBarLeft")));
+    closeAmountSheet();
+    EXPECT_FALSE(phoneModel()->amount().has_value());
+    EXPECT_EQ(qrOnScreen(), QStringLiteral("ethereum:") + kEthAddress);
 }
 
 TEST_F(ReceiveTest, PhoneMemoSheetJourneyAndAssetChangeKeepsTheMemo)
