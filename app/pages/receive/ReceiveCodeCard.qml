@@ -2,8 +2,7 @@ import QtQuick
 import Pelko
 
 // The payment-code card of both receive screens: the asset, the QR code of the payment code, the
-// address, the amount and memo lines with their remove buttons, and the row of Copy, amount, memo
-// and (below the desktop size class) Share.
+// address, the amount and memo lines with their remove buttons, and (desktop) the button row.
 Column {
     id: root
     property ReceiveRequestModel request
@@ -13,8 +12,9 @@ Column {
     property var pickAsset: function () {}
     property var editAmount: function () {}
     property var editMemo: function () {}
+    // The desktop card holds the button row; the phone page puts it under the card.
+    property bool withButtons: true
     readonly property int rev: request ? request.revision : 0
-    readonly property real windowWidth: Window.width > 0 ? Window.width : 390
     spacing: 12
 
     Item {
@@ -129,62 +129,13 @@ Column {
         remove: function () { root.request.removeMemo(); }
     }
 
-    Item { width: 1; height: 4 }
+    Item { width: 1; height: 4; visible: root.withButtons }
 
-    Row {
-        id: buttons
-        objectName: "receiveButtons"
+    ReceiveButtonRow {
+        visible: root.withButtons
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 24
-        readonly property bool showsShare: root.request ? root.request.showsShare(root.windowWidth) : true
-        WrapWithModel {
-            width: 56
-            height: copyButton.implicitHeight
-            model: root.request ? root.request.pinkBtnWTextModel1 : null
-            PinkBtnWTextWidget {
-                id: copyButton
-                objectName: "receiveCopy"
-                text: "Copy"
-                icon: 0xF0C5
-                action: function () { return root.request.copy(); }
-            }
-        }
-        WrapWithModel {
-            width: 56
-            height: amountButton.implicitHeight
-            model: root.request ? root.request.pinkBtnWTextModel2 : null
-            PinkBtnWTextWidget {
-                id: amountButton
-                objectName: "receiveAmountButton"
-                text: root.request ? (root.rev, root.request.amountButtonText) : ""
-                icon: 0xE227
-                action: function () { return root.editAmount(); }
-            }
-        }
-        WrapWithModel {
-            width: 56
-            height: memoButton.implicitHeight
-            model: root.request ? root.request.pinkBtnWTextModel3 : null
-            PinkBtnWTextWidget {
-                id: memoButton
-                objectName: "receiveMemoButton"
-                text: root.request ? (root.rev, root.request.memoButtonText) : ""
-                icon: 0xE0E1
-                action: function () { return root.editMemo(); }
-            }
-        }
-        WrapWithModel {
-            visible: buttons.showsShare
-            width: 56
-            height: shareButton.implicitHeight
-            model: root.request ? root.request.pinkBtnWTextModel4 : null
-            PinkBtnWTextWidget {
-                id: shareButton
-                objectName: "receiveShare"
-                text: "Share"
-                icon: 0xE80D
-                action: function () { return root.request.share(shareButton); }
-            }
-        }
+        request: root.request
+        editAmount: function () { return root.editAmount(); }
+        editMemo: function () { return root.editMemo(); }
     }
 }

@@ -69,10 +69,15 @@ CVPage {
                     request: page.receive
                     qrSize: 220
                     assetPicker: true
+                    withButtons: false
                     pickAsset: function () { return page.receive.openAssetPicker(); }
-                    editAmount: function () { return page.receive.openAmountSheet(); }
-                    editMemo: function () { return page.receive.openMemoSheet(); }
                 }
+            }
+            ReceiveButtonRow {
+                anchors.horizontalCenter: parent.horizontalCenter
+                request: page.receive
+                editAmount: function () { return page.receive.openAmountSheet(); }
+                editMemo: function () { return page.receive.openMemoSheet(); }
             }
         }
     }

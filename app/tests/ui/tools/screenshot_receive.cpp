@@ -15,10 +15,20 @@
 #include <QTimer>
 
 namespace {
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
 template<class M>
 M *modelOf(QQuickWindow *window, const char *objectName)
 {
-    auto *item = window->contentItem()->findChild<QQuickItem *>(QString::fromLatin1(objectName));
+    QQuickItem *item = findItem(window->contentItem(), QString::fromLatin1(objectName));
     return item ? qobject_cast<M *>(item->property("model").value<QObject *>()) : nullptr;
 }
 } // namespace
@@ -63,7 +73,7 @@ void showReceiveShot(const QString &what, QQmlEngine *engine, QQuickWindow *wind
         router->goNamed(QStringLiteral("ShareAddress"));
         if (what == QLatin1String("ShareAddress"))
             return;
-        QTimer::singleShot(300, [what, engine, window] {
+        QTimer::singleShot(500, [what, engine, window] {
             auto *page = modelOf<ShareAddressModel>(window, "shareAddressPage");
             if (!page)
                 return;
@@ -87,7 +97,7 @@ void showReceiveShot(const QString &what, QQmlEngine *engine, QQuickWindow *wind
                         {QStringLiteral("closeOnBack"), false}});
     if (what == QLatin1String("receive-dialog") || list)
         return;
-    QTimer::singleShot(300, [what, window] {
+    QTimer::singleShot(500, [what, window] {
         auto *dialog = modelOf<ReceiveDialogModel>(window, "receiveDialog");
         if (!dialog)
             return;
