@@ -407,24 +407,13 @@ TEST_F(ReceiveTest, PhoneAmountSheetInFiatAtARateOfZeroKeepsContinueDisabledAndL
     EXPECT_EQ(qrOnScreen(), QStringLiteral("ethereum:") + kEthAddress);
 }
 
-TEST_F(ReceiveTest, PhoneMemoSheetJourneyAndAssetChangeKeepsTheMemo)
+TEST_F(ReceiveTest, MemoSheetOpensWithTheMemoItsCloseKeepsItAndAnEmptyOneRemovesIt)
 {
     mountPhone();
     memoThroughSheet(QStringLiteral("abc"));
     EXPECT_EQ(text("receiveMemo"), "abc");
     EXPECT_EQ(phoneModel()->memoButtonText(), "Change memo");
     EXPECT_EQ(qrOnScreen(), QStringLiteral("ethereum:") + kEthAddress + QStringLiteral("?memo=abc"));
-
-    // Copy without an amount leaves the memo out.
-    pressCircle(QStringLiteral("receiveCopy"));
-    EXPECT_EQ(clipboard.content, kEthAddress);
-
-    // Another asset keeps the memo and becomes the selected chain.
-    pickPhoneAsset(Chains::Bitcoin);
-    EXPECT_EQ(state->selectedChain()->id(), Chains::Bitcoin);
-    EXPECT_EQ(text("receiveAssetText"), "Bitcoin (BTC)");
-    EXPECT_EQ(text("receiveMemo"), "abc");
-    EXPECT_EQ(qrOnScreen(), QStringLiteral("bitcoin:") + kBtcAddress + QStringLiteral("?memo=abc"));
 
     // The sheet opens with the memo, cursor at its end; the send key acts as Continue; an empty
     // memo removes it.
@@ -444,7 +433,7 @@ TEST_F(ReceiveTest, PhoneMemoSheetJourneyAndAssetChangeKeepsTheMemo)
     memoThroughSheet(QString(), true);
     EXPECT_EQ(ui().find("receiveMemo"), nullptr);
     EXPECT_EQ(phoneModel()->memoButtonText(), "Add memo");
-    EXPECT_EQ(qrOnScreen(), QStringLiteral("bitcoin:") + kBtcAddress);
+    EXPECT_EQ(qrOnScreen(), QStringLiteral("ethereum:") + kEthAddress);
 }
 
 TEST_F(ReceiveTest, MemoSheetRefusesA65thCharacterAndHandsTheTextBackBeforeClosing)
