@@ -20,6 +20,7 @@
 #include "pages/wallets/entry/wallet_entry.h"
 #include "platform/file_picker.h"
 #include "platform/file_saver.h"
+#include "platform/share_sheet.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -103,6 +104,9 @@ int main(int argc, char *argv[])
     // The keystore export's save dialog.
     pelko::platform::DialogFileSaver fileSaver(&engine);
     WalletScreensServices::current().fileSaver = &fileSaver;
+    // Share: this platform's own panel, whose Copy uses the application clipboard.
+    pelko::platform::PanelShareSheet shareSheet(&engine, context.services().clipboard.get());
+    pelko::platform::ShareSheet::install(&shareSheet);
     QQuickWindow *window = loadMainWindow(engine, themeStore);
     if (!window)
         return 1;

@@ -20,17 +20,6 @@ signals:
     void done(bool accepted);
 };
 
-QWindow *applicationWindow(QQmlEngine *engine)
-{
-    auto *app = qobject_cast<QQmlApplicationEngine *>(engine);
-    if (!app)
-        return nullptr;
-    for (QObject *root : app->rootObjects())
-        if (auto *window = qobject_cast<QWindow *>(root))
-            return window;
-    return nullptr;
-}
-
 // Where no native dialog is offered, Qt shows its own, built from this file when the dialog
 // opens. Qt 6.4 crashes in open() when the file cannot be loaded (a QML module it imports is
 // missing), so it is loaded here first and a failure refuses the dialog.
@@ -41,6 +30,17 @@ void requireQuickImplementation(QQmlEngine *engine)
         throw FileDialogError("The file dialog's implementation cannot be loaded: " + impl.errorString().trimmed().toStdString());
 }
 } // namespace
+
+QWindow *applicationWindow(QQmlEngine *engine)
+{
+    auto *app = qobject_cast<QQmlApplicationEngine *>(engine);
+    if (!app)
+        return nullptr;
+    for (QObject *root : app->rootObjects())
+        if (auto *window = qobject_cast<QWindow *>(root))
+            return window;
+    return nullptr;
+}
 
 FileDialogPtr createFileDialog(QQmlEngine *engine, bool save)
 {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 class QQmlEngine;
+class QWindow;
 
 namespace pelko::platform {
 
@@ -25,6 +26,10 @@ public:
 // (the first window a QQmlApplicationEngine loaded). Throws FileDialogError when there is no such
 // window or the dialog's implementation cannot be loaded.
 FileDialogPtr createFileDialog(QQmlEngine *engine, bool save);
+
+// The window of the engine's application (the first window a QQmlApplicationEngine loaded), where
+// the platform's own dialogs and panels open; null when there is none.
+QWindow *applicationWindow(QQmlEngine *engine);
 
 // Opens the dialog and waits for the user: nullopt when dismissed, else the chosen local path
 // (empty when the dialog accepted without one). Throws FileDialogError when the dialog is not shown.

@@ -80,6 +80,12 @@ Item {
         0xE887: { stroke: "M2 12a10 10 0 1 0 20 0a10 10 0 1 0-20 0z M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-0.7 0.4-1 0.9-1 1.7v0.5 M12 17v0.5", width: 2 },
         // fingerprint
         0xE90D: { stroke: "M5 10a7 7 0 0 1 14 0v2 M8 20c-0.7-1.7-1-3.8-1-8a5 5 0 0 1 10 0v3 M12 12c0 4 0.5 6.5 1.5 9 M10 12a2 2 0 0 1 4 0c0 3 0.3 5 1 7 M17 18c0.4 1 0.8 1.8 1.3 2.5", width: 1.6 },
+        // receive screens: share (three joined dots), mail outlined, money (the amount button),
+        // two opposed horizontal arrows (unit toggle)
+        0xE80D: { stroke: "M6 12a2.5 2.5 0 1 0 0.01 0z M18 5a2.5 2.5 0 1 0 0.01 0z M18 19a2.5 2.5 0 1 0 0.01 0z M8.2 10.8l7.6-4.6 M8.2 13.2l7.6 4.6", width: 2 },
+        0xE0E1: { stroke: "M3 6h18v12h-18z M3 6.5l9 6.5l9-6.5", width: 2 },
+        0xE227: { stroke: "M16.5 7.5c-0.8-1.3-2.4-2-4.5-2c-2.6 0-4.3 1.3-4.3 3.2c0 4.3 9 2.3 9 6.6c0 1.9-1.9 3.2-4.7 3.2c-2.2 0-3.9-0.8-4.7-2.2 M12 3v2.5 M12 18.5v2.5", width: 2 },
+        0xF362: { stroke: "M4 8h15 M15 4l4 4l-4 4 M20 16h-15 M9 12l-4 4l4 4", width: 2 },
         // home screens: arrow up and down, QR scanner, replay, more (vertical dots), star,
         // north-east arrow, open lock
         0xE5D8: { stroke: "M12 20V5 M5.5 11.5L12 5l6.5 6.5", width: 2.4 },

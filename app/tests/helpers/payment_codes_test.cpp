@@ -68,6 +68,30 @@ TEST(PaymentCode, WrittenCodesReadBack)
     }
 }
 
+TEST(PaymentCode, AmountTextFormsMemosAndPrefixesAreWrittenVerbatim)
+{
+    const QString A = QStringLiteral("bc1qaddress");
+    const struct
+    {
+        QString prefix;
+        std::optional<double> amount;
+        QString memo;
+        QString code;
+    } cases[] = {
+        {QStringLiteral("bitcoin"), {}, QStringLiteral("abc"), QStringLiteral("bitcoin:bc1qaddress?memo=abc")},
+        {QStringLiteral("bitcoin"), 0.5, QStringLiteral("abc"), QStringLiteral("bitcoin:bc1qaddress?amount=0.5&memo=abc")},
+        {QStringLiteral("bitcoin"), 0.00000015, {}, QStringLiteral("bitcoin:bc1qaddress?amount=1.5e-7")},
+        {QStringLiteral("bitcoin"), 0.000001, {}, QStringLiteral("bitcoin:bc1qaddress?amount=0.000001")},
+        {QStringLiteral("bitcoin"), 1e21, {}, QStringLiteral("bitcoin:bc1qaddress?amount=1e+21")},
+        {QStringLiteral("bitcoin"), 0.0, {}, QStringLiteral("bitcoin:bc1qaddress?amount=0.0")},
+        {QStringLiteral("bitcoin"), 10.0 / 3, {}, QStringLiteral("bitcoin:bc1qaddress?amount=3.3333333333333335")},
+        {QStringLiteral("bitcoin"), 2.0, QStringLiteral("a&b=c ?:"), QStringLiteral("bitcoin:bc1qaddress?amount=2.0&memo=a&b=c ?:")},
+        {QString(), {}, {}, QStringLiteral(":bc1qaddress")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(encodePaymentCode(c.prefix, A, c.amount, c.memo), c.code);
+}
+
 TEST(RequestShareString, ExactTexts)
 {
     auto account = std::make_shared<AccountStruct>();
@@ -80,6 +104,8 @@ TEST(RequestShareString, ExactTexts)
     EXPECT_EQ(getRequestShareString(1, QString(), nullptr, QStringLiteral("ETH")),
               QStringLiteral("Send: 1.0 ETH\nTo my address: \n With this memo: "));
     EXPECT_EQ(getRequestShareString(std::nullopt, std::nullopt, nullptr, QStringLiteral("ETH")), QString());
+    EXPECT_EQ(getRequestShareString(0.12346, QStringLiteral("a&b=c"), account, QStringLiteral("BTC")),
+              QStringLiteral("Send: 0.12346 BTC\nTo my address: \nA With this memo: a&b=c"));
 }
 
 TEST(MemoToDigest, Table)

@@ -8,7 +8,9 @@
 // large: a holding of $1,234,567.89),
 // coin-nowallet|locked|empty|24h|1w|1m|1y (the coin details of Bitcoin over that home),
 // history-groups|filter|locked|empty|nowallet (the history of the size's layout over a fixture history),
-// amount-entry|warning|fiat, recipient-entry|warning, contact-picker (the send entry components).
+// amount-entry|warning|fiat, recipient-entry|warning, contact-picker (the send entry components),
+// ShareAddress (the phone receive page on fixture state), receive-request|memo, share-panel,
+// receive-dialog|dialog-request|dialog-list|dialog-amount|dialog-memo (the receive screens).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
@@ -20,6 +22,7 @@
 #include "screenshot_history.h"
 #include "screenshot_send_entry.h"
 #include "screenshot_home.h"
+#include "screenshot_receive.h"
 #include "screenshot_wallet_entry.h"
 #include "pages/load/load_services.h"
 #include "pages/onboarding/setup_keystore_model.h"
@@ -204,6 +207,8 @@ int main(int argc, char *argv[])
     } else if (what == QLatin1String("gallery")) {
         setRoutePage(base, QUrl::fromLocalFile(QStringLiteral(PELKO_GALLERY_QML)));
         router->goNamed(base);
+    } else if (isReceiveShot(what)) {
+        showReceiveShot(what, &engine, window);
     } else if (isSendEntryShot(what)) {
         showSendEntryShot(what, window);
     } else if (isHistoryShot(what)) {
