@@ -7,7 +7,8 @@
 // home-nowallet|locked|unlocked|hidden|large (the home of the size's layout with fixture prices;
 // large: a holding of $1,234,567.89),
 // coin-nowallet|locked|empty|24h|1w|1m|1y (the coin details of Bitcoin over that home),
-// history-groups|filter|locked|empty|nowallet (the history of the size's layout over a fixture history).
+// history-groups|filter|locked|empty|nowallet (the history of the size's layout over a fixture history),
+// send-sheet-ready|short, send-processing, send-amount, send-recipient-warning (the send screens).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
@@ -18,6 +19,7 @@
 #include "screenshot_components.h"
 #include "screenshot_history.h"
 #include "screenshot_home.h"
+#include "screenshot_send.h"
 #include "screenshot_wallet_entry.h"
 #include "pages/load/load_services.h"
 #include "pages/onboarding/setup_keystore_model.h"
@@ -201,6 +203,8 @@ int main(int argc, char *argv[])
     } else if (what == QLatin1String("gallery")) {
         setRoutePage(base, QUrl::fromLocalFile(QStringLiteral(PELKO_GALLERY_QML)));
         router->goNamed(base);
+    } else if (isSendShot(what)) {
+        showSendShot(what, window);
     } else if (isHistoryShot(what)) {
         showHistoryShot(what, w > 767);
     } else if (isHomeShot(what)) {
