@@ -8,7 +8,8 @@
 // large: a holding of $1,234,567.89),
 // coin-nowallet|locked|empty|24h|1w|1m|1y (the coin details of Bitcoin over that home),
 // history-groups|filter|locked|empty|nowallet (the history of the size's layout over a fixture history),
-// send-sheet-ready|short, send-processing, send-amount, send-recipient-warning (the send screens).
+// send-sheet-ready|short, send-processing, send-amount, send-recipient-warning (the send screens),
+// amount-entry|warning|fiat, recipient-entry|warning, contact-picker (the send entry components).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
@@ -18,6 +19,7 @@
 #include "pages/load/load_model.h"
 #include "screenshot_components.h"
 #include "screenshot_history.h"
+#include "screenshot_send_entry.h"
 #include "screenshot_home.h"
 #include "screenshot_send.h"
 #include "screenshot_wallet_entry.h"
@@ -56,7 +58,8 @@ int usage()
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
                            "       splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery,\n"
                            "       qr, scanner, overlay, media-source, file-format,\n"
-                           "       coin-picker, coin-picker-locked, coin-picker-eur, components, keystore-dialog, message\n";
+                           "       coin-picker, coin-picker-locked, coin-picker-eur, components, keystore-dialog, message,\n"
+                           "       amount-entry, amount-warning, amount-fiat, recipient-entry, recipient-warning, contact-picker\n";
     return 2;
 }
 } // namespace
@@ -205,6 +208,8 @@ int main(int argc, char *argv[])
         router->goNamed(base);
     } else if (isSendShot(what)) {
         showSendShot(what, window);
+    } else if (isSendEntryShot(what)) {
+        showSendEntryShot(what, window);
     } else if (isHistoryShot(what)) {
         showHistoryShot(what, w > 767);
     } else if (isHomeShot(what)) {
