@@ -8,6 +8,7 @@
 #include "app_state.h"
 #include "corvane/async/async_result.h"
 #include "corvane/nav/router.h"
+#include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/util/corvane_util.h"
 #include "pages/home/home_services.h"
