@@ -173,13 +173,9 @@ void TransactionInfoModel::takeQuote(const QString &fee)
     ToastOverlayModel::instance()->showCustomToast(std::move(toast), 10);
 }
 
-QCoro::Task<> TransactionInfoModel::openingQuote(QPointer<TransactionInfoModel> self)
+QCoro::Task<std::optional<QString>> TransactionInfoModel::quote(QPointer<TransactionInfoModel> self)
 {
-    if (!self)
-        co_return;
     const TransactionInfoRequest &r = self->m_request;
-    if (!r.chain)
-        co_return;
     QString address = r.address;
     QString amount = self->amountText();
     ChainDataStruct chain = *r.chain;
@@ -193,10 +189,21 @@ QCoro::Task<> TransactionInfoModel::openingQuote(QPointer<TransactionInfoModel> 
         qWarning().noquote() << "Fee quote failed:" << e.what();
     }
     pelko::services::wipeText(phrase);
+    // A fee that is no number cannot be shown or confirmed.
+    if (fee && feeText(*fee).isEmpty())
+        fee.reset();
+    co_return fee;
+}
+
+QCoro::Task<> TransactionInfoModel::openingQuote(QPointer<TransactionInfoModel> self)
+{
+    if (!self || !self->m_request.chain)
+        co_return;
+    const std::optional<QString> fee = co_await quote(self);
     if (!self)
         co_return;
-    // Without a readable fee nothing can be confirmed: the count-down does not start.
-    if (!fee || feeText(*fee).isEmpty()) {
+    // Without a fee nothing can be confirmed: the count-down does not start.
+    if (!fee) {
         self->safeSetState();
         co_return;
     }
@@ -211,25 +218,12 @@ QCoro::Task<> TransactionInfoModel::requote(QPointer<TransactionInfoModel> self)
 {
     if (!self || self->m_isSending || self->m_confirmed || !self->m_request.chain)
         co_return;
-    const TransactionInfoRequest &r = self->m_request;
-    QString address = r.address;
-    QString amount = self->amountText();
-    ChainDataStruct chain = *r.chain;
-    QString phrase = r.mnemonic;
-    std::optional<QString> memo = r.memo;
-    std::optional<QString> fee;
-    try {
-        QString quoted = co_await SendServices::current().runGetTransactionFee(address, amount, chain, phrase, memo);
-        fee = quoted;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Fee re-quote failed:" << e.what();
-    }
-    pelko::services::wipeText(phrase);
+    const std::optional<QString> fee = co_await quote(self);
     // A quote that answers after Confirm changes nothing.
     if (!self || self->m_confirmed || self->m_isSending)
         co_return;
     // A failed re-quote keeps the fee shown; the count-down stays at its end.
-    if (!fee || feeText(*fee).isEmpty())
+    if (!fee)
         co_return;
     self->m_refreshedFee = fee;
     self->m_fee = fee;

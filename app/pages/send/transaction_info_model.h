@@ -123,6 +123,8 @@ public:
     void dispose() override;
 
 private:
+    // One quote of the payment's fee; none when it failed or is no number.
+    static QCoro::Task<std::optional<QString>> quote(QPointer<TransactionInfoModel> self);
     static QCoro::Task<> openingQuote(QPointer<TransactionInfoModel> self);
     static QCoro::Task<> requote(QPointer<TransactionInfoModel> self);
     static QCoro::Task<> send(QPointer<TransactionInfoModel> self);
