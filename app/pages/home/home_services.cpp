@@ -6,7 +6,9 @@
 #include "custom_code/actions/account_derivation.h"
 #include "custom_code/actions/get_transactions.h"
 #include "custom_code/actions/market_prices.h"
+#include "custom_code/actions/swap_to_send.h"
 #include "custom_code/actions/update_balances.h"
+#include "pages/send/app_swap_ui.h"
 #include "pages/wallets/entry/wallet_entry.h"
 #include "pages/wallets/unlock_bottom_sheet_model.h"
 #include "platform/clipboard.h"
@@ -166,7 +168,7 @@ QCoro::Task<> HomeServices::runTrySwapToSend(QString address, Chains wanted, dou
 {
     if (trySwapToSend)
         co_return co_await trySwapToSend(address, wanted, amount);
-    qInfo() << "The swap-to-send offer has no screen context in this build yet";
+    co_await pelko::services::trySwapToSend(appState(), &appSwapUi(), address, wanted, amount);
 }
 
 QCoro::Task<> HomeServices::runAddContact(QString address) const

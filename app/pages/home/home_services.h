@@ -49,7 +49,7 @@ struct HomeServices
     // Leaves the decoded payment code in the state's scannedQr (an empty record when nothing was read).
     std::function<QCoro::Task<>()> scanQr;
     std::function<QCoro::Task<bool>(QString, ChainDataStructPtr)> validateAddress;
-    // The swap-to-send offer for a scanned amount above the balance; nothing when unset.
+    // The swap-to-send offer for a scanned amount above the balance; the application's own when unset.
     std::function<QCoro::Task<>(QString address, Chains wanted, double amount)> trySwapToSend;
     // The new-contact form for a scanned address of no contact; nothing when unset.
     std::function<QCoro::Task<>(QString address)> addContact;

@@ -1,0 +1,64 @@
+#include "pages/send/send_results.h"
+
+#include "app_state.h"
+#include "corvane/custom_functions/amounts.h"
+#include "corvane/custom_functions/links.h"
+#include "corvane/custom_functions/lookups.h"
+#include "corvane/custom_functions/payment_codes.h"
+#include "corvane/theme/corvane_theme.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "corvane/util/corvane_util.h"
+#include "corvane/values/number_text.h"
+#include "pages/send/send_services.h"
+#include "platform/clipboard.h"
+
+#include <QDebug>
+
+namespace sendresults {
+
+QString successText(const CVAppState &state, const TransactionStruct &sent)
+{
+    const auto record = sent.chain() ? getSupportedChainfromId(*sent.chain(), state.supportedChains()) : nullptr;
+    const QString abbreviation = record ? record->abbreviation() : QString();
+    const QString to = sent.to().isEmpty() ? QString() : sent.to().first();
+    return QStringLiteral("Sent ") + cv::standardNumberText(roundToDecimal(sent.amount(), 5).value_or(0))
+           + QLatin1Char(' ') + abbreviation + QStringLiteral(" to ") + shortFormatAddress(to);
+}
+
+void showSuccess(CVAppState &state, const TransactionStruct &sent)
+{
+    const auto record = sent.chain() ? getSupportedChainfromId(*sent.chain(), state.supportedChains()) : nullptr;
+    const QString hash = sent.id();
+    const QString link = explorerUrl(record ? record->scannerPrefix() : QString(), hash);
+    AlertToast toast;
+    toast.title = QStringLiteral("Transaction successful!");
+    toast.description = successText(state, sent);
+    toast.color = CorvaneTheme::instance()->success();
+    toast.showSuccessIcon = true;
+    toast.showCopy = true;
+    toast.copyAction = [hash]() -> QCoro::Task<> {
+        SendServices::current().clipboardOrSystem()->setText(hash);
+        co_return;
+    };
+    // No link where the chain has no explorer address.
+    toast.showViewDetails = !link.isEmpty();
+    toast.viewDetailsAction = [link]() -> QCoro::Task<> {
+        const QString failure = corvane::launchURL(link);
+        if (!failure.isEmpty())
+            qWarning().noquote() << failure;
+        co_return;
+    };
+    ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
+}
+
+void showFailure(const QString &error)
+{
+    AlertToast toast;
+    toast.title = QStringLiteral("Failure!");
+    toast.description = error;
+    toast.color = CorvaneTheme::instance()->error();
+    toast.showErrorIcon = true;
+    ToastOverlayModel::instance()->showCustomToast(std::move(toast), 5);
+}
+
+} // namespace sendresults

@@ -1,0 +1,92 @@
+// One payment from the recipient page through the real password dialog, keystore, fee quote,
+// confirmation sheet and send services to a local Ethereum node (anvil behind the token proxy).
+
+#include "send_fixture.h"
+
+#include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/wallet_list.h"
+#include "pages/send/select_destination_model.h"
+#include "platform/deployment.h"
+
+#include "evm_test_support.h"
+
+#include <chainlib/chains/evm/evm_types.h>
+
+namespace {
+
+using chainlib::test::EvmNetwork;
+
+chainlib::evm::U256 etherOf(const chainlib::test::AnvilNode &node, const std::string &address)
+{
+    return chainlib::evm::fromQuantity(node.rpc("eth_getBalance", {address, "latest"}).get<std::string>());
+}
+
+class SendOnNodeTest : public SendTest
+{
+protected:
+    void TearDown() override
+    {
+        pelko::services::ChainGateway::configure({});
+        state->applyDeployment(pelko::Deployment{});
+        SendTest::TearDown();
+    }
+};
+
+TEST_F(SendOnNodeTest, TheRecipientReceivesTheAmountConfirmedOnTheSheet)
+{
+    EvmNetwork net(1);
+    pelko::services::ChainGateway::configure(chainlib::test::evmSettings(net.proxy.url(), net.proxy.url(), net.proxy.url()));
+    pelko::Deployment deployment;
+    deployment.set(QStringLiteral("quickNodePrivate"), QString::fromStdString(chainlib::test::testKeys().privateKeyPem));
+    state->applyDeployment(deployment);
+
+    // The real services answer: no fakes.
+    SendServices::current() = SendServices{};
+    SendServices::current().clipboard = &clipboard;
+
+    const auto eth = chain(Chains::Ethereum);
+    eth->setFactoryName(QStringLiteral("ethereum")).setConversion(1e18);
+    auto wallet = walletFixture({eth}, {10000.0});
+    wallet->setAlias(QStringLiteral("Dev"));
+    wallet->accounts().first()->setAddress(QString::fromStdString(chainlib::test::kWallet));
+    wallet->setSettings(std::make_shared<ConfigDataStruct>());
+    QCoro::waitFor(pelko::services::addWallet(state, wallet, kPassword, QString::fromStdString(chainlib::test::kPhrase)));
+    state->update([&] {
+        state->setCurrentWalletIndex(0);
+        state->setCurrentWallet(state->wallets().first());
+        state->setHasSetupWallet(true);
+        state->setIsUnlocked(true);
+        state->setSelectedChain(eth);
+    });
+
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+    auto *m = new SelectDestinationModel(ui().window());
+    m->init(nullptr);
+    m->setRouteParams({{QStringLiteral("amount"), 0.25}});
+    const QString recipient = QString::fromStdString(chainlib::test::kRecipient);
+    const auto before = etherOf(net.node, chainlib::test::kRecipient);
+    bool done = false;
+    [](SelectDestinationModel *m, QString to, bool *done) -> QCoro::Task<> {
+        co_await m->send(to, nullptr, std::nullopt);
+        *done = true;
+    }(m, recipient, &done);
+
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("confirmPasswordFieldInput")));
+    ASSERT_TRUE(ui().type(QStringLiteral("confirmPasswordFieldInput"), kPassword));
+    ui().advance(600);
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("confirmButton")); }));
+    ASSERT_TRUE(ui().click(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(ui().settleUntil([&] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }, 60000));
+    EXPECT_TRUE(ui().text(QStringLiteral("transactionFee")).endsWith(" ETH"));
+    ASSERT_TRUE(ui().click(QStringLiteral("transactionConfirm")));
+    ASSERT_TRUE(ui().settleUntil([&] { return done; }, 90000));
+
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "Home");
+    const QString hash = state->lastTransaction()->id();
+    EXPECT_TRUE(hash.startsWith("0x")) << hash.toStdString() << " " << toasts().join(" | ").toStdString();
+    EXPECT_EQ(etherOf(net.node, chainlib::test::kRecipient) - before,
+              chainlib::evm::U256(250000000000000000ULL));
+    EXPECT_TRUE(state->tempPassword().isEmpty());
+}
+
+} // namespace

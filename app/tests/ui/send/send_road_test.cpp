@@ -1,0 +1,297 @@
+// The phone send road after the recipient form: the password dialog or the unlock sheet, the
+// swap offer, the confirmation sheet and the result, through the real dialogs and sheets.
+
+#include "send_fixture.h"
+
+#include "custom_code/actions/swap_to_send.h"
+#include "custom_code/actions/wallet_list.h"
+#include "pages/send/select_destination_model.h"
+#include "pages/send/send_results.h"
+#include "pages/send/transaction_info_model.h"
+
+namespace {
+
+class SendRoadTest : public SendTest
+{
+protected:
+    // The recipient page's model over a plain page, as the route hands it `amount`.
+    SelectDestinationModel *page(Chains asset, double amount)
+    {
+        state->setSelectedChain(chain(asset));
+        if (!harness)
+            EXPECT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+        auto *m = new SelectDestinationModel(ui().window());
+        m->init(nullptr);
+        m->setRouteParams({{QStringLiteral("amount"), amount}});
+        return m;
+    }
+
+    // Runs the send action in the background, as the form's Continue does.
+    void startSend(SelectDestinationModel *m, const QString &address, ContactStructPtr contact = nullptr,
+                   std::optional<QString> memo = std::nullopt)
+    {
+        running = true;
+        [](SendRoadTest *t, SelectDestinationModel *m, QString address, ContactStructPtr contact,
+           std::optional<QString> memo) -> QCoro::Task<> {
+            co_await m->send(address, contact, memo);
+            t->running = false;
+        }(this, m, address, contact, memo);
+    }
+
+    void typePassword(const QString &password)
+    {
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("confirmPasswordFieldInput")));
+        ASSERT_TRUE(ui().type(QStringLiteral("confirmPasswordFieldInput"), password));
+        ui().advance(600);
+        ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("confirmButton")); }));
+        ASSERT_TRUE(ui().click(QStringLiteral("confirmButton")));
+    }
+
+    // The fixture wallet stored with a password record and a keystore, locked.
+    void addStoredWallet()
+    {
+        auto wallet = addWallet();
+        state->setWallets({});
+        state->setCurrentWallet(nullptr);
+        QCoro::waitFor(pelko::services::addWallet(state, wallet, kPassword, kPhrase));
+        state->update([&] {
+            state->setCurrentWalletIndex(0);
+            state->setCurrentWallet(state->wallets().first());
+            state->setHasSetupWallet(true);
+            state->setIsUnlocked(false);
+        });
+    }
+
+    void unlockThroughTheSheet()
+    {
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("unlockPasswordFieldInput")));
+        settle();
+        QQuickItem *field = ui().find(QStringLiteral("unlockPasswordFieldInput"));
+        ASSERT_NE(field, nullptr);
+        field->forceActiveFocus();
+        for (QChar c : kPassword)
+            QTest::keyClick(ui().window(), c.toLatin1());
+        ui().advance(250);
+        ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+    }
+
+    bool running = false;
+};
+
+TEST_F(SendRoadTest, UnlockedWrongThenRightPasswordSendsAndGoesHome)
+{
+    addWallet();
+    auto *m = page(Chains::Bitcoin, 0.1);
+    auto alice = std::make_shared<ContactStruct>();
+    alice->setAlias(QStringLiteral("Alice"));
+
+    // A wrong password: "Invalid Password", and no password is left behind.
+    startSend(m, kAliceBtc, alice, QString());
+    typePassword(QStringLiteral("wrong"));
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().find(QStringLiteral("okButton")) != nullptr; }));
+    EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), "Invalid Password");
+    EXPECT_TRUE(state->tempPassword().isEmpty());
+    EXPECT_EQ(passwordsTried, QStringList{"wrong"});
+    ASSERT_TRUE(ui().pointAndClick(QStringLiteral("okButton")));
+    ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+    ASSERT_TRUE(ui().settleGone(QStringLiteral("okButton")));
+    ASSERT_TRUE(ui().settleGone(QStringLiteral("confirmPasswordFieldInput")));
+    EXPECT_EQ(ui().find(QStringLiteral("transactionInfo")), nullptr);
+    EXPECT_FALSE(m->holdsPhrase());
+
+    // The right one: the sheet, with no memo for the empty field.
+    startSend(m, kAliceBtc, alice, QString());
+    typePassword(kPassword);
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("transactionConfirm")));
+    EXPECT_TRUE(state->tempPassword().isEmpty());
+    EXPECT_EQ(state->pendingRecipient(), kAliceBtc);
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().text("transactionFee") == "0.0000210000 BTC"; }));
+    EXPECT_EQ(ui().text("transactionContact"), "Alice");
+    EXPECT_EQ(feeCalls.last().memo, std::nullopt);
+    EXPECT_EQ(feeCalls.last().phrase, kPhrase);
+    ui().shots("PELKO_SEND_SHOTS", QStringLiteral("send-sheet-phone"));
+
+    ASSERT_TRUE(ui().click("transactionConfirm"));
+    ASSERT_TRUE(ui().settleUntil([&] { return CVRouter::instance()->topRouteName() == "Home" && !running; }));
+    ASSERT_EQ(sendCalls.size(), 1);
+    EXPECT_EQ(sendCalls[0].shownFee, QStringLiteral("0.0000210000"));
+    EXPECT_EQ(sendCalls[0].memo, std::nullopt);
+    EXPECT_EQ(state->lastTransaction()->id(), "0xhash/1?");
+    EXPECT_EQ(state->lastTransaction()->amount(), 0.1);
+    EXPECT_EQ(state->lastTransaction()->to(), QStringList{kAliceBtc});
+    EXPECT_EQ(state->lastTransaction()->chain(), Chains::Bitcoin);
+    EXPECT_TRUE(state->pendingRecipient().isEmpty());
+    EXPECT_TRUE(state->tempPassword().isEmpty());
+    EXPECT_EQ(CVRouter::instance()->kinds(), (QList<CVRouter::EntryKind>{CVRouter::Root, CVRouter::Page}));
+
+    const AlertToast *toast = lastToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->title, "Transaction successful!");
+    EXPECT_EQ(toast->description, QStringLiteral("Sent 0.1 BTC to bc1qali...ice"));
+    EXPECT_TRUE(toast->showCopy);
+    EXPECT_TRUE(toast->showViewDetails);
+    QCoro::waitFor(toast->copyAction());
+    EXPECT_EQ(clipboard.content, QStringLiteral("0xhash/1?"));
+    QCoro::waitFor(toast->viewDetailsAction());
+    EXPECT_EQ(opened, QStringList{"https://explorer.example/tx/0xhash%2F1%3F"});
+}
+
+TEST_F(SendRoadTest, SuccessTextRoundsTheAmountAndNoLinkWithoutAnExplorer)
+{
+    addWallet();
+    TransactionStruct sent;
+    sent.setAmount(0.1234567).setTo(QStringList{QStringLiteral("0x1234567890abcdef1234567890abcdef12345678")}).setChain(Chains::Ethereum);
+    EXPECT_EQ(sendresults::successText(*state, sent), "Sent 0.12346 ETH to 0x12345...678");
+
+    chain(Chains::Ethereum)->setScannerPrefix(QString());
+    sent.setId(QStringLiteral("0xabc"));
+    sendresults::showSuccess(*state, sent);
+    ASSERT_NE(lastToast(), nullptr);
+    EXPECT_FALSE(lastToast()->showViewDetails);
+    EXPECT_TRUE(lastToast()->showCopy);
+}
+
+TEST_F(SendRoadTest, ClosingThePasswordDialogDoesNothingAndLeavesNoPassword)
+{
+    addWallet();
+    auto *m = page(Chains::Bitcoin, 0.1);
+    startSend(m, kAliceBtc);
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("confirmPasswordFieldInput")));
+    ui().type(QStringLiteral("confirmPasswordFieldInput"), QStringLiteral("half typed"));
+    state->setTempPassword(QStringLiteral("stale"));
+    ASSERT_TRUE(ui().click(QStringLiteral("topBarLeft")));
+    ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+    EXPECT_TRUE(state->tempPassword().isEmpty());
+    EXPECT_TRUE(passwordsTried.isEmpty());
+    EXPECT_EQ(ui().find(QStringLiteral("transactionInfo")), nullptr);
+}
+
+TEST_F(SendRoadTest, AFailingSendKeepsThePage)
+{
+    addWallet();
+    auto *m = page(Chains::Bitcoin, 0.1);
+    sendError = QStringLiteral("insufficient funds");
+    startSend(m, kAliceBtc);
+    typePassword(kPassword);
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled("transactionConfirm"); }));
+    ASSERT_TRUE(ui().click("transactionConfirm"));
+    ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+    EXPECT_TRUE(ui().settleGone(QStringLiteral("transactionInfo")));
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "Contacts");
+    const AlertToast *toast = lastToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->title, "Failure!");
+    EXPECT_EQ(toast->description, QStringLiteral("insufficient funds"));
+    EXPECT_FALSE(toast->showCopy);
+    EXPECT_FALSE(toast->showViewDetails);
+    EXPECT_EQ(state->pendingRecipient(), kAliceBtc);
+    EXPECT_TRUE(m->holdsPhrase());
+    EXPECT_TRUE(state->lastTransaction()->id().isEmpty());
+
+    // A new attempt asks for the password again.
+    startSend(m, kAliceBtc);
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("confirmPasswordFieldInput")));
+    m->disposeModel();
+    EXPECT_FALSE(m->holdsPhrase());
+}
+
+class LockedRoadTest : public SendRoadTest
+{
+protected:
+    void SetUp() override
+    {
+        SendRoadTest::SetUp();
+        addStoredWallet();
+    }
+};
+
+TEST_F(LockedRoadTest, AShortBalanceAfterUnlockingOffersASwapWithItsThreeEndings)
+{
+    // Ending one: nothing to swap from, the real offer says so in its "Balance" dialog.
+    auto *m = page(Chains::Bitcoin, 0.6);
+    startSend(m, kAliceBtc);
+    unlockThroughTheSheet();
+    ASSERT_TRUE(ui().settleUntil([&] { return ui().find(QStringLiteral("okButton")) != nullptr; }));
+    EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), "Balance");
+    EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")), "Not enough balance to make this transaction.");
+    EXPECT_TRUE(state->isUnlocked());
+    EXPECT_EQ(balanceRefreshes, 1);
+    EXPECT_TRUE(m->holdsPhrase());
+    ASSERT_TRUE(ui().pointAndClick(QStringLiteral("okButton")));
+    ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+    ASSERT_TRUE(ui().settleGone(QStringLiteral("okButton")));
+    EXPECT_EQ(ui().find(QStringLiteral("transactionInfo")), nullptr);
+    EXPECT_TRUE(feeCalls.isEmpty());
+
+    // Endings two and three: a candidate offered through the application's dialogs.
+    TrySwapResponseStruct candidate;
+    candidate.setChain(Chains::Solana);
+    candidate.setProvider(SwapProviders::Maya);
+    candidate.setTokenAmount(12.0);
+    QList<std::tuple<QString, Chains, double>> offers;
+    SendServices::current().trySwapToSend = [&](QString address, Chains wanted, double amount) -> QCoro::Task<> {
+        offers.append({address, wanted, amount});
+        auto &ui = appSwapUi();
+        const auto answer = co_await ui.showConfirmDialog(QStringLiteral("Swap to send"), QStringLiteral("You don't have enough BTC"),
+                                                          QStringLiteral("Go to swap"), QStringLiteral("Cancel"));
+        if (answer == std::optional<bool>(true)) {
+            auto [route, params] = pelko::services::swapRouteFor(ui.windowWidth(), candidate, wanted, address);
+            ui.pushRoute(route, params);
+        }
+    };
+    state->update([&] { state->setIsUnlocked(false); });
+    startSend(m, kAliceBtc);
+    unlockThroughTheSheet();
+    ASSERT_TRUE(ui().settleUntil([&] { return ui().find(QStringLiteral("secondaryButton")) != nullptr; }));
+    EXPECT_EQ(ui().text(QStringLiteral("secondaryButton")), "Cancel");
+    ASSERT_TRUE(ui().pointAndClick(QStringLiteral("secondaryButton")));
+    ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+    ASSERT_TRUE(ui().settleGone(QStringLiteral("secondaryButton")));
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "Contacts");
+
+    state->update([&] { state->setIsUnlocked(false); });
+    startSend(m, kAliceBtc);
+    unlockThroughTheSheet();
+    ASSERT_TRUE(ui().settleUntil([&] { return ui().find(QStringLiteral("primaryButton")) != nullptr; }));
+    ASSERT_TRUE(ui().pointAndClick(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "Swap") << CVRouter::instance()->currentAddress().toStdString()
+                                                          << " offers " << offers.size() << " " << shownToasts.join("|").toStdString();
+    EXPECT_TRUE(CVRouter::instance()->currentAddress().contains("initialOtherAddress=" + kAliceBtc));
+    EXPECT_TRUE(CVRouter::instance()->currentAddress().contains("initialFromToken=Solana"));
+    ASSERT_EQ(offers.size(), 2);
+    EXPECT_EQ(std::get<1>(offers[1]), Chains::Bitcoin);
+    EXPECT_EQ(std::get<2>(offers[1]), 0.6);
+    EXPECT_TRUE(sendCalls.isEmpty());
+}
+
+TEST_F(LockedRoadTest, AFundedPaymentGoesStraightToTheSheetWithoutAPassword)
+{
+    auto *m = page(Chains::Bitcoin, 0.5); // the whole balance
+    startSend(m, kAliceBtc);
+    unlockThroughTheSheet();
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("transactionConfirm")));
+    EXPECT_EQ(ui().find(QStringLiteral("confirmPasswordFieldInput")), nullptr);
+    EXPECT_TRUE(passwordsTried.isEmpty());
+    ASSERT_TRUE(ui().waitUntil([&] { return feeCalls.size() == 1; }));
+    EXPECT_EQ(feeCalls[0].phrase, kPhrase);
+}
+
+TEST_F(LockedRoadTest, AFailedBalanceRefreshShowsAnErrorAndKeepsThePage)
+{
+    failBalanceRefresh = true;
+    auto *m = page(Chains::Bitcoin, 0.1);
+    startSend(m, kAliceBtc);
+    unlockThroughTheSheet();
+    ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+    const AlertToast *toast = lastToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->title, "Failure!");
+    EXPECT_EQ(toast->description, QStringLiteral("Failed to load price data"));
+    EXPECT_EQ(ui().find(QStringLiteral("transactionInfo")), nullptr);
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "Contacts");
+    // The last known balance stays.
+    EXPECT_EQ(account(state->currentWallet(), Chains::Bitcoin)->balance(), 0.5);
+}
+
+} // namespace
