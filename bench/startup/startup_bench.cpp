@@ -266,6 +266,10 @@ std::optional<Run> runOnce(Start start, std::string *error)
     QByteArray pending;
     // Reads log lines until 4 s after the moment measured from (or 60 s in all).
     while (app.state() == QProcess::Running && (!measureFrom || lastSeen < *measureFrom + 4.0)) {
+        if (!measureFrom && sinceExec.elapsed() > 60000) {
+            *error = start == Start::Fresh ? "no first page within 60 s" : "no unlocked home within 60 s";
+            break;
+        }
         if (!app.waitForReadyRead(measureFrom ? 250 : 60000)) {
             if (!measureFrom) {
                 *error = start == Start::Fresh ? "no first page within 60 s" : "no unlocked home within 60 s";

@@ -61,12 +61,22 @@ void startDriver()
     if (password.isEmpty())
         return;
     auto *timer = new QTimer(QCoreApplication::instance());
+    // The step reached, and the ticks spent waiting in it: a press on the pill that opened no
+    // sheet (the page was still settling) is made again.
     auto step = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, step, password] {
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, step, waited, password] {
         QQuickWindow *window = mainWindow();
         QQuickItem *root = window ? window->contentItem() : nullptr;
         if (!root)
             return;
+        if (findShown(root, QStringLiteral("homeTotal")) && !findShown(root, QStringLiteral("unlockSheet"))) {
+            qInfo("Bench: unlocked");
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        const int before = *step;
         switch (*step) {
         case 0:
             if (QQuickItem *pill = findShown(root, QStringLiteral("connectPill")); pill && findShown(root, QStringLiteral("homeDesktopPage"))) {
@@ -88,11 +98,14 @@ void startDriver()
             }
             break;
         default:
-            if (findShown(root, QStringLiteral("homeTotal")) && !findShown(root, QStringLiteral("unlockSheet"))) {
-                qInfo("Bench: unlocked");
-                timer->stop();
-                timer->deleteLater();
-            }
+            // The password is checked (slowly on a busy machine); the home shows its total next.
+            break;
+        }
+        *waited = *step == before ? *waited + 1 : 0;
+        if (*step == 1 && *waited > 30) {
+            qInfo("Bench: no progress at step %d; starting again", *step);
+            *step = 0;
+            *waited = 0;
         }
     });
     timer->start(100);
