@@ -21,6 +21,7 @@
 #include "custom_code/actions/account_derivation.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/wallet_list.h"
+#include "fixture_store.h"
 #include "platform/deployment.h"
 #include "platform/file_secure_store.h"
 #include "platform/preferences.h"
@@ -159,14 +160,6 @@ private:
     }
 };
 
-ChainDataStructPtr chain(const char *factory, Chains id)
-{
-    auto c = std::make_shared<ChainDataStruct>();
-    c->setFactoryName(QString::fromLatin1(factory));
-    c->setId(id);
-    return c;
-}
-
 // One wallet in the file store the application reads, and the preference that marks this start as
 // not the first after an installation (which would clear the store).
 bool seedWallet(const QString &storeFile, const QString &prefsFile, std::string *error)
@@ -176,8 +169,8 @@ bool seedWallet(const QString &storeFile, const QString &prefsFile, std::string 
         CVAppState seed;
         seed.applyDeployment(pelko::Deployment{});
         QCoro::waitFor(seed.initializePersistedState(&file));
-        seed.setSupportedChains({chain("ethereum", Chains::Ethereum), chain("solana", Chains::Solana),
-                                 chain("bitcoin", Chains::Bitcoin)});
+        seed.setSupportedChains({fixtureChain("ethereum", Chains::Ethereum), fixtureChain("solana", Chains::Solana),
+                                 fixtureChain("bitcoin", Chains::Bitcoin)});
         const auto accounts = QCoro::waitFor(pelko::services::importWalletFromMnemonic(&seed, kPhrase));
         auto wallet = std::make_shared<WalletStruct>();
         wallet->setAlias(QStringLiteral("Main")).setAccounts(accounts).setCloudSynchronized(false);
