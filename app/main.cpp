@@ -8,6 +8,7 @@
 #include "corvane/shell/main_window.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/overlay_toast_service.h"
+#include "corvane/util/corvane_util.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/cloud_sync.h"
 #include "custom_code/actions/init_chains_and_providers.h"
@@ -24,6 +25,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -111,6 +113,11 @@ int main(int argc, char *argv[])
     if (!window)
         return 1;
     load->window = window;
+    // The page the Load page most likely routes to is compiled and linked on the QML loader's
+    // thread while the splash shows, so that routing to it only has to create it.
+    QQmlComponent firstPage(&engine, cvQmlUrl(corvane::isWide(window->width()) ? QStringLiteral("pages/home/HomeDesktopWidget.qml")
+                                                                                : QStringLiteral("pages/home/HomeWidget.qml")),
+                            QQmlComponent::Asynchronous);
 
     // The shell starts once the persisted state is loaded; until then the splash shows, and a
     // store that cannot be read shows its error with a retry.

@@ -14,6 +14,7 @@ Item {
         y: -root.reach
         width: root.width + 2 * root.reach
         height: root.height + 2 * root.reach
+        renderStrategy: Canvas.Threaded
         onWidthChanged: requestPaint()
         onHeightChanged: requestPaint()
         onPaint: {

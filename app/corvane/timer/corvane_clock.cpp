@@ -39,6 +39,8 @@ CorvaneClock::TimerId CorvaneClock::singleShot(int ms, QObject *context, std::fu
     }
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % late: the 1 s splash ended 50 ms late, every start.
+    timer->setTimerType(Qt::PreciseTimer);
     QPointer<QObject> ctx(context);
     const bool hasContext = context != nullptr;
     connect(timer, &QTimer::timeout, this, [this, id, timer, ctx, hasContext, fn = std::move(fn)] {
