@@ -7,7 +7,8 @@
 // home-nowallet|locked|unlocked|hidden|large (the home of the size's layout with fixture prices;
 // large: a holding of $1,234,567.89),
 // coin-nowallet|locked|empty|24h|1w|1m|1y (the coin details of Bitcoin over that home),
-// history-groups|filter|locked|empty|nowallet (the history of the size's layout over a fixture history).
+// history-groups|filter|locked|empty|nowallet (the history of the size's layout over a fixture history),
+// amount-entry|warning|fiat, recipient-entry|warning, contact-picker (the send entry components).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
@@ -17,6 +18,7 @@
 #include "pages/load/load_model.h"
 #include "screenshot_components.h"
 #include "screenshot_history.h"
+#include "screenshot_send_entry.h"
 #include "screenshot_home.h"
 #include "screenshot_wallet_entry.h"
 #include "pages/load/load_services.h"
@@ -54,7 +56,8 @@ int usage()
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
                            "       splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery,\n"
                            "       qr, scanner, overlay, media-source, file-format,\n"
-                           "       coin-picker, coin-picker-locked, coin-picker-eur, components, keystore-dialog, message\n";
+                           "       coin-picker, coin-picker-locked, coin-picker-eur, components, keystore-dialog, message,\n"
+                           "       amount-entry, amount-warning, amount-fiat, recipient-entry, recipient-warning, contact-picker\n";
     return 2;
 }
 } // namespace
@@ -201,6 +204,8 @@ int main(int argc, char *argv[])
     } else if (what == QLatin1String("gallery")) {
         setRoutePage(base, QUrl::fromLocalFile(QStringLiteral(PELKO_GALLERY_QML)));
         router->goNamed(base);
+    } else if (isSendEntryShot(what)) {
+        showSendEntryShot(what, window);
     } else if (isHistoryShot(what)) {
         showHistoryShot(what, w > 767);
     } else if (isHomeShot(what)) {
