@@ -64,6 +64,7 @@ void SendDialogModel::initState(QObject *context)
     m_topBar = createModel<TopBarModel>(context, this);
     m_userCircle = createModel<UserCircleModel>(context, this);
     m_confirmPassword = createModel<ConfirmPasswordModel>(context, this);
+    m_selectContact = createModel<SelectContactModel>(context, this);
     connect(appState(), &CVAppState::changed, this, &CorvaneModel::refresh);
     emit changed();
 }
@@ -78,6 +79,8 @@ void SendDialogModel::dispose()
     appState()->clearTempPassword();
     if (m_confirmPassword)
         m_confirmPassword->disposeModel();
+    if (m_selectContact)
+        m_selectContact->disposeModel();
 }
 
 void SendDialogModel::wipeSecrets()
@@ -237,23 +240,17 @@ bool SendDialogModel::showContactsButton() const
     return false;
 }
 
-QVariantList SendDialogModel::pickableContacts() const
+QList<ContactStructPtr> SendDialogModel::pickableContacts() const
 {
-    QVariantList list;
+    QList<ContactStructPtr> list;
     if (!m_chain || !m_chain->id())
         return list;
-    for (const ContactStructPtr &c : liveContacts()) {
-        QStringList addresses;
+    for (const ContactStructPtr &c : liveContacts())
         for (const auto &a : c->addresses())
-            if (a && !a->deleted() && a->chain() == m_chain->id())
-                addresses.append(a->address());
-        if (addresses.isEmpty())
-            continue;
-        list.append(QVariantMap{{QStringLiteral("internalId"), c->internalId()},
-                                {QStringLiteral("alias"), c->alias()},
-                                {QStringLiteral("photoUrl"), c->photoUrl()},
-                                {QStringLiteral("addresses"), addresses}});
-    }
+            if (a && !a->deleted() && a->chain() == m_chain->id()) {
+                list.append(c);
+                break;
+            }
     return list;
 }
 
@@ -556,15 +553,11 @@ void SendDialogModel::closeContacts()
     refresh();
 }
 
-QCoro::QmlTask SendDialogModel::contactPicked(const QString &contactId, const QString &address)
+QCoro::QmlTask SendDialogModel::contactPicked(const QVariant &contact, const QString &address)
 {
-    ContactStructPtr picked;
-    for (const ContactStructPtr &c : liveContacts())
-        if (c->internalId() == contactId)
-            picked = c;
     m_step = Form;
     setAddressText(address);
-    m_contact = picked;
+    m_contact = cvhandle::contact(contact);
     refresh();
     return checkAddress(QPointer<SendDialogModel>(this));
 }

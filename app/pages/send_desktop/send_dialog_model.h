@@ -10,6 +10,7 @@
 #include "corvane/model/text_controller.h"
 #include "corvane/timer/corvane_clock.h"
 #include "custom_code/actions/swap_service.h"
+#include "pages/send_entry/select_contact_model.h"
 #include "pages/wallets/confirm_password_model.h"
 
 #include <QCoro/QCoroQmlTask>
@@ -48,7 +49,8 @@ class SendDialogModel : public CorvaneModel
     Q_PROPERTY(QString continueCaption READ continueCaption NOTIFY changed)
     Q_PROPERTY(double sendAmount READ sendAmount NOTIFY changed)
     Q_PROPERTY(QString memoText READ memoText NOTIFY changed)
-    Q_PROPERTY(QVariantList pickableContacts READ pickableContacts NOTIFY changed)
+    Q_PROPERTY(QVariant pickableContacts READ pickableContactsHandle NOTIFY changed)
+    Q_PROPERTY(SelectContactModel *selectContactModel READ selectContactModel NOTIFY changed)
     Q_PROPERTY(TopBarModel *topBarModel READ topBarModel NOTIFY changed)
     Q_PROPERTY(UserCircleModel *userCircleModel READ userCircleModel NOTIFY changed)
     Q_PROPERTY(ConfirmPasswordModel *confirmPasswordModel READ confirmPasswordModel NOTIFY changed)
@@ -104,12 +106,15 @@ public:
     // Whether the address field holds text that a check for the current asset found valid;
     // none while that text has not been checked.
     std::optional<bool> validAddress() const;
-    QVariantList pickableContacts() const;
+    // The contacts the picker offers: not deleted, with a live address on the asset.
+    QList<ContactStructPtr> pickableContacts() const;
+    QVariant pickableContactsHandle() const { return QVariant::fromValue(pickableContacts()); }
     const QString &mnemonic() const { return m_mnemonic; }
 
     TopBarModel *topBarModel() const { return m_topBar; }
     UserCircleModel *userCircleModel() const { return m_userCircle; }
     ConfirmPasswordModel *confirmPasswordModel() const { return m_confirmPassword; }
+    SelectContactModel *selectContactModel() const { return m_selectContact; }
     CVTextController *amountTFTextController() const { return m_amount; }
     CVFocusNode *amountTFFocusNode() const { return m_amountFocus; }
     CVTextController *addressTFTextController() const { return m_address; }
@@ -135,7 +140,7 @@ public:
     Q_INVOKABLE void openContacts();
     Q_INVOKABLE void closeContacts();
     // A contact's address taken from the picker: checked like a typed one.
-    Q_INVOKABLE QCoro::QmlTask contactPicked(const QString &contactId, const QString &address);
+    Q_INVOKABLE QCoro::QmlTask contactPicked(const QVariant &contact, const QString &address);
     Q_INVOKABLE QCoro::QmlTask continueAction();
     Q_INVOKABLE void stepBackToForm();
     // The password step's confirm: the typed password is in the state's temporary password.
@@ -191,6 +196,7 @@ private:
     TopBarModel *m_topBar = nullptr;
     UserCircleModel *m_userCircle = nullptr;
     ConfirmPasswordModel *m_confirmPassword = nullptr;
+    SelectContactModel *m_selectContact = nullptr;
     CVTextController *m_amount;
     CVFocusNode *m_amountFocus;
     CVTextController *m_address;

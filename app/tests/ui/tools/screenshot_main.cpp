@@ -8,7 +8,8 @@
 // large: a holding of $1,234,567.89),
 // coin-nowallet|locked|empty|24h|1w|1m|1y (the coin details of Bitcoin over that home),
 // history-groups|filter|locked|empty|nowallet (the history of the size's layout over a fixture history),
-// amount-entry|warning|fiat, recipient-entry|warning, contact-picker (the send entry components).
+// amount-entry|warning|fiat, recipient-entry|warning, contact-picker (the send entry components),
+// send-list|form|contacts|password|confirm|scanner (the desktop send dialog's steps and the scanner).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
@@ -20,6 +21,7 @@
 #include "screenshot_history.h"
 #include "screenshot_send_entry.h"
 #include "screenshot_home.h"
+#include "screenshot_send_desktop.h"
 #include "screenshot_wallet_entry.h"
 #include "pages/load/load_services.h"
 #include "pages/onboarding/setup_keystore_model.h"
@@ -208,6 +210,8 @@ int main(int argc, char *argv[])
         showSendEntryShot(what, window);
     } else if (isHistoryShot(what)) {
         showHistoryShot(what, w > 767);
+    } else if (isSendDesktopShot(what)) {
+        showSendDesktopShot(what, window);
     } else if (isHomeShot(what)) {
         showHomeShot(what, w > 767);
     } else if (isWalletEntryShot(what)) {
