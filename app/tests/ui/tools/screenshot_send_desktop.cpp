@@ -60,7 +60,7 @@ void showSendDesktopShot(const QString &what, QQuickWindow *window)
     auto second = std::make_shared<ContactAddressStruct>();
     second->setChain(Chains::Ethereum).setAddress(QStringLiteral("0xfB6916095ca1df60bB79Ce92cE3Ea74c37c5d359"));
     bob->setInternalId(QStringLiteral("bob")).setAlias(QStringLiteral("Bob")).setAddresses(QList<ContactAddressStructPtr>{first, second});
-    state->currentWallet()->setContacts({bob});
+    state->currentWallet()->setContacts(QList<ContactStructPtr>{bob});
     state->currentWallet()->accounts()[0]->setBalance(1.25);
 
     auto &services = SendDesktopServices::current();
