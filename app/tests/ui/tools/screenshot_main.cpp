@@ -8,6 +8,7 @@
 // large: a holding of $1,234,567.89),
 // coin-nowallet|locked|empty|24h|1w|1m|1y (the coin details of Bitcoin over that home),
 // history-groups|filter|locked|empty|nowallet (the history of the size's layout over a fixture history),
+// send-sheet-ready|short, send-processing, send-amount, send-recipient-warning (the send screens),
 // amount-entry|warning|fiat, recipient-entry|warning, contact-picker (the send entry components),
 // send-list|form|contacts|password|confirm|scanner (the desktop send dialog's steps and the scanner).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
@@ -22,6 +23,7 @@
 #include "screenshot_send_entry.h"
 #include "screenshot_home.h"
 #include "screenshot_send_desktop.h"
+#include "screenshot_send.h"
 #include "screenshot_wallet_entry.h"
 #include "pages/load/load_services.h"
 #include "pages/onboarding/setup_keystore_model.h"
@@ -206,6 +208,8 @@ int main(int argc, char *argv[])
     } else if (what == QLatin1String("gallery")) {
         setRoutePage(base, QUrl::fromLocalFile(QStringLiteral(PELKO_GALLERY_QML)));
         router->goNamed(base);
+    } else if (isSendShot(what)) {
+        showSendShot(what, window);
     } else if (isSendEntryShot(what)) {
         showSendEntryShot(what, window);
     } else if (isHistoryShot(what)) {

@@ -1,0 +1,68 @@
+#include "pages/send/send_services.h"
+
+#include "app_state.h"
+#include "custom_code/actions/send_transaction.h"
+#include "custom_code/actions/swap_to_send.h"
+#include "custom_code/actions/update_balances.h"
+#include "custom_code/actions/wallet_keystore.h"
+#include "pages/send/app_swap_ui.h"
+#include "platform/clipboard.h"
+
+SendServices &SendServices::current()
+{
+    static SendServices services;
+    return services;
+}
+
+CVAppState *SendServices::appState() const
+{
+    return state ? state : CVAppState::instance();
+}
+
+pelko::platform::Clipboard *SendServices::clipboardOrSystem() const
+{
+    static pelko::platform::SystemClipboard system;
+    return clipboard ? clipboard : &system;
+}
+
+QCoro::Task<QString> SendServices::runGetTransactionFee(QString recipient, QString amount, ChainDataStruct chain,
+                                                        QString phrase, std::optional<QString> memo) const
+{
+    if (getTransactionFee)
+        return getTransactionFee(std::move(recipient), std::move(amount), std::move(chain), std::move(phrase),
+                                 std::move(memo));
+    return pelko::services::getTransactionFee(appState(), std::move(recipient), std::move(amount), std::move(chain),
+                                              std::move(phrase), std::move(memo));
+}
+
+QCoro::Task<SendResultStruct> SendServices::runMakeTransaction(QString amount, ChainDataStruct chain, QString recipient,
+                                                               QString phrase, std::optional<QString> memo,
+                                                               std::optional<QString> shownFee) const
+{
+    if (makeTransaction)
+        return makeTransaction(std::move(amount), std::move(chain), std::move(recipient), std::move(phrase),
+                               std::move(memo), std::move(shownFee));
+    return pelko::services::makeTransaction(appState(), std::move(amount), std::move(chain), std::move(recipient),
+                                            std::move(phrase), std::move(memo), std::move(shownFee));
+}
+
+QCoro::Task<std::optional<QString>> SendServices::runGetMnemonicFromKeystore(QString password) const
+{
+    if (getMnemonicFromKeystore)
+        return getMnemonicFromKeystore(std::move(password));
+    return pelko::services::getMnemonicFromKeystore(appState(), std::move(password));
+}
+
+QCoro::Task<> SendServices::runUpdateAllBalances() const
+{
+    if (updateAllBalances)
+        return updateAllBalances();
+    return pelko::services::updateAllBalances(appState());
+}
+
+QCoro::Task<> SendServices::runTrySwapToSend(QString address, Chains wanted, double amount) const
+{
+    if (trySwapToSend)
+        return trySwapToSend(std::move(address), wanted, amount);
+    return pelko::services::trySwapToSend(appState(), &appSwapUi(), std::move(address), wanted, amount);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// What the send screens use beyond the application state: the fee quote and the send, the
+// keystore decryption, the balance refresh and the swap-to-send offer. Each is a hook so that
+// tests run the screens with fakes; unset hooks reach the application's own services.
+
+#include "backend/schema/enums/enums.h"
+#include "backend/schema/structs/chain_data_struct.h"
+#include "backend/schema/structs/send_result_struct.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class CVAppState;
+namespace pelko::platform {
+class Clipboard;
+}
+
+struct SendServices
+{
+    // The state the screens work on; CVAppState::instance() when unset.
+    CVAppState *state = nullptr;
+    // The system clipboard when unset.
+    pelko::platform::Clipboard *clipboard = nullptr;
+
+    std::function<QCoro::Task<QString>(QString recipient, QString amount, ChainDataStruct chain, QString phrase,
+                                       std::optional<QString> memo)>
+        getTransactionFee;
+    std::function<QCoro::Task<SendResultStruct>(QString amount, ChainDataStruct chain, QString recipient, QString phrase,
+                                                std::optional<QString> memo, std::optional<QString> shownFee)>
+        makeTransaction;
+    // The current wallet's phrase for the password, none when it does not open the keystore.
+    std::function<QCoro::Task<std::optional<QString>>(QString password)> getMnemonicFromKeystore;
+    // Prices, and while unlocked every balance. May throw.
+    std::function<QCoro::Task<>()> updateAllBalances;
+    // The swap offer for a payment the wallet cannot fund.
+    std::function<QCoro::Task<>(QString address, Chains wanted, double amount)> trySwapToSend;
+
+    static SendServices &current();
+    CVAppState *appState() const;
+    pelko::platform::Clipboard *clipboardOrSystem() const;
+
+    QCoro::Task<QString> runGetTransactionFee(QString recipient, QString amount, ChainDataStruct chain, QString phrase,
+                                              std::optional<QString> memo) const;
+    QCoro::Task<SendResultStruct> runMakeTransaction(QString amount, ChainDataStruct chain, QString recipient,
+                                                     QString phrase, std::optional<QString> memo,
+                                                     std::optional<QString> shownFee) const;
+    QCoro::Task<std::optional<QString>> runGetMnemonicFromKeystore(QString password) const;
+    QCoro::Task<> runUpdateAllBalances() const;
+    QCoro::Task<> runTrySwapToSend(QString address, Chains wanted, double amount) const;
+};

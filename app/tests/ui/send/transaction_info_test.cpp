@@ -1,0 +1,248 @@
+// The confirmation sheet through the real application: texts, the fee quote and its renewal,
+// the balance check of amount and fee, Confirm and its outcomes.
+
+#include "send_fixture.h"
+
+#include "pages/send/transaction_info_model.h"
+
+namespace {
+
+class TransactionInfoTest : public SendTest
+{
+protected:
+    struct Outcome
+    {
+        QStringList successes, errors;
+        int backs = 0;
+    };
+
+    // Opens the sheet over a plain page for `amount` of `asset` to `address`.
+    void open(Chains asset, double amount, std::optional<ContactStruct> contact = std::nullopt,
+              QString address = kAliceBtc, std::optional<QString> memo = std::nullopt)
+    {
+        if (!harness)
+            ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+        TransactionInfoRequest r;
+        r.onBack = [this]() -> QCoro::Task<> { ++outcome.backs; co_return; };
+        r.account = account(state->currentWallet(), asset);
+        r.address = address;
+        r.contact = std::move(contact);
+        r.chain = chain(asset);
+        r.amount = amount;
+        r.onSuccess = [this](QString hash) -> QCoro::Task<> { outcome.successes << hash; co_return; };
+        r.onError = [this](QString error) -> QCoro::Task<> { outcome.errors << error; co_return; };
+        r.mnemonic = kPhrase;
+        r.memo = std::move(memo);
+        TransactionInfoModel::showSheet(std::move(r));
+        ASSERT_TRUE(ui().waitFor(QStringLiteral("transactionConfirm")));
+    }
+
+    TransactionInfoModel *model()
+    {
+        QQuickItem *view = ui().find(QStringLiteral("transactionInfo"));
+        return view ? qobject_cast<TransactionInfoModel *>(view->property("model").value<QObject *>()) : nullptr;
+    }
+
+    bool waitQuoted(int n) { return ui().waitUntil([&] { return feeCalls.size() >= n && model() && model()->hasFee(); }); }
+
+    Outcome outcome;
+};
+
+TEST_F(TransactionInfoTest, ShowsThePaymentQuotesTheFeeEvery25SecondsAndSendsTheFeeShown)
+{
+    addWallet();
+    corvane::async::AsyncResult<QString> first;
+    pendingFees.push_back(first);
+    ContactStruct alice;
+    alice.setAlias(QStringLiteral("Alice"));
+    open(Chains::Bitcoin, 0.1, alice, kAliceBtc, QStringLiteral("for lunch"));
+
+    // Quoting: no fee, the count-down still at 25, Confirm disabled.
+    EXPECT_EQ(ui().text("transactionAsset"), "Bitcoin (BTC)");
+    EXPECT_EQ(ui().text("transactionFrom"), "(bc1qown...own)");
+    EXPECT_EQ(ui().text("transactionContact"), "Alice");
+    EXPECT_EQ(ui().text("transactionAddress"), "bc1qali...ice");
+    EXPECT_EQ(ui().text("transactionTotal"), "0.1 BTC");
+    EXPECT_EQ(ui().text("transactionTotalFiat"), "≈$6425.0 USD");
+    EXPECT_EQ(ui().find("transactionFee"), nullptr);
+    EXPECT_FALSE(ui().actionEnabled("transactionConfirm"));
+    ui().advance(5000);
+    EXPECT_EQ(ui().text("transactionCountdown"), "25");
+
+    ASSERT_EQ(feeCalls.size(), 1);
+    EXPECT_EQ(feeCalls[0].recipient, kAliceBtc);
+    EXPECT_EQ(feeCalls[0].amount, "0.1");
+    EXPECT_EQ(feeCalls[0].phrase, kPhrase);
+    EXPECT_EQ(feeCalls[0].memo, QStringLiteral("for lunch"));
+    first.setValue(QStringLiteral("0.00021"));
+    ASSERT_TRUE(waitQuoted(1));
+    EXPECT_EQ(ui().text("transactionFee"), "0.0002100000 BTC");
+    EXPECT_EQ(ui().text("transactionPlusFee"), "+ Fee (0.0002100000 BTC)");
+    EXPECT_EQ(ui().text("transactionFeeFiat"), "≈$13.49 USD");
+    EXPECT_TRUE(ui().actionEnabled("transactionConfirm"));
+    EXPECT_TRUE(toasts().isEmpty());
+
+    // The count-down runs, and at its end the same payment is quoted again.
+    ui().advance(10000);
+    EXPECT_EQ(ui().text("transactionCountdown"), "15");
+    fees = {QStringLiteral("0.00025")};
+    ASSERT_TRUE(ui().settleUntil([&] { return feeCalls.size() == 2 && ui().text("transactionFee") == "0.0002500000 BTC"; }));
+    EXPECT_EQ(feeCalls[1].amount, "0.1");
+    EXPECT_EQ(feeCalls[1].memo, QStringLiteral("for lunch"));
+    EXPECT_EQ(model()->refreshedFee(), QStringLiteral("0.00025"));
+    EXPECT_EQ(model()->initialFee(), QStringLiteral("0.00021"));
+
+    // Confirm while a re-quote is under way: the late answer changes nothing and no quote follows.
+    corvane::async::AsyncResult<QString> late;
+    pendingFees.push_back(late);
+    ASSERT_TRUE(ui().settleUntil([&] { return feeCalls.size() == 3; }));
+    state->setTempPassword(QStringLiteral("typed"));
+    ASSERT_TRUE(ui().click("transactionConfirm"));
+    ASSERT_TRUE(ui().waitUntil([&] { return outcome.successes.size() == 1; }));
+    late.setValue(QStringLiteral("0.9"));
+    ui().advance(60000);
+    settle();
+    EXPECT_EQ(feeCalls.size(), 3);
+    EXPECT_EQ(ui().text("transactionFee"), "0.0002500000 BTC");
+    ASSERT_EQ(sendCalls.size(), 1);
+    EXPECT_EQ(sendCalls[0].amount, "0.1");
+    EXPECT_EQ(sendCalls[0].recipient, kAliceBtc);
+    EXPECT_EQ(sendCalls[0].phrase, kPhrase);
+    EXPECT_EQ(sendCalls[0].memo, QStringLiteral("for lunch"));
+    EXPECT_EQ(sendCalls[0].shownFee, QStringLiteral("0.0002500000"));
+    EXPECT_EQ(outcome.successes, QStringList{"0xhash/1?"});
+    EXPECT_TRUE(state->tempPassword().isEmpty());
+    // It never closes itself.
+    EXPECT_NE(ui().find("transactionInfo"), nullptr);
+}
+
+TEST_F(TransactionInfoTest, FeeTexts)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {"0.00021", "0.0002100000"},  {"0.000021", "0.0000210000"}, {"0.123456789", "0.1234567900"},
+        {"0.000000005", "0.0000000100"}, {"1e-9", "0.0000000000"},   {"5", "5.0000000000"},
+        {"", ""},                      {".", ""},                    {"abc", ""},
+        {"inf", ""},
+    };
+    for (const auto &[fee, shown] : cases)
+        EXPECT_EQ(TransactionInfoModel::feeText(fee), shown) << fee.toStdString();
+}
+
+TEST_F(TransactionInfoTest, AmountAndFeeAreCheckedAgainstTheirOwnTokens)
+{
+    auto wallet = addWallet();
+    struct Case
+    {
+        Chains asset;
+        double balance, feeTokenBalance, amount;
+        QString fee;
+        bool isShort;
+    };
+    const std::vector<Case> cases{
+        {Chains::Bitcoin, 0.3, 0, 0.1, "0.2", false},     // exactly amount plus fee
+        {Chains::Bitcoin, 0.3, 0, 0.1, "0.2000001", true},
+        {Chains::Bitcoin, 0, 0, 0.1, "0", true},
+        {Chains::USDC, 50, 0.001, 50, "0.0005", false},  // USDC for the amount, ETH for the fee
+        {Chains::USDC, 50, 0.0001, 50, "0.0005", true},  // too little ETH
+        {Chains::USDC, 49, 5, 50, "0.0005", true},       // too little USDC
+        {Chains::USDC, 50.0005, 0, 50, "0.0005", true},  // the fee is not paid in USDC
+        {Chains::Bitcoin, 0.3, 0, 0.1, "not a number", false},
+    };
+    for (const Case &c : cases) {
+        account(wallet, c.asset)->setBalance(c.balance);
+        account(wallet, Chains::ArbitrumEth)->setBalance(c.feeTokenBalance);
+        EXPECT_EQ(TransactionInfoModel::isShort(*state, *account(wallet, c.asset), *chain(c.asset), c.amount, c.fee),
+                  c.isShort)
+            << enumName(c.asset).toStdString() << " " << c.fee.toStdString();
+    }
+}
+
+TEST_F(TransactionInfoTest, UsdcOnArbitrumWithEnoughUsdcAndTooLittleEthWarnsAfterEveryQuote)
+{
+    auto wallet = addWallet();
+    account(wallet, Chains::USDC)->setBalance(100);
+    account(wallet, Chains::ArbitrumEth)->setBalance(0.00001);
+    fees = {QStringLiteral("0.00004")};
+    open(Chains::USDC, 25, ContactStruct{});
+
+    ASSERT_TRUE(waitQuoted(1));
+    // The fee is the fee token's: its symbol and its price.
+    EXPECT_EQ(ui().text("transactionFee"), "0.0000400000 ETH");
+    EXPECT_EQ(ui().text("transactionFeeFiat"), "≈$0.12 USD");
+    EXPECT_EQ(ui().text("transactionTotal"), "25.0 USDC");
+    EXPECT_EQ(ui().text("transactionContact"), "-");
+    EXPECT_FALSE(ui().actionEnabled("transactionConfirm"));
+    ASSERT_EQ(toasts().size(), 1);
+    EXPECT_EQ(toasts()[0], TransactionInfoModel::kShortTitle + QStringLiteral(": ") + TransactionInfoModel::kShortText);
+    EXPECT_TRUE(lastToast()->showErrorIcon);
+
+    // Still short at the next quote: warned again; funded by the one after it: Confirm enabled.
+    ASSERT_TRUE(ui().settleUntil([&] { return feeCalls.size() == 2 && shownToasts.size() == 2; }));
+    EXPECT_FALSE(ui().actionEnabled("transactionConfirm"));
+    account(wallet, Chains::ArbitrumEth)->setBalance(0.001);
+    ASSERT_TRUE(ui().settleUntil([&] { return feeCalls.size() == 3; }));
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled("transactionConfirm"); }));
+    EXPECT_EQ(shownToasts, QStringList(2, TransactionInfoModel::kShortTitle));
+}
+
+TEST_F(TransactionInfoTest, EuroWalletShowsItsCurrencyAndAnUnknownRecipient)
+{
+    addWallet(Fiats::EUR);
+    open(Chains::Bitcoin, 2);
+    ASSERT_TRUE(waitQuoted(1));
+    EXPECT_EQ(ui().text("transactionContact"), "Unknown user");
+    EXPECT_EQ(ui().text("transactionTotal"), "2.0 BTC");
+    EXPECT_EQ(ui().text("transactionTotalFiat"), "≈€128500.0 EUR");
+    EXPECT_EQ(ui().text("transactionFeeFiat"), "≈€1.35 EUR");
+    ui().shots("PELKO_SEND_SHOTS", QStringLiteral("send-sheet-ready"));
+}
+
+TEST_F(TransactionInfoTest, FailuresReachTheOpenerAndLeaveConfirmUsable)
+{
+    addWallet();
+    open(Chains::Bitcoin, 0.1);
+    ASSERT_TRUE(waitQuoted(1));
+
+    // An error in the result.
+    sendError = QStringLiteral("insufficient funds for gas");
+    state->setTempPassword(QStringLiteral("typed"));
+    ASSERT_TRUE(ui().click("transactionConfirm"));
+    ASSERT_TRUE(ui().waitUntil([&] { return outcome.errors.size() == 1; }));
+    EXPECT_EQ(outcome.errors[0], "insufficient funds for gas");
+    EXPECT_TRUE(state->tempPassword().isEmpty());
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled("transactionConfirm"); }));
+    EXPECT_FALSE(model()->isSending());
+
+    // A failure to prepare the chain is thrown: it reaches the opener the same way.
+    sendError.clear();
+    throwSend = true;
+    state->setTempPassword(QStringLiteral("typed"));
+    ASSERT_TRUE(ui().click("transactionConfirm"));
+    ASSERT_TRUE(ui().waitUntil([&] { return outcome.errors.size() == 2; }));
+    EXPECT_EQ(outcome.errors[1], "Invalid mnemonic");
+    EXPECT_TRUE(state->tempPassword().isEmpty());
+    EXPECT_FALSE(model()->isSending());
+    EXPECT_TRUE(outcome.successes.isEmpty());
+    EXPECT_EQ(sendCalls.size(), 2);
+
+    // The back arrow goes to the opener.
+    ASSERT_TRUE(ui().click("topBarLeft"));
+    ASSERT_TRUE(ui().waitUntil([&] { return outcome.backs == 1; }));
+}
+
+TEST_F(TransactionInfoTest, AFailedOpeningQuoteLeavesNothingToConfirm)
+{
+    addWallet();
+    failFee = true;
+    open(Chains::Bitcoin, 0.1);
+    ASSERT_TRUE(ui().waitUntil([&] { return feeCalls.size() == 1; }));
+    settle();
+    ui().advance(30000);
+    settle();
+    EXPECT_EQ(feeCalls.size(), 1);
+    EXPECT_EQ(ui().text("transactionCountdown"), "25");
+    EXPECT_FALSE(ui().actionEnabled("transactionConfirm"));
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+} // namespace
