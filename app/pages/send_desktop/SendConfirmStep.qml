@@ -1,20 +1,16 @@
 import QtQuick
 import Pelko
 
-// The confirmation step of the send dialog.
-Item {
+// The confirmation step of the send dialog: the shared confirmation, whose model the dialog
+// prepares for each entry into the step.
+WrapWithModel {
     id: root
     property SendDialogModel dialog
-    implicitHeight: 400
-    WrapWithModel {
+    implicitHeight: info.implicitHeight
+    model: dialog ? dialog.transactionInfoModel : null
+    TransactionInfoWidget {
+        id: info
+        objectName: "sendConfirmation"
         width: root.width
-        model: root.dialog ? root.dialog.topBarModel : null
-        TopBarWidget {
-            objectName: "sendConfirmHeader"
-            width: root.width
-            title: "Confirm"
-            leftIcon: 0xF053
-            leftAction: function () { root.dialog.stepBackToForm(); }
-        }
     }
 }

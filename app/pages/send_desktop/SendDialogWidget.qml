@@ -42,6 +42,7 @@ CorvaneView {
         implicitHeight: root.step === 0 ? Math.min(640, root.maxHeight)
                         : root.step === 1 ? form.contentHeight
                         : root.step === 3 ? (password.item ? password.item.implicitHeight : 300)
+                        : root.step === 4 ? (confirm.item ? confirm.item.implicitHeight : 400)
                         : Math.min(640, root.maxHeight)
 
         Loader {
@@ -97,6 +98,7 @@ CorvaneView {
         }
 
         Loader {
+            id: confirm
             anchors.fill: parent
             active: root.step === 4 && root.dialog !== null
             sourceComponent: SendConfirmStep { dialog: root.dialog }

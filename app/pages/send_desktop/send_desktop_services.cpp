@@ -2,9 +2,8 @@
 
 #include "app_state.h"
 #include "custom_code/actions/account_derivation.h"
-#include "custom_code/actions/update_balances.h"
-#include "custom_code/actions/wallet_keystore.h"
 #include "pages/home/home_services.h"
+#include "pages/send/send_services.h"
 #include "pages/wallets/unlock_bottom_sheet_model.h"
 #include "platform/clipboard.h"
 
@@ -36,14 +35,14 @@ QCoro::Task<std::optional<QString>> SendDesktopServices::runGetMnemonicFromKeyst
 {
     if (getMnemonicFromKeystore)
         co_return co_await getMnemonicFromKeystore(password);
-    co_return co_await pelko::services::getMnemonicFromKeystore(appState(), password);
+    co_return co_await SendServices::current().runGetMnemonicFromKeystore(password);
 }
 
 QCoro::Task<> SendDesktopServices::runUpdateAllBalances() const
 {
     if (updateAllBalances)
         co_return co_await updateAllBalances();
-    co_await pelko::services::updateAllBalances(appState());
+    co_await SendServices::current().runUpdateAllBalances();
 }
 
 QCoro::Task<bool> SendDesktopServices::runUnlock(std::function<QCoro::Task<>(QString)> onUnlocked) const
@@ -61,7 +60,7 @@ QCoro::Task<> SendDesktopServices::runTrySwapToSend(QString address, Chains want
 {
     if (trySwapToSend)
         co_return co_await trySwapToSend(address, wanted, amount);
-    co_await HomeServices::current().runTrySwapToSend(address, wanted, amount);
+    co_await SendServices::current().runTrySwapToSend(address, wanted, amount);
 }
 
 QCoro::Task<> SendDesktopServices::runScanQr() const

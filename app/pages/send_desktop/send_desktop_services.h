@@ -1,7 +1,8 @@
 #pragma once
 // What the desktop send dialogs use beyond the application state: address checks, the keystore,
 // the balance refresh, the unlock sheet, the swap offer, the scanner and the clipboard. Each is a
-// hook so that tests run the dialogs with fakes; an unset hook runs the application's own service.
+// hook so that tests run the dialogs with fakes; an unset hook runs the application's own service
+// (the keystore, refresh and swap offer through the send pages' services, which share them).
 
 #include "backend/schema/enums/enums.h"
 #include "backend/schema/structs/chain_data_struct.h"
@@ -31,7 +32,7 @@ struct SendDesktopServices
     std::function<QCoro::Task<>()> updateAllBalances;
     // The unlock sheet; `onUnlocked` gets the phrase. Answers whether the wallet was unlocked.
     std::function<QCoro::Task<bool>(std::function<QCoro::Task<>(QString)> onUnlocked)> unlock;
-    // The swap-to-send offer; the homes' hook (the application's screen context) when unset.
+    // The swap-to-send offer.
     std::function<QCoro::Task<>(QString address, Chains wanted, double amount)> trySwapToSend;
     // Leaves the decoded code in the state's scannedQr; the homes' scan action when unset.
     std::function<QCoro::Task<>()> scanQr;

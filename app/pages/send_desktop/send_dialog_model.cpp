@@ -65,6 +65,7 @@ void SendDialogModel::initState(QObject *context)
     m_userCircle = createModel<UserCircleModel>(context, this);
     m_confirmPassword = createModel<ConfirmPasswordModel>(context, this);
     m_selectContact = createModel<SelectContactModel>(context, this);
+    m_context = context;
     connect(appState(), &CVAppState::changed, this, &CorvaneModel::refresh);
     emit changed();
 }
@@ -81,6 +82,8 @@ void SendDialogModel::dispose()
         m_confirmPassword->disposeModel();
     if (m_selectContact)
         m_selectContact->disposeModel();
+    if (m_transactionInfo)
+        m_transactionInfo->disposeModel();
 }
 
 void SendDialogModel::wipeSecrets()
@@ -562,6 +565,35 @@ QCoro::QmlTask SendDialogModel::contactPicked(const QVariant &contact, const QSt
     return checkAddress(QPointer<SendDialogModel>(this));
 }
 
+void SendDialogModel::enterConfirm()
+{
+    if (m_transactionInfo)
+        m_transactionInfo->disposeModel();
+    m_transactionInfo = createModel<TransactionInfoModel>(m_context, this);
+    TransactionInfoRequest request;
+    QPointer<SendDialogModel> self(this);
+    request.onBack = [self]() -> QCoro::Task<> {
+        if (self)
+            self->stepBackToForm();
+        co_return;
+    };
+    request.account = m_account;
+    request.address = m_address->text();
+    if (m_contact)
+        request.contact = *m_contact;
+    request.chain = m_chain;
+    request.amount = sendAmount();
+    request.onSuccess = [self](QString hash) -> QCoro::Task<> { co_await runSuccess(self, hash); };
+    request.horizontalPadding = 24;
+    request.mnemonic = m_mnemonic;
+    if (!m_memo->text().isEmpty())
+        request.memo = m_memo->text();
+    request.onError = [self](QString error) -> QCoro::Task<> { co_await runFailure(self, error); };
+    m_transactionInfo->setRequest(std::move(request));
+    m_step = Confirm;
+    safeSetState();
+}
+
 void SendDialogModel::stepBackToForm()
 {
     m_step = Form;
@@ -627,8 +659,7 @@ QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
             self->safeSetState();
         co_return;
     }
-    self->m_step = Confirm;
-    self->safeSetState();
+    self->enterConfirm();
 }
 
 QCoro::QmlTask SendDialogModel::checkPassword()
@@ -666,8 +697,7 @@ QCoro::Task<> SendDialogModel::runPasswordCheck(QPointer<SendDialogModel> self)
         self->m_mnemonic = self->m_keystoreMnemonic;
         pelko::services::wipeText(self->m_keystoreMnemonic);
         self->m_keystoreMnemonic.clear();
-        self->m_step = Confirm;
-        self->refresh();
+        self->enterConfirm();
         co_return;
     }
     const QVariantMap properties{{QStringLiteral("title"), QStringLiteral("Invalid Password")},

@@ -10,6 +10,7 @@
 #include "corvane/model/text_controller.h"
 #include "corvane/timer/corvane_clock.h"
 #include "custom_code/actions/swap_service.h"
+#include "pages/send/transaction_info_model.h"
 #include "pages/send_entry/select_contact_model.h"
 #include "pages/wallets/confirm_password_model.h"
 
@@ -51,6 +52,7 @@ class SendDialogModel : public CorvaneModel
     Q_PROPERTY(QString memoText READ memoText NOTIFY changed)
     Q_PROPERTY(QVariant pickableContacts READ pickableContactsHandle NOTIFY changed)
     Q_PROPERTY(SelectContactModel *selectContactModel READ selectContactModel NOTIFY changed)
+    Q_PROPERTY(TransactionInfoModel *transactionInfoModel READ transactionInfoModel NOTIFY changed)
     Q_PROPERTY(TopBarModel *topBarModel READ topBarModel NOTIFY changed)
     Q_PROPERTY(UserCircleModel *userCircleModel READ userCircleModel NOTIFY changed)
     Q_PROPERTY(ConfirmPasswordModel *confirmPasswordModel READ confirmPasswordModel NOTIFY changed)
@@ -115,6 +117,7 @@ public:
     UserCircleModel *userCircleModel() const { return m_userCircle; }
     ConfirmPasswordModel *confirmPasswordModel() const { return m_confirmPassword; }
     SelectContactModel *selectContactModel() const { return m_selectContact; }
+    TransactionInfoModel *transactionInfoModel() const { return m_transactionInfo; }
     CVTextController *amountTFTextController() const { return m_amount; }
     CVFocusNode *amountTFFocusNode() const { return m_amountFocus; }
     CVTextController *addressTFTextController() const { return m_address; }
@@ -177,6 +180,8 @@ private:
     QString fiatName() const;
     QString abbreviation() const;
     void wipeSecrets();
+    // A new confirmation for this send (each entry quotes afresh), then step 4.
+    void enterConfirm();
 
     int m_step = AssetList;
     bool m_closeOnBack = false;
@@ -197,6 +202,8 @@ private:
     UserCircleModel *m_userCircle = nullptr;
     ConfirmPasswordModel *m_confirmPassword = nullptr;
     SelectContactModel *m_selectContact = nullptr;
+    TransactionInfoModel *m_transactionInfo = nullptr;
+    QPointer<QObject> m_context;
     CVTextController *m_amount;
     CVFocusNode *m_amountFocus;
     CVTextController *m_address;

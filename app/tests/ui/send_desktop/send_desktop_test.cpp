@@ -17,6 +17,7 @@
 #include "custom_code/widgets/qr_frame_source.h"
 #include "custom_code/widgets/qr_scanner_controller.h"
 #include "pages/home/home_services.h"
+#include "pages/send/send_services.h"
 #include "pages/send_desktop/qr_scanner_dialog_model.h"
 #include "pages/send_desktop/send_desktop_services.h"
 #include "pages/send_desktop/send_dialog_model.h"
@@ -92,6 +93,25 @@ protected:
             co_return QList<PriceChartDataStructPtr>{};
         };
 
+        // The confirmation step quotes and sends through fakes.
+        auto &send = SendServices::current();
+        send = SendServices{};
+        send.clipboard = &clipboard;
+        send.getTransactionFee = [](QString, QString, ChainDataStruct, QString, std::optional<QString>) -> QCoro::Task<QString> {
+            co_return QStringLiteral("0.00042");
+        };
+        send.makeTransaction = [this](QString amount, ChainDataStruct, QString recipient, QString phrase,
+                                      std::optional<QString> memo, std::optional<QString>) -> QCoro::Task<SendResultStruct> {
+            sends << QStringLiteral("%1 %2 %3 %4").arg(amount, recipient, memo.value_or(QStringLiteral("-")),
+                                                       phrase == kPhrase ? QStringLiteral("phrase") : QStringLiteral("?"));
+            SendResultStruct result;
+            if (sendError.isEmpty())
+                result.setHash(QStringLiteral("0xfeed"));
+            else
+                result.setError(sendError);
+            co_return result;
+        };
+
         auto &s = SendDesktopServices::current();
         s = SendDesktopServices{};
         s.clipboard = &clipboard;
@@ -135,6 +155,7 @@ protected:
     {
         harness.reset();
         SendDesktopServices::current() = SendDesktopServices{};
+        SendServices::current() = SendServices{};
         HomeServices::current() = HomeServices{};
         state->setWallets({});
         state->setCurrentWallet(nullptr);
@@ -254,6 +275,19 @@ protected:
     bool unlockSucceeds = true;
     std::function<void()> afterUnlock;
     QStringList swapOffers;
+    QStringList sends;
+    QString sendError;
+
+    // Confirms on the confirmation step once its first quote is in.
+    void confirmSend()
+    {
+        ASSERT_TRUE(ui().waitFor(QStringLiteral("transactionConfirm")));
+        ASSERT_TRUE(ui().waitUntil([this] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }));
+        settle();
+        SendDialogModel *m = model();
+        ASSERT_TRUE(m && m->transactionInfoModel());
+        m->transactionInfoModel()->confirm();
+    }
 };
 
 TEST_F(SendDesktopTest, UnlockedJourneyFromTheFormToTheToast)
@@ -326,8 +360,9 @@ TEST_F(SendDesktopTest, UnlockedJourneyFromTheFormToTheToast)
     settle();
     shots(QStringLiteral("send-confirm"));
 
-    run(m->sendSucceeded(QStringLiteral("0xfeed")));
-    ASSERT_TRUE(ui().waitUntil([this] { return *dialogDone; })) << "the dialog closes after the send";
+    EXPECT_EQ(ui().text(QStringLiteral("transactionFee")).left(7), QStringLiteral("0.00042"));
+    confirmSend();
+    ASSERT_TRUE(ui().waitUntil([this] { return *dialogDone; })) << "the dialog closes after the send ";
     const TransactionStructPtr sent = state->lastTransaction();
     EXPECT_EQ(sent->id(), QStringLiteral("0xfeed"));
     EXPECT_DOUBLE_EQ(sent->amount(), 0.5);
@@ -336,6 +371,7 @@ TEST_F(SendDesktopTest, UnlockedJourneyFromTheFormToTheToast)
     const ToastSeen toast = lastToast();
     EXPECT_EQ(toast.title, QStringLiteral("Transaction successful!"));
     EXPECT_EQ(toast.description, QStringLiteral("Sent 0.5 ETH to 0xb0b00...002"));
+    EXPECT_EQ(sends, QStringList{QStringLiteral("0.5 ") + kBobSecond + QStringLiteral(" rent phrase")});
 }
 
 TEST_F(SendDesktopTest, BackFromTheFormEmptiesAmountAndAddressAndKeepsMemoAndMode)
@@ -536,7 +572,9 @@ TEST_F(SendDesktopTest, WrongPasswordKeepsTheStepAndLeavesNoTemporaryPassword)
     ui().advance(600);
     ASSERT_TRUE(ui().click(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ui().waitUntil([m] { return m->step() == SendDialogModel::Confirm; }));
-    run(m->sendFailed(QStringLiteral("insufficient funds for gas")));
+    sendError = QStringLiteral("insufficient funds for gas");
+    confirmSend();
+    ASSERT_TRUE(ui().waitUntil([m] { return m->step() == SendDialogModel::Form; }));
     EXPECT_EQ(m->step(), SendDialogModel::Form);
     EXPECT_EQ(lastToast().title, QStringLiteral("Failure!"));
     EXPECT_EQ(lastToast().description, QStringLiteral("insufficient funds for gas"));
