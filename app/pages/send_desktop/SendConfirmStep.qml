@@ -6,11 +6,11 @@ import Pelko
 WrapWithModel {
     id: root
     property SendDialogModel dialog
-    implicitHeight: info.implicitHeight
     model: dialog ? dialog.transactionInfoModel : null
     TransactionInfoWidget {
         id: info
         objectName: "sendConfirmation"
         width: root.width
+        height: root.height
     }
 }

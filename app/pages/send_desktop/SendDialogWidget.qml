@@ -42,7 +42,8 @@ CorvaneView {
         implicitHeight: root.step === 0 ? Math.min(640, root.maxHeight)
                         : root.step === 1 ? form.contentHeight
                         : root.step === 3 ? (password.item ? password.item.implicitHeight : 300)
-                        : root.step === 4 ? (confirm.item ? confirm.item.implicitHeight : 400)
+                        // The confirmation sizes itself to the space it is given.
+                        : root.step === 4 ? root.maxHeight
                         : Math.min(640, root.maxHeight)
 
         Loader {
