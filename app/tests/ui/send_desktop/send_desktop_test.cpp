@@ -18,6 +18,7 @@
 #include "custom_code/widgets/qr_scanner_controller.h"
 #include "pages/home/home_services.h"
 #include "pages/send/send_services.h"
+#include "pages/send_entry/send_entry_services.h"
 #include "pages/send_desktop/qr_scanner_dialog_model.h"
 #include "pages/send_desktop/send_desktop_services.h"
 #include "pages/send_desktop/send_dialog_model.h"
@@ -745,6 +746,59 @@ TEST_F(SendDesktopTest, ScannerDialogClosedByItsIconLeavesNoCodeAndTakesOneRepor
     ASSERT_TRUE(ui().click(QStringLiteral("topBarRight")));
     ASSERT_TRUE(ui().waitUntil([&] { return *done; }));
     EXPECT_TRUE(state->scannedQr()->address().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The desktop swap's address dialog: the recipient entry without memo or balance test, handing
+// back the address alone.
+TEST_F(SendDesktopTest, AddressDialogHandsBackTheAddressAloneAndRefusesTheOwnOne)
+{
+    addWallet(true);
+    auto &entry = SendEntryServices::current();
+    entry = SendEntryServices{};
+    entry.validateAddress = [](QString address, ChainDataStructPtr) -> QCoro::Task<bool> {
+        co_return address.startsWith(QStringLiteral("0x"));
+    };
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("HomeDesktop"), 1280, 800));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("homeDesktopPage")));
+    int closes = 0;
+    QJSEngine *js = ui().engine();
+    const QVariantMap properties{{QStringLiteral("chain"), cvhandle::wrap(eth())},
+                                 {QStringLiteral("account"), cvhandle::wrap(state->currentWallet()->accounts().first())}};
+    CVPending *dialog = CVRouter::instance()->showDialog(
+        homeSlotUrl(QStringLiteral("EnterAddressDesktopWidget.qml")), properties);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("enterAddressDesktop")));
+    QQuickItem *view = ui().find(QStringLiteral("enterAddressDesktop"));
+    EXPECT_EQ(view->width(), 680);
+    QObject::connect(view, &QObject::destroyed, [&] { ++closes; });
+    // The opener's continue callback writes what it is handed into a recorder.
+    QObject recorder;
+    QJSEngine::setObjectOwnership(&recorder, QJSEngine::CppOwnership);
+    const QJSValue onContinue = js->evaluate(QStringLiteral("(function (r) { return function (a) { r.objectName = a; }; })"))
+                                    .call({js->newQObject(&recorder)});
+    view->setProperty("continueAction", QVariant::fromValue(onContinue));
+    settle();
+    EXPECT_EQ(ui().find(QStringLiteral("memoField")), nullptr) << "no memo here";
+
+    ASSERT_TRUE(ui().type(QStringLiteral("addressField"), kOwn));
+    ui().advance(250);
+    ASSERT_TRUE(ui().waitUntil([this] { return ui().text(QStringLiteral("recipientWarning")) == QStringLiteral("The entered address is your address"); }));
+    EXPECT_FALSE(ui().actionEnabled(QStringLiteral("recipientContinue")));
+    shots(QStringLiteral("send-address-dialog-own"));
+
+    ASSERT_TRUE(ui().type(QStringLiteral("addressField"), kBobFirst));
+    ui().advance(250);
+    ASSERT_TRUE(ui().waitUntil([this] { return ui().actionEnabled(QStringLiteral("recipientContinue")); }));
+    EXPECT_EQ(ui().text(QStringLiteral("sendToAlias")), QStringLiteral("Bob"));
+    ASSERT_TRUE(ui().click(QStringLiteral("recipientContinue")));
+    ASSERT_TRUE(ui().settleUntil([&] { return !recorder.objectName().isEmpty(); }));
+    EXPECT_EQ(recorder.objectName(), kBobFirst);
+    EXPECT_EQ(closes, 0) << "the panel never closes its dialog itself";
+    SendEntryServices::current() = SendEntryServices{};
 }
 
 } // namespace
