@@ -436,7 +436,6 @@ QCoro::QmlTask SendDialogModel::pasteAddress()
         if (!self || !text)
             co_return;
         self->setAddressText(*text);
-        self->m_addressFocus->requestFocus();
         self->safeSetState();
         co_await checkAddress(self);
     }(QPointer<SendDialogModel>(this));
@@ -709,11 +708,6 @@ QCoro::Task<> SendDialogModel::runPasswordCheck(QPointer<SendDialogModel> self)
         self->safeSetState();
 }
 
-QCoro::QmlTask SendDialogModel::sendSucceeded(const QString &hash)
-{
-    return runSuccess(QPointer<SendDialogModel>(this), hash);
-}
-
 QCoro::Task<> SendDialogModel::runSuccess(QPointer<SendDialogModel> self, QString hash)
 {
     if (!self)
@@ -750,11 +744,6 @@ QCoro::Task<> SendDialogModel::runSuccess(QPointer<SendDialogModel> self, QStrin
     ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
     if (self)
         emit self->closeRequested();
-}
-
-QCoro::QmlTask SendDialogModel::sendFailed(const QString &error)
-{
-    return runFailure(QPointer<SendDialogModel>(this), error);
 }
 
 QCoro::Task<> SendDialogModel::runFailure(QPointer<SendDialogModel> self, QString error)

@@ -148,8 +148,6 @@ public:
     Q_INVOKABLE void stepBackToForm();
     // The password step's confirm: the typed password is in the state's temporary password.
     Q_INVOKABLE QCoro::QmlTask checkPassword();
-    Q_INVOKABLE QCoro::QmlTask sendSucceeded(const QString &hash);
-    Q_INVOKABLE QCoro::QmlTask sendFailed(const QString &error);
 
     void initState(QObject *context) override;
     void dispose() override;
