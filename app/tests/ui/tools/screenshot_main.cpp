@@ -12,6 +12,7 @@
 // amount-entry|warning|fiat, recipient-entry|warning, contact-picker (the send entry components),
 // ShareAddress (the phone receive page on fixture state), receive-request|memo, share-panel,
 // receive-dialog|dialog-request|dialog-list|dialog-amount|dialog-memo (the receive screens).
+// send-list|form|contacts|password|confirm|scanner (the desktop send dialog's steps and the scanner).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
@@ -24,6 +25,7 @@
 #include "screenshot_send_entry.h"
 #include "screenshot_home.h"
 #include "screenshot_receive.h"
+#include "screenshot_send_desktop.h"
 #include "screenshot_send.h"
 #include "screenshot_wallet_entry.h"
 #include "pages/load/load_services.h"
@@ -217,6 +219,8 @@ int main(int argc, char *argv[])
         showSendEntryShot(what, window);
     } else if (isHistoryShot(what)) {
         showHistoryShot(what, w > 767);
+    } else if (isSendDesktopShot(what)) {
+        showSendDesktopShot(what, window);
     } else if (isHomeShot(what)) {
         showHomeShot(what, w > 767);
     } else if (isWalletEntryShot(what)) {
