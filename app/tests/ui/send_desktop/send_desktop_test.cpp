@@ -285,9 +285,7 @@ protected:
         ASSERT_TRUE(ui().waitFor(QStringLiteral("transactionConfirm")));
         ASSERT_TRUE(ui().waitUntil([this] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }));
         settle();
-        SendDialogModel *m = model();
-        ASSERT_TRUE(m && m->transactionInfoModel());
-        m->transactionInfoModel()->confirm();
+        ASSERT_TRUE(ui().pointAndClick(QStringLiteral("transactionConfirm")));
     }
 };
 
