@@ -174,3 +174,15 @@ bool showComponentShowcase(const QString &what, QQmlEngine &engine, QQuickWindow
     controller->onStartTimer();
     return item;
 }
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}

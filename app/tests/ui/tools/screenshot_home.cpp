@@ -1,4 +1,5 @@
 #include "screenshot_home.h"
+#include "screenshot_components.h"
 
 #include "../components/coin_fixtures.h"
 #include "app_state.h"
@@ -104,18 +105,6 @@ void addMovements(WalletStruct &wallet)
     auto contact = std::make_shared<ContactStruct>();
     contact->setAlias(QStringLiteral("Alice")).setInternalId(QStringLiteral("c1")).setAddresses(QList<ContactAddressStructPtr>{address});
     wallet.setContacts(QList<ContactStructPtr>{contact});
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
 }
 
 // The coin details of Bitcoin over the home, at the shot's period.

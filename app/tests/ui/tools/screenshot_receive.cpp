@@ -1,4 +1,5 @@
 #include "screenshot_receive.h"
+#include "screenshot_components.h"
 
 #include "../components/coin_fixtures.h"
 #include "app_state.h"
@@ -15,16 +16,6 @@
 #include <QTimer>
 
 namespace {
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 template<class M>
 M *modelOf(QQuickWindow *window, const char *objectName)
 {

@@ -1,4 +1,5 @@
 #include "screenshot_send.h"
+#include "screenshot_components.h"
 
 #include "../components/coin_fixtures.h"
 #include "app_state.h"
@@ -15,17 +16,6 @@ namespace {
 const QString kOwn = QStringLiteral("bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh");
 const QString kRecipient = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
 
-QQuickItem *findNamed(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findNamed(child, name))
-            return found;
-    return nullptr;
-}
 } // namespace
 
 bool isSendShot(const QString &what)
@@ -101,7 +91,7 @@ void showSendShot(const QString &what, QQuickWindow *window)
     TransactionInfoModel::showSheet(std::move(request));
     if (what == QLatin1String("send-processing")) {
         QTimer::singleShot(500, window, [window] {
-            QQuickItem *view = findNamed(window->contentItem(), QStringLiteral("transactionInfo"));
+            QQuickItem *view = findItem(window->contentItem(), QStringLiteral("transactionInfo"));
             auto *model = view ? qobject_cast<TransactionInfoModel *>(view->property("model").value<QObject *>()) : nullptr;
             if (model)
                 model->confirm();

@@ -1,4 +1,5 @@
 #include "screenshot_send_desktop.h"
+#include "screenshot_components.h"
 
 #include "screenshot_home.h"
 
@@ -31,17 +32,6 @@ void pump(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name && root->isVisible())
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
 } // namespace
 
 bool isSendDesktopShot(const QString &what)

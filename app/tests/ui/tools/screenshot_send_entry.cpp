@@ -1,4 +1,5 @@
 #include "screenshot_send_entry.h"
+#include "screenshot_components.h"
 
 #include "../send_entry/send_entry_fixtures.h"
 #include "pages/send_entry/enter_amount_model.h"
@@ -13,18 +14,6 @@
 using namespace sendentryfixtures;
 
 namespace {
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *hit = findItem(child, name))
-            return hit;
-    return nullptr;
-}
-
 template<class M>
 M *modelOf(QQuickItem *item)
 {
