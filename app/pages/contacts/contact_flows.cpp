@@ -26,7 +26,8 @@ ContactFlowServices &ContactFlowServices::current()
 
 CVAppState *ContactFlowServices::appState() const
 {
-    return state ? state : CVAppState::instance();
+    // The homes' state when unset, so that their scan and this flow work on one state.
+    return state ? state : HomeServices::current().appState();
 }
 
 namespace {

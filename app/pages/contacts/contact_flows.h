@@ -27,7 +27,7 @@ struct CloudRowFlags
 
 struct ContactFlowServices
 {
-    // CVAppState::instance() when unset.
+    // The homes' state (HomeServices::appState) when unset.
     CVAppState *state = nullptr;
     // The started backend when unset (tests of the real backend hand their own).
     const SupabaseClient *backend = nullptr;
