@@ -8,6 +8,7 @@
 #include "custom_code/actions/market_prices.h"
 #include "custom_code/actions/swap_to_send.h"
 #include "custom_code/actions/update_balances.h"
+#include "pages/contacts/contact_flows.h"
 #include "pages/send/app_swap_ui.h"
 #include "pages/wallets/entry/wallet_entry.h"
 #include "pages/wallets/unlock_bottom_sheet_model.h"
@@ -146,15 +147,7 @@ QCoro::Task<> HomeServices::runScanQr() const
 {
     if (scanQr)
         co_return co_await scanQr();
-    CVAppState *s = appState();
-    s->setScanInProgress(true);
-    s->setScannedQr(nullptr);
-    const QUrl dialog = homeSlotUrl(QStringLiteral("QrScannerDialogWidget.qml"));
-    if (dialog.isEmpty())
-        qInfo() << "The scanner dialog is not part of this build yet";
-    else
-        co_await CVPending::wait(CVRouter::instance()->showDialog(dialog));
-    s->setScanInProgress(false);
+    co_await flows::scanQr();
 }
 
 QCoro::Task<bool> HomeServices::runValidateAddress(QString address, ChainDataStructPtr chain) const
@@ -175,5 +168,5 @@ QCoro::Task<> HomeServices::runAddContact(QString address) const
 {
     if (addContact)
         co_return co_await addContact(address);
-    qInfo() << "The new-contact form is not part of this build yet";
+    co_await flows::addContact(address);
 }

@@ -46,12 +46,13 @@ struct HomeServices
     std::function<QCoro::Task<>(ChainDataStructPtr, std::optional<double>, QString, QString, bool closeOnBack)>
         openSendDialog;
     std::function<QCoro::Task<>(ChainDataStructPtr, bool closeOnBack)> openReceiveDialog;
-    // Leaves the decoded payment code in the state's scannedQr (an empty record when nothing was read).
+    // Leaves the decoded payment code in the state's scannedQr (an empty record when nothing was
+    // read); the application's one scan flow when unset.
     std::function<QCoro::Task<>()> scanQr;
     std::function<QCoro::Task<bool>(QString, ChainDataStructPtr)> validateAddress;
     // The swap-to-send offer for a scanned amount above the balance; the application's own when unset.
     std::function<QCoro::Task<>(QString address, Chains wanted, double amount)> trySwapToSend;
-    // The new-contact form for a scanned address of no contact; nothing when unset.
+    // The new-contact form for a scanned address of no contact; the application's own when unset.
     std::function<QCoro::Task<>(QString address)> addContact;
 
     static HomeServices &current();
