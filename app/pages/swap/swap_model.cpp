@@ -1,0 +1,726 @@
+#include "pages/swap/swap_model.h"
+
+#include "app_state.h"
+#include "corvane/components/coin_rows.h"
+#include "corvane/custom_functions/amounts.h"
+#include "corvane/custom_functions/lookups.h"
+#include "corvane/theme/corvane_theme.h"
+#include "corvane/timer/clock_delay.h"
+#include "corvane/timer/corvane_clock.h"
+#include "corvane/timer/debouncer.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "corvane/util/corvane_util.h"
+#include "corvane/values/number_text.h"
+#include "custom_code/actions/secret_text.h"
+#include "pages/swap/swap_services.h"
+#include "platform/clipboard.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kDebounceTag = QStringLiteral("_model.tokenAmountTextController");
+
+SwapServices &services()
+{
+    return SwapServices::current();
+}
+
+std::optional<double> parsedAmount(const QString &text)
+{
+    if (!checkDoubleInput(text))
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+SwapModel::SwapModel(QObject *parent)
+    : CorvaneModel(parent), m_amountText(new CVTextController(this)), m_timer(new CorvaneTimerController(this))
+{
+}
+
+CVAppState *SwapModel::state() const
+{
+    return services().appState();
+}
+
+void SwapModel::initState(QObject *)
+{
+    QPointer<SwapModel> self(this);
+    CorvaneTimerController::Handlers handlers;
+    handlers.onChanged = [self](qint64, const QString &, bool displayChanged) {
+        if (self && displayChanged)
+            self->safeSetState();
+    };
+    handlers.onEnded = [self] {
+        if (self)
+            countdownEnded(self);
+    };
+    m_timer->setHandlers(std::move(handlers));
+}
+
+void SwapModel::dispose()
+{
+    corvane::cancelDebounce(kDebounceTag, this);
+    m_timer->dispose();
+    pelko::services::wipeText(m_mnemonic);
+    pelko::services::wipeText(m_keystoreMnemonic);
+}
+
+ChainDataStructPtr SwapModel::defaultInput(const CVAppState &state, std::optional<Chains> routeFrom)
+{
+    Chains id = Chains::Cacao;
+    if (routeFrom)
+        id = *routeFrom;
+    else if (!state.wallets().isEmpty() && state.currentWallet() && state.currentWallet()->settings()->hasDefaultOutputCrypto())
+        id = state.currentWallet()->settings()->defaultOutputCrypto();
+    return getSupportedChainfromId(id, state.supportedChains());
+}
+
+ChainDataStructPtr SwapModel::defaultOutput(const CVAppState &state, const ChainDataStructPtr &input,
+                                            std::optional<Chains> routeTo)
+{
+    Chains id = Chains::Rune;
+    if (routeTo)
+        id = *routeTo;
+    else if (input && input->id() == Chains::Rune)
+        id = Chains::Cacao;
+    return getSupportedChainfromId(id, state.supportedChains());
+}
+
+SwapQuoteStructPtr SwapModel::bestQuote(const QList<SwapQuoteStructPtr> &quotes)
+{
+    SwapQuoteStructPtr best;
+    for (const auto &q : quotes)
+        if (q && !q->hasErrorMsg() && (!best || q->amountOut() >= best->amountOut()))
+            best = q;
+    return best;
+}
+
+bool SwapModel::affiliateFor(const ChainDataStruct &input, double amount, const QList<ChainDataStructPtr> &chains)
+{
+    double usdc = 0;
+    try {
+        usdc = getUSDCFiatValue(chains);
+    } catch (const std::exception &) {
+        // Without a USDC record the trade's worth is unknown: no affiliate fee, the quote is still asked.
+        return false;
+    }
+    const double worth = amount * input.fiatRate();
+    const double threshold = kAffiliateUsdc * usdc;
+    if (!std::isfinite(worth) || !std::isfinite(threshold))
+        return false;
+    return worth >= threshold;
+}
+
+std::optional<SwapModel::Badge> SwapModel::badgeFor(const QList<SwapQuoteStructPtr> &quotes)
+{
+    if (quotes.size() < 2)
+        return std::nullopt;
+    auto first = [&](SwapProviders p) -> SwapQuoteStructPtr {
+        for (const auto &q : quotes)
+            if (q && q->swapProvider() == p)
+                return q;
+        return nullptr;
+    };
+    const auto maya = first(SwapProviders::Maya);
+    const auto thor = first(SwapProviders::Thor);
+    if (!maya || !thor || maya->amountOut() == thor->amountOut())
+        return std::nullopt;
+    const double a = quotes.at(0)->amountOut();
+    const double b = quotes.at(1)->amountOut();
+    const double percent = roundToDecimal(getPercentageDifference(a, b), 2).value_or(0);
+    return Badge{maya->amountOut() > thor->amountOut() ? SwapProviders::Maya : SwapProviders::Thor, percent};
+}
+
+SwapModel::Figures SwapModel::figures() const
+{
+    Figures f;
+    CVAppState *s = state();
+    const auto &wallet = s->currentWallet();
+    f.fiatSymbol = fiatCurrencySymbol(wallet ? std::optional<Fiats>(wallet->settings()->defaultFiat()) : std::nullopt);
+    const std::optional<double> amount = parsedAmount(amountText());
+    const double inRate = m_fromChain ? m_fromChain->fiatRate() : 0;
+    const double outRate = m_toChain ? m_toChain->fiatRate() : 0;
+    f.inputFiat = amount.value_or(0) * inRate;
+    if (outRate > 0)
+        f.rate = roundToDecimal(inRate / outRate, 5).value_or(0);
+    if (!m_selectedQuote)
+        return f;
+    f.amountOut = m_selectedQuote->amountOut();
+    f.outputFiat = f.amountOut * outRate;
+    f.showFees = !m_quotes.isEmpty() && m_selectedQuote->hasAsset() && amount.has_value();
+    const auto fees = m_selectedQuote->fees();
+    const auto &chains = s->supportedChains();
+    const auto input = m_fromChain && m_fromChain->id() ? m_fromChain : getSupportedChainfromId(Chains::Cacao, chains);
+    const auto output = m_toChain && m_toChain->id() ? m_toChain : getSupportedChainfromId(Chains::Rune, chains);
+    // A quote whose fees do not price (a missing record, a bad figure) shows none rather than a wrong one.
+    try {
+        if (input && output) {
+            const double total = calculateFeesInFiat(*input, *output, *fees,
+                                                     m_selectedQuote->swapProvider().value_or(SwapProviders::Maya),
+                                                     getSupportedChainfromId(Chains::Ethereum, chains), chains,
+                                                     amount.value_or(0));
+            if (std::isfinite(total))
+                f.totalFeesFiat = total;
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Swap fees not priced:" << e.what();
+    }
+    bool ok = false;
+    const double bps = fees->slippageBps().toDouble(&ok);
+    if (ok && std::isfinite(bps))
+        f.slippage = roundToDecimal(bpsToTokenAmount(bps, amount.value_or(0)), 5).value_or(0);
+    if (output && output->id()) {
+        auto inOutput = [&](double raw) {
+            try {
+                return roundToDecimal(normalizeAmount(*output->id(), NormalizeAction::toToken, chains, raw).toDouble(), 5)
+                    .value_or(0);
+            } catch (const std::exception &) {
+                return 0.0;
+            }
+        };
+        f.outboundFee = inOutput(fees->outbound());
+        f.affiliateFee = inOutput(fees->affiliate());
+    }
+    return f;
+}
+
+bool SwapModel::hasTab(SwapProviders provider) const
+{
+    return isChainSwapAvailable(m_quotes, provider);
+}
+
+void SwapModel::loadAccounts()
+{
+    const auto &wallet = state()->currentWallet();
+    m_fromAccount = m_fromChain && m_fromChain->id() ? getAccountFromCurrentWallet(*m_fromChain->id(), wallet) : nullptr;
+    m_toAccount = m_toChain && m_toChain->id() ? getAccountFromCurrentWallet(*m_toChain->id(), wallet) : nullptr;
+}
+
+std::optional<QString> SwapModel::destination() const
+{
+    if (m_otherAddress && !m_otherAddress->isEmpty())
+        return m_otherAddress;
+    if (!state()->wallets().isEmpty() && m_toAccount && !m_toAccount->address().isEmpty())
+        return m_toAccount->address();
+    return std::nullopt;
+}
+
+QCoro::Task<> SwapModel::start(SwapRouteParams params)
+{
+    QPointer<SwapModel> self(this);
+    CVAppState *s = state();
+    m_fromChain = defaultInput(*s, params.fromToken);
+    m_toChain = defaultOutput(*s, m_fromChain, params.toToken);
+    m_otherAddress = params.otherAddress;
+    safeSetState();
+    if (s->isUnlocked()) {
+        if (m_fromChain) {
+            ChainDataStruct from = *m_fromChain;
+            try {
+                co_await services().runUpdateBalance(from);
+            } catch (const std::exception &e) {
+                qWarning().noquote() << "Swap balance refresh failed:" << e.what();
+            }
+            if (!self)
+                co_return;
+        }
+        loadAccounts();
+        safeSetState();
+    }
+    try {
+        co_await services().runUpdateSwapProvidersStatuses();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Swap provider status check failed:" << e.what();
+    }
+    if (!self || !params.tokenAmount)
+        co_return;
+    m_amountText->setText(cv::standardNumberText(*params.tokenAmount));
+    m_quotes.clear();
+    safeSetState();
+    if (parsedAmount(amountText()))
+        co_await quoteAndRestart(self, true);
+}
+
+QCoro::Task<bool> SwapModel::updateQuote()
+{
+    QPointer<SwapModel> self(this);
+    const quint64 request = m_requests.begin();
+    m_loadingQuote = true;
+    m_quotes.clear();
+    m_selectedQuote.reset();
+    safeSetState();
+
+    const QString amount = amountText();
+    const std::optional<double> value = parsedAmount(amount);
+    if (!value || !m_fromChain || !m_toChain) {
+        m_loadingQuote = false;
+        safeSetState();
+        co_return false;
+    }
+    CVAppState *s = state();
+    ChainDataStruct from = *m_fromChain;
+    ChainDataStruct to = *m_toChain;
+    const bool affiliate = affiliateFor(from, *value, s->supportedChains());
+    const std::optional<QString> dest = destination();
+    QList<SwapQuoteStructPtr> answer;
+    QString failure;
+    try {
+        answer = co_await services().runGetSwapQuotes(from, to, affiliate, amount, dest, std::nullopt);
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    // An answer for a superseded request (an older amount or pair) is dropped.
+    if (!self || !self->m_requests.isLatest(request))
+        co_return false;
+    self->m_loadingQuote = false;
+    QList<SwapQuoteStructPtr> good;
+    for (const auto &q : answer)
+        if (q && !q->hasErrorMsg())
+            good << q;
+    if (!good.isEmpty()) {
+        self->m_quotes = good;
+        self->m_selectedQuote = bestQuote(good);
+        self->m_quoted = {amount, from.id(), to.id(), dest, CorvaneClock::instance()->nowMs()};
+        self->m_quoteSpent = false;
+    } else if (!answer.isEmpty() || !failure.isEmpty()) {
+        QString text = failure;
+        if (text.isEmpty() && answer.first())
+            text = answer.first()->errorMsg();
+        showError(QStringLiteral("The swap has an error"), text.isEmpty() ? QStringLiteral("Error") : text, 3);
+    }
+    self->safeSetState();
+    co_return !good.isEmpty();
+}
+
+void SwapModel::restartCountdown()
+{
+    if (auto *watch = m_timer->stopwatch())
+        watch->setPresetTime(kCountdownMs);
+    m_timer->onResetTimer();
+    m_timer->onStartTimer();
+}
+
+QCoro::Task<> SwapModel::restartCountdownAfterPause(QPointer<SwapModel> self)
+{
+    co_await corvane::delay(kRestartPauseMs);
+    if (self && !self->m_swapping && !self->m_quotes.isEmpty())
+        self->restartCountdown();
+}
+
+QCoro::Task<> SwapModel::quoteAndRestart(QPointer<SwapModel> self, bool pause)
+{
+    if (!self)
+        co_return;
+    const bool quoted = co_await self->updateQuote();
+    if (!self || !quoted)
+        co_return;
+    if (pause)
+        co_await restartCountdownAfterPause(self);
+    else
+        self->restartCountdown();
+}
+
+QCoro::Task<> SwapModel::countdownEnded(QPointer<SwapModel> self)
+{
+    if (!self || self->m_swapping)
+        co_return;
+    if (auto *watch = self->m_timer->stopwatch())
+        watch->setPresetTime(kCountdownMs);
+    self->m_timer->onResetTimer();
+    if (!parsedAmount(self->amountText()))
+        co_return;
+    const bool quoted = co_await self->updateQuote();
+    if (self && quoted && !self->m_swapping)
+        self->m_timer->onStartTimer();
+}
+
+void SwapModel::amountEdited()
+{
+    QPointer<SwapModel> self(this);
+    corvane::debounce(kDebounceTag, kTypingDebounceMs, this, [self] {
+        if (!self)
+            return;
+        // An invalid amount asks for nothing and leaves the quote shown as it was.
+        if (!parsedAmount(self->amountText())) {
+            self->m_quotes.clear();
+            self->safeSetState();
+            return;
+        }
+        quoteAndRestart(self, true);
+    });
+}
+
+void SwapModel::selectProvider(SwapProviders provider)
+{
+    for (const auto &q : m_quotes)
+        if (q->swapProvider() == provider) {
+            m_selectedQuote = q;
+            safeSetState();
+            return;
+        }
+}
+
+QList<ChainDataStructPtr> SwapModel::inputChoices() const
+{
+    QList<ChainDataStructPtr> out;
+    for (const auto &c : state()->supportedChains())
+        if (c && std::any_of(c->swapProviders().begin(), c->swapProviders().end(),
+                             [](const auto &p) { return p && p->isAvailable(); }))
+            out << c;
+    return out;
+}
+
+QList<ChainDataStructPtr> SwapModel::outputChoices() const
+{
+    if (!m_fromChain)
+        return {};
+    return getChainsThatCanSwap(state()->supportedChains(), *m_fromChain);
+}
+
+QCoro::Task<> SwapModel::chooseInput(ChainDataStructPtr choice)
+{
+    QPointer<SwapModel> self(this);
+    if (!choice || (m_fromChain && m_fromChain->id() == choice->id()))
+        co_return;
+    m_fromChain = choice;
+    if (state()->isUnlocked())
+        loadAccounts();
+    safeSetState();
+    ChainDataStruct record = *choice;
+    try {
+        co_await services().runUpdateBalance(record);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Swap balance refresh failed:" << e.what();
+    }
+    if (!self)
+        co_return;
+    if (state()->isUnlocked())
+        loadAccounts();
+    co_await quoteAndRestart(self, false);
+}
+
+QCoro::Task<> SwapModel::chooseOutput(ChainDataStructPtr choice)
+{
+    QPointer<SwapModel> self(this);
+    if (choice && (!m_toChain || m_toChain->id() != choice->id())) {
+        m_otherAddress.reset();
+        m_toChain = choice;
+        if (state()->isUnlocked())
+            loadAccounts();
+        safeSetState();
+    }
+    if (m_toChain) {
+        ChainDataStruct record = *m_toChain;
+        try {
+            co_await services().runUpdateBalance(record);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Swap balance refresh failed:" << e.what();
+        }
+        if (!self)
+            co_return;
+    }
+    co_await quoteAndRestart(self, false);
+}
+
+QCoro::Task<> SwapModel::setOtherAddress(QString address)
+{
+    QPointer<SwapModel> self(this);
+    m_otherAddress = address;
+    safeSetState();
+    if (parsedAmount(amountText()))
+        co_await quoteAndRestart(self, false);
+}
+
+QCoro::Task<> SwapModel::exchange()
+{
+    QPointer<SwapModel> self(this);
+    const QString carried = !m_quotes.isEmpty() && m_selectedQuote
+                                ? cv::standardNumberText(roundToDecimal(m_selectedQuote->amountOut(), 6).value_or(0))
+                                : QString();
+    m_amountText->setText(carried);
+    m_quotes.clear();
+    m_selectedQuote.reset();
+    std::swap(m_fromChain, m_toChain);
+    if (state()->isUnlocked())
+        std::swap(m_fromAccount, m_toAccount);
+    safeSetState();
+    // A receiving address stays only when it is an address of the new output chain.
+    if (m_otherAddress && !m_otherAddress->isEmpty() && m_toChain) {
+        QString address = *m_otherAddress;
+        ChainDataStructPtr chain = m_toChain;
+        bool valid = false;
+        try {
+            valid = co_await services().runValidateAddress(address, chain);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Receiving address check failed:" << e.what();
+        }
+        if (!self)
+            co_return;
+        if (!valid && self->m_otherAddress == address)
+            self->m_otherAddress.reset();
+    }
+    co_await quoteAndRestart(self, false);
+}
+
+QCoro::Task<> SwapModel::applyShare(double share)
+{
+    QPointer<SwapModel> self(this);
+    const double balance = m_fromAccount ? m_fromAccount->balance() : 0;
+    if (!(balance > 0)) {
+        showError(QStringLiteral("No balance"), QStringLiteral("Not enought balance to swap"), 5);
+        co_return;
+    }
+    double value = balance;
+    if (share < 1)
+        value = share * roundToDecimal(balance, 5).value_or(0);
+    m_amountText->setText(cv::standardNumberText(value));
+    safeSetState();
+    co_await quoteAndRestart(self, true);
+}
+
+bool SwapModel::quoteFitsSwap() const
+{
+    if (!m_selectedQuote || m_quoteSpent || m_quotes.isEmpty())
+        return false;
+    const std::optional<QString> dest = destination();
+    if (!dest || m_quoted.destination != dest)
+        return false;
+    if (m_quoted.amount != amountText() || !m_fromChain || !m_toChain || m_quoted.from != m_fromChain->id()
+        || m_quoted.to != m_toChain->id())
+        return false;
+    if (CorvaneClock::instance()->nowMs() - m_quoted.atMs >= kCountdownMs)
+        return false;
+    if (const auto expires = m_selectedQuote->expiresAt(); expires && *expires <= QDateTime::currentDateTimeUtc())
+        return false;
+    return true;
+}
+
+void SwapModel::showError(const QString &title, const QString &text, int seconds)
+{
+    AlertToast toast;
+    toast.title = title;
+    toast.description = text;
+    toast.color = CorvaneTheme::instance()->error();
+    toast.showErrorIcon = true;
+    ToastOverlayModel::instance()->showCustomToast(std::move(toast), seconds);
+}
+
+QCoro::QmlTask SwapModel::swap()
+{
+    return runSwap();
+}
+
+QCoro::Task<> SwapModel::runSwap()
+{
+    QPointer<SwapModel> self(this);
+    if (m_swapping)
+        co_return;
+    m_swapping = true;
+    safeSetState();
+    struct Busy
+    {
+        QPointer<SwapModel> model;
+        ~Busy()
+        {
+            if (model) {
+                model->m_swapping = false;
+                model->safeSetState();
+            }
+        }
+    } busy{self};
+
+    bool ready = false;
+    if (state()->isUnlocked()) {
+        if (m_mnemonic.isEmpty())
+            ready = co_await askPassword(self);
+        else
+            ready = true;
+    } else {
+        ready = co_await unlockAndRequote(self);
+    }
+    if (!self || !ready)
+        co_return;
+    co_await execute(self);
+}
+
+QCoro::Task<bool> SwapModel::askPassword(QPointer<SwapModel> self)
+{
+    CVAppState *s = self->state();
+    s->clearTempPassword();
+    self->safeSetState();
+    auto onConfirm = [self, s](std::function<void()> close) -> QCoro::Task<> {
+        QString password = s->tempPassword();
+        s->clearTempPassword();
+        struct Wiper { QString &p; ~Wiper() { pelko::services::wipeText(p); } } wiper{password};
+        bool verified = false;
+        try {
+            verified = co_await services().runVerifyPassword(password, s->currentWalletIndex());
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Password check failed:" << e.what();
+        }
+        if (!self)
+            co_return;
+        self->m_passwordVerified = verified;
+        if (!verified) {
+            co_await services().runShowWrongPassword();
+            co_return;
+        }
+        std::optional<QString> phrase = co_await services().runGetMnemonicFromKeystore(password);
+        if (!self) {
+            if (phrase)
+                pelko::services::wipeText(*phrase);
+            co_return;
+        }
+        pelko::services::wipeText(self->m_keystoreMnemonic);
+        self->m_keystoreMnemonic = phrase.value_or(QString());
+        if (phrase)
+            pelko::services::wipeText(*phrase);
+        self->m_mnemonic = self->m_keystoreMnemonic;
+        self->safeSetState();
+        close();
+    };
+    co_await services().runConfirmPassword(onConfirm);
+    // A closed dialog leaves no password behind.
+    s->clearTempPassword();
+    co_return self && !self->m_mnemonic.isEmpty();
+}
+
+QCoro::Task<bool> SwapModel::unlockAndRequote(QPointer<SwapModel> self)
+{
+    CVAppState *s = self->state();
+    if (s->wallets().isEmpty()) {
+        co_await services().runOpenWallets();
+        if (self)
+            self->safeSetState();
+        co_return false;
+    }
+    auto onUnlocked = [self](QString phrase) -> QCoro::Task<> {
+        if (self) {
+            pelko::services::wipeText(self->m_mnemonic);
+            self->m_mnemonic = phrase;
+            self->safeSetState();
+        }
+        pelko::services::wipeText(phrase);
+        co_return;
+    };
+    co_await services().runUnlock(onUnlocked);
+    if (!self)
+        co_return false;
+    self->safeSetState();
+    for (const auto &chain : {self->m_fromChain, self->m_toChain}) {
+        if (!chain)
+            continue;
+        ChainDataStruct record = *chain;
+        try {
+            co_await services().runUpdateBalance(record);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Swap balance refresh failed:" << e.what();
+        }
+        if (!self)
+            co_return false;
+    }
+    self->loadAccounts();
+    self->safeSetState();
+    // Quotes without an asset (Uniswap) end the road here; the next press swaps unlocked.
+    if (!self->m_selectedQuote || !self->m_selectedQuote->hasAsset())
+        co_return false;
+    self->m_quotes.clear();
+    self->safeSetState();
+    const std::optional<double> amount = parsedAmount(self->amountText());
+    if (!amount)
+        co_return false;
+    const double balance = self->m_fromAccount ? self->m_fromAccount->balance() : 0;
+    if (balance < *amount) {
+        co_await services().runShowInfo(QStringLiteral("Error"),
+                                        QStringLiteral("Your account doesn't have enough balance for this swap."));
+        co_return false;
+    }
+    co_await self->updateQuote();
+    co_return self && !self->m_mnemonic.isEmpty() && self->m_selectedQuote;
+}
+
+QCoro::Task<> SwapModel::execute(QPointer<SwapModel> self)
+{
+    if (!self->m_fromChain || !self->m_toChain || !self->m_toChain->id())
+        co_return;
+    // Without an account on either side there is nothing to pay from or no own address to receive on.
+    const QString noAccount = QStringLiteral("Your wallet has no account for ");
+    if (!self->m_fromAccount) {
+        showError(QStringLiteral("Failure!"), noAccount + self->m_fromChain->abbreviation(), 5);
+        co_return;
+    }
+    if (!self->destination()) {
+        showError(QStringLiteral("Failure!"), noAccount + self->m_toChain->abbreviation(), 5);
+        co_return;
+    }
+    // Only a quote asked for what is on screen, for the right destination and recently, is executed.
+    if (!self->quoteFitsSwap()) {
+        co_await self->updateQuote();
+        if (!self)
+            co_return;
+        if (!self->quoteFitsSwap()) {
+            if (self->m_selectedQuote)
+                showError(QStringLiteral("Failure!"), QStringLiteral("The quote could not be renewed"), 5);
+            co_return;
+        }
+    }
+    self->m_timer->onStopTimer();
+    AccountStruct source = *self->m_fromAccount;
+    const Chains target = *self->m_toChain->id();
+    SwapQuoteStruct quote = *self->m_selectedQuote;
+    QString amount = self->amountText();
+    QString phrase = self->m_mnemonic;
+    const SwapProviders provider = quote.swapProvider().value_or(SwapProviders::Maya);
+    const QString fromName = self->m_fromChain->abbreviation();
+    const QString toName = self->m_toChain->abbreviation();
+    SwapResultStruct result;
+    try {
+        result = co_await services().runMakeSwap(source, target, quote, amount, phrase, provider);
+    } catch (const std::exception &e) {
+        result.setError(QString::fromUtf8(e.what()));
+    }
+    pelko::services::wipeText(phrase);
+    if (!self)
+        co_return;
+    self->m_swapResult = result;
+    if (result.hasError()) {
+        // The quote is not tried again: the next press asks for a new one.
+        self->m_quoteSpent = true;
+        showError(QStringLiteral("Failure!"), result.error(), 5);
+        self->safeSetState();
+        co_return;
+    }
+    const QString hash = result.txHash();
+    const QString link = result.trackerUrl();
+    AlertToast toast;
+    toast.title = QStringLiteral("Swap successful!");
+    toast.description = QStringLiteral("Swapped ") + fromName + QStringLiteral(" to ") + toName;
+    toast.color = CorvaneTheme::instance()->success();
+    toast.showSuccessIcon = true;
+    toast.showCopy = true;
+    toast.copyAction = [hash]() -> QCoro::Task<> {
+        services().clipboardOrSystem()->setText(hash);
+        co_return;
+    };
+    toast.showViewDetails = true;
+    toast.viewDetailsAction = [link]() -> QCoro::Task<> {
+        const QString failure = corvane::launchURL(link);
+        if (!failure.isEmpty())
+            qWarning().noquote() << failure;
+        co_return;
+    };
+    ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
+    services().runGoHome(false);
+    self->safeSetState();
+}

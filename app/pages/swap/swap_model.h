@@ -1,0 +1,182 @@
+#pragma once
+// The swap logic the phone screen shows: the assets, the quotes of the available providers for the
+// typed amount, the best of them refreshed every 30 seconds, the figures derived from it, the
+// exchange of input and output, the receiving address and the road from the swap button to the
+// swap (password, or unlock first). Every quote is kept with what it was asked for, so a swap
+// only ever executes a quote for the amount, assets and destination on screen.
+
+#include "backend/schema/structs/account_struct.h"
+#include "backend/schema/structs/chain_data_struct.h"
+#include "backend/schema/structs/swap_quote_struct.h"
+#include "backend/schema/structs/swap_result_struct.h"
+#include "corvane/model/corvane_model.h"
+#include "corvane/model/text_controller.h"
+#include "corvane/timer/corvane_timer.h"
+#include "custom_code/actions/swap_service.h"
+
+#include <QCoro/QCoroQmlTask>
+#include <QCoro/QCoroTask>
+#include <QPointer>
+
+#include <optional>
+
+class CVAppState;
+
+// What the route hands the page.
+struct SwapRouteParams
+{
+    std::optional<QString> otherAddress;
+    std::optional<double> tokenAmount;
+    std::optional<Chains> fromToken;
+    std::optional<Chains> toToken;
+};
+
+class SwapModel : public CorvaneModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the swap page")
+    Q_PROPERTY(bool loadingQuote READ loadingQuote NOTIFY changed)
+    Q_PROPERTY(bool swapping READ swapping NOTIFY changed)
+    Q_PROPERTY(CVTextController *tokenAmountTextController READ tokenAmountTextController CONSTANT)
+    Q_PROPERTY(CorvaneTimerController *timerController READ timerController CONSTANT)
+
+public:
+    Q_INVOKABLE explicit SwapModel(QObject *parent = nullptr);
+
+    static constexpr int kCountdownMs = 30000;
+    static constexpr int kRestartPauseMs = 500;
+    static constexpr int kTypingDebounceMs = 500;
+    // Trades worth at least this many USDC carry the affiliate fee.
+    static constexpr double kAffiliateUsdc = 50;
+
+    // The assets the page opens with: the route's, else the wallet's default, else CACAO and RUNE.
+    static ChainDataStructPtr defaultInput(const CVAppState &state, std::optional<Chains> routeFrom);
+    static ChainDataStructPtr defaultOutput(const CVAppState &state, const ChainDataStructPtr &input,
+                                            std::optional<Chains> routeTo);
+    // The highest output among the error-free quotes; of equal outputs the one received later.
+    static SwapQuoteStructPtr bestQuote(const QList<SwapQuoteStructPtr> &quotes);
+    // Whether the trade is worth at least 50 in USDC; false without a USDC record or with a
+    // figure that is no number.
+    static bool affiliateFor(const ChainDataStruct &input, double amount, const QList<ChainDataStructPtr> &chains);
+    // The badge over the better of the Maya and THORChain tabs: the provider and the percentage
+    // (2 decimals); none unless both offered a quote and one is strictly higher.
+    struct Badge
+    {
+        SwapProviders provider;
+        double percent;
+    };
+    static std::optional<Badge> badgeFor(const QList<SwapQuoteStructPtr> &quotes);
+
+    // The figures derived from the shown quote, unrounded unless said.
+    struct Figures
+    {
+        double amountOut = 0;
+        double outputFiat = 0; // amountOut at the output's price
+        double inputFiat = 0;  // the typed amount at the input's price
+        double rate = 0;       // output units one input unit buys, 5 decimals
+        std::optional<double> totalFeesFiat; // none when the fees cannot be priced
+        QString fiatSymbol;    // the wallet's currency ("$" for USD)
+        double slippage = 0;   // input units, 5 decimals
+        double outboundFee = 0; // output units, 5 decimals
+        double affiliateFee = 0; // output units, 5 decimals
+        // The fees panel: quotes held, a quote naming an asset (not Uniswap) and a valid amount.
+        bool showFees = false;
+    };
+    Figures figures() const;
+
+    // Once, after the first frame.
+    QCoro::Task<> start(SwapRouteParams params);
+    // Asks the providers for the typed amount; the answer applies only when no later request
+    // was started meanwhile. True when it applied with at least one quote.
+    QCoro::Task<bool> updateQuote();
+    // The user changed the amount: a quote 500 ms after the last change.
+    Q_INVOKABLE void amountEdited();
+    Q_INVOKABLE void selectProvider(SwapProviders provider);
+    // The input picker: offered assets with an available provider. The output picker: those that
+    // share an available provider with the input.
+    QList<ChainDataStructPtr> inputChoices() const;
+    QList<ChainDataStructPtr> outputChoices() const;
+    // The pickers' choices, after they closed; an output picker closed without a choice passes none.
+    QCoro::Task<> chooseInput(ChainDataStructPtr choice);
+    QCoro::Task<> chooseOutput(ChainDataStructPtr choice);
+    QCoro::Task<> setOtherAddress(QString address);
+    QCoro::Task<> exchange();
+    // 20 %, 50 % or 100 % of the input balance.
+    QCoro::Task<> applyShare(double share);
+    Q_INVOKABLE QCoro::QmlTask swap();
+    QCoro::Task<> runSwap();
+
+    bool loadingQuote() const { return m_loadingQuote; }
+    bool swapping() const { return m_swapping; }
+    CVTextController *tokenAmountTextController() const { return m_amountText; }
+    CorvaneTimerController *timerController() const { return m_timer; }
+
+    ChainDataStructPtr fromChain() const { return m_fromChain; }
+    ChainDataStructPtr toChain() const { return m_toChain; }
+    AccountStructPtr fromAccount() const { return m_fromAccount; }
+    AccountStructPtr toAccount() const { return m_toAccount; }
+    const QList<SwapQuoteStructPtr> &quotes() const { return m_quotes; }
+    SwapQuoteStructPtr selectedQuote() const { return m_selectedQuote; }
+    std::optional<QString> otherAddress() const { return m_otherAddress; }
+    const QString &mnemonic() const { return m_mnemonic; }
+    std::optional<bool> passwordVerified() const { return m_passwordVerified; }
+    std::optional<SwapResultStruct> swapResult() const { return m_swapResult; }
+    // The destination the shown quote was asked for.
+    std::optional<QString> quotedDestination() const { return m_quoted.destination; }
+    bool hasTab(SwapProviders provider) const;
+    std::optional<Badge> badge() const { return badgeFor(m_quotes); }
+    QString amountText() const { return m_amountText->text(); }
+    // The amount as the page puts it into the field (no debounce).
+    void setAmountText(const QString &text) { m_amountText->setText(text); }
+
+    void initState(QObject *context) override;
+    void dispose() override;
+
+private:
+    struct QuoteContext
+    {
+        QString amount;
+        std::optional<Chains> from, to;
+        std::optional<QString> destination;
+        qint64 atMs = 0;
+    };
+
+    CVAppState *state() const;
+    void loadAccounts();
+    // The destination a quote is asked for: the receiving address, else the own account's.
+    std::optional<QString> destination() const;
+    // Whether the shown quote may be executed now: asked for these assets, this amount and this
+    // destination, less than 30 s ago, not expired and not already tried.
+    bool quoteFitsSwap() const;
+    void restartCountdown();
+    static QCoro::Task<> restartCountdownAfterPause(QPointer<SwapModel> self);
+    static QCoro::Task<> quoteAndRestart(QPointer<SwapModel> self, bool pause);
+    static QCoro::Task<> countdownEnded(QPointer<SwapModel> self);
+    // The password road; true when a phrase is held afterwards.
+    static QCoro::Task<bool> askPassword(QPointer<SwapModel> self);
+    // The locked road: unlock, balances, balance check, fresh quote; true when the swap may go on.
+    static QCoro::Task<bool> unlockAndRequote(QPointer<SwapModel> self);
+    static QCoro::Task<> execute(QPointer<SwapModel> self);
+    static void showError(const QString &title, const QString &text, int seconds);
+
+    ChainDataStructPtr m_fromChain;
+    ChainDataStructPtr m_toChain;
+    QList<SwapQuoteStructPtr> m_quotes;
+    AccountStructPtr m_fromAccount;
+    AccountStructPtr m_toAccount;
+    std::optional<QString> m_otherAddress;
+    QString m_mnemonic;
+    QString m_keystoreMnemonic;
+    bool m_loadingQuote = false;
+    bool m_swapping = false;
+    SwapQuoteStructPtr m_selectedQuote;
+    std::optional<bool> m_passwordVerified;
+    std::optional<SwapResultStruct> m_swapResult;
+    QuoteContext m_quoted;
+    // A quote a failed swap used is not tried again.
+    bool m_quoteSpent = false;
+    pelko::services::RequestSequence m_requests;
+    CVTextController *m_amountText;
+    CorvaneTimerController *m_timer;
+};

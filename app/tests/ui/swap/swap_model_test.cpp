@@ -1,0 +1,762 @@
+// The shared swap logic over a real application state: fixture coins and a wallet, recording fakes
+// for the quotes, the swap, balances, the password check, the prompts and the way home.
+
+#include "ui_harness.h"
+
+#include "../components/coin_fixtures.h"
+#include "app_state.h"
+#include "corvane/async/async_result.h"
+#include "corvane/custom_functions/lookups.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "corvane/util/corvane_util.h"
+#include "pages/swap/swap_model.h"
+#include "pages/swap/swap_services.h"
+#include "platform/clipboard.h"
+#include "platform/fakes/memory_secure_store.h"
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+const QString kPassword = QStringLiteral("Correct#1");
+const QString kOwnRune = QStringLiteral("thor1ownrune");
+const QString kOwnCacao = QStringLiteral("maya1owncacao");
+
+SwapQuoteStructPtr quote(SwapProviders provider, std::optional<double> out, bool withAsset = true)
+{
+    auto q = std::make_shared<SwapQuoteStruct>();
+    q->setSwapProvider(provider);
+    q->setAmountOut(out);
+    if (withAsset)
+        q->setAsset(QStringLiteral("THOR.RUNE"));
+    q->setMemo(QStringLiteral("=:THOR.RUNE:dest"));
+    return q;
+}
+
+SwapQuoteStructPtr failed(SwapProviders provider, const QString &error)
+{
+    auto q = std::make_shared<SwapQuoteStruct>();
+    q->setSwapProvider(provider);
+    q->setErrorMsg(error);
+    return q;
+}
+
+struct QuoteCall
+{
+    Chains from, to;
+    bool affiliate;
+    QString amount;
+    std::optional<QString> destination, phrase;
+};
+
+struct SwapCall
+{
+    QString account;
+    Chains target;
+    QString memo;
+    double amountOut;
+    QString amount, phrase;
+    SwapProviders provider;
+};
+
+class SwapModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        harness = std::make_unique<UiHarness>();
+        state = CVAppState::instance();
+        QCoro::waitFor(state->initializePersistedState(&store));
+        coins = offeredCoins();
+        state->setSupportedChains(coins);
+        state->setWallets({});
+        state->setCurrentWallet(nullptr);
+        state->setIsUnlocked(false);
+        state->clearTempPassword();
+
+        auto &s = SwapServices::current();
+        s = SwapServices{};
+        s.clipboard = &clipboard;
+        s.getSwapQuotes = [this](ChainDataStruct from, ChainDataStruct to, bool affiliate, QString amount,
+                                 std::optional<QString> destination,
+                                 std::optional<QString> phrase) -> QCoro::Task<QList<SwapQuoteStructPtr>> {
+            quoteCalls.append({*from.id(), *to.id(), affiliate, amount, destination, phrase});
+            if (!pending.empty()) {
+                auto answer = pending.front();
+                pending.pop_front();
+                QList<SwapQuoteStructPtr> list = co_await answer;
+                co_return list;
+            }
+            if (!quoteFailure.isEmpty())
+                throw std::runtime_error(quoteFailure.toStdString());
+            QList<SwapQuoteStructPtr> list;
+            for (const auto &q : answers)
+                list << std::make_shared<SwapQuoteStruct>(*q);
+            co_return list;
+        };
+        s.makeSwap = [this](AccountStruct source, Chains target, SwapQuoteStruct q, QString amount, QString phrase,
+                            SwapProviders provider) -> QCoro::Task<SwapResultStruct> {
+            swapCalls.append({source.address(), target, q.memo(), q.amountOut(), amount, phrase, provider});
+            SwapResultStruct r;
+            if (!swapErrors.isEmpty())
+                r.setError(swapErrors.takeFirst());
+            else
+                r.setTxHash(QStringLiteral("0xswap")).setTrackerUrl(QStringLiteral("https://track.example/0xswap"));
+            co_return r;
+        };
+        s.updateBalance = [this](ChainDataStruct chain) -> QCoro::Task<> {
+            balanceRefreshes << *chain.id();
+            co_return;
+        };
+        s.updateSwapProvidersStatuses = [this]() -> QCoro::Task<> {
+            ++statusChecks;
+            co_return;
+        };
+        s.validateAddress = [](QString address, ChainDataStructPtr chain) -> QCoro::Task<bool> {
+            // "shared1" addresses belong to both chains.
+            co_return address.startsWith(QStringLiteral("shared1"))
+                || address.startsWith(chain->id() == Chains::Rune ? QStringLiteral("thor1") : QStringLiteral("maya1"));
+        };
+        s.verifyPassword = [this](QString password, int) -> QCoro::Task<bool> {
+            passwordsChecked << password;
+            co_return password == kPassword;
+        };
+        s.getMnemonicFromKeystore = [](QString password) -> QCoro::Task<std::optional<QString>> {
+            if (password == kPassword)
+                co_return kPhrase;
+            co_return std::nullopt;
+        };
+        // The dialog answers each typed password in turn, then closes as a tap outside would.
+        s.confirmPassword = [this](std::function<QCoro::Task<>(std::function<void()>)> onConfirm) -> QCoro::Task<> {
+            ++passwordDialogs;
+            bool closed = false;
+            while (!closed && !typedPasswords.isEmpty()) {
+                state->setTempPassword(typedPasswords.takeFirst());
+                co_await onConfirm([&closed] { closed = true; });
+            }
+        };
+        s.showWrongPassword = [this]() -> QCoro::Task<> {
+            wrongPasswordAlerts << state->tempPassword();
+            co_return;
+        };
+        s.unlock = [this](std::function<QCoro::Task<>(QString)> onUnlocked) -> QCoro::Task<bool> {
+            ++unlockSheets;
+            if (!unlockSucceeds)
+                co_return false;
+            state->setIsUnlocked(true);
+            co_await onUnlocked(kPhrase);
+            co_return true;
+        };
+        s.openWallets = [this]() -> QCoro::Task<> {
+            ++walletLists;
+            co_return;
+        };
+        s.showInfo = [this](QString title, QString message) -> QCoro::Task<> {
+            infos << title + QStringLiteral(": ") + message;
+            co_return;
+        };
+        s.goHome = [this](bool desktop) { homes << desktop; };
+        corvane::setUrlOpener([this](const QUrl &url) {
+            opened << url.toString();
+            return true;
+        });
+
+        answers = {quote(SwapProviders::Maya, 10.2), quote(SwapProviders::Thor, 10.0),
+                   failed(SwapProviders::Uniswap, QStringLiteral("Connection error"))};
+        model = new SwapModel;
+        model->init(nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (model)
+            model->disposeModel();
+        delete model.data();
+        SwapServices::current() = SwapServices{};
+        corvane::setUrlOpener({});
+        state->setWallets({});
+        state->setCurrentWallet(nullptr);
+        state->setIsUnlocked(false);
+        state->clearTempPassword();
+        harness.reset();
+        QCoro::waitFor(state->flushWrites());
+    }
+
+    // One wallet holding every fixture coin: 2 CACAO, the rest at 0.
+    WalletStructPtr addWallet(bool unlocked)
+    {
+        QList<std::optional<double>> balances(coins.size(), 0.0);
+        auto wallet = walletFixture(coins, balances);
+        for (const auto &a : wallet->accounts())
+            a->setAddress(QStringLiteral("addr-") + enumName(*a->chain()));
+        account(wallet, Chains::Cacao)->setAddress(kOwnCacao).setBalance(2);
+        account(wallet, Chains::Rune)->setAddress(kOwnRune);
+        wallet->setSettings(std::make_shared<ConfigDataStruct>());
+        state->setWallets({wallet});
+        state->setCurrentWallet(wallet);
+        state->setIsUnlocked(unlocked);
+        return wallet;
+    }
+
+    static AccountStructPtr account(const WalletStructPtr &wallet, Chains id)
+    {
+        for (const auto &a : wallet->accounts())
+            if (a->chain() == id)
+                return a;
+        return nullptr;
+    }
+
+    // Opens the page's model and quotes `amount`.
+    void openAndQuote(const QString &amount)
+    {
+        QCoro::waitFor(model->start({}));
+        model->setAmountText(amount);
+        QCoro::waitFor(model->updateQuote());
+    }
+
+    QStringList toasts() const
+    {
+        QStringList out;
+        auto *overlay = ToastOverlayModel::instance();
+        for (int i = 0; i < overlay->count(); ++i)
+            if (const AlertToast *t = overlay->alertAt(i))
+                out << t->title + QStringLiteral(": ") + t->description.value_or(QString());
+        return out;
+    }
+
+    void advance(int ms) { harness->advance(ms); }
+
+    std::unique_ptr<UiHarness> harness;
+    CVAppState *state = nullptr;
+    pelko::platform::MemorySecureStore store;
+    pelko::platform::MemoryClipboard clipboard;
+    QList<ChainDataStructPtr> coins;
+    QPointer<SwapModel> model;
+
+    QList<SwapQuoteStructPtr> answers;
+    std::deque<corvane::async::AsyncResult<QList<SwapQuoteStructPtr>>> pending;
+    QString quoteFailure;
+    QList<QuoteCall> quoteCalls;
+    QList<SwapCall> swapCalls;
+    QStringList swapErrors;
+    QList<Chains> balanceRefreshes;
+    int statusChecks = 0;
+    QStringList passwordsChecked;
+    QStringList typedPasswords;
+    QStringList wrongPasswordAlerts;
+    int passwordDialogs = 0;
+    int unlockSheets = 0;
+    bool unlockSucceeds = true;
+    int walletLists = 0;
+    QStringList infos;
+    QList<bool> homes;
+    QStringList opened;
+};
+
+TEST_F(SwapModelTest, DefaultAssetsFollowRouteThenWalletSettingThenCacaoAndRune)
+{
+    struct Case
+    {
+        bool wallet;
+        std::optional<Chains> setting, routeFrom, routeTo;
+        Chains from, to;
+    };
+    const QList<Case> cases{
+        {false, Chains::Rune, std::nullopt, std::nullopt, Chains::Cacao, Chains::Rune},
+        {true, Chains::Rune, std::nullopt, std::nullopt, Chains::Rune, Chains::Cacao},
+        {true, std::nullopt, std::nullopt, std::nullopt, Chains::Cacao, Chains::Rune},
+        {true, Chains::Bitcoin, Chains::Rune, std::nullopt, Chains::Rune, Chains::Cacao},
+        {false, std::nullopt, Chains::Bitcoin, Chains::Ethereum, Chains::Bitcoin, Chains::Ethereum},
+    };
+    for (const auto &c : cases) {
+        state->setWallets({});
+        state->setCurrentWallet(nullptr);
+        if (c.wallet) {
+            auto w = addWallet(false);
+            auto settings = std::make_shared<ConfigDataStruct>();
+            if (c.setting)
+                settings->setDefaultOutputCrypto(*c.setting);
+            w->setSettings(settings);
+        }
+        const auto from = SwapModel::defaultInput(*state, c.routeFrom);
+        const auto to = SwapModel::defaultOutput(*state, from, c.routeTo);
+        ASSERT_TRUE(from && to);
+        EXPECT_EQ(from->id(), c.from);
+        EXPECT_EQ(to->id(), c.to);
+    }
+    // An asset that is not offered stays unset.
+    QList<ChainDataStructPtr> withoutBitcoin = coins;
+    withoutBitcoin.removeIf([](const ChainDataStructPtr &c) { return c->id() == Chains::Bitcoin; });
+    state->setSupportedChains(withoutBitcoin);
+    EXPECT_EQ(SwapModel::defaultInput(*state, Chains::Bitcoin), nullptr);
+}
+
+TEST_F(SwapModelTest, BestQuoteIsTheHighestOutputAndTheLaterOfEqualOnes)
+{
+    const auto maya = quote(SwapProviders::Maya, 10.2);
+    const auto thor = quote(SwapProviders::Thor, 10.0);
+    const auto uni = quote(SwapProviders::Uniswap, std::nullopt, false);
+    EXPECT_EQ(SwapModel::bestQuote({maya, thor, uni}), maya);
+    const auto thorSame = quote(SwapProviders::Thor, 10.2);
+    EXPECT_EQ(SwapModel::bestQuote({maya, thorSame}), thorSame);
+    EXPECT_EQ(SwapModel::bestQuote({failed(SwapProviders::Maya, QStringLiteral("x"))}), nullptr);
+
+    // Maya 10.2 against THORChain 10.0: the badge stands over Maya with + 2.0 %.
+    const auto badge = SwapModel::badgeFor({maya, thor});
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->provider, SwapProviders::Maya);
+    EXPECT_DOUBLE_EQ(badge->percent, 2.0);
+    EXPECT_FALSE(SwapModel::badgeFor({maya, thorSame}));
+    EXPECT_FALSE(SwapModel::badgeFor({maya, uni}));
+}
+
+TEST_F(SwapModelTest, QuotesSelectTheBestAndOfferTheMayaAndThorTabs)
+{
+    addWallet(true);
+    openAndQuote(QStringLiteral("1.5"));
+    EXPECT_EQ(statusChecks, 1);
+    ASSERT_EQ(quoteCalls.size(), 1);
+    EXPECT_EQ(quoteCalls[0].from, Chains::Cacao);
+    EXPECT_EQ(quoteCalls[0].to, Chains::Rune);
+    EXPECT_EQ(quoteCalls[0].amount, QStringLiteral("1.5"));
+    EXPECT_EQ(quoteCalls[0].destination, kOwnRune);
+    EXPECT_EQ(quoteCalls[0].phrase, std::nullopt);
+    EXPECT_FALSE(model->loadingQuote());
+    ASSERT_EQ(model->quotes().size(), 2); // the failing Uniswap quote is left out
+    ASSERT_TRUE(model->selectedQuote());
+    EXPECT_EQ(model->selectedQuote()->amountOut(), 10.2);
+    EXPECT_TRUE(model->hasTab(SwapProviders::Maya));
+    EXPECT_TRUE(model->hasTab(SwapProviders::Thor));
+    EXPECT_FALSE(model->hasTab(SwapProviders::Uniswap));
+    EXPECT_EQ(model->badge()->provider, SwapProviders::Maya);
+
+    model->selectProvider(SwapProviders::Thor);
+    EXPECT_EQ(model->selectedQuote()->swapProvider(), SwapProviders::Thor);
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(SwapModelTest, FailedQuotesShowTheFirstErrorAndAnEmptyListEndsQuietly)
+{
+    addWallet(true);
+    answers = {failed(SwapProviders::Maya, QStringLiteral("Connection timeout")),
+               failed(SwapProviders::Thor, QStringLiteral("Connection error"))};
+    openAndQuote(QStringLiteral("1"));
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("The swap has an error: Connection timeout")});
+    EXPECT_TRUE(model->quotes().isEmpty());
+    EXPECT_FALSE(model->selectedQuote());
+    EXPECT_FALSE(model->loadingQuote());
+
+    ToastOverlayModel::instance()->clear();
+    answers = {failed(SwapProviders::Maya, QString())};
+    QCoro::waitFor(model->updateQuote());
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("The swap has an error: Error")});
+
+    // A failure before any request (no account on the output chain) is caught and shown.
+    ToastOverlayModel::instance()->clear();
+    quoteFailure = QStringLiteral("No account for RUNE");
+    pending.clear();
+    QCoro::waitFor(model->updateQuote());
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("The swap has an error: No account for RUNE")});
+    EXPECT_FALSE(model->loadingQuote());
+
+    // No shared provider: loading ends, nothing selected, no message.
+    ToastOverlayModel::instance()->clear();
+    quoteFailure.clear();
+    answers.clear();
+    QCoro::waitFor(model->updateQuote());
+    EXPECT_TRUE(toasts().isEmpty());
+    EXPECT_FALSE(model->loadingQuote());
+    EXPECT_FALSE(model->selectedQuote());
+}
+
+TEST_F(SwapModelTest, AffiliateFlagFromFiftyUsdcAndFalseWithoutAUsdcRecord)
+{
+    const auto cacao = *getSupportedChainfromId(Chains::Cacao, coins); // 0.61 each
+    EXPECT_TRUE(SwapModel::affiliateFor(cacao, 82, coins));             // 50.02
+    EXPECT_FALSE(SwapModel::affiliateFor(cacao, 81, coins));            // 49.41
+    QList<ChainDataStructPtr> noUsdc = coins;
+    noUsdc.removeIf([](const ChainDataStructPtr &c) { return c->id() == Chains::USDC; });
+    EXPECT_FALSE(SwapModel::affiliateFor(cacao, 1e6, noUsdc));
+
+    // Without a USDC record the quote is still asked, without the affiliate fee.
+    state->setSupportedChains(noUsdc);
+    openAndQuote(QStringLiteral("1000"));
+    ASSERT_EQ(quoteCalls.size(), 1);
+    EXPECT_FALSE(quoteCalls[0].affiliate);
+    EXPECT_TRUE(model->selectedQuote());
+}
+
+TEST_F(SwapModelTest, FiguresOfTheShownQuote)
+{
+    auto wallet = addWallet(true);
+    auto settings = std::make_shared<ConfigDataStruct>();
+    settings->setDefaultFiat(Fiats::EUR);
+    wallet->setSettings(settings);
+    auto maya = quote(SwapProviders::Maya, 10.2);
+    auto fees = std::make_shared<SwapFeesStruct>();
+    fees->setSlippageBps(QStringLiteral("150"));
+    maya->setFees(fees);
+    answers = {maya};
+    openAndQuote(QStringLiteral("2"));
+    const auto f = model->figures();
+    EXPECT_DOUBLE_EQ(f.amountOut, 10.2);
+    EXPECT_DOUBLE_EQ(f.outputFiat, 10.2 * 4.8);
+    EXPECT_DOUBLE_EQ(f.inputFiat, 2 * 0.61);
+    EXPECT_DOUBLE_EQ(f.rate, 0.12708); // 0.61 / 4.8
+    EXPECT_DOUBLE_EQ(f.slippage, 0.03);
+    EXPECT_EQ(f.fiatSymbol, QStringLiteral("€"));
+    EXPECT_TRUE(f.showFees);
+
+    // A Uniswap quote names no asset: no fees panel.
+    answers = {quote(SwapProviders::Uniswap, 10.3, false)};
+    QCoro::waitFor(model->updateQuote());
+    EXPECT_FALSE(model->figures().showFees);
+    // Nor without a valid amount.
+    model->setAmountText(QStringLiteral("."));
+    EXPECT_FALSE(model->figures().showFees);
+}
+
+TEST_F(SwapModelTest, PickersOfferSharedProvidersAndANewOutputDropsTheAddress)
+{
+    auto provider = [](SwapProviders p, bool available) {
+        auto d = std::make_shared<SwapProviderDataStruct>();
+        d->setSwapProvider(p).setIsAvailable(available);
+        return d;
+    };
+    auto chainOf = [&](Chains id) { return getSupportedChainfromId(id, coins); };
+    chainOf(Chains::Cacao)->setSwapProviders(QList<SwapProviderDataStructPtr>{provider(SwapProviders::Maya, true)});
+    chainOf(Chains::Rune)->setSwapProviders(
+        QList<SwapProviderDataStructPtr>{provider(SwapProviders::Maya, true), provider(SwapProviders::Thor, true)});
+    chainOf(Chains::Bitcoin)->setSwapProviders(QList<SwapProviderDataStructPtr>{provider(SwapProviders::Thor, true)});
+    chainOf(Chains::Ethereum)->setSwapProviders(QList<SwapProviderDataStructPtr>{provider(SwapProviders::Uniswap, false)});
+    addWallet(true);
+    openAndQuote(QStringLiteral("1"));
+    QStringList names;
+    for (const auto &c : model->inputChoices())
+        names << c->abbreviation();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("BTC"), QStringLiteral("CACAO"), QStringLiteral("RUNE")}));
+    names.clear();
+    for (const auto &c : model->outputChoices())
+        names << c->abbreviation();
+    EXPECT_EQ(names, QStringList{QStringLiteral("RUNE")});
+
+    QCoro::waitFor(model->setOtherAddress(QStringLiteral("thor1friend")));
+    balanceRefreshes.clear();
+    QCoro::waitFor(model->chooseOutput(chainOf(Chains::Bitcoin)));
+    EXPECT_EQ(model->toChain()->id(), Chains::Bitcoin);
+    EXPECT_EQ(model->toAccount()->address(), QStringLiteral("addr-Bitcoin"));
+    EXPECT_EQ(model->otherAddress(), std::nullopt);
+    EXPECT_EQ(quoteCalls.last().destination, QStringLiteral("addr-Bitcoin"));
+    // Closed without a choice: the balance and the quote are asked again anyway.
+    const int asked = quoteCalls.size();
+    QCoro::waitFor(model->chooseOutput(nullptr));
+    EXPECT_EQ(balanceRefreshes, (QList<Chains>{Chains::Bitcoin, Chains::Bitcoin}));
+    EXPECT_EQ(quoteCalls.size(), asked + 1);
+
+    QCoro::waitFor(model->chooseInput(chainOf(Chains::Rune)));
+    EXPECT_EQ(model->fromAccount()->address(), kOwnRune);
+    EXPECT_EQ(quoteCalls.last().from, Chains::Rune);
+    EXPECT_EQ(quoteCalls.last().to, Chains::Bitcoin);
+}
+
+TEST_F(SwapModelTest, InvalidAmountsAskForNothing)
+{
+    QCoro::waitFor(model->start({}));
+    for (const QString &text : {QString(), QStringLiteral("."), QStringLiteral("1.2.3")}) {
+        model->setAmountText(text);
+        QCoro::waitFor(model->updateQuote());
+    }
+    EXPECT_TRUE(quoteCalls.isEmpty());
+    model->setAmountText(QStringLiteral("5."));
+    QCoro::waitFor(model->updateQuote());
+    ASSERT_EQ(quoteCalls.size(), 1);
+    EXPECT_EQ(quoteCalls[0].amount, QStringLiteral("5."));
+}
+
+TEST_F(SwapModelTest, ASlowOldQuoteArrivingAfterANewOneIsDropped)
+{
+    addWallet(true);
+    QCoro::waitFor(model->start({}));
+    corvane::async::AsyncResult<QList<SwapQuoteStructPtr>> slow, fast;
+    pending = {slow, fast};
+    model->setAmountText(QStringLiteral("1"));
+    auto first = model->updateQuote();
+    model->setAmountText(QStringLiteral("2"));
+    auto second = model->updateQuote();
+    fast.setValue({quote(SwapProviders::Thor, 20.0)});
+    QCoro::waitFor(std::move(second));
+    slow.setValue({quote(SwapProviders::Maya, 10.0)});
+    EXPECT_FALSE(QCoro::waitFor(std::move(first)));
+    ASSERT_TRUE(model->selectedQuote());
+    EXPECT_EQ(model->selectedQuote()->amountOut(), 20.0);
+    EXPECT_EQ(model->selectedQuote()->swapProvider(), SwapProviders::Thor);
+    EXPECT_FALSE(model->loadingQuote());
+}
+
+TEST_F(SwapModelTest, TypingWaitsHalfASecondAndTheCountdownRequotesEveryThirtySeconds)
+{
+    addWallet(true);
+    QCoro::waitFor(model->start({}));
+    // The count-down's view in the fees panel, which hears its end.
+    model->timerController()->attachView(SwapModel::kCountdownMs);
+    model->setAmountText(QStringLiteral("1"));
+    model->amountEdited();
+    advance(300);
+    model->amountEdited();
+    advance(499);
+    EXPECT_TRUE(quoteCalls.isEmpty());
+    advance(1);
+    ASSERT_TRUE(harness->waitUntil([&] { return quoteCalls.size() == 1 && model->selectedQuote(); }));
+    // The count-down starts 500 ms after the answer.
+    EXPECT_FALSE(model->timerController()->running());
+    advance(500);
+    ASSERT_TRUE(harness->waitUntil([&] { return model->timerController()->running(); }));
+    advance(29000);
+    EXPECT_EQ(quoteCalls.size(), 1);
+    advance(1000);
+    ASSERT_TRUE(harness->waitUntil([&] { return quoteCalls.size() == 2; }));
+    EXPECT_TRUE(harness->waitUntil([&] { return model->timerController()->running(); }));
+}
+
+TEST_F(SwapModelTest, UnlockedSwapAsksThePasswordOnceAndGoesHome)
+{
+    addWallet(true);
+    openAndQuote(QStringLiteral("1.5"));
+    typedPasswords = {QStringLiteral("wrong"), kPassword};
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(passwordDialogs, 1);
+    EXPECT_EQ(passwordsChecked, (QStringList{QStringLiteral("wrong"), kPassword}));
+    // The wrong password is gone before its alert shows, and nothing is left afterwards.
+    EXPECT_EQ(wrongPasswordAlerts, QStringList{QString()});
+    EXPECT_TRUE(state->tempPassword().isEmpty());
+    ASSERT_EQ(swapCalls.size(), 1);
+    EXPECT_EQ(swapCalls[0].account, kOwnCacao);
+    EXPECT_EQ(swapCalls[0].target, Chains::Rune);
+    EXPECT_EQ(swapCalls[0].amountOut, 10.2);
+    EXPECT_EQ(swapCalls[0].amount, QStringLiteral("1.5"));
+    EXPECT_EQ(swapCalls[0].phrase, kPhrase);
+    EXPECT_EQ(swapCalls[0].provider, SwapProviders::Maya);
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Swap successful!: Swapped CACAO to RUNE")});
+    EXPECT_EQ(homes, QList<bool>{false});
+    EXPECT_FALSE(model->swapping());
+
+    // The toast's copy and link reach the clipboard and the opener.
+    const AlertToast *t = ToastOverlayModel::instance()->alertAt(0);
+    ASSERT_TRUE(t);
+    QCoro::waitFor(t->copyAction());
+    QCoro::waitFor(t->viewDetailsAction());
+    EXPECT_EQ(clipboard.content, std::optional<QString>(QStringLiteral("0xswap")));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://track.example/0xswap")});
+}
+
+TEST_F(SwapModelTest, AClosedPasswordDialogEndsTheActionAndLeavesNoPassword)
+{
+    addWallet(true);
+    openAndQuote(QStringLiteral("1"));
+    typedPasswords = {QStringLiteral("wrong")};
+    QCoro::waitFor(model->runSwap());
+    EXPECT_TRUE(swapCalls.isEmpty());
+    EXPECT_TRUE(state->tempPassword().isEmpty());
+    EXPECT_EQ(model->passwordVerified(), false);
+    EXPECT_TRUE(model->mnemonic().isEmpty());
+    EXPECT_FALSE(model->swapping());
+}
+
+TEST_F(SwapModelTest, AFailedSwapFetchesANewQuoteBeforeTheNextAttempt)
+{
+    addWallet(true);
+    openAndQuote(QStringLiteral("1"));
+    typedPasswords = {kPassword};
+    swapErrors = {QStringLiteral("Insufficient funds for gas")};
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Failure!: Insufficient funds for gas")});
+    EXPECT_TRUE(homes.isEmpty());
+    EXPECT_FALSE(model->timerController()->running());
+    ASSERT_EQ(quoteCalls.size(), 1);
+
+    answers = {quote(SwapProviders::Maya, 9.9)};
+    QCoro::waitFor(model->runSwap());
+    // The phrase is held: no second password; a new quote was fetched first and is the one swapped.
+    EXPECT_EQ(passwordDialogs, 1);
+    EXPECT_EQ(quoteCalls.size(), 2);
+    ASSERT_EQ(swapCalls.size(), 2);
+    EXPECT_EQ(swapCalls[1].amountOut, 9.9);
+    EXPECT_EQ(homes, QList<bool>{false});
+}
+
+TEST_F(SwapModelTest, AnOldOrChangedQuoteIsRenewedBeforeTheSwap)
+{
+    addWallet(true);
+    openAndQuote(QStringLiteral("1"));
+    typedPasswords = {kPassword};
+    // Thirty seconds later the quote is stale.
+    advance(30000);
+    const int before = quoteCalls.size();
+    answers = {quote(SwapProviders::Thor, 11.0)};
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(quoteCalls.size(), before + 1);
+    ASSERT_EQ(swapCalls.size(), 1);
+    EXPECT_EQ(swapCalls[0].amountOut, 11.0);
+}
+
+TEST_F(SwapModelTest, TheEditedReceivingAddressIsCarriedToTheSwap)
+{
+    addWallet(true);
+    openAndQuote(QStringLiteral("1"));
+    QCoro::waitFor(model->setOtherAddress(QStringLiteral("thor1friend")));
+    ASSERT_EQ(quoteCalls.size(), 2);
+    EXPECT_EQ(quoteCalls[1].destination, QStringLiteral("thor1friend"));
+    EXPECT_EQ(model->quotedDestination(), QStringLiteral("thor1friend"));
+    typedPasswords = {kPassword};
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(quoteCalls.size(), 2);
+    ASSERT_EQ(swapCalls.size(), 1);
+}
+
+TEST_F(SwapModelTest, LockedRoadUnlocksRefreshesChecksTheBalanceAndQuotesForTheOwnAddress)
+{
+    auto wallet = addWallet(false);
+    openAndQuote(QStringLiteral("1.5"));
+    // Locked: no own account known, so the quote names the service's default destination.
+    ASSERT_EQ(quoteCalls.size(), 1);
+    EXPECT_EQ(quoteCalls[0].destination, std::nullopt);
+    EXPECT_TRUE(balanceRefreshes.isEmpty());
+
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(unlockSheets, 1);
+    EXPECT_EQ(balanceRefreshes, (QList<Chains>{Chains::Cacao, Chains::Rune}));
+    ASSERT_EQ(quoteCalls.size(), 2);
+    EXPECT_EQ(quoteCalls[1].destination, kOwnRune);
+    ASSERT_EQ(swapCalls.size(), 1);
+    EXPECT_EQ(swapCalls[0].phrase, kPhrase);
+    EXPECT_EQ(homes, QList<bool>{false});
+    EXPECT_EQ(passwordDialogs, 0);
+    Q_UNUSED(wallet);
+}
+
+TEST_F(SwapModelTest, LockedRoadStopsOnAShortBalanceAUniswapQuoteOrAClosedSheet)
+{
+    addWallet(false);
+    openAndQuote(QStringLiteral("5")); // 2 CACAO held
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(infos, QStringList{QStringLiteral("Error: Your account doesn't have enough balance for this swap.")});
+    EXPECT_TRUE(swapCalls.isEmpty());
+    EXPECT_TRUE(model->quotes().isEmpty());
+    EXPECT_TRUE(model->selectedQuote()); // the selected quote stays
+
+    // A Uniswap quote ends the road once unlocked; the next press swaps.
+    state->setIsUnlocked(false);
+    answers = {quote(SwapProviders::Uniswap, 3.0, false)};
+    model->setAmountText(QStringLiteral("1"));
+    QCoro::waitFor(model->updateQuote());
+    QCoro::waitFor(model->runSwap());
+    EXPECT_TRUE(swapCalls.isEmpty());
+    EXPECT_TRUE(state->isUnlocked());
+    EXPECT_EQ(model->mnemonic(), kPhrase);
+    QCoro::waitFor(model->runSwap());
+    ASSERT_EQ(swapCalls.size(), 1);
+    EXPECT_EQ(swapCalls[0].provider, SwapProviders::Uniswap);
+
+    // A sheet closed without unlocking swaps nothing.
+    auto fresh = new SwapModel;
+    fresh->init(nullptr);
+    state->setIsUnlocked(false);
+    unlockSucceeds = false;
+    QCoro::waitFor(fresh->start({}));
+    fresh->setAmountText(QStringLiteral("1"));
+    answers = {quote(SwapProviders::Maya, 1.0)};
+    QCoro::waitFor(fresh->updateQuote());
+    QCoro::waitFor(fresh->runSwap());
+    EXPECT_EQ(swapCalls.size(), 1);
+    fresh->disposeModel();
+    delete fresh;
+}
+
+TEST_F(SwapModelTest, NoAccountOnTheInputRefusesTheSwap)
+{
+    auto wallet = addWallet(true);
+    auto accounts = wallet->accounts();
+    accounts.removeIf([](const AccountStructPtr &a) { return a->chain() == Chains::Cacao; });
+    wallet->setAccounts(accounts);
+    openAndQuote(QStringLiteral("1"));
+    EXPECT_EQ(model->fromAccount(), nullptr);
+    typedPasswords = {kPassword};
+    QCoro::waitFor(model->runSwap());
+    EXPECT_TRUE(swapCalls.isEmpty());
+    EXPECT_EQ(toasts().last(), QStringLiteral("Failure!: Your wallet has no account for CACAO"));
+    EXPECT_FALSE(model->swapping());
+}
+
+TEST_F(SwapModelTest, WithoutAWalletTheButtonOpensTheWalletList)
+{
+    openAndQuote(QStringLiteral("1"));
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(walletLists, 1);
+    EXPECT_EQ(unlockSheets, 0);
+    EXPECT_TRUE(swapCalls.isEmpty());
+}
+
+TEST_F(SwapModelTest, SharesOfTheBalance)
+{
+    auto wallet = addWallet(true);
+    QCoro::waitFor(model->start({}));
+    struct Case
+    {
+        double balance, share;
+        QString text;
+    };
+    const QList<Case> cases{
+        {1.1, 0.2, QStringLiteral("0.22000000000000003")},
+        {1.234567, 0.5, QStringLiteral("0.617285")},
+        {1.234567, 1, QStringLiteral("1.234567")},
+    };
+    for (const auto &c : cases) {
+        account(wallet, Chains::Cacao)->setBalance(c.balance);
+        // The count-down restarts after a pause on the manual clock.
+        auto shared = model->applyShare(c.share);
+        advance(SwapModel::kRestartPauseMs);
+        QCoro::waitFor(std::move(shared));
+        EXPECT_EQ(model->amountText(), c.text);
+        EXPECT_EQ(quoteCalls.last().amount, c.text);
+    }
+    account(wallet, Chains::Cacao)->setBalance(0);
+    model->setAmountText(QStringLiteral("7"));
+    QCoro::waitFor(model->applyShare(0.5));
+    EXPECT_EQ(model->amountText(), QStringLiteral("7"));
+    EXPECT_EQ(toasts().last(), QStringLiteral("No balance: Not enought balance to swap"));
+}
+
+TEST_F(SwapModelTest, ExchangeCarriesTheOutputAndDropsAnAddressOfTheOldOutputChain)
+{
+    addWallet(true);
+    openAndQuote(QStringLiteral("1"));
+    answers = {quote(SwapProviders::Maya, 12.3456789)};
+    QCoro::waitFor(model->setOtherAddress(QStringLiteral("thor1friend")));
+    QCoro::waitFor(model->exchange());
+    EXPECT_EQ(model->fromChain()->id(), Chains::Rune);
+    EXPECT_EQ(model->toChain()->id(), Chains::Cacao);
+    EXPECT_EQ(model->fromAccount()->address(), kOwnRune);
+    EXPECT_EQ(model->amountText(), QStringLiteral("12.345679"));
+    // A THORChain address cannot receive CACAO: the quote goes to the own CACAO address.
+    EXPECT_EQ(model->otherAddress(), std::nullopt);
+    EXPECT_EQ(quoteCalls.last().destination, kOwnCacao);
+    EXPECT_EQ(quoteCalls.last().from, Chains::Rune);
+
+    // An address valid for the new output chain stays.
+    QCoro::waitFor(model->setOtherAddress(QStringLiteral("shared1friend")));
+    QCoro::waitFor(model->exchange());
+    EXPECT_EQ(model->otherAddress(), QStringLiteral("shared1friend"));
+    EXPECT_EQ(quoteCalls.last().destination, QStringLiteral("shared1friend"));
+}
+
+} // namespace
