@@ -41,6 +41,16 @@ std::optional<double> parsedAmount(const QString &text)
     return value;
 }
 
+
+// A balance that cannot be read keeps the last one shown; the swap goes on with it.
+QCoro::Task<> refreshBalance(ChainDataStruct chain)
+{
+    try {
+        co_await services().runUpdateBalance(chain);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Swap balance refresh failed:" << e.what();
+    }
+}
 } // namespace
 
 SwapModel::SwapModel(QObject *parent)
@@ -227,11 +237,7 @@ QCoro::Task<> SwapModel::start(SwapRouteParams params)
     if (s->isUnlocked()) {
         if (m_fromChain) {
             ChainDataStruct from = *m_fromChain;
-            try {
-                co_await services().runUpdateBalance(from);
-            } catch (const std::exception &e) {
-                qWarning().noquote() << "Swap balance refresh failed:" << e.what();
-            }
+            co_await refreshBalance(from);
             if (!self)
                 co_return;
         }
@@ -398,11 +404,7 @@ QCoro::Task<> SwapModel::chooseInput(ChainDataStructPtr choice)
         loadAccounts();
     safeSetState();
     ChainDataStruct record = *choice;
-    try {
-        co_await services().runUpdateBalance(record);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Swap balance refresh failed:" << e.what();
-    }
+    co_await refreshBalance(record);
     if (!self)
         co_return;
     if (state()->isUnlocked())
@@ -422,11 +424,7 @@ QCoro::Task<> SwapModel::chooseOutput(ChainDataStructPtr choice)
     }
     if (m_toChain) {
         ChainDataStruct record = *m_toChain;
-        try {
-            co_await services().runUpdateBalance(record);
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "Swap balance refresh failed:" << e.what();
-        }
+        co_await refreshBalance(record);
         if (!self)
             co_return;
     }
@@ -622,11 +620,7 @@ QCoro::Task<bool> SwapModel::unlockAndRequote(QPointer<SwapModel> self)
         if (!chain)
             continue;
         ChainDataStruct record = *chain;
-        try {
-            co_await services().runUpdateBalance(record);
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "Swap balance refresh failed:" << e.what();
-        }
+        co_await refreshBalance(record);
         if (!self)
             co_return false;
     }
