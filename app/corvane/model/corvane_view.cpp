@@ -235,14 +235,15 @@ void WrapWithModel::trackChild(QQuickItem *child)
 
 void WrapWithModel::layoutChild()
 {
-    // Not while the QML around is still being created: sizing the child removes its own size
-    // bindings, and doing that while the engine is still installing them frees a binding it then
-    // reads. The first layout happens once creation is complete.
+    // Not while the QML around is still being created: sizing the child would remove its own size
+    // bindings while the engine is still installing them. A child that binds its own size keeps
+    // it: removing that binding from here, while the change that resized this wrapper is still
+    // notifying it, leaks the binding in Qt 6.4.
     if (!m_child || !isComponentComplete())
         return;
-    if (width() > 0)
+    if (width() > 0 && !m_child->bindableWidth().hasBinding())
         m_child->setWidth(width());
-    if (height() > 0)
+    if (height() > 0 && !m_child->bindableHeight().hasBinding())
         m_child->setHeight(height());
 }
 
