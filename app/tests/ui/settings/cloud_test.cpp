@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(ui().click(QStringLiteral("deleteDataButton")));
         ASSERT_TRUE(settleFor(QStringLiteral("secondaryButton")));
         EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Delete data"));
-        ASSERT_TRUE(ui().click(QStringLiteral("secondaryButton"))); // "Confirm"
+        ASSERT_TRUE(ui().press(QStringLiteral("secondaryButton"))); // "Confirm"
         ASSERT_TRUE(settleFor(QStringLiteral("confirmPasswordFieldInput")));
         EXPECT_EQ(text(QStringLiteral("confirmButton")), QStringLiteral("Delete data"));
         if (password.isEmpty()) {
@@ -72,7 +72,7 @@ TEST_F(DeleteCloudData, FailuresStayOnThePageWithTheFlagsAndSuccessGoesHome)
     ASSERT_TRUE(ui().click(QStringLiteral("deleteDataButton")));
     ASSERT_TRUE(settleFor(QStringLiteral("primaryButton")));
     EXPECT_EQ(ui().textIn(ui().find(QStringLiteral("primaryButton")), QStringLiteral("caption")), QStringLiteral("Cancel"));
-    ASSERT_TRUE(ui().click(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(ui().press(QStringLiteral("primaryButton")));
     ASSERT_TRUE(settleUntil([&] { return !busy(); }));
     EXPECT_FALSE(ui().find(QStringLiteral("confirmPassword")));
 
@@ -204,7 +204,7 @@ TEST_F(DeleteCloudData, SyncSwitchOffThenOnAgainReallySynchronises)
         ASSERT_TRUE(settleFor(QStringLiteral("secondaryButton")));
         EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Unsync wallet"));
         if (*button)
-            ASSERT_TRUE(ui().click(QString::fromLatin1(button)));
+            ASSERT_TRUE(ui().press(QString::fromLatin1(button)));
         else
             CVRouter::instance()->safePop();
         ASSERT_TRUE(settleGone(QStringLiteral("dialogTitle")));
@@ -216,8 +216,9 @@ TEST_F(DeleteCloudData, SyncSwitchOffThenOnAgainReallySynchronises)
     // "Continue": off, stored, and the cloud entry gone.
     ASSERT_TRUE(tapRow(QStringLiteral("settingsDataSyncSwitch")));
     ASSERT_TRUE(settleFor(QStringLiteral("secondaryButton")));
-    ASSERT_TRUE(ui().click(QStringLiteral("secondaryButton")));
+    ASSERT_TRUE(ui().press(QStringLiteral("secondaryButton")));
     ASSERT_TRUE(settleUntil([&] { return !ui().find(QStringLiteral("settingsDeleteCloudData")); }));
+    ASSERT_TRUE(settleGone(QStringLiteral("dialogTitle")));
     EXPECT_FALSE(hub()->syncSwitchValue());
     EXPECT_EQ(storedFlags(), QStringLiteral("cloud 0 contacts 1 configs 1"));
     takeCalls();
@@ -226,7 +227,7 @@ TEST_F(DeleteCloudData, SyncSwitchOffThenOnAgainReallySynchronises)
     ASSERT_TRUE(tapRow(QStringLiteral("settingsDataSyncSwitch")));
     ASSERT_TRUE(settleFor(QStringLiteral("syncNotice")));
     EXPECT_TRUE(hub()->syncSwitchValue()); // shown before the dialog opens
-    ASSERT_TRUE(ui().click(QStringLiteral("okButton")));
+    ASSERT_TRUE(ui().press(QStringLiteral("okButton")));
     confirmWith(kPasswordA);
     ASSERT_TRUE(settleUntil([&] { return ui().find(QStringLiteral("settingsDeleteCloudData")) != nullptr; }));
     EXPECT_TRUE(hub()->syncSwitchValue());
@@ -246,15 +247,16 @@ TEST_F(DeleteCloudData, SyncSwitchOffThenOnAgainReallySynchronises)
     ASSERT_TRUE(tapRow(QStringLiteral("settingsDataSyncSwitch")));
     ASSERT_TRUE(settleFor(QStringLiteral("primaryButton")));
     EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Data deleted"));
-    ASSERT_TRUE(ui().click(QStringLiteral("secondaryButton"))); // "No"
+    ASSERT_TRUE(ui().press(QStringLiteral("secondaryButton"))); // "No"
     ASSERT_TRUE(settleUntil([&] { return !hub()->syncSwitchValue(); }));
     EXPECT_FALSE(state->currentWallet()->cloudSynchronized());
+    ASSERT_TRUE(settleGone(QStringLiteral("dialogTitle")));
 
     // "Yes": both parts on again and the cloud marks lifted.
     takeCalls();
     ASSERT_TRUE(tapRow(QStringLiteral("settingsDataSyncSwitch")));
     ASSERT_TRUE(settleFor(QStringLiteral("primaryButton")));
-    ASSERT_TRUE(ui().click(QStringLiteral("primaryButton"))); // "Yes"
+    ASSERT_TRUE(ui().press(QStringLiteral("primaryButton"))); // "Yes"
     confirmWith(kPasswordA);
     ASSERT_TRUE(settleUntil([&] { return ui().find(QStringLiteral("settingsDeleteCloudData")) != nullptr; }));
     EXPECT_EQ(storedFlags(), kAllOn);
