@@ -69,5 +69,4 @@ Item {
         enabled: !root.isSwitch
         onTapped: if (typeof root.action === "function") root.action()
     }
-    function press() { if (typeof action === "function") action(); }
 }
