@@ -22,6 +22,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 namespace pelko::services {
 
@@ -77,6 +78,41 @@ corvane::async::AsyncMutex &syncLock()
 // The wallet a synchronisation started for left the list.
 struct WalletGone
 {
+};
+
+// The sync flags one run decides on; held back until commit() when `deferred`.
+class PendingSyncFlags
+{
+public:
+    PendingSyncFlags(WalletStructPtr wallet, bool deferred) : m_wallet(std::move(wallet)), m_deferred(deferred) {}
+
+    bool configs() const { return m_configs.value_or(m_wallet->syncConfigs()); }
+    bool contacts() const { return m_contacts.value_or(m_wallet->syncContacts()); }
+    void setConfigs(bool on)
+    {
+        m_configs = on;
+        if (!m_deferred)
+            m_wallet->setSyncConfigs(on);
+    }
+    void setContacts(bool on)
+    {
+        m_contacts = on;
+        if (!m_deferred)
+            m_wallet->setSyncContacts(on);
+    }
+    void commit()
+    {
+        if (m_configs)
+            m_wallet->setSyncConfigs(*m_configs);
+        if (m_contacts)
+            m_wallet->setSyncContacts(*m_contacts);
+    }
+
+private:
+    WalletStructPtr m_wallet;
+    bool m_deferred;
+    std::optional<bool> m_configs;
+    std::optional<bool> m_contacts;
 };
 
 } // namespace
@@ -240,6 +276,10 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
         }
     };
 
+    // A deletion changes the wallet's flags only once the cloud holds the emptied parts and their
+    // marks: until then the wallet keeps syncing what the user still believes is deleted, or
+    // keeps what is still in the cloud. Any other run applies a flag as soon as it is known.
+    PendingSyncFlags flags(wallet, disableConfigs || disableContacts);
     bool gone = false;
     try {
         const SupabaseClient &backend = client ? *client : SupaCorvane::instance().client();
@@ -271,12 +311,12 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
         const bool copyExists = !rows.isEmpty();
 
         if (disableConfigs)
-            wallet->setSyncConfigs(false);
+            flags.setConfigs(false);
         if (disableContacts)
-            wallet->setSyncContacts(false);
+            flags.setContacts(false);
         if (activate) {
-            wallet->setSyncContacts(true);
-            wallet->setSyncConfigs(true);
+            flags.setContacts(true);
+            flags.setConfigs(true);
         }
 
         QList<ContactStructPtr> cloudContacts;
@@ -295,9 +335,9 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                 const bool ignoreConfigs = flagRows.first().ignoreConfigs();
                 const bool ignoreContacts = flagRows.first().ignoreContacts();
                 if (ignoreConfigs && !activate)
-                    wallet->setSyncConfigs(false);
+                    flags.setConfigs(false);
                 if (ignoreContacts && !activate)
-                    wallet->setSyncContacts(false);
+                    flags.setContacts(false);
 
                 const QJsonObject row = rows.first().toObject();
                 auto text = [&](const char *column) {
@@ -316,11 +356,11 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                 const CloudPayload payload = co_await std::move(open);
                 check();
                 // Applied only once the whole copy has been read, so a damaged copy changes nothing.
-                if (!keepLocalConfig && wallet->syncConfigs()) {
+                if (!keepLocalConfig && flags.configs()) {
                     fiatChanged = payload.settings->defaultFiat() != wallet->settings()->defaultFiat();
                     wallet->setSettings(payload.settings);
                 }
-                if (wallet->syncContacts())
+                if (flags.contacts())
                     cloudContacts = payload.contacts;
             } catch (const CloudCopyError &e) {
                 // The copy itself is damaged or sealed under another key. Any other failure (the
@@ -363,8 +403,8 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
             // Only the user may replace a copy this device cannot read.
             fail(Status::Failed, QStringLiteral("The cloud copy could not be read; it was left as it is"));
         } else if (wanted) {
-            QByteArray plain = buildCloudPayload(wallet->syncContacts() ? merge.mergedContacts() : QList<ContactStructPtr>{},
-                                                       wallet->syncConfigs() ? *wallet->settings() : ConfigDataStruct());
+            QByteArray plain = buildCloudPayload(flags.contacts() ? merge.mergedContacts() : QList<ContactStructPtr>{},
+                                                 flags.configs() ? *wallet->settings() : ConfigDataStruct());
             auto seal = ChainGateway::onWorker([keys, plain]() mutable {
                 SealedCopy sealed = sealCloudCopy(keys->key, plain);
                 wipeBytes(plain);
@@ -406,6 +446,7 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
             }
             check();
         }
+        flags.commit();
     } catch (const WalletGone &) {
         gone = true;
     } catch (const WalletConfigOwnerError &e) {

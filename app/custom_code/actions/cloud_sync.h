@@ -94,6 +94,8 @@ struct CloudSyncResult
 // One synchronisation of the current wallet (see the header comment). Never throws: failures are
 // logged and answered in the result. Runs one at a time, and applies only to the wallet that was
 // current when it started. The phrase is wiped here. `client` defaults to the started backend.
+// A deletion (either disable flag) changes the wallet's sync flags only once every cloud write
+// has succeeded; after a failure they stay as they were, in memory and in the store.
 QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase, bool keepLocalConfig,
                                                bool disableConfigs, bool disableContacts, bool activate,
                                                const SupabaseClient *client = nullptr);

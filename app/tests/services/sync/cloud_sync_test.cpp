@@ -437,3 +437,63 @@ TEST_F(CloudSync, AFailedPriceReloadKeepsTheSyncGoing)
     EXPECT_TRUE(result.uploaded);
     EXPECT_EQ(aliases(cloud().contacts), QStringList{QStringLiteral("Bob")});
 }
+
+TEST_F(CloudSync, ADeletionThatDoesNotReachTheCloudLeavesTheFlagsAsTheyWere)
+{
+    Device a(Fiats::EUR, {contact(QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("1A"))});
+    sync(a);
+    const SealedCopy original = row()->copy;
+    const QString walletArgs = QStringLiteral("(text, text, text, text, text)");
+    const QString flagArgs = QStringLiteral("(text, boolean, text)");
+
+    struct Case
+    {
+        const char *name;
+        QString breakIt, mendIt;  // SQL; empty for the backend down
+        bool copyKept;            // the upload itself never happened
+    };
+    const QList<Case> cases{
+        {"backend down", {}, {}, true},
+        {"upload refused after the read",
+         QStringLiteral("revoke execute on function public.updatewalletconfigs%1 from anon").arg(walletArgs),
+         QStringLiteral("grant execute on function public.updatewalletconfigs%1 to anon").arg(walletArgs), true},
+        {"mark refused after the upload",
+         QStringLiteral("revoke execute on function public.ignorewalletcontacts%1 from anon").arg(flagArgs),
+         QStringLiteral("grant execute on function public.ignorewalletcontacts%1 to anon").arg(flagArgs), false},
+    };
+    for (const Case &c : cases) {
+        auto saved = client;
+        if (c.breakIt.isEmpty()) {
+            client = std::make_shared<SupabaseClient>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("k"));
+        } else {
+            ASSERT_TRUE(admin.script(c.breakIt.toStdString()).ok) << c.name;
+        }
+        const CloudSyncResult result = sync(a, false, /*disableConfigs*/ true, /*disableContacts*/ true);
+        client = saved;
+        if (!c.mendIt.isEmpty()) {
+            ASSERT_TRUE(admin.script(c.mendIt.toStdString()).ok) << c.name;
+        }
+
+        EXPECT_EQ(result.status, Status::Failed) << c.name;
+        EXPECT_FALSE(a.wallet->hasSyncConfigs() || a.wallet->hasSyncContacts()) << c.name;
+        EXPECT_TRUE(a.wallet->cloudSynchronized()) << c.name;
+        const auto stored = await(pelko::getWallets(&a.state));
+        ASSERT_EQ(stored.size(), 1) << c.name;
+        EXPECT_FALSE(stored[0]->hasSyncConfigs() || stored[0]->hasSyncContacts()) << c.name;
+        EXPECT_TRUE(stored[0]->cloudSynchronized()) << c.name;
+        EXPECT_FALSE(row()->ignoreContacts) << c.name;
+        if (c.copyKept) {
+            EXPECT_EQ(row()->copy.data, original.data) << c.name;
+        }
+    }
+
+    // The next ordinary sync puts the local data back into the half-emptied copy.
+    EXPECT_EQ(sync(a).status, Status::Synced);
+    EXPECT_EQ(aliases(cloud().contacts), QStringList{QStringLiteral("Ann")});
+
+    // Once every write goes through, the deletion takes.
+    const CloudSyncResult done = sync(a, false, true, true);
+    EXPECT_EQ(done.status, Status::Synced) << done.message.toStdString();
+    EXPECT_FALSE(a.wallet->syncConfigs() || a.wallet->syncContacts() || a.wallet->cloudSynchronized());
+    EXPECT_TRUE(cloud().contacts.isEmpty());
+}

@@ -14,12 +14,14 @@ TEST(PlaceholderPage, PhoneShowsHeaderAndBottomBarDesktopShowsTheSideMenu)
         EXPECT_TRUE(h.find(QStringLiteral("topBar")));
         EXPECT_TRUE(h.find(QStringLiteral("bottomNav")));
         EXPECT_FALSE(h.find(QStringLiteral("sideMenu")));
-        ASSERT_TRUE(h.click(QStringLiteral("bottomNav_Settings")));
-        EXPECT_TRUE(h.waitFor(QStringLiteral("placeholder_Settings")));
-        // The pushed page's header goes back.
+        ASSERT_TRUE(h.click(QStringLiteral("bottomNav_Transactions")));
+        EXPECT_TRUE(h.waitFor(QStringLiteral("transactionsPage")));
+        // A pushed placeholder's header goes back.
+        CVRouter::instance()->pushNamed(QStringLiteral("Contacts"));
+        h.advance(400);
         ASSERT_TRUE(h.click(QStringLiteral("topBarLeft")));
         h.advance(400);
-        EXPECT_EQ(CVRouter::instance()->topRouteName(), QStringLiteral("Contacts"));
+        EXPECT_EQ(CVRouter::instance()->topRouteName(), QStringLiteral("Transactions"));
     }
     {
         UiHarness h;
