@@ -20,7 +20,7 @@ CorvaneView {
     readonly property SwapDetailsModel details: model
     readonly property real windowWidth: Window.width > 0 ? Window.width : 390
     readonly property real windowHeight: Window.height > 0 ? Window.height : 844
-    readonly property real contentHeight: column.implicitHeight + 32
+    readonly property real contentHeight: column.y + column.implicitHeight + 16
     width: windowWidth
     height: Math.min(contentHeight, windowHeight * 0.85)
     implicitWidth: width
@@ -101,7 +101,8 @@ CorvaneView {
 
         Column {
             id: column
-            y: 16
+            // The dialog already sets the view 24 below its top.
+            y: root.sheet ? 16 : 0
             width: root.width
             spacing: 16
 
