@@ -61,6 +61,21 @@ CVPage {
         }
         TapHandler { onTapped: assetButton.action() }
     }
+    // A rounded box whose corners on a joined side stay square.
+    component JoinedBox: Item {
+        id: joined
+        property color fill
+        property bool squareLeft: false
+        property bool squareRight: false
+        clip: true
+        Rectangle {
+            x: joined.squareLeft ? -12 : 0
+            width: joined.width + (joined.squareLeft ? 12 : 0) + (joined.squareRight ? 12 : 0)
+            height: joined.height
+            radius: 10
+            color: joined.fill
+        }
+    }
     component Tab: Item {
         id: tab
         property string caption
@@ -72,28 +87,26 @@ CVPage {
         signal tapped()
         width: 104
         height: 46
-        Rectangle {
-            id: tabShadow
-            x: 0
-            y: tab.raised ? 0 : 6
+        // The raised tab's deeper shadow, in the brand colour.
+        JoinedBox {
+            visible: tab.raised
+            y: 4
             width: tab.width
             height: 40
-            radius: 10
-            color: tab.raised ? Qt.rgba(CorvaneTheme.primary.r, CorvaneTheme.primary.g, CorvaneTheme.primary.b, 0.45) : "transparent"
-            transform: Translate { y: 3 }
+            squareLeft: tab.squareLeft
+            squareRight: tab.squareRight
+            fill: Qt.rgba(CorvaneTheme.primary.r, CorvaneTheme.primary.g, CorvaneTheme.primary.b, 0.55)
         }
-        Rectangle {
-            id: tabBody
+        Item {
             y: tab.raised ? 0 : 6
             width: tab.width
             height: 40
-            radius: 10
-            color: CorvaneTheme.secondaryBackground
-            border.width: 1
-            border.color: tab.raised ? CorvaneTheme.primary : CorvaneTheme.lineColor
-            // Square facing corners where two tabs join.
-            Rectangle { visible: tab.squareLeft; width: 10; height: parent.height; color: parent.color; border.width: 0 }
-            Rectangle { visible: tab.squareRight; x: parent.width - 10; width: 10; height: parent.height; color: parent.color; border.width: 0 }
+            JoinedBox {
+                anchors.fill: parent
+                squareLeft: tab.squareLeft
+                squareRight: tab.squareRight
+                fill: CorvaneTheme.secondaryBackground
+            }
             Row {
                 anchors.centerIn: parent
                 spacing: 6
@@ -110,11 +123,12 @@ CVPage {
                     style: CorvaneTheme.titleSmall
                 }
             }
-            Rectangle {
-                anchors.fill: parent
-                radius: parent.radius
+            JoinedBox {
                 visible: tab.dimmed
-                color: "#66808080"
+                anchors.fill: parent
+                squareLeft: tab.squareLeft
+                squareRight: tab.squareRight
+                fill: "#73808080"
             }
         }
         TapHandler { onTapped: tab.tapped() }
@@ -231,7 +245,8 @@ CVPage {
                     height: 20
                     width: badgeText.implicitWidth + 12
                     radius: 6
-                    color: CorvaneTheme.success
+                    // A fixed green that keeps the white figure readable in both themes.
+                    color: "#1F9D55"
                     y: 0
                     x: over === 0 ? tabRow.x - 6 : tabRow.x + tabRow.width - width + 6
                     z: 2
@@ -439,6 +454,7 @@ CVPage {
                     borderRadius: 20
                     fillColor: CorvaneTheme.primaryBackground
                     borderColor: CorvaneTheme.primary
+                    borderWidth: 1
                     iconColor: CorvaneTheme.primary
                     action: function () { return screen.exchange(); }
                 }
