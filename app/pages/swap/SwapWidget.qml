@@ -60,6 +60,7 @@ CVPage {
             }
         }
         TapHandler { onTapped: assetButton.action() }
+        function press() { return assetButton.action(); }
     }
     // A rounded box whose corners on a joined side stay square.
     component JoinedBox: Item {

@@ -366,6 +366,55 @@ TEST_F(SwapPageTest, QuotedJourneyFromTypingToASuccessfulSwapWithAnEditedDestina
     EXPECT_EQ(homes, QList<bool>{false});
 }
 
+TEST_F(SwapPageTest, TokenPickersOfferSwappableTokensAndAClosedOutputPickerStillRequotes)
+{
+    addWallet(true);
+    open();
+    typeAmount(QStringLiteral("0.5"));
+    // Bitcoin, THORChain, Maya Protocol and Ethereum share providers; the other coins have none.
+    auto rows = [&] {
+        QStringList names;
+        for (int i = 0;; ++i) {
+            QQuickItem *row = nullptr;
+            for (int n = 1; n <= 16 && !row; ++n)
+                row = harness->find(QStringLiteral("Key8p3_%1_of_%2").arg(i).arg(n));
+            if (!row)
+                return names;
+            names << harness->textIn(row, QStringLiteral("coinAbbreviation"));
+        }
+    };
+    auto rowOf = [&](const QString &abbreviation) -> QQuickItem * {
+        const QStringList names = rows();
+        const int i = int(names.indexOf(abbreviation));
+        return i < 0 ? nullptr : harness->find(QStringLiteral("Key8p3_%1_of_%2").arg(i).arg(names.size()));
+    };
+
+    ASSERT_TRUE(harness->press(QStringLiteral("swapToAsset")));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapCoinSheet")));
+    EXPECT_EQ(harness->textIn(harness->find(QStringLiteral("pickerHeader")), QStringLiteral("topBarTitle")),
+              QStringLiteral("Select Token"));
+    QStringList outputs = rows();
+    outputs.sort();
+    EXPECT_EQ(outputs, (QStringList{QStringLiteral("CACAO"), QStringLiteral("ETH"), QStringLiteral("RUNE")}));
+    balanceRefreshes.clear();
+    ASSERT_TRUE(harness->clickItem(harness->findIn(harness->find(QStringLiteral("pickerHeader")), QStringLiteral("topBarLeft"))));
+    ASSERT_TRUE(harness->settleGone(QStringLiteral("swapCoinSheet")));
+    ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.size() == 2 && !model()->loadingQuote(); }));
+    EXPECT_EQ(balanceRefreshes, QList<Chains>{Chains::Rune}) << "closed without a choice: refreshed and asked again";
+
+    ASSERT_TRUE(harness->press(QStringLiteral("swapFromAsset")));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapCoinSheet")));
+    QStringList inputs = rows();
+    inputs.sort();
+    EXPECT_EQ(inputs, (QStringList{QStringLiteral("BTC"), QStringLiteral("CACAO"), QStringLiteral("ETH"), QStringLiteral("RUNE")}));
+    ASSERT_TRUE(harness->clickItem(rowOf(QStringLiteral("ETH"))));
+    ASSERT_TRUE(harness->settleGone(QStringLiteral("swapCoinSheet")));
+    ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.size() == 3 && !model()->loadingQuote(); }));
+    EXPECT_EQ(text("swapFromTitle"), QStringLiteral("From Ethereum"));
+    EXPECT_EQ(quoteCalls.last().from, Chains::Ethereum);
+    EXPECT_EQ(quoteCalls.last().to, Chains::Rune);
+}
+
 TEST_F(SwapPageTest, EveryQuoteFailingShowsTheFirstErrorAndNoFigures)
 {
     addWallet(true);
