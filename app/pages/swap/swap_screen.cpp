@@ -419,7 +419,8 @@ QCoro::Task<> SwapScreen::pickInputTask()
     QPointer<SwapModel> model(m_model);
     if (!model)
         co_return;
-    ChainDataStructPtr choice = co_await pickCoin(model->inputChoices());
+    QList<ChainDataStructPtr> choices = model->inputChoices();
+    ChainDataStructPtr choice = co_await pickCoin(choices);
     if (model && choice)
         co_await model->chooseInput(choice);
 }
@@ -434,7 +435,8 @@ QCoro::Task<> SwapScreen::pickOutputTask()
     QPointer<SwapModel> model(m_model);
     if (!model)
         co_return;
-    ChainDataStructPtr choice = co_await pickCoin(model->outputChoices());
+    QList<ChainDataStructPtr> choices = model->outputChoices();
+    ChainDataStructPtr choice = co_await pickCoin(choices);
     // A picker closed without a choice still refreshes the output and asks again.
     if (model)
         co_await model->chooseOutput(choice);
@@ -477,9 +479,11 @@ QCoro::Task<> SwapScreen::editAddressTask()
                            {QStringLiteral("account"), cvhandle::wrap(inputAccountForForm())}};
     CVPending *sheet = CVRouter::instance()->showSheet(
         cvQmlUrl(QStringLiteral("pages/swap/SwapRecipientSheet.qml")), properties, false);
-    const auto address = co_await CVPending::wait(sheet);
-    if (model && address && address->isValid())
-        co_await model->setOtherAddress(address->toString());
+    const auto answer = co_await CVPending::wait(sheet);
+    if (!model || !answer || !answer->isValid())
+        co_return;
+    QString address = answer->toString();
+    co_await model->setOtherAddress(address);
 }
 
 QCoro::QmlTask SwapScreen::openDetails()
@@ -493,8 +497,10 @@ QCoro::Task<> SwapScreen::openDetailsTask()
     if (!quote)
         co_return;
     QPointer<SwapScreen> self(this);
-    co_await swapdetails::open(false, quote->memo(), quote->amountOut(),
-                               quote->swapProvider().value_or(SwapProviders::Maya));
+    QString memo = quote->memo();
+    const double amount = quote->amountOut();
+    const SwapProviders provider = quote->swapProvider().value_or(SwapProviders::Maya);
+    co_await swapdetails::open(false, memo, amount, provider);
     if (self)
         self->bump();
 }
