@@ -429,6 +429,26 @@ TEST_F(SwapPageTest, EveryQuoteFailingShowsTheFirstErrorAndNoFigures)
     EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
 }
 
+TEST_F(SwapPageTest, AClearedAmountKeepsTheOldFigureAndHidesFeesDetailsAndTheSwap)
+{
+    addWallet(true);
+    state->currentWallet()->settings()->setDefaultFiat(Fiats::EUR);
+    open();
+    typeAmount(QStringLiteral("0.5"));
+    EXPECT_EQ(text("swapInputFiat"), QStringLiteral("\u20AC32,125")) << "the wallet's currency";
+    EXPECT_TRUE(text("swapFeesTotal").endsWith(QStringLiteral(" EUR")));
+    ASSERT_TRUE(shown("swapFees") && shown("swapViewDetails"));
+
+    ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QString()));
+    harness->advance(600);
+    ASSERT_TRUE(harness->settleUntil([&] { return !shown("swapFees"); }));
+    EXPECT_EQ(quoteCalls.size(), 1) << "an empty amount asks for nothing";
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.2"));
+    EXPECT_FALSE(shown("swapViewDetails"));
+    EXPECT_FALSE(shown("swapAddressRow"));
+    EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+}
+
 TEST_F(SwapPageTest, ShortcutsOnAnEmptyBalanceAndAnAmountAboveTheBalance)
 {
     addWallet(true, 0);
