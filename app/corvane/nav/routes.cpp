@@ -46,7 +46,7 @@ QList<CVRoute> buildRoutes()
           {QStringLiteral("address"), K::String},
           contact,
           {QStringLiteral("initialMemo"), K::String}}},
-        {QStringLiteral("Swap"), QStringLiteral("swap"), ph,
+        {QStringLiteral("Swap"), QStringLiteral("swap"), cvQmlUrl(QStringLiteral("pages/swap/SwapWidget.qml")),
          {{QStringLiteral("initialOtherAddress"), K::String},
           {QStringLiteral("initialTokenAmount"), K::Double},
           {QStringLiteral("initialFromToken"), K::Enum, QStringLiteral("Chains")},

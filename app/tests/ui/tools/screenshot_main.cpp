@@ -13,6 +13,7 @@
 // ShareAddress (the phone receive page on fixture state), receive-request|memo, share-panel,
 // receive-dialog|dialog-request|dialog-list|dialog-amount|dialog-memo (the receive screens).
 // send-list|form|contacts|password|confirm|scanner (the desktop send dialog's steps and the scanner).
+// swap-quoted|details|locked|nowallet (the phone swap page on fixture quotes), swap-details-dialog.
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
@@ -28,6 +29,7 @@
 #include "screenshot_send_desktop.h"
 #include "screenshot_send.h"
 #include "screenshot_wallet_entry.h"
+#include "screenshot_swap.h"
 #include "pages/load/load_services.h"
 #include "pages/onboarding/setup_keystore_model.h"
 
@@ -221,6 +223,8 @@ int main(int argc, char *argv[])
         showHistoryShot(what, w > 767);
     } else if (isSendDesktopShot(what)) {
         showSendDesktopShot(what, window);
+    } else if (isSwapShot(what)) {
+        showSwapShot(what, window, w > 767);
     } else if (isHomeShot(what)) {
         showHomeShot(what, w > 767);
     } else if (isWalletEntryShot(what)) {

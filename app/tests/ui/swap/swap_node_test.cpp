@@ -1,0 +1,143 @@
+// One swap from the phone swap page through the real password dialog, keystore, quote and swap
+// services to Uniswap V3 on a local Arbitrum node (anvil behind the token proxy, with the pool of
+// the chain library's Uniswap test world). Only the balance refresh, the providers' halt status
+// and the way home are stand-ins.
+
+#include "ui_harness.h"
+
+#include "app_state.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/wallet_list.h"
+#include "pages/swap/swap_screen.h"
+#include "pages/swap/swap_services.h"
+#include "platform/clipboard.h"
+#include "platform/deployment.h"
+#include "platform/fakes/memory_secure_store.h"
+
+#include "uniswap_world.h"
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace chainlib::test;
+using namespace chainlib::test::uniswap_world;
+
+const QString kPassword = QStringLiteral("Correct#1");
+
+ChainDataStructPtr record(Chains id, const char *factory, const char *name, const char *abbreviation, double conversion,
+                          qint64 providerConversion, double fiatRate)
+{
+    auto provider = std::make_shared<SwapProviderDataStruct>();
+    provider->setSwapProvider(SwapProviders::Uniswap).setIsAvailable(true).setConversion(providerConversion);
+    auto r = std::make_shared<ChainDataStruct>();
+    r->setId(id).setName(QString::fromLatin1(name)).setAbbreviation(QString::fromLatin1(abbreviation));
+    r->setFactoryName(QString::fromLatin1(factory)).setConversion(conversion).setFiatRate(fiatRate);
+    r->setDefaultQuoteSwapAddress(QString::fromStdString(kWallet));
+    r->setSwapProviders(QList<SwapProviderDataStructPtr>{provider});
+    return r;
+}
+
+class SwapOnNodeTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        harness.reset();
+        pelko::services::ChainGateway::configure({});
+        state->applyDeployment(pelko::Deployment{});
+        SwapServices::current() = SwapServices{};
+        state->setWallets({});
+        state->setCurrentWallet(nullptr);
+        state->setIsUnlocked(false);
+        state->clearTempPassword();
+        QCoro::waitFor(state->flushWrites());
+    }
+
+    CVAppState *state = CVAppState::instance();
+    pelko::platform::MemorySecureStore store;
+    pelko::platform::MemoryClipboard clipboard;
+    std::unique_ptr<UiHarness> harness;
+};
+
+TEST_F(SwapOnNodeTest, TheSwapPagePaysTheQuotedUsdcOutOfThePool)
+{
+    UniswapWorld world;
+    QCoro::waitFor(state->initializePersistedState(&store));
+    chainlib::ChainSettings settings = evmSettings(world.net.proxy.url(), world.net.proxy.url(), world.net.proxy.url());
+    settings.values["swaps.arbitrumExplorerTxUrl"] = "https://arbiscan.example/tx/";
+    pelko::services::ChainGateway::configure(settings);
+    pelko::Deployment deployment;
+    deployment.set(QStringLiteral("quickNodePrivate"), QString::fromStdString(testKeys().privateKeyPem));
+    state->applyDeployment(deployment);
+
+    const auto arb = record(Chains::Arbitrum, "arbitrum", "Arbitrum", "ARB", 1e18, 1000000000000000000LL, 0.74);
+    const auto usdc = record(Chains::USDC, "usdc", "USD Coin", "USDC", 1e6, 1000000LL, 1.0);
+    state->setSupportedChains({arb, usdc});
+    auto wallet = std::make_shared<WalletStruct>();
+    QList<AccountStructPtr> accounts;
+    for (Chains id : {Chains::Arbitrum, Chains::USDC}) {
+        auto a = std::make_shared<AccountStruct>();
+        a->setChain(id).setAddress(QString::fromStdString(kWallet)).setBalance(100);
+        accounts << a;
+    }
+    wallet->setAccounts(accounts).setAlias(QStringLiteral("Dev"));
+    wallet->setSettings(std::make_shared<ConfigDataStruct>());
+    QCoro::waitFor(pelko::services::addWallet(state, wallet, kPassword, QString::fromStdString(kPhrase)));
+    state->update([&] {
+        state->setCurrentWalletIndex(0);
+        state->setCurrentWallet(state->wallets().first());
+        state->setHasSetupWallet(true);
+        state->setIsUnlocked(true);
+    });
+
+    // The real quote, swap, password check and keystore.
+    auto &s = SwapServices::current();
+    s = SwapServices{};
+    s.clipboard = &clipboard;
+    s.updateBalance = [](ChainDataStruct) -> QCoro::Task<> { co_return; };
+    s.updateSwapProvidersStatuses = []() -> QCoro::Task<> { co_return; };
+    QList<bool> homes;
+    s.goHome = [&homes](bool desktop) { homes << desktop; };
+
+    harness = std::make_unique<UiHarness>();
+    harness->settleStepMs = 20;
+    ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swap?initialFromToken=Arbitrum&initialToToken=USDC"), 390, 844));
+    auto screen = [&]() -> SwapScreen * {
+        auto *page = harness->find(QStringLiteral("swapPage"));
+        return page ? page->findChild<SwapScreen *>() : nullptr;
+    };
+    ASSERT_TRUE(harness->settleUntil([&] { return screen() && screen()->ready(); }));
+    const U256 nonce = nonceOf(world.net.node, kWallet);
+    ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("1")));
+    ASSERT_TRUE(harness->settleUntil([&] { return screen()->buttonEnabled(); }, 90000));
+
+    const U256 expected = world.quoterAnswer(U256(1000000000000000000ULL));
+    const double expectedOut = std::stod(chainlib::toDecimalString(chainlib::BigInt(expected))) / 1e6;
+    EXPECT_EQ(screen()->outputAmount().toDouble(), std::round(expectedOut * 1e6) / 1e6);
+    EXPECT_FALSE(screen()->mayaTab() || screen()->thorTab()) << "no tab for Uniswap";
+    EXPECT_FALSE(screen()->showFees());
+    EXPECT_EQ(nonceOf(world.net.node, kWallet), nonce) << "a quote sends nothing";
+
+    const U256 before = balanceOf(world.net.node, kUsdc, kWallet);
+    ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("confirmPasswordFieldInput")));
+    ASSERT_TRUE(harness->type(QStringLiteral("confirmPasswordFieldInput"), kPassword));
+    harness->advance(600);
+    ASSERT_TRUE(harness->waitUntil([&] { return harness->actionEnabled(QStringLiteral("confirmButton")); }));
+    ASSERT_TRUE(harness->press(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(harness->settleUntil([&] { return !homes.isEmpty(); }, 180000));
+
+    QStringList toasts;
+    auto *overlay = ToastOverlayModel::instance();
+    for (int i = 0; i < overlay->count(); ++i)
+        if (const AlertToast *t = overlay->alertAt(i))
+            toasts << t->title + QStringLiteral(": ") + t->description.value_or(QString());
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Swap successful!: Swapped ARB to USDC"))) << toasts.join(" | ").toStdString();
+    EXPECT_EQ(balanceOf(world.net.node, kUsdc, kWallet) - before, expected);
+}
+
+} // namespace

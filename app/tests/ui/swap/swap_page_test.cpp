@@ -1,0 +1,544 @@
+// The phone swap page through the real application: route "Swap" over fixture coins and a wallet,
+// with recording fakes for the quotes, the swap, balances, the password check, the unlock, the
+// wallet list and the way home. The password dialog, the recipient form, the coin picker and the
+// details sheet are the application's own.
+
+#include "ui_harness.h"
+
+#include "../components/coin_fixtures.h"
+#include "app_state.h"
+#include "corvane/custom_functions/lookups.h"
+#include "corvane/nav/router.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "corvane/util/corvane_util.h"
+#include "pages/send_entry/send_entry_services.h"
+#include "pages/swap/swap_model.h"
+#include "pages/swap/swap_screen.h"
+#include "pages/swap/swap_services.h"
+#include "platform/clipboard.h"
+#include "platform/fakes/memory_secure_store.h"
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+const QString kPassword = QStringLiteral("Correct#1");
+const QString kOwnRune = QStringLiteral("thor1ownrune0000000000000000000000000own");
+const QString kFriend = QStringLiteral("thor1friend000000000000000000000000000xyz");
+
+struct PageQuoteCall
+{
+    Chains from, to;
+    QString amount;
+    std::optional<QString> destination;
+};
+
+struct PageSwapCall
+{
+    Chains source, target;
+    QString memo, amount, phrase;
+    SwapProviders provider;
+};
+
+// A quote that names where it was asked to send the output, as the pools' memos do.
+SwapQuoteStructPtr poolQuote(SwapProviders provider, double out, const std::optional<QString> &destination)
+{
+    auto q = std::make_shared<SwapQuoteStruct>();
+    q->setSwapProvider(provider).setAmountOut(out).setAsset(QStringLiteral("THOR.RUNE"));
+    q->setMemo(QStringLiteral("=:THOR.RUNE:") + destination.value_or(QStringLiteral("thor1default")) + QStringLiteral(":0/1/0:pk:30"));
+    auto fees = std::make_shared<SwapFeesStruct>();
+    fees->setSlippageBps(QStringLiteral("30")).setOutbound(2000000).setAffiliate(1000000);
+    q->setFees(fees);
+    return q;
+}
+
+SwapQuoteStructPtr failedQuote(SwapProviders provider, const QString &error)
+{
+    auto q = std::make_shared<SwapQuoteStruct>();
+    q->setSwapProvider(provider).setErrorMsg(error);
+    return q;
+}
+
+class SwapPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        state = CVAppState::instance();
+        QCoro::waitFor(state->initializePersistedState(&store));
+        coins = offeredCoins();
+        auto provider = [](SwapProviders p) {
+            auto d = std::make_shared<SwapProviderDataStruct>();
+            d->setSwapProvider(p).setIsAvailable(true);
+            return d;
+        };
+        for (Chains id : {Chains::Bitcoin, Chains::Rune, Chains::Cacao, Chains::Ethereum})
+            getSupportedChainfromId(id, coins)->setSwapProviders(
+                QList<SwapProviderDataStructPtr>{provider(SwapProviders::Maya), provider(SwapProviders::Thor)});
+        // Base units of RUNE, for the outbound and affiliate fees.
+        getSupportedChainfromId(Chains::Rune, coins)->setConversion(1e8);
+        state->setSupportedChains(coins);
+        state->setWallets({});
+        state->setCurrentWallet(nullptr);
+        state->setIsUnlocked(false);
+        state->clearTempPassword();
+
+        auto &s = SwapServices::current();
+        s = SwapServices{};
+        s.clipboard = &clipboard;
+        s.getSwapQuotes = [this](ChainDataStruct from, ChainDataStruct to, bool, QString amount,
+                                 std::optional<QString> destination,
+                                 std::optional<QString>) -> QCoro::Task<QList<SwapQuoteStructPtr>> {
+            quoteCalls.append({*from.id(), *to.id(), amount, destination});
+            if (!quoteFailure.isEmpty())
+                throw std::runtime_error(quoteFailure.toStdString());
+            if (!answers.isEmpty())
+                co_return answers;
+            co_return QList<SwapQuoteStructPtr>{poolQuote(SwapProviders::Maya, mayaOut, destination),
+                                                poolQuote(SwapProviders::Thor, 10.0, destination),
+                                                failedQuote(SwapProviders::Uniswap, QStringLiteral("Connection error"))};
+        };
+        s.makeSwap = [this](AccountStruct source, Chains target, SwapQuoteStruct q, QString amount, QString phrase,
+                            SwapProviders provider) -> QCoro::Task<SwapResultStruct> {
+            swapCalls.append({*source.chain(), target, q.memo(), amount, phrase, provider});
+            SwapResultStruct r;
+            if (!swapErrors.isEmpty())
+                r.setError(swapErrors.takeFirst());
+            else
+                r.setTxHash(QStringLiteral("0xswap")).setTrackerUrl(QStringLiteral("https://track.example/0xswap"));
+            co_return r;
+        };
+        s.updateBalance = [this](ChainDataStruct chain) -> QCoro::Task<> {
+            balanceRefreshes << *chain.id();
+            co_return;
+        };
+        s.updateSwapProvidersStatuses = []() -> QCoro::Task<> { co_return; };
+        s.validateAddress = [](QString address, ChainDataStructPtr) -> QCoro::Task<bool> {
+            co_return address.startsWith(QStringLiteral("thor1"));
+        };
+        s.verifyPassword = [](QString password, int) -> QCoro::Task<bool> { co_return password == kPassword; };
+        s.getMnemonicFromKeystore = [](QString password) -> QCoro::Task<std::optional<QString>> {
+            if (password == kPassword)
+                co_return kPhrase;
+            co_return std::nullopt;
+        };
+        s.unlock = [this](std::function<QCoro::Task<>(QString)> onUnlocked) -> QCoro::Task<bool> {
+            ++unlockSheets;
+            state->setIsUnlocked(true);
+            co_await onUnlocked(kPhrase);
+            co_return true;
+        };
+        s.openWallets = [this]() -> QCoro::Task<> {
+            ++walletLists;
+            co_return;
+        };
+        s.goHome = [this](bool desktop) { homes << desktop; };
+        auto &entry = SendEntryServices::current();
+        entry = SendEntryServices{};
+        entry.validateAddress = [](QString address, ChainDataStructPtr) -> QCoro::Task<bool> {
+            co_return address.startsWith(QStringLiteral("thor1"));
+        };
+        corvane::setUrlOpener([this](const QUrl &url) {
+            opened << url.toString();
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        harness.reset();
+        SwapServices::current() = SwapServices{};
+        SendEntryServices::current() = SendEntryServices{};
+        corvane::setUrlOpener({});
+        state->setWallets({});
+        state->setCurrentWallet(nullptr);
+        state->setIsUnlocked(false);
+        state->clearTempPassword();
+        QCoro::waitFor(state->flushWrites());
+    }
+
+    // One wallet with an account on every coin: 1 BTC, 1234.5678 RUNE, nothing else.
+    void addWallet(bool unlocked, double btc = 1)
+    {
+        auto wallet = walletFixture(coins, QList<std::optional<double>>(coins.size(), 0.0));
+        for (const auto &a : wallet->accounts())
+            a->setAddress(QStringLiteral("addr-") + enumName(*a->chain()));
+        for (const auto &a : wallet->accounts()) {
+            if (a->chain() == Chains::Bitcoin)
+                a->setBalance(btc);
+            if (a->chain() == Chains::Rune)
+                a->setAddress(kOwnRune).setBalance(1234.5678);
+        }
+        wallet->setSettings(std::make_shared<ConfigDataStruct>());
+        state->setWallets({wallet});
+        state->setCurrentWallet(wallet);
+        state->setIsUnlocked(unlocked);
+    }
+
+    void open(const QString &address = QStringLiteral("/swap?initialFromToken=Bitcoin&initialToToken=Rune"))
+    {
+        harness = std::make_unique<UiHarness>();
+        ASSERT_TRUE(harness->mountRoute(address, 390, 844));
+        ASSERT_TRUE(harness->settleUntil([&] { return screen() && screen()->ready(); }));
+    }
+
+    SwapScreen *screen() const
+    {
+        auto *page = harness ? harness->find(QStringLiteral("swapPage")) : nullptr;
+        return page ? page->findChild<SwapScreen *>() : nullptr;
+    }
+    SwapModel *model() const { return screen() ? screen()->model() : nullptr; }
+
+    // Types the amount and lets the typing wait and the quote run.
+    void typeAmount(const QString &amount)
+    {
+        const int before = int(quoteCalls.size());
+        ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), amount));
+        ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.size() > before && !model()->loadingQuote(); }));
+        harness->advance(600); // the pause before the count-down restarts
+    }
+
+    // Types into the real password dialog and confirms.
+    void enterPassword(const QString &password)
+    {
+        ASSERT_TRUE(harness->settleFor(QStringLiteral("confirmPasswordFieldInput")));
+        ASSERT_TRUE(harness->type(QStringLiteral("confirmPasswordFieldInput"), password));
+        harness->advance(600);
+        ASSERT_TRUE(harness->waitUntil([&] { return harness->actionEnabled(QStringLiteral("confirmButton")); }));
+        ASSERT_TRUE(harness->press(QStringLiteral("confirmButton")));
+    }
+
+    QString text(const char *name) const { return harness->text(QString::fromLatin1(name)); }
+    bool shown(const char *name) const { return harness->find(QString::fromLatin1(name)) != nullptr; }
+
+    QStringList toasts() const
+    {
+        QStringList out;
+        auto *overlay = ToastOverlayModel::instance();
+        for (int i = 0; i < overlay->count(); ++i)
+            if (const AlertToast *t = overlay->alertAt(i))
+                out << t->title + QStringLiteral(": ") + t->description.value_or(QString());
+        return out;
+    }
+
+    std::unique_ptr<UiHarness> harness;
+    CVAppState *state = nullptr;
+    pelko::platform::MemorySecureStore store;
+    pelko::platform::MemoryClipboard clipboard;
+    QList<ChainDataStructPtr> coins;
+
+    double mayaOut = 10.2;
+    QList<SwapQuoteStructPtr> answers;
+    QString quoteFailure;
+    QList<PageQuoteCall> quoteCalls;
+    QList<PageSwapCall> swapCalls;
+    QStringList swapErrors;
+    QList<Chains> balanceRefreshes;
+    int unlockSheets = 0;
+    int walletLists = 0;
+    QList<bool> homes;
+    QStringList opened;
+};
+
+TEST_F(SwapPageTest, BalanceBadgeAndRouteTexts)
+{
+    EXPECT_EQ(swapphone::inputBalanceText(1234.5678, QStringLiteral("RUNE")), QStringLiteral("Balance: 1234.5678 RUNE"));
+    EXPECT_EQ(swapphone::inputBalanceText(0.1234567, QStringLiteral("BTC")), QStringLiteral("Balance: 0.12346 BTC"));
+    EXPECT_EQ(swapphone::inputBalanceText(std::nullopt, QStringLiteral("BTC")), QStringLiteral("Balance: 0.0 BTC"));
+    EXPECT_EQ(swapphone::outputBalanceText(1234.5678, QStringLiteral("RUNE")), QStringLiteral("Balance: 1,234.568 RUNE"));
+    EXPECT_EQ(swapphone::outputBalanceText(std::nullopt, QStringLiteral("RUNE")), QStringLiteral("Balance: 0 RUNE"));
+    EXPECT_EQ(swapphone::badgeText(2.0), QStringLiteral("+ 2.0 %"));
+    EXPECT_EQ(swapphone::badgeText(12.35), QStringLiteral("+ 12.35 %"));
+
+    const auto p = swapphone::routeParams({{QStringLiteral("initialFromToken"), QStringLiteral("Bitcoin")},
+                                           {QStringLiteral("initialToToken"), QStringLiteral("Nonsense")},
+                                           {QStringLiteral("initialTokenAmount"), 1.5},
+                                           {QStringLiteral("initialOtherAddress"), kFriend}});
+    EXPECT_EQ(p.fromToken, Chains::Bitcoin);
+    EXPECT_EQ(p.toToken, std::nullopt);
+    EXPECT_EQ(p.tokenAmount, 1.5);
+    EXPECT_EQ(p.otherAddress, kFriend);
+}
+
+TEST_F(SwapPageTest, QuotedJourneyFromTypingToASuccessfulSwapWithAnEditedDestination)
+{
+    addWallet(true);
+    open();
+    EXPECT_EQ(text("swapFromTitle"), QStringLiteral("From Bitcoin"));
+    EXPECT_EQ(text("swapToTitle"), QStringLiteral("To THORChain"));
+    EXPECT_EQ(text("swapFromBalance"), QStringLiteral("Balance: 1.0 BTC"));
+    EXPECT_EQ(text("swapToBalance"), QStringLiteral("Balance: 1,234.568 RUNE"));
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("0"));
+    EXPECT_EQ(text("swapOutputFiat"), QStringLiteral("$0"));
+    EXPECT_FALSE(shown("swapTabs"));
+    EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton"))) << "no quote yet";
+
+    typeAmount(QStringLiteral("0.5"));
+    ASSERT_EQ(quoteCalls.size(), 1);
+    EXPECT_EQ(quoteCalls[0].amount, QStringLiteral("0.5"));
+    EXPECT_EQ(quoteCalls[0].destination, kOwnRune);
+    // Maya 10.2 beats THORChain 10.0 (Uniswap failed): MAYA raised, the badge over it.
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.2"));
+    EXPECT_EQ(text("swapOutputFiat"), QStringLiteral("$48.96"));
+    EXPECT_EQ(text("swapInputFiat"), QStringLiteral("$32,125"));
+    EXPECT_EQ(text("swapRate"), QStringLiteral("BTC~13385.41667RUNE"));
+    ASSERT_TRUE(shown("swapTabMaya") && shown("swapTabThor"));
+    EXPECT_TRUE(harness->find(QStringLiteral("swapTabMaya"))->property("raised").toBool());
+    EXPECT_TRUE(harness->find(QStringLiteral("swapTabThor"))->property("dimmed").toBool());
+    EXPECT_EQ(text("swapBadgeText"), QStringLiteral("+ 2.0 %"));
+    auto *badge = harness->find(QStringLiteral("swapBadge"));
+    auto *maya = harness->find(QStringLiteral("swapTabMaya"));
+    ASSERT_TRUE(badge);
+    EXPECT_LT(badge->mapToScene({0, 0}).x(), maya->mapToScene({0, 0}).x() + 10) << "top left over MAYA";
+    EXPECT_TRUE(harness->actionEnabled(QStringLiteral("swapButton")));
+    EXPECT_EQ(text("swapButton"), QStringLiteral("Swap"));
+
+    // The THOR tab shows THORChain's quote.
+    ASSERT_TRUE(harness->press(QStringLiteral("swapTabThor")));
+    ASSERT_TRUE(harness->settleUntil([&] { return text("swapOutputAmount") == QStringLiteral("10.0"); }));
+    EXPECT_TRUE(harness->find(QStringLiteral("swapTabThor"))->property("raised").toBool());
+
+    // The fees panel opens on its header; its count-down re-quotes after 30 seconds.
+    EXPECT_EQ(text("swapFeesTotal").endsWith(QStringLiteral(" USD")), true) << text("swapFeesTotal").toStdString();
+    EXPECT_FALSE(shown("swapFeesBody"));
+    ASSERT_TRUE(harness->press(QStringLiteral("swapFeesHeader")));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapFeesBody")));
+    EXPECT_EQ(text("swapSlippage"), QStringLiteral("0.0015 BTC"));
+    EXPECT_EQ(text("swapOutbound"), QStringLiteral("0.02 RUNE"));
+    EXPECT_EQ(text("swapAffiliate"), QStringLiteral("0.01 RUNE"));
+    const int shownSeconds = text("swapCountdown").toInt();
+    EXPECT_GE(shownSeconds, 25);
+    harness->advance(10000);
+    EXPECT_NEAR(text("swapCountdown").toInt(), shownSeconds - 10, 1);
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-quoted"));
+    harness->advance((shownSeconds - 10) * 1000 + 500);
+    ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.size() >= 2 && !model()->loadingQuote(); }));
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.2")) << "a new request chooses the best again";
+
+    // The receiving address, through the send screens' recipient form.
+    ASSERT_TRUE(harness->press(QStringLiteral("swapEditAddress")));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapRecipientSheet")));
+    ASSERT_TRUE(harness->type(QStringLiteral("addressField"), kFriend));
+    ASSERT_TRUE(harness->settleUntil([&] { return harness->actionEnabled(QStringLiteral("recipientContinue")); }));
+    ASSERT_TRUE(harness->press(QStringLiteral("recipientContinue")));
+    ASSERT_TRUE(harness->settleGone(QStringLiteral("swapRecipientSheet")));
+    ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.last().destination == kFriend && !model()->loadingQuote(); }));
+    EXPECT_EQ(text("swapOtherAddress"), QStringLiteral("thor1fr...xyz"));
+
+    // The details sheet explains the shown quote's memo.
+    ASSERT_TRUE(harness->press(QStringLiteral("swapViewDetails")));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapDetailsMemoCard")));
+    EXPECT_EQ(text("swapDetailsValueDestination"), kFriend);
+    EXPECT_EQ(text("swapDetailsValueTo"), QStringLiteral("thor1fr...xyz"));
+    EXPECT_EQ(text("swapDetailsAmount"), QStringLiteral("10.2"));
+    ASSERT_TRUE(harness->click(QStringLiteral("topBarRight")));
+    ASSERT_TRUE(harness->settleGone(QStringLiteral("swapDetails")));
+
+    // Swap: a wrong password first, then the right one.
+    ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("confirmPasswordFieldInput")));
+    EXPECT_EQ(text("confirmDescription"), QStringLiteral("Your password is required in order to make the swap"));
+    enterPassword(QStringLiteral("Wrong#1"));
+    ASSERT_TRUE(harness->settleUntil([&] { return text("dialogMessage") == QStringLiteral("The entered password is incorrect"); }));
+    ASSERT_TRUE(harness->press(QStringLiteral("okButton")));
+    ASSERT_TRUE(harness->settleGone(QStringLiteral("dialogMessage")));
+    EXPECT_TRUE(swapCalls.isEmpty());
+    enterPassword(kPassword);
+    ASSERT_TRUE(harness->settleUntil([&] { return !swapCalls.isEmpty() && !homes.isEmpty(); }));
+    EXPECT_TRUE(state->tempPassword().isEmpty());
+    ASSERT_EQ(swapCalls.size(), 1);
+    EXPECT_EQ(swapCalls[0].source, Chains::Bitcoin);
+    EXPECT_EQ(swapCalls[0].target, Chains::Rune);
+    EXPECT_EQ(swapCalls[0].amount, QStringLiteral("0.5"));
+    EXPECT_EQ(swapCalls[0].phrase, kPhrase);
+    EXPECT_EQ(swapCalls[0].provider, SwapProviders::Maya);
+    EXPECT_TRUE(swapCalls[0].memo.contains(kFriend)) << "the edited destination is the one swapped to";
+    EXPECT_TRUE(toasts().contains(QStringLiteral("Swap successful!: Swapped BTC to RUNE")));
+    EXPECT_EQ(homes, QList<bool>{false});
+}
+
+TEST_F(SwapPageTest, TokenPickersOfferSwappableTokensAndAClosedOutputPickerStillRequotes)
+{
+    addWallet(true);
+    open();
+    typeAmount(QStringLiteral("0.5"));
+    // Bitcoin, THORChain, Maya Protocol and Ethereum share providers; the other coins have none.
+    auto rows = [&] {
+        QStringList names;
+        for (int i = 0;; ++i) {
+            QQuickItem *row = nullptr;
+            for (int n = 1; n <= 16 && !row; ++n)
+                row = harness->find(QStringLiteral("Key8p3_%1_of_%2").arg(i).arg(n));
+            if (!row)
+                return names;
+            names << harness->textIn(row, QStringLiteral("coinAbbreviation"));
+        }
+    };
+    auto rowOf = [&](const QString &abbreviation) -> QQuickItem * {
+        const QStringList names = rows();
+        const int i = int(names.indexOf(abbreviation));
+        return i < 0 ? nullptr : harness->find(QStringLiteral("Key8p3_%1_of_%2").arg(i).arg(names.size()));
+    };
+
+    ASSERT_TRUE(harness->press(QStringLiteral("swapToAsset")));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapCoinSheet")));
+    EXPECT_EQ(harness->textIn(harness->find(QStringLiteral("pickerHeader")), QStringLiteral("topBarTitle")),
+              QStringLiteral("Select Token"));
+    QStringList outputs = rows();
+    outputs.sort();
+    EXPECT_EQ(outputs, (QStringList{QStringLiteral("CACAO"), QStringLiteral("ETH"), QStringLiteral("RUNE")}));
+    balanceRefreshes.clear();
+    ASSERT_TRUE(harness->clickItem(harness->findIn(harness->find(QStringLiteral("pickerHeader")), QStringLiteral("topBarLeft"))));
+    ASSERT_TRUE(harness->settleGone(QStringLiteral("swapCoinSheet")));
+    ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.size() == 2 && !model()->loadingQuote(); }));
+    EXPECT_EQ(balanceRefreshes, QList<Chains>{Chains::Rune}) << "closed without a choice: refreshed and asked again";
+
+    ASSERT_TRUE(harness->press(QStringLiteral("swapFromAsset")));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapCoinSheet")));
+    QStringList inputs = rows();
+    inputs.sort();
+    EXPECT_EQ(inputs, (QStringList{QStringLiteral("BTC"), QStringLiteral("CACAO"), QStringLiteral("ETH"), QStringLiteral("RUNE")}));
+    ASSERT_TRUE(harness->clickItem(rowOf(QStringLiteral("ETH"))));
+    ASSERT_TRUE(harness->settleGone(QStringLiteral("swapCoinSheet")));
+    ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.size() == 3 && !model()->loadingQuote(); }));
+    EXPECT_EQ(text("swapFromTitle"), QStringLiteral("From Ethereum"));
+    EXPECT_EQ(quoteCalls.last().from, Chains::Ethereum);
+    EXPECT_EQ(quoteCalls.last().to, Chains::Rune);
+}
+
+TEST_F(SwapPageTest, EveryQuoteFailingShowsTheFirstErrorAndNoFigures)
+{
+    addWallet(true);
+    open();
+    answers = {failedQuote(SwapProviders::Maya, QStringLiteral("Connection timeout")),
+               failedQuote(SwapProviders::Thor, QStringLiteral("Connection error"))};
+    typeAmount(QStringLiteral("0.5"));
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("The swap has an error: Connection timeout")});
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("0"));
+    for (const char *name : {"swapTabs", "swapFees", "swapViewDetails", "swapAddressRow"})
+        EXPECT_FALSE(shown(name)) << name;
+    EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+}
+
+TEST_F(SwapPageTest, AClearedAmountKeepsTheOldFigureAndHidesFeesDetailsAndTheSwap)
+{
+    addWallet(true);
+    state->currentWallet()->settings()->setDefaultFiat(Fiats::EUR);
+    open();
+    typeAmount(QStringLiteral("0.5"));
+    EXPECT_EQ(text("swapInputFiat"), QStringLiteral("\u20AC32,125")) << "the wallet's currency";
+    EXPECT_TRUE(text("swapFeesTotal").endsWith(QStringLiteral(" EUR")));
+    ASSERT_TRUE(shown("swapFees") && shown("swapViewDetails"));
+
+    ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QString()));
+    harness->advance(600);
+    ASSERT_TRUE(harness->settleUntil([&] { return !shown("swapFees"); }));
+    EXPECT_EQ(quoteCalls.size(), 1) << "an empty amount asks for nothing";
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.2"));
+    EXPECT_FALSE(shown("swapViewDetails"));
+    EXPECT_FALSE(shown("swapAddressRow"));
+    EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+}
+
+TEST_F(SwapPageTest, ShortcutsOnAnEmptyBalanceAndAnAmountAboveTheBalance)
+{
+    addWallet(true, 0);
+    open();
+    ASSERT_TRUE(harness->press(QStringLiteral("swapShare50")));
+    ASSERT_TRUE(harness->settleUntil([&] { return !toasts().isEmpty(); }));
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("No balance: Not enought balance to swap")});
+    EXPECT_TRUE(harness->find(QStringLiteral("swapAmountField"))->property("text").toString().isEmpty());
+    EXPECT_TRUE(quoteCalls.isEmpty());
+
+    typeAmount(QStringLiteral("2"));
+    EXPECT_EQ(text("warningText"), QStringLiteral("Amount is greater than balance"));
+    EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+}
+
+TEST_F(SwapPageTest, ExchangeCarriesTheQuotedOutputIntoTheInput)
+{
+    addWallet(true);
+    open();
+    typeAmount(QStringLiteral("0.5"));
+    ASSERT_TRUE(harness->press(QStringLiteral("swapExchange")) || harness->click(QStringLiteral("swapExchange")));
+    ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.size() == 2 && !model()->loadingQuote(); }));
+    EXPECT_EQ(text("swapFromTitle"), QStringLiteral("From THORChain"));
+    EXPECT_EQ(text("swapToTitle"), QStringLiteral("To Bitcoin"));
+    EXPECT_EQ(harness->find(QStringLiteral("swapAmountField"))->property("text").toString(), QStringLiteral("10.2"));
+    EXPECT_EQ(quoteCalls[1].from, Chains::Rune);
+    EXPECT_EQ(quoteCalls[1].to, Chains::Bitcoin);
+    EXPECT_EQ(quoteCalls[1].amount, QStringLiteral("10.2"));
+    EXPECT_EQ(text("swapFromBalance"), QStringLiteral("Balance: 1234.5678 RUNE"));
+}
+
+TEST_F(SwapPageTest, LockedWalletUnlocksRequotesForTheOwnAddressThenSwaps)
+{
+    addWallet(false);
+    open();
+    for (const char *name : {"swapFromBalance", "swapToBalance", "swapShortcuts", "swapWarning"})
+        EXPECT_FALSE(shown(name)) << name;
+    EXPECT_EQ(text("swapButton"), QStringLiteral("Unlock and swap"));
+    EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+    typeAmount(QStringLiteral("0.5"));
+    EXPECT_EQ(quoteCalls[0].destination, std::nullopt) << "locked quotes name the default address";
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-locked"));
+    ASSERT_TRUE(harness->actionEnabled(QStringLiteral("swapButton")));
+
+    ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
+    ASSERT_TRUE(harness->settleUntil([&] { return !homes.isEmpty(); }));
+    EXPECT_EQ(unlockSheets, 1);
+    EXPECT_EQ(balanceRefreshes, (QList<Chains>{Chains::Bitcoin, Chains::Rune}));
+    ASSERT_EQ(quoteCalls.size(), 2);
+    EXPECT_EQ(quoteCalls[1].destination, kOwnRune);
+    ASSERT_EQ(swapCalls.size(), 1);
+    EXPECT_TRUE(swapCalls[0].memo.contains(kOwnRune));
+    EXPECT_EQ(swapCalls[0].phrase, kPhrase);
+}
+
+TEST_F(SwapPageTest, WithoutAWalletTheButtonConnects)
+{
+    open(QStringLiteral("Swap"));
+    EXPECT_EQ(text("swapFromTitle"), QStringLiteral("From Maya Protocol"));
+    EXPECT_EQ(text("swapToTitle"), QStringLiteral("To THORChain"));
+    EXPECT_EQ(text("warningText"), QStringLiteral("There is no wallet connected"));
+    EXPECT_EQ(text("swapButton"), QStringLiteral("Connect Wallet"));
+    EXPECT_TRUE(harness->actionEnabled(QStringLiteral("swapButton")));
+    EXPECT_FALSE(shown("swapShortcuts"));
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-nowallet"));
+    ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
+    ASSERT_TRUE(harness->settleUntil([&] { return walletLists == 1; }));
+    EXPECT_TRUE(quoteCalls.isEmpty());
+}
+
+TEST_F(SwapPageTest, AFailedSwapFetchesANewQuoteBeforeTheSecondAttempt)
+{
+    addWallet(true);
+    open();
+    typeAmount(QStringLiteral("0.5"));
+    swapErrors = {QStringLiteral("Insufficient funds for gas")};
+    ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
+    enterPassword(kPassword);
+    ASSERT_TRUE(harness->settleUntil([&] { return swapCalls.size() == 1 && !model()->swapping(); }));
+    EXPECT_TRUE(toasts().contains(QStringLiteral("Failure!: Insufficient funds for gas")));
+    EXPECT_TRUE(homes.isEmpty());
+    ASSERT_EQ(quoteCalls.size(), 1);
+
+    ASSERT_TRUE(harness->settleGone(QStringLiteral("confirmPasswordFieldInput")));
+    mayaOut = 9.9;
+    ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
+    ASSERT_TRUE(harness->settleUntil([&] { return swapCalls.size() == 2 && !homes.isEmpty(); }));
+    EXPECT_EQ(quoteCalls.size(), 2) << "a new quote before the second attempt";
+    EXPECT_EQ(swapCalls[1].amount, QStringLiteral("0.5"));
+    EXPECT_FALSE(shown("confirmPasswordFieldInput")) << "the phrase is held";
+}
+
+} // namespace

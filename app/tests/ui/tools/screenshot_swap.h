@@ -1,0 +1,12 @@
+#pragma once
+// The swap screens in the screenshot tool, on fixture quotes (Maya 10.2 and THORChain 10.0 RUNE
+// for 0.5 BTC), so that no picture needs the network.
+
+#include <QString>
+
+class QQuickWindow;
+
+// swap-quoted (unlocked, fees open), swap-details (the details sheet over it), swap-locked,
+// swap-nowallet (the phone page), swap-details-dialog (the desktop details dialog).
+bool isSwapShot(const QString &what);
+void showSwapShot(const QString &what, QQuickWindow *window, bool wide);
