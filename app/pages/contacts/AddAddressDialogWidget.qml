@@ -9,9 +9,9 @@ CorvaneView {
     property string contactId
     readonly property AddAddressDialogModel frame: model
     width: 440
-    height: wrap.implicitHeight
+    height: implicitHeight
     implicitWidth: width
-    implicitHeight: height
+    implicitHeight: wrap.implicitHeight
 
     WrapWithModel {
         id: wrap

@@ -13,9 +13,9 @@ CorvaneView {
     readonly property AddAddressModel form: model
     readonly property real windowWidth: Window.width > 0 ? Window.width : 390
     width: inDialog ? 440 : windowWidth
-    height: body.implicitHeight
+    height: implicitHeight
     implicitWidth: width
-    implicitHeight: height
+    implicitHeight: body.implicitHeight
     onFormChanged: if (form) form.contactId = root.contactId
     onContactIdChanged: if (form) form.contactId = root.contactId
     Component.onCompleted: if (form) form.contactId = root.contactId

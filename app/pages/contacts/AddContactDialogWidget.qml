@@ -10,9 +10,9 @@ CorvaneView {
     property var initialAsset
     readonly property AddContactDialogModel frame: model
     width: 440
-    height: wrap.implicitHeight
+    height: implicitHeight
     implicitWidth: width
-    implicitHeight: height
+    implicitHeight: wrap.implicitHeight
 
     WrapWithModel {
         id: wrap

@@ -13,9 +13,9 @@ CorvaneView {
     readonly property AddContactModel form: model
     readonly property real windowWidth: Window.width > 0 ? Window.width : 390
     width: inDialog ? 440 : windowWidth
-    height: body.implicitHeight
+    height: implicitHeight
     implicitWidth: width
-    implicitHeight: height
+    implicitHeight: body.implicitHeight
     onFirstFrame: if (form) form.open(root.initialAddress ? root.initialAddress : "", root.initialAsset)
     Connections {
         target: root.form

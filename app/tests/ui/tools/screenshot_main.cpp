@@ -26,6 +26,7 @@
 #include "screenshot_home.h"
 #include "screenshot_receive.h"
 #include "screenshot_send_desktop.h"
+#include "screenshot_contacts.h"
 #include "screenshot_send.h"
 #include "screenshot_wallet_entry.h"
 #include "pages/load/load_services.h"
@@ -221,6 +222,9 @@ int main(int argc, char *argv[])
         showHistoryShot(what, w > 767);
     } else if (isSendDesktopShot(what)) {
         showSendDesktopShot(what, window);
+    } else if (isContactsShot(what)) {
+        if (!showContactsShot(what, window, w > 767))
+            return 1;
     } else if (isHomeShot(what)) {
         showHomeShot(what, w > 767);
     } else if (isWalletEntryShot(what)) {
