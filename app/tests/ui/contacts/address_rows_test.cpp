@@ -6,6 +6,8 @@
 #include "managers/app_helpers.h"
 #include "pages/contacts/address_item_model.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlComponent>
 
 using namespace contactsfixture;
@@ -135,10 +137,13 @@ TEST_F(AddressRowsTest, ARowShowsItsChainAndTheShortenedAddress)
 
 TEST_F(AddressRowsTest, CopyPutsTheWholeAddressOnTheClipboard)
 {
+    // The system's clipboard, for real.
+    ContactFlowServices::current().clipboard = nullptr;
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
     const QString full = QStringLiteral("bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh");
     showRows({entry(Chains::Bitcoin, full)}, 390);
     tapOption(0, "copyAddress");
-    EXPECT_EQ(clipboard.content, full);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), full);
     EXPECT_EQ(toasts(), QStringList{QStringLiteral("Copied to clipboard / ")});
     EXPECT_TRUE(ui().settleGone(QStringLiteral("addressOptions")));
 }

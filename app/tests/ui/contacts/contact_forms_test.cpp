@@ -86,6 +86,11 @@ TEST_F(ContactFormsTest, ANewContactFromTheFirstQuestionToTheSavedRecord)
         ASSERT_TRUE(ui().waitUntil([&] { return invalidShown(); }));
         EXPECT_EQ(ui().text(QStringLiteral("invalidAddress")), QStringLiteral("Invalid address."));
         EXPECT_FALSE(saveEnabled());
+        // The sheet or card grows with the message: the button stays on it.
+        settle();
+        QQuickItem *card = ui().find(QString::fromLatin1(layout.form));
+        QQuickItem *button = ui().find(QStringLiteral("saveContact"));
+        EXPECT_LE(button->mapToScene(QPointF(0, button->height())).y(), card->mapToScene(QPointF(0, card->height())).y());
 
         clipboard.content = kEthAddress;
         ASSERT_TRUE(ui().click(QStringLiteral("pasteButton")));
