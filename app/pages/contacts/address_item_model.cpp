@@ -128,7 +128,7 @@ QCoro::Task<> AddressItemModel::deleteTask()
     co_await contacts::saveDeletedAddress(contactId, address);
 }
 
-void ContactAddressOptionsModel::setHoveredItem(int item)
+void ContactMenuModel::setHoveredItem(int item)
 {
     if (item == m_hovered)
         return;
@@ -145,12 +145,4 @@ void ContactAddressOptionsModel::copyAddress(const QString &address)
     toast.color = CorvaneTheme::instance()->success();
     toast.showSuccessIcon = true;
     ToastOverlayModel::instance()->showCustomToast(std::move(toast), 5);
-}
-
-void ContactOptionsModel::setHoveredItem(int item)
-{
-    if (item == m_hovered)
-        return;
-    m_hovered = item;
-    emit changed();
 }

@@ -78,37 +78,42 @@ public:
     Q_INVOKABLE explicit AddressItemDesktopModel(QObject *parent = nullptr) : AddressItemModel(parent) {}
 };
 
-class ContactAddressOptionsModel : public CorvaneModel
+// The two contact pop-ups: which item is under the pointer (0 for none, else its number from the
+// top).
+class ContactMenuModel : public CorvaneModel
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Created by its view")
-    // 0 for none, else the item's number from the top (1 to 3).
+    QML_UNCREATABLE("A base of the contact pop-ups' models")
     Q_PROPERTY(int hoveredItem READ hoveredItem WRITE setHoveredItem NOTIFY changed)
 
 public:
-    Q_INVOKABLE explicit ContactAddressOptionsModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
+    using CorvaneModel::CorvaneModel;
     int hoveredItem() const { return m_hovered; }
     void setHoveredItem(int item);
-    // Puts the whole address on the clipboard and says so.
-    Q_INVOKABLE void copyAddress(const QString &address);
 
 private:
     int m_hovered = 0;
 };
 
-class ContactOptionsModel : public CorvaneModel
+class ContactAddressOptionsModel : public ContactMenuModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by its view")
-    Q_PROPERTY(int hoveredItem READ hoveredItem WRITE setHoveredItem NOTIFY changed)
 
 public:
-    Q_INVOKABLE explicit ContactOptionsModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
-    int hoveredItem() const { return m_hovered; }
-    void setHoveredItem(int item);
+    Q_INVOKABLE explicit ContactAddressOptionsModel(QObject *parent = nullptr) : ContactMenuModel(parent) {}
+    // Puts the whole address on the clipboard and says so.
+    Q_INVOKABLE void copyAddress(const QString &address);
+};
 
-private:
-    int m_hovered = 0;
+class ContactOptionsModel : public ContactMenuModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by its view")
+
+public:
+    Q_INVOKABLE explicit ContactOptionsModel(QObject *parent = nullptr) : ContactMenuModel(parent) {}
 };

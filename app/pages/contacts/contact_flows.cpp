@@ -57,16 +57,6 @@ ContactFlowServices &services()
     return ContactFlowServices::current();
 }
 
-void errorToast(const QString &text)
-{
-    AlertToast t;
-    t.title = QStringLiteral("Error");
-    t.description = text;
-    t.color = CorvaneTheme::instance()->error();
-    t.showErrorIcon = true;
-    ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
-}
-
 QString bitcoinAddress(const WalletStructPtr &wallet)
 {
     if (!wallet)
@@ -151,7 +141,7 @@ QCoro::Task<> askForSynchronization()
     if (!readError.isEmpty()) {
         // Not marked as asked: the question comes again once the backend answers.
         qWarning().noquote() << "Cloud copy status unreadable:" << readError;
-        errorToast(readError);
+        flows::showErrorToast(readError);
         co_return;
     }
     // The answer belongs to the wallet it was read for.
@@ -194,7 +184,7 @@ QCoro::Task<> askForSynchronization()
     }
     if (!storeError.isEmpty()) {
         qWarning().noquote() << "Wallet list not stored:" << storeError;
-        errorToast(storeError);
+        flows::showErrorToast(storeError);
         co_return;
     }
 
@@ -213,7 +203,7 @@ QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool
     else
         co_await flows::unlockOrConfAndSetTempMnemonic(button, description);
     if (state->tempMnemonic().isEmpty()) {
-        errorToast(QStringLiteral("Couldn't sync data"));
+        flows::showErrorToast(QStringLiteral("Couldn't sync data"));
         co_return false;
     }
     QString phrase = state->tempMnemonic();
@@ -230,7 +220,7 @@ QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool
         co_return true;
     // A synchronisation for a wallet that has gone concerns no one on screen.
     if (result.status != Status::WalletChanged)
-        errorToast(result.message.isEmpty() ? QStringLiteral("Couldn't sync data") : result.message);
+        flows::showErrorToast(result.message.isEmpty() ? QStringLiteral("Couldn't sync data") : result.message);
     co_return false;
 }
 
@@ -268,13 +258,18 @@ QCoro::Task<> scanQr()
     } catch (const std::exception &e) {
         qWarning().noquote() << "The scanner failed:" << e.what();
         state->setScannedQr(nullptr);
-        errorToast(QString::fromUtf8(e.what()));
+        flows::showErrorToast(QString::fromUtf8(e.what()));
     }
 }
 
 void showErrorToast(const QString &text)
 {
-    errorToast(text);
+    AlertToast t;
+    t.title = QStringLiteral("Error");
+    t.description = text;
+    t.color = CorvaneTheme::instance()->error();
+    t.showErrorIcon = true;
+    ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
 }
 
 } // namespace flows

@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "corvane/async/detached.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "toast_lines.h"
 #include "fixture_store.h"
 #include "managers/app_helpers.h"
 #include "pages/contacts/contact_flows.h"
@@ -112,15 +113,7 @@ protected:
         return QCoro::waitFor(pelko::getWallets(&reader));
     }
 
-    QStringList toasts() const
-    {
-        QStringList out;
-        auto *t = ToastOverlayModel::instance();
-        for (int i = 0; i < t->count(); ++i)
-            if (const AlertToast *a = t->alertAt(i))
-                out << a->title + QStringLiteral(" / ") + a->description.value_or(QString());
-        return out;
-    }
+    QStringList toasts() const { return shownToasts(); }
 
     std::unique_ptr<CVAppState> state;
     std::unique_ptr<FailingStore> store;

@@ -11,6 +11,7 @@
 #include "corvane/async/detached.h"
 #include "corvane/nav/router.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "toast_lines.h"
 #include "fixture_store.h"
 #include "pages/contacts/contact_flows.h"
 #include "pages/home/home_services.h"
@@ -147,15 +148,7 @@ protected:
         return nullptr;
     }
 
-    QStringList toasts() const
-    {
-        QStringList out;
-        auto *t = ToastOverlayModel::instance();
-        for (int i = 0; i < t->count(); ++i)
-            if (const AlertToast *a = t->alertAt(i))
-                out << a->title + QStringLiteral(" / ") + a->description.value_or(QString());
-        return out;
-    }
+    QStringList toasts() const { return shownToasts(); }
 
     FailingStore store;
     CVAppState *state = nullptr;
