@@ -6,12 +6,14 @@
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/account_derivation.h"
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/wallet_list.h"
 #include "pages/home/home_services.h"
 #include "pages/send/app_swap_ui.h"
 #include "pages/wallets/wallet_flows.h"
 #include "pages/wallets/wallet_screens_services.h"
+#include "platform/clipboard.h"
 
 #include <QDebug>
 #include <QScopeGuard>
@@ -30,21 +32,29 @@ CVAppState *ContactFlowServices::appState() const
     return state ? state : HomeServices::current().appState();
 }
 
+QCoro::Task<bool> ContactFlowServices::runValidateAddress(QString address, ChainDataStructPtr chain) const
+{
+    if (validateAddress)
+        co_return co_await validateAddress(address, chain);
+    co_return co_await pelko::services::validateAddress(appState(), address, chain);
+}
+
+pelko::platform::Clipboard *ContactFlowServices::clipboardOrSystem() const
+{
+    static pelko::platform::SystemClipboard system;
+    return clipboard ? clipboard : &system;
+}
+
+int ContactFlowServices::currentWindowWidth() const
+{
+    return windowWidth ? windowWidth() : WalletScreensServices::current().currentWindowWidth();
+}
+
 namespace {
 
 ContactFlowServices &services()
 {
     return ContactFlowServices::current();
-}
-
-void errorToast(const QString &text)
-{
-    AlertToast t;
-    t.title = QStringLiteral("Error");
-    t.description = text;
-    t.color = CorvaneTheme::instance()->error();
-    t.showErrorIcon = true;
-    ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
 }
 
 QString bitcoinAddress(const WalletStructPtr &wallet)
@@ -86,13 +96,6 @@ QCoro::Task<std::optional<bool>> showConfirm(QString title, QString text, QStrin
     if (services().showConfirmDialog)
         co_return co_await services().showConfirmDialog(title, text, yes, no);
     co_return co_await appSwapUi().showConfirmDialog(title, text, yes, no);
-}
-
-int windowWidth()
-{
-    if (services().windowWidth)
-        return services().windowWidth();
-    return WalletScreensServices::current().currentWindowWidth();
 }
 
 QCoro::Task<> openForm(bool desktop, QString address, ChainDataStructPtr asset)
@@ -138,7 +141,7 @@ QCoro::Task<> askForSynchronization()
     if (!readError.isEmpty()) {
         // Not marked as asked: the question comes again once the backend answers.
         qWarning().noquote() << "Cloud copy status unreadable:" << readError;
-        errorToast(readError);
+        flows::showErrorToast(readError);
         co_return;
     }
     // The answer belongs to the wallet it was read for.
@@ -181,7 +184,7 @@ QCoro::Task<> askForSynchronization()
     }
     if (!storeError.isEmpty()) {
         qWarning().noquote() << "Wallet list not stored:" << storeError;
-        errorToast(storeError);
+        flows::showErrorToast(storeError);
         co_return;
     }
 
@@ -200,7 +203,7 @@ QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool
     else
         co_await flows::unlockOrConfAndSetTempMnemonic(button, description);
     if (state->tempMnemonic().isEmpty()) {
-        errorToast(QStringLiteral("Couldn't sync data"));
+        flows::showErrorToast(QStringLiteral("Couldn't sync data"));
         co_return false;
     }
     QString phrase = state->tempMnemonic();
@@ -217,7 +220,7 @@ QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool
         co_return true;
     // A synchronisation for a wallet that has gone concerns no one on screen.
     if (result.status != Status::WalletChanged)
-        errorToast(result.message.isEmpty() ? QStringLiteral("Couldn't sync data") : result.message);
+        flows::showErrorToast(result.message.isEmpty() ? QStringLiteral("Couldn't sync data") : result.message);
     co_return false;
 }
 
@@ -230,7 +233,7 @@ QCoro::Task<> addContact(QString initialAddress, ChainDataStructPtr initialAsset
         co_await askForSynchronization();
     if (state->wallets().isEmpty())
         co_return;
-    co_await openForm(windowWidth() > 767, initialAddress, initialAsset);
+    co_await openForm(services().currentWindowWidth() > 767, initialAddress, initialAsset);
 }
 
 QCoro::Task<> scanQr()
@@ -255,8 +258,18 @@ QCoro::Task<> scanQr()
     } catch (const std::exception &e) {
         qWarning().noquote() << "The scanner failed:" << e.what();
         state->setScannedQr(nullptr);
-        errorToast(QString::fromUtf8(e.what()));
+        flows::showErrorToast(QString::fromUtf8(e.what()));
     }
+}
+
+void showErrorToast(const QString &text)
+{
+    AlertToast t;
+    t.title = QStringLiteral("Error");
+    t.description = text;
+    t.color = CorvaneTheme::instance()->error();
+    t.showErrorIcon = true;
+    ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
 }
 
 } // namespace flows

@@ -4,6 +4,7 @@
 #include "app_state.h"
 #include "corvane/async/detached.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "toast_lines.h"
 #include "pages/contacts/contact_flows.h"
 #include "pages/home/home_services.h"
 
@@ -133,15 +134,7 @@ protected:
         return w;
     }
 
-    QStringList toasts() const
-    {
-        QStringList out;
-        auto *t = ToastOverlayModel::instance();
-        for (int i = 0; i < t->count(); ++i)
-            if (const AlertToast *a = t->alertAt(i))
-                out << a->title + QStringLiteral(" / ") + a->description.value_or(QString());
-        return out;
-    }
+    QStringList toasts() const { return shownToasts(); }
 
     std::unique_ptr<CVAppState> state;
     WalletStructPtr wallet;

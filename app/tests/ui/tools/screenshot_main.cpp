@@ -27,6 +27,7 @@
 #include "screenshot_home.h"
 #include "screenshot_receive.h"
 #include "screenshot_send_desktop.h"
+#include "screenshot_contacts.h"
 #include "screenshot_send.h"
 #include "screenshot_wallet_entry.h"
 #include "screenshot_swap.h"
@@ -225,6 +226,9 @@ int main(int argc, char *argv[])
         showSendDesktopShot(what, window);
     } else if (isSwapShot(what)) {
         showSwapShot(what, window, w > 767);
+    } else if (isContactsShot(what)) {
+        if (!showContactsShot(what, window, w > 767))
+            return 1;
     } else if (isHomeShot(what)) {
         showHomeShot(what, w > 767);
     } else if (isWalletEntryShot(what)) {
