@@ -119,6 +119,7 @@ TEST_F(NetworkPageTest, ThePageShowsTheChoiceAndItsSearchFiltersNothing)
     EXPECT_EQ(ticked(), QList<int>{1});
     tap(QStringLiteral("networkCoin3"));
     EXPECT_EQ(ticked(), QList<int>{3});
+    shot(QStringLiteral("network-chosen"));
 
     // Typing refreshes only the search field: the choice stays as it is.
     ASSERT_TRUE(ui->type(QStringLiteral("searchField"), QStringLiteral("btc")));
@@ -138,7 +139,6 @@ TEST_F(NetworkPageTest, ThePageShowsTheChoiceAndItsSearchFiltersNothing)
     tap(QStringLiteral("networkReset"));
     EXPECT_TRUE(highlighted().isEmpty());
     EXPECT_EQ(rowCount(), 0);
-    shot(QStringLiteral("network"));
 }
 
 } // namespace
