@@ -148,8 +148,6 @@ public:
     Q_INVOKABLE explicit BusinessPageModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
     PaySettingsCategoriesModel *categoriesModel() const { return m_categories.data(); }
     int pageTopMargin() const;
-    // The header's menu icon: nothing.
-    Q_INVOKABLE void menuTapped() const {}
 
     void initState(QObject *context) override;
     void dispose() override;
