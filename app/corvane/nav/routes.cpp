@@ -25,7 +25,8 @@ QList<CVRoute> buildRoutes()
          {{QStringLiteral("contactId"), K::String}}},
         {QStringLiteral("ShareAddress"), QStringLiteral("shareAddress"),
          cvQmlUrl(QStringLiteral("pages/receive/ShareAddressWidget.qml")), {}},
-        {QStringLiteral("Network"), QStringLiteral("network"), ph, {}},
+        {QStringLiteral("Network"), QStringLiteral("network"),
+         cvQmlUrl(QStringLiteral("pages/business/NetworkWidget.qml")), {}},
         {QStringLiteral("CoinDetails"), QStringLiteral("coinDetails"),
          cvQmlUrl(QStringLiteral("pages/home/CoinDetailsWidget.qml")), {}},
         {QStringLiteral("Load"), QStringLiteral("load"), cvQmlUrl(QStringLiteral("pages/load/LoadWidget.qml")), {}},
@@ -82,8 +83,10 @@ QList<CVRoute> buildRoutes()
         {QStringLiteral("setCurrencyFiatPage"), QStringLiteral("setCurrencyFiatPage"), ph, {}},
         {QStringLiteral("DeleteData"), QStringLiteral("deleteData"),
          cvQmlUrl(QStringLiteral("pages/settings/DeleteDataWidget.qml")), {}},
-        {QStringLiteral("BusinessPage"), QStringLiteral("businessPage"), ph, {}},
-        {QStringLiteral("BusinessPageDesktop"), QStringLiteral("PelkoPaySettingsBusiness"), ph, {}},
+        {QStringLiteral("BusinessPage"), QStringLiteral("businessPage"),
+         cvQmlUrl(QStringLiteral("pages/business/BusinessPageWidget.qml")), {}},
+        {QStringLiteral("BusinessPageDesktop"), QStringLiteral("PelkoPaySettingsBusiness"),
+         cvQmlUrl(QStringLiteral("pages/business/BusinessPageDesktopWidget.qml")), {}},
     };
 }
 
