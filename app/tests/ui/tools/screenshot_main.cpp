@@ -13,6 +13,7 @@
 // ShareAddress (the phone receive page on fixture state), receive-request|memo, share-panel,
 // receive-dialog|dialog-request|dialog-list|dialog-amount|dialog-memo (the receive screens).
 // send-list|form|contacts|password|confirm|scanner (the desktop send dialog's steps and the scanner).
+// swap-quoted|details|nowallet|locked (the desktop swap page on fixture quotes).
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
@@ -23,6 +24,7 @@
 #include "screenshot_components.h"
 #include "screenshot_history.h"
 #include "screenshot_send_entry.h"
+#include "screenshot_swap_desktop.h"
 #include "screenshot_home.h"
 #include "screenshot_receive.h"
 #include "screenshot_send_desktop.h"
@@ -221,6 +223,8 @@ int main(int argc, char *argv[])
         showHistoryShot(what, w > 767);
     } else if (isSendDesktopShot(what)) {
         showSendDesktopShot(what, window);
+    } else if (isSwapDesktopShot(what)) {
+        showSwapDesktopShot(what, window);
     } else if (isHomeShot(what)) {
         showHomeShot(what, w > 767);
     } else if (isWalletEntryShot(what)) {
