@@ -260,6 +260,11 @@ QCoro::Task<> SwapModel::start(SwapRouteParams params)
 
 QCoro::Task<bool> SwapModel::updateQuote()
 {
+    return fetchQuote(std::nullopt);
+}
+
+QCoro::Task<bool> SwapModel::fetchQuote(std::optional<QString> phrase)
+{
     QPointer<SwapModel> self(this);
     const quint64 request = m_requests.begin();
     m_loadingQuote = true;
@@ -282,11 +287,13 @@ QCoro::Task<bool> SwapModel::updateQuote()
     QList<SwapQuoteStructPtr> answer;
     QString failure;
     try {
-        answer = co_await services().runGetSwapQuotes(from, to, affiliate, amount, dest, std::nullopt);
+        answer = co_await services().runGetSwapQuotes(from, to, affiliate, amount, dest, std::move(phrase));
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
     // An answer for a superseded request (an older amount or pair) is dropped.
+    if (phrase)
+        pelko::services::wipeText(*phrase);
     if (!self || !self->m_requests.isLatest(request))
         co_return false;
     self->m_loadingQuote = false;
@@ -453,22 +460,25 @@ QCoro::Task<> SwapModel::exchange()
     if (state()->isUnlocked())
         std::swap(m_fromAccount, m_toAccount);
     safeSetState();
-    // A receiving address stays only when it is an address of the new output chain.
-    if (m_otherAddress && !m_otherAddress->isEmpty() && m_toChain) {
-        QString address = *m_otherAddress;
-        ChainDataStructPtr chain = m_toChain;
-        bool valid = false;
-        try {
-            valid = co_await services().runValidateAddress(address, chain);
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "Receiving address check failed:" << e.what();
-        }
-        if (!self)
-            co_return;
-        if (!valid && self->m_otherAddress == address)
-            self->m_otherAddress.reset();
-    }
+    co_await revalidateOtherAddress(self);
     co_await quoteAndRestart(self, false);
+}
+
+QCoro::Task<> SwapModel::revalidateOtherAddress(QPointer<SwapModel> self)
+{
+    // A receiving address stays only when it is an address of the new output chain.
+    if (!self || !self->m_otherAddress || self->m_otherAddress->isEmpty() || !self->m_toChain)
+        co_return;
+    QString address = *self->m_otherAddress;
+    ChainDataStructPtr chain = self->m_toChain;
+    bool valid = false;
+    try {
+        valid = co_await services().runValidateAddress(address, chain);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Receiving address check failed:" << e.what();
+    }
+    if (self && !valid && self->m_otherAddress == address)
+        self->m_otherAddress.reset();
 }
 
 QCoro::Task<> SwapModel::applyShare(double share)
@@ -545,7 +555,7 @@ QCoro::Task<> SwapModel::runSwap()
         else
             ready = true;
     } else {
-        ready = co_await unlockAndRequote(self);
+        ready = co_await lockedRoad();
     }
     if (!self || !ready)
         co_return;
@@ -594,15 +604,13 @@ QCoro::Task<bool> SwapModel::askPassword(QPointer<SwapModel> self)
     co_return self && !self->m_mnemonic.isEmpty();
 }
 
-QCoro::Task<bool> SwapModel::unlockAndRequote(QPointer<SwapModel> self)
+QCoro::Task<> SwapModel::refreshBalanceOf(ChainDataStruct chain)
 {
-    CVAppState *s = self->state();
-    if (s->wallets().isEmpty()) {
-        co_await services().runOpenWallets();
-        if (self)
-            self->safeSetState();
-        co_return false;
-    }
+    return refreshBalance(std::move(chain));
+}
+
+QCoro::Task<> SwapModel::openUnlockSheet(QPointer<SwapModel> self)
+{
     auto onUnlocked = [self](QString phrase) -> QCoro::Task<> {
         if (self) {
             pelko::services::wipeText(self->m_mnemonic);
@@ -613,6 +621,23 @@ QCoro::Task<bool> SwapModel::unlockAndRequote(QPointer<SwapModel> self)
         co_return;
     };
     co_await services().runUnlock(onUnlocked);
+}
+
+QCoro::Task<bool> SwapModel::lockedRoad()
+{
+    return unlockAndRequote(QPointer<SwapModel>(this));
+}
+
+QCoro::Task<bool> SwapModel::unlockAndRequote(QPointer<SwapModel> self)
+{
+    CVAppState *s = self->state();
+    if (s->wallets().isEmpty()) {
+        co_await services().runOpenWallets();
+        if (self)
+            self->safeSetState();
+        co_return false;
+    }
+    co_await openUnlockSheet(self);
     if (!self)
         co_return false;
     self->safeSetState();
@@ -660,7 +685,7 @@ QCoro::Task<> SwapModel::execute(QPointer<SwapModel> self)
     }
     // Only a quote asked for what is on screen, for the right destination and recently, is executed.
     if (!self->quoteFitsSwap()) {
-        co_await self->updateQuote();
+        co_await self->fetchQuote(self->swapQuotePhrase());
         if (!self)
             co_return;
         if (!self->quoteFitsSwap()) {
@@ -715,6 +740,6 @@ QCoro::Task<> SwapModel::execute(QPointer<SwapModel> self)
         co_return;
     };
     ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
-    services().runGoHome(false);
+    services().runGoHome(self->desktopLayout());
     self->safeSetState();
 }

@@ -133,7 +133,22 @@ public:
     void initState(QObject *context) override;
     void dispose() override;
 
-private:
+protected:
+    // Hooks for the desktop model. The desktop leaves the page for its own home after a swap.
+    virtual bool desktopLayout() const { return false; }
+    // The road of a locked wallet (or no wallet) before the swap; true when the swap may go on.
+    virtual QCoro::Task<bool> lockedRoad();
+    // The phrase that goes with a quote fetched inside the confirmed swap; none on the phone.
+    virtual std::optional<QString> swapQuotePhrase() const { return std::nullopt; }
+    // updateQuote with an optional phrase for the provider.
+    QCoro::Task<bool> fetchQuote(std::optional<QString> phrase);
+    // Drops a receiving address that is not one of the output chain (after an exchange).
+    static QCoro::Task<> revalidateOtherAddress(QPointer<SwapModel> self);
+    // The balance of the wallet's account on the chain; a failed read keeps the last one.
+    static QCoro::Task<> refreshBalanceOf(ChainDataStruct chain);
+    // The unlock sheet; the phrase it hands over is held for the swap.
+    static QCoro::Task<> openUnlockSheet(QPointer<SwapModel> self);
+
     struct QuoteContext
     {
         QString amount;

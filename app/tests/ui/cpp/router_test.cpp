@@ -56,6 +56,8 @@ TEST_F(RouterFixture, TheThirtyThreeRoutesPushAtTheirPaths)
             EXPECT_TRUE(file.endsWith(QLatin1String("pages/swap/SwapWidget.qml"))) << file.toStdString();
         else if (QStringList{QStringLiteral("Network"), QStringLiteral("BusinessPage"), QStringLiteral("BusinessPageDesktop")}.contains(r.name))
             EXPECT_TRUE(file.endsWith(QStringLiteral("pages/business/%1Widget.qml").arg(r.name))) << file.toStdString();
+        else if (r.name == QLatin1String("SwapDesktop"))
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/swap_desktop/SwapDesktopWidget.qml"))) << file.toStdString();
         else
             EXPECT_TRUE(file.endsWith(QLatin1String("PlaceholderWidget.qml"))) << file.toStdString();
     }

@@ -13,7 +13,8 @@
 // ShareAddress (the phone receive page on fixture state), receive-request|memo, share-panel,
 // receive-dialog|dialog-request|dialog-list|dialog-amount|dialog-memo (the receive screens).
 // send-list|form|contacts|password|confirm|scanner (the desktop send dialog's steps and the scanner).
-// swap-quoted|details|locked|nowallet (the phone swap page on fixture quotes), swap-details-dialog.
+// swap-quoted|details|locked|nowallet (the phone swap page below 768 wide, the desktop one above,
+// on fixture quotes), swap-details-dialog.
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
@@ -24,6 +25,7 @@
 #include "screenshot_components.h"
 #include "screenshot_history.h"
 #include "screenshot_send_entry.h"
+#include "screenshot_swap_desktop.h"
 #include "screenshot_home.h"
 #include "screenshot_receive.h"
 #include "screenshot_send_desktop.h"
@@ -224,6 +226,8 @@ int main(int argc, char *argv[])
         showHistoryShot(what, w > 767);
     } else if (isSendDesktopShot(what)) {
         showSendDesktopShot(what, window);
+    } else if (isSwapDesktopShot(what) && w > 767) {
+        showSwapDesktopShot(what, window);
     } else if (isSwapShot(what)) {
         showSwapShot(what, window, w > 767);
     } else if (isContactsShot(what)) {
