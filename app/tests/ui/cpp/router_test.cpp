@@ -50,6 +50,8 @@ TEST_F(RouterFixture, TheThirtyThreeRoutesPushAtTheirPaths)
             EXPECT_TRUE(file.endsWith(QLatin1String("pages/receive/ShareAddressWidget.qml"))) << file.toStdString();
         else if (QStringList{QStringLiteral("Wallets"), QStringLiteral("ConnectWalletsPage")}.contains(r.name))
             EXPECT_TRUE(file.endsWith(QStringLiteral("pages/wallets/entry/%1Widget.qml").arg(r.name))) << file.toStdString();
+        else if (r.name == QLatin1String("displayPage"))
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/DisplayPageWidget.qml"))) << file.toStdString();
         else
             EXPECT_TRUE(file.endsWith(QLatin1String("PlaceholderWidget.qml"))) << file.toStdString();
     }
