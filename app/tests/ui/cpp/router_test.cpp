@@ -56,6 +56,8 @@ TEST_F(RouterFixture, TheThirtyThreeRoutesPushAtTheirPaths)
             EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/SetCurrencyFiatPageWidget.qml"))) << file.toStdString();
         else if (r.name == QLatin1String("SetCurrencyFiatMobile"))
             EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/SetCurrencyFiatMobileWidget.qml"))) << file.toStdString();
+        else if (r.name == QLatin1String("defaultCryptoPage"))
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/DefaultCryptoPageWidget.qml"))) << file.toStdString();
         else
             EXPECT_TRUE(file.endsWith(QLatin1String("PlaceholderWidget.qml"))) << file.toStdString();
     }
