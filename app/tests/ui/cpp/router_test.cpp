@@ -58,6 +58,8 @@ TEST_F(RouterFixture, TheThirtyThreeRoutesPushAtTheirPaths)
             EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/SetCurrencyFiatMobileWidget.qml"))) << file.toStdString();
         else if (r.name == QLatin1String("defaultCryptoPage"))
             EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/DefaultCryptoPageWidget.qml"))) << file.toStdString();
+        else if (r.name == QLatin1String("ManageCrypto"))
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/ManageCryptoWidget.qml"))) << file.toStdString();
         else
             EXPECT_TRUE(file.endsWith(QLatin1String("PlaceholderWidget.qml"))) << file.toStdString();
     }
