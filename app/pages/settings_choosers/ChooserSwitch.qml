@@ -22,6 +22,9 @@ Item {
             y: 2
             x: root.checked ? parent.width - width - 2 : 2
             color: "white"
+            // A hairline keeps the thumb apart from a light track.
+            border.width: root.checked ? 0 : 1
+            border.color: CorvaneTheme.lineColor
             Behavior on x { NumberAnimation { duration: 120 } }
         }
     }
