@@ -2,8 +2,8 @@ import QtQuick
 import Pelko
 
 // The card of a chooser dialog: at most 40 % of a window at least 767 wide (else the window's
-// width), the primary background, corners of radius 16 and 24 around the chooser. `maxHeightShare` (of the window height)
-// limits it (0: none); the chooser is the card's one child and is sized to fit.
+// width), the primary background, corners of radius 16 and 24 around the chooser. `maxHeightShare`
+// of the window height limits it (0: none); the chooser is the card's one child.
 CorvaneView {
     id: root
     property real maxHeightShare: 0
