@@ -5,11 +5,11 @@
 
 namespace pelko {
 
-IdleDetector::IdleDetector(QObject *parent) : QObject(parent)
+IdleDetector::IdleDetector(QObject *parent) : QObject(parent) {}
+
+IdleDetector::~IdleDetector()
 {
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer); // a restart must show as a full delay again
-    connect(&m_timer, &QTimer::timeout, this, &IdleDetector::onIdle);
+    stopTimer();
 }
 
 void IdleDetector::initialize(std::chrono::milliseconds duration, Action idleAction)
@@ -21,10 +21,34 @@ void IdleDetector::initialize(std::chrono::milliseconds duration, Action idleAct
 
 void IdleDetector::startIdleTimer()
 {
-    m_timer.stop();
-    // QTimer counts in int milliseconds: a longer delay would wrap and start no timer at all.
-    if (m_duration.count() > 0)
-        m_timer.start(std::min(m_duration, std::chrono::milliseconds(std::numeric_limits<int>::max())));
+    stopTimer();
+    if (m_duration.count() <= 0)
+        return;
+    // The clock counts in int milliseconds: a longer delay would wrap and start no timer at all.
+    const int ms = int(std::min<qint64>(m_duration.count(), std::numeric_limits<int>::max()));
+    CorvaneClock *clock = CorvaneClock::instance();
+    m_dueMs = clock->nowMs() + ms;
+    m_timer = clock->singleShot(ms, this, [this] {
+        m_timer = 0;
+        onIdle();
+    });
+}
+
+void IdleDetector::stopTimer()
+{
+    if (m_timer)
+        CorvaneClock::instance()->cancel(m_timer);
+    m_timer = 0;
+}
+
+bool IdleDetector::isTimerRunning() const
+{
+    return m_timer && CorvaneClock::instance()->isPending(m_timer);
+}
+
+qint64 IdleDetector::remainingMs() const
+{
+    return isTimerRunning() ? std::max<qint64>(0, m_dueMs - CorvaneClock::instance()->nowMs()) : -1;
 }
 
 void IdleDetector::updateIdleDuration(std::chrono::milliseconds duration)
@@ -33,7 +57,7 @@ void IdleDetector::updateIdleDuration(std::chrono::milliseconds duration)
     if (duration.count() > 0)
         startIdleTimer();
     else
-        m_timer.stop();
+        stopTimer();
 }
 
 void IdleDetector::onIdle()

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "corvane/timer/corvane_clock.h"
+
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -10,7 +11,8 @@ namespace pelko {
 
 // The inactivity timer behind the idle lock. Every pointer press, move and release restarts it;
 // when it expires the idle action runs and the timer starts again. A duration of zero means no
-// timer at all: nothing (start-up, pointer activity, an expiry) starts one.
+// timer at all: nothing (start-up, pointer activity, an expiry) starts one. It runs on CorvaneClock,
+// so tests move it with the manual clock.
 class IdleDetector : public QObject
 {
     Q_OBJECT
@@ -18,6 +20,7 @@ public:
     using Action = std::function<void()>;
 
     explicit IdleDetector(QObject *parent = nullptr);
+    ~IdleDetector() override;
 
     // Sets the duration and the action run on expiry, then starts the timer.
     void initialize(std::chrono::milliseconds duration, Action idleAction);
@@ -26,8 +29,9 @@ public:
     void updateIdleDuration(std::chrono::milliseconds duration);
 
     std::chrono::milliseconds duration() const { return m_duration; }
-    bool isTimerRunning() const { return m_timer.isActive(); }
-    int remainingMs() const { return m_timer.remainingTime(); }
+    bool isTimerRunning() const;
+    // Milliseconds until the expiry; -1 when no timer runs.
+    qint64 remainingMs() const;
 
 signals:
     void idle();
@@ -35,8 +39,11 @@ signals:
 private:
     void onIdle();
 
+    void stopTimer();
+
     std::chrono::milliseconds m_duration{0};
-    QTimer m_timer;
+    CorvaneClock::TimerId m_timer = 0;
+    qint64 m_dueMs = 0;
     Action m_action;
 };
 

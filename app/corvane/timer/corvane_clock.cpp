@@ -59,6 +59,9 @@ void CorvaneClock::cancel(TimerId id)
 {
     m_manualTimers.erase(id);
     if (auto it = m_realTimers.find(id); it != m_realTimers.end()) {
+        // Stopped at once: a timeout already due must not run before the deferred delete.
+        if (auto *timer = qobject_cast<QTimer *>(it->second.data()))
+            timer->stop();
         if (it->second)
             it->second->deleteLater();
         m_realTimers.erase(it);

@@ -3,24 +3,22 @@
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <map>
 
 // The timers of the UI framework (splash, toasts, page fades, debounces) run on this clock, so
-// tests can replace it with a manual one and move time forward deterministically.
+// tests can replace it with a manual one and move time forward deterministically. The idle lock of
+// the state library runs on it too; QML reaches it as the singleton `CorvaneClock`
+// (corvane_clock_qml.h).
 class CorvaneClock : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
 public:
     using TimerId = quint64;
 
     static CorvaneClock *instance();
-    static CorvaneClock *create(class QQmlEngine *, class QJSEngine *) { return instance(); }
 
     // Switches between real time and manual time (tests). Timers pending on the old clock keep
     // running on it.

@@ -58,6 +58,16 @@ TEST_F(RouterFixture, TheThirtyThreeRoutesPushAtTheirPaths)
             EXPECT_TRUE(file.endsWith(QStringLiteral("pages/business/%1Widget.qml").arg(r.name))) << file.toStdString();
         else if (r.name == QLatin1String("SwapDesktop"))
             EXPECT_TRUE(file.endsWith(QLatin1String("pages/swap_desktop/SwapDesktopWidget.qml"))) << file.toStdString();
+        else if (r.name == QLatin1String("displayPage"))
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/DisplayPageWidget.qml"))) << file.toStdString();
+        else if (r.name == QLatin1String("setCurrencyFiatPage"))
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/SetCurrencyFiatPageWidget.qml"))) << file.toStdString();
+        else if (r.name == QLatin1String("SetCurrencyFiatMobile"))
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/SetCurrencyFiatMobileWidget.qml"))) << file.toStdString();
+        else if (r.name == QLatin1String("defaultCryptoPage"))
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/DefaultCryptoPageWidget.qml"))) << file.toStdString();
+        else if (r.name == QLatin1String("ManageCrypto"))
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/ManageCryptoWidget.qml"))) << file.toStdString();
         else
             EXPECT_TRUE(file.endsWith(QLatin1String("PlaceholderWidget.qml"))) << file.toStdString();
     }

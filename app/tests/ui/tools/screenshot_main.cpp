@@ -28,6 +28,7 @@
 #include "screenshot_swap_desktop.h"
 #include "screenshot_home.h"
 #include "screenshot_receive.h"
+#include "screenshot_settings_choosers.h"
 #include "screenshot_send_desktop.h"
 #include "screenshot_contacts.h"
 #include "screenshot_send.h"
@@ -216,6 +217,8 @@ int main(int argc, char *argv[])
     } else if (what == QLatin1String("gallery")) {
         setRoutePage(base, QUrl::fromLocalFile(QStringLiteral(PELKO_GALLERY_QML)));
         router->goNamed(base);
+    } else if (isSettingsChooserShot(what)) {
+        showSettingsChooserShot(what, w > 767);
     } else if (isReceiveShot(what)) {
         showReceiveShot(what, &engine, window);
     } else if (isSendShot(what)) {

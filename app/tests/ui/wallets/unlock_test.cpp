@@ -238,6 +238,6 @@ TEST_F(UnlockTest, ClosingTheSheetUnlocksNothingAndAnIdleDelayRelocks)
     ASSERT_TRUE(state->isUnlocked());
     state->setIdleSeconds(1);
     pelko::idleDetectorInit(state.get());
-    EXPECT_TRUE(ui().waitUntil([&] { return !state->isUnlocked(); }, 5000));
+    EXPECT_TRUE(settleUntil([&] { return !state->isUnlocked(); }));
     pelko::idleDetectorUpdateDuration(0);
 }

@@ -1,0 +1,77 @@
+#include "pages/settings_choosers/settings_save.h"
+
+#include "app_state.h"
+#include "corvane/theme/corvane_theme.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/wallet_list.h"
+#include "pages/contacts/contact_flows.h"
+
+#include <QDebug>
+
+namespace settings {
+
+namespace {
+
+QCoro::Task<> storeWalletList(CVAppState *state)
+{
+    QString error;
+    try {
+        const QList<WalletStructPtr> copy = state->wallets();
+        auto &hooks = ContactFlowServices::current();
+        if (hooks.storeWallets)
+            co_await hooks.storeWallets(copy);
+        else
+            co_await pelko::services::setWallets(state, copy);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (error.isEmpty())
+        co_return;
+    qWarning().noquote() << "Settings not stored:" << error;
+    AlertToast t;
+    t.title = QStringLiteral("Error");
+    t.description = error;
+    t.color = CorvaneTheme::instance()->error();
+    t.showErrorIcon = true;
+    ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
+}
+
+} // namespace
+
+CVAppState *choosersState()
+{
+    return ContactFlowServices::current().appState();
+}
+
+void changeCurrentSettings(CVAppState *state, const std::function<void(ConfigDataStruct &)> &change)
+{
+    state->updateCurrentWalletStruct([&](WalletStruct &w) { w.updateSettings(change); });
+    const int at = state->currentWalletIndex();
+    if (at >= 0 && at < state->wallets().size() && state->wallets().at(at) != state->currentWallet())
+        state->updateWalletsAtIndex(at, [&](WalletStructPtr w) {
+            w->updateSettings(change);
+            return w;
+        });
+}
+
+QCoro::Task<bool> saveSettingsChange(QString message)
+{
+    CVAppState *state = choosersState();
+    const WalletStructPtr wallet = state->currentWallet();
+    if (state->wallets().isEmpty() || !wallet)
+        co_return false;
+    // Read once: the dialogs below do not change the road taken.
+    const bool synchronise = wallet->cloudSynchronized() && wallet->syncConfigs();
+    const bool asked = wallet->hasBeenAskedToSync();
+    if (synchronise) {
+        const bool synced = co_await flows::syncWalletInfo(message, true);
+        if (synced)
+            co_return true;
+    } else if (!asked) {
+        co_await flows::askForSynchronization();
+    }
+    co_await storeWalletList(state);
+    co_return false;
+}
+
+} // namespace settings
