@@ -44,6 +44,18 @@ QList<ContactStructPtr> fixtureContacts()
     };
 }
 
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
 } // namespace
 
 bool isContactsShot(const QString &what)
@@ -87,9 +99,9 @@ void showContactsShot(const QString &what, QQuickWindow *window)
     } else if (what == QLatin1String("contact-movements")) {
         router->go(wide ? QStringLiteral("/contactDetailsDesktop?contactId=7") : QStringLiteral("/contactDetails?contactId=7"));
         // The Movements tab, once the page is up, as a tap on it selects it.
-        QTimer::singleShot(300, window, [window] {
+        QTimer::singleShot(400, window, [window] {
             const QString name = window->width() > 767 ? QStringLiteral("contactDetailsDesktopPage") : QStringLiteral("contactDetailsPage");
-            if (auto *page = window->contentItem()->findChild<QQuickItem *>(name))
+            if (QQuickItem *page = findItem(window->contentItem(), name))
                 if (auto *details = page->property("details").value<QObject *>())
                     QMetaObject::invokeMethod(details, "selectTab", Q_ARG(int, 1));
         });
@@ -102,6 +114,7 @@ void showContactsShot(const QString &what, QQuickWindow *window)
         }
         router->go(address);
     } else {
-        router->goNamed(what);
+        const bool phoneRoute = !what.endsWith(QLatin1String("Desktop"));
+        router->goNamed(wide && phoneRoute ? what + QStringLiteral("Desktop") : what);
     }
 }
