@@ -6,12 +6,14 @@
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/account_derivation.h"
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/wallet_list.h"
 #include "pages/home/home_services.h"
 #include "pages/send/app_swap_ui.h"
 #include "pages/wallets/wallet_flows.h"
 #include "pages/wallets/wallet_screens_services.h"
+#include "platform/clipboard.h"
 
 #include <QDebug>
 #include <QScopeGuard>
@@ -28,6 +30,24 @@ CVAppState *ContactFlowServices::appState() const
 {
     // The homes' state when unset, so that their scan and this flow work on one state.
     return state ? state : HomeServices::current().appState();
+}
+
+QCoro::Task<bool> ContactFlowServices::runValidateAddress(QString address, ChainDataStructPtr chain) const
+{
+    if (validateAddress)
+        co_return co_await validateAddress(address, chain);
+    co_return co_await pelko::services::validateAddress(appState(), address, chain);
+}
+
+pelko::platform::Clipboard *ContactFlowServices::clipboardOrSystem() const
+{
+    static pelko::platform::SystemClipboard system;
+    return clipboard ? clipboard : &system;
+}
+
+int ContactFlowServices::currentWindowWidth() const
+{
+    return windowWidth ? windowWidth() : WalletScreensServices::current().currentWindowWidth();
 }
 
 namespace {
@@ -86,13 +106,6 @@ QCoro::Task<std::optional<bool>> showConfirm(QString title, QString text, QStrin
     if (services().showConfirmDialog)
         co_return co_await services().showConfirmDialog(title, text, yes, no);
     co_return co_await appSwapUi().showConfirmDialog(title, text, yes, no);
-}
-
-int windowWidth()
-{
-    if (services().windowWidth)
-        return services().windowWidth();
-    return WalletScreensServices::current().currentWindowWidth();
 }
 
 QCoro::Task<> openForm(bool desktop, QString address, ChainDataStructPtr asset)
@@ -230,7 +243,7 @@ QCoro::Task<> addContact(QString initialAddress, ChainDataStructPtr initialAsset
         co_await askForSynchronization();
     if (state->wallets().isEmpty())
         co_return;
-    co_await openForm(windowWidth() > 767, initialAddress, initialAsset);
+    co_await openForm(services().currentWindowWidth() > 767, initialAddress, initialAsset);
 }
 
 QCoro::Task<> scanQr()
@@ -257,6 +270,11 @@ QCoro::Task<> scanQr()
         state->setScannedQr(nullptr);
         errorToast(QString::fromUtf8(e.what()));
     }
+}
+
+void showErrorToast(const QString &text)
+{
+    errorToast(text);
 }
 
 } // namespace flows

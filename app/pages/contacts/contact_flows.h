@@ -17,6 +17,9 @@
 
 class CVAppState;
 class SupabaseClient;
+namespace pelko::platform {
+class Clipboard;
+}
 
 // The two flags of a wallet's cloud row; both set mean the user deleted the cloud copy.
 struct CloudRowFlags
@@ -50,9 +53,16 @@ struct ContactFlowServices
     // The scanner; leaves the decoded code in the state's scannedQr. May throw.
     std::function<QCoro::Task<>()> openScanner;
     std::function<int()> windowWidth;
+    // Whether the chain accepts the address; may throw (an asset no chain object answers to).
+    std::function<QCoro::Task<bool>(QString address, ChainDataStructPtr chain)> validateAddress;
+    // The system clipboard when unset.
+    pelko::platform::Clipboard *clipboard = nullptr;
 
     static ContactFlowServices &current();
     CVAppState *appState() const;
+    QCoro::Task<bool> runValidateAddress(QString address, ChainDataStructPtr chain) const;
+    pelko::platform::Clipboard *clipboardOrSystem() const;
+    int currentWindowWidth() const;
 };
 
 namespace flows {
@@ -73,5 +83,8 @@ QCoro::Task<> addContact(QString initialAddress = {}, ChainDataStructPtr initial
 // Reads a payment code into the state's scannedQr (empty when nothing was read); scanInProgress
 // is set meanwhile and cleared however the scan ends.
 QCoro::Task<> scanQr();
+
+// The error toast these flows show ("Error" and the text, 5 seconds).
+void showErrorToast(const QString &text);
 
 } // namespace flows

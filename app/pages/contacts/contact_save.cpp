@@ -1,0 +1,156 @@
+#include "pages/contacts/contact_save.h"
+
+#include "app_state.h"
+#include "corvane/custom_functions/lookups.h"
+#include "custom_code/actions/contact_merge.h"
+#include "custom_code/actions/wallet_list.h"
+#include "pages/contacts/contact_flows.h"
+
+#include <QDebug>
+#include <QSet>
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+namespace contacts {
+
+namespace {
+
+QCoro::Task<bool> storeOnDevice(CVAppState *state)
+{
+    QString error;
+    try {
+        const QList<WalletStructPtr> copy = state->wallets();
+        auto &services = ContactFlowServices::current();
+        if (services.storeWallets)
+            co_await services.storeWallets(copy);
+        else
+            co_await pelko::services::setWallets(state, copy);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (error.isEmpty())
+        co_return true;
+    qWarning().noquote() << "Address book: the wallet list was not stored:" << error;
+    flows::showErrorToast(error);
+    co_return false;
+}
+
+// The address book as it was before a change, to take the change back when it cannot be stored.
+// The changes alter shared records in place, so each record's fields are kept, not just the list.
+class ContactsSnapshot
+{
+public:
+    explicit ContactsSnapshot(const WalletStruct &wallet) : m_hadList(wallet.hasContacts()), m_list(wallet.contacts())
+    {
+        for (const auto &contact : m_list) {
+            if (!contact)
+                continue;
+            m_contacts.append({contact, *contact});
+            for (const auto &address : contact->addresses())
+                if (address)
+                    m_addresses.append({address, *address});
+        }
+    }
+
+    void restore(WalletStruct &wallet) const
+    {
+        for (const auto &[record, fields] : m_contacts)
+            *record = fields;
+        for (const auto &[record, fields] : m_addresses)
+            *record = fields;
+        wallet.setContacts(m_hadList ? std::optional(m_list) : std::nullopt);
+    }
+
+private:
+    bool m_hadList;
+    QList<ContactStructPtr> m_list;
+    QList<std::pair<ContactStructPtr, ContactStruct>> m_contacts;
+    QList<std::pair<ContactAddressStructPtr, ContactAddressStruct>> m_addresses;
+};
+
+} // namespace
+
+QCoro::Task<SaveOutcome> saveContactsChange(ContactChange change, std::function<void()> notify)
+{
+    CVAppState *state = ContactFlowServices::current().appState();
+    const WalletStructPtr wallet = state->currentWallet();
+    const int index = wallet ? int(state->wallets().indexOf(wallet)) : -1;
+    if (index < 0)
+        co_return SaveOutcome::NothingChanged;
+
+    // The change is made on a copy of the list first, so a change that finds nothing leaves the
+    // wallet as it was.
+    const ContactsSnapshot before(*wallet);
+    const int writesBefore = state->walletListWrites();
+    QList<ContactStructPtr> contacts = wallet->contacts();
+    try {
+        change(contacts);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Address book: nothing to change:" << e.what();
+        co_return SaveOutcome::NothingChanged;
+    }
+    state->updateWalletsAtIndex(index, [&contacts](WalletStructPtr w) {
+        w->setContacts(contacts);
+        return w;
+    });
+    if (notify)
+        notify();
+    else
+        state->update();
+
+    if (wallet->cloudSynchronized() && wallet->syncContacts()) {
+        const bool synced = co_await flows::syncWalletInfo(kSyncContactsText, true);
+        if (synced)
+            co_return SaveOutcome::Saved;
+        // The synchronisation did not run or did not finish: the change stays on the device all the same.
+    }
+    const bool stored = co_await storeOnDevice(state);
+    if (stored)
+        co_return SaveOutcome::Saved;
+    // What the device does not hold is not shown either: a retry then adds nothing twice.
+    state->update([&] { before.restore(*wallet); });
+    if (notify)
+        notify();
+    co_await pelko::services::saveWalletsAfterUndo(state, writesBefore);
+    co_return SaveOutcome::StoreFailed;
+}
+
+QCoro::Task<SaveOutcome> saveNewContact(QString alias, QString address, ChainDataStructPtr asset)
+{
+    CVAppState *state = ContactFlowServices::current().appState();
+    QSet<QString> taken;
+    if (state->currentWallet())
+        for (const auto &c : state->currentWallet()->contacts())
+            if (c)
+                taken.insert(c->internalId());
+    const ChainDataStruct chain = asset ? *asset : ChainDataStruct();
+    const ContactStructPtr contact = createContact(alias, address, chain, pelko::services::newContactId(taken));
+    const ContactChange change = [contact](QList<ContactStructPtr> &list) { list.append(contact); };
+    co_return co_await saveContactsChange(change);
+}
+
+QCoro::Task<SaveOutcome> saveNewAddress(QString contactId, ContactAddressStructPtr address)
+{
+    const ContactChange change = [contactId, address](QList<ContactStructPtr> &list) {
+        updateContactsAddAddress(list, contactId, address);
+    };
+    co_return co_await saveContactsChange(change);
+}
+
+QCoro::Task<SaveOutcome> saveDeletedAddress(QString contactId, ContactAddressStruct address)
+{
+    const ContactChange change = [contactId, address](QList<ContactStructPtr> &list) {
+        updateContactsDeleteAddress(list, contactId, address);
+    };
+    co_return co_await saveContactsChange(change);
+}
+
+QCoro::Task<SaveOutcome> saveDeletedContact(QString contactId, std::function<void()> notify)
+{
+    const ContactChange change = [contactId](QList<ContactStructPtr> &list) { updateContactsDeleteContact(list, contactId); };
+    co_return co_await saveContactsChange(change, notify);
+}
+
+} // namespace contacts

@@ -1,0 +1,44 @@
+#pragma once
+// The one way an address-book change is saved: the change is made in the current wallet's record,
+// the screens are told at once, and then it goes to the cloud copy behind the password when the
+// wallet synchronises its contacts, else straight to the device's wallet list. A change whose
+// synchronisation did not happen (the password not given, the backend failing) is still stored
+// on the device; one that cannot be stored there is taken back, so the screens never show what
+// the device does not hold. Nothing here throws: failures are shown and answered in the outcome.
+
+#include "backend/schema/structs/chain_data_struct.h"
+#include "backend/schema/structs/contact_address_struct.h"
+#include "backend/schema/structs/contact_struct.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace contacts {
+
+inline const QString kSyncContactsText = QStringLiteral("Confirm your password to synchronize your contacts.");
+
+enum class SaveOutcome {
+    Saved,           // stored (by the synchronisation or on the device): the screen may leave
+    StoreFailed,     // the wallet list could not be stored: the error was shown, the change taken
+                     // back in memory, and the screen stays
+    NothingChanged,  // no wallet, or the contact (or address) to change is not there; nothing done
+};
+
+// The change alters the wallet's contact list (the records themselves are shared with the old
+// list); it may throw HelperError when it finds nothing to change. `notify` tells the screens of
+// the change before the password is asked for; an unset one notifies every screen that watches
+// the application state.
+using ContactChange = std::function<void(QList<ContactStructPtr> &)>;
+QCoro::Task<SaveOutcome> saveContactsChange(ContactChange change, std::function<void()> notify = {});
+
+// The four changes of the address book.
+QCoro::Task<SaveOutcome> saveNewContact(QString alias, QString address, ChainDataStructPtr asset);
+QCoro::Task<SaveOutcome> saveNewAddress(QString contactId, ContactAddressStructPtr address);
+// Marks the contact's first address equal to `address` (chain, text and deleted flag) deleted.
+QCoro::Task<SaveOutcome> saveDeletedAddress(QString contactId, ContactAddressStruct address);
+QCoro::Task<SaveOutcome> saveDeletedContact(QString contactId, std::function<void()> notify = {});
+
+} // namespace contacts

@@ -1,0 +1,206 @@
+// The new-contact and new-address forms through the real application: opened as the screens open
+// them, typed into, pasted into and picked from as a user does, on both layouts.
+
+#include "contacts_ui_fixture.h"
+
+#include "corvane/timer/corvane_clock.h"
+#include "managers/app_helpers.h"
+#include "pages/contacts/contact_form_model.h"
+
+using namespace contactsfixture;
+
+namespace {
+
+struct Layout
+{
+    const char *name;
+    int width, height;
+    const char *form;  // what the screens open: the phone sheet or the desktop frame
+};
+const Layout kLayouts[] = {{"phone", 390, 844, "addContactForm"}, {"desktop", 1280, 800, "addContactDialog"}};
+
+ContactStructPtr contactWith(const QString &id, const QString &alias, Chains chain, const QString &address)
+{
+    auto entry = std::make_shared<ContactAddressStruct>();
+    entry->setChain(chain).setAddress(address);
+    auto c = std::make_shared<ContactStruct>();
+    c->setInternalId(id).setAlias(alias).setAddresses(QList<ContactAddressStructPtr>{entry});
+    return c;
+}
+
+} // namespace
+
+class ContactFormsTest : public ContactsUiTest
+{
+protected:
+    bool invalidShown() { return ui().find(QStringLiteral("invalidAddress")) != nullptr; }
+    bool saveEnabled() { return ui().actionEnabled(QStringLiteral("saveContact")); }
+
+    // Types into a field and lets the field's debounce and the check run.
+    void typeInto(const QString &field, const QString &text, int debounceMs)
+    {
+        ASSERT_TRUE(ui().type(field, text));
+        ui().advance(debounceMs);
+        settle();
+    }
+
+    // The asset picker's first coin (Ethereum), as a tap picks it.
+    void pickFirstAsset()
+    {
+        ASSERT_TRUE(ui().click(QStringLiteral("assetSelector")));
+        ASSERT_TRUE(ui().waitFor(QStringLiteral("contactAssetPicker")));
+        const QString first = QStringLiteral("Key8p3_0_of_%1").arg(coins.size());
+        ASSERT_TRUE(ui().waitFor(first));
+        ASSERT_TRUE(ui().click(first));
+        ASSERT_TRUE(ui().settleGone(QStringLiteral("contactAssetPicker")));
+        settle();
+        EXPECT_EQ(ui().text(QStringLiteral("assetText")), QStringLiteral("Ethereum"));
+    }
+};
+
+TEST_F(ContactFormsTest, ANewContactFromTheFirstQuestionToTheSavedRecord)
+{
+    for (const Layout &layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        TearDown();
+        SetUp();
+        mount(layout.width, layout.height);
+
+        start(flows::addContact());
+        ASSERT_TRUE(ui().settleFor(QString::fromLatin1(layout.form)));
+        // The wallet was never asked: the notice and the password "Sync" came first.
+        EXPECT_EQ(dialogs, QStringList{QStringLiteral("Data synchronization")});
+        EXPECT_EQ(prompts, QStringList{QStringLiteral("Sync / Confirm your password to synchronize your wallet.")});
+        EXPECT_EQ(ui().text(QStringLiteral("assetText")), QStringLiteral("Select asset"));
+        EXPECT_FALSE(saveEnabled());
+
+        typeInto(QStringLiteral("aliasField"), QStringLiteral("José"), AddContactModel::kAliasDebounceMs);
+        typeInto(QStringLiteral("addressField"), QStringLiteral("zzz"), ContactFormModel::kAddressDebounceMs);
+        // No asset yet: nothing to check against, and nothing to save.
+        EXPECT_TRUE(checked.isEmpty());
+        EXPECT_FALSE(invalidShown());
+        EXPECT_FALSE(saveEnabled());
+
+        pickFirstAsset();
+        EXPECT_EQ(checked, QStringList{QStringLiteral("zzz")});
+        ASSERT_TRUE(ui().waitUntil([&] { return invalidShown(); }));
+        EXPECT_EQ(ui().text(QStringLiteral("invalidAddress")), QStringLiteral("Invalid address."));
+        EXPECT_FALSE(saveEnabled());
+
+        clipboard.content = kEthAddress;
+        ASSERT_TRUE(ui().click(QStringLiteral("pasteButton")));
+        ASSERT_TRUE(ui().waitUntil([&] { return !invalidShown(); }));
+        EXPECT_EQ(ui().find(QStringLiteral("addressField"))->property("text").toString(), kEthAddress);
+        ASSERT_TRUE(saveEnabled());
+
+        ASSERT_TRUE(ui().click(QStringLiteral("saveContact")));
+        ASSERT_TRUE(ui().settleUntil([&] { return *done; }));
+        EXPECT_EQ(prompts.size(), 2);
+        EXPECT_EQ(prompts.value(1), kContactsPrompt);
+        EXPECT_EQ(syncs, (QList<bool>{false, true}));
+        EXPECT_TRUE(ui().settleGone(QString::fromLatin1(layout.form)));
+        ASSERT_EQ(wallet->contacts().size(), 1);
+        const ContactStructPtr saved = wallet->contacts()[0];
+        EXPECT_EQ(saved->alias(), QStringLiteral("José"));
+        ASSERT_EQ(saved->addresses().size(), 1);
+        EXPECT_EQ(saved->addresses()[0]->chain(), Chains::Ethereum);
+        EXPECT_EQ(saved->addresses()[0]->address(), kEthAddress);
+        EXPECT_EQ(saved->internalId().size(), 20);
+        EXPECT_TRUE(state->tempMnemonic().isEmpty());
+    }
+}
+
+TEST_F(ContactFormsTest, AnAddressThatFailsTheCheckAtTheTapIsNotSaved)
+{
+    struct Case
+    {
+        const char *name;
+        QString address;
+        bool checkFails;
+    };
+    // The button still shows the last refresh, when a valid address was in the field; the text
+    // at the tap has not been checked yet.
+    const Case cases[] = {{"changed just before the tap", QStringLiteral("zzz"), false},
+                          {"the check itself fails", kEthAddress + QStringLiteral("0"), true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        wallet->setHasBeenAskedToSync(true);
+        mount(390, 844);
+        start(flows::addContact(QString(), coin(Chains::Ethereum)));
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("addContactForm")));
+        typeInto(QStringLiteral("aliasField"), QStringLiteral("Ann"), AddContactModel::kAliasDebounceMs);
+        typeInto(QStringLiteral("addressField"), kEthAddress, ContactFormModel::kAddressDebounceMs);
+        ASSERT_TRUE(saveEnabled());
+        checksFail = c.checkFails;
+        ASSERT_TRUE(ui().type(QStringLiteral("addressField"), c.address));
+        ASSERT_TRUE(saveEnabled());
+
+        ASSERT_TRUE(ui().click(QStringLiteral("saveContact")));
+        ASSERT_TRUE(ui().waitUntil([&] { return invalidShown(); }));
+        EXPECT_EQ(checked.value(checked.size() - 1), c.address);
+        EXPECT_FALSE(saveEnabled());
+        EXPECT_TRUE(wallet->contacts().isEmpty());
+        EXPECT_TRUE(prompts.isEmpty());
+        EXPECT_NE(ui().find(QStringLiteral("addContactForm")), nullptr);
+        // The debounce that was pending changes nothing afterwards.
+        ui().advance(ContactFormModel::kAddressDebounceMs);
+        settle();
+        EXPECT_TRUE(invalidShown());
+        EXPECT_FALSE(*done);
+    }
+}
+
+TEST_F(ContactFormsTest, AnEthereumAddressJoinsAnExistingContact)
+{
+    for (const Layout &layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        TearDown();
+        SetUp();
+        wallet->setCloudSynchronized(false);
+        const ContactStructPtr bob = contactWith(QStringLiteral("bob"), QStringLiteral("Bob"), Chains::Bitcoin,
+                                                 QStringLiteral("bc1qbob"));
+        wallet->setContacts(QList<ContactStructPtr>{bob});
+        mount(layout.width, layout.height);
+
+        // As the contact details screens open it.
+        const bool wide = layout.width > 767;
+        const QUrl form = cvQmlUrl(wide ? QStringLiteral("pages/contacts/AddAddressDialogWidget.qml")
+                                        : QStringLiteral("pages/contacts/AddAddressWidget.qml"));
+        const QVariantMap properties{{QStringLiteral("contactId"), QStringLiteral("bob")}};
+        CVPending *pending = wide ? CVRouter::instance()->showDialog(form, properties)
+                                  : CVRouter::instance()->showSheet(form, properties);
+        start([](CVPending *p) -> QCoro::Task<> { co_await CVPending::wait(p); }(pending));
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("addAddressForm")));
+        EXPECT_EQ(ui().find(QStringLiteral("aliasField")), nullptr);
+
+        pickFirstAsset();
+        typeInto(QStringLiteral("addressField"), kEthAddress, ContactFormModel::kAddressDebounceMs);
+        ASSERT_TRUE(saveEnabled());
+
+        // A store that fails keeps the form open with its button usable again.
+        store.failWrites[CVAppState::walletListKey] = 1;
+        ASSERT_TRUE(ui().click(QStringLiteral("saveContact")));
+        ASSERT_TRUE(ui().waitUntil([&] { return !toasts().isEmpty(); }));
+        EXPECT_EQ(toasts(), QStringList{QStringLiteral("Error / write of \"wallet\" failed")});
+        settle();
+        EXPECT_NE(ui().find(QStringLiteral("addAddressForm")), nullptr);
+        EXPECT_FALSE(ui().find(QStringLiteral("saveContact"))->property("loading").toBool());
+        EXPECT_EQ(bob->addresses().size(), 1);
+
+        // The retry adds the address once.
+        ASSERT_TRUE(ui().click(QStringLiteral("saveContact")));
+        ASSERT_TRUE(ui().settleUntil([&] { return *done; }));
+        EXPECT_TRUE(prompts.isEmpty());
+        ASSERT_EQ(bob->addresses().size(), 2);
+        EXPECT_EQ(bob->addresses()[1]->chain(), Chains::Ethereum);
+        EXPECT_EQ(bob->addresses()[1]->address(), kEthAddress);
+        CVAppState reader;
+        QCoro::waitFor(reader.initializePersistedState(&store));
+        const QList<WalletStructPtr> stored = QCoro::waitFor(pelko::getWallets(&reader));
+        ASSERT_EQ(stored.size(), 1);
+        ASSERT_EQ(stored[0]->contacts().size(), 1);
+        EXPECT_EQ(stored[0]->contacts()[0]->addresses().size(), 2);
+    }
+}

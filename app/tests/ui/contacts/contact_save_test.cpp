@@ -1,0 +1,283 @@
+// Saving an address-book change: the change shows before the password is asked for, it goes
+// through the synchronisation when the wallet synchronises its contacts and otherwise straight to
+// the wallet list, and it reaches the device's store even when the password is not given. The
+// wallet list is stored for real, in a memory store whose writes can fail.
+
+#include "app_state.h"
+#include "corvane/async/detached.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "fixture_store.h"
+#include "managers/app_helpers.h"
+#include "pages/contacts/contact_flows.h"
+#include "pages/contacts/contact_save.h"
+
+#include <QCoro/QCoroTask>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using contacts::SaveOutcome;
+using Status = pelko::services::CloudSyncResult::Status;
+
+const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+const QString kPrompt = QStringLiteral("Sync / Confirm your password to synchronize your contacts.");
+
+template <class T>
+T runToEnd(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    corvane::async::runDetached([](QCoro::Task<T> t, std::optional<T> *o) -> QCoro::Task<> {
+        *o = co_await std::move(t);
+    }(std::move(task), &out), corvane::async::logErrorSink({}));
+    while (!out)
+        QTest::qWait(1);
+    return *out;
+}
+
+ContactStructPtr contact(const QString &id, const QString &alias, QList<ContactAddressStructPtr> addresses)
+{
+    auto c = std::make_shared<ContactStruct>();
+    c->setInternalId(id).setAlias(alias).setAddresses(addresses);
+    return c;
+}
+
+ContactAddressStructPtr address(Chains chain, const QString &text)
+{
+    auto a = std::make_shared<ContactAddressStruct>();
+    a->setChain(chain).setAddress(text);
+    return a;
+}
+
+class ContactSaveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        state = std::make_unique<CVAppState>();
+        store = std::make_unique<FailingStore>();
+        QCoro::waitFor(state->initializePersistedState(store.get()));
+        ToastOverlayModel::instance()->clear();
+        wallet = std::make_shared<WalletStruct>();
+        wallet->setAlias(QStringLiteral("Main"));
+        state->setWallets({std::make_shared<WalletStruct>(), wallet});
+        state->setCurrentWalletIndex(1);
+        state->setCurrentWallet(wallet);
+        prompts.clear();
+        syncs = 0;
+        passwordGiven = true;
+        syncStatus = Status::Synced;
+        seenAtPrompt = {};
+
+        auto &s = ContactFlowServices::current();
+        s = ContactFlowServices{};
+        s.state = state.get();
+        s.askForPhrase = [this](QString button, QString description) -> QCoro::Task<bool> {
+            prompts << button + QStringLiteral(" / ") + description;
+            // What the screens show while the password is asked for.
+            seenAtPrompt.notified = changes ? changes->count() : 0;
+            seenAtPrompt.contacts = wallet->contacts().size();
+            if (passwordGiven)
+                state->setTempMnemonic(kPhrase);
+            co_return passwordGiven;
+        };
+        s.syncWalletConfigs = [this](QString, bool keepLocal, bool) -> QCoro::Task<pelko::services::CloudSyncResult> {
+            ++syncs;
+            EXPECT_TRUE(keepLocal);
+            pelko::services::CloudSyncResult r;
+            r.status = syncStatus;
+            if (syncStatus != Status::Synced)
+                r.message = QStringLiteral("Backend unreachable");
+            co_return r;
+        };
+        changes = std::make_unique<QSignalSpy>(state.get(), &CVAppState::changed);
+    }
+
+    void TearDown() override
+    {
+        ContactFlowServices::current() = ContactFlowServices{};
+        ToastOverlayModel::instance()->clear();
+    }
+
+    // The wallet list as the store holds it now.
+    QList<WalletStructPtr> stored()
+    {
+        CVAppState reader;
+        QCoro::waitFor(reader.initializePersistedState(store.get()));
+        return QCoro::waitFor(pelko::getWallets(&reader));
+    }
+
+    QStringList toasts() const
+    {
+        QStringList out;
+        auto *t = ToastOverlayModel::instance();
+        for (int i = 0; i < t->count(); ++i)
+            if (const AlertToast *a = t->alertAt(i))
+                out << a->title + QStringLiteral(" / ") + a->description.value_or(QString());
+        return out;
+    }
+
+    std::unique_ptr<CVAppState> state;
+    std::unique_ptr<FailingStore> store;
+    WalletStructPtr wallet;
+    std::unique_ptr<QSignalSpy> changes;
+    QStringList prompts;
+    int syncs = 0;
+    bool passwordGiven = true;
+    Status syncStatus = Status::Synced;
+    struct
+    {
+        qsizetype notified = 0;
+        qsizetype contacts = 0;
+    } seenAtPrompt;
+};
+
+} // namespace
+
+TEST_F(ContactSaveTest, TheWalletsFlagsChooseBetweenTheSyncAndTheDevice)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<bool> cloudSynchronized, syncContacts;
+        bool password;
+        Status sync;
+        bool prompted;
+        int syncs;
+        // The device's list is written by this rule (the synchronisation, faked here, writes
+        // nothing itself).
+        bool storedHere;
+        QStringList toasts;
+    };
+    const QStringList noToast;
+    const Case cases[] = {
+        {"never set", std::nullopt, std::nullopt, true, Status::Synced, true, 1, false, noToast},
+        {"both on", true, true, true, Status::Synced, true, 1, false, noToast},
+        {"cloud copy off", false, true, true, Status::Synced, false, 0, true, noToast},
+        {"contacts not synchronised", std::nullopt, false, true, Status::Synced, false, 0, true, noToast},
+        {"both off", false, false, true, Status::Synced, false, 0, true, noToast},
+        // The password not given: the change is kept on the device all the same.
+        {"password cancelled", std::nullopt, std::nullopt, false, Status::Synced, true, 0, true,
+         {QStringLiteral("Error / Couldn't sync data")}},
+        {"synchronisation failed", true, true, true, Status::Failed, true, 1, true,
+         {QStringLiteral("Error / Backend unreachable")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        wallet->setCloudSynchronized(c.cloudSynchronized);
+        wallet->setSyncContacts(c.syncContacts);
+        passwordGiven = c.password;
+        syncStatus = c.sync;
+        auto eth = std::make_shared<ChainDataStruct>();
+        eth->setId(Chains::Ethereum);
+
+        const SaveOutcome outcome =
+            runToEnd(contacts::saveNewContact(QStringLiteral("José"), QStringLiteral("0xabc"), eth));
+
+        EXPECT_EQ(outcome, SaveOutcome::Saved);
+        EXPECT_EQ(prompts, c.prompted ? QStringList{kPrompt} : QStringList{});
+        EXPECT_EQ(syncs, c.syncs);
+        EXPECT_EQ(toasts(), c.toasts);
+        // A wallet that never had contacts gets the list with the one contact, shown before any
+        // password is asked for.
+        ASSERT_EQ(wallet->contacts().size(), 1);
+        EXPECT_EQ(wallet->contacts()[0]->alias(), QStringLiteral("José"));
+        EXPECT_EQ(wallet->contacts()[0]->addresses()[0]->chain(), Chains::Ethereum);
+        EXPECT_EQ(wallet->contacts()[0]->addresses()[0]->address(), QStringLiteral("0xabc"));
+        if (c.prompted) {
+            EXPECT_EQ(seenAtPrompt.notified, 1);
+            EXPECT_EQ(seenAtPrompt.contacts, 1);
+        }
+        EXPECT_TRUE(state->tempMnemonic().isEmpty());
+        const QList<WalletStructPtr> onDevice = stored();
+        if (c.storedHere) {
+            ASSERT_EQ(onDevice.size(), 2);
+            ASSERT_EQ(onDevice[1]->contacts().size(), 1);
+            EXPECT_EQ(onDevice[1]->contacts()[0]->alias(), QStringLiteral("José"));
+        } else {
+            EXPECT_TRUE(onDevice.isEmpty());
+        }
+    }
+}
+
+TEST_F(ContactSaveTest, AFailedStoreIsShownAndTakesTheChangeBack)
+{
+    struct Case
+    {
+        const char *name;
+        bool synchronises;
+        bool password;
+    };
+    const Case cases[] = {{"no synchronisation", false, true}, {"password cancelled", true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        wallet->setCloudSynchronized(c.synchronises);
+        passwordGiven = c.password;
+        wallet->setContacts(QList<ContactStructPtr>{contact(QStringLiteral("a1"), QStringLiteral("Ann"), {})});
+        store->failWrites[CVAppState::walletListKey] = 1;
+
+        const SaveOutcome outcome = runToEnd(contacts::saveDeletedContact(QStringLiteral("a1")));
+
+        EXPECT_EQ(outcome, SaveOutcome::StoreFailed);
+        ASSERT_FALSE(toasts().isEmpty());
+        EXPECT_EQ(toasts().last(), QStringLiteral("Error / write of \"wallet\" failed"));
+        // Taken back: the screens show what the device holds, and a retry starts from it.
+        EXPECT_FALSE(wallet->contacts()[0]->deleted());
+        EXPECT_TRUE(stored().isEmpty());
+        EXPECT_EQ(runToEnd(contacts::saveDeletedContact(QStringLiteral("a1"))), SaveOutcome::Saved);
+        ASSERT_EQ(stored().size(), 2);
+        EXPECT_TRUE(stored()[1]->contacts()[0]->deleted());
+    }
+}
+
+TEST_F(ContactSaveTest, EveryChangeMarksInPlaceAndIsStoredSo)
+{
+    wallet->setCloudSynchronized(false);
+    auto btc = address(Chains::Bitcoin, QStringLiteral("bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu"));
+    auto twin = address(Chains::Bitcoin, QStringLiteral("bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu"));
+    const ContactStructPtr ann = contact(QStringLiteral("a1"), QStringLiteral("Ann"), {btc, twin});
+    const ContactStructPtr bob = contact(QStringLiteral("b2"), QStringLiteral("Bob"), {});
+    wallet->setContacts(QList<ContactStructPtr>{ann, bob});
+
+    // One of two identical entries: the first is marked.
+    ContactAddressStruct wanted = *btc;
+    EXPECT_EQ(runToEnd(contacts::saveDeletedAddress(QStringLiteral("a1"), wanted)), SaveOutcome::Saved);
+    EXPECT_TRUE(btc->deleted());
+    EXPECT_FALSE(twin->deleted());
+
+    EXPECT_EQ(runToEnd(contacts::saveNewAddress(QStringLiteral("b2"), address(Chains::Ethereum, QStringLiteral("0xdef")))),
+              SaveOutcome::Saved);
+    int notifiedHere = 0;
+    EXPECT_EQ(runToEnd(contacts::saveDeletedContact(QStringLiteral("b2"), [&] { ++notifiedHere; })), SaveOutcome::Saved);
+    // The details screen refreshes itself; the others hear of the change through the state.
+    EXPECT_EQ(notifiedHere, 1);
+    EXPECT_EQ(changes->count(), 2);
+
+    // Records stay in the list, marked, and are stored so.
+    const QList<WalletStructPtr> onDevice = stored();
+    ASSERT_EQ(onDevice.size(), 2);
+    const auto &list = onDevice[1]->contacts();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_TRUE(list[0]->addresses()[0]->deleted());
+    EXPECT_FALSE(list[0]->addresses()[1]->deleted());
+    EXPECT_TRUE(list[1]->deleted());
+    ASSERT_EQ(list[1]->addresses().size(), 1);
+    EXPECT_EQ(list[1]->addresses()[0]->address(), QStringLiteral("0xdef"));
+
+    // A contact or address that is not there changes, notifies and stores nothing.
+    const int writes = state->walletListWrites();
+    const qsizetype notified = changes->count();
+    EXPECT_EQ(runToEnd(contacts::saveDeletedContact(QStringLiteral("nobody"))), SaveOutcome::NothingChanged);
+    EXPECT_EQ(runToEnd(contacts::saveDeletedAddress(QStringLiteral("a1"), *address(Chains::Solana, QStringLiteral("x")))),
+              SaveOutcome::NothingChanged);
+    EXPECT_EQ(state->walletListWrites(), writes);
+    EXPECT_EQ(changes->count(), notified);
+    EXPECT_TRUE(toasts().isEmpty());
+}
