@@ -160,12 +160,13 @@ CVPage {
                         width: parent.width - 2
                         Repeater {
                             model: addressesTab.rows
-                            delegate: ContactAddressLine {
+                            delegate: AddressItemDesktopWidget {
                                 required property var modelData
                                 objectName: "addressRow"
                                 width: addressColumn.width
-                                inset: true
-                                row: modelData
+                                address: modelData.address
+                                contactId: page.details.contactId
+                                isLast: modelData.isLast
                             }
                         }
                     }

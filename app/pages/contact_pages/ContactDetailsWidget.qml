@@ -135,11 +135,12 @@ CVPage {
                         width: body.width
                         Repeater {
                             model: addressesTab.rows
-                            delegate: ContactAddressLine {
+                            delegate: AddressItemWidget {
                                 required property var modelData
                                 objectName: "addressRow"
                                 width: body.width
-                                row: modelData
+                                address: modelData.address
+                                contactId: page.details.contactId
                             }
                         }
                     }

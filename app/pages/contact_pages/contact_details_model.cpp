@@ -3,12 +3,12 @@
 #include "app_state.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/custom_functions/lookups.h"
-#include "corvane/custom_functions/payment_codes.h"
 #include "corvane/custom_functions/search_sort.h"
 #include "corvane/custom_functions/transaction_history.h"
 #include "corvane/nav/router.h"
 #include "pages/contact_pages/contact_pages_services.h"
 #include "pages/contact_pages/contacts_model.h"
+#include "pages/contacts/address_item_model.h"
 #include "pages/history/transaction_rows.h"
 
 #include <QPointF>
@@ -101,15 +101,10 @@ QList<ContactAddressStructPtr> ContactDetailsPageModel::listedAddresses() const
 QVariantList ContactDetailsPageModel::addressRows() const
 {
     const QList<ContactAddressStructPtr> listed = listedAddresses();
-    const auto &chains = appState()->supportedChains();
     QVariantList out;
     for (qsizetype i = 0; i < listed.size(); ++i) {
         const auto &a = listed[i];
-        const ChainDataStructPtr chain = a->chain() ? getSupportedChainfromId(*a->chain(), chains) : nullptr;
-        out.append(QVariantMap{{QStringLiteral("text"), a->address()},
-                               {QStringLiteral("shortText"), a->address().isEmpty() ? QStringLiteral("-") : shortFormatAddress(a->address())},
-                               {QStringLiteral("chainName"), chain ? chain->name() : QString()},
-                               {QStringLiteral("chain"), cvhandle::wrap(chain)},
+        out.append(QVariantMap{{QStringLiteral("address"), cvhandle::wrap(a)},
                                {QStringLiteral("isLast"), i == listed.size() - 1}});
     }
     return out;

@@ -54,7 +54,7 @@ public:
 
     // The shown addresses the query matches by text or chain name.
     QList<ContactAddressStructPtr> listedAddresses() const;
-    // [{address, text, chainName, chain, isLast}] for the rows.
+    // [{address, isLast}] for the rows.
     QVariantList addressRows() const;
     // The wallet's transactions with any address of the contact; none while locked.
     QList<TransactionStructPtr> movements() const;

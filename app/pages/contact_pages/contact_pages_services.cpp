@@ -1,12 +1,8 @@
 #include "pages/contact_pages/contact_pages_services.h"
 
-#include "app_state.h"
-#include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
-#include "corvane/theme/corvane_theme.h"
-#include "corvane/toast/toast_overlay_model.h"
-#include "custom_code/actions/wallet_list.h"
 #include "pages/contacts/contact_flows.h"
+#include "pages/contacts/contact_save.h"
 #include "pages/home/home_services.h"
 
 #include <QDebug>
@@ -40,47 +36,13 @@ QCoro::Task<ContactDeletion> ContactPagesServices::runDeleteContact(QString cont
 {
     if (deleteContact)
         co_return co_await deleteContact(contactId, notify);
-    CVAppState *s = appState();
-    const WalletStructPtr wallet = s->currentWallet();
-    const int index = s->currentWalletIndex();
-    if (!wallet || index < 0 || index >= s->wallets().size())
-        co_return ContactDeletion::NothingChanged;
-    QList<ContactStructPtr> contacts = wallet->contacts();
-    try {
-        updateContactsDeleteContact(contacts, contactId);
-    } catch (const HelperError &) {
-        co_return ContactDeletion::NothingChanged;
+    const contacts::SaveOutcome outcome = co_await contacts::saveDeletedContact(contactId, notify);
+    switch (outcome) {
+    case contacts::SaveOutcome::Saved: co_return ContactDeletion::Saved;
+    case contacts::SaveOutcome::StoreFailed: co_return ContactDeletion::StoreFailed;
+    case contacts::SaveOutcome::NothingChanged: break;
     }
-    s->updateWalletsAtIndex(index, [&](WalletStructPtr w) {
-        w->setContacts(contacts);
-        return w;
-    });
-    if (notify)
-        notify();
-    // Unset flags count as on.
-    if (wallet->cloudSynchronized() && wallet->syncContacts()) {
-        const bool synced = co_await flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your contacts."), true);
-        if (synced)
-            co_return ContactDeletion::Saved;
-    }
-    // Without synchronisation, or when it did not run, the change is still kept on the device.
-    QString error;
-    try {
-        const QList<WalletStructPtr> copy = s->wallets();
-        co_await pelko::services::setWallets(s, copy);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (error.isEmpty())
-        co_return ContactDeletion::Saved;
-    qWarning().noquote() << "Contacts not stored:" << error;
-    AlertToast t;
-    t.title = QStringLiteral("Error");
-    t.description = error;
-    t.color = CorvaneTheme::instance()->error();
-    t.showErrorIcon = true;
-    ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
-    co_return ContactDeletion::StoreFailed;
+    co_return ContactDeletion::NothingChanged;
 }
 
 QCoro::Task<> ContactPagesServices::runOpenAddAddress(bool desktop, QString contactId) const

@@ -491,17 +491,17 @@ TEST_F(ContactPagesTest, AddressesTabSearchesByTextOrChainName)
                 withoutDash << c;
         state->setSupportedChains(withoutDash);
         mountDetails(desktop, "7");
-        EXPECT_EQ(rowTexts("addressRow", "addressChain"), (QStringList{"Bitcoin", "Ethereum", "Litecoin", "Cacao"}))
-            << "deleted addresses leave; a chain not offered has no name";
-        EXPECT_EQ(rowTexts("addressRow", "addressText"),
+        EXPECT_EQ(rowTexts("addressRow", "addressChainName"), (QStringList{"Bitcoin", "Ethereum", "Litecoin", "Dash"}))
+            << "deleted addresses leave; a chain not offered keeps its own name";
+        EXPECT_EQ(rowTexts("addressRow", "addressShort"),
                   (QStringList{"bc1qqqq...qq7", "0xbit00...000", "ltc1q00...000", "Xdash00000"}));
         shots(QStringLiteral("contact-addresses"));
 
         struct Case { QString query; QStringList chains; };
-        const Case cases[] = {{"bit", {"Bitcoin", "Ethereum"}}, {"LTC1", {"Litecoin"}}, {"(", {}}, {"", {"Bitcoin", "Ethereum", "Litecoin", "Cacao"}}};
+        const Case cases[] = {{"bit", {"Bitcoin", "Ethereum"}}, {"LTC1", {"Litecoin"}}, {"(", {}}, {"", {"Bitcoin", "Ethereum", "Litecoin", "Dash"}}};
         for (const Case &c : cases) {
             search("searchField", c.query);
-            EXPECT_EQ(rowTexts("addressRow", "addressChain"), c.chains) << c.query.toStdString();
+            EXPECT_EQ(rowTexts("addressRow", "addressChainName"), c.chains) << c.query.toStdString();
         }
 
         ASSERT_TRUE(ui().click("contactAddAddress"));
@@ -560,15 +560,15 @@ TEST_F(ContactPagesTest, DeletingMarksTheContactSavesOnceAndGoesToTheList)
         saves.clear();
         mountDetails(desktop, "7");
         ASSERT_TRUE(ui().click(desktop ? "contactOptionsButton" : "topBarRight"));
-        ASSERT_TRUE(ui().waitFor("contactDelete", 5000));
+        ASSERT_TRUE(ui().waitFor("deleteContact", 5000));
         settle();
         shots(QStringLiteral("contact-options"));
-        ASSERT_TRUE(ui().click("contactDelete"));
+        ASSERT_TRUE(ui().click("deleteContact"));
         settle();
         EXPECT_TRUE(wallet->contacts()[0]->deleted()) << "marked at once, before the save ends";
         EXPECT_EQ(wallet->contacts().size(), 2) << "nothing is removed";
-        EXPECT_NE(ui().find("contactDelete"), nullptr) << "the pop-up stays while the save runs";
-        ASSERT_TRUE(ui().click("contactDelete"));
+        EXPECT_NE(ui().find("deleteContact"), nullptr) << "the pop-up stays while the save runs";
+        ASSERT_TRUE(ui().click("deleteContact"));
         settle();
         EXPECT_EQ(saves, QStringList{"7"}) << "a second tap starts nothing";
 
@@ -589,12 +589,12 @@ TEST_F(ContactPagesTest, AFailedStoreKeepsThePageAndAnUnknownContactDeletesNothi
     saveStores = false;
     mountDetails(false, "7");
     ASSERT_TRUE(ui().click("topBarRight"));
-    ASSERT_TRUE(ui().waitFor("contactDelete", 5000));
-    ASSERT_TRUE(ui().click("contactDelete"));
+    ASSERT_TRUE(ui().waitFor("deleteContact", 5000));
+    ASSERT_TRUE(ui().click("deleteContact"));
     settle();
     EXPECT_EQ(saves.size(), 1);
     EXPECT_EQ(CVRouter::instance()->topRouteName(), "ContactDetails");
-    EXPECT_NE(ui().find("contactDelete"), nullptr);
+    EXPECT_NE(ui().find("deleteContact"), nullptr);
     EXPECT_FALSE(detailsPage()->isDeleting()) << "the busy state is cleared";
 
     // The phone header's options show even when no contact was found; its entry does nothing.
@@ -602,8 +602,8 @@ TEST_F(ContactPagesTest, AFailedStoreKeepsThePageAndAnUnknownContactDeletesNothi
     wallet->contacts()[0]->setDeleted(false);
     mountDetails(false, "nobody");
     ASSERT_TRUE(ui().click("topBarRight"));
-    ASSERT_TRUE(ui().waitFor("contactDelete", 5000));
-    ASSERT_TRUE(ui().click("contactDelete"));
+    ASSERT_TRUE(ui().waitFor("deleteContact", 5000));
+    ASSERT_TRUE(ui().click("deleteContact"));
     settle();
     EXPECT_TRUE(saves.isEmpty());
     EXPECT_FALSE(wallet->contacts()[0]->deleted());

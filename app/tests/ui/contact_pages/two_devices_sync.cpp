@@ -159,8 +159,8 @@ TEST_F(TwoDevices, AContactAddedOnOneDeviceShowsOnTheOtherAndItsDeletionComesBac
     ASSERT_TRUE(ui().waitFor("contactDetailsPage", 5000));
     settle();
     ASSERT_TRUE(ui().click("topBarRight"));
-    ASSERT_TRUE(ui().waitFor("contactDelete", 5000));
-    ASSERT_TRUE(ui().click("contactDelete"));
+    ASSERT_TRUE(ui().waitFor("deleteContact", 5000));
+    ASSERT_TRUE(ui().click("deleteContact"));
     ASSERT_TRUE(ui().waitUntil([] { return CVRouter::instance()->topRouteName() == "Contacts"; }, 20000));
     EXPECT_EQ(prompts, QStringList{"Sync / Confirm your password to synchronize your contacts."});
     settle();
