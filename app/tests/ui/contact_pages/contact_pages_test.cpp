@@ -3,6 +3,8 @@
 
 #include "ui_harness.h"
 
+#include "shown_items.h"
+
 #include "../components/coin_fixtures.h"
 #include "../components/history_fixtures.h"
 #include "app_state.h"
@@ -193,24 +195,7 @@ protected:
         ui().settleUntil([&] { return false; }, 300);
     }
 
-    // The shown items of that name, top to bottom.
-    QList<QQuickItem *> all(const QString &name)
-    {
-        QList<QQuickItem *> out;
-        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (!item || !item->isVisible())
-                return;
-            if (item->objectName() == name)
-                out << item;
-            for (QQuickItem *child : item->childItems())
-                walk(child);
-        };
-        walk(ui().window()->contentItem());
-        std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) {
-            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
-        });
-        return out;
-    }
+    QList<QQuickItem *> all(const QString &name) { return shownItems(ui().window()->contentItem(), name); }
     QStringList rowTexts(const QString &rowName, const QString &textName)
     {
         QStringList out;
@@ -372,18 +357,7 @@ TEST_F(ContactPagesTest, RowLogosShowUpToFourPlacesWithACountBadge)
     mountList(false);
     const QList<QQuickItem *> rows = all("contactRow");
     ASSERT_EQ(rows.size(), 6);
-    auto countIn = [&](QQuickItem *row, const QString &name) {
-        int n = 0;
-        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (!item->isVisible())
-                return;
-            n += item->objectName() == name;
-            for (QQuickItem *child : item->childItems())
-                walk(child);
-        };
-        walk(row);
-        return n;
-    };
+    auto countIn = [](QQuickItem *row, const QString &name) { return shownItems(row, name).size(); };
     EXPECT_EQ(countIn(rows[1], "contactLogo"), 4);
     EXPECT_EQ(countIn(rows[1], "contactBadge"), 0);
     EXPECT_EQ(countIn(rows[2], "contactLogo"), 3);

@@ -3,6 +3,7 @@
 // synchronisation, the address check, the clipboard and the desktop send dialog are fakes.
 
 #include "../contacts/contacts_ui_fixture.h"
+#include "shown_items.h"
 
 #include "custom_code/actions/wallet_list.h"
 #include "managers/app_helpers.h"
@@ -53,19 +54,7 @@ protected:
         ASSERT_TRUE(ui().type(QStringLiteral("searchField"), query));
         ui().settleUntil([] { return false; }, 300);
     }
-    int shown(const QString &name)
-    {
-        int n = 0;
-        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (!item->isVisible())
-                return;
-            n += item->objectName() == name;
-            for (QQuickItem *child : item->childItems())
-                walk(child);
-        };
-        walk(ui().window()->contentItem());
-        return n;
-    }
+    qsizetype shown(const QString &name) { return shownItems(ui().window()->contentItem(), name).size(); }
 };
 
 TEST_F(ContactsJourney, FromNoContactsToADeletedOneOnBothLayouts)
@@ -141,19 +130,7 @@ TEST_F(ContactsJourney, FromNoContactsToADeletedOneOnBothLayouts)
 
         // "Send to address" prefills the send with the row's address.
         auto openRowMenu = [&](int row) {
-            QList<QQuickItem *> buttons;
-            std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-                if (!item->isVisible())
-                    return;
-                if (item->objectName() == QLatin1String("addressMenuButton"))
-                    buttons << item;
-                for (QQuickItem *child : item->childItems())
-                    walk(child);
-            };
-            walk(ui().window()->contentItem());
-            std::sort(buttons.begin(), buttons.end(), [](QQuickItem *a, QQuickItem *b) {
-                return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
-            });
+            const QList<QQuickItem *> buttons = shownItems(ui().window()->contentItem(), QStringLiteral("addressMenuButton"));
             ASSERT_GT(buttons.size(), row);
             ASSERT_TRUE(ui().clickItem(buttons[row]));
             ASSERT_TRUE(ui().waitFor("addressOptions", 5000));
