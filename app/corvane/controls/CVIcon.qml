@@ -95,6 +95,8 @@ Item {
         0xE5D4: { fill: "M10 5a2 2 0 1 0 4 0a2 2 0 1 0-4 0z M10 12a2 2 0 1 0 4 0a2 2 0 1 0-4 0z M10 19a2 2 0 1 0 4 0a2 2 0 1 0-4 0z" },
         0xE838: { fill: "M12 2.5l2.9 6.1l6.6 0.8l-4.9 4.6l1.3 6.6L12 17.3l-5.9 3.3l1.3-6.6l-4.9-4.6l6.6-0.8z" },
         0xF1E1: { stroke: "M7 17L17 7 M9 7h8v8", width: 2.4 },
+        // a person with a plus (add contact)
+        0xE7FE: { stroke: "M5 8.5a3.5 3.5 0 1 0 7 0a3.5 3.5 0 1 0-7 0z M2 20c0-3.6 2.9-6 6.5-6s6.5 2.4 6.5 6 M19 7.5v7 M15.5 11h7", width: 2 },
         0xE898: { stroke: "M5 11h14v10h-14z M8 11V7.5a4 4 0 0 1 7.7-1.5", width: 2 }
     })
     readonly property var spec: glyphs[glyph] || glyphs[0x21]

@@ -46,6 +46,8 @@ TEST_F(RouterFixture, TheThirtyThreeRoutesPushAtTheirPaths)
             EXPECT_TRUE(file.endsWith(QStringLiteral("pages/history/%1Widget.qml").arg(r.name))) << file.toStdString();
         else if (QStringList{QStringLiteral("EnterTokenAmount"), QStringLiteral("SelectDestination")}.contains(r.name))
             EXPECT_TRUE(file.endsWith(QStringLiteral("pages/send/%1Widget.qml").arg(r.name))) << file.toStdString();
+        else if (r.name.startsWith(QLatin1String("Contact")))
+            EXPECT_TRUE(file.endsWith(QStringLiteral("pages/contact_pages/%1Widget.qml").arg(r.name))) << file.toStdString();
         else if (r.name == QLatin1String("ShareAddress"))
             EXPECT_TRUE(file.endsWith(QLatin1String("pages/receive/ShareAddressWidget.qml"))) << file.toStdString();
         else if (QStringList{QStringLiteral("Wallets"), QStringLiteral("ConnectWalletsPage")}.contains(r.name))

@@ -23,6 +23,7 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "pages/load/load_model.h"
 #include "screenshot_components.h"
+#include "screenshot_contact_pages.h"
 #include "screenshot_history.h"
 #include "screenshot_send_entry.h"
 #include "screenshot_swap_desktop.h"
@@ -225,6 +226,8 @@ int main(int argc, char *argv[])
         showSendShot(what, window);
     } else if (isSendEntryShot(what)) {
         showSendEntryShot(what, window);
+    } else if (isContactPagesShot(what)) {
+        showContactPagesShot(what, window);
     } else if (isHistoryShot(what)) {
         showHistoryShot(what, w > 767);
     } else if (isSendDesktopShot(what)) {
