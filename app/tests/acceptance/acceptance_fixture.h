@@ -316,6 +316,13 @@ protected:
 
     void closeProfile()
     {
+        // Screens still open end while their views exist: a flow started from a view (a dialog's
+        // pending result) resumes into that view, which must not be gone by then.
+        if (harness) {
+            CVRouter::instance()->reset();
+            for (int i = 0; i < 5; ++i)
+                ui().advance(200);
+        }
         shell.reset();
         harness.reset();
     }

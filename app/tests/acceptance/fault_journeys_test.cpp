@@ -60,11 +60,13 @@ TEST_F(FaultJourney, BackendDownDuringTheUnlocksSyncOverwritesNothingAndStillOpe
     ASSERT_NO_FATAL_FAILURE(openWith(&store, {{QStringLiteral("Main"), kDevPhrase}}));
     // The cloud copy holds EUR; the device then changes to JPY without synchronising.
     setFiat(Fiats::EUR);
-    ASSERT_EQ(run(pelko::services::syncWalletConfigs(state, kDevPhrase, true, false, false, false)).status, Status::Synced);
+    // Synchronisation switched on, as the cloud-copy question's "Yes" does.
+    ASSERT_EQ(run(pelko::services::syncWalletConfigs(state, kDevPhrase, true, false, false, true)).status, Status::Synced);
     const QString walletId = pelko::services::hashAddressAsWalletId(account(Chains::Bitcoin)->address());
     const std::string cloud = backend->cloudCopy(walletId);
     ASSERT_FALSE(cloud.empty());
     setFiat(Fiats::JPY);
+    state->currentWallet()->setCloudSynchronized(true);
     run(state->saveWallets());
     pelko::clearAndLock(state);
 
@@ -72,7 +74,7 @@ TEST_F(FaultJourney, BackendDownDuringTheUnlocksSyncOverwritesNothingAndStillOpe
     const int toastsBefore = toasts.size();
     ASSERT_NO_FATAL_FAILURE(unlock());
     EXPECT_TRUE(state->isUnlocked()) << "opening a wallet does not depend on the network";
-    EXPECT_GT(toasts.size(), toastsBefore) << "the failed synchronisation is shown";
+    EXPECT_GT(toasts.size(), toastsBefore) << "the failed synchronisation is shown\n" << recentLog();
     EXPECT_EQ(state->currentWallet()->settings()->defaultFiat(), Fiats::JPY);
     EXPECT_EQ(stored().at(0)->settings()->defaultFiat(), Fiats::JPY) << "the stored wallet is kept as it was";
     EXPECT_EQ(backend->cloudCopy(walletId), cloud) << "the cloud copy is untouched";
@@ -94,7 +96,8 @@ TEST_F(FaultJourney, ANodeFailingInARefreshKeepsItsBalanceUpdatesTheOthersAndLea
     ASSERT_TRUE(settleUntil([&] { return account(Chains::Binance)->balance() == 5.0; })) << "the others still update";
     ASSERT_TRUE(refreshed()) << "no refresh flag left set";
     EXPECT_EQ(account(Chains::Ethereum)->balance(), 10000.0) << "the last known balance, never 0";
-    EXPECT_GT(toasts.size(), toastsBefore) << toasts.join(" | ").toStdString();
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("Refresh incomplete: Couldn't read the balance of Ethereum; the last known balance is shown.")))
+        << "the failure is named\n" << recentLog();
     for (const auto &a : stored().at(0)->accounts())
         if (a->chain() == Chains::Ethereum)
             EXPECT_EQ(a->balance(), 10000.0) << "the stored balance too";
@@ -155,6 +158,16 @@ TEST_F(FaultJourney, AStoreRefusingTheListWriteLosesNoWalletAndTheRetryAddsIt)
     const QByteArray keystore = file.readAll();
     const QString keystorePassword = QStringLiteral("Keystore#1");
     secrets << keystorePassword;
+    // The unlock's refresh has stored its balances: the next list write is the import's.
+    ASSERT_TRUE(settleUntil([&] { return account(Chains::Ethereum)->balance() == 10000.0; }));
+    ASSERT_TRUE(refreshed());
+    ASSERT_TRUE(settleUntil([&] {
+        for (const auto &a : stored().at(0)->accounts())
+            if (a->chain() == Chains::Ethereum)
+                return a->balance() == 10000.0;
+        return false;
+    }));
+    ui().advance(1000);
 
     failing.failWrites[CVAppState::walletListKey] = 1;
     const int toastsBefore = toasts.size();
@@ -163,21 +176,17 @@ TEST_F(FaultJourney, AStoreRefusingTheListWriteLosesNoWalletAndTheRetryAddsIt)
     ASSERT_NO_FATAL_FAILURE(fillKeystoreForm(keystore, QStringLiteral("Second"), keystorePassword));
     ASSERT_TRUE(settleUntil([&] { return failing.failWrites.value(CVAppState::walletListKey) == 0; }));
     ASSERT_TRUE(settleUntil([&] { return toasts.size() > toastsBefore || shown(QStringLiteral("okButton")); }))
-        << "the failure is shown";
+        << "the failure is shown\n" << recentLog();
     settle();
     EXPECT_EQ(state->wallets().size(), 1) << "the list in memory is rolled back";
     EXPECT_EQ(current(), QStringLiteral("Main"));
     ASSERT_EQ(stored().size(), 1);
     EXPECT_EQ(stored().at(0)->alias(), QStringLiteral("Main"));
 
-    // Dismiss what is open and try again: it works now.
+    // The message closed, the form is still there: the same Validate now works.
     if (shown(QStringLiteral("okButton")))
         tap(QStringLiteral("okButton"));
-    CVRouter::instance()->goNamed(QStringLiteral("HomeDesktop"));
-    ASSERT_TRUE(home());
-    openWalletList();
-    tap(QStringLiteral("keystoreRow"));
-    ASSERT_NO_FATAL_FAILURE(fillKeystoreForm(keystore, QStringLiteral("Second"), keystorePassword));
+    tap(QStringLiteral("keystoreValidateButton"));
     ASSERT_TRUE(settleUntil([&] { return current() == QStringLiteral("Second"); })) << toasts.join(" | ").toStdString();
     const auto wallets = stored();
     ASSERT_EQ(wallets.size(), 2);
@@ -210,15 +219,13 @@ TEST_F(FaultJourney, HostileNodeAnswersGiveAClearErrorAndKeepTheBalance)
         node.jsonRpc("/", {{"eth_getBalance", [&](const chainlib::Json &) { return c.balance; }},
                            {"eth_chainId", [](const chainlib::Json &) { return chainlib::Json("0x1"); }}});
         pointEthereumAt(QString::fromStdString(node.url()));
-        const int toastsBefore = toasts.size();
+        const QString named = QStringLiteral("Refresh incomplete: Couldn't read the balance of Ethereum; the last known balance is shown.");
+        const auto namedSoFar = log.lines().count(named);
         tap(QStringLiteral("homeRefresh"));
-        ASSERT_TRUE(settleUntil([&] { return toasts.size() > toastsBefore; })) << "a failure is shown";
+        ASSERT_TRUE(settleUntil([&] { return log.lines().count(named) > namedSoFar; })) << "the failure is named\n" << recentLog();
         ASSERT_TRUE(refreshed());
         EXPECT_GT(node.requestCount(), 0u);
         EXPECT_EQ(account(Chains::Ethereum)->balance(), 10000.0);
-        EXPECT_FALSE(toasts.last().trimmed().endsWith(QLatin1Char(':'))) << "the message says what failed: "
-                                                                          << toasts.last().toStdString();
-        ToastOverlayModel::instance()->clear();
         settle();
     }
 }
@@ -253,6 +260,10 @@ TEST_F(FaultJourney, ASendTheNodeFailsLeavesNoBusyStepNoPasswordAndNoTransaction
         EXPECT_FALSE(confirm->property("busy").toBool()) << "the confirmation is not left spinning";
     EXPECT_FALSE(state->isUpdatingBalances());
     pointEthereumAt(QString::fromStdString(nodeUrl));
+    // Closed before the application goes, as a user closes it.
+    if (QQuickItem *dialog = ui().find(QStringLiteral("sendDialog")))
+        CVRouter::instance()->closeFor(dialog);
+    EXPECT_TRUE(ui().settleGone(QStringLiteral("sendDialog")));
 }
 
 } // namespace
