@@ -65,6 +65,11 @@ protected:
     }
     void TearDown() override
     {
+        // Screens still open end while their views exist (a flow started from a view resumes into it).
+        if (harness) {
+            CVRouter::instance()->reset();
+            harness->advance(500);
+        }
         BinaryJourney::TearDown();
         corvane::setUrlOpener({});
         ReceiveServices::current() = ReceiveServices{};
@@ -125,13 +130,19 @@ TEST_F(PlatformJourney, CopyReachesTheXClipboardAndAHistoryLinkReachesTheDesktop
     ASSERT_TRUE(display.start(dir.filePath(QStringLiteral("fb")))) << "Xvfb did not start";
     ASSERT_NO_FATAL_FAILURE(startHarness());
     ASSERT_NO_FATAL_FAILURE(startApp());
-    const QPoint rest(kWidth / 2, kHeight * 3 / 4);
-    xdotool({QStringLiteral("mousemove"), QString::number(rest.x() + origin.x()), QString::number(rest.y() + origin.y())});
-    QTest::mouseMove(harness->window(), rest);
-    harness->advance(1000);
+    // Both pointers rest over the empty middle of the page, away from the side menu that opens
+    // under the pointer.
+    const auto rest = [this] {
+        const QPoint at(kWidth / 2, kHeight * 3 / 4);
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x() + origin.x()), QString::number(at.y() + origin.y())});
+        QTest::mouseMove(harness->window(), at);
+        harness->advance(1000);
+    };
+    rest();
 
-    // Copy: the locked home's Receive, the payment code's Copy.
-    ASSERT_NO_FATAL_FAILURE(tapCircle(QStringLiteral("homeReceive")));
+    // Copy: Ethereum's details on the locked home, its Receive, the payment code's Copy.
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("homeRow_Ethereum")));
+    ASSERT_NO_FATAL_FAILURE(tapCircle(QStringLiteral("coinReceive")));
     ASSERT_TRUE(harness->settleFor(QStringLiteral("receiveQr")));
     const QString address = harness->text(QStringLiteral("receiveAddress"));
     ASSERT_FALSE(address.isEmpty());
@@ -163,7 +174,8 @@ TEST_F(PlatformJourney, CopyReachesTheXClipboardAndAHistoryLinkReachesTheDesktop
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("sideMenu_TransactionsDesktop")));
     const QString row = QStringLiteral("historyRow_") + hash;
     ASSERT_TRUE(harness->settleFor(row, 60000));
-    ASSERT_NO_FATAL_FAILURE(tap(row));
+    rest();
+    ASSERT_NO_FATAL_FAILURE(tapItem(UiHarness::findIn(harness->find(row), QStringLiteral("rowDetails")), QStringLiteral("rowDetails")));
     EXPECT_EQ(harnessOpened, QStringList{QStringLiteral("https://etherscan.io/tx/") + hash});
     t.restart();
     while (!noted().contains(QLatin1Char('\n')) && t.elapsed() < 20000)
