@@ -1,0 +1,483 @@
+#pragma once
+// The real application binary on a virtual X display, driven from outside with real input events
+// (xdotool), beside the same screens run in step inside this process (the UI harness, offscreen,
+// the same size, the same stores, the same real dialogs): before each press the binary's screen
+// around the target must look as the harness draws it, so every step waits for the screen it
+// needs instead of for a fixed time. A journey derives from BinaryJourney and walks its steps
+// with tap(), typeInto() and chooseInDialog().
+
+#include "../wallets/wallets_fixture.h"
+#include "offline_services.h"
+
+#include "app_startup.h"
+#include "app_state.h"
+#include "corvane/async/detached.h"
+#include "corvane/nav/router.h"
+#include "corvane/shell/app_shell.h"
+#include "custom_code/actions/account_derivation.h"
+#include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/wallet_list.h"
+#include "pages/home/home_services.h"
+#include "pages/load/state_load_services.h"
+#include "pages/onboarding/onboarding_services.h"
+#include "pages/wallets/entry/wallet_entry.h"
+#include "pages/wallets/wallet_screens_services.h"
+#include "platform/clipboard.h"
+#include "platform/deployment.h"
+#include "platform/fakes/memory_secure_store.h"
+#include "platform/file_picker.h"
+#include "platform/file_saver.h"
+#include "platform/file_secure_store.h"
+#include "platform/preferences.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <QMap>
+
+#include <functional>
+
+namespace binaryjourney {
+
+inline const QString kPassword = QStringLiteral("Abcdef1!");
+inline const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+inline const QString kImportedAlias = QStringLiteral("Restored");
+inline constexpr int kWidth = 1280;
+inline constexpr int kHeight = 800;
+
+// Asks a child process to end, and ends it when it does not.
+inline void endProcess(QProcess &p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(5000))
+        p.kill();
+    p.waitForFinished(2000);
+}
+
+// Xvfb with its screen kept in a file (XWD), on the first free display from :90.
+class VirtualDisplay
+{
+public:
+    ~VirtualDisplay() { stop(); }
+
+    bool start(const QString &fbDir)
+    {
+        m_fbFile = fbDir + QStringLiteral("/Xvfb_screen0");
+        for (int n = 90 + int(QCoreApplication::applicationPid() % 50); n < 200; ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                continue;
+            m_xvfb.setProgram(QStringLiteral("Xvfb"));
+            m_xvfb.setArguments({QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                                 QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight), QStringLiteral("-fbdir"), fbDir,
+                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            m_xvfb.start();
+            if (!m_xvfb.waitForStarted(5000))
+                return false;
+            QElapsedTimer t;
+            t.start();
+            while (m_xvfb.state() == QProcess::Running && t.elapsed() < 10000) {
+                if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && QFile::exists(m_fbFile)) {
+                    m_name = QStringLiteral(":%1").arg(n);
+                    return true;
+                }
+                m_xvfb.waitForFinished(50);
+            }
+            stop(); // that number was taken meanwhile: try the next
+        }
+        return false;
+    }
+    void stop() { endProcess(m_xvfb); }
+    QString name() const { return m_name; }
+
+    // The screen as it is now.
+    QImage grab() const
+    {
+        QFile f(m_fbFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray data = f.readAll();
+        if (data.size() < 100)
+            return {};
+        const auto field = [&](int i) { return qFromBigEndian<quint32>(data.constData() + 4 * i); };
+        const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                      bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+        const qsizetype offset = qsizetype(headerSize) + qsizetype(colours) * 12;
+        if (bitsPerPixel != 32 || offset + qsizetype(bytesPerLine) * height > data.size())
+            return {};
+        QImage image(reinterpret_cast<const uchar *>(data.constData() + offset), int(width), int(height),
+                     int(bytesPerLine), QImage::Format_RGB32);
+        image = image.copy();
+        if (byteOrder != 0) // most significant byte first: xRGB read backwards
+            image = image.rgbSwapped();
+        return image;
+    }
+
+private:
+    QProcess m_xvfb;
+    QString m_fbFile;
+    QString m_name;
+};
+
+// Whether two pictures of the same size show the same: at most `allowed` pixels differ by more
+// than a shade (both sides draw with the software renderer and the same fonts).
+inline bool sameLook(const QImage &a, const QImage &b, int allowed, int *differing)
+{
+    *differing = -1;
+    if (a.size() != b.size() || a.isNull())
+        return false;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            if (std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col]))
+                    + std::abs(qBlue(p[col]) - qBlue(q[col])) > 90)
+                ++count;
+    }
+    *differing = count;
+    return count <= allowed;
+}
+
+class BinaryJourney : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps brings both)";
+        ASSERT_TRUE(dir.isValid());
+        home = dir.filePath(QStringLiteral("home"));
+        out = dir.filePath(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
+        ASSERT_TRUE(QDir().mkpath(out));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("fb"))));
+        // The save dialog opens in the documents folder: the same empty one here and in the binary,
+        // so both draw the same dialog.
+        m_oldHome = qgetenv("HOME");
+        qputenv("HOME", home.toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+        qunsetenv("XDG_DOCUMENTS_DIR");
+
+        const pelko::Deployment defaults;
+        pelko::services::ChainGateway::configure(pelko::services::ChainGateway::settingsFromDeployment(defaults));
+        ASSERT_NO_FATAL_FAILURE(seedStores());
+    }
+
+    void TearDown() override
+    {
+        endProcess(app);
+        display.stop();
+        shell.reset();
+        harness.reset();
+        pelko::platform::FilePicker::install(nullptr);
+        OnboardingServices::current() = OnboardingServices{};
+        HomeServices::current() = HomeServices{};
+        WalletEntryServices::current() = WalletEntryServices{};
+        WalletScreensServices::current() = WalletScreensServices{};
+        pelko::services::ChainGateway::configure({});
+        if (!m_oldHome.isNull())
+            qputenv("HOME", m_oldHome);
+        qunsetenv("XDG_CONFIG_HOME");
+        if (HasFailure()) {
+            dir.setAutoRemove(false);
+            std::cerr << "Pictures and stores of the failed journey: " << dir.path().toStdString() << "\n";
+        }
+    }
+
+    // Deployment settings of the binary beyond its stores (a journey adds its services' hosts).
+    virtual QJsonObject extraDeployment() const { return {}; }
+
+    // One wallet, locked, in the file store the binary reads; the harness starts from a copy.
+    void seedStores()
+    {
+        storeFile = dir.filePath(QStringLiteral("secure-store.json"));
+        pelko::platform::FileSecureStore file(storeFile);
+        CVAppState seed;
+        seed.applyDeployment(pelko::Deployment{});
+        runTask(seed.initializePersistedState(&file));
+        seed.setSupportedChains({fixtureChain("bitcoin", Chains::Bitcoin), fixtureChain("ethereum", Chains::Ethereum)});
+        const auto accounts = runTask(pelko::services::importWalletFromMnemonic(&seed, kPhrase));
+        auto wallet = std::make_shared<WalletStruct>();
+        wallet->setAlias(QStringLiteral("Main")).setAccounts(accounts).setCloudSynchronized(false);
+        runTask(pelko::services::addWallet(&seed, wallet, kPassword, kPhrase));
+        seed.setHasSetupWallet(true);
+        seed.setHasAcceptedPrivacyPolicy(true);
+        runTask(seed.flushWrites());
+        keystore = wallet->keystore();
+        ASSERT_FALSE(keystore.isEmpty());
+        const QJsonObject entries = readJson(storeFile).object();
+        ASSERT_TRUE(entries.contains(CVAppState::walletListKey)) << "the fixture wallet was not stored";
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            memoryStore.entries.insert(it.key(), it.value().toString());
+        ASSERT_FALSE(memoryStore.entries.isEmpty());
+
+        // Not the first start after an installation (that one clears the stores).
+        const QString preferences = dir.filePath(QStringLiteral("preferences.ini"));
+        {
+            pelko::platform::SettingsPreferences prefs(preferences);
+            prefs.setBool(pelko::AppStartup::firstTimeKey, false);
+        }
+        QJsonObject deployment = extraDeployment();
+        deployment.insert(QStringLiteral("secureStoreFile"), storeFile);
+        deployment.insert(QStringLiteral("preferencesFile"), preferences);
+        deployment.insert(QStringLiteral("forceOnline"), QStringLiteral("true"));
+        QFile d(dir.filePath(QStringLiteral("deployment.json")));
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write(QJsonDocument(deployment).toJson());
+    }
+
+    static QJsonDocument readJson(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()) : QJsonDocument();
+    }
+    // The aliases of the wallet list the binary stored.
+    QStringList binaryAliases() const
+    {
+        QStringList out;
+        const QString list = readJson(storeFile).object().value(CVAppState::walletListKey).toString();
+        // Each wallet is stored as its own JSON text.
+        for (const QJsonValue &w : QJsonDocument::fromJson(list.toUtf8()).array())
+            out << QJsonDocument::fromJson(w.toString().toUtf8()).object().value(QStringLiteral("alias")).toString();
+        return out;
+    }
+
+    // The same screens in this process: the application over a copy of the stores, with the real
+    // file dialogs.
+    void startHarness()
+    {
+        state.applyDeployment(pelko::Deployment{});
+        runTask(state.initializePersistedState(&memoryStore));
+        state.setSupportedChains({fixtureChain("bitcoin", Chains::Bitcoin), fixtureChain("ethereum", Chains::Ethereum)});
+        installOfflineServices(state, clipboard);
+
+        harness = std::make_unique<UiHarness>();
+        harness->settleStepMs = 50;
+        harness->services->hasStoredWalletsFn = [this] { return StateLoadServices(&state).hasStoredWallets(); };
+        harness->services->loadWalletsFn = [this]() -> QCoro::Task<> {
+            StateLoadServices load(&state);
+            co_await load.loadWallets();
+        };
+        // The paddings the binary's Load page sets on a wide window.
+        StateLoadServices(&state).setSafePadding();
+        StateLoadServices(&state).setPageTopMargin(24);
+        if (beforeMount)
+            beforeMount();
+        ASSERT_TRUE(harness->mountApp(kWidth, kHeight));
+        saver = std::make_unique<pelko::platform::DialogFileSaver>(harness->engine());
+        picker = std::make_unique<pelko::platform::DialogFilePicker>(harness->engine());
+        WalletScreensServices::current().fileSaver = saver.get();
+        WalletScreensServices::current().windowWidth = [this] { return harness->window()->width(); };
+        pelko::platform::FilePicker::install(picker.get());
+        shell = std::make_unique<AppShell>(AppShell::Services{});
+        shell->start(harness->window());
+        harness->advance(1000);
+        ASSERT_TRUE(harness->settleUntil([&] { return CVRouter::instance()->topRouteName() == QLatin1String("HomeDesktop"); }));
+    }
+
+    void startApp()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display.name());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // Drawn as the harness draws, so the two pictures can be compared.
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("PELKO_DEPLOYMENT_FILE"), dir.filePath(QStringLiteral("deployment.json")));
+        // No backend: the coins step fails at once and start-up goes on.
+        env.insert(QStringLiteral("PELKO_SUPABASE_URL"), QStringLiteral("http://127.0.0.1:9"));
+        // libxkbcommon-x11 strndup()s X atom names, which are not NUL-terminated: strndup reads at
+        // most n bytes, but AddressSanitizer's strict string checks read on to a NUL and flag it.
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
+        for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+            env.insert(it.key(), it.value());
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.setStandardOutputFile(dir.filePath(QStringLiteral("app.log")));
+        app.start(QStringLiteral(PELKO_APP_BINARY), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        // The window, once it is mapped.
+        const QString id = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--name"), QStringLiteral("^Pelko App$")}, 60000).trimmed();
+        ASSERT_FALSE(id.isEmpty()) << "the application's window did not appear";
+        window = id.section(QLatin1Char('\n'), 0, 0);
+        const QString geometry = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+        for (const QString &line : geometry.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("X=")))
+                origin.setX(line.mid(2).toInt());
+            if (line.startsWith(QLatin1String("Y=")))
+                origin.setY(line.mid(2).toInt());
+        }
+    }
+
+    QString xdotool(const QStringList &args, int ms = 10000)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display.name());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdotool"), args);
+        if (!p.waitForFinished(ms)) {
+            p.kill();
+            p.waitForFinished();
+            return {};
+        }
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // Waits until the binary's screen in `rect` (window coordinates) looks as the harness draws it.
+    // `allowed` leaves room for a text caret, which blinks on its own clock in the binary.
+    bool waitForLook(const QRect &rect, const QString &what, int allowed = 4, int ms = 30000)
+    {
+        harness->advance(1000);
+        harness->processEvents(50);
+        const QImage expected = harness->window()->grabWindow().copy(rect);
+        QElapsedTimer t;
+        t.start();
+        int differing = -1;
+        while (t.elapsed() < ms) {
+            const QImage seen = display.grab().copy(rect.translated(origin));
+            if (sameLook(seen, expected, allowed, &differing)) {
+                // Kept with the failure's pictures: what each step waited for and found.
+                expected.save(dir.filePath(what + QStringLiteral("-expected.png")));
+                seen.save(dir.filePath(what + QStringLiteral("-found.png")));
+                return true;
+            }
+            harness->processEvents(100);
+        }
+        expected.save(dir.filePath(what + QStringLiteral("-expected.png")));
+        harness->window()->grabWindow().save(dir.filePath(what + QStringLiteral("-harness.png")));
+        display.grab().save(dir.filePath(what + QStringLiteral("-screen.png")));
+        ADD_FAILURE() << "the application never showed " << what.toStdString() << " (" << differing
+                      << " pixels differ)";
+        return false;
+    }
+    // The item's area (at most 80 x 40 around its centre) in window coordinates.
+    QRect areaOf(QQuickItem *item)
+    {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        QRect area(0, 0, std::min(80, int(r.width())), std::min(40, int(r.height())));
+        area.moveCenter(r.center().toPoint());
+        return area.intersected(QRect(0, 0, kWidth, kHeight));
+    }
+
+    // A click on the named item, first in the binary (once it shows that item), then in the harness.
+    void tap(const QString &objectName)
+    {
+        ASSERT_TRUE(harness->settleFor(objectName)) << objectName.toStdString();
+        QQuickItem *item = harness->find(objectName);
+        ASSERT_TRUE(harness->waitStill(item));
+        ASSERT_TRUE(waitForLook(areaOf(item), objectName));
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() + origin;
+        xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        ASSERT_TRUE(harness->pointAndClick(objectName));
+    }
+    // The same for an item without a name of its own (a button inside a named one).
+    void tapItem(QQuickItem *item, const QString &what)
+    {
+        ASSERT_NE(item, nullptr) << what.toStdString();
+        ASSERT_TRUE(harness->waitStill(item));
+        ASSERT_TRUE(waitForLook(areaOf(item), what));
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        xdotool({QStringLiteral("mousemove"), QString::number(centre.x() + origin.x()), QString::number(centre.y() + origin.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        QTest::mouseMove(harness->window(), centre);
+        harness->processEvents(20);
+        ASSERT_TRUE(harness->waitStill(item));
+        ASSERT_TRUE(harness->clickItem(item));
+    }
+    void typeInto(const QString &objectName, const QString &text)
+    {
+        ASSERT_NO_FATAL_FAILURE(tap(objectName));
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+        // Keys to the field the click focused, as in the binary (the harness's type() focuses the
+        // field itself, which scrolls some forms).
+        for (QChar c : text)
+            QTest::keyClick(harness->window(), c.toLatin1());
+        harness->advance(500);
+    }
+    // The file dialog on top: the binary must show it as the harness does, then both get the path
+    // the way a user types it (Ctrl+L opens the path field).
+    void chooseInDialog(const QString &binaryPath, const QString &harnessPath)
+    {
+        ASSERT_TRUE(harness->settleUntil([&] {
+            QQuickItem *title = harness->find(QStringLiteral("dialogTitleBarLabel"));
+            return title && title->isVisible();
+        }));
+        QQuickItem *title = harness->find(QStringLiteral("dialogTitleBarLabel"));
+        ASSERT_TRUE(harness->waitStill(title));
+        ASSERT_TRUE(waitForLook(areaOf(title), QStringLiteral("file-dialog")));
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+l")});
+        QQuickWindow *w = harness->window();
+        QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier);
+        ASSERT_TRUE(harness->waitUntil([&] { return w->activeFocusItem() && w->activeFocusItem()->inherits("QQuickTextInput"); }, 5000));
+        ASSERT_TRUE(waitForLook(areaOf(w->activeFocusItem()), QStringLiteral("path-field"), 40));
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), binaryPath});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        for (QChar c : harnessPath)
+            QTest::keyClick(w, c.toLatin1());
+        QTest::keyClick(w, Qt::Key_Return);
+        ASSERT_TRUE(harness->settleUntil([&] { return !harness->find(QStringLiteral("fileDialogListView")); }, 10000));
+    }
+
+    static bool waitForFile(const QString &path, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(path)) {
+            if (t.elapsed() > ms)
+                return false;
+            QTest::qWait(50);
+        }
+        return true;
+    }
+
+    // The binary's environment beyond the display, home and deployment file (set before startApp).
+    QMap<QString, QString> extraEnv;
+    // Runs after the harness's services are installed, before the application is mounted.
+    std::function<void()> beforeMount;
+
+    QTemporaryDir dir;
+    QString home, out, storeFile, keystore;
+    QByteArray m_oldHome;
+    pelko::platform::MemorySecureStore memoryStore;
+    // The application's own state: some screens read it directly.
+    CVAppState &state = *CVAppState::instance();
+    pelko::platform::MemoryClipboard clipboard;
+    std::unique_ptr<pelko::platform::DialogFileSaver> saver;
+    std::unique_ptr<pelko::platform::DialogFilePicker> picker;
+    std::unique_ptr<UiHarness> harness;
+    std::unique_ptr<AppShell> shell;
+    VirtualDisplay display;
+    QProcess app;
+    QString window;
+    QPoint origin;
+};
+
+} // namespace binaryjourney
