@@ -10,11 +10,8 @@ QUrl cvQmlUrl(const QString &relativePath)
 namespace {
 using K = RouteParamKind;
 
-QUrl placeholder() { return cvQmlUrl(QStringLiteral("pages/placeholder/PlaceholderWidget.qml")); }
-
 QList<CVRoute> buildRoutes()
 {
-    const QUrl ph = placeholder();
     const CVRouteParam contact{QStringLiteral("initialContact"), K::DataStruct, QStringLiteral("ContactStruct")};
     return {
         {QStringLiteral("Home"), QStringLiteral("home"), cvQmlUrl(QStringLiteral("pages/home/HomeWidget.qml")), {}},

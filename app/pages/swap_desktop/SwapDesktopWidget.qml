@@ -122,46 +122,49 @@ CVPage {
     Flickable {
         id: flick
         objectName: "swapScroll"
-        visible: page.ready
         x: sideMenu.width
         width: page.width - x
         height: page.height
-        contentHeight: content.height + 64
+        contentHeight: content.y + content.height + 40
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
+        // The title and the connect element show even before there are assets to swap.
+        Item {
+            x: content.x
+            y: 24
+            width: content.width
+            height: 48
+            CVText {
+                objectName: "swapTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Swap"
+                style: CorvaneTheme.override(CorvaneTheme.headlineMedium, { fontWeight: 700 })
+            }
+            WrapWithModel {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: connect.implicitWidth
+                height: 40
+                model: page.swap ? page.swap.connectOrWalletInfoModel : null
+                onUpdate: page.refresh()
+                ConnectOrWalletInfoWidget {
+                    id: connect
+                    isSwapPage: true
+                }
+            }
+        }
+
         Column {
             id: content
+            visible: page.ready
             x: 32
-            y: 24
+            y: 92
             width: flick.width - 64
             spacing: 20
             // The swap itself stands in a centred column; in a narrow window the panels stack.
             readonly property real inner: Math.min(width, 880)
             readonly property bool stacked: inner < 600
-
-            Item {
-                width: content.width
-                height: 48
-                CVText {
-                    objectName: "swapTitle"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Swap"
-                    style: CorvaneTheme.override(CorvaneTheme.headlineMedium, { fontWeight: 700 })
-                }
-                WrapWithModel {
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: connect.implicitWidth
-                    height: 40
-                    model: page.swap ? page.swap.connectOrWalletInfoModel : null
-                    onUpdate: page.refresh()
-                    ConnectOrWalletInfoWidget {
-                        id: connect
-                        isSwapPage: true
-                    }
-                }
-            }
 
             // Provider tabs with the best-rate badge over the winning one.
             Item {

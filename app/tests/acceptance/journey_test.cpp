@@ -165,6 +165,8 @@ TEST_P(Journey, CreateReceiveSendHistorySyncLockExportRestoreAndDisconnect)
     CVRouter::instance()->goNamed(QString::fromLatin1(GetParam().home));
     ASSERT_TRUE(home());
     pelko::idleDetector()->initialize(std::chrono::milliseconds(300), [this] { pelko::clearAndLock(state); });
+    // The idle lock runs on the application clock, which the harness moves by hand.
+    ui().advance(400);
     ASSERT_TRUE(ui().waitUntil([&] { return !state->isUnlocked(); }));
     pelko::idleDetector()->updateIdleDuration(std::chrono::milliseconds(0));
     settle();

@@ -5,8 +5,30 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+// Every route has its own page now; the placeholder stands in for one for the length of a test.
+struct PlaceholderRoutes
+{
+    explicit PlaceholderRoutes(const QStringList &names)
+    {
+        for (const QString &name : names) {
+            saved.append({name, findRouteByName(name)->page});
+            setRoutePage(name, cvQmlUrl(QStringLiteral("pages/placeholder/PlaceholderWidget.qml")));
+        }
+    }
+    ~PlaceholderRoutes()
+    {
+        for (const auto &[name, page] : saved)
+            setRoutePage(name, page);
+    }
+    QList<std::pair<QString, QUrl>> saved;
+};
+} // namespace
+
 TEST(PlaceholderPage, PhoneShowsHeaderAndBottomBarDesktopShowsTheSideMenu)
 {
+    const PlaceholderRoutes routes({QStringLiteral("Contacts"), QStringLiteral("ContactsDesktop"),
+                                    QStringLiteral("SwapDesktop")});
     {
         UiHarness h;
         ASSERT_TRUE(h.mountRoute(QStringLiteral("Contacts"), 390, 844));

@@ -71,7 +71,7 @@ TEST_F(RouterFixture, TheThirtyThreeRoutesPushAtTheirPaths)
         else if (r.name == QLatin1String("ManageCrypto"))
             EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/ManageCryptoWidget.qml"))) << file.toStdString();
         else
-            EXPECT_TRUE(file.endsWith(QLatin1String("PlaceholderWidget.qml"))) << file.toStdString();
+            ADD_FAILURE() << r.name.toStdString() << " opens " << file.toStdString();
     }
     EXPECT_EQ(names.size(), 33);
     EXPECT_EQ(paths.size(), 33);

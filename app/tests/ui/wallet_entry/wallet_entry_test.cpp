@@ -363,8 +363,8 @@ TEST_F(WalletEntryTest, ChevronOpensTheSheetUpTo767AndTheDialogFrom768)
     const Case cases[] = {{767, CVRouter::Sheet, "walletsSheet"}, {768, CVRouter::Dialog, "walletListView"}};
     for (const Case &c : cases) {
         harness.reset();
-        // A page whose phone form still carries the current-wallet button.
-        mount(QStringLiteral("Contacts"), c.width);
+        // A page that carries the current-wallet button at either width.
+        mount(QStringLiteral("DeleteData"), c.width);
         ASSERT_TRUE(ui().click(QStringLiteral("currentWalletChevron"))) << c.width;
         ASSERT_TRUE(ui().waitFor(QString::fromLatin1(c.shown))) << c.width;
         EXPECT_EQ(CVRouter::instance()->topKind(), c.kind) << c.width;
