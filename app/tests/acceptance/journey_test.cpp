@@ -136,7 +136,7 @@ TEST_P(Journey, CreateReceiveSendHistorySyncLockExportRestoreAndDisconnect)
     stepDone("send");
 
     // 5. History: the maker's API lists the payment; its row opens the explorer.
-    services.addHistory(ethAddress(), QStringLiteral(R"({"hash":"%1","amount":-250000000000000000,"to_address":"%2","from_address":"%3","date":%4})")
+    services.addHistory("ethereum", ethAddress(), QStringLiteral(R"({"hash":"%1","amount":-250000000000000000,"to_address":"%2","from_address":"%3","date":%4})")
                                           .arg(hash, kRecipient, ethAddress())
                                           .arg(QDateTime::currentMSecsSinceEpoch())
                                           .toStdString());

@@ -38,7 +38,7 @@ LoopbackServices::LoopbackServices() : m_server(std::make_unique<httplib::Server
         if (req.get_header_value("Authorization") != kMakerToken)
             ++m_unauthorised;
         std::string body = "[";
-        for (const auto &item : m_history[lower(req.matches[2])])
+        for (const auto &item : m_history[std::string(req.matches[1]) + '/' + lower(req.matches[2])])
             body += (body.size() > 1 ? "," : "") + item;
         json(res, 200, body + "]");
     });
@@ -70,10 +70,10 @@ QString LoopbackServices::url() const
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
 }
 
-void LoopbackServices::addHistory(const QString &address, const std::string &itemJson)
+void LoopbackServices::addHistory(const std::string &chainPath, const QString &address, const std::string &itemJson)
 {
     std::lock_guard lock(m_mutex);
-    m_history[lower(address.toStdString())].push_back(itemJson);
+    m_history[chainPath + '/' + lower(address.toStdString())].push_back(itemJson);
 }
 
 void LoopbackServices::answerEverythingWith(int status, std::string body)

@@ -31,8 +31,10 @@ public:
     QString bitcoinIndexerUrl() const { return url() + QStringLiteral("/v1/#chainName#/main"); }
     static constexpr const char *kMakerToken = "maker-token-for-the-journeys";
 
-    // One history entry of the maker's API for the address (any chain's path), as the API sends it.
-    void addHistory(const QString &address, const std::string &itemJson);
+    // One history entry of the maker's API for the address on one chain's path ("ethereum",
+    // "binance"...), as the API sends it. EVM chains share an address, so the path keeps a payment
+    // on its own chain.
+    void addHistory(const std::string &chainPath, const QString &address, const std::string &itemJson);
     // Every answer becomes this status and body (a failing or a hostile service); 0 ends it.
     void answerEverythingWith(int status, std::string body);
     // History requests whose Authorization header was not the maker token.
@@ -50,7 +52,7 @@ private:
     std::thread m_thread;
     int m_port = 0;
     mutable std::mutex m_mutex;
-    std::map<std::string, std::vector<std::string>> m_history; // lower-case address -> items
+    std::map<std::string, std::vector<std::string>> m_history; // "chain/lower-case address" -> items
     Scripted m_override;
     int m_unauthorised = 0;
 };

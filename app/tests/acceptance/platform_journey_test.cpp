@@ -164,7 +164,7 @@ TEST_F(PlatformJourney, CopyReachesTheXClipboardAndAHistoryLinkReachesTheDesktop
         if (a->chain() == Chains::Ethereum)
             ethAddress = a->address();
     ASSERT_FALSE(ethAddress.isEmpty());
-    services.addHistory(ethAddress, QStringLiteral(R"({"hash":"%1","amount":-100000000000000000,"to_address":"0x90F79bf6EB2c4f870365E785982E1f101E93b906","from_address":"%2","date":1700000000000})")
+    services.addHistory("ethereum", ethAddress, QStringLiteral(R"({"hash":"%1","amount":-100000000000000000,"to_address":"0x90F79bf6EB2c4f870365E785982E1f101E93b906","from_address":"%2","date":1700000000000})")
                                         .arg(hash, ethAddress)
                                         .toStdString());
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("connectPill")));
