@@ -95,7 +95,8 @@ CVPage {
                     borderWidth: 1
                     borderColor: CorvaneTheme.lineColor
                     action: function () {
-                        const p = optionsButton.mapToItem(null, optionsButton.width + 232 + 8, optionsButton.height + 4);
+                        // The pop-up drops from the button: its top-end corner 232 px right of the button's left edge.
+                        const p = optionsButton.mapToItem(null, 232, optionsButton.height + 4);
                         page.details.openOptions(p.x, p.y);
                     }
                 }

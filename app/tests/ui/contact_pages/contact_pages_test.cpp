@@ -533,10 +533,26 @@ TEST_F(ContactPagesTest, DeletingMarksTheContactSavesOnceAndGoesToTheList)
         saveGate = &gate;
         saves.clear();
         mountDetails(desktop, "7");
-        ASSERT_TRUE(ui().click(desktop ? "contactOptionsButton" : "topBarRight"));
+        QQuickItem *opener = ui().find(desktop ? "contactOptionsButton" : "topBarRight");
+        ASSERT_NE(opener, nullptr);
+        // The pointer reaches the button before it clicks, as a person's does: a menu it left
+        // behind has folded and the page has its final layout.
+        QTest::mouseMove(ui().window(), opener->mapToScene(QPointF(opener->width() / 2, opener->height() / 2)).toPoint());
+        settle();
+        ASSERT_TRUE(ui().clickItem(opener));
         ASSERT_TRUE(ui().waitFor("deleteContact", 5000));
         settle();
         shots(QStringLiteral("contact-options"));
+        {
+            // The pop-up hangs just under the button that opened it, not off to one side.
+            QQuickItem *card = ui().find("contactOptions");
+            ASSERT_NE(card, nullptr);
+            const QRectF b = opener->mapRectToScene(QRectF(0, 0, opener->width(), opener->height()));
+            const QRectF c = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            EXPECT_NEAR(c.top(), b.bottom(), 16) << "card top " << c.top() << ", button bottom " << b.bottom();
+            EXPECT_TRUE(c.left() <= b.right() && c.right() >= b.left())
+                << "card " << c.left() << ".." << c.right() << ", button " << b.left() << ".." << b.right();
+        }
         ASSERT_TRUE(ui().click("deleteContact"));
         settle();
         EXPECT_TRUE(wallet->contacts()[0]->deleted()) << "marked at once, before the save ends";

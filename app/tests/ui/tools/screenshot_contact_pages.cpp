@@ -7,6 +7,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QJSValue>
 #include <QTimer>
 
 namespace {
@@ -63,7 +64,7 @@ bool isContactPagesShot(const QString &what)
     static const QStringList shots = {QStringLiteral("Contacts"), QStringLiteral("ContactsDesktop"),
                                       QStringLiteral("ContactDetails"), QStringLiteral("ContactDetailsDesktop"),
                                       QStringLiteral("contacts-empty"), QStringLiteral("contacts-nowallet"),
-                                      QStringLiteral("contact-movements")};
+                                      QStringLiteral("contact-movements"), QStringLiteral("contact-options")};
     return shots.contains(what) || what.startsWith(QLatin1String("/contact"), Qt::CaseInsensitive);
 }
 
@@ -104,6 +105,15 @@ void showContactPagesShot(const QString &what, QQuickWindow *window)
             if (QQuickItem *page = findItem(window->contentItem(), name))
                 if (auto *details = page->property("details").value<QObject *>())
                     QMetaObject::invokeMethod(details, "selectTab", Q_ARG(int, 1));
+        });
+    } else if (what == QLatin1String("contact-options")) {
+        router->go(wide ? QStringLiteral("/contactDetailsDesktop?contactId=7") : QStringLiteral("/contactDetails?contactId=7"));
+        // The options button pressed once the page is up.
+        QTimer::singleShot(400, window, [window, wide] {
+            QQuickItem *button = findItem(window->contentItem(), wide ? QStringLiteral("contactOptionsButton") : QStringLiteral("contactTopBar"));
+            QJSValue action = button ? button->property(wide ? "action" : "rightAction").value<QJSValue>() : QJSValue();
+            if (action.isCallable())
+                action.call();
         });
     } else if (what.startsWith(QLatin1Char('/'))) {
         QString address = what;
