@@ -59,7 +59,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace acceptance {
 
@@ -199,6 +201,11 @@ protected:
     void TearDown() override
     {
         closeProfile();
+        // Work the application left running (a cloud sync after an import) may still write: it
+        // finds a store that lives as long as the process, not the profile's, which the test frees.
+        static pelko::platform::MemorySecureStore parked;
+        run(state->flushWrites());
+        run(state->initializePersistedState(&parked));
         QObject::disconnect(toastWatch);
         corvane::setUrlOpener({});
         pelko::platform::FilePicker::install(nullptr);
@@ -325,6 +332,15 @@ protected:
         }
         shell.reset();
         harness.reset();
+    }
+
+    // A profile's store, kept until the fixture ends: the application's last writes, which end
+    // during the teardown, still reach it.
+    template<typename Store = pelko::platform::MemorySecureStore>
+    Store &newStore()
+    {
+        m_stores.push_back(std::make_unique<Store>());
+        return static_cast<Store &>(*m_stores.back());
     }
 
     // --- the road ---
@@ -553,6 +569,7 @@ protected:
                     << "a secret reached the log: " << line.left(40).toStdString() << "...";
     }
 
+    std::vector<std::unique_ptr<pelko::platform::SecureStore>> m_stores;
     LogCapture log;
     QStringList secrets;
     CVAppState *state = nullptr;

@@ -151,11 +151,7 @@ TEST_F(FaultJourney, AWalletSwitchWhileARefreshWaitsKeepsEachWalletsOwnBalances)
 
 TEST_F(FaultJourney, AStoreRefusingTheListWriteLosesNoWalletAndTheRetryAddsIt)
 {
-    // Its steps pass, but the keystore dialog's validate (a flow started from QML) is sometimes
-    // still waiting when the application goes and resumes into the destroyed view: a crash at
-    // teardown, under load. Kept for the next change to the harness's teardown.
-    GTEST_SKIP() << "crashes at teardown under load: a QML-started keystore flow resumes into its destroyed view";
-    FailingStore failing;
+    auto &failing = newStore<FailingStore>();
     ASSERT_NO_FATAL_FAILURE(openWith(&failing, {{QStringLiteral("Main"), kDevPhrase}}));
     QFile file(QStringLiteral(PELKO_KEYSTORE_FIXTURES_DIR "/scrypt.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

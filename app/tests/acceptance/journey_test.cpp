@@ -64,7 +64,7 @@ protected:
 TEST_P(Journey, CreateReceiveSendHistorySyncLockExportRestoreAndDisconnect)
 {
     ASSERT_NO_FATAL_FAILURE(startWorld());
-    pelko::platform::MemorySecureStore first;
+    auto &first = newStore();
     ASSERT_NO_FATAL_FAILURE(openProfile(&first, GetParam()));
     EXPECT_TRUE(state->wallets().isEmpty());
 
@@ -188,7 +188,7 @@ TEST_P(Journey, CreateReceiveSendHistorySyncLockExportRestoreAndDisconnect)
     stepDone("export");
 
     // 9. A fresh profile restores the file: the same accounts, and the setting from the cloud copy.
-    pelko::platform::MemorySecureStore second;
+    auto &second = newStore();
     ASSERT_NO_FATAL_FAILURE(openProfile(&second, GetParam()));
     EXPECT_TRUE(state->wallets().isEmpty());
     ASSERT_NO_FATAL_FAILURE(restoreKeystore(keystore, QStringLiteral("Restored")));

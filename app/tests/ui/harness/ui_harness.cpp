@@ -29,6 +29,12 @@ UiHarness::~UiHarness()
         ApiManager::instance().abortAll();
         processEvents(0);
     }
+    // Dialogs still open give their waiting flows an answer while the views those flows return to
+    // still exist; after the engine has gone they would resume into freed views. The root page the
+    // reset brings back must not start the test's loading services, which may be gone already.
+    LoadModel::setServices(nullptr);
+    CVRouter::instance()->reset();
+    processEvents(0);
     flushDeferredDeletes();
     m_engine.reset();
     LoadModel::setServices(nullptr);
