@@ -344,7 +344,7 @@ TEST_F(FaultJourney, ASwapUnlockedFromTheDesktopConnectElementPaysTheOwnAddress)
     const U256 otherBefore = balanceOf(world.net.node, kUsdc, other);
     tap(QStringLiteral("swapButton"));
     ASSERT_NO_FATAL_FAILURE(answerPassword(kPassword));
-    ASSERT_TRUE(settleUntil([&] { return toasts.join(" | ").contains(QStringLiteral("Swap successful!")); }, 180000))
+    ASSERT_TRUE(settleUntil([&] { return toasts.join(" | ").contains(QStringLiteral("Swap successful!: Swapped ARB to USDC")); }, 180000))
         << toasts.join(" | ").toStdString() << "\n" << recentLog();
     EXPECT_EQ(balanceOf(world.net.node, kUsdc, own) - ownBefore, expected) << "the quoted output reached the own address";
     EXPECT_EQ(balanceOf(world.net.node, kUsdc, other), otherBefore) << "nothing went to the default quote address";
