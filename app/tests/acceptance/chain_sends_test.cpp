@@ -43,7 +43,7 @@ TEST_P(ChainSends, ArbitrumAndBnbReachTheRecipientForTheFeeShownInTheChainsUnit)
 {
     ASSERT_NO_FATAL_FAILURE(startWorld());
     secrets << kDevPhrase << QString::fromStdString(chainlib::test::kWalletKey);
-    pelko::platform::MemorySecureStore store;
+    auto &store = newStore();
     ASSERT_NO_FATAL_FAILURE(openStored(&store, {{QStringLiteral("Main"), kDevPhrase}}, GetParam()));
     ASSERT_NO_FATAL_FAILURE(unlock());
 
