@@ -5,8 +5,6 @@
 
 #include "acceptance_fixture.h"
 
-#include "corvane/custom_functions/lookups.h"
-
 #include <chainlib/units.h>
 
 #include <map>

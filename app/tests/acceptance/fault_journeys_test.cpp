@@ -322,7 +322,7 @@ TEST_F(FaultJourney, ASwapUnlockedFromTheDesktopConnectElementPaysTheOwnAddress)
     // Locked: the quote is asked for the default address.
     CVRouter::instance()->go(QStringLiteral("/swapDesktop?initialAsset=Arbitrum&initialToAsset=USDC"));
     ASSERT_TRUE(ui().settleFor(QStringLiteral("swapAmountField")));
-    EXPECT_EQ(ui().find(QStringLiteral("swapButton"))->property("text").toString(), QStringLiteral("Unlock and swap"));
+    EXPECT_EQ(text(QStringLiteral("swapButton")), QStringLiteral("Unlock and swap"));
     retype(QStringLiteral("swapAmountField"), QStringLiteral("1"));
     ASSERT_TRUE(settleUntil([&] { return ui().actionEnabled(QStringLiteral("swapButton")); }, 90000))
         << toasts.join(" | ").toStdString() << "\n" << recentLog();
@@ -335,8 +335,7 @@ TEST_F(FaultJourney, ASwapUnlockedFromTheDesktopConnectElementPaysTheOwnAddress)
     ASSERT_TRUE(ui().settleGone(QStringLiteral("unlockPasswordFieldInput")));
     EXPECT_EQ(topRoute(), QStringLiteral("SwapDesktop"));
     ASSERT_TRUE(settleUntil([&] {
-        return ui().find(QStringLiteral("swapButton"))->property("text").toString() == QStringLiteral("Swap")
-            && ui().actionEnabled(QStringLiteral("swapButton"));
+        return text(QStringLiteral("swapButton")) == QStringLiteral("Swap") && ui().actionEnabled(QStringLiteral("swapButton"));
     }));
 
     const U256 expected = world.quoterAnswer(U256(1000000000000000000ULL));
