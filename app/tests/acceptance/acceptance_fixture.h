@@ -304,7 +304,7 @@ protected:
             co_await pelko::initChainsAndProviders();
             QList<ChainDataStructPtr> offered;
             for (const auto &c : state->supportedChains())
-                if (c->id() && kOffered.contains(*c->id()))
+                if (c->id() && offeredChains.contains(*c->id()))
                     offered << c;
             state->setSupportedChains(offered);
         };
@@ -317,7 +317,7 @@ protected:
         ui().advance(1000);
         ASSERT_TRUE(ui().settleUntil([&] { return topRoute() == QLatin1String(layout.home); }, 60000))
             << "the Load page did not reach the home: " << topRoute().toStdString();
-        ASSERT_EQ(state->supportedChains().size(), kOffered.size()) << "the backend's chains were not loaded";
+        ASSERT_EQ(state->supportedChains().size(), offeredChains.size()) << "the backend's chains were not loaded";
         settle();
     }
 
@@ -586,6 +586,47 @@ protected:
     QStringList opened;
     QStringList toasts;
     QMetaObject::Connection toastWatch;
+
+    // --- sends from a coin, and the chains a journey offers ---
+
+    // The chains the Load page keeps out of the backend's list; a journey may offer more (the
+    // swap's tokens where their contracts are on the node).
+    QList<Chains> offeredChains = kOffered;
+
+    // The profile with `wallets` stored and the application restarted over it in the layout, locked.
+    void openStored(pelko::platform::SecureStore *store, const QList<QPair<QString, QString>> &wallets,
+                    const Layout &layout)
+    {
+        ASSERT_NO_FATAL_FAILURE(openProfile(store, layout));
+        storeWallets(wallets);
+        ASSERT_NO_FATAL_FAILURE(openProfile(store, layout));
+        ASSERT_EQ(state->wallets().size(), wallets.size());
+    }
+
+    // From the home: the coin's details, its send circle, the layout's amount and recipient entry,
+    // then the password; ends on the confirmation with the fee quoted.
+    void startSend(Chains chain, const QString &amount, const QString &to)
+    {
+        ASSERT_TRUE(home());
+        tap(QStringLiteral("homeRow_") + enumName(chain));
+        pressCircle(QStringLiteral("coinSend"));
+        if (phone()) {
+            retype(QStringLiteral("amountField"), amount);
+            ASSERT_TRUE(settleUntil([&] { return ui().actionEnabled(QStringLiteral("amountContinue")); }));
+            tap(QStringLiteral("amountContinue"));
+            retype(QStringLiteral("addressField"), to);
+            ASSERT_TRUE(settleUntil([&] { return ui().actionEnabled(QStringLiteral("recipientContinue")); }));
+            tap(QStringLiteral("recipientContinue"));
+        } else {
+            retype(QStringLiteral("sendAmountField"), amount);
+            retype(QStringLiteral("sendAddressField"), to);
+            ASSERT_TRUE(settleUntil([&] { return ui().actionEnabled(QStringLiteral("sendContinue")); }));
+            tap(QStringLiteral("sendContinue"));
+        }
+        ASSERT_NO_FATAL_FAILURE(answerPassword(kPassword));
+        ASSERT_TRUE(settleUntil([&] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }))
+            << toasts.join(" | ").toStdString();
+    }
 };
 
 } // namespace acceptance

@@ -1,14 +1,16 @@
-// The same world with something failing on the way: the backend gone during a synchronisation, a
-// node failing in a refresh, a wallet switch while a refresh waits, a store refusing a write, a
-// node answering hostile data, a node failing the send. Each must end with a clear message,
-// nothing lost or overwritten, and no busy flag or temporary secret left behind.
-//
-// Waiting for the screens now being built: the backend down during "delete cloud data" (the
-// settings pages) and a swap after an unlock from the desktop connect element (the swap pages).
+// The same world with something failing on the way: the backend gone during a synchronisation and
+// during the deletion of the cloud copy, a node failing in a refresh, a wallet switch while a
+// refresh waits, a store refusing a write, a node answering hostile data, a node failing the send;
+// and a swap whose quote was asked while locked, unlocked from the desktop page's connect element.
+// Each must end with a clear message, nothing lost, overwritten or paid to another address, and no
+// busy flag or temporary secret left behind.
 
 #include "acceptance_fixture.h"
 
+#include "corvane/custom_functions/lookups.h"
+
 #include <doubles/http_double.h>
+#include <uniswap_world.h>
 
 #include <atomic>
 
@@ -35,10 +37,7 @@ protected:
     // The profile with `wallets` stored, the application restarted over it and the first unlocked.
     void openWith(pelko::platform::SecureStore *store, const QList<QPair<QString, QString>> &wallets)
     {
-        ASSERT_NO_FATAL_FAILURE(openProfile(store, kDesktop));
-        storeWallets(wallets);
-        ASSERT_NO_FATAL_FAILURE(openProfile(store, kDesktop));
-        ASSERT_EQ(state->wallets().size(), wallets.size());
+        ASSERT_NO_FATAL_FAILURE(openStored(store, wallets, kDesktop));
         ASSERT_NO_FATAL_FAILURE(unlock());
     }
     bool refreshed()
@@ -91,7 +90,6 @@ TEST_F(FaultJourney, ANodeFailingInARefreshKeepsItsBalanceUpdatesTheOthersAndLea
 
     bsc->node.rpc("anvil_setBalance", {account(Chains::Binance)->address().toStdString(), "0x4563918244F40000"});
     eth.reset(); // the Ethereum node and its proxy are gone
-    const int toastsBefore = toasts.size();
     tap(QStringLiteral("homeRefresh"));
     ASSERT_TRUE(settleUntil([&] { return account(Chains::Binance)->balance() == 5.0; })) << "the others still update";
     ASSERT_TRUE(refreshed()) << "no refresh flag left set";
@@ -236,15 +234,7 @@ TEST_F(FaultJourney, ASendTheNodeFailsLeavesNoBusyStepNoPasswordAndNoTransaction
     ASSERT_NO_FATAL_FAILURE(openWith(&store, {{QStringLiteral("Main"), kDevPhrase}}));
     ASSERT_TRUE(settleUntil([&] { return account(Chains::Ethereum)->balance() == 10000.0; }));
     ASSERT_TRUE(refreshed());
-    tap(QStringLiteral("homeRow_Ethereum"));
-    pressCircle(QStringLiteral("coinSend"));
-    ASSERT_TRUE(ui().settleFor(QStringLiteral("sendAmountField")));
-    retype(QStringLiteral("sendAmountField"), QStringLiteral("1"));
-    retype(QStringLiteral("sendAddressField"), QString::fromStdString(chainlib::test::kRecipient));
-    ASSERT_TRUE(settleUntil([&] { return ui().actionEnabled(QStringLiteral("sendContinue")); }));
-    tap(QStringLiteral("sendContinue"));
-    ASSERT_NO_FATAL_FAILURE(answerPassword(kPassword));
-    ASSERT_TRUE(settleUntil([&] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }));
+    ASSERT_NO_FATAL_FAILURE(startSend(Chains::Ethereum, QStringLiteral("1"), QString::fromStdString(chainlib::test::kRecipient)));
 
     // The node goes away between the fee and the send.
     const auto nonceBefore = eth->node.rpc("eth_getTransactionCount", {chainlib::test::kWallet, "latest"});
@@ -265,6 +255,101 @@ TEST_F(FaultJourney, ASendTheNodeFailsLeavesNoBusyStepNoPasswordAndNoTransaction
     if (QQuickItem *dialog = ui().find(QStringLiteral("sendDialog")))
         CVRouter::instance()->closeFor(dialog);
     EXPECT_TRUE(ui().settleGone(QStringLiteral("sendDialog")));
+}
+
+TEST_F(FaultJourney, BackendDownDuringDeleteCloudDataShowsAnErrorAndKeepsTheSyncFlags)
+{
+    ASSERT_NO_FATAL_FAILURE(openWith(&store, {{QStringLiteral("Main"), kDevPhrase}}));
+    // Synchronised, as the cloud-copy question's "Yes" leaves a wallet: the copy on the backend.
+    ASSERT_EQ(run(pelko::services::syncWalletConfigs(state, kDevPhrase, true, false, false, true)).status, Status::Synced);
+    state->currentWallet()->setCloudSynchronized(true);
+    run(state->saveWallets());
+    const auto flags = [](const WalletStructPtr &w) {
+        return QStringLiteral("cloud %1 contacts %2 configs %3").arg(w->cloudSynchronized()).arg(w->syncContacts()).arg(w->syncConfigs());
+    };
+    const QString allOn = QStringLiteral("cloud 1 contacts 1 configs 1");
+    ASSERT_EQ(flags(state->currentWallet()), allOn);
+    ASSERT_EQ(flags(stored().at(0)), allOn);
+    const QString walletId = pelko::services::hashAddressAsWalletId(account(Chains::Bitcoin)->address());
+    const std::string cloud = backend->cloudCopy(walletId);
+    ASSERT_FALSE(cloud.empty());
+
+    // The settings hub, its search, its "Delete cloud data" entry.
+    tap(QStringLiteral("sideMenu_SettingsDesktop"));
+    retype(QStringLiteral("searchField"), QStringLiteral("Delete"));
+    tap(QStringLiteral("settingsDeleteCloudData"));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("deleteDataForm")));
+    ASSERT_EQ(topRoute(), QStringLiteral("DeleteData"));
+
+    backend->stop();
+    tap(QStringLiteral("deleteDataButton"));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("secondaryButton")));
+    EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Delete data"));
+    ASSERT_TRUE(ui().press(QStringLiteral("secondaryButton"))); // "Confirm"
+    ASSERT_NO_FATAL_FAILURE(answerPassword(kPassword));
+    ASSERT_TRUE(settleUntil([&] { return toasts.join(" | ").contains(QStringLiteral("Error: Couldn't delete cloud data")); }))
+        << toasts.join(" | ").toStdString() << "\n" << recentLog();
+    ASSERT_TRUE(ui().settleGone(QStringLiteral("confirmPasswordFieldInput")));
+
+    EXPECT_EQ(topRoute(), QStringLiteral("DeleteData")) << "the page stays for another try";
+    EXPECT_TRUE(shown(QStringLiteral("deleteDataForm")));
+    EXPECT_TRUE(ui().actionEnabled(QStringLiteral("deleteDataButton")));
+    EXPECT_FALSE(shown(QStringLiteral("busyIndicator"))) << "nothing left spinning";
+    EXPECT_EQ(flags(state->currentWallet()), allOn);
+    EXPECT_EQ(flags(stored().at(0)), allOn);
+    EXPECT_TRUE(state->tempMnemonic().isEmpty());
+    EXPECT_TRUE(state->tempPassword().isEmpty());
+    EXPECT_EQ(backend->cloudCopy(walletId), cloud) << "the cloud row is still there, unchanged";
+}
+
+TEST_F(FaultJourney, ASwapUnlockedFromTheDesktopConnectElementPaysTheOwnAddress)
+{
+    using namespace chainlib::test::uniswap_world;
+    // Uniswap V3 runs on the Arbitrum node here: its pool of ARB and USDC, with both tokens offered.
+    UniswapWorld world;
+    deployment.set(QStringLiteral("arbitrumRpcUrl"), QString::fromStdString(world.net.proxy.url()));
+    configureChains(deployment);
+    offeredChains << Chains::Arbitrum << Chains::USDC;
+    ASSERT_NO_FATAL_FAILURE(openStored(&store, {{QStringLiteral("Main"), kDevPhrase}}, kDesktop));
+    ASSERT_FALSE(state->isUnlocked());
+    const std::string own = account(Chains::USDC)->address().toStdString();
+    ASSERT_EQ(QString::fromStdString(own).toLower(), QString::fromStdString(chainlib::test::kWallet).toLower());
+    const auto usdc = getSupportedChainfromId(Chains::USDC, state->supportedChains());
+    ASSERT_TRUE(usdc && usdc->hasDefaultQuoteSwapAddress());
+    const std::string other = usdc->defaultQuoteSwapAddress().toStdString();
+    ASSERT_NE(QString::fromStdString(other).toLower(), QString::fromStdString(own).toLower());
+
+    // Locked: the quote is asked for the default address.
+    CVRouter::instance()->go(QStringLiteral("/swapDesktop?initialAsset=Arbitrum&initialToAsset=USDC"));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("swapAmountField")));
+    EXPECT_EQ(text(QStringLiteral("swapButton")), QStringLiteral("Unlock and swap"));
+    retype(QStringLiteral("swapAmountField"), QStringLiteral("1"));
+    ASSERT_TRUE(settleUntil([&] { return ui().actionEnabled(QStringLiteral("swapButton")); }, 90000))
+        << toasts.join(" | ").toStdString() << "\n" << recentLog();
+    EXPECT_NE(text(QStringLiteral("swapAmountOut")), QStringLiteral("0")) << "quoted while locked";
+
+    // Unlocked through the page's own connect element; the page stays.
+    tap(QStringLiteral("connectPill"));
+    ASSERT_NO_FATAL_FAILURE(answerPassword(kPassword));
+    ASSERT_TRUE(settleUntil([&] { return state->isUnlocked(); })) << toasts.join(" | ").toStdString();
+    ASSERT_TRUE(ui().settleGone(QStringLiteral("unlockPasswordFieldInput")));
+    EXPECT_EQ(topRoute(), QStringLiteral("SwapDesktop"));
+    ASSERT_TRUE(settleUntil([&] {
+        return text(QStringLiteral("swapButton")) == QStringLiteral("Swap") && ui().actionEnabled(QStringLiteral("swapButton"));
+    }));
+
+    const U256 expected = world.quoterAnswer(U256(1000000000000000000ULL));
+    const U256 ownBefore = balanceOf(world.net.node, kUsdc, own);
+    const U256 otherBefore = balanceOf(world.net.node, kUsdc, other);
+    tap(QStringLiteral("swapButton"));
+    ASSERT_NO_FATAL_FAILURE(answerPassword(kPassword));
+    ASSERT_TRUE(settleUntil([&] { return toasts.join(" | ").contains(QStringLiteral("Swap successful!: Swapped ARB to USDC")); }, 180000))
+        << toasts.join(" | ").toStdString() << "\n" << recentLog();
+    EXPECT_EQ(balanceOf(world.net.node, kUsdc, own) - ownBefore, expected) << "the quoted output reached the own address";
+    EXPECT_EQ(balanceOf(world.net.node, kUsdc, other), otherBefore) << "nothing went to the default quote address";
+    EXPECT_TRUE(home());
+    EXPECT_TRUE(state->tempPassword().isEmpty());
+    EXPECT_TRUE(refreshed());
 }
 
 } // namespace
