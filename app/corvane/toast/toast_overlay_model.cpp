@@ -1,5 +1,6 @@
 #include "corvane/toast/toast_overlay_model.h"
 
+#include "corvane/theme/corvane_theme.h"
 #include "corvane/timer/corvane_clock.h"
 
 #include <algorithm>
@@ -214,4 +215,19 @@ QHash<int, QByteArray> ToastOverlayModel::roleNames() const
             {ShowErrorIconRole, "showErrorIcon"},
             {ShowSuccessIconRole, "showSuccessIcon"},
             {NoticeRole, "notice"}};
+}
+
+int showErrorToast(const QString &title, const QString &text, int seconds)
+{
+    AlertToast t;
+    t.title = title;
+    t.description = text;
+    t.color = CorvaneTheme::instance()->error();
+    t.showErrorIcon = true;
+    return ToastOverlayModel::instance()->showCustomToast(std::move(t), seconds);
+}
+
+int showErrorToast(const QString &text)
+{
+    return showErrorToast(QStringLiteral("Error"), text);
 }

@@ -114,3 +114,8 @@ private:
     int m_nextId = 1;
     QHash<QObject *, qreal> m_bottomBars;
 };
+
+// A failure on the overlay: the theme's error colour and the error icon, closing after `seconds`.
+int showErrorToast(const QString &title, const QString &text, int seconds = 5);
+// The usual failure toast, titled "Error".
+int showErrorToast(const QString &text);

@@ -95,7 +95,7 @@ QCoro::Task<> AddressItemModel::sendTask(int windowWidth)
     const ChainDataStructPtr target = chain();
     if (!target) {
         // A contact synchronised from a device that offered other chains: nothing here can send there.
-        flows::showErrorToast(kNotOffered);
+        showErrorToast(kNotOffered);
         co_return;
     }
     const QString address = fullAddress();

@@ -4,7 +4,6 @@
 #include "backend/supabase/database/table.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/nav/router.h"
-#include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/account_derivation.h"
 #include "custom_code/actions/secret_text.h"
@@ -141,7 +140,7 @@ QCoro::Task<> askForSynchronization()
     if (!readError.isEmpty()) {
         // Not marked as asked: the question comes again once the backend answers.
         qWarning().noquote() << "Cloud copy status unreadable:" << readError;
-        flows::showErrorToast(readError);
+        showErrorToast(readError);
         co_return;
     }
     // The answer belongs to the wallet it was read for.
@@ -184,7 +183,7 @@ QCoro::Task<> askForSynchronization()
     }
     if (!storeError.isEmpty()) {
         qWarning().noquote() << "Wallet list not stored:" << storeError;
-        flows::showErrorToast(storeError);
+        showErrorToast(storeError);
         co_return;
     }
 
@@ -203,7 +202,7 @@ QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool
     else
         co_await flows::unlockOrConfAndSetTempMnemonic(button, description);
     if (state->tempMnemonic().isEmpty()) {
-        flows::showErrorToast(QStringLiteral("Couldn't sync data"));
+        showErrorToast(QStringLiteral("Couldn't sync data"));
         co_return false;
     }
     QString phrase = state->tempMnemonic();
@@ -220,7 +219,7 @@ QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool
         co_return true;
     // A synchronisation for a wallet that has gone concerns no one on screen.
     if (result.status != Status::WalletChanged)
-        flows::showErrorToast(result.message.isEmpty() ? QStringLiteral("Couldn't sync data") : result.message);
+        showErrorToast(result.message.isEmpty() ? QStringLiteral("Couldn't sync data") : result.message);
     co_return false;
 }
 
@@ -258,18 +257,8 @@ QCoro::Task<> scanQr()
     } catch (const std::exception &e) {
         qWarning().noquote() << "The scanner failed:" << e.what();
         state->setScannedQr(nullptr);
-        flows::showErrorToast(QString::fromUtf8(e.what()));
+        showErrorToast(QString::fromUtf8(e.what()));
     }
-}
-
-void showErrorToast(const QString &text)
-{
-    AlertToast t;
-    t.title = QStringLiteral("Error");
-    t.description = text;
-    t.color = CorvaneTheme::instance()->error();
-    t.showErrorIcon = true;
-    ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
 }
 
 } // namespace flows

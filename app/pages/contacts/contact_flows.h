@@ -84,7 +84,4 @@ QCoro::Task<> addContact(QString initialAddress = {}, ChainDataStructPtr initial
 // is set meanwhile and cleared however the scan ends.
 QCoro::Task<> scanQr();
 
-// The error toast these flows show ("Error" and the text, 5 seconds).
-void showErrorToast(const QString &text);
-
 } // namespace flows

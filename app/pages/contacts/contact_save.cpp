@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "corvane/custom_functions/lookups.h"
+#include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/contact_merge.h"
 #include "custom_code/actions/wallet_list.h"
 #include "pages/contacts/contact_flows.h"
@@ -33,7 +34,7 @@ QCoro::Task<bool> storeOnDevice(CVAppState *state)
     if (error.isEmpty())
         co_return true;
     qWarning().noquote() << "Address book: the wallet list was not stored:" << error;
-    flows::showErrorToast(error);
+    showErrorToast(error);
     co_return false;
 }
 

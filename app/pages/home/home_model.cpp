@@ -5,7 +5,6 @@
 #include "corvane/components/select_coin_model.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
-#include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "pages/home/home_assets.h"
 #include "pages/home/home_services.h"
@@ -218,16 +217,6 @@ QCoro::Task<> HomePageModel::offerSwapToSend(QString address, Chains wanted, dou
     co_await HomeServices::current().runTrySwapToSend(address, wanted, amount);
     if (self)
         self->safeSetState();
-}
-
-void HomePageModel::showErrorToast(const QString &title, const QString &text)
-{
-    AlertToast t;
-    t.title = title;
-    t.description = text;
-    t.color = CorvaneTheme::instance()->error();
-    t.showErrorIcon = true;
-    ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
 }
 
 // --- phone

@@ -111,7 +111,6 @@ protected:
     QCoro::Task<bool> validateScannedAddress(QString address, ChainDataStructPtr chain);
     // The swap-to-send offer for a scanned amount above the balance, then a refresh.
     QCoro::Task<> offerSwapToSend(QString address, Chains wanted, double amount);
-    void showErrorToast(const QString &title, const QString &text);
     const bool m_desktop;
     std::optional<bool> m_isQrAddressValid;
 

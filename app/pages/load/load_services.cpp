@@ -1,7 +1,6 @@
 #include "pages/load/load_services.h"
 
 #include "corvane/nav/router.h"
-#include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 
 namespace {
@@ -56,12 +55,7 @@ void FunctionLoadServices::showLoadingToast()
 
 void FunctionLoadServices::showErrorToast(const QString &title, const QString &text)
 {
-    AlertToast t;
-    t.title = title;
-    t.description = text;
-    t.color = CorvaneTheme::instance()->error();
-    t.showErrorIcon = true;
-    ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
+    ::showErrorToast(title, text);
 }
 
 qreal FunctionLoadServices::windowWidth() const

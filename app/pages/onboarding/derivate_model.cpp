@@ -2,7 +2,6 @@
 
 #include "app_state.h"
 #include "corvane/nav/router.h"
-#include "corvane/theme/corvane_theme.h"
 #include "corvane/timer/clock_delay.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/account_derivation.h"
@@ -22,16 +21,6 @@ QHash<int, DerivateJob> &jobs()
     return j;
 }
 int g_nextJob = 1;
-
-void showErrorToast(const QString &title, const QString &text)
-{
-    AlertToast t;
-    t.title = title;
-    t.description = text;
-    t.color = CorvaneTheme::instance()->error();
-    t.showErrorIcon = true;
-    ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
-}
 
 // Clears the onboarding's transient password; the state's copy is the only one outside a job.
 void clearTempPassword(CVAppState *state)

@@ -53,12 +53,7 @@ void showSuccess(CVAppState &state, const TransactionStruct &sent)
 
 void showFailure(const QString &error)
 {
-    AlertToast toast;
-    toast.title = QStringLiteral("Failure!");
-    toast.description = error;
-    toast.color = CorvaneTheme::instance()->error();
-    toast.showErrorIcon = true;
-    ToastOverlayModel::instance()->showCustomToast(std::move(toast), 5);
+    showErrorToast(QStringLiteral("Failure!"), error);
 }
 
 } // namespace sendresults

@@ -7,7 +7,6 @@
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/custom_functions/payment_codes.h"
 #include "corvane/nav/router.h"
-#include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/values/number_text.h"
 #include "custom_code/actions/secret_text.h"
@@ -165,12 +164,7 @@ void TransactionInfoModel::takeQuote(const QString &fee)
     safeSetState();
     if (!m_notEnoughBalance)
         return;
-    AlertToast toast;
-    toast.title = kShortTitle;
-    toast.description = kShortText;
-    toast.color = CorvaneTheme::instance()->error();
-    toast.showErrorIcon = true;
-    ToastOverlayModel::instance()->showCustomToast(std::move(toast), 10);
+    showErrorToast(kShortTitle, kShortText, 10);
 }
 
 QCoro::Task<std::optional<QString>> TransactionInfoModel::quote(QPointer<TransactionInfoModel> self)

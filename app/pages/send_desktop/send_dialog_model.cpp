@@ -39,12 +39,7 @@ double rounded(double value, int decimals)
 
 void showFailureToast(const QString &text)
 {
-    AlertToast toast;
-    toast.title = QStringLiteral("Failure!");
-    toast.description = text;
-    toast.color = CorvaneTheme::instance()->error();
-    toast.showErrorIcon = true;
-    ToastOverlayModel::instance()->showCustomToast(std::move(toast), 5);
+    showErrorToast(QStringLiteral("Failure!"), text);
 }
 } // namespace
 

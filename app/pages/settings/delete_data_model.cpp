@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "corvane/nav/router.h"
+#include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/cloud_sync.h"
 #include "custom_code/actions/secret_text.h"
 #include "pages/settings/settings_services.h"
@@ -146,7 +147,7 @@ QCoro::Task<> DeleteDataModel::deleteDataTask()
     co_await flows::unlockOrConfAndSetTempMnemonic(QStringLiteral("Delete data"),
                                                    QStringLiteral("Confirm your password to delete your data."));
     if (state->tempMnemonic().isEmpty()) {
-        settings::errorToast(QStringLiteral("Couldn't sync contacts"));
+        showErrorToast(QStringLiteral("Couldn't sync contacts"));
         if (self)
             self->refresh();
         co_return;
@@ -162,7 +163,7 @@ QCoro::Task<> DeleteDataModel::deleteDataTask()
         // The wallet keeps its flags; the user can try again from here.
         qWarning().noquote() << "Deleting the cloud data failed:" << result.message;
         if (result.status != Status::WalletChanged)
-            settings::errorToast(result.message.isEmpty() ? QStringLiteral("Couldn't delete cloud data")
+            showErrorToast(result.message.isEmpty() ? QStringLiteral("Couldn't delete cloud data")
                                                           : QStringLiteral("Couldn't delete cloud data: ") + result.message);
         if (self)
             self->refresh();

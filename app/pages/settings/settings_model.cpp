@@ -429,7 +429,7 @@ QCoro::Task<bool> SettingsComponentModel::storeWallets()
     if (error.isEmpty())
         co_return true;
     qWarning().noquote() << "Settings: the wallet list was not stored:" << error;
-    settings::errorToast(error);
+    showErrorToast(error);
     co_return false;
 }
 
@@ -502,7 +502,7 @@ QCoro::Task<bool> SettingsComponentModel::enableCloudSync()
     }
     if (!readError.isEmpty()) {
         qWarning().noquote() << "Cloud copy status unreadable:" << readError;
-        settings::errorToast(readError);
+        showErrorToast(readError);
         co_return false;
     }
     if (state->currentWallet() != wallet)

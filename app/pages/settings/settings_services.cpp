@@ -1,7 +1,6 @@
 #include "pages/settings/settings_services.h"
 
 #include "corvane/nav/router.h"
-#include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "managers/app_helpers.h"
 #include "pages/home/home_services.h"
@@ -41,16 +40,6 @@ QString SettingsServices::runVersionNumber() const
 }
 
 namespace settings {
-
-void errorToast(const QString &text)
-{
-    AlertToast t;
-    t.title = QStringLiteral("Error");
-    t.description = text;
-    t.color = CorvaneTheme::instance()->error();
-    t.showErrorIcon = true;
-    ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
-}
 
 QCoro::Task<std::optional<bool>> confirm(QString title, QString text, QString yes, QString no)
 {

@@ -34,9 +34,6 @@ struct SettingsServices
 
 namespace settings {
 
-// The shared error toast of the settings screens: "Error" over `text`, 5 seconds.
-void errorToast(const QString &text);
-
 // The shared confirmation dialog: true for `yes` (the brand-coloured button), false for `no`,
 // nothing when it was tapped away.
 QCoro::Task<std::optional<bool>> confirm(QString title, QString text, QString yes, QString no);

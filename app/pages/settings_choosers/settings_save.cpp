@@ -1,7 +1,6 @@
 #include "pages/settings_choosers/settings_save.h"
 
 #include "app_state.h"
-#include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/wallet_list.h"
 #include "pages/contacts/contact_flows.h"
@@ -28,12 +27,7 @@ QCoro::Task<> storeWalletList(CVAppState *state)
     if (error.isEmpty())
         co_return;
     qWarning().noquote() << "Settings not stored:" << error;
-    AlertToast t;
-    t.title = QStringLiteral("Error");
-    t.description = error;
-    t.color = CorvaneTheme::instance()->error();
-    t.showErrorIcon = true;
-    ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
+    showErrorToast(error);
 }
 
 } // namespace

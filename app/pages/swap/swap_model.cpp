@@ -516,12 +516,7 @@ bool SwapModel::quoteFitsSwap() const
 
 void SwapModel::showError(const QString &title, const QString &text, int seconds)
 {
-    AlertToast toast;
-    toast.title = title;
-    toast.description = text;
-    toast.color = CorvaneTheme::instance()->error();
-    toast.showErrorIcon = true;
-    ToastOverlayModel::instance()->showCustomToast(std::move(toast), seconds);
+    showErrorToast(title, text, seconds);
 }
 
 QCoro::QmlTask SwapModel::swap()

@@ -3,7 +3,6 @@
 #include "app_state.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
-#include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/biometric_storage.h"
 #include "custom_code/actions/password_records.h"
@@ -28,16 +27,6 @@ ViewRequests<UnlockRequest> &requests()
 {
     static ViewRequests<UnlockRequest> r;
     return r;
-}
-
-void showErrorToast(const QString &text)
-{
-    AlertToast t;
-    t.title = QStringLiteral("Error");
-    t.description = text;
-    t.color = CorvaneTheme::instance()->error();
-    t.showErrorIcon = true;
-    ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
 }
 
 void wipe(std::optional<QString> &secret)

@@ -2,7 +2,6 @@
 
 #include "app_state.h"
 #include "corvane/nav/router.h"
-#include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/password_records.h"
 #include "custom_code/actions/secret_text.h"
@@ -90,12 +89,7 @@ QCoro::Task<bool> unlockOrConfAndSetTempMnemonic(QString buttonText, QString des
     }
 
     if (state->tempMnemonic().isEmpty()) {
-        AlertToast t;
-        t.title = QStringLiteral("Error");
-        t.description = QStringLiteral("Couldn't retrieve the info needed.");
-        t.color = CorvaneTheme::instance()->error();
-        t.showErrorIcon = true;
-        ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
+        showErrorToast(QStringLiteral("Couldn't retrieve the info needed."));
         co_return false;
     }
     co_return true;

@@ -120,6 +120,38 @@ TEST(Toasts, CloseAfterTheirTimeAndNoticesStay)
     EXPECT_EQ(toasts->count(), 0);
 }
 
+// The one error toast every screen shows: "Error" unless titled, the theme's error colour and
+// icon, closing after its own time.
+TEST(Toasts, ErrorToastsTakeTheThemesErrorColourAndTheirTime)
+{
+    UiHarness::resetGlobals();
+    ToastOverlayModel *toasts = ToastOverlayModel::instance();
+    struct Case
+    {
+        int id;
+        QString title, text;
+    };
+    const QList<Case> cases{
+        {showErrorToast(QStringLiteral("Couldn't sync data")), QStringLiteral("Error"), QStringLiteral("Couldn't sync data")},
+        {showErrorToast(QStringLiteral("Failure!"), QStringLiteral("Rejected"), 10), QStringLiteral("Failure!"),
+         QStringLiteral("Rejected")},
+    };
+    for (const auto &c : cases) {
+        const QModelIndex i = toasts->index(toasts->indexOf(c.id));
+        ASSERT_TRUE(i.isValid()) << c.title.toStdString();
+        EXPECT_EQ(toasts->data(i, ToastOverlayModel::TitleRole).toString(), c.title);
+        EXPECT_EQ(toasts->data(i, ToastOverlayModel::DescriptionRole).toString(), c.text);
+        EXPECT_EQ(toasts->data(i, ToastOverlayModel::ColorRole).value<QColor>(), CorvaneTheme::instance()->error());
+        EXPECT_TRUE(toasts->data(i, ToastOverlayModel::ShowErrorIconRole).toBool());
+        EXPECT_FALSE(toasts->data(i, ToastOverlayModel::ShowSuccessIconRole).toBool());
+    }
+    CorvaneClock::instance()->advance(5000);
+    EXPECT_EQ(toasts->indexOf(cases[0].id), -1) << "5 seconds unless told otherwise";
+    EXPECT_NE(toasts->indexOf(cases[1].id), -1);
+    CorvaneClock::instance()->advance(5000);
+    EXPECT_EQ(toasts->count(), 0);
+}
+
 TEST(Toasts, CopyButtonRunsItsActionOnceWhilePending)
 {
     UiHarness h;

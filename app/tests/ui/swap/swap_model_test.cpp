@@ -1,178 +1,39 @@
 // The shared swap logic over a real application state: fixture coins and a wallet, recording fakes
 // for the quotes, the swap, balances, the password check, the prompts and the way home.
 
-#include "ui_harness.h"
+#include "swap_fakes.h"
 
-#include "../components/coin_fixtures.h"
-#include "app_state.h"
-#include "corvane/async/async_result.h"
 #include "corvane/custom_functions/lookups.h"
-#include "corvane/toast/toast_overlay_model.h"
-#include "corvane/util/corvane_util.h"
 #include "pages/swap/swap_model.h"
-#include "pages/swap/swap_services.h"
-#include "platform/clipboard.h"
-#include "platform/fakes/memory_secure_store.h"
-
-#include <QCoro/QCoroTask>
-
-#include <gtest/gtest.h>
-
-#include <deque>
-#include <stdexcept>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 
-const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
-const QString kPassword = QStringLiteral("Correct#1");
+using namespace swaptest;
+
 const QString kOwnRune = QStringLiteral("thor1ownrune");
 const QString kOwnCacao = QStringLiteral("maya1owncacao");
 
 SwapQuoteStructPtr quote(SwapProviders provider, std::optional<double> out, bool withAsset = true)
 {
-    auto q = std::make_shared<SwapQuoteStruct>();
-    q->setSwapProvider(provider);
-    q->setAmountOut(out);
-    if (withAsset)
-        q->setAsset(QStringLiteral("THOR.RUNE"));
-    q->setMemo(QStringLiteral("=:THOR.RUNE:dest"));
-    return q;
+    return swapQuote(provider, out, QStringLiteral("=:THOR.RUNE:dest"), std::nullopt, withAsset);
 }
 
-SwapQuoteStructPtr failed(SwapProviders provider, const QString &error)
-{
-    auto q = std::make_shared<SwapQuoteStruct>();
-    q->setSwapProvider(provider);
-    q->setErrorMsg(error);
-    return q;
-}
-
-struct QuoteCall
-{
-    Chains from, to;
-    bool affiliate;
-    QString amount;
-    std::optional<QString> destination, phrase;
-};
-
-struct SwapCall
-{
-    QString account;
-    Chains target;
-    QString memo;
-    double amountOut;
-    QString amount, phrase;
-    SwapProviders provider;
-};
-
-class SwapModelTest : public ::testing::Test
+class SwapModelTest : public SwapFakesTest
 {
 protected:
     void SetUp() override
     {
         harness = std::make_unique<UiHarness>();
-        state = CVAppState::instance();
-        QCoro::waitFor(state->initializePersistedState(&store));
-        coins = offeredCoins();
-        state->setSupportedChains(coins);
-        state->setWallets({});
-        state->setCurrentWallet(nullptr);
-        state->setIsUnlocked(false);
-        state->clearTempPassword();
-
-        auto &s = SwapServices::current();
-        s = SwapServices{};
-        s.clipboard = &clipboard;
-        s.getSwapQuotes = [this](ChainDataStruct from, ChainDataStruct to, bool affiliate, QString amount,
-                                 std::optional<QString> destination,
-                                 std::optional<QString> phrase) -> QCoro::Task<QList<SwapQuoteStructPtr>> {
-            quoteCalls.append({*from.id(), *to.id(), affiliate, amount, destination, phrase});
-            if (!pending.empty()) {
-                auto answer = pending.front();
-                pending.pop_front();
-                QList<SwapQuoteStructPtr> list = co_await answer;
-                co_return list;
-            }
-            if (!quoteFailure.isEmpty())
-                throw std::runtime_error(quoteFailure.toStdString());
-            QList<SwapQuoteStructPtr> list;
-            for (const auto &q : answers)
-                list << std::make_shared<SwapQuoteStruct>(*q);
-            co_return list;
-        };
-        s.makeSwap = [this](AccountStruct source, Chains target, SwapQuoteStruct q, QString amount, QString phrase,
-                            SwapProviders provider) -> QCoro::Task<SwapResultStruct> {
-            swapCalls.append({source.address(), target, q.memo(), q.amountOut(), amount, phrase, provider});
-            SwapResultStruct r;
-            if (!swapErrors.isEmpty())
-                r.setError(swapErrors.takeFirst());
-            else
-                r.setTxHash(QStringLiteral("0xswap")).setTrackerUrl(QStringLiteral("https://track.example/0xswap"));
-            co_return r;
-        };
-        s.updateBalance = [this](ChainDataStruct chain) -> QCoro::Task<> {
-            balanceRefreshes << *chain.id();
-            co_return;
-        };
-        s.updateSwapProvidersStatuses = [this]() -> QCoro::Task<> {
-            ++statusChecks;
-            co_return;
-        };
-        s.validateAddress = [](QString address, ChainDataStructPtr chain) -> QCoro::Task<bool> {
+        initState();
+        installFakes(Prompts::Fake);
+        SwapServices::current().validateAddress = [](QString address, ChainDataStructPtr chain) -> QCoro::Task<bool> {
             // "shared1" addresses belong to both chains.
             co_return address.startsWith(QStringLiteral("shared1"))
                 || address.startsWith(chain->id() == Chains::Rune ? QStringLiteral("thor1") : QStringLiteral("maya1"));
         };
-        s.verifyPassword = [this](QString password, int) -> QCoro::Task<bool> {
-            passwordsChecked << password;
-            co_return password == kPassword;
-        };
-        s.getMnemonicFromKeystore = [](QString password) -> QCoro::Task<std::optional<QString>> {
-            if (password == kPassword)
-                co_return kPhrase;
-            co_return std::nullopt;
-        };
-        // The dialog answers each typed password in turn, then closes as a tap outside would.
-        s.confirmPassword = [this](std::function<QCoro::Task<>(std::function<void()>)> onConfirm) -> QCoro::Task<> {
-            ++passwordDialogs;
-            bool closed = false;
-            while (!closed && !typedPasswords.isEmpty()) {
-                state->setTempPassword(typedPasswords.takeFirst());
-                co_await onConfirm([&closed] { closed = true; });
-            }
-        };
-        s.showWrongPassword = [this]() -> QCoro::Task<> {
-            wrongPasswordAlerts << state->tempPassword();
-            co_return;
-        };
-        s.unlock = [this](std::function<QCoro::Task<>(QString)> onUnlocked) -> QCoro::Task<bool> {
-            ++unlockSheets;
-            if (!unlockSucceeds)
-                co_return false;
-            state->setIsUnlocked(true);
-            co_await onUnlocked(kPhrase);
-            co_return true;
-        };
-        s.openWallets = [this]() -> QCoro::Task<> {
-            ++walletLists;
-            co_return;
-        };
-        s.showInfo = [this](QString title, QString message) -> QCoro::Task<> {
-            infos << title + QStringLiteral(": ") + message;
-            co_return;
-        };
-        s.goHome = [this](bool desktop) { homes << desktop; };
-        corvane::setUrlOpener([this](const QUrl &url) {
-            opened << url.toString();
-            return true;
-        });
 
         answers = {quote(SwapProviders::Maya, 10.2), quote(SwapProviders::Thor, 10.0),
-                   failed(SwapProviders::Uniswap, QStringLiteral("Connection error"))};
+                   failedQuote(SwapProviders::Uniswap, QStringLiteral("Connection error"))};
         model = new SwapModel;
         model->init(nullptr);
     }
@@ -182,12 +43,7 @@ protected:
         if (model)
             model->disposeModel();
         delete model.data();
-        SwapServices::current() = SwapServices{};
-        corvane::setUrlOpener({});
-        state->setWallets({});
-        state->setCurrentWallet(nullptr);
-        state->setIsUnlocked(false);
-        state->clearTempPassword();
+        removeFakes();
         harness.reset();
         QCoro::waitFor(state->flushWrites());
     }
@@ -195,25 +51,10 @@ protected:
     // One wallet holding every fixture coin: 2 CACAO, the rest at 0.
     WalletStructPtr addWallet(bool unlocked)
     {
-        QList<std::optional<double>> balances(coins.size(), 0.0);
-        auto wallet = walletFixture(coins, balances);
-        for (const auto &a : wallet->accounts())
-            a->setAddress(QStringLiteral("addr-") + enumName(*a->chain()));
-        account(wallet, Chains::Cacao)->setAddress(kOwnCacao).setBalance(2);
-        account(wallet, Chains::Rune)->setAddress(kOwnRune);
-        wallet->setSettings(std::make_shared<ConfigDataStruct>());
-        state->setWallets({wallet});
-        state->setCurrentWallet(wallet);
-        state->setIsUnlocked(unlocked);
-        return wallet;
-    }
-
-    static AccountStructPtr account(const WalletStructPtr &wallet, Chains id)
-    {
-        for (const auto &a : wallet->accounts())
-            if (a->chain() == id)
-                return a;
-        return nullptr;
+        return addFundedWallet(unlocked, [](const WalletStructPtr &wallet) {
+            account(wallet, Chains::Cacao)->setAddress(kOwnCacao).setBalance(2);
+            account(wallet, Chains::Rune)->setAddress(kOwnRune);
+        });
     }
 
     // Opens the page's model and quotes `amount`.
@@ -224,43 +65,10 @@ protected:
         QCoro::waitFor(model->updateQuote());
     }
 
-    QStringList toasts() const
-    {
-        QStringList out;
-        auto *overlay = ToastOverlayModel::instance();
-        for (int i = 0; i < overlay->count(); ++i)
-            if (const AlertToast *t = overlay->alertAt(i))
-                out << t->title + QStringLiteral(": ") + t->description.value_or(QString());
-        return out;
-    }
-
     void advance(int ms) { harness->advance(ms); }
 
     std::unique_ptr<UiHarness> harness;
-    CVAppState *state = nullptr;
-    pelko::platform::MemorySecureStore store;
-    pelko::platform::MemoryClipboard clipboard;
-    QList<ChainDataStructPtr> coins;
     QPointer<SwapModel> model;
-
-    QList<SwapQuoteStructPtr> answers;
-    std::deque<corvane::async::AsyncResult<QList<SwapQuoteStructPtr>>> pending;
-    QString quoteFailure;
-    QList<QuoteCall> quoteCalls;
-    QList<SwapCall> swapCalls;
-    QStringList swapErrors;
-    QList<Chains> balanceRefreshes;
-    int statusChecks = 0;
-    QStringList passwordsChecked;
-    QStringList typedPasswords;
-    QStringList wrongPasswordAlerts;
-    int passwordDialogs = 0;
-    int unlockSheets = 0;
-    bool unlockSucceeds = true;
-    int walletLists = 0;
-    QStringList infos;
-    QList<bool> homes;
-    QStringList opened;
 };
 
 TEST_F(SwapModelTest, DefaultAssetsFollowRouteThenWalletSettingThenCacaoAndRune)
@@ -309,7 +117,7 @@ TEST_F(SwapModelTest, BestQuoteIsTheHighestOutputAndTheLaterOfEqualOnes)
     EXPECT_EQ(SwapModel::bestQuote({maya, thor, uni}), maya);
     const auto thorSame = quote(SwapProviders::Thor, 10.2);
     EXPECT_EQ(SwapModel::bestQuote({maya, thorSame}), thorSame);
-    EXPECT_EQ(SwapModel::bestQuote({failed(SwapProviders::Maya, QStringLiteral("x"))}), nullptr);
+    EXPECT_EQ(SwapModel::bestQuote({failedQuote(SwapProviders::Maya, QStringLiteral("x"))}), nullptr);
 
     // Maya 10.2 against THORChain 10.0: the badge stands over Maya with + 2.0 %.
     const auto badge = SwapModel::badgeFor({maya, thor});
@@ -348,8 +156,8 @@ TEST_F(SwapModelTest, QuotesSelectTheBestAndOfferTheMayaAndThorTabs)
 TEST_F(SwapModelTest, FailedQuotesShowTheFirstErrorAndAnEmptyListEndsQuietly)
 {
     addWallet(true);
-    answers = {failed(SwapProviders::Maya, QStringLiteral("Connection timeout")),
-               failed(SwapProviders::Thor, QStringLiteral("Connection error"))};
+    answers = {failedQuote(SwapProviders::Maya, QStringLiteral("Connection timeout")),
+               failedQuote(SwapProviders::Thor, QStringLiteral("Connection error"))};
     openAndQuote(QStringLiteral("1"));
     EXPECT_EQ(toasts(), QStringList{QStringLiteral("The swap has an error: Connection timeout")});
     EXPECT_TRUE(model->quotes().isEmpty());
@@ -357,7 +165,7 @@ TEST_F(SwapModelTest, FailedQuotesShowTheFirstErrorAndAnEmptyListEndsQuietly)
     EXPECT_FALSE(model->loadingQuote());
 
     ToastOverlayModel::instance()->clear();
-    answers = {failed(SwapProviders::Maya, QString())};
+    answers = {failedQuote(SwapProviders::Maya, QString())};
     QCoro::waitFor(model->updateQuote());
     EXPECT_EQ(toasts(), QStringList{QStringLiteral("The swap has an error: Error")});
 

@@ -3,185 +3,79 @@
 // wallet list and the way home. The password dialog, the recipient form, the coin picker and the
 // details sheet are the application's own.
 
-#include "ui_harness.h"
+#include "swap_fakes.h"
 
-#include "../components/coin_fixtures.h"
-#include "app_state.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
-#include "corvane/toast/toast_overlay_model.h"
-#include "corvane/util/corvane_util.h"
 #include "pages/send_entry/send_entry_services.h"
 #include "pages/swap/swap_model.h"
 #include "pages/swap/swap_screen.h"
-#include "pages/swap/swap_services.h"
-#include "platform/clipboard.h"
-#include "platform/fakes/memory_secure_store.h"
-
-#include <QCoro/QCoroTask>
-
-#include <gtest/gtest.h>
-
-#include <stdexcept>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 
-const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
-const QString kPassword = QStringLiteral("Correct#1");
+using namespace swaptest;
+
 const QString kOwnRune = QStringLiteral("thor1ownrune0000000000000000000000000own");
 const QString kFriend = QStringLiteral("thor1friend000000000000000000000000000xyz");
-
-struct PageQuoteCall
-{
-    Chains from, to;
-    QString amount;
-    std::optional<QString> destination;
-};
-
-struct PageSwapCall
-{
-    Chains source, target;
-    QString memo, amount, phrase;
-    SwapProviders provider;
-};
 
 // A quote that names where it was asked to send the output, as the pools' memos do.
 SwapQuoteStructPtr poolQuote(SwapProviders provider, double out, const std::optional<QString> &destination)
 {
-    auto q = std::make_shared<SwapQuoteStruct>();
-    q->setSwapProvider(provider).setAmountOut(out).setAsset(QStringLiteral("THOR.RUNE"));
-    q->setMemo(QStringLiteral("=:THOR.RUNE:") + destination.value_or(QStringLiteral("thor1default")) + QStringLiteral(":0/1/0:pk:30"));
-    auto fees = std::make_shared<SwapFeesStruct>();
-    fees->setSlippageBps(QStringLiteral("30")).setOutbound(2000000).setAffiliate(1000000);
-    q->setFees(fees);
-    return q;
+    SwapFeesStruct fees;
+    fees.setSlippageBps(QStringLiteral("30")).setOutbound(2000000).setAffiliate(1000000);
+    return swapQuote(provider, out,
+                     QStringLiteral("=:THOR.RUNE:") + destination.value_or(QStringLiteral("thor1default"))
+                         + QStringLiteral(":0/1/0:pk:30"),
+                     fees);
 }
 
-SwapQuoteStructPtr failedQuote(SwapProviders provider, const QString &error)
-{
-    auto q = std::make_shared<SwapQuoteStruct>();
-    q->setSwapProvider(provider).setErrorMsg(error);
-    return q;
-}
-
-class SwapPageTest : public ::testing::Test
+class SwapPageTest : public SwapFakesTest
 {
 protected:
     void SetUp() override
     {
-        state = CVAppState::instance();
-        QCoro::waitFor(state->initializePersistedState(&store));
-        coins = offeredCoins();
-        auto provider = [](SwapProviders p) {
-            auto d = std::make_shared<SwapProviderDataStruct>();
-            d->setSwapProvider(p).setIsAvailable(true);
-            return d;
-        };
-        for (Chains id : {Chains::Bitcoin, Chains::Rune, Chains::Cacao, Chains::Ethereum})
-            getSupportedChainfromId(id, coins)->setSwapProviders(
-                QList<SwapProviderDataStructPtr>{provider(SwapProviders::Maya), provider(SwapProviders::Thor)});
-        // Base units of RUNE, for the outbound and affiliate fees.
-        getSupportedChainfromId(Chains::Rune, coins)->setConversion(1e8);
-        state->setSupportedChains(coins);
-        state->setWallets({});
-        state->setCurrentWallet(nullptr);
-        state->setIsUnlocked(false);
-        state->clearTempPassword();
-
-        auto &s = SwapServices::current();
-        s = SwapServices{};
-        s.clipboard = &clipboard;
-        s.getSwapQuotes = [this](ChainDataStruct from, ChainDataStruct to, bool, QString amount,
-                                 std::optional<QString> destination,
-                                 std::optional<QString>) -> QCoro::Task<QList<SwapQuoteStructPtr>> {
-            quoteCalls.append({*from.id(), *to.id(), amount, destination});
-            if (!quoteFailure.isEmpty())
-                throw std::runtime_error(quoteFailure.toStdString());
-            if (!answers.isEmpty())
-                co_return answers;
-            co_return QList<SwapQuoteStructPtr>{poolQuote(SwapProviders::Maya, mayaOut, destination),
-                                                poolQuote(SwapProviders::Thor, 10.0, destination),
-                                                failedQuote(SwapProviders::Uniswap, QStringLiteral("Connection error"))};
-        };
-        s.makeSwap = [this](AccountStruct source, Chains target, SwapQuoteStruct q, QString amount, QString phrase,
-                            SwapProviders provider) -> QCoro::Task<SwapResultStruct> {
-            swapCalls.append({*source.chain(), target, q.memo(), amount, phrase, provider});
-            SwapResultStruct r;
-            if (!swapErrors.isEmpty())
-                r.setError(swapErrors.takeFirst());
-            else
-                r.setTxHash(QStringLiteral("0xswap")).setTrackerUrl(QStringLiteral("https://track.example/0xswap"));
-            co_return r;
-        };
-        s.updateBalance = [this](ChainDataStruct chain) -> QCoro::Task<> {
-            balanceRefreshes << *chain.id();
-            co_return;
-        };
-        s.updateSwapProvidersStatuses = []() -> QCoro::Task<> { co_return; };
-        s.validateAddress = [](QString address, ChainDataStructPtr) -> QCoro::Task<bool> {
+        initState([](QList<ChainDataStructPtr> &offered) {
+            auto provider = [](SwapProviders p) {
+                auto d = std::make_shared<SwapProviderDataStruct>();
+                d->setSwapProvider(p).setIsAvailable(true);
+                return d;
+            };
+            for (Chains id : {Chains::Bitcoin, Chains::Rune, Chains::Cacao, Chains::Ethereum})
+                getSupportedChainfromId(id, offered)->setSwapProviders(
+                    QList<SwapProviderDataStructPtr>{provider(SwapProviders::Maya), provider(SwapProviders::Thor)});
+            // Base units of RUNE, for the outbound and affiliate fees.
+            getSupportedChainfromId(Chains::Rune, offered)->setConversion(1e8);
+        });
+        installFakes(Prompts::Real);
+        auto validate = [](QString address, ChainDataStructPtr) -> QCoro::Task<bool> {
             co_return address.startsWith(QStringLiteral("thor1"));
         };
-        s.verifyPassword = [](QString password, int) -> QCoro::Task<bool> { co_return password == kPassword; };
-        s.getMnemonicFromKeystore = [](QString password) -> QCoro::Task<std::optional<QString>> {
-            if (password == kPassword)
-                co_return kPhrase;
-            co_return std::nullopt;
+        SwapServices::current().validateAddress = validate;
+        answerFor = [this](const std::optional<QString> &destination) {
+            return QList<SwapQuoteStructPtr>{poolQuote(SwapProviders::Maya, mayaOut, destination),
+                                             poolQuote(SwapProviders::Thor, 10.0, destination),
+                                             failedQuote(SwapProviders::Uniswap, QStringLiteral("Connection error"))};
         };
-        s.unlock = [this](std::function<QCoro::Task<>(QString)> onUnlocked) -> QCoro::Task<bool> {
-            ++unlockSheets;
-            state->setIsUnlocked(true);
-            co_await onUnlocked(kPhrase);
-            co_return true;
-        };
-        s.openWallets = [this]() -> QCoro::Task<> {
-            ++walletLists;
-            co_return;
-        };
-        s.goHome = [this](bool desktop) { homes << desktop; };
         auto &entry = SendEntryServices::current();
         entry = SendEntryServices{};
-        entry.validateAddress = [](QString address, ChainDataStructPtr) -> QCoro::Task<bool> {
-            co_return address.startsWith(QStringLiteral("thor1"));
-        };
-        corvane::setUrlOpener([this](const QUrl &url) {
-            opened << url.toString();
-            return true;
-        });
+        entry.validateAddress = validate;
     }
 
     void TearDown() override
     {
         harness.reset();
-        SwapServices::current() = SwapServices{};
         SendEntryServices::current() = SendEntryServices{};
-        corvane::setUrlOpener({});
-        state->setWallets({});
-        state->setCurrentWallet(nullptr);
-        state->setIsUnlocked(false);
-        state->clearTempPassword();
+        removeFakes();
         QCoro::waitFor(state->flushWrites());
     }
 
     // One wallet with an account on every coin: 1 BTC, 1234.5678 RUNE, nothing else.
     void addWallet(bool unlocked, double btc = 1)
     {
-        auto wallet = walletFixture(coins, QList<std::optional<double>>(coins.size(), 0.0));
-        for (const auto &a : wallet->accounts())
-            a->setAddress(QStringLiteral("addr-") + enumName(*a->chain()));
-        for (const auto &a : wallet->accounts()) {
-            if (a->chain() == Chains::Bitcoin)
-                a->setBalance(btc);
-            if (a->chain() == Chains::Rune)
-                a->setAddress(kOwnRune).setBalance(1234.5678);
-        }
-        wallet->setSettings(std::make_shared<ConfigDataStruct>());
-        state->setWallets({wallet});
-        state->setCurrentWallet(wallet);
-        state->setIsUnlocked(unlocked);
+        addFundedWallet(unlocked, [btc](const WalletStructPtr &wallet) {
+            account(wallet, Chains::Bitcoin)->setBalance(btc);
+            account(wallet, Chains::Rune)->setAddress(kOwnRune).setBalance(1234.5678);
+        });
     }
 
     void open(const QString &address = QStringLiteral("/swap?initialFromToken=Bitcoin&initialToToken=Rune"))
@@ -220,33 +114,8 @@ protected:
     QString text(const char *name) const { return harness->text(QString::fromLatin1(name)); }
     bool shown(const char *name) const { return harness->find(QString::fromLatin1(name)) != nullptr; }
 
-    QStringList toasts() const
-    {
-        QStringList out;
-        auto *overlay = ToastOverlayModel::instance();
-        for (int i = 0; i < overlay->count(); ++i)
-            if (const AlertToast *t = overlay->alertAt(i))
-                out << t->title + QStringLiteral(": ") + t->description.value_or(QString());
-        return out;
-    }
-
     std::unique_ptr<UiHarness> harness;
-    CVAppState *state = nullptr;
-    pelko::platform::MemorySecureStore store;
-    pelko::platform::MemoryClipboard clipboard;
-    QList<ChainDataStructPtr> coins;
-
     double mayaOut = 10.2;
-    QList<SwapQuoteStructPtr> answers;
-    QString quoteFailure;
-    QList<PageQuoteCall> quoteCalls;
-    QList<PageSwapCall> swapCalls;
-    QStringList swapErrors;
-    QList<Chains> balanceRefreshes;
-    int unlockSheets = 0;
-    int walletLists = 0;
-    QList<bool> homes;
-    QStringList opened;
 };
 
 TEST_F(SwapPageTest, BalanceBadgeAndRouteTexts)

@@ -2,152 +2,41 @@
 // recording fakes for the quotes, the swap, balances, the password, the unlock, the wallets dialog
 // and the details dialog. Time runs on the manual clock.
 
-#include "ui_harness.h"
+#include "../swap/swap_fakes.h"
 
-#include "../components/coin_fixtures.h"
-#include "app_state.h"
-#include "corvane/async/async_result.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
-#include "corvane/toast/toast_overlay_model.h"
-#include "pages/swap/swap_services.h"
 #include "pages/swap_desktop/swap_desktop_model.h"
 #include "pages/swap_desktop/swap_desktop_services.h"
 #include "pages/wallets/entry/wallet_entry.h"
 #include "pages/wallets/entry/wallet_entry_models.h"
-#include "platform/clipboard.h"
-#include "platform/fakes/memory_secure_store.h"
-
-#include <QCoro/QCoroTask>
-
-#include <gtest/gtest.h>
-
-#include <deque>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 
-const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
-const QString kPassword = QStringLiteral("Correct#1");
+using namespace swaptest;
+
 const QString kOwnRune = QStringLiteral("thor1ownrune");
 const QString kMemo = QStringLiteral("=:THOR.RUNE:thor1ownrune:0/1/0:pk:30");
 
 SwapQuoteStructPtr quote(SwapProviders provider, std::optional<double> out, bool withAsset = true)
 {
-    auto q = std::make_shared<SwapQuoteStruct>();
-    q->setSwapProvider(provider);
-    q->setAmountOut(out);
-    if (withAsset)
-        q->setAsset(QStringLiteral("THOR.RUNE"));
-    q->setMemo(kMemo);
-    auto fees = std::make_shared<SwapFeesStruct>();
-    fees->setSlippageBps(QStringLiteral("150"));
-    q->setFees(fees);
-    return q;
+    SwapFeesStruct fees;
+    fees.setSlippageBps(QStringLiteral("150"));
+    return swapQuote(provider, out, kMemo, fees, withAsset);
 }
 
-SwapQuoteStructPtr failed(SwapProviders provider, const QString &error)
-{
-    auto q = std::make_shared<SwapQuoteStruct>();
-    q->setSwapProvider(provider);
-    q->setErrorMsg(error);
-    return q;
-}
-
-struct QuoteCall
-{
-    Chains from, to;
-    QString amount;
-    std::optional<QString> destination, phrase;
-};
-
-struct SwapCall
-{
-    QString account;
-    Chains target;
-    double amountOut;
-    QString amount, phrase;
-    SwapProviders provider;
-};
-
-class SwapDesktopTest : public ::testing::Test
+class SwapDesktopTest : public SwapFakesTest
 {
 protected:
     void SetUp() override
     {
         harness = std::make_unique<UiHarness>();
-        state = CVAppState::instance();
-        QCoro::waitFor(state->initializePersistedState(&store));
-        coins = offeredCoins();
-        state->setSupportedChains(coins);
-        state->setWallets({});
-        state->setCurrentWallet(nullptr);
-        state->setIsUnlocked(false);
-        state->clearTempPassword();
+        initState();
         ToastOverlayModel::instance()->clear();
-
-        auto &s = SwapServices::current();
-        s = SwapServices{};
-        s.clipboard = &clipboard;
-        s.getSwapQuotes = [this](ChainDataStruct from, ChainDataStruct to, bool, QString amount,
-                                 std::optional<QString> destination,
-                                 std::optional<QString> phrase) -> QCoro::Task<QList<SwapQuoteStructPtr>> {
-            quoteCalls.append({*from.id(), *to.id(), amount, destination, phrase});
-            if (!pending.empty()) {
-                auto answer = pending.front();
-                pending.pop_front();
-                QList<SwapQuoteStructPtr> list = co_await answer;
-                co_return list;
-            }
-            QList<SwapQuoteStructPtr> list;
-            for (const auto &q : answers)
-                list << std::make_shared<SwapQuoteStruct>(*q);
-            co_return list;
-        };
-        s.makeSwap = [this](AccountStruct source, Chains target, SwapQuoteStruct q, QString amount, QString phrase,
-                            SwapProviders provider) -> QCoro::Task<SwapResultStruct> {
-            swapCalls.append({source.address(), target, q.amountOut(), amount, phrase, provider});
-            SwapResultStruct r;
-            r.setTxHash(QStringLiteral("0xswap")).setTrackerUrl(QStringLiteral("https://track.example/0xswap"));
-            co_return r;
-        };
-        s.updateBalance = [this](ChainDataStruct chain) -> QCoro::Task<> {
-            balanceRefreshes << *chain.id();
-            co_return;
-        };
-        s.updateSwapProvidersStatuses = []() -> QCoro::Task<> { co_return; };
-        s.validateAddress = [](QString address, ChainDataStructPtr chain) -> QCoro::Task<bool> {
+        installFakes(Prompts::Fake);
+        SwapServices::current().validateAddress = [](QString address, ChainDataStructPtr chain) -> QCoro::Task<bool> {
             co_return address.startsWith(chain->id() == Chains::Rune ? QStringLiteral("thor1") : QStringLiteral("bc1"));
         };
-        s.verifyPassword = [](QString password, int) -> QCoro::Task<bool> { co_return password == kPassword; };
-        s.getMnemonicFromKeystore = [](QString password) -> QCoro::Task<std::optional<QString>> {
-            if (password == kPassword)
-                co_return kPhrase;
-            co_return std::nullopt;
-        };
-        s.confirmPassword = [this](std::function<QCoro::Task<>(std::function<void()>)> onConfirm) -> QCoro::Task<> {
-            ++passwordDialogs;
-            bool closed = false;
-            while (!closed && !typedPasswords.isEmpty()) {
-                state->setTempPassword(typedPasswords.takeFirst());
-                co_await onConfirm([&closed] { closed = true; });
-            }
-        };
-        s.showWrongPassword = []() -> QCoro::Task<> { co_return; };
-        s.unlock = [this](std::function<QCoro::Task<>(QString)> onUnlocked) -> QCoro::Task<bool> {
-            ++unlockSheets;
-            state->setIsUnlocked(true);
-            co_await onUnlocked(kPhrase);
-            co_return true;
-        };
-        s.showInfo = [this](QString title, QString message) -> QCoro::Task<> {
-            infos << title + QStringLiteral(": ") + message;
-            co_return;
-        };
-        s.goHome = [this](bool desktop) { homes << desktop; };
 
         auto &d = SwapDesktopServices::current();
         d = SwapDesktopServices{};
@@ -165,7 +54,7 @@ protected:
         };
 
         answers = {quote(SwapProviders::Maya, 10.2), quote(SwapProviders::Thor, 10.0),
-                   failed(SwapProviders::Uniswap, QStringLiteral("Connection error"))};
+                   failedQuote(SwapProviders::Uniswap, QStringLiteral("Connection error"))};
     }
 
     void TearDown() override
@@ -174,13 +63,9 @@ protected:
             model->disposeModel();
             delete model.data();
         }
-        SwapServices::current() = SwapServices{};
         SwapDesktopServices::current() = SwapDesktopServices{};
         WalletEntryServices::current() = WalletEntryServices{};
-        state->setWallets({});
-        state->setCurrentWallet(nullptr);
-        state->setIsUnlocked(false);
-        state->clearTempPassword();
+        removeFakes();
         harness.reset();
         QCoro::waitFor(state->flushWrites());
     }
@@ -188,26 +73,11 @@ protected:
     // One wallet holding every fixture coin: 2 CACAO and 0.5 BTC, the rest at 0.
     WalletStructPtr addWallet(bool unlocked)
     {
-        QList<std::optional<double>> balances(coins.size(), 0.0);
-        auto wallet = walletFixture(coins, balances);
-        for (const auto &a : wallet->accounts())
-            a->setAddress(QStringLiteral("addr-") + enumName(*a->chain()));
-        account(wallet, Chains::Cacao)->setBalance(2);
-        account(wallet, Chains::Bitcoin)->setAddress(QStringLiteral("bc1ownbtc")).setBalance(0.5);
-        account(wallet, Chains::Rune)->setAddress(kOwnRune);
-        wallet->setSettings(std::make_shared<ConfigDataStruct>());
-        state->setWallets({wallet});
-        state->setCurrentWallet(wallet);
-        state->setIsUnlocked(unlocked);
-        return wallet;
-    }
-
-    static AccountStructPtr account(const WalletStructPtr &wallet, Chains id)
-    {
-        for (const auto &a : wallet->accounts())
-            if (a->chain() == id)
-                return a;
-        return nullptr;
+        return addFundedWallet(unlocked, [](const WalletStructPtr &wallet) {
+            account(wallet, Chains::Cacao)->setBalance(2);
+            account(wallet, Chains::Bitcoin)->setAddress(QStringLiteral("bc1ownbtc")).setBalance(0.5);
+            account(wallet, Chains::Rune)->setAddress(kOwnRune);
+        });
     }
 
     // The page's model on its own, started with the route's parameters.
@@ -229,36 +99,11 @@ protected:
         ASSERT_TRUE(harness->waitUntil([&] { return !model->loadingQuote(); }));
     }
 
-    QStringList toasts() const
-    {
-        QStringList out;
-        auto *overlay = ToastOverlayModel::instance();
-        for (int i = 0; i < overlay->count(); ++i)
-            if (const AlertToast *t = overlay->alertAt(i))
-                out << t->title + QStringLiteral(": ") + t->description.value_or(QString());
-        return out;
-    }
-
     std::unique_ptr<UiHarness> harness;
-    CVAppState *state = nullptr;
-    pelko::platform::MemorySecureStore store;
-    pelko::platform::MemoryClipboard clipboard;
-    QList<ChainDataStructPtr> coins;
     QPointer<SwapDesktopModel> model;
-
-    QList<SwapQuoteStructPtr> answers;
-    std::deque<corvane::async::AsyncResult<QList<SwapQuoteStructPtr>>> pending;
-    QList<QuoteCall> quoteCalls;
-    QList<SwapCall> swapCalls;
-    QList<Chains> balanceRefreshes;
     int allBalanceRefreshes = 0;
-    QStringList typedPasswords;
-    int passwordDialogs = 0;
-    int unlockSheets = 0;
     int walletDialogs = 0;
-    QStringList infos;
     QStringList details;
-    QList<bool> homes;
 };
 
 TEST_F(SwapDesktopTest, DefaultAssetsAndRouteParameters)

@@ -1,8 +1,8 @@
 #include "screenshot_contact_pages.h"
 
-#include "../components/coin_fixtures.h"
-#include "../components/history_fixtures.h"
-#include "app_state.h"
+#include "screenshot_components.h"
+#include "screenshot_fixtures.h"
+
 #include "corvane/nav/router.h"
 
 #include <QQuickItem>
@@ -45,18 +45,6 @@ QList<ContactStructPtr> fixtureContacts()
     };
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 } // namespace
 
 bool isContactPagesShot(const QString &what)
@@ -71,28 +59,8 @@ bool isContactPagesShot(const QString &what)
 void showContactPagesShot(const QString &what, QQuickWindow *window)
 {
     const bool wide = window->width() > 767;
-    CVAppState *state = CVAppState::instance();
-    const auto coins = offeredCoins();
-    state->update([&] {
-        state->setSupportedChains(coins);
-        if (what == QLatin1String("contacts-nowallet")) {
-            state->setWallets({});
-            state->setCurrentWallet(nullptr);
-            state->setHasSetupWallet(false);
-        } else {
-            auto wallet = walletFixture(coins, {});
-            wallet->setAlias(QStringLiteral("Main wallet"));
-            wallet->setSettings(std::make_shared<ConfigDataStruct>());
-            if (what != QLatin1String("contacts-empty"))
-                wallet->setContacts(fixtureContacts());
-            storeTransactions(wallet, smallHistory());
-            state->setWallets({wallet});
-            state->setCurrentWalletIndex(0);
-            state->setCurrentWallet(wallet);
-            state->setHasSetupWallet(true);
-        }
-        state->setIsUnlocked(what != QLatin1String("contacts-nowallet"));
-    });
+    fixtureWalletState(what == QLatin1String("contacts-nowallet") ? FixtureWallet::None : FixtureWallet::Unlocked, true,
+                       what == QLatin1String("contacts-empty") ? QList<ContactStructPtr>{} : fixtureContacts());
     auto *router = CVRouter::instance();
     const QString list = wide ? QStringLiteral("ContactsDesktop") : QStringLiteral("Contacts");
     if (what == QLatin1String("contacts-empty") || what == QLatin1String("contacts-nowallet")) {

@@ -1,7 +1,7 @@
 #include "screenshot_history.h"
 
-#include "../components/coin_fixtures.h"
-#include "../components/history_fixtures.h"
+#include "screenshot_fixtures.h"
+
 #include "app_state.h"
 #include "corvane/nav/router.h"
 #include "pages/history/history_services.h"
@@ -22,27 +22,10 @@ void showHistoryShot(const QString &what, bool wide)
     HistoryServices::current().getAllTransactions = [](pelko::services::AsyncCallback callback) -> QCoro::Task<> {
         co_await callback();
     };
-    CVAppState *state = CVAppState::instance();
-    const auto coins = offeredCoins();
-    state->update([&] {
-        state->setSupportedChains(coins);
-        if (what == QLatin1String("history-nowallet")) {
-            state->setWallets({});
-            state->setCurrentWallet(nullptr);
-            state->setHasSetupWallet(false);
-        } else {
-            auto wallet = walletFixture(coins, {});
-            wallet->setAlias(QStringLiteral("Main wallet"));
-            wallet->setSettings(std::make_shared<ConfigDataStruct>());
-            if (what != QLatin1String("history-empty"))
-                storeTransactions(wallet, smallHistory());
-            state->setWallets({wallet});
-            state->setCurrentWallet(wallet);
-            state->setHasSetupWallet(true);
-        }
-        state->setIsUnlocked(what != QLatin1String("history-locked") && what != QLatin1String("history-nowallet"));
-        state->setTransactionsFilter(nullptr);
-    });
+    const FixtureWallet wallet = what == QLatin1String("history-nowallet") ? FixtureWallet::None
+                                 : what == QLatin1String("history-locked") ? FixtureWallet::Locked
+                                                                           : FixtureWallet::Unlocked;
+    fixtureWalletState(wallet, what != QLatin1String("history-empty"));
     CVRouter::instance()->goNamed(wide ? QStringLiteral("TransactionsDesktop") : QStringLiteral("Transactions"));
     if (what == QLatin1String("history-filter")) {
         // The dialog over the page, once the page is up; with "Sent" ticked.
