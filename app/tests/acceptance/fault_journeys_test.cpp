@@ -168,6 +168,7 @@ TEST_F(FaultJourney, AStoreRefusingTheListWriteLosesNoWalletAndTheRetryAddsIt)
     ui().advance(1000);
 
     failing.failWrites[CVAppState::walletListKey] = 1;
+    failing.onlyValuesWith = QStringLiteral("Second"); // the import's list, not a refresh's
     openWalletList();
     tap(QStringLiteral("keystoreRow"));
     ASSERT_NO_FATAL_FAILURE(fillKeystoreForm(keystore, QStringLiteral("Second"), keystorePassword));
@@ -187,6 +188,8 @@ TEST_F(FaultJourney, AStoreRefusingTheListWriteLosesNoWalletAndTheRetryAddsIt)
     ASSERT_TRUE(settleUntil([&] { return ui().actionEnabled(QStringLiteral("keystoreValidateButton")); }));
     tap(QStringLiteral("keystoreValidateButton"));
     ASSERT_TRUE(settleUntil([&] { return current() == QStringLiteral("Second"); })) << toasts.join(" | ").toStdString();
+    // The building dialog closes once the new wallet's cloud sync has ended.
+    ASSERT_TRUE(home());
     const auto wallets = stored();
     ASSERT_EQ(wallets.size(), 2);
     EXPECT_EQ(wallets.at(0)->alias(), QStringLiteral("Main"));

@@ -11,14 +11,17 @@
 
 #include <memory>
 
-// A store whose writes of chosen keys fail (the next `failWrites[key]` writes of that key).
+// A store whose writes of chosen keys fail (the next `failWrites[key]` writes of that key; with
+// `onlyValuesWith` set, only writes whose value holds that text count, so a background write of the
+// same key, a balance refresh's, cannot take the failure meant for another).
 class FailingStore : public pelko::platform::MemorySecureStore
 {
 public:
     QMap<QString, int> failWrites;
+    QString onlyValuesWith;
     QCoro::Task<> write(QString key, QString value) override
     {
-        if (failWrites.value(key) > 0) {
+        if (failWrites.value(key) > 0 && (onlyValuesWith.isEmpty() || value.contains(onlyValuesWith))) {
             --failWrites[key];
             throw pelko::platform::SecureStoreError(QStringLiteral("write of \"%1\" failed").arg(key));
         }

@@ -21,7 +21,7 @@ protected:
     {
         QStringList out;
         for (int s : {30, 60, 120, 180, 240, 300, 0})
-            if (QQuickItem *check = UiHarness::findIn(ui().find(QStringLiteral("lockDelay%1").arg(s)), QStringLiteral("rowCheck")))
+            if (UiHarness::findIn(ui().find(QStringLiteral("lockDelay%1").arg(s)), QStringLiteral("rowCheck")))
                 out << QString::number(s);
         return out;
     }
