@@ -35,11 +35,14 @@
 #include "pages/history/history_services.h"
 #include "pages/home/home_services.h"
 #include "pages/load/state_load_services.h"
+#include "pages/contacts/contact_flows.h"
 #include "pages/onboarding/onboarding_services.h"
 #include "pages/receive/receive_model.h"
 #include "pages/send/send_services.h"
 #include "pages/send_desktop/send_desktop_services.h"
 #include "pages/send_entry/send_entry_services.h"
+#include "pages/swap/swap_services.h"
+#include "pages/swap_desktop/swap_desktop_services.h"
 #include "pages/wallets/entry/wallet_entry.h"
 #include "pages/wallets/wallet_screens_services.h"
 #include "platform/clipboard.h"
@@ -48,6 +51,7 @@
 #include "platform/fakes/memory_file_saver.h"
 
 #include "evm_test_support.h"
+#include "uniswap_world.h"
 #include "gateway.h"
 #include "jwt.h"
 #include "pg_test_support.h"
@@ -142,6 +146,15 @@ public:
     {
         const auto r = m_admin.exec("select data || iv || tag from wallet_configs where id = $1", {walletId.toStdString()});
         return r.ok && !r.rows.empty() ? r.at(0, 0).value_or("") : std::string();
+    }
+    // The wallet's cloud row as sealed columns; empty ones when there is no row.
+    pelko::services::SealedCopy sealedCopy(const QString &walletId)
+    {
+        const auto r = m_admin.exec("select data, iv, tag from wallet_configs where id = $1", {walletId.toStdString()});
+        if (!r.ok || r.rows.empty())
+            return {};
+        auto column = [&](int i) { return QString::fromStdString(r.at(0, i).value_or("")); };
+        return {column(0), column(1), column(2)};
     }
     QString anonKey;
 
@@ -238,6 +251,9 @@ protected:
         SendEntryServices::current() = SendEntryServices{};
         ReceiveServices::current() = ReceiveServices{};
         HistoryServices::current() = HistoryServices{};
+        ContactFlowServices::current() = ContactFlowServices{};
+        SwapServices::current() = SwapServices{};
+        SwapDesktopServices::current() = SwapDesktopServices{};
     }
 
     // The real services over the application state, with the fakes of the platform's clipboard and
@@ -263,6 +279,8 @@ protected:
         SendDesktopServices::current().clipboard = &clipboard;
         SendEntryServices::current().clipboard = &clipboard;
         ReceiveServices::current().clipboard = &clipboard;
+        ContactFlowServices::current().clipboard = &clipboard;
+        SwapServices::current().clipboard = &clipboard;
         pelko::platform::FilePicker::install(&picker);
     }
 
@@ -578,6 +596,8 @@ protected:
     LoopbackServices services;
     pelko::Deployment deployment;
     Layout layout = kDesktop;
+    // The chains the Load page keeps out of the backend's list.
+    QList<Chains> offeredChains = kOffered;
     pelko::platform::MemoryClipboard clipboard;
     pelko::platform::MemoryFileSaver saver;
     pelko::platform::FakeFilePicker picker;
@@ -627,6 +647,48 @@ protected:
         ASSERT_TRUE(settleUntil([&] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }))
             << toasts.join(" | ").toStdString();
     }
+};
+
+// --- The Uniswap world ---
+// Uniswap V3 serves ARB for USDC on Arbitrum: that chain's node carries the chain library's
+// Uniswap test world (pool, router and quoter at their canonical addresses, the tokens at theirs),
+// and both tokens are offered beside the other chains. `arb` is not started in this world.
+class UniswapAcceptanceTest : public AcceptanceTest
+{
+protected:
+    void startUniswapWorld()
+    {
+        uniswap = std::make_unique<chainlib::test::uniswap_world::UniswapWorld>();
+        startWorld();
+        arb.reset();
+        deployment.set(QStringLiteral("arbitrumRpcUrl"), QString::fromStdString(uniswap->net.proxy.url()));
+        configureChains(deployment);
+        offeredChains << Chains::Arbitrum << Chains::USDC;
+    }
+    // A profile of this world. The swap providers' halt flags are read from THORChain's and Maya's
+    // own nodes, which cannot run here (Uniswap has none): the read is a stand-in.
+    void openProfile(pelko::platform::SecureStore *store, const Layout &layout)
+    {
+        AcceptanceTest::openProfile(store, layout);
+        SwapServices::current().updateSwapProvidersStatuses = []() -> QCoro::Task<> { co_return; };
+    }
+    const chainlib::test::AnvilNode &arbitrumNode() const { return uniswap->net.node; }
+    // Whole ARB tokens and ether for the fees on Arbitrum, for `address`.
+    void fundArbitrum(const QString &address, unsigned arbTokens, const char *weiHex)
+    {
+        using namespace chainlib::test::uniswap_world;
+        const std::string to = address.toStdString();
+        arbitrumNode().rpc("anvil_setBalance", {to, weiHex});
+        arbitrumNode().sendFrom(chainlib::test::kDevAccount1, kArb,
+                                hexCall("mint(address,uint256)", chainlib::evm::abi::Encoder().address(A(to)).uint(
+                                                                     U256(arbTokens) * U256(1000000000000000000ULL))));
+    }
+    chainlib::evm::U256 tokenBalance(const std::string &token, const QString &owner) const
+    {
+        return chainlib::test::uniswap_world::balanceOf(arbitrumNode(), token, owner.toStdString());
+    }
+
+    std::unique_ptr<chainlib::test::uniswap_world::UniswapWorld> uniswap;
 };
 
 } // namespace acceptance
