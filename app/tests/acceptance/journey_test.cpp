@@ -213,6 +213,7 @@ TEST_P(Journey, CreateReceiveContactSendHistorySwapSettingsLockExportRestoreAndD
     ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("contactRow")); }));
     EXPECT_EQ(text(QStringLiteral("contactAlias")), kContact);
     EXPECT_FALSE(shown(QStringLiteral("contactsEmptyText")));
+    ui().shots("PELKO_ACCEPTANCE_SHOTS", QStringLiteral("road-contacts"));
     ASSERT_EQ(stored().size(), 1);
     EXPECT_TRUE(holdsContact(stored().at(0)->contacts(), kContact, kRecipient)) << "the contact is stored";
     EXPECT_TRUE(stored().at(0)->hasBeenAskedToSync());
@@ -234,6 +235,7 @@ TEST_P(Journey, CreateReceiveContactSendHistorySwapSettingsLockExportRestoreAndD
     ASSERT_TRUE(settleUntil([&] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }))
         << toasts.join(" | ").toStdString();
     EXPECT_EQ(text(QStringLiteral("transactionContact")), kContact);
+    ui().shots("PELKO_ACCEPTANCE_SHOTS", QStringLiteral("road-send-confirm"));
     EXPECT_TRUE(text(QStringLiteral("transactionFee")).endsWith(QStringLiteral(" ETH"))) << text("transactionFee").toStdString();
     EXPECT_TRUE(state->tempPassword().isEmpty()) << "cleared once the keystore opened";
     tap(QStringLiteral("transactionConfirm"));
@@ -285,6 +287,7 @@ TEST_P(Journey, CreateReceiveContactSendHistorySwapSettingsLockExportRestoreAndD
     const QString outputShown = text(phone() ? QStringLiteral("swapOutputAmount") : QStringLiteral("swapAmountOut"));
     const double quotedUsdc = std::stod(chainlib::toDecimalString(chainlib::BigInt(quoted))) / 1e6;
     EXPECT_NEAR(outputShown.toDouble(), quotedUsdc, 1e-5) << outputShown.toStdString();
+    ui().shots("PELKO_ACCEPTANCE_SHOTS", QStringLiteral("road-swap-quoted"));
     tap(QStringLiteral("swapButton"));
     ASSERT_NO_FATAL_FAILURE(answerPassword(kPassword));
     ASSERT_TRUE(settleUntil([&] { return toasts.contains(QStringLiteral("Swap successful!: Swapped ARB to USDC")); }, 180000))
@@ -316,6 +319,7 @@ TEST_P(Journey, CreateReceiveContactSendHistorySwapSettingsLockExportRestoreAndD
     ASSERT_TRUE(ui().settleGone(QStringLiteral("fiatTopBar")));
     ASSERT_TRUE(settleUntil([&] { return text(QStringLiteral("settingsFiatValue")) == QStringLiteral("EUR"); }))
         << text(QStringLiteral("settingsFiatValue")).toStdString();
+    ui().shots("PELKO_ACCEPTANCE_SHOTS", QStringLiteral("road-settings"));
     stepDone("settings");
 
     // 9. Lock (the idle lock) and unlock: the unlock synchronises and refreshes before it opens.
