@@ -121,18 +121,24 @@ protected:
         ASSERT_TRUE(ui().settleGone(form));
     }
 
+    // The send screens' contact choice: the only contact, whose one address is the choice.
+    void chooseContact(const QString &button, const QString &picker)
+    {
+        tap(button);
+        ASSERT_TRUE(ui().settleFor(picker));
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("contactRow0")));
+        EXPECT_EQ(ui().textIn(ui().find(QStringLiteral("contactRow0")), QStringLiteral("contactAlias")), kContact);
+        EXPECT_FALSE(shown(QStringLiteral("contactRow1")));
+        tap(QStringLiteral("contactRow0"));
+        ASSERT_TRUE(ui().settleGone(picker));
+    }
     // The amount, then the recipient taken from the contacts instead of typed.
     void sendToContactOnPhone(const QString &amount)
     {
         retype(QStringLiteral("amountField"), amount);
         ASSERT_TRUE(settleUntil([&] { return ui().actionEnabled(QStringLiteral("amountContinue")); }));
         tap(QStringLiteral("amountContinue"));
-        tap(QStringLiteral("searchContacts"));
-        ASSERT_TRUE(ui().settleFor(QStringLiteral("contactPicker")));
-        ASSERT_TRUE(ui().settleFor(QStringLiteral("contactRow0")));
-        EXPECT_EQ(ui().textIn(ui().find(QStringLiteral("contactRow0")), QStringLiteral("contactAlias")), kContact);
-        tap(QStringLiteral("contactRow0"));
-        ASSERT_TRUE(ui().settleGone(QStringLiteral("contactPicker")));
+        ASSERT_NO_FATAL_FAILURE(chooseContact(QStringLiteral("searchContacts"), QStringLiteral("contactPicker")));
         ASSERT_TRUE(settleUntil([&] { return ui().actionEnabled(QStringLiteral("recipientContinue")); }));
         EXPECT_EQ(text(QStringLiteral("addressField")), kRecipient);
         tap(QStringLiteral("recipientContinue"));
@@ -141,12 +147,7 @@ protected:
     {
         ASSERT_TRUE(ui().settleFor(QStringLiteral("sendAmountField")));
         retype(QStringLiteral("sendAmountField"), amount);
-        tap(QStringLiteral("sendSelectContacts"));
-        ASSERT_TRUE(ui().settleFor(QStringLiteral("sendContactPicker")));
-        ASSERT_TRUE(ui().settleFor(QStringLiteral("contactRow0")));
-        EXPECT_EQ(ui().textIn(ui().find(QStringLiteral("contactRow0")), QStringLiteral("contactAlias")), kContact);
-        tap(QStringLiteral("contactRow0"));
-        ASSERT_TRUE(ui().settleGone(QStringLiteral("sendContactPicker")));
+        ASSERT_NO_FATAL_FAILURE(chooseContact(QStringLiteral("sendSelectContacts"), QStringLiteral("sendContactPicker")));
         ASSERT_TRUE(settleUntil([&] { return ui().actionEnabled(QStringLiteral("sendContinue")); }));
         EXPECT_EQ(text(QStringLiteral("sendAddressField")), kRecipient);
         EXPECT_EQ(text(QStringLiteral("sendToAlias")), kContact);
