@@ -51,7 +51,6 @@
 #include "platform/fakes/memory_file_saver.h"
 
 #include "evm_test_support.h"
-#include "uniswap_world.h"
 #include "gateway.h"
 #include "jwt.h"
 #include "pg_test_support.h"
@@ -596,8 +595,6 @@ protected:
     LoopbackServices services;
     pelko::Deployment deployment;
     Layout layout = kDesktop;
-    // The chains the Load page keeps out of the backend's list.
-    QList<Chains> offeredChains = kOffered;
     pelko::platform::MemoryClipboard clipboard;
     pelko::platform::MemoryFileSaver saver;
     pelko::platform::FakeFilePicker picker;
@@ -647,48 +644,6 @@ protected:
         ASSERT_TRUE(settleUntil([&] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }))
             << toasts.join(" | ").toStdString();
     }
-};
-
-// --- The Uniswap world ---
-// Uniswap V3 serves ARB for USDC on Arbitrum: that chain's node carries the chain library's
-// Uniswap test world (pool, router and quoter at their canonical addresses, the tokens at theirs),
-// and both tokens are offered beside the other chains. `arb` is not started in this world.
-class UniswapAcceptanceTest : public AcceptanceTest
-{
-protected:
-    void startUniswapWorld()
-    {
-        uniswap = std::make_unique<chainlib::test::uniswap_world::UniswapWorld>();
-        startWorld();
-        arb.reset();
-        deployment.set(QStringLiteral("arbitrumRpcUrl"), QString::fromStdString(uniswap->net.proxy.url()));
-        configureChains(deployment);
-        offeredChains << Chains::Arbitrum << Chains::USDC;
-    }
-    // A profile of this world. The swap providers' halt flags are read from THORChain's and Maya's
-    // own nodes, which cannot run here (Uniswap has none): the read is a stand-in.
-    void openProfile(pelko::platform::SecureStore *store, const Layout &layout)
-    {
-        AcceptanceTest::openProfile(store, layout);
-        SwapServices::current().updateSwapProvidersStatuses = []() -> QCoro::Task<> { co_return; };
-    }
-    const chainlib::test::AnvilNode &arbitrumNode() const { return uniswap->net.node; }
-    // Whole ARB tokens and ether for the fees on Arbitrum, for `address`.
-    void fundArbitrum(const QString &address, unsigned arbTokens, const char *weiHex)
-    {
-        using namespace chainlib::test::uniswap_world;
-        const std::string to = address.toStdString();
-        arbitrumNode().rpc("anvil_setBalance", {to, weiHex});
-        arbitrumNode().sendFrom(chainlib::test::kDevAccount1, kArb,
-                                hexCall("mint(address,uint256)", chainlib::evm::abi::Encoder().address(A(to)).uint(
-                                                                     U256(arbTokens) * U256(1000000000000000000ULL))));
-    }
-    chainlib::evm::U256 tokenBalance(const std::string &token, const QString &owner) const
-    {
-        return chainlib::test::uniswap_world::balanceOf(arbitrumNode(), token, owner.toStdString());
-    }
-
-    std::unique_ptr<chainlib::test::uniswap_world::UniswapWorld> uniswap;
 };
 
 } // namespace acceptance

@@ -8,19 +8,48 @@
 
 #include "acceptance_fixture.h"
 
+#include <uniswap_world.h>
+
 namespace acceptance {
 namespace {
 
 using chainlib::evm::U256;
+using namespace chainlib::test::uniswap_world;
 
 const QString kRecipient = QString::fromStdString(chainlib::test::kRecipient);
 const QString kContact = QStringLiteral("Ana");
 const U256 kTenEther(10000000000000000000ULL);
 const U256 kOneToken(1000000000000000000ULL);
 
-class Journey : public UniswapAcceptanceTest, public ::testing::WithParamInterface<Layout>
+class Journey : public AcceptanceTest, public ::testing::WithParamInterface<Layout>
 {
 protected:
+    // Uniswap V3 serves ARB for USDC on Arbitrum: that chain's node carries the chain library's
+    // Uniswap test world, and both tokens are offered beside the other chains. `arb` is not
+    // started in this world.
+    void startUniswapWorld()
+    {
+        uniswap = std::make_unique<UniswapWorld>();
+        startWorld();
+        arb.reset();
+        deployment.set(QStringLiteral("arbitrumRpcUrl"), QString::fromStdString(uniswap->net.proxy.url()));
+        configureChains(deployment);
+        offeredChains << Chains::Arbitrum << Chains::USDC;
+    }
+    // Whole ARB tokens, and ether for the fees, on Arbitrum for `address`.
+    void fundArbitrum(const QString &address, unsigned arbTokens, const char *weiHex)
+    {
+        const std::string to = address.toStdString();
+        uniswap->net.node.rpc("anvil_setBalance", {to, weiHex});
+        uniswap->net.node.sendFrom(chainlib::test::kDevAccount1, kArb,
+                                   hexCall("mint(address,uint256)",
+                                           chainlib::evm::abi::Encoder().address(A(to)).uint(U256(arbTokens) * kOneToken)));
+    }
+    U256 tokenBalance(const std::string &token, const QString &owner) const
+    {
+        return balanceOf(uniswap->net.node, token, owner.toStdString());
+    }
+
     // After each step: nothing secret in the log so far.
     void stepDone(const char *step)
     {
@@ -153,6 +182,8 @@ protected:
         EXPECT_EQ(text(QStringLiteral("sendToAlias")), kContact);
         tap(QStringLiteral("sendContinue"));
     }
+
+    std::unique_ptr<UniswapWorld> uniswap;
 };
 
 TEST_P(Journey, CreateReceiveContactSendHistorySwapSettingsLockExportRestoreAndDisconnect)
@@ -189,7 +220,7 @@ TEST_P(Journey, CreateReceiveContactSendHistorySwapSettingsLockExportRestoreAndD
         << rowBalance(Chains::Ethereum).toStdString();
     EXPECT_TRUE(rowBalance(Chains::Binance).startsWith(QStringLiteral("2"))) << rowBalance(Chains::Binance).toStdString();
     EXPECT_TRUE(rowBalance(Chains::Arbitrum).startsWith(QStringLiteral("5"))) << rowBalance(Chains::Arbitrum).toStdString();
-    EXPECT_FALSE(state->isUpdatingBalances());
+    EXPECT_TRUE(settleUntil([&] { return !state->isUpdatingBalances(); })) << "the refresh ends";
     ASSERT_TRUE(settleUntil([&] {
         for (const auto &a : stored().at(0)->accounts())
             if (a->chain() == Chains::Ethereum)
@@ -274,8 +305,8 @@ TEST_P(Journey, CreateReceiveContactSendHistorySwapSettingsLockExportRestoreAndD
     ASSERT_NO_FATAL_FAILURE(openCoinDetails(Chains::Arbitrum));
     const QString own = account(Chains::Arbitrum)->address();
     const U256 quoted = uniswap->quoterAnswer(kOneToken);
-    const U256 usdcBefore = tokenBalance(chainlib::test::uniswap_world::kUsdc, own);
-    const U256 arbBefore = tokenBalance(chainlib::test::uniswap_world::kArb, own);
+    const U256 usdcBefore = tokenBalance(kUsdc, own);
+    const U256 arbBefore = tokenBalance(kArb, own);
     pressCircle(QStringLiteral("coinSwap"));
     ASSERT_TRUE(ui().settleFor(phone() ? QStringLiteral("swapPage") : QStringLiteral("swapDesktopPage")));
     tap(phone() ? QStringLiteral("swapToAsset") : QStringLiteral("swapToSelector"));
@@ -293,8 +324,8 @@ TEST_P(Journey, CreateReceiveContactSendHistorySwapSettingsLockExportRestoreAndD
     ASSERT_NO_FATAL_FAILURE(answerPassword(kPassword));
     ASSERT_TRUE(settleUntil([&] { return toasts.contains(QStringLiteral("Swap successful!: Swapped ARB to USDC")); }, 180000))
         << toasts.join(" | ").toStdString();
-    EXPECT_EQ(tokenBalance(chainlib::test::uniswap_world::kUsdc, own) - usdcBefore, quoted) << "the quoted output";
-    EXPECT_EQ(arbBefore - tokenBalance(chainlib::test::uniswap_world::kArb, own), kOneToken);
+    EXPECT_EQ(tokenBalance(kUsdc, own) - usdcBefore, quoted) << "the quoted output";
+    EXPECT_EQ(arbBefore - tokenBalance(kArb, own), kOneToken);
     EXPECT_TRUE(state->tempPassword().isEmpty());
     ASSERT_TRUE(home()) << "the swap leads home";
     stepDone("swap");
