@@ -86,25 +86,35 @@ void SwapModel::dispose()
     pelko::services::wipeText(m_keystoreMnemonic);
 }
 
+ChainDataStructPtr SwapModel::offeredOr(Chains preferred, const ChainDataStructPtr &other,
+                                        const QList<ChainDataStructPtr> &chains)
+{
+    const auto isOther = [&](const ChainDataStructPtr &c) { return other && c->id() == other->id(); };
+    if (const auto chain = getSupportedChainfromId(preferred, chains); chain && !isOther(chain))
+        return chain;
+    for (const auto &c : chains)
+        if (c && c->id() && !isOther(c))
+            return c;
+    return nullptr;
+}
+
 ChainDataStructPtr SwapModel::defaultInput(const CVAppState &state, std::optional<Chains> routeFrom)
 {
-    Chains id = Chains::Cacao;
     if (routeFrom)
-        id = *routeFrom;
-    else if (!state.wallets().isEmpty() && state.currentWallet() && state.currentWallet()->settings()->hasDefaultOutputCrypto())
+        return getSupportedChainfromId(*routeFrom, state.supportedChains());
+    Chains id = Chains::Cacao;
+    if (!state.wallets().isEmpty() && state.currentWallet() && state.currentWallet()->settings()->hasDefaultOutputCrypto())
         id = state.currentWallet()->settings()->defaultOutputCrypto();
-    return getSupportedChainfromId(id, state.supportedChains());
+    return offeredOr(id, nullptr, state.supportedChains());
 }
 
 ChainDataStructPtr SwapModel::defaultOutput(const CVAppState &state, const ChainDataStructPtr &input,
                                             std::optional<Chains> routeTo)
 {
-    Chains id = Chains::Rune;
     if (routeTo)
-        id = *routeTo;
-    else if (input && input->id() == Chains::Rune)
-        id = Chains::Cacao;
-    return getSupportedChainfromId(id, state.supportedChains());
+        return getSupportedChainfromId(*routeTo, state.supportedChains());
+    const Chains id = input && input->id() == Chains::Rune ? Chains::Cacao : Chains::Rune;
+    return offeredOr(id, input, state.supportedChains());
 }
 
 SwapQuoteStructPtr SwapModel::bestQuote(const QList<SwapQuoteStructPtr> &quotes)

@@ -51,6 +51,10 @@ public:
     static constexpr double kAffiliateUsdc = 50;
 
     // The assets the page opens with: the route's, else the wallet's default, else CACAO and RUNE.
+    // A default the backend does not offer gives way to the first offered chain other than the
+    // other asset, so that the page never opens without its assets.
+    static ChainDataStructPtr offeredOr(Chains preferred, const ChainDataStructPtr &other,
+                                        const QList<ChainDataStructPtr> &chains);
     static ChainDataStructPtr defaultInput(const CVAppState &state, std::optional<Chains> routeFrom);
     static ChainDataStructPtr defaultOutput(const CVAppState &state, const ChainDataStructPtr &input,
                                             std::optional<Chains> routeTo);

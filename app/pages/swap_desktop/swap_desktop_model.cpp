@@ -115,15 +115,9 @@ void SwapDesktopModel::dispose()
 ChainDataStructPtr SwapDesktopModel::defaultOutput(const CVAppState &state, const ChainDataStructPtr &input,
                                                    std::optional<Chains> routeTo)
 {
-    const auto &chains = state.supportedChains();
     if (routeTo)
-        return getSupportedChainfromId(*routeTo, chains);
-    if (!input || input->id() != Chains::Rune)
-        return getSupportedChainfromId(Chains::Rune, chains);
-    for (const auto &c : chains)
-        if (c && c->id() && c->id() != input->id())
-            return c;
-    return nullptr;
+        return getSupportedChainfromId(*routeTo, state.supportedChains());
+    return offeredOr(Chains::Rune, input, state.supportedChains());
 }
 
 QCoro::Task<> SwapDesktopModel::start(SwapDesktopRouteParams params)

@@ -72,8 +72,8 @@ public:
     static constexpr int kTypingDebounceMs = 1500;
     static constexpr int kExchangeWaitMs = 200;
 
-    // The output the page opens with: the route's, else RUNE unless the input is RUNE, else the
-    // first offered chain other than the input.
+    // The output the page opens with: the route's, else RUNE unless it is the input or not
+    // offered, else the first offered chain other than the input.
     static ChainDataStructPtr defaultOutput(const CVAppState &state, const ChainDataStructPtr &input,
                                            std::optional<Chains> routeTo);
 

@@ -35,11 +35,14 @@
 #include "pages/history/history_services.h"
 #include "pages/home/home_services.h"
 #include "pages/load/state_load_services.h"
+#include "pages/contacts/contact_flows.h"
 #include "pages/onboarding/onboarding_services.h"
 #include "pages/receive/receive_model.h"
 #include "pages/send/send_services.h"
 #include "pages/send_desktop/send_desktop_services.h"
 #include "pages/send_entry/send_entry_services.h"
+#include "pages/swap/swap_services.h"
+#include "pages/swap_desktop/swap_desktop_services.h"
 #include "pages/wallets/entry/wallet_entry.h"
 #include "pages/wallets/wallet_screens_services.h"
 #include "platform/clipboard.h"
@@ -143,6 +146,15 @@ public:
         const auto r = m_admin.exec("select data || iv || tag from wallet_configs where id = $1", {walletId.toStdString()});
         return r.ok && !r.rows.empty() ? r.at(0, 0).value_or("") : std::string();
     }
+    // The wallet's cloud row as sealed columns; empty ones when there is no row.
+    pelko::services::SealedCopy sealedCopy(const QString &walletId)
+    {
+        const auto r = m_admin.exec("select data, iv, tag from wallet_configs where id = $1", {walletId.toStdString()});
+        if (!r.ok || r.rows.empty())
+            return {};
+        auto column = [&](int i) { return QString::fromStdString(r.at(0, i).value_or("")); };
+        return {column(0), column(1), column(2)};
+    }
     QString anonKey;
 
 private:
@@ -238,6 +250,9 @@ protected:
         SendEntryServices::current() = SendEntryServices{};
         ReceiveServices::current() = ReceiveServices{};
         HistoryServices::current() = HistoryServices{};
+        ContactFlowServices::current() = ContactFlowServices{};
+        SwapServices::current() = SwapServices{};
+        SwapDesktopServices::current() = SwapDesktopServices{};
     }
 
     // The real services over the application state, with the fakes of the platform's clipboard and
@@ -263,6 +278,8 @@ protected:
         SendDesktopServices::current().clipboard = &clipboard;
         SendEntryServices::current().clipboard = &clipboard;
         ReceiveServices::current().clipboard = &clipboard;
+        ContactFlowServices::current().clipboard = &clipboard;
+        SwapServices::current().clipboard = &clipboard;
         pelko::platform::FilePicker::install(&picker);
     }
 

@@ -107,6 +107,16 @@ TEST_F(SwapModelTest, DefaultAssetsFollowRouteThenWalletSettingThenCacaoAndRune)
     withoutBitcoin.removeIf([](const ChainDataStructPtr &c) { return c->id() == Chains::Bitcoin; });
     state->setSupportedChains(withoutBitcoin);
     EXPECT_EQ(SwapModel::defaultInput(*state, Chains::Bitcoin), nullptr);
+
+    // Defaults the backend does not offer give way to the first offered chains: a deployment
+    // without THORChain and Maya once opened the swap page without assets, and so blank.
+    QList<ChainDataStructPtr> withoutPools = coins;
+    withoutPools.removeIf([](const ChainDataStructPtr &c) { return c->id() == Chains::Rune || c->id() == Chains::Cacao; });
+    state->setSupportedChains(withoutPools);
+    const auto from = SwapModel::defaultInput(*state, std::nullopt);
+    EXPECT_EQ(from, withoutPools.value(0));
+    EXPECT_EQ(SwapModel::defaultOutput(*state, from, std::nullopt), withoutPools.value(1));
+    EXPECT_EQ(SwapModel::defaultOutput(*state, withoutPools.value(1), std::nullopt), withoutPools.value(0));
 }
 
 TEST_F(SwapModelTest, BestQuoteIsTheHighestOutputAndTheLaterOfEqualOnes)

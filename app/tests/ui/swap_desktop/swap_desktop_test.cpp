@@ -126,6 +126,14 @@ TEST_F(SwapDesktopTest, DefaultAssetsAndRouteParameters)
         EXPECT_EQ(from->id(), c.from);
         EXPECT_EQ(to->id(), c.to);
     }
+    // Without THORChain offered, the first chain other than the input: the page once opened
+    // with no output, and so without its panels.
+    QList<ChainDataStructPtr> withoutRune = coins;
+    withoutRune.removeIf([](const ChainDataStructPtr &c) { return c->id() == Chains::Rune; });
+    state->setSupportedChains(withoutRune);
+    EXPECT_EQ(SwapDesktopModel::defaultOutput(*state, withoutRune.value(0), std::nullopt), withoutRune.value(1));
+    EXPECT_EQ(SwapDesktopModel::defaultOutput(*state, withoutRune.value(1), std::nullopt), withoutRune.value(0));
+    state->setSupportedChains(coins);
 
     // The router hands enum values over by name; an unknown name is no asset.
     const auto p = SwapDesktopRouteParams::fromMap({{QStringLiteral("initialAsset"), QStringLiteral("Rune")},
