@@ -20,6 +20,7 @@
 
 #include "app_state.h"
 #include "backend/schema/structs/wallet_struct.h"
+#include "backend/supabase/supabase.h"
 #include "corvane/nav/router.h"
 #include "corvane/shell/app_shell.h"
 #include "corvane/toast/toast_overlay_model.h"
@@ -58,6 +59,8 @@
 #include <chainlib/chains/evm/evm_types.h>
 
 #include <QCoro/QCoroTask>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -236,6 +239,8 @@ protected:
         deployment = worldDeployment(*backend, eth->proxy.url(), arb->proxy.url(), bsc->proxy.url(), services);
         configureChains(deployment);
         installHostedBackend(QUrl(backend->url()), backend->anonKey);
+        // The same client over a network the teardown can end requests on.
+        SupaCorvane::initialize(QUrl(backend->url()), backend->anonKey, backendNetwork);
         pelko::services::installMarketData(services.url());
     }
 
@@ -343,6 +348,14 @@ protected:
         // Screens still open end while their views exist: a flow started from a view (a dialog's
         // pending result) resumes into that view, which must not be gone by then.
         if (harness) {
+            // Backend requests still waiting end now, so the flows awaiting them (a new wallet's
+            // cloud sync) finish with the profile instead of never.
+            for (int round = 0; round < 3; ++round) {
+                for (QNetworkReply *reply : backendNetwork->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly))
+                    if (reply->isRunning())
+                        reply->abort();
+                ui().processEvents(0);
+            }
             CVRouter::instance()->reset();
             for (int i = 0; i < 5; ++i)
                 ui().advance(200);
@@ -557,6 +570,16 @@ protected:
         run(state->flushWrites());
         return run(pelko::getWallets(state));
     }
+    // The balance the store holds for the first wallet's account on `chain`; -1 when there is none.
+    double storedBalance(Chains chain)
+    {
+        const auto wallets = stored(); // held: the accounts below belong to it
+        if (!wallets.isEmpty())
+            for (const auto &a : wallets.at(0)->accounts())
+                if (a->chain() == chain)
+                    return a->balance();
+        return -1;
+    }
     QString phraseOf(const QString &password = kPassword)
     {
         const auto phrase = run(pelko::services::getMnemonicFromKeystore(state, password));
@@ -587,6 +610,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<pelko::platform::SecureStore>> m_stores;
+    std::shared_ptr<QNetworkAccessManager> backendNetwork = std::make_shared<QNetworkAccessManager>();
     LogCapture log;
     QStringList secrets;
     CVAppState *state = nullptr;

@@ -96,9 +96,7 @@ TEST_F(FaultJourney, ANodeFailingInARefreshKeepsItsBalanceUpdatesTheOthersAndLea
     EXPECT_EQ(account(Chains::Ethereum)->balance(), 10000.0) << "the last known balance, never 0";
     EXPECT_TRUE(log.lines().contains(QStringLiteral("Refresh incomplete: Couldn't read the balance of Ethereum; the last known balance is shown.")))
         << "the failure is named\n" << recentLog();
-    for (const auto &a : stored().at(0)->accounts())
-        if (a->chain() == Chains::Ethereum)
-            EXPECT_EQ(a->balance(), 10000.0) << "the stored balance too";
+    EXPECT_EQ(storedBalance(Chains::Ethereum), 10000.0) << "the stored balance too";
 
     // The refresh can run again at once.
     bsc->node.rpc("anvil_setBalance", {account(Chains::Binance)->address().toStdString(), "0x1BC16D674EC80000"});
@@ -159,12 +157,7 @@ TEST_F(FaultJourney, AStoreRefusingTheListWriteLosesNoWalletAndTheRetryAddsIt)
     // The unlock's refresh has stored its balances: the next list write is the import's.
     ASSERT_TRUE(settleUntil([&] { return account(Chains::Ethereum)->balance() == 10000.0; }));
     ASSERT_TRUE(refreshed());
-    ASSERT_TRUE(settleUntil([&] {
-        for (const auto &a : stored().at(0)->accounts())
-            if (a->chain() == Chains::Ethereum)
-                return a->balance() == 10000.0;
-        return false;
-    }));
+    ASSERT_TRUE(settleUntil([&] { return storedBalance(Chains::Ethereum) == 10000.0; }));
     ui().advance(1000);
 
     failing.failWrites[CVAppState::walletListKey] = 1;
@@ -203,7 +196,9 @@ TEST_F(FaultJourney, HostileNodeAnswersGiveAClearErrorAndKeepTheBalance)
     ASSERT_TRUE(refreshed());
 
     chainlib::Json deep = chainlib::Json::array();
-    for (int i = 0; i < 4000; ++i)
+    // Far past the readers' bound, yet shallow enough for the double's own recursive writer on
+    // its server thread (4000 levels overflowed that stack under the address sanitizer).
+    for (int i = 0; i < 1000; ++i)
         deep = chainlib::Json::array({deep});
     const struct
     {
@@ -213,7 +208,7 @@ TEST_F(FaultJourney, HostileNodeAnswersGiveAClearErrorAndKeepTheBalance)
         {"a quantity beyond 256 bits", "0x1" + std::string(80, '0')},
         {"a negative number", -5},
         {"not a number", "0xnothex"},
-        {"nesting 4000 deep", deep},
+        {"nesting 1000 deep", deep},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

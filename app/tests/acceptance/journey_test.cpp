@@ -221,12 +221,7 @@ TEST_P(Journey, CreateReceiveContactSendHistorySwapSettingsLockExportRestoreAndD
     EXPECT_TRUE(rowBalance(Chains::Binance).startsWith(QStringLiteral("2"))) << rowBalance(Chains::Binance).toStdString();
     EXPECT_TRUE(rowBalance(Chains::Arbitrum).startsWith(QStringLiteral("5"))) << rowBalance(Chains::Arbitrum).toStdString();
     EXPECT_TRUE(settleUntil([&] { return !state->isUpdatingBalances(); })) << "the refresh ends";
-    ASSERT_TRUE(settleUntil([&] {
-        for (const auto &a : stored().at(0)->accounts())
-            if (a->chain() == Chains::Ethereum)
-                return a->balance() == 10.0;
-        return false;
-    })) << "the refreshed balance is stored";
+    ASSERT_TRUE(settleUntil([&] { return storedBalance(Chains::Ethereum) == 10.0; })) << "the refreshed balance is stored";
     stepDone("home");
 
     // 3. Receive: the coin's address, copied.
