@@ -348,20 +348,27 @@ protected:
         // Screens still open end while their views exist: a flow started from a view (a dialog's
         // pending result) resumes into that view, which must not be gone by then.
         if (harness) {
-            // Backend requests still waiting end now, so the flows awaiting them (a new wallet's
-            // cloud sync) finish with the profile instead of never.
-            for (int round = 0; round < 3; ++round) {
-                for (QNetworkReply *reply : backendNetwork->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly))
-                    if (reply->isRunning())
-                        reply->abort();
-                ui().processEvents(0);
-            }
+            endBackendRequests();
             CVRouter::instance()->reset();
             for (int i = 0; i < 5; ++i)
                 ui().advance(200);
         }
         shell.reset();
         harness.reset();
+        endBackendRequests();
+    }
+
+    // Backend requests still waiting end now, so the flows awaiting them (a new wallet's cloud
+    // sync, a load the last screen started) finish with the profile instead of never; a flow may
+    // issue one more request as it ends, hence the rounds.
+    void endBackendRequests()
+    {
+        for (int round = 0; round < 5; ++round) {
+            for (QNetworkReply *reply : backendNetwork->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly))
+                if (reply->isRunning())
+                    reply->abort();
+            QTest::qWait(20);
+        }
     }
 
     // A profile's store, kept until the fixture ends: the application's last writes, which end
