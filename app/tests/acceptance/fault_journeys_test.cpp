@@ -137,11 +137,13 @@ TEST_F(FaultJourney, AWalletSwitchWhileARefreshWaitsKeepsEachWalletsOwnBalances)
     EXPECT_EQ(account(Chains::Ethereum)->balance(), 0.0) << "the funded wallet's answer did not land on this wallet";
     const auto wallets = stored();
     ASSERT_EQ(wallets.size(), 2);
-    for (const auto &a : wallets.at(1)->accounts())
+    for (const auto &a : wallets.at(1)->accounts()) {
         EXPECT_EQ(a->balance(), 0.0) << enumName(*a->chain()).toStdString();
+    }
     for (const auto &a : wallets.at(0)->accounts())
-        if (a->chain() == Chains::Ethereum)
+        if (a->chain() == Chains::Ethereum) {
             EXPECT_TRUE(a->balance() == 10000.0 || a->balance() == 1000.0) << "the funded wallet keeps its own: " << a->balance();
+        }
     eth->proxy.beforeForward({});
 }
 
@@ -245,8 +247,9 @@ TEST_F(FaultJourney, ASendTheNodeFailsLeavesNoBusyStepNoPasswordAndNoTransaction
     EXPECT_TRUE(state->tempPassword().isEmpty());
     EXPECT_TRUE(state->lastTransaction()->id().isEmpty());
     EXPECT_EQ(eth->node.rpc("eth_getTransactionCount", {chainlib::test::kWallet, "latest"}), nonceBefore) << "nothing sent";
-    if (QQuickItem *confirm = ui().find(QStringLiteral("transactionConfirm")))
+    if (QQuickItem *confirm = ui().find(QStringLiteral("transactionConfirm"))) {
         EXPECT_FALSE(confirm->property("busy").toBool()) << "the confirmation is not left spinning";
+    }
     EXPECT_FALSE(state->isUpdatingBalances());
     pointEthereumAt(QString::fromStdString(nodeUrl));
     // Closed before the application goes, as a user closes it.

@@ -106,8 +106,9 @@ TEST_F(ManageCryptoTest, ARowFollowsItsAssetWhenTheListIsReloadedUnderTheDialog)
     settle();
     EXPECT_EQ(offered(Chains::Bitcoin)->isSelected(), false) << "found by its id, not its old position";
     for (const auto &c : state->supportedChains())
-        if (c->id() != Chains::Bitcoin)
+        if (c->id() != Chains::Bitcoin) {
             EXPECT_TRUE(c->isSelected()) << enumName(*c->id()).toStdString();
+        }
 
     // A row whose asset left the list changes nothing.
     QQuickItem *ethereumSwitch = UiHarness::findIn(row(Chains::Ethereum), QStringLiteral("manageSwitch"));

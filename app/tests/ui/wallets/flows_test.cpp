@@ -47,8 +47,9 @@ TEST_F(WalletsTest, PhraseFlowAnswersEachOutcomeAndNeverReusesAPassword)
         } else {
             confirmWith(c.typed);
         }
-        if (!c.dialog.isEmpty())
+        if (!c.dialog.isEmpty()) {
             EXPECT_EQ(takeInfoDialog(), c.dialog);
+        }
         ASSERT_TRUE(settleUntil([&] { return done; }));
         EXPECT_EQ(state->tempMnemonic(), c.phrase);
         EXPECT_TRUE(state->tempPassword().isEmpty()); // used once and gone
@@ -142,8 +143,9 @@ TEST_F(WalletsTest, ExportWithAWrongThenTheRightPasswordSavesTheStoredKeystore)
         ASSERT_TRUE(settleFor(QStringLiteral("downloadKeystoreOption")));
         ASSERT_TRUE(pointAndClick(QStringLiteral("downloadKeystoreOption")));
         confirmWith(password);
-        if (password != kPasswordA)
+        if (password != kPasswordA) {
             EXPECT_EQ(takeInfoDialog(), QStringLiteral("The entered password is incorrect or file cannot be saved."));
+        }
         ASSERT_TRUE(settleUntil([&] { return finished(menu); }));
         ui().advance(400);
         EXPECT_EQ(CVRouter::instance()->topKind(), CVRouter::Page); // exactly the menu closed
@@ -157,8 +159,9 @@ TEST_F(WalletsTest, ExportWithAWrongThenTheRightPasswordSavesTheStoredKeystore)
     ASSERT_TRUE(phrase.has_value());
     const auto accounts = runTask(pelko::services::importWalletFromMnemonic(state.get(), *phrase));
     ASSERT_EQ(accounts.size(), state->currentWallet()->accounts().size());
-    for (int i = 0; i < accounts.size(); ++i)
+    for (int i = 0; i < accounts.size(); ++i) {
         EXPECT_EQ(accounts[i]->address(), state->currentWallet()->accounts()[i]->address());
+    }
 
     // A save that fails reads like a wrong password.
     saver.fail = true;
@@ -220,8 +223,9 @@ TEST_F(WalletsTest, PhraseSheetMaskedRevealedForThreeSecondsAndCopied)
         QQuickItem *pill = ui().find(QStringLiteral("mnemonicWord%1").arg(i));
         return pill ? pill->property("word").toString() : QString();
     };
-    for (int i = 1; i <= 24; ++i)
+    for (int i = 1; i <= 24; ++i) {
         EXPECT_EQ(shown(i), QStringLiteral("*****"));
+    }
     shot(QStringLiteral("phrase-masked"));
 
     // A tap reveals for 3 s; a second tap within them starts its own wait, the first to end masks.
