@@ -33,22 +33,6 @@ const QString kSecondEth = QStringLiteral("0x11111111111111111111111111111111111
 class ContactsJourney : public ContactsUiTest
 {
 protected:
-    void typeInto(const QString &field, const QString &text, int debounceMs)
-    {
-        ASSERT_TRUE(ui().type(field, text));
-        ui().advance(debounceMs);
-        settle();
-    }
-    void pickEthereum()
-    {
-        ASSERT_TRUE(ui().click(QStringLiteral("assetSelector")));
-        ASSERT_TRUE(ui().waitFor(QStringLiteral("contactAssetPicker")));
-        const QString first = QStringLiteral("Key8p3_0_of_%1").arg(coins.size());
-        ASSERT_TRUE(ui().waitFor(first));
-        ASSERT_TRUE(ui().click(first));
-        ASSERT_TRUE(ui().settleGone(QStringLiteral("contactAssetPicker")));
-        settle();
-    }
     void search(const QString &query)
     {
         ASSERT_TRUE(ui().type(QStringLiteral("searchField"), query));
@@ -92,7 +76,7 @@ TEST_F(ContactsJourney, FromNoContactsToADeletedOneOnBothLayouts)
 
         typeInto("aliasField", QStringLiteral("José"), AddContactModel::kAliasDebounceMs);
         typeInto("addressField", "zzz", ContactFormModel::kAddressDebounceMs);
-        pickEthereum();
+        pickFirstAsset();
         ASSERT_TRUE(ui().waitUntil([&] { return ui().find("invalidAddress") != nullptr; }));
         EXPECT_EQ(ui().text("invalidAddress"), "Invalid address.");
         clipboard.content = kEthAddress;
@@ -121,7 +105,7 @@ TEST_F(ContactsJourney, FromNoContactsToADeletedOneOnBothLayouts)
         ASSERT_TRUE(ui().click("contactAddAddress"));
         ASSERT_TRUE(ui().settleFor(QString::fromLatin1(layout.addressForm)));
         typeInto("addressField", kSecondEth, ContactFormModel::kAddressDebounceMs);
-        pickEthereum();
+        pickFirstAsset();
         ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled("saveContact"); }));
         ASSERT_TRUE(ui().click("saveContact"));
         ASSERT_TRUE(ui().settleGone(QString::fromLatin1(layout.addressForm)));

@@ -140,6 +140,27 @@ protected:
 
     void settle() { ui().waitUntil([] { return false; }, 120); }
 
+    // Types into a field and lets the field's debounce and the check run.
+    void typeInto(const QString &field, const QString &text, int debounceMs)
+    {
+        ASSERT_TRUE(ui().type(field, text));
+        ui().advance(debounceMs);
+        settle();
+    }
+
+    // The asset picker's first coin (Ethereum), as a tap picks it.
+    void pickFirstAsset()
+    {
+        ASSERT_TRUE(ui().click(QStringLiteral("assetSelector")));
+        ASSERT_TRUE(ui().waitFor(QStringLiteral("contactAssetPicker")));
+        const QString first = QStringLiteral("Key8p3_0_of_%1").arg(coins.size());
+        ASSERT_TRUE(ui().waitFor(first));
+        ASSERT_TRUE(ui().click(first));
+        ASSERT_TRUE(ui().settleGone(QStringLiteral("contactAssetPicker")));
+        settle();
+        EXPECT_EQ(ui().text(QStringLiteral("assetText")), QStringLiteral("Ethereum"));
+    }
+
     ChainDataStructPtr coin(Chains id) const
     {
         for (const auto &c : coins)
