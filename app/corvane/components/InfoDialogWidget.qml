@@ -5,11 +5,13 @@ import Pelko
 DialogCard {
     id: root
     modelType: "InfoDialogModel"
-    property string buttonText // not shown: the button always reads "Ok"
+    property string buttonText // not shown: the button reads okCaption
+    // An alert or two spells its button "OK".
+    property string okCaption: "Ok"
 
     CVButtonWidget {
         objectName: "okButton"
-        text: "Ok"
+        text: root.okCaption
         options: CVButtonOptions {
             height: 40; color: "transparent"; borderRadius: 12
             borderWidth: 1; borderColor: "transparent"; paddingLeft: 8; paddingRight: 8

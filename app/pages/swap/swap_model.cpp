@@ -553,6 +553,7 @@ QCoro::Task<> SwapModel::runSwap()
         }
     } busy{self};
 
+    dropStalePhrase();
     bool ready = false;
     if (state()->isUnlocked()) {
         if (m_mnemonic.isEmpty())
@@ -600,6 +601,7 @@ QCoro::Task<bool> SwapModel::askPassword(QPointer<SwapModel> self)
         if (phrase)
             pelko::services::wipeText(*phrase);
         self->m_mnemonic = self->m_keystoreMnemonic;
+        self->holdPhraseOfCurrentWallet();
         self->safeSetState();
         close();
     };
@@ -614,18 +616,40 @@ QCoro::Task<> SwapModel::refreshBalanceOf(ChainDataStruct chain)
     return refreshBalance(std::move(chain));
 }
 
-QCoro::Task<> SwapModel::openUnlockSheet(QPointer<SwapModel> self)
+QCoro::Task<bool> SwapModel::openUnlockSheet(QPointer<SwapModel> self)
 {
-    auto onUnlocked = [self](QString phrase) -> QCoro::Task<> {
+    bool unlocked = false;
+    auto onUnlocked = [self, &unlocked](QString phrase) -> QCoro::Task<> {
         if (self) {
             pelko::services::wipeText(self->m_mnemonic);
             self->m_mnemonic = phrase;
+            self->holdPhraseOfCurrentWallet();
+            unlocked = !self->m_mnemonic.isEmpty();
             self->safeSetState();
         }
         pelko::services::wipeText(phrase);
         co_return;
     };
     co_await services().runUnlock(onUnlocked);
+    co_return self && unlocked;
+}
+
+void SwapModel::dropStalePhrase()
+{
+    // A phrase held from an earlier confirmation serves only the wallet it came from, and only while
+    // that wallet stays unlocked: after a lock or a switch the user must unlock or confirm again.
+    const WalletStructPtr &wallet = state()->currentWallet();
+    if (state()->isUnlocked() && wallet && wallet->keystore() == m_mnemonicKeystore)
+        return;
+    pelko::services::wipeText(m_mnemonic);
+    pelko::services::wipeText(m_keystoreMnemonic);
+    m_mnemonicKeystore.clear();
+}
+
+void SwapModel::holdPhraseOfCurrentWallet()
+{
+    const WalletStructPtr &wallet = state()->currentWallet();
+    m_mnemonicKeystore = wallet ? wallet->keystore() : QString();
 }
 
 QCoro::Task<bool> SwapModel::lockedRoad()
@@ -642,10 +666,12 @@ QCoro::Task<bool> SwapModel::unlockAndRequote(QPointer<SwapModel> self)
             self->safeSetState();
         co_return false;
     }
-    co_await openUnlockSheet(self);
+    const bool unlocked = co_await openUnlockSheet(self);
     if (!self)
         co_return false;
     self->safeSetState();
+    if (!unlocked)
+        co_return false;
     for (const auto &chain : {self->m_fromChain, self->m_toChain}) {
         if (!chain)
             continue;

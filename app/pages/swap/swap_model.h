@@ -124,6 +124,7 @@ public:
     SwapQuoteStructPtr selectedQuote() const { return m_selectedQuote; }
     std::optional<QString> otherAddress() const { return m_otherAddress; }
     const QString &mnemonic() const { return m_mnemonic; }
+    const QString &keystoreMnemonic() const { return m_keystoreMnemonic; }
     std::optional<bool> passwordVerified() const { return m_passwordVerified; }
     std::optional<SwapResultStruct> swapResult() const { return m_swapResult; }
     // The destination the shown quote was asked for.
@@ -150,8 +151,11 @@ protected:
     static QCoro::Task<> revalidateOtherAddress(QPointer<SwapModel> self);
     // The balance of the wallet's account on the chain; a failed read keeps the last one.
     static QCoro::Task<> refreshBalanceOf(ChainDataStruct chain);
-    // The unlock sheet; the phrase it hands over is held for the swap.
-    static QCoro::Task<> openUnlockSheet(QPointer<SwapModel> self);
+    // The unlock sheet; the phrase it hands over is held for the swap. True when the sheet
+    // unlocked and handed over a phrase in this call.
+    static QCoro::Task<bool> openUnlockSheet(QPointer<SwapModel> self);
+    void dropStalePhrase();
+    void holdPhraseOfCurrentWallet();
 
     struct QuoteContext
     {
@@ -187,6 +191,8 @@ protected:
     std::optional<QString> m_otherAddress;
     QString m_mnemonic;
     QString m_keystoreMnemonic;
+    // The keystore of the wallet the held phrase belongs to.
+    QString m_mnemonicKeystore;
     bool m_loadingQuote = false;
     bool m_swapping = false;
     SwapQuoteStructPtr m_selectedQuote;

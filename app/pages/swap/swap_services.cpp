@@ -143,8 +143,13 @@ QCoro::Task<> SwapServices::runShowWrongPassword() const
 {
     if (showWrongPassword)
         return showWrongPassword();
-    return appSwapUi().showInfoDialog(QStringLiteral("Something went wrong"),
-                                      QStringLiteral("The entered password is incorrect"));
+    return []() -> QCoro::Task<> {
+        const QVariantMap properties{{QStringLiteral("title"), QStringLiteral("Something went wrong")},
+                                     {QStringLiteral("message"), QStringLiteral("The entered password is incorrect")},
+                                     {QStringLiteral("okCaption"), QStringLiteral("OK")}};
+        co_await CVPending::wait(CVRouter::instance()->showDialog(
+            cvQmlUrl(QStringLiteral("corvane/components/InfoDialogWidget.qml")), properties));
+    }();
 }
 
 void SwapServices::runGoHome(bool desktop) const

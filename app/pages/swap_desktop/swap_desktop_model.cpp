@@ -298,12 +298,14 @@ QCoro::QmlTask SwapDesktopModel::editReceivingAddress()
 
 QCoro::Task<> SwapDesktopModel::receivingAddressChosen(std::optional<QString> address)
 {
-    if (!address || address->isEmpty())
+    if (address && !address->isEmpty()) {
+        m_otherAddress = address;
+        safeSetState();
+    }
+    // A dialog closed without a new address still re-quotes for the one already set.
+    if (!m_otherAddress || m_otherAddress->isEmpty())
         co_return;
-    QPointer<SwapDesktopModel> self(this);
-    m_otherAddress = address;
-    safeSetState();
-    co_await fetchAndRestart(self);
+    co_await fetchAndRestart(QPointer<SwapDesktopModel>(this));
 }
 
 QCoro::QmlTask SwapDesktopModel::viewDetails()
@@ -345,11 +347,11 @@ QCoro::Task<bool> SwapDesktopModel::lockedRoad()
             self->safeSetState();
         co_return false;
     }
-    co_await openUnlockSheet(self.data());
+    const bool unlocked = co_await openUnlockSheet(self.data());
     if (!self)
         co_return false;
     safeSetState();
-    if (m_mnemonic.isEmpty())
+    if (!unlocked)
         co_return false;
     try {
         co_await SwapDesktopServices::current().runUpdateAllBalances();

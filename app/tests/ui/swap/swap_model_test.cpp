@@ -412,6 +412,50 @@ TEST_F(SwapModelTest, AFailedSwapFetchesANewQuoteBeforeTheNextAttempt)
     EXPECT_EQ(homes, QList<bool>{false});
 }
 
+TEST_F(SwapModelTest, AHeldPhraseServesOnlyItsWalletWhileItStaysUnlocked)
+{
+    auto first = addWallet(true);
+    first->setKeystore(QStringLiteral("keystore-one"));
+    openAndQuote(QStringLiteral("1"));
+    typedPasswords = {kPassword};
+    swapErrors = {QStringLiteral("Insufficient funds for gas")};
+    QCoro::waitFor(model->runSwap());
+    ASSERT_EQ(model->mnemonic(), kPhrase);
+
+    // Locked since: a sheet closed without unlocking ends the press, the held phrase unused.
+    state->setIsUnlocked(false);
+    unlockSucceeds = false;
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(unlockSheets, 1);
+    EXPECT_EQ(swapCalls.size(), 1);
+    EXPECT_TRUE(model->mnemonic().isEmpty());
+
+    // Held again, then another wallet opened unlocked: its swap asks for its own password.
+    state->setIsUnlocked(true);
+    typedPasswords = {kPassword};
+    swapErrors = {QStringLiteral("Insufficient funds for gas")};
+    QCoro::waitFor(model->runSwap());
+    ASSERT_EQ(model->mnemonic(), kPhrase);
+    auto second = std::make_shared<WalletStruct>(*first);
+    second->setKeystore(QStringLiteral("keystore-two"));
+    state->setWallets({first, second});
+    state->setCurrentWallet(second);
+    const int dialogs = passwordDialogs;
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(passwordDialogs, dialogs + 1);
+    EXPECT_EQ(swapCalls.size(), 2);
+    EXPECT_TRUE(model->mnemonic().isEmpty());
+
+    // Closing the page wipes a phrase still held.
+    typedPasswords = {kPassword};
+    swapErrors = {QStringLiteral("Insufficient funds for gas")};
+    QCoro::waitFor(model->runSwap());
+    ASSERT_EQ(model->mnemonic(), kPhrase);
+    model->disposeModel();
+    EXPECT_TRUE(model->mnemonic().isEmpty());
+    EXPECT_TRUE(model->keystoreMnemonic().isEmpty());
+}
+
 TEST_F(SwapModelTest, AnOldOrChangedQuoteIsRenewedBeforeTheSwap)
 {
     addWallet(true);

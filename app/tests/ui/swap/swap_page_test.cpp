@@ -218,6 +218,7 @@ TEST_F(SwapPageTest, QuotedJourneyFromTypingToASuccessfulSwapWithAnEditedDestina
     EXPECT_EQ(text("confirmDescription"), QStringLiteral("Your password is required in order to make the swap"));
     enterPassword(QStringLiteral("Wrong#1"));
     ASSERT_TRUE(harness->settleUntil([&] { return text("dialogMessage") == QStringLiteral("The entered password is incorrect"); }));
+    EXPECT_EQ(text("okButton"), QStringLiteral("OK"));
     ASSERT_TRUE(harness->press(QStringLiteral("okButton")));
     ASSERT_TRUE(harness->settleGone(QStringLiteral("dialogMessage")));
     EXPECT_TRUE(swapCalls.isEmpty());

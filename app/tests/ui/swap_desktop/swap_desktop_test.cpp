@@ -300,6 +300,15 @@ TEST_F(SwapDesktopTest, LockedRoadRefreshesAllBalancesChecksTheBalanceAndQuotesW
     EXPECT_EQ(swapCalls[0].amount, QStringLiteral("1.5"));
     EXPECT_EQ(homes, QList<bool>{true});
     EXPECT_EQ(passwordDialogs, 0);
+
+    // Locked again with that phrase still held: a sheet closed without unlocking swaps nothing.
+    state->setIsUnlocked(false);
+    unlockSucceeds = false;
+    typeAndWait(QStringLiteral("1"));
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(unlockSheets, 3);
+    EXPECT_EQ(swapCalls.size(), 1);
+    EXPECT_TRUE(model->mnemonic().isEmpty());
 }
 
 TEST_F(SwapDesktopTest, ConnectElementUnlockFetchesNothingAndTheSwapGoesToTheOwnAddress)
@@ -353,6 +362,11 @@ TEST_F(SwapDesktopTest, SelectorsExchangeOnTheOutputAssetAndAlwaysEndWithoutAnAm
     openModel();
     typeAndWait(QStringLiteral("1"));
     QCoro::waitFor(model->receivingAddressChosen(QStringLiteral("thor1friend")));
+    EXPECT_EQ(quoteCalls.last().destination, QStringLiteral("thor1friend"));
+    // The address dialog closed without a new address quotes again for the one set.
+    const int before = quoteCalls.size();
+    QCoro::waitFor(model->receivingAddressChosen(std::nullopt));
+    ASSERT_EQ(quoteCalls.size(), before + 1);
     EXPECT_EQ(quoteCalls.last().destination, QStringLiteral("thor1friend"));
     const int asked = quoteCalls.size();
 
