@@ -56,6 +56,7 @@ CorvaneView {
                 model: root.option ? root.option.rows : []
                 FiatCurrencyRowWidget {
                     required property var modelData
+                    objectName: "fiatOptionRow" + modelData.abbreviation
                     width: list.width
                     currencyAbbreviature: modelData.abbreviation
                     currencyName: modelData.name

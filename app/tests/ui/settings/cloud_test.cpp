@@ -38,6 +38,7 @@ protected:
     }
 
     // Taps the button, confirms, and answers the password prompt with `password` (empty: dismissed).
+    // No phrase is in the state while the password is asked, whatever another flow left there.
     void deleteWith(const QString &password)
     {
         ASSERT_TRUE(ui().click(QStringLiteral("deleteDataButton")));
@@ -46,6 +47,7 @@ protected:
         ASSERT_TRUE(ui().press(QStringLiteral("secondaryButton"))); // "Confirm"
         ASSERT_TRUE(settleFor(QStringLiteral("confirmPasswordFieldInput")));
         EXPECT_EQ(text(QStringLiteral("confirmButton")), QStringLiteral("Delete data"));
+        EXPECT_TRUE(state->tempMnemonic().isEmpty());
         if (password.isEmpty()) {
             CVRouter::instance()->safePop();
             EXPECT_EQ(takeInfoDialog(), QStringLiteral("No password provided."));
@@ -87,6 +89,9 @@ TEST_F(DeleteCloudData, FailuresStayOnThePageWithTheFlagsAndSuccessGoesHome)
     const QString grant = QStringLiteral("grant execute on function public.updatewalletconfigs(text, text, text, text, text) to anon");
     const QList<Case> cases{
         {"password dismissed", QString(), [] {}, [] {}, QStringLiteral("Error / Couldn't sync contacts")},
+        // The wallet's own phrase left behind by another flow must not stand in for the password.
+        {"password dismissed over a stale phrase", QString(), [&] { state->setTempMnemonic(kPhraseA); }, [] {},
+         QStringLiteral("Error / Couldn't sync contacts")},
         {"backend down", kPasswordA, [&] { connectClient(1); }, [&] { connectClient(port); },
          QStringLiteral("Error / Couldn't delete cloud data: ")},
         {"upload refused after the read", kPasswordA, [&] { ASSERT_TRUE(admin->script(revoke.toStdString()).ok); },
@@ -107,6 +112,9 @@ TEST_F(DeleteCloudData, FailuresStayOnThePageWithTheFlagsAndSuccessGoesHome)
         EXPECT_EQ(memoryFlags(), kAllOn);
         EXPECT_EQ(storedFlags(), kAllOn);
         EXPECT_TRUE(state->tempMnemonic().isEmpty());
+        if (c.password.isEmpty()) {
+            EXPECT_EQ(takeCalls(), QStringList{}) << "nothing was sent without the password";
+        }
         // The boxes keep their values.
         EXPECT_TRUE(ui().find(QStringLiteral("deleteContactsRow"))->property("ticked").toBool());
     }
@@ -223,6 +231,20 @@ TEST_F(DeleteCloudData, SyncSwitchOffThenOnAgainReallySynchronises)
     EXPECT_EQ(storedFlags(), QStringLiteral("cloud 0 contacts 1 configs 1"));
     takeCalls();
 
+    // On, but the notice tapped away rather than answered: off again, nothing stored or sent
+    // beyond the read of the cloud copy's marks.
+    ASSERT_TRUE(tapRow(QStringLiteral("settingsDataSyncSwitch")));
+    ASSERT_TRUE(settleFor(QStringLiteral("syncNotice")));
+    EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Data synchronization"));
+    CVRouter::instance()->safePop();
+    ASSERT_TRUE(settleGone(QStringLiteral("syncNotice")));
+    ASSERT_TRUE(settleUntil([&] { return !hub()->syncSwitchValue(); }));
+    EXPECT_FALSE(state->currentWallet()->cloudSynchronized());
+    EXPECT_FALSE(ui().find(QStringLiteral("confirmPasswordFieldInput")));
+    EXPECT_FALSE(ui().find(QStringLiteral("settingsDeleteCloudData")));
+    EXPECT_EQ(storedFlags(), QStringLiteral("cloud 0 contacts 1 configs 1"));
+    EXPECT_EQ(takeCalls(), QStringList{QStringLiteral("wallet_configs 200")});
+
     // On again: the notice, "Ok", the password; the wallet synchronises for real.
     ASSERT_TRUE(tapRow(QStringLiteral("settingsDataSyncSwitch")));
     ASSERT_TRUE(settleFor(QStringLiteral("syncNotice")));
@@ -237,20 +259,31 @@ TEST_F(DeleteCloudData, SyncSwitchOffThenOnAgainReallySynchronises)
     EXPECT_TRUE(takeCalls().contains(QStringLiteral("updatewalletconfigs 204")));
     EXPECT_TRUE(state->tempMnemonic().isEmpty());
 
-    // After a deletion of both parts, switching on asks "Data deleted"; "No" leaves it off.
+    // After a deletion of both parts, switching on asks "Data deleted"; "No", or tapping it away,
+    // leaves it off.
     ASSERT_EQ(syncNow(true, true).status, pelko::services::CloudSyncResult::Status::Synced);
     harness.reset();
     mountPage(QStringLiteral("Settings"), 390);
     ASSERT_TRUE(settleFor(QStringLiteral("settingsDataSyncSwitch")));
     EXPECT_FALSE(hub()->syncSwitchValue());
     EXPECT_FALSE(ui().find(QStringLiteral("settingsDeleteCloudData")));
-    ASSERT_TRUE(tapRow(QStringLiteral("settingsDataSyncSwitch")));
-    ASSERT_TRUE(settleFor(QStringLiteral("primaryButton")));
-    EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Data deleted"));
-    ASSERT_TRUE(ui().press(QStringLiteral("secondaryButton"))); // "No"
-    ASSERT_TRUE(settleUntil([&] { return !hub()->syncSwitchValue(); }));
-    EXPECT_FALSE(state->currentWallet()->cloudSynchronized());
-    ASSERT_TRUE(settleGone(QStringLiteral("dialogTitle")));
+    const QString deletedFlags = storedFlags();
+    for (const char *button : {"", "secondaryButton"}) { // tapped away, "No"
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(tapRow(QStringLiteral("settingsDataSyncSwitch")));
+        ASSERT_TRUE(settleFor(QStringLiteral("primaryButton")));
+        EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Data deleted"));
+        if (*button)
+            ASSERT_TRUE(ui().press(QString::fromLatin1(button)));
+        else
+            CVRouter::instance()->safePop();
+        ASSERT_TRUE(settleGone(QStringLiteral("dialogTitle")));
+        ASSERT_TRUE(settleUntil([&] { return !hub()->syncSwitchValue(); }));
+        EXPECT_FALSE(state->currentWallet()->cloudSynchronized());
+        EXPECT_FALSE(ui().find(QStringLiteral("confirmPasswordFieldInput")));
+        EXPECT_FALSE(ui().find(QStringLiteral("settingsDeleteCloudData")));
+        EXPECT_EQ(storedFlags(), deletedFlags);
+    }
 
     // "Yes": both parts on again and the cloud marks lifted.
     takeCalls();

@@ -1,5 +1,5 @@
-// The settings hub on both layouts: what the search shows, the theme, lock and privacy policy
-// entries, and the keystore and phrase roads.
+// The settings hub on both layouts: what the search shows, what each entry opens at each window
+// width, the theme, lock, biometric and privacy policy entries, and the keystore and phrase roads.
 
 #include "settings_fixture.h"
 
@@ -177,4 +177,165 @@ TEST_F(SettingsTest, KeystoreDownloadAndThePhraseMaskedNeverAStaleOne)
     ui().click(QStringLiteral("mnemonicClose"));
     ASSERT_TRUE(settleGone(QStringLiteral("mnemonicWord1")));
     EXPECT_TRUE(state->tempMnemonic().isEmpty());
+}
+
+TEST_F(SettingsTest, EntriesOpenDialogsOrPagesOnEitherSideOfTheirWidthLimit)
+{
+    addSyncedWallet();
+    // `wideFrom`: the first width that opens the dialog (the default assets and the lockdown
+    // time from 767, the others only above it).
+    struct Entry
+    {
+        QString row;
+        int wideFrom;
+        QString dialog, narrow, address, title;
+    };
+    const QList<Entry> entries{
+        {QStringLiteral("settingsWallets"), 768, QStringLiteral("walletsDialog"), QStringLiteral("walletsSheet"), {}, {}},
+        {QStringLiteral("settingsFiat"), 768, QStringLiteral("fiatDialog"), QStringLiteral("setCurrencyFiatPage"),
+         QStringLiteral("/setCurrencyFiatPage"), {}},
+        {QStringLiteral("settingsDefaultInput"), 767, QStringLiteral("defaultCryptoDialog"), QStringLiteral("defaultCryptoPage"),
+         QStringLiteral("/defaultCryptoPage?isInput=true"), QStringLiteral("Set default input crypto currency")},
+        {QStringLiteral("settingsDefaultOutput"), 767, QStringLiteral("defaultCryptoDialog"), QStringLiteral("defaultCryptoPage"),
+         QStringLiteral("/defaultCryptoPage?isInput=false"), QStringLiteral("Set default output crypto currency")},
+        {QStringLiteral("settingsManageCrypto"), 768, QStringLiteral("manageCryptoDialog"), QStringLiteral("manageCryptoPage"),
+         QStringLiteral("/manageCrypto"), {}},
+        {QStringLiteral("settingsLockdown"), 767, QStringLiteral("displayDialog"), QStringLiteral("displayPage"),
+         QStringLiteral("/displayPage"), {}},
+    };
+    auto *router = CVRouter::instance();
+    for (const int width : {766, 767, 768}) {
+        const QString route = width > 767 ? QStringLiteral("SettingsDesktop") : QStringLiteral("Settings");
+        harness.reset();
+        mountPage(route, width, 800);
+        ASSERT_TRUE(settleFor(QStringLiteral("settingsViewMnemonic")));
+        const int depth = router->depth();
+        for (const Entry &e : entries) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(e.row).arg(width).toStdString());
+            const bool wide = width >= e.wideFrom;
+            const QString shown = wide ? e.dialog : e.narrow;
+            ASSERT_TRUE(tapRow(e.row));
+            ASSERT_TRUE(settleFor(shown));
+            QQuickItem *item = ui().find(shown);
+            if (wide) {
+                EXPECT_EQ(router->topKind(), CVRouter::Dialog);
+                EXPECT_EQ(router->topRouteName(), route);
+            } else if (e.address.isEmpty()) {
+                EXPECT_EQ(router->topKind(), CVRouter::Sheet);
+            } else {
+                EXPECT_EQ(router->topKind(), CVRouter::Page);
+                EXPECT_EQ(router->currentAddress(), e.address);
+            }
+            // Dialog and page edit the setting the entry names.
+            if (!e.title.isEmpty()) {
+                EXPECT_EQ(ui().textIn(UiHarness::findIn(item, QStringLiteral("defaultCryptoTopBar")), QStringLiteral("topBarTitle")),
+                          e.title);
+            }
+            if (e.row == u"settingsWallets" && wide) {
+                EXPECT_EQ(item->property("initialView").toInt(), 2);
+            }
+            // The hub's own dialog really holds the shown-assets chooser with its rows.
+            if (e.row == u"settingsManageCrypto") {
+                ASSERT_TRUE(UiHarness::findIn(item, QStringLiteral("manageCryptoPanel")));
+                EXPECT_TRUE(UiHarness::findIn(item, QStringLiteral("manageRowEthereum")));
+            }
+            router->safePop();
+            ASSERT_TRUE(settleGone(shown));
+            EXPECT_EQ(router->depth(), depth);
+            EXPECT_EQ(router->topRouteName(), route);
+        }
+
+        // The phrase: a sheet up to 767, a dialog above.
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(tapRow(QStringLiteral("settingsViewMnemonic")));
+        confirmWith(kPasswordA);
+        ASSERT_TRUE(settleFor(QStringLiteral("mnemonicWord12")));
+        EXPECT_EQ(router->topKind(), width > 767 ? CVRouter::Dialog : CVRouter::Sheet);
+        ASSERT_TRUE(ui().click(QStringLiteral("mnemonicClose")));
+        ASSERT_TRUE(settleGone(QStringLiteral("mnemonicSheet")));
+        EXPECT_EQ(router->depth(), depth);
+    }
+}
+
+TEST_F(SettingsTest, BiometricSwitchEnablesAtOnceAndDisablesOnlyAfterConfirmingAndClearingTheStore)
+{
+    addSyncedWallet();
+    // Not a Mac: no entry, whatever the setting holds.
+    state->setIsBiometricEnabled(true);
+    mountPage(QStringLiteral("Settings"), 390);
+    ASSERT_TRUE(settleUntil([&] { return text(QStringLiteral("settingsVersion")) == u"Pelko App V1.4.2"; }));
+    EXPECT_FALSE(hub()->shownEntries(390).contains(u"biometric"));
+    EXPECT_FALSE(ui().find(QStringLiteral("settingsBiometric")));
+    state->setIsBiometricEnabled(false);
+
+    SettingsServices::current().isMac = []() -> QCoro::Task<bool> { co_return true; };
+    harness.reset();
+    mountPage(QStringLiteral("Settings"), 390);
+    ASSERT_TRUE(settleFor(QStringLiteral("settingsBiometricSwitch")));
+    EXPECT_EQ(text(QStringLiteral("settingsBiometricCaption")), QStringLiteral("Biometric authetication"));
+    auto switchOn = [&] { return ui().find(QStringLiteral("settingsBiometricSwitch"))->property("checked").toBool(); };
+    // The setting as the next start reads it.
+    auto stored = [&] {
+        runTask(state->flushWrites());
+        CVAppState restarted;
+        runTask(restarted.initializePersistedState(&store));
+        return restarted.isBiometricEnabled();
+    };
+    EXPECT_FALSE(switchOn());
+
+    ToastOverlayModel::instance()->clear();
+    ASSERT_TRUE(tapRow(QStringLiteral("settingsBiometricSwitch")));
+    ASSERT_TRUE(settleUntil([&] { return !toastTitles().isEmpty(); }));
+    EXPECT_EQ(toastTitles(),
+              QStringList{QStringLiteral("Biometric authentication enabled / You'll be promted the next time you try to unlock.")});
+    EXPECT_TRUE(ToastOverlayModel::instance()->alertAt(0)->showSuccessIcon);
+    EXPECT_FALSE(ui().find(QStringLiteral("dialogTitle")));
+    EXPECT_TRUE(switchOn());
+    EXPECT_TRUE(state->isBiometricEnabled());
+    EXPECT_TRUE(stored());
+
+    struct Case
+    {
+        const char *name;
+        QString button; // empty: tapped away
+        bool storeWorks;
+        bool off;
+        QStringList toasts;
+    };
+    const QList<Case> cases{
+        {"dismissed", QString(), true, false, {}},
+        {"Cancel", QStringLiteral("secondaryButton"), true, false, {}},
+        {"Continue, the store refuses", QStringLiteral("primaryButton"), false, false,
+         {QStringLiteral("Error deleting biometric storage, contact support / ")}},
+        {"Continue", QStringLiteral("primaryButton"), true, true, {QStringLiteral("Biometric authentication disabled / ")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ToastOverlayModel::instance()->clear();
+        biometrics.available = c.storeWorks;
+        ASSERT_TRUE(tapRow(QStringLiteral("settingsBiometricSwitch")));
+        ASSERT_TRUE(settleFor(QStringLiteral("primaryButton")));
+        EXPECT_FALSE(switchOn()); // shown off while it asks
+        EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Biometric authentication"));
+        EXPECT_EQ(text(QStringLiteral("dialogMessage")), QStringLiteral("Are you sure that you want to disable biometric authentication?"));
+        EXPECT_EQ(ui().textIn(ui().find(QStringLiteral("primaryButton")), QStringLiteral("caption")), QStringLiteral("Continue"));
+        EXPECT_EQ(ui().textIn(ui().find(QStringLiteral("secondaryButton")), QStringLiteral("caption")), QStringLiteral("Cancel"));
+        if (c.button.isEmpty())
+            CVRouter::instance()->safePop();
+        else
+            ASSERT_TRUE(ui().press(c.button));
+        ASSERT_TRUE(settleGone(QStringLiteral("dialogTitle")));
+        ASSERT_TRUE(settleUntil([&] { return toastTitles().size() == c.toasts.size() && switchOn() != c.off; }));
+        EXPECT_EQ(toastTitles(), c.toasts);
+        if (const AlertToast *t = ToastOverlayModel::instance()->alertAt(0)) {
+            EXPECT_EQ(t->showErrorIcon, !c.storeWorks);
+            EXPECT_EQ(t->showSuccessIcon, c.storeWorks);
+        }
+        EXPECT_EQ(hub()->biometricSwitchValue(), !c.off);
+        EXPECT_EQ(state->isBiometricEnabled(), !c.off);
+        EXPECT_EQ(stored(), !c.off);
+        // Only the confirmed, working road empties the store (one empty list written).
+        EXPECT_EQ(biometrics.entries.values(), c.off ? QStringList{QStringLiteral("[]")} : QStringList{});
+    }
+    biometrics.available = true;
 }

@@ -1,6 +1,6 @@
 // The fiat currency chooser as page and dialog: the list and its word search, a choice through the
 // real password confirmation followed by the home's own price load, no wallet, and flags that
-// cannot be loaded.
+// cannot be loaded; and the read-only currency page.
 
 #include "choosers_fixture.h"
 
@@ -24,19 +24,20 @@ const QString kPassword = QStringLiteral("Secret1!pass");
 class FiatCurrencyTest : public ChoosersFixture
 {
 protected:
-    QStringList shownRows()
+    // `rowPrefix`: the chooser's rows, or "fiatOptionRow" for the read-only page's.
+    QStringList shownRows(const QString &rowPrefix = QStringLiteral("fiatRow"))
     {
         QStringList out;
         for (const auto &c : state->allCurrencies())
-            if (ui().find(QStringLiteral("fiatRow") + c->currencyAbbreviature()))
+            if (ui().find(rowPrefix + c->currencyAbbreviature()))
                 out << c->currencyAbbreviature();
         return out;
     }
-    QStringList ticked()
+    QStringList ticked(const QString &rowPrefix = QStringLiteral("fiatRow"))
     {
         QStringList out;
         for (const auto &c : state->allCurrencies())
-            if (UiHarness::findIn(ui().find(QStringLiteral("fiatRow") + c->currencyAbbreviature()), QStringLiteral("currencyCheck")))
+            if (UiHarness::findIn(ui().find(rowPrefix + c->currencyAbbreviature()), QStringLiteral("currencyCheck")))
                 out << c->currencyAbbreviature();
         return out;
     }
@@ -217,4 +218,49 @@ TEST_F(FiatCurrencyTest, AFlagThatCannotBeLoadedShowsTheAbbreviation)
     }
     harness.reset();
     state->setAllCurrencies(saved);
+}
+
+TEST_F(FiatCurrencyTest, TheReadOnlyPageMarksNothingChangesNothingAndItsChevronCloses)
+{
+    const QString option = QStringLiteral("fiatOptionRow");
+    auto settings = std::make_shared<ConfigDataStruct>();
+    settings->setDefaultFiat(Fiats::EUR);
+    addWallet()->setSettings(settings);
+    QStringList all;
+    for (const auto &c : state->allCurrencies())
+        all << c->currencyAbbreviature();
+
+    // The chevron closes the page on either side of 767 (a direct close from there on).
+    for (const int width : {766, 767}) {
+        SCOPED_TRACE(width);
+        harness.reset();
+        ASSERT_TRUE(ui().mountRoute(QStringLiteral("displayPage"), width, 844));
+        ASSERT_TRUE(ui().waitFor(QStringLiteral("displayPage")));
+        const int depth = CVRouter::instance()->depth();
+        CVRouter::instance()->pushNamed(QStringLiteral("SetCurrencyFiatMobile"));
+        ASSERT_TRUE(ui().waitFor(QStringLiteral("fiatOptionRowUSD")));
+        settle();
+        QQuickItem *bar = ui().find(QStringLiteral("fiatOptionTopBar"));
+        EXPECT_EQ(text(QStringLiteral("topBarTitle"), bar), "Set Currency (Fiat)");
+        EXPECT_EQ(shownRows(option), all);
+        EXPECT_EQ(ticked(option), QStringList{}) << "not even the wallet's EUR";
+
+        search(QStringLiteral("dollar"));
+        EXPECT_EQ(shownRows(option), all) << "the query filters nothing";
+        store.journal.clear();
+        ASSERT_TRUE(clickInList(QStringLiteral("fiatOptionList"), ui().find(QStringLiteral("fiatOptionRowJPY"))));
+        settle();
+        EXPECT_EQ(ticked(option), QStringList{});
+        EXPECT_EQ(state->currentWallet()->settings()->defaultFiat(), Fiats::EUR);
+        EXPECT_TRUE(prompts.isEmpty());
+        EXPECT_TRUE(syncs.isEmpty());
+        QCoro::waitFor(state->flushWrites());
+        EXPECT_EQ(walletWrites(), 0);
+        EXPECT_EQ(CVRouter::instance()->topRouteName(), QStringLiteral("SetCurrencyFiatMobile"));
+
+        ASSERT_TRUE(ui().clickItem(UiHarness::findIn(bar, QStringLiteral("topBarLeft"))));
+        ASSERT_TRUE(ui().settleGone(QStringLiteral("setCurrencyFiatMobilePage")));
+        EXPECT_EQ(CVRouter::instance()->topRouteName(), QStringLiteral("displayPage"));
+        EXPECT_EQ(CVRouter::instance()->depth(), depth);
+    }
 }
