@@ -383,7 +383,7 @@ CVPage {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Edit receiving address"
                     options: CVButtonOptions {
-                        height: 36; color: "transparent"; borderRadius: 8; paddingLeft: 4; paddingRight: 8
+                        height: 36; color: "transparent"; borderRadius: 8; paddingLeft: 4; paddingRight: 8; iconPadding: 3
                         textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: CorvaneTheme.primary })
                     }
                     action: function () { return page.swap.editReceivingAddress(); }
@@ -419,6 +419,7 @@ CVPage {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 8
                             CVText { anchors.verticalCenter: parent.verticalCenter; text: "Total Fees"; style: CorvaneTheme.titleSmall }
+                            SendTimerIcon { anchors.verticalCenter: parent.verticalCenter; size: 14 }
                             Loader {
                                 anchors.verticalCenter: parent.verticalCenter
                                 // The count-down's view lives while the panel is shown.
@@ -471,7 +472,7 @@ CVPage {
                 iconGlyph: 0xF05A
                 iconSize: 14
                 options: CVButtonOptions {
-                    height: 36; color: "transparent"; borderRadius: 8; paddingLeft: 4; paddingRight: 8
+                    height: 36; color: "transparent"; borderRadius: 8; paddingLeft: 4; paddingRight: 8; iconPadding: 3
                     textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: CorvaneTheme.primary })
                 }
                 action: function () { return page.swap.viewDetails(); }
@@ -495,7 +496,7 @@ CVPage {
                 iconSize: 16
                 action: page.swap && page.swap.swapEnabled ? function () { return page.swap.swap(); } : undefined
                 options: CVButtonOptions {
-                    height: 52; width: swapButton.width; borderRadius: 26
+                    height: 52; width: swapButton.width; borderRadius: 26; iconPadding: 4
                     color: CorvaneTheme.primary
                     disabledColor: CorvaneTheme.secondaryBackground
                     disabledTextColor: CorvaneTheme.secondaryText

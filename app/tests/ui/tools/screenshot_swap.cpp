@@ -19,14 +19,6 @@
 namespace {
 const QString kMemo = QStringLiteral("=:THOR.RUNE:thor1g98cy3n9mmjrpn0sxmn63lztelera37n8n67c0:9700/3/0:pk:30");
 
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 SwapQuoteStructPtr fixtureQuote(SwapProviders provider, double out)
 {
     auto q = std::make_shared<SwapQuoteStruct>();
@@ -46,16 +38,12 @@ bool isSwapShot(const QString &what)
     return shots.contains(what);
 }
 
-void showSwapShot(const QString &what, QQuickWindow *window, bool wide)
+void prepareSwapShotWorld(const QString &what, bool wide)
 {
     const QString home = what == QLatin1String("swap-nowallet") ? QStringLiteral("home-nowallet")
                          : what == QLatin1String("swap-locked") ? QStringLiteral("home-locked")
                                                                 : QStringLiteral("home-unlocked");
     showHomeShot(home, wide);
-    if (what == QLatin1String("swap-details-dialog")) {
-        corvane::async::runDetached(swapdetails::open(true, kMemo, 10.2, SwapProviders::Thor), {});
-        return;
-    }
     CVAppState *state = CVAppState::instance();
     auto available = [](SwapProviders p) {
         auto d = std::make_shared<SwapProviderDataStruct>();
@@ -75,11 +63,29 @@ void showSwapShot(const QString &what, QQuickWindow *window, bool wide)
     };
     services.updateBalance = [](ChainDataStruct) -> QCoro::Task<> { co_return; };
     services.updateSwapProvidersStatuses = []() -> QCoro::Task<> { co_return; };
+}
+
+void pumpSwapShot(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void showSwapShot(const QString &what, QQuickWindow *window, bool wide)
+{
+    if (what == QLatin1String("swap-details-dialog")) {
+        showHomeShot(QStringLiteral("home-unlocked"), wide);
+        corvane::async::runDetached(swapdetails::open(true, kMemo, 10.2, SwapProviders::Thor), {});
+        return;
+    }
+    prepareSwapShotWorld(what, wide);
 
     const bool quoted = what != QLatin1String("swap-nowallet");
     CVRouter::instance()->go(quoted ? QStringLiteral("/swap?initialFromToken=Bitcoin&initialToToken=Rune&initialTokenAmount=0.5")
                                     : QStringLiteral("/swap"));
-    pump(1200);
+    pumpSwapShot(1200);
     QQuickItem *page = findItem(window->contentItem(), QStringLiteral("swapPage"));
     auto *screen = page ? page->findChild<SwapScreen *>() : nullptr;
     if (!screen)
