@@ -6,7 +6,7 @@ DialogCard {
     id: root
     modelType: "InfoDialogModel"
     property string buttonText // not shown: the button reads okCaption
-    // An alert or two spells its button "OK".
+    // The swap's wrong-password alert spells it "OK"; every other dialog "Ok".
     property string okCaption: "Ok"
 
     CVButtonWidget {
