@@ -2,6 +2,7 @@
 // fixture wallet, with recording fakes for the new-contact form, the scan and the save rule.
 
 #include "ui_harness.h"
+#include "toast_lines.h"
 
 #include "shown_items.h"
 
@@ -204,15 +205,7 @@ protected:
         return out;
     }
 
-    QStringList toasts() const
-    {
-        QStringList out;
-        auto *t = ToastOverlayModel::instance();
-        for (int i = 0; i < t->count(); ++i)
-            if (const AlertToast *a = t->alertAt(i))
-                out << a->title + QStringLiteral(" / ") + a->description.value_or(QString());
-        return out;
-    }
+    QStringList toasts() const { return shownToasts(); }
 
     void shots(const QString &name) { ui().shots("PELKO_CONTACTS_SHOTS", name); }
 

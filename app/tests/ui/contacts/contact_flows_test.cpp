@@ -294,8 +294,9 @@ TEST_F(ContactFlowsTest, SyncLeavesNoPhraseBehindOnAnyPath)
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(prompts, QStringList{QStringLiteral("Sync / Confirm your password to synchronize your contacts.")});
         ASSERT_EQ(syncs.size(), c.syncs);
-        if (c.syncs)
+        if (c.syncs) {
             EXPECT_TRUE(syncs[0].keepLocal);
+        }
         EXPECT_TRUE(state->tempMnemonic().isEmpty());
         EXPECT_EQ(toasts(), c.toasts);
     }

@@ -3,10 +3,12 @@
 // the fee quote, the send, the keystore, the balance refresh and the swap offer.
 
 #include "ui_harness.h"
+#include "toast_lines.h"
 
 #include "../components/coin_fixtures.h"
 #include "app_state.h"
 #include "corvane/async/async_result.h"
+#include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
@@ -190,10 +192,7 @@ protected:
 
     static AccountStructPtr account(const WalletStructPtr &wallet, Chains id)
     {
-        for (const auto &a : wallet->accounts())
-            if (a->chain() == id)
-                return a;
-        return nullptr;
+        return getAccountFromCurrentWallet(id, wallet);
     }
 
     UiHarness &ui()
@@ -206,15 +205,7 @@ protected:
     void settle(int ms = 120) { ui().waitUntil([] { return false; }, ms); }
 
     // The alert toasts on screen, "title: description".
-    QStringList toasts() const
-    {
-        QStringList out;
-        auto *overlay = ToastOverlayModel::instance();
-        for (int i = 0; i < overlay->count(); ++i)
-            if (const AlertToast *t = overlay->alertAt(i))
-                out << t->title + QStringLiteral(": ") + t->description.value_or(QString());
-        return out;
-    }
+    QStringList toasts() const { return ::shownToasts(QStringLiteral(": ")); }
     const AlertToast *lastToast() const
     {
         auto *overlay = ToastOverlayModel::instance();

@@ -18,8 +18,9 @@ protected:
     SelectDestinationModel *page(Chains asset, double amount)
     {
         state->setSelectedChain(chain(asset));
-        if (!harness)
+        if (!harness) {
             EXPECT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+        }
         auto *m = new SelectDestinationModel(ui().window());
         m->init(nullptr);
         m->setRouteParams({{QStringLiteral("amount"), amount}});

@@ -20,8 +20,9 @@ protected:
     void open(Chains asset, double amount, std::optional<ContactStruct> contact = std::nullopt,
               QString address = kAliceBtc, std::optional<QString> memo = std::nullopt)
     {
-        if (!harness)
+        if (!harness) {
             ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+        }
         TransactionInfoRequest r;
         r.onBack = [this]() -> QCoro::Task<> { ++outcome.backs; co_return; };
         r.account = account(state->currentWallet(), asset);

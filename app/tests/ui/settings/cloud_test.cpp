@@ -205,17 +205,23 @@ TEST_F(DeleteCloudData, SyncSwitchOffThenOnAgainReallySynchronises)
     ASSERT_TRUE(settleFor(QStringLiteral("settingsDeleteCloudData")));
     EXPECT_TRUE(hub()->syncSwitchValue());
 
-    // Off: dismissed, and "Cancel", keep it on.
-    for (const char *button : {"", "primaryButton"}) {
-        SCOPED_TRACE(button);
+    // Taps the switch and, once `shownBy` is up, checks the dialog's title and answers with
+    // `button`, or taps the dialog away when there is none.
+    auto answerSwitch = [&](const QString &shownBy, const QString &title, const char *button) {
         ASSERT_TRUE(tapRow(QStringLiteral("settingsDataSyncSwitch")));
-        ASSERT_TRUE(settleFor(QStringLiteral("secondaryButton")));
-        EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Unsync wallet"));
+        ASSERT_TRUE(settleFor(shownBy));
+        EXPECT_EQ(text(QStringLiteral("dialogTitle")), title);
         if (*button)
             ASSERT_TRUE(ui().press(QString::fromLatin1(button)));
         else
             CVRouter::instance()->safePop();
         ASSERT_TRUE(settleGone(QStringLiteral("dialogTitle")));
+    };
+
+    // Off: dismissed, and "Cancel", keep it on.
+    for (const char *button : {"", "primaryButton"}) {
+        SCOPED_TRACE(button);
+        ASSERT_NO_FATAL_FAILURE(answerSwitch(QStringLiteral("secondaryButton"), QStringLiteral("Unsync wallet"), button));
         EXPECT_TRUE(hub()->syncSwitchValue());
         EXPECT_TRUE(ui().find(QStringLiteral("settingsDeleteCloudData")));
         EXPECT_EQ(storedFlags(), kAllOn);
@@ -233,11 +239,7 @@ TEST_F(DeleteCloudData, SyncSwitchOffThenOnAgainReallySynchronises)
 
     // On, but the notice tapped away rather than answered: off again, nothing stored or sent
     // beyond the read of the cloud copy's marks.
-    ASSERT_TRUE(tapRow(QStringLiteral("settingsDataSyncSwitch")));
-    ASSERT_TRUE(settleFor(QStringLiteral("syncNotice")));
-    EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Data synchronization"));
-    CVRouter::instance()->safePop();
-    ASSERT_TRUE(settleGone(QStringLiteral("syncNotice")));
+    ASSERT_NO_FATAL_FAILURE(answerSwitch(QStringLiteral("syncNotice"), QStringLiteral("Data synchronization"), ""));
     ASSERT_TRUE(settleUntil([&] { return !hub()->syncSwitchValue(); }));
     EXPECT_FALSE(state->currentWallet()->cloudSynchronized());
     EXPECT_FALSE(ui().find(QStringLiteral("confirmPasswordFieldInput")));
@@ -270,14 +272,7 @@ TEST_F(DeleteCloudData, SyncSwitchOffThenOnAgainReallySynchronises)
     const QString deletedFlags = storedFlags();
     for (const char *button : {"", "secondaryButton"}) { // tapped away, "No"
         SCOPED_TRACE(button);
-        ASSERT_TRUE(tapRow(QStringLiteral("settingsDataSyncSwitch")));
-        ASSERT_TRUE(settleFor(QStringLiteral("primaryButton")));
-        EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Data deleted"));
-        if (*button)
-            ASSERT_TRUE(ui().press(QString::fromLatin1(button)));
-        else
-            CVRouter::instance()->safePop();
-        ASSERT_TRUE(settleGone(QStringLiteral("dialogTitle")));
+        ASSERT_NO_FATAL_FAILURE(answerSwitch(QStringLiteral("primaryButton"), QStringLiteral("Data deleted"), button));
         ASSERT_TRUE(settleUntil([&] { return !hub()->syncSwitchValue(); }));
         EXPECT_FALSE(state->currentWallet()->cloudSynchronized());
         EXPECT_FALSE(ui().find(QStringLiteral("confirmPasswordFieldInput")));

@@ -3,6 +3,7 @@
 // store whose writes can fail and recording fakes for the password, the cloud copy and its dialogs.
 
 #include "ui_harness.h"
+#include "toast_lines.h"
 
 #include "../components/coin_fixtures.h"
 #include "app_state.h"
@@ -140,15 +141,7 @@ protected:
         return QCoro::waitFor(pelko::getWallets(&restarted));
     }
 
-    QStringList toasts() const
-    {
-        QStringList out;
-        auto *t = ToastOverlayModel::instance();
-        for (int i = 0; i < t->count(); ++i)
-            if (const AlertToast *a = t->alertAt(i))
-                out << a->title + QStringLiteral(" / ") + a->description.value_or(QString());
-        return out;
-    }
+    QStringList toasts() const { return shownToasts(); }
 
     UiHarness &ui()
     {

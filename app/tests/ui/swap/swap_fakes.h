@@ -6,10 +6,12 @@
 // fixture.
 
 #include "ui_harness.h"
+#include "toast_lines.h"
 
 #include "../components/coin_fixtures.h"
 #include "app_state.h"
 #include "corvane/async/async_result.h"
+#include "corvane/custom_functions/lookups.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/util/corvane_util.h"
 #include "pages/swap/swap_services.h"
@@ -218,22 +220,11 @@ protected:
 
     static AccountStructPtr account(const WalletStructPtr &wallet, Chains id)
     {
-        for (const auto &a : wallet->accounts())
-            if (a->chain() == id)
-                return a;
-        return nullptr;
+        return getAccountFromCurrentWallet(id, wallet);
     }
 
     // The alert toasts on screen as "title: description".
-    static QStringList toasts()
-    {
-        QStringList out;
-        auto *overlay = ToastOverlayModel::instance();
-        for (int i = 0; i < overlay->count(); ++i)
-            if (const AlertToast *t = overlay->alertAt(i))
-                out << t->title + QStringLiteral(": ") + t->description.value_or(QString());
-        return out;
-    }
+    static QStringList toasts() { return shownToasts(QStringLiteral(": ")); }
 
     CVAppState *state = nullptr;
     pelko::platform::MemorySecureStore store;

@@ -3,10 +3,10 @@
 // the chain library's Uniswap test world). Only the balance refresh, the providers' halt status
 // and the way home are stand-ins.
 
+#include "toast_lines.h"
 #include "ui_harness.h"
 
 #include "app_state.h"
-#include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/wallet_list.h"
 #include "pages/swap/swap_screen.h"
@@ -131,11 +131,7 @@ TEST_F(SwapOnNodeTest, TheSwapPagePaysTheQuotedUsdcOutOfThePool)
     ASSERT_TRUE(harness->press(QStringLiteral("confirmButton")));
     ASSERT_TRUE(harness->settleUntil([&] { return !homes.isEmpty(); }, 180000));
 
-    QStringList toasts;
-    auto *overlay = ToastOverlayModel::instance();
-    for (int i = 0; i < overlay->count(); ++i)
-        if (const AlertToast *t = overlay->alertAt(i))
-            toasts << t->title + QStringLiteral(": ") + t->description.value_or(QString());
+    const QStringList toasts = shownToasts(QStringLiteral(": "));
     EXPECT_TRUE(toasts.contains(QStringLiteral("Swap successful!: Swapped ARB to USDC"))) << toasts.join(" | ").toStdString();
     EXPECT_EQ(balanceOf(world.net.node, kUsdc, kWallet) - before, expected);
 }

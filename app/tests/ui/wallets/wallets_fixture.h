@@ -4,6 +4,7 @@
 
 #include "fixture_store.h"
 #include "ui_harness.h"
+#include "toast_lines.h"
 
 #include "app_state.h"
 #include "corvane/async/detached.h"
@@ -227,15 +228,7 @@ protected:
         ui().advance(400);
         return message;
     }
-    QStringList toastTitles() const
-    {
-        QStringList titles;
-        auto *toasts = ToastOverlayModel::instance();
-        for (int i = 0; i < toasts->count(); ++i)
-            if (const AlertToast *a = toasts->alertAt(i))
-                titles << a->title + QStringLiteral(" / ") + a->description.value_or(QString());
-        return titles;
-    }
+    QStringList toastTitles() const { return shownToasts(); }
     // A pending result leaves with its router entry: watch it through a guard.
     static bool finished(const QPointer<CVPending> &pending) { return !pending || pending->isFinished(); }
     QStringList storedAliases()
