@@ -42,6 +42,19 @@ public:
     explicit ChainTypeError(const std::string& text) : Failure(text) {}
 };
 
+// A transaction was broadcast but no receipt came within the wait: it may still be confirmed, so
+// callers report it as sent and pending (with its hash), never as a failure, and must not send the
+// same funds again.
+class NotYetConfirmed : public Failure {
+public:
+    explicit NotYetConfirmed(std::string hash, const std::string& text)
+        : Failure(text), hash_(std::move(hash)) {}
+    const std::string& hash() const { return hash_; }
+
+private:
+    std::string hash_;
+};
+
 // The text form of any failure, as callers display it.
 inline std::string errorText(const std::exception& e) { return e.what(); }
 

@@ -232,19 +232,24 @@ TEST(EvmNode, RevertedTransactionIsAFailureNamingItsHash) {
   EXPECT_EQ(tokenBalance(net.node, kUsdcArb, kRecipient), 0);
 }
 
-TEST(EvmNode, TransactionNeverMinedIsReportedWithItsHash) {
+TEST(EvmNode, TransactionNeverMinedIsReportedAsSentWithItsHash) {
   EvmNetwork net(1, /*automine=*/false);
   auto eth = buildChain("ethereum", settingsFor(net, 50, 1500));
-  std::string error = errorOf([&] { eth->makeTransation(kWalletKey, kRecipient, "1"); });
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(error, m, std::regex(
-      R"(Unknown error: Transaction (0x[0-9a-f]{64}) was not mined within 1500 milliseconds; it may still be confirmed later\.)")))
-      << error;
+  std::string hash, text;
+  try {
+    eth->makeTransation(kWalletKey, kRecipient, "1");
+    FAIL() << "a transaction that was never mined returned as confirmed";
+  } catch (const NotYetConfirmed& e) {
+    hash = e.hash();
+    text = e.what();
+  }
+  ASSERT_TRUE(std::regex_match(hash, std::regex("0x[0-9a-f]{64}"))) << hash;
+  EXPECT_EQ(text, "Transaction " + hash + " was sent but not mined within 1500 milliseconds; it may still be confirmed later.");
   EXPECT_GE(countOf(net.proxy.methods(), "eth_getTransactionReceipt"), 5u);
   // It may still confirm: the node holds it and mines it later.
-  EXPECT_FALSE(net.node.rpc("eth_getTransactionByHash", {m[1].str()}).is_null());
+  EXPECT_FALSE(net.node.rpc("eth_getTransactionByHash", {hash}).is_null());
   net.node.rpc("evm_mine");
-  EXPECT_EQ(net.node.rpc("eth_getTransactionReceipt", {m[1].str()})["status"], "0x1");
+  EXPECT_EQ(net.node.rpc("eth_getTransactionReceipt", {hash})["status"], "0x1");
 }
 
 TEST(EvmNode, EveryCallCarriesAValidToken) {

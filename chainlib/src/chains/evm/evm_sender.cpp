@@ -74,6 +74,8 @@ std::string EvmSender::sendAndWait(const CallRequest& call, ByteView privateKey3
     return waitForReceipt(hash);
   } catch (const FinalError&) {
     throw;
+  } catch (const NotYetConfirmed&) {
+    throw;
   } catch (const std::exception& e) {
     throw ChainError(dictionary.getErrorDescription(e.what()));
   }
@@ -100,9 +102,8 @@ std::string EvmSender::waitForReceipt(const std::string& hash) {
     if (now >= deadline) break;
     std::this_thread::sleep_for(std::min<Clock::duration>(wait_.interval, deadline - now));
   }
-  throw FinalError(ETHErrorDictionary().getErrorDescription(
-      "Transaction " + hash + " was not mined within " + secondsText(wait_.limit) +
-      "; it may still be confirmed later."));
+  throw NotYetConfirmed(hash, "Transaction " + hash + " was sent but not mined within " +
+                                   secondsText(wait_.limit) + "; it may still be confirmed later.");
 }
 
 U256 EvmSender::estimateFee(const CallRequest& call) { return maxCost(complete(call)); }
