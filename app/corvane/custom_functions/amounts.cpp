@@ -1,5 +1,6 @@
 #include "corvane/custom_functions/amounts.h"
 
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/values/number_text.h"
 
@@ -140,6 +141,23 @@ QString decimalTextToWholeUnits(const QString &amountText, double factor)
     if (!amount || !std::isfinite(factor))
         throw HelperError(QStringLiteral("Invalid amount: ") + amountText);
     return wholeUnits(*amount, decimalOf(factor));
+}
+
+QString minimumAmountWarning(const QString &amountText, double factor, const QString &abbreviation)
+{
+    if (!amounttext::isAmount(amountText))
+        return {};
+    if (amounttext::isZero(amountText))
+        return QStringLiteral("The amount must be greater than 0");
+    if (!std::isfinite(factor) || factor < 1 || decimalTextToWholeUnits(amountText, factor) != QLatin1String("0"))
+        return {};
+    // One base unit: 1 / factor, exact for the usual powers of ten.
+    const QString whole = amounttext::fromDouble(factor);
+    const bool powerOfTen = whole.startsWith(QLatin1Char('1')) && whole.count(QLatin1Char('0')) == whole.size() - 1;
+    QString unit = amounttext::fromDouble(1 / factor);
+    if (powerOfTen)
+        unit = whole.size() == 1 ? whole : QStringLiteral("0.") + QString(whole.size() - 2, QLatin1Char('0')) + QLatin1Char('1');
+    return QStringLiteral("The amount must be at least ") + unit + QLatin1Char(' ') + abbreviation;
 }
 
 QString normalizeAmount(Chains asset, NormalizeAction action, const QList<ChainDataStructPtr> &chains, double amount)

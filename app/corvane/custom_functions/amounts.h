@@ -27,6 +27,10 @@ QString multiplyToWholeUnits(double amount, double factor);
 // The same from a typed decimal text, so no digit of a long amount is lost to a double
 // ("1.123456789012345678" ETH to wei). Throws HelperError for text that is not a finite decimal.
 QString decimalTextToWholeUnits(const QString &amountText, double factor);
+// Why an amount to send (token units, decimal text) moves nothing: "The amount must be greater
+// than 0" for 0, "The amount must be at least <one base unit> <abbreviation>" for an amount below
+// one base unit of an asset with this factor; "" otherwise and for a text that is no amount.
+QString minimumAmountWarning(const QString &amountText, double factor, const QString &abbreviation);
 
 // True when the text is a usable amount: a decimal with optional sign and exponent (blanks
 // around allowed), "NaN" or "Infinity"; false for "" and ".".

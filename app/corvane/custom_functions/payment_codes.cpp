@@ -1,19 +1,21 @@
 #include "corvane/custom_functions/payment_codes.h"
 
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/values/number_text.h"
 
 #include <QDebug>
 #include <QStringList>
 
-QString encodePaymentCode(const QString &prefix, const QString &address, std::optional<double> amount, const QString &memo)
+QString encodePaymentCode(const QString &prefix, const QString &address, const std::optional<QString> &amount,
+                          const QString &memo)
 {
     QString code = prefix + u':' + address;
     if (!amount && memo.isEmpty())
         return code;
     code += u'?';
     if (amount)
-        code += QStringLiteral("amount=") + cv::standardNumberText(*amount);
+        code += QStringLiteral("amount=") + amounttext::standardForm(*amount);
     if (amount && !memo.isEmpty())
         code += u'&';
     if (!memo.isEmpty())

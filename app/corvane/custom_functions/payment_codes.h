@@ -15,8 +15,10 @@
 #include <optional>
 
 // The payment code the receive screens show: prefix, ":", address, then "?amount=…&memo=…"
-// when an amount is set or the memo is not empty. Nothing is escaped.
-QString encodePaymentCode(const QString &prefix, const QString &address, std::optional<double> amount, const QString &memo);
+// when an amount is set or the memo is not empty. The amount (decimal text) is written in the
+// standard number form from its own digits. Nothing is escaped.
+QString encodePaymentCode(const QString &prefix, const QString &address, const std::optional<QString> &amount,
+                          const QString &memo);
 // Reads a scanned text: shorter than 5 gives an empty code, no ":" a bare address, an unknown
 // prefix an empty code. Never throws.
 QrStruct decodeQr(const QString &text, const QList<ChainDataStructPtr> &chains);

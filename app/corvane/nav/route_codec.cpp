@@ -2,6 +2,7 @@
 
 #include "backend/schema/enums/enums.h"
 #include "backend/schema/structs/contact_struct.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/nav/serialization.h"
 
 #include <QHash>
@@ -53,9 +54,21 @@ Codec recordCodec()
             }};
 }
 
+// An amount as decimal text (amounttext::isAmount), so no digit is lost on the way.
+Codec amountCodec()
+{
+    return {[](const QVariant &v) -> QString { return amounttext::fromVariant(v).value_or(QString()); },
+            [](const QString &text) -> std::optional<QVariant> {
+                if (!amounttext::isAmount(text))
+                    return std::nullopt;
+                return QVariant(text);
+            }};
+}
+
 QHash<QString, Codec> &codecs()
 {
     static QHash<QString, Codec> c = {
+        {QStringLiteral("Amount"), amountCodec()},
         {QStringLiteral("Chains"), enumCodec<Chains>()},
         {QStringLiteral("ContactStruct"), recordCodec<ContactStruct>()},
     };

@@ -13,6 +13,8 @@ using K = RouteParamKind;
 QList<CVRoute> buildRoutes()
 {
     const CVRouteParam contact{QStringLiteral("initialContact"), K::DataStruct, QStringLiteral("ContactStruct")};
+    // Amounts travel as decimal text.
+    const CVRouteParam tokenAmount{QStringLiteral("initialTokenAmount"), K::String, QStringLiteral("Amount")};
     return {
         {QStringLiteral("Home"), QStringLiteral("home"), cvQmlUrl(QStringLiteral("pages/home/HomeWidget.qml")), {}},
         {QStringLiteral("Transactions"), QStringLiteral("transactions"),
@@ -42,13 +44,13 @@ QList<CVRoute> buildRoutes()
          {{QStringLiteral("initialAddress"), K::String}, contact, {QStringLiteral("initialMemo"), K::String}}},
         {QStringLiteral("SelectDestination"), QStringLiteral("selectDestination"),
          cvQmlUrl(QStringLiteral("pages/send/SelectDestinationWidget.qml")),
-         {{QStringLiteral("amount"), K::Double},
+         {{QStringLiteral("amount"), K::String, QStringLiteral("Amount")},
           {QStringLiteral("address"), K::String},
           contact,
           {QStringLiteral("initialMemo"), K::String}}},
         {QStringLiteral("Swap"), QStringLiteral("swap"), cvQmlUrl(QStringLiteral("pages/swap/SwapWidget.qml")),
          {{QStringLiteral("initialOtherAddress"), K::String},
-          {QStringLiteral("initialTokenAmount"), K::Double},
+          tokenAmount,
           {QStringLiteral("initialFromToken"), K::Enum, QStringLiteral("Chains")},
           {QStringLiteral("initialToToken"), K::Enum, QStringLiteral("Chains")}}},
         {QStringLiteral("HomeDesktop"), QStringLiteral("homeDesktop"),
@@ -59,7 +61,7 @@ QList<CVRoute> buildRoutes()
          cvQmlUrl(QStringLiteral("pages/swap_desktop/SwapDesktopWidget.qml")),
          {{QStringLiteral("initialAsset"), K::Enum, QStringLiteral("Chains")},
           {QStringLiteral("initialToAsset"), K::Enum, QStringLiteral("Chains")},
-          {QStringLiteral("initialTokenAmount"), K::Double},
+          tokenAmount,
           {QStringLiteral("initialOtherAddress"), K::String}}},
         {QStringLiteral("SetupKeystore"), QStringLiteral("setupKeystore"),
          cvQmlUrl(QStringLiteral("pages/onboarding/SetupKeystoreWidget.qml")), {}},

@@ -213,7 +213,7 @@ CorvaneView {
                                     selectionColor: CorvaneTheme.primary
                                     background: null
                                     inputMethodHints: Qt.ImhFormattedNumbersOnly
-                                    validator: RegularExpressionValidator { regularExpression: /[0-9.]*/ }
+                                    validator: CVAmountValidator {}
                                     text: root.receive ? root.receive.amountTFTextController.text : ""
                                     onTextEdited: root.receive.amountEdited(text)
                                     Connections {

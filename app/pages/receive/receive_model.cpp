@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "corvane/components/coin_rows.h"
 #include "corvane/components/record_handles.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/custom_functions/payment_codes.h"
@@ -68,25 +69,25 @@ QString amountLine(double amount, const QString &abbreviation, double fiatRate, 
 namespace {
 std::optional<double> finiteNumber(const QString &text)
 {
-    if (!checkDoubleInput(text))
+    if (!amounttext::isAmount(text))
         return std::nullopt;
-    const auto value = cv::parseNumberText(text);
-    if (!value || !std::isfinite(*value))
-        return std::nullopt;
-    return value;
+    return amounttext::toDouble(text);
 }
 } // namespace
 
-std::optional<double> amountFormValue(const QString &text, bool fiat, double fiatRate)
+std::optional<QString> amountFormValue(const QString &text, bool fiat, double fiatRate)
 {
     const auto number = finiteNumber(text);
     if (!number)
         return std::nullopt;
     if (!fiat)
-        return roundedAmount(*number);
+        return amounttext::rounded(text, 5);
     if (fiatRate == 0 || !std::isfinite(fiatRate))
         return std::nullopt;
-    return roundedAmount(*number * (1 / fiatRate));
+    const QString coins = amounttext::fromDouble(*number * (1 / fiatRate));
+    if (coins.isEmpty())
+        return std::nullopt;
+    return amounttext::rounded(coins, 5);
 }
 
 QString conversionLine(const QString &text, bool fiat, double fiatRate, const QString &abbreviation,
@@ -99,7 +100,7 @@ QString conversionLine(const QString &text, bool fiat, double fiatRate, const QS
         const auto coins = amountFormValue(text, true, fiatRate);
         if (!coins)
             return QStringLiteral("0.00");
-        return cv::standardNumberText(*coins) + u' ' + abbreviation;
+        return amounttext::standardForm(*coins) + u' ' + abbreviation;
     }
     const double value = *roundToDecimal(*number * fiatRate, 2);
     return formatNumber(value, FormatType::decimal, DecimalType::automatic, currencySymbol) + u' ' + fiatName;
@@ -111,11 +112,11 @@ std::optional<QString> toggledAmountText(const QString &text, bool fromFiat, dou
     if (!number)
         return std::nullopt;
     if (!fromFiat)
-        return cv::standardNumberText(*roundToDecimal(*number * fiatRate, 2));
+        return amounttext::fieldText(*roundToDecimal(*number * fiatRate, 2));
     const auto coins = amountFormValue(text, true, fiatRate);
     if (!coins)
         return std::nullopt;
-    return cv::standardNumberText(*coins);
+    return amounttext::standardForm(*coins);
 }
 
 } // namespace receive
@@ -207,7 +208,7 @@ QString ReceiveRequestModel::requestText() const
 {
     std::optional<double> rounded;
     if (m_amount)
-        rounded = receive::roundedAmount(*m_amount);
+        rounded = amounttext::toDouble(amounttext::rounded(*m_amount, 5));
     return getRequestShareString(rounded, m_memo, m_account, requestAbbreviation());
 }
 
@@ -342,7 +343,7 @@ QString ShareAddressModel::amountText() const
     if (!m_amount)
         return {};
     const QString abbreviation = m_chain ? m_chain->abbreviation() : QString();
-    return receive::amountLine(*m_amount, orDefault(abbreviation, QStringLiteral("BNB")), m_chain ? m_chain->fiatRate() : 0,
+    return receive::amountLine(amounttext::toDouble(*m_amount), orDefault(abbreviation, QStringLiteral("BNB")), m_chain ? m_chain->fiatRate() : 0,
                                fiatSymbol());
 }
 
@@ -393,10 +394,9 @@ QCoro::Task<> ShareAddressModel::openAssetPickerTask()
     safeSetState();
 }
 
-bool ShareAddressModel::takeAmount(double amount)
+bool ShareAddressModel::takeAmount(const QString &amount)
 {
-    // A fiat amount at a rate of 0 has no finite coin amount: it never reaches the code.
-    if (!std::isfinite(amount))
+    if (!amounttext::isAmount(amount))
         return false;
     m_amount = amount;
     safeSetState();
@@ -417,8 +417,8 @@ QCoro::Task<> ShareAddressModel::openAmountSheetTask()
     const std::optional<QVariant> amount = co_await CVPending::wait(pending);
     if (!self)
         co_return;
-    if (amount && amount->canConvert<double>())
-        takeAmount(amount->toDouble());
+    if (amount)
+        takeAmount(amount->toString());
     safeSetState();
 }
 
@@ -539,7 +539,7 @@ QString ReceiveDialogModel::amountText() const
 {
     if (!m_amount)
         return {};
-    return receive::amountLine(*m_amount, abbreviation(), fiatRate(), fiatSymbol());
+    return receive::amountLine(amounttext::toDouble(*m_amount), abbreviation(), fiatRate(), fiatSymbol());
 }
 
 QString ReceiveDialogModel::requestAbbreviation() const
@@ -623,7 +623,7 @@ void ReceiveDialogModel::backToCode()
 void ReceiveDialogModel::openAmountForm()
 {
     if (m_amount)
-        m_amountText->setText(cv::standardNumberText(receive::roundedAmount(*m_amount)));
+        m_amountText->setText(amounttext::standardForm(amounttext::rounded(*m_amount, 5)));
     m_step = 2;
     m_isFiat = false;
     safeSetState();
@@ -664,7 +664,7 @@ void ReceiveDialogModel::continueAmount()
     const auto value = receive::amountFormValue(m_amountText->text(), m_isFiat, fiatRate());
     if (!value)
         return;
-    if (*value == 0)
+    if (amounttext::isZero(*value))
         m_amount.reset();
     else
         m_amount = *value;

@@ -60,10 +60,10 @@ constexpr int kMemoMaxLength = 64;
 double roundedAmount(double amount);
 // "<amount rounded to 5> <abbreviation> (<fiat of amount × rate rounded to 2>)".
 QString amountLine(double amount, const QString &abbreviation, double fiatRate, const QString &currencySymbol);
-// The desktop amount form's number: the text's number (fiat divided by the rate) rounded to 5
-// decimals; none for text that is not a number and, in fiat mode, for a rate of 0 (no finite
-// amount), so Continue stays disabled.
-std::optional<double> amountFormValue(const QString &text, bool fiat, double fiatRate);
+// The desktop amount form's amount (decimal text): the text's amount (fiat divided by the rate)
+// rounded to 5 decimals; none for text that is no amount and, in fiat mode, for a rate of 0 (no
+// finite amount), so Continue stays disabled.
+std::optional<QString> amountFormValue(const QString &text, bool fiat, double fiatRate);
 // The desktop conversion line under the amount field.
 QString conversionLine(const QString &text, bool fiat, double fiatRate, const QString &abbreviation,
                        const QString &fiatName, const QString &currencySymbol);
@@ -107,7 +107,8 @@ public:
     QVariant chainHandle() const;
     ChainDataStructPtr chain() const { return m_chain; }
     AccountStructPtr account() const { return m_account; }
-    std::optional<double> amount() const { return m_amount; }
+    // Coin units, decimal text.
+    std::optional<QString> amount() const { return m_amount; }
     std::optional<QString> memo() const { return m_memo; }
 
     // The payment code: prefix, ":", address and the amount and memo as they are held.
@@ -160,7 +161,7 @@ protected:
 
     ChainDataStructPtr m_chain;
     AccountStructPtr m_account;
-    std::optional<double> m_amount;
+    std::optional<QString> m_amount;
     std::optional<QString> m_memo;
 
 private:
@@ -200,9 +201,9 @@ public:
     Q_INVOKABLE void chooseAsset(const QVariant &chain);
     // Opens the asset picker sheet and waits for it.
     Q_INVOKABLE QCoro::QmlTask openAssetPicker();
-    // The amount entry's Continue: the amount exactly as handed over (0 stays 0); an amount that
-    // is not finite is refused.
-    Q_INVOKABLE bool takeAmount(double amount);
+    // The amount entry's Continue: the amount (decimal text) exactly as handed over (0 stays 0);
+    // a text that is no amount is refused.
+    Q_INVOKABLE bool takeAmount(const QString &amount);
     // Opens the amount sheet and waits for it.
     Q_INVOKABLE QCoro::QmlTask openAmountSheet();
     // The memo sheet's answer: a non-empty text becomes the memo, an empty one removes it.

@@ -9,8 +9,9 @@ void EnterTokenAmountModel::initState(QObject *context)
 {
     m_enterAmount = createModel<EnterAmountModel>(context, this);
     m_enterAmount->setCanSelectAsset(true);
+    m_enterAmount->setRequirePositive(true);
     QPointer<EnterTokenAmountModel> self(this);
-    m_enterAmount->setOnContinue([self](double amount) -> QCoro::Task<> {
+    m_enterAmount->setOnContinue([self](QString amount) -> QCoro::Task<> {
         if (self)
             co_await self->continueWith(amount);
     });
@@ -80,7 +81,7 @@ AccountStructPtr EnterTokenAmountModel::shownAccount() const
     return getAccountFromCurrentWallet(*chain->id(), state->currentWallet());
 }
 
-RouteParams EnterTokenAmountModel::destinationParams(double amount) const
+RouteParams EnterTokenAmountModel::destinationParams(const QString &amount) const
 {
     const auto chain = SendServices::current().appState()->selectedChain();
     QVariant address;
@@ -102,7 +103,7 @@ RouteParams EnterTokenAmountModel::destinationParams(double amount) const
     return params;
 }
 
-QCoro::Task<> EnterTokenAmountModel::continueWith(double amount)
+QCoro::Task<> EnterTokenAmountModel::continueWith(QString amount)
 {
     CVRouter::instance()->pushNamed(QStringLiteral("SelectDestination"), destinationParams(amount));
     co_return;

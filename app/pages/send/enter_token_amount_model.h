@@ -29,10 +29,11 @@ public:
     // The route's initialAddress, initialContact and initialMemo (decoded values).
     Q_INVOKABLE void setRouteParams(const QVariantMap &params);
 
-    // What "Continue" pushes for `amount`: the route "SelectDestination" with these parameters.
-    RouteParams destinationParams(double amount) const;
+    // What "Continue" pushes for `amount` (coin units, decimal text): the route
+    // "SelectDestination" with these parameters.
+    RouteParams destinationParams(const QString &amount) const;
     // Pushes the recipient page; this page stays below it.
-    QCoro::Task<> continueWith(double amount);
+    QCoro::Task<> continueWith(QString amount);
 
     // The sending account while the wallet is unlocked, none while it is locked.
     AccountStructPtr shownAccount() const;

@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "corvane/components/record_handles.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/custom_functions/search_sort.h"
 #include "corvane/nav/router.h"
@@ -89,7 +90,7 @@ void SelectDestinationModel::wipePhrases()
 void SelectDestinationModel::setRouteParams(const QVariantMap &params)
 {
     const QVariant amount = params.value(QStringLiteral("amount"));
-    m_amount = amount.isValid() ? std::optional(amount.toDouble()) : std::nullopt;
+    m_amount = amounttext::fromVariant(amount);
     m_address = params.value(QStringLiteral("address")).toString();
     m_initialContact = cvhandle::contact(params.value(QStringLiteral("initialContact")));
     m_initialMemo = params.value(QStringLiteral("initialMemo")).toString();
@@ -219,7 +220,7 @@ QCoro::Task<bool> SelectDestinationModel::phraseByUnlocking(QPointer<SelectDesti
         sendresults::showFailure(QStringLiteral("This wallet has no account for the selected asset."));
         co_return false;
     }
-    const double amount = self->m_amount.value_or(0);
+    const double amount = amounttext::toDouble(self->m_amount.value_or(QString()));
     if (account->balance() < amount) {
         const Chains wanted = *chain->id();
         co_await SendServices::current().runTrySwapToSend(address, wanted, amount);
@@ -253,7 +254,7 @@ QCoro::Task<> SelectDestinationModel::sendRoad(QPointer<SelectDestinationModel> 
     state->setPendingRecipient(address);
     self->safeSetState();
 
-    const double amount = self->m_amount.value_or(0);
+    const QString amount = self->m_amount.value_or(QStringLiteral("0"));
     const ChainDataStructPtr chain = self->chain();
     TransactionInfoRequest request;
     request.onBack = []() -> QCoro::Task<> {
@@ -269,7 +270,7 @@ QCoro::Task<> SelectDestinationModel::sendRoad(QPointer<SelectDestinationModel> 
         CVRouter::instance()->popWith(std::nullopt);
         auto sent = std::make_shared<TransactionStruct>();
         sent->setId(hash);
-        sent->setAmount(amount);
+        sent->setAmount(amounttext::toDouble(amount));
         sent->setTo(stringToList(state->pendingRecipient()));
         if (chain && chain->id())
             sent->setChain(*chain->id());

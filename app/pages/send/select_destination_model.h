@@ -43,7 +43,8 @@ public:
     bool hasAccount() const { return bool(sendingAccount()); }
     QString buttonText() const;
     int pageTopMargin() const;
-    std::optional<double> amount() const { return m_amount; }
+    // Coin units, decimal text.
+    std::optional<QString> amount() const { return m_amount; }
     QString initialAddress() const { return m_address; }
     ContactStructPtr initialContact() const { return m_initialContact; }
     QString initialMemo() const { return m_initialMemo; }
@@ -67,7 +68,7 @@ private:
     void pushToForm();
     CVAppState *state() const;
 
-    std::optional<double> m_amount;
+    std::optional<QString> m_amount;
     QString m_address;
     ContactStructPtr m_initialContact;
     QString m_initialMemo;

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "corvane/components/coin_rows.h"
 #include "corvane/components/record_handles.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/custom_functions/payment_codes.h"
@@ -123,7 +124,7 @@ void TransactionInfoModel::start()
 
 QString TransactionInfoModel::amountText() const
 {
-    return cv::standardNumberText(m_request.amount);
+    return m_request.amount;
 }
 
 QString TransactionInfoModel::feeText(const QString &fee)
@@ -142,19 +143,20 @@ ChainDataStructPtr TransactionInfoModel::feeToken(const ChainDataStruct &chain, 
 }
 
 bool TransactionInfoModel::isShort(const CVAppState &state, const AccountStruct &account, const ChainDataStruct &chain,
-                                   double amount, const QString &fee)
+                                   const QString &amountText, const QString &fee)
 {
     const auto feeNumber = feeValue(fee);
     if (!feeNumber)
         return false;
+    const Decimal amount = amounttext::isAmount(amountText) ? Decimal(amountText.toStdString()) : Decimal(0);
     const Decimal balance = dec(account.balance());
     const bool ownFeeToken = !chain.hasFeeToken() || chain.feeToken() == chain.id();
     if (ownFeeToken)
-        return balance < dec(amount) + dec(*feeNumber);
+        return balance < amount + dec(*feeNumber);
     // A token whose fee is paid in another asset (USDC on Arbitrum pays in ETH): each against its own.
     const auto feeAccount = getAccountFromCurrentWallet(*chain.feeToken(), state.currentWallet());
     const Decimal feeBalance = feeAccount ? dec(feeAccount->balance()) : Decimal(0);
-    return balance < dec(amount) || feeBalance < dec(*feeNumber);
+    return balance < amount || feeBalance < dec(*feeNumber);
 }
 
 void TransactionInfoModel::takeQuote(const QString &fee)
@@ -238,7 +240,8 @@ QCoro::QmlTask TransactionInfoModel::back()
 
 bool TransactionInfoModel::confirmEnabled() const
 {
-    return hasFee() && !m_notEnoughBalance && !m_isSending && m_request.amount > 0;
+    return hasFee() && !m_notEnoughBalance && !m_isSending && amounttext::isAmount(m_request.amount)
+           && !amounttext::isZero(m_request.amount);
 }
 
 QCoro::QmlTask TransactionInfoModel::confirm()
@@ -358,7 +361,7 @@ QString TransactionInfoModel::feeFiatText() const
 
 QString TransactionInfoModel::totalText() const
 {
-    const QString number = rounded(m_request.amount, 5);
+    const QString number = amounttext::standardForm(amounttext::rounded(m_request.amount, 5));
     const QString abbreviation = m_request.chain ? m_request.chain->abbreviation() : QString();
     return abbreviation.isEmpty() ? number : number + QLatin1Char(' ') + abbreviation;
 }
@@ -366,7 +369,7 @@ QString TransactionInfoModel::totalText() const
 QString TransactionInfoModel::totalFiatText() const
 {
     const double rate = m_request.chain ? m_request.chain->fiatRate() : 0;
-    return QStringLiteral("≈") + fiatSymbol() + rounded(m_request.amount * rate, 2) + QLatin1Char(' ') + fiatCode();
+    return QStringLiteral("≈") + fiatSymbol() + rounded(amounttext::toDouble(m_request.amount) * rate, 2) + QLatin1Char(' ') + fiatCode();
 }
 
 QString TransactionInfoModel::plusFeeText() const

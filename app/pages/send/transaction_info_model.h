@@ -30,7 +30,7 @@ struct TransactionInfoRequest
     QString address;              // the recipient
     std::optional<ContactStruct> contact; // none shows "Unknown user"; an empty alias "-"
     ChainDataStructPtr chain;     // the asset sent
-    double amount = 0;            // token units
+    QString amount;               // token units, decimal text
     std::function<QCoro::Task<>(QString hash)> onSuccess;
     int horizontalPadding = 16;
     QString mnemonic;
@@ -111,7 +111,7 @@ public:
     static ChainDataStructPtr feeToken(const ChainDataStruct &chain, const QList<ChainDataStructPtr> &chains);
     // Whether the wallet is short for amount and fee, each against the balance of its own token.
     static bool isShort(const CVAppState &state, const AccountStruct &account, const ChainDataStruct &chain,
-                        double amount, const QString &fee);
+                        const QString &amount, const QString &fee);
 
     // The last fee quoted (fee-token units), the opening one and the latest re-quote.
     std::optional<QString> fee() const { return m_fee; }

@@ -163,7 +163,7 @@ Flickable {
                             selectionColor: CorvaneTheme.primary
                             background: null
                             inputMethodHints: Qt.ImhFormattedNumbersOnly
-                            validator: RegularExpressionValidator { regularExpression: /[0-9.]*/ }
+                            validator: CVAmountValidator {}
                             text: root.dialog ? root.dialog.amountTFTextController.text : ""
                             onTextEdited: root.dialog.amountEdited(text)
                         }

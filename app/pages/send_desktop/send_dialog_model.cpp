@@ -6,6 +6,7 @@
 #include "corvane/components/coin_rows.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/async/detached.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/links.h"
 #include "corvane/custom_functions/lookups.h"
@@ -136,31 +137,31 @@ double SendDialogModel::balance() const
 std::optional<double> SendDialogModel::typedNumber() const
 {
     const QString t = m_amount->text();
-    if (!checkDoubleInput(t))
+    if (!amounttext::isAmount(t))
         return std::nullopt;
-    const std::optional<double> n = cv::parseNumberText(t);
-    if (!n || !std::isfinite(*n))
-        return std::nullopt;
-    return n;
+    return amounttext::toDouble(t);
 }
 
-double SendDialogModel::sendAmount() const
+QString SendDialogModel::sendAmount() const
 {
     const std::optional<double> n = typedNumber();
     if (!n)
-        return 0.0;
+        return {};
     if (!m_isFiat)
-        return *n;
+        return amounttext::canonical(m_amount->text());
     const double r = rate();
-    return r > 0 ? *n * (1.0 / r) : 0.0;
+    return r > 0 ? amounttext::fromDouble(*n * (1.0 / r)) : QString();
+}
+
+QString SendDialogModel::minimumWarning() const
+{
+    const QString amount = sendAmount();
+    return m_chain && !amount.isEmpty() ? minimumAmountWarning(amount, m_chain->conversion(), abbreviation()) : QString();
 }
 
 bool SendDialogModel::amountValid() const
 {
-    const std::optional<double> n = typedNumber();
-    if (!n || *n <= 0)
-        return false;
-    return !m_isFiat || rate() > 0;
+    return !sendAmount().isEmpty() && minimumWarning().isEmpty();
 }
 
 QString SendDialogModel::abbreviation() const
@@ -284,7 +285,7 @@ QString SendDialogModel::warningText() const
     const std::optional<bool> valid = validAddress();
     const bool acceptable = valid.value_or(true);
     const bool unlocked = isUnlocked();
-    const bool over = unlocked && balance() < sendAmount();
+    const bool over = unlocked && balance() < amounttext::toDouble(sendAmount());
     if (acceptable && ownAddress())
         return QStringLiteral("The entered address is your address");
     // Without an account there is no balance to compare with and nothing to send from.
@@ -299,7 +300,7 @@ QString SendDialogModel::warningText() const
     if (m_isFiat && rate() <= 0 && !m_amount->text().isEmpty())
         return QStringLiteral("No fiat price for ") + abbreviation() + QStringLiteral(": enter the amount in ")
             + abbreviation();
-    return {};
+    return minimumWarning();
 }
 
 bool SendDialogModel::continueEnabled() const
@@ -308,7 +309,7 @@ bool SendDialogModel::continueEnabled() const
         return false;
     if (!isUnlocked())
         return true;
-    return m_account && balance() >= sendAmount();
+    return m_account && balance() >= amounttext::toDouble(sendAmount());
 }
 
 QString SendDialogModel::continueCaption() const
@@ -375,7 +376,7 @@ void SendDialogModel::toggleUnit()
     if (!n || r <= 0)
         return;
     const double converted = m_isFiat ? rounded(*n * r, 2) : rounded(*n * (1.0 / r), 5);
-    m_amount->setText(cv::standardNumberText(converted));
+    m_amount->setText(amounttext::fieldText(converted));
     refresh();
 }
 
@@ -471,8 +472,8 @@ QCoro::QmlTask SendDialogModel::open(const QVariant &chain, const QVariant &init
 {
     m_closeOnBack = closeOnBack;
     m_initialMemo = initialMemo;
-    if (initialAmount.isValid() && !initialAmount.isNull() && initialAmount.canConvert<double>())
-        m_amount->setText(cv::standardNumberText(initialAmount.toDouble()));
+    if (const auto amount = amounttext::fromVariant(initialAmount))
+        m_amount->setText(*amount);
     return runOpen(QPointer<SendDialogModel>(this), cvhandle::chain(chain), initialAddress, initialMemo);
 }
 
@@ -644,7 +645,7 @@ QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
         showFailureToast(QStringLiteral("This wallet has no account for ") + self->abbreviation());
         co_return;
     }
-    const double amount = self->sendAmount();
+    const double amount = amounttext::toDouble(self->sendAmount());
     if (self->balance() < amount) {
         const QString address = self->m_address->text();
         const Chains wanted = *self->m_chain->id();
@@ -710,7 +711,7 @@ QCoro::Task<> SendDialogModel::runSuccess(QPointer<SendDialogModel> self, QStrin
     CVAppState *state = appState();
     auto sent = std::make_shared<TransactionStruct>();
     sent->setId(hash);
-    sent->setAmount(self->sendAmount());
+    sent->setAmount(amounttext::toDouble(self->sendAmount()));
     sent->setTo(stringToList(self->m_address->text()));
     sent->setChain(self->m_chain ? self->m_chain->id() : std::nullopt);
     state->setLastTransaction(sent);

@@ -48,7 +48,7 @@ class SendDialogModel : public CorvaneModel
     Q_PROPERTY(QString warningText READ warningText NOTIFY changed)
     Q_PROPERTY(bool continueEnabled READ continueEnabled NOTIFY changed)
     Q_PROPERTY(QString continueCaption READ continueCaption NOTIFY changed)
-    Q_PROPERTY(double sendAmount READ sendAmount NOTIFY changed)
+    Q_PROPERTY(QString sendAmount READ sendAmount NOTIFY changed)
     Q_PROPERTY(QString memoText READ memoText NOTIFY changed)
     Q_PROPERTY(QVariant pickableContacts READ pickableContactsHandle NOTIFY changed)
     Q_PROPERTY(SelectContactModel *selectContactModel READ selectContactModel NOTIFY changed)
@@ -98,10 +98,10 @@ public:
     QString warningText() const;
     bool continueEnabled() const;
     QString continueCaption() const;
-    // The amount to send in coin units: 0 for a text that is no number or a fiat entry without a
-    // rate.
-    double sendAmount() const;
-    // An amount above 0 that parses (and, in fiat mode, a rate to convert it with).
+    // The amount to send in coin units, as decimal text: "" for a text that is no amount or a
+    // fiat entry without a rate.
+    QString sendAmount() const;
+    // An amount of at least one base unit (and, in fiat mode, a rate to convert it with).
     bool amountValid() const;
     QString memoText() const { return m_memo->text(); }
     QString addressText() const { return m_address->text(); }
@@ -173,6 +173,8 @@ private:
     double rate() const;
     double balance() const;
     std::optional<double> typedNumber() const;
+    // The minimum amount's warning for the amount to send; "" when there is none to judge.
+    QString minimumWarning() const;
     bool ownAddress() const;
     QList<ContactStructPtr> liveContacts() const;
     QString fiatName() const;

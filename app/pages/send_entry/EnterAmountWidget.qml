@@ -132,8 +132,8 @@ CorvaneView {
                     selectionColor: CorvaneTheme.primary
                     background: null
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
-                    // Digits and points only; anything else typed or pasted is dropped.
-                    validator: RegularExpressionValidator { regularExpression: /[0-9.]*/ }
+                    // A comma is the decimal point; an edit leaving anything but digits and one point is refused whole.
+                    validator: CVAmountValidator {}
                     text: root.entry && root.entry.textController ? root.entry.textController.text : ""
                     onTextEdited: root.entry.textEdited(text)
                     onActiveFocusChanged: if (root.entry && root.entry.focusNode) root.entry.focusNode.hasFocus = activeFocus

@@ -4,6 +4,7 @@
 #include "corvane/components/coin_rows.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/components/select_coin_model.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
@@ -110,6 +111,12 @@ void EnterAmountModel::setCanSelectAsset(bool can)
     emit changed();
 }
 
+void EnterAmountModel::setRequirePositive(bool require)
+{
+    m_requirePositive = require;
+    rebuild();
+}
+
 void EnterAmountModel::setChainHandle(const QVariant &chain)
 {
     setChain(cvhandle::chain(chain));
@@ -191,15 +198,36 @@ QString EnterAmountModel::availableText() const
 }
 
 namespace {
-// A text the field accepts as a number: decimal digits and points only, as its filter lets in,
-// read exactly as typed.
+// The number of an amount the field holds: digits and one point, as its validator lets in.
 std::optional<double> fieldNumber(const QString &text)
 {
-    if (!checkDoubleInput(text))
+    if (!amounttext::isAmount(text))
         return std::nullopt;
-    return cv::parseNumberText(text);
+    return amounttext::toDouble(text);
 }
 } // namespace
+
+std::optional<QString> EnterAmountModel::coinAmount(const QString &text) const
+{
+    const auto number = fieldNumber(text);
+    if (!number)
+        return std::nullopt;
+    if (!m_isFiat)
+        return amounttext::canonical(text);
+    // Fiat needs a price: at a rate of 0 no coin amount follows from it.
+    if (rate() == 0)
+        return std::nullopt;
+    const QString coins = amounttext::fromDouble(divide(*number, rate()));
+    return coins.isEmpty() ? std::nullopt : std::optional(coins);
+}
+
+QString EnterAmountModel::minimumWarning(const QString &text) const
+{
+    if (!m_requirePositive)
+        return {};
+    const auto coins = coinAmount(text);
+    return coins ? minimumAmountWarning(*coins, m_chain->conversion(), coinrows::abbreviationText(*m_chain)) : QString();
+}
 
 QString EnterAmountModel::warningText() const
 {
@@ -210,27 +238,24 @@ QString EnterAmountModel::warningText() const
         return QString::fromLatin1(kInvalidInput);
     if (m_checkBalance && number.value_or(0) > available())
         return QString::fromLatin1(kOverBalance);
-    return {};
+    return minimumWarning(m_checkedText);
 }
 
 bool EnterAmountModel::canContinue() const
 {
     const auto number = fieldNumber(m_checkedText);
-    if (!number || (m_isFiat && rate() == 0))
+    if (!number || (m_isFiat && rate() == 0) || !minimumWarning(m_checkedText).isEmpty())
         return false;
     return !m_checkBalance || *number <= available();
 }
 
-std::optional<double> EnterAmountModel::amountInCoin() const
+std::optional<QString> EnterAmountModel::amountInCoin() const
 {
     const QString t = text();
     const auto number = fieldNumber(t);
-    if (!number || (m_isFiat && rate() == 0) || (m_checkBalance && *number > available()))
+    if (!number || (m_checkBalance && *number > available()) || !minimumWarning(t).isEmpty())
         return std::nullopt;
-    const double amount = m_isFiat ? divide(*number, rate()) : *number;
-    if (!std::isfinite(amount))
-        return std::nullopt;
-    return amount;
+    return coinAmount(t);
 }
 
 void EnterAmountModel::rebuild()
@@ -254,7 +279,7 @@ void EnterAmountModel::textEdited(const QString &text)
 void EnterAmountModel::writeField(double value)
 {
     ensureControllers();
-    m_textController->setText(cv::standardNumberText(value));
+    m_textController->setText(amounttext::fieldText(value));
     emit cursorRequested(int(m_textController->text().size()));
     rebuild();
 }
@@ -267,7 +292,7 @@ void EnterAmountModel::toggleUnit()
     if (number && rate() != 0) {
         const double converted = m_isFiat ? roundToDecimal(*number / rate(), 5).value_or(0)
                                           : roundToDecimal(*number * rate(), 2).value_or(0);
-        m_textController->setText(cv::standardNumberText(converted));
+        m_textController->setText(amounttext::fieldText(converted));
         emit cursorRequested(int(m_textController->text().size()));
     }
     m_isFiat = !m_isFiat;

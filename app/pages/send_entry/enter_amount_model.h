@@ -1,7 +1,7 @@
 #pragma once
 // The amount entry of the phone send page and of the phone receive page's amount sheet: one field
 // in coin units or fiat, the shortcuts, the available line, the warning and "Continue". Whatever the
-// field holds, the parent receives one number in coin units.
+// field holds, the parent receives one amount in coin units, as decimal text.
 
 #include "backend/schema/structs/account_struct.h"
 #include "backend/schema/structs/chain_data_struct.h"
@@ -52,7 +52,7 @@ public:
     static constexpr int kDebounceMs = 50;
     static inline const QString kDebounceTag = QStringLiteral("_model.textController");
 
-    using ContinueFn = std::function<QCoro::Task<>(double amount)>;
+    using ContinueFn = std::function<QCoro::Task<>(QString amount)>;
     using BackFn = std::function<QCoro::Task<>()>;
 
     Q_INVOKABLE explicit EnterAmountModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
@@ -63,6 +63,9 @@ public:
     void setAccount(AccountStructPtr account);
     void setCheckBalance(bool check);
     void setCanSelectAsset(bool can);
+    // A send: an amount of 0 or below one base unit of the asset is refused with a warning (the
+    // receive sheet takes 0 as no amount).
+    void setRequirePositive(bool require);
     void setOnContinue(ContinueFn fn) { m_onContinue = std::move(fn); }
     void setOnBack(BackFn fn) { m_onBack = std::move(fn); }
     // From QML: record handles (none for no account).
@@ -96,11 +99,13 @@ public:
     QString balanceText() const;
     // "$32,125 USD available"; "" without an account.
     QString availableText() const;
-    // As of the last refresh: "Invalid input", "Amount is greater than balance" or "".
+    // As of the last refresh: "Invalid input", "Amount is greater than balance", the minimum
+    // amount's warning or "".
     QString warningText() const;
     bool canContinue() const;
-    // What "Continue" hands on for the text as it is now; none when it may not continue.
-    std::optional<double> amountInCoin() const;
+    // What "Continue" hands on for the text as it is now (coin units, decimal text); none when it
+    // may not continue.
+    std::optional<QString> amountInCoin() const;
 
     void initState(QObject *context) override;
     void dispose() override;
@@ -128,7 +133,7 @@ signals:
     void embeddedChanged();
     void controllersChanged();
     // For QML parents; C++ parents give callbacks.
-    void continueRequested(double amount);
+    void continueRequested(const QString &amount);
     void backRequested();
     // The field's text was replaced: the view puts the cursor there.
     void cursorRequested(int position);
@@ -137,6 +142,9 @@ private:
     double rate() const;
     double balance() const;
     double available() const;
+    // The text's amount in coin units, balance aside; none for a text that gives none.
+    std::optional<QString> coinAmount(const QString &text) const;
+    QString minimumWarning(const QString &text) const;
     void writeField(double value);
     QString fiatName() const;
 
@@ -151,6 +159,7 @@ private:
     AccountStructPtr m_account;
     bool m_checkBalance = false;
     bool m_canSelectAsset = false;
+    bool m_requirePositive = false;
     // The text the warning and the button were last computed for.
     QString m_checkedText;
     ContinueFn m_onContinue;

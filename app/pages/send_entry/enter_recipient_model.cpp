@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "corvane/async/detached.h"
 #include "corvane/components/record_handles.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
 #include "corvane/timer/debouncer.h"
@@ -98,8 +99,7 @@ void EnterRecipientModel::setParamsMap(const QVariantMap &map)
     p.account = cvhandle::account(plain("account"));
     p.buttonText = plain("buttonText").toString();
     p.checkBalance = plain("checkBalance").toBool();
-    if (const QVariant amount = plain("amount"); amount.isValid() && !amount.isNull())
-        p.amount = amount.toDouble();
+    p.amount = amounttext::fromVariant(plain("amount"));
     p.showMemo = plain("showMemo").toBool();
     if (const QVariant address = plain("initialAddress"); address.isValid() && !address.isNull())
         p.initialAddress = address.toString();
@@ -133,7 +133,7 @@ bool EnterRecipientModel::balanceShort() const
     if (!m_params.checkBalance || !m_params.amount)
         return false;
     const double balance = m_params.account ? m_params.account->balance() : 0;
-    return balance < *m_params.amount;
+    return balance < amounttext::toDouble(*m_params.amount);
 }
 
 QString EnterRecipientModel::warningText() const

@@ -64,7 +64,7 @@ public:
         AccountStructPtr account;
         QString buttonText;
         bool checkBalance = false;
-        std::optional<double> amount;
+        std::optional<QString> amount; // coin units, decimal text
         bool showMemo = false;
         std::optional<QString> initialAddress;
         ContactStructPtr initialContact;

@@ -321,8 +321,8 @@ CVPage {
                                 selectionColor: CorvaneTheme.primary
                                 background: null
                                 inputMethodHints: Qt.ImhFormattedNumbersOnly
-                                // Digits and points only; anything else typed or pasted is dropped.
-                                validator: RegularExpressionValidator { regularExpression: /[0-9.]*/ }
+                                // A comma is the decimal point; an edit leaving anything but digits and one point is refused whole.
+                                validator: CVAmountValidator {}
                                 text: page.swap && page.swap.tokenAmountTextController ? page.swap.tokenAmountTextController.text : ""
                                 onTextEdited: screen.amountTyped(text)
                                 // Text the page puts in itself leaves the cursor at its end.

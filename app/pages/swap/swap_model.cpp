@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "corvane/components/coin_rows.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/theme/corvane_theme.h"
@@ -261,7 +262,7 @@ QCoro::Task<> SwapModel::start(SwapRouteParams params)
     }
     if (!self || !params.tokenAmount)
         co_return;
-    m_amountText->setText(cv::standardNumberText(*params.tokenAmount));
+    m_amountText->setText(amounttext::fieldText(*params.tokenAmount));
     m_quotes.clear();
     safeSetState();
     if (parsedAmount(amountText()))
@@ -502,7 +503,7 @@ QCoro::Task<> SwapModel::applyShare(double share)
     double value = balance;
     if (share < 1)
         value = share * roundToDecimal(balance, 5).value_or(0);
-    m_amountText->setText(cv::standardNumberText(value));
+    m_amountText->setText(amounttext::fieldText(value));
     safeSetState();
     co_await quoteAndRestart(self, true);
 }

@@ -26,7 +26,7 @@ class CVAppState;
 struct SwapRouteParams
 {
     std::optional<QString> otherAddress;
-    std::optional<double> tokenAmount;
+    std::optional<QString> tokenAmount; // decimal text
     std::optional<Chains> fromToken;
     std::optional<Chains> toToken;
 };

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/components/select_coin_model.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/custom_functions/payment_codes.h"
@@ -22,12 +23,7 @@ SwapRouteParams routeParams(const QVariantMap &values)
     SwapRouteParams p;
     if (const QVariant v = values.value(QStringLiteral("initialOtherAddress")); v.isValid() && !v.isNull())
         p.otherAddress = v.toString();
-    if (const QVariant v = values.value(QStringLiteral("initialTokenAmount")); v.isValid() && !v.isNull()) {
-        bool ok = false;
-        const double amount = v.toDouble(&ok);
-        if (ok && std::isfinite(amount))
-            p.tokenAmount = amount;
-    }
+    p.tokenAmount = amounttext::fromVariant(values.value(QStringLiteral("initialTokenAmount")));
     auto chain = [&](const char *name) -> std::optional<Chains> {
         const QVariant v = values.value(QString::fromLatin1(name));
         if (!v.isValid() || v.isNull())

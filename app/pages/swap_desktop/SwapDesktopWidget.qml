@@ -270,7 +270,7 @@ CVPage {
                             selectionColor: CorvaneTheme.primary
                             background: null
                             inputMethodHints: Qt.ImhFormattedNumbersOnly
-                            validator: RegularExpressionValidator { regularExpression: /[0-9.]*/ }
+                            validator: CVAmountValidator {}
                             text: page.swap ? page.swap.amountTextController.text : ""
                             onTextEdited: page.swap.amountTyped(text)
                         }

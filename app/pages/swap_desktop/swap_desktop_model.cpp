@@ -5,6 +5,7 @@
 #include "corvane/components/nav_models.h"
 #include "corvane/async/detached.h"
 #include "corvane/components/record_handles.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/custom_functions/payment_codes.h"
@@ -62,11 +63,7 @@ SwapDesktopRouteParams SwapDesktopRouteParams::fromMap(const QVariantMap &params
     SwapDesktopRouteParams p;
     p.asset = chainNamed(params.value(QStringLiteral("initialAsset")));
     p.toAsset = chainNamed(params.value(QStringLiteral("initialToAsset")));
-    const QVariant amount = params.value(QStringLiteral("initialTokenAmount"));
-    bool ok = false;
-    const double value = amount.toDouble(&ok);
-    if (amount.isValid() && ok && std::isfinite(value))
-        p.tokenAmount = value;
+    p.tokenAmount = amounttext::fromVariant(params.value(QStringLiteral("initialTokenAmount")));
     const QVariant address = params.value(QStringLiteral("initialOtherAddress"));
     if (address.isValid() && !address.isNull())
         p.otherAddress = address.toString();

@@ -15,7 +15,7 @@ struct SwapDesktopRouteParams
 {
     std::optional<Chains> asset;
     std::optional<Chains> toAsset;
-    std::optional<double> tokenAmount;
+    std::optional<QString> tokenAmount; // decimal text
     std::optional<QString> otherAddress;
 
     // From the page's decoded route parameters (enum values arrive as their names).

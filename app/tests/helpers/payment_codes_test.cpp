@@ -1,3 +1,4 @@
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/payment_codes.h"
 
 #include "fixtures.h"
@@ -56,13 +57,14 @@ TEST(DecodeQr, Table)
 TEST(PaymentCode, WrittenCodesReadBack)
 {
     const QString A = QStringLiteral("bc1qaddress");
-    EXPECT_EQ(encodePaymentCode(QStringLiteral("bitcoin"), A, 0.5, {}), QStringLiteral("bitcoin:bc1qaddress?amount=0.5"));
+    EXPECT_EQ(encodePaymentCode(QStringLiteral("bitcoin"), A, QStringLiteral("0.5"), {}), QStringLiteral("bitcoin:bc1qaddress?amount=0.5"));
     EXPECT_EQ(encodePaymentCode(QStringLiteral("bitcoin"), A, {}, QStringLiteral("M")), QStringLiteral("bitcoin:bc1qaddress?memo=M"));
-    EXPECT_EQ(encodePaymentCode(QStringLiteral("bitcoin"), A, 2, QStringLiteral("M")),
+    EXPECT_EQ(encodePaymentCode(QStringLiteral("bitcoin"), A, QStringLiteral("2"), QStringLiteral("M")),
               QStringLiteral("bitcoin:bc1qaddress?amount=2.0&memo=M"));
     EXPECT_EQ(encodePaymentCode(QStringLiteral("bitcoin"), A, {}, {}), QStringLiteral("bitcoin:bc1qaddress"));
     for (double amount : {0.5, 2.0, 1e-7, 0.00012345}) {
-        const QrStruct back = decodeQr(encodePaymentCode(QStringLiteral("bitcoin"), A, amount, QStringLiteral("m")), chains());
+        const QrStruct back = decodeQr(
+            encodePaymentCode(QStringLiteral("bitcoin"), A, amounttext::fromDouble(amount), QStringLiteral("m")), chains());
         EXPECT_EQ(back.amount(), amount);
         EXPECT_EQ(back.memo(), QStringLiteral("m"));
     }
@@ -74,18 +76,20 @@ TEST(PaymentCode, AmountTextFormsMemosAndPrefixesAreWrittenVerbatim)
     const struct
     {
         QString prefix;
-        std::optional<double> amount;
+        std::optional<QString> amount; // decimal text
         QString memo;
         QString code;
     } cases[] = {
         {QStringLiteral("bitcoin"), {}, QStringLiteral("abc"), QStringLiteral("bitcoin:bc1qaddress?memo=abc")},
-        {QStringLiteral("bitcoin"), 0.5, QStringLiteral("abc"), QStringLiteral("bitcoin:bc1qaddress?amount=0.5&memo=abc")},
-        {QStringLiteral("bitcoin"), 0.00000015, {}, QStringLiteral("bitcoin:bc1qaddress?amount=1.5e-7")},
-        {QStringLiteral("bitcoin"), 0.000001, {}, QStringLiteral("bitcoin:bc1qaddress?amount=0.000001")},
-        {QStringLiteral("bitcoin"), 1e21, {}, QStringLiteral("bitcoin:bc1qaddress?amount=1e+21")},
-        {QStringLiteral("bitcoin"), 0.0, {}, QStringLiteral("bitcoin:bc1qaddress?amount=0.0")},
-        {QStringLiteral("bitcoin"), 10.0 / 3, {}, QStringLiteral("bitcoin:bc1qaddress?amount=3.3333333333333335")},
-        {QStringLiteral("bitcoin"), 2.0, QStringLiteral("a&b=c ?:"), QStringLiteral("bitcoin:bc1qaddress?amount=2.0&memo=a&b=c ?:")},
+        {QStringLiteral("bitcoin"), QStringLiteral("0.5"), QStringLiteral("abc"), QStringLiteral("bitcoin:bc1qaddress?amount=0.5&memo=abc")},
+        {QStringLiteral("bitcoin"), QStringLiteral("0.00000015"), {}, QStringLiteral("bitcoin:bc1qaddress?amount=1.5e-7")},
+        {QStringLiteral("bitcoin"), QStringLiteral("0.000001"), {}, QStringLiteral("bitcoin:bc1qaddress?amount=0.000001")},
+        {QStringLiteral("bitcoin"), QStringLiteral("1000000000000000000000"), {}, QStringLiteral("bitcoin:bc1qaddress?amount=1e+21")},
+        {QStringLiteral("bitcoin"), QStringLiteral("0"), {}, QStringLiteral("bitcoin:bc1qaddress?amount=0.0")},
+        {QStringLiteral("bitcoin"), QStringLiteral("3.3333333333333335"), {}, QStringLiteral("bitcoin:bc1qaddress?amount=3.3333333333333335")},
+        // Written from the digits, so no digit of a long amount is lost to a double.
+        {QStringLiteral("bitcoin"), QStringLiteral("0.123456789012345678"), {}, QStringLiteral("bitcoin:bc1qaddress?amount=0.123456789012345678")},
+        {QStringLiteral("bitcoin"), QStringLiteral("2"), QStringLiteral("a&b=c ?:"), QStringLiteral("bitcoin:bc1qaddress?amount=2.0&memo=a&b=c ?:")},
         {QString(), {}, {}, QStringLiteral(":bc1qaddress")},
     };
     for (const auto &c : cases)

@@ -7,6 +7,7 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "pages/load/load_services.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
@@ -201,6 +202,19 @@ bool UiHarness::type(const QString &objectName, const QString &text)
         else
             QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+    processEvents(10);
+    return true;
+}
+
+bool UiHarness::paste(const QString &objectName, const QString &text)
+{
+    QQuickItem *item = find(objectName);
+    if (!item || !m_window)
+        return false;
+    item->forceActiveFocus();
+    QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(m_window, Qt::Key_V, Qt::ControlModifier);
     processEvents(10);
     return true;
 }

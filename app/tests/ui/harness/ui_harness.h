@@ -54,6 +54,9 @@ public:
     // Replaces the field's text by typing, as a user does: select all, erase, then one key a
     // character (characters beyond ASCII go as text).
     bool type(const QString &objectName, const QString &text);
+    // Selects all of the field's text and pastes `text` over it from the system clipboard, as a
+    // user's Ctrl+V does.
+    bool paste(const QString &objectName, const QString &text);
 
     // Processes events until `pred` holds or `ms` of real time pass.
     bool waitUntil(const std::function<bool()> &pred, int ms = 20000);

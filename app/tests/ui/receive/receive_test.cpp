@@ -3,6 +3,7 @@
 // panel. Every QR code on screen is read back from a picture of the window.
 
 #include "ui_harness.h"
+#include "amount_field_rule.h"
 
 #include "../components/coin_fixtures.h"
 #include "app_state.h"
@@ -14,6 +15,7 @@
 #include "custom_code/widgets/qr_decoder.h"
 #include "pages/home/home_services.h"
 #include "pages/receive/memo_bottom_sheet_model.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "pages/receive/receive_model.h"
 #include "platform/clipboard.h"
 #include "platform/fakes/memory_secure_store.h"
@@ -41,17 +43,19 @@ const QString kSolAddress = QStringLiteral("7EcDhSYGxXyscszYEp35KHN8vvw3svAuLKTz
 TEST(ReceiveTexts, AmountFormValuesConversionsAndToggles)
 {
     using namespace receive;
-    struct Value { const char *text; bool fiat; double rate; std::optional<double> value; };
+    struct Value { const char *text; bool fiat; double rate; const char *value; };
     const Value values[] = {
-        {"0.123456", false, 20000, 0.12346}, {"0.000004", false, 20000, 0.0}, {"0", false, 20000, 0.0},
-        {"", false, 20000, std::nullopt},    {".", false, 20000, std::nullopt}, {"1.2.3", false, 20000, std::nullopt},
-        {"30", true, 60, 0.5},               {"10", true, 3, 3.33333},
+        {"0.123456", false, 20000, "0.12346"}, {"0.000004", false, 20000, "0"}, {"0", false, 20000, "0"},
+        {"", false, 20000, nullptr},           {".", false, 20000, nullptr},    {"1.2.3", false, 20000, nullptr},
+        {"1e3", false, 20000, nullptr},        {"0.999996", false, 1, "1"},
+        {"30", true, 60, "0.5"},               {"10", true, 3, "3.33333"},
         // A rate of 0 gives no finite coin amount: fiat input is invalid, coin input is not.
-        {"10", true, 0, std::nullopt},       {"10", false, 0, 10.0},
+        {"10", true, 0, nullptr},              {"10", false, 0, "10"},
     };
     for (const Value &v : values) {
         SCOPED_TRACE(std::string(v.text) + (v.fiat ? " fiat" : " coin"));
-        EXPECT_EQ(amountFormValue(QString::fromLatin1(v.text), v.fiat, v.rate), v.value);
+        EXPECT_EQ(amountFormValue(QString::fromLatin1(v.text), v.fiat, v.rate),
+                  v.value ? std::optional(QString::fromLatin1(v.value)) : std::nullopt);
     }
 
     EXPECT_EQ(toggledAmountText(QStringLiteral("1.5"), false, 20000), QStringLiteral("30000.0"));
@@ -381,7 +385,7 @@ TEST_F(ReceiveTest, PhoneJourneyAmountMemoCopyRemoveAndAnotherAsset)
 
     // "0" is kept as the amount 0, unlike the desktop dialog.
     amountThroughSheet(QStringLiteral("0"));
-    EXPECT_EQ(phoneModel()->amount(), 0.0);
+    EXPECT_EQ(phoneModel()->amount(), QStringLiteral("0"));
     EXPECT_EQ(text("receiveAmount"), "0.0 BTC ($0)");
     EXPECT_EQ(text("receiveAmountButton"), "Change amount");
     EXPECT_EQ(qrOnScreen(), QStringLiteral("bitcoin:") + kBtcAddress + QStringLiteral("?amount=0.0&memo=abc"));
@@ -480,7 +484,7 @@ TEST_F(ReceiveTest, ShareIsOfferedBelow991AndHandsTheRequestToTheSheetWithoutATo
         if (width == 990) {
             ASSERT_NE(ui().find("receiveShare"), nullptr);
             phoneModel()->takeMemo(QStringLiteral("abc"));
-            ASSERT_TRUE(phoneModel()->takeAmount(0.5));
+            ASSERT_TRUE(phoneModel()->takeAmount(QStringLiteral("0.5")));
             settle();
             const int toasts = toastCount();
             pressCircle(QStringLiteral("receiveShare"));
@@ -524,21 +528,36 @@ TEST_F(ReceiveTest, PhonePageIsEmptyWithoutAnAccount)
     EXPECT_EQ(ui().find("bottomNav"), nullptr);
 }
 
-TEST_F(ReceiveTest, PhoneAmountsAreHeldExactlyAndNonFiniteOnesRefused)
+TEST_F(ReceiveTest, PhoneAmountsAreHeldExactlyAndTextsThatAreNoAmountRefused)
 {
     mountPhone();
     ShareAddressModel *m = phoneModel();
     ASSERT_NE(m, nullptr);
+    // Eighteen decimals typed reach the code digit for digit, not as the nearest double.
+    ASSERT_TRUE(m->takeAmount(QStringLiteral("0.123456789012345678")));
+    settle();
+    EXPECT_EQ(qrOnScreen(), QStringLiteral("ethereum:") + kEthAddress + QStringLiteral("?amount=0.123456789012345678"));
     // Ten dollars at a rate of 3 in fiat mode: all decimals in the code, 5 on screen.
     eth()->setFiatRate(3);
-    ASSERT_TRUE(m->takeAmount(10.0 / 3));
+    ASSERT_TRUE(m->takeAmount(amounttext::fromDouble(10.0 / 3)));
     settle();
     EXPECT_EQ(qrOnScreen(), QStringLiteral("ethereum:") + kEthAddress + QStringLiteral("?amount=3.3333333333333335"));
     EXPECT_EQ(text("receiveAmount"), "3.33333 ETH ($10)");
-    // A fiat amount at a rate of 0 has no coin value: refused, the amount stays.
-    EXPECT_FALSE(m->takeAmount(std::numeric_limits<double>::infinity()));
-    EXPECT_FALSE(m->takeAmount(std::nan("")));
-    EXPECT_EQ(m->amount(), 10.0 / 3);
+    for (const char *refused : {"", "Infinity", "NaN", "-1", "1e3"})
+        EXPECT_FALSE(m->takeAmount(QString::fromLatin1(refused))) << refused;
+    EXPECT_EQ(m->amount(), QStringLiteral("3.3333333333333335"));
+}
+
+TEST_F(ReceiveTest, DesktopAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole)
+{
+    openDialog(coin(Chains::Bitcoin), false);
+    ReceiveDialogModel *m = dialogModel();
+    ASSERT_NE(m, nullptr);
+    pressCircle(QStringLiteral("receiveAmountButton"));
+    expectAmountFieldRule(ui(), QStringLiteral("receiveAmountFieldInput"));
+    ui().advance(receive::kAmountDebounceMs);
+    press(QStringLiteral("receiveAmountContinue"));
+    EXPECT_EQ(m->amount(), QStringLiteral("1.25"));
 }
 
 TEST_F(ReceiveTest, DesktopJourneyRoundsDropsZeroAndANewAssetClearsBoth)
@@ -567,7 +586,7 @@ TEST_F(ReceiveTest, DesktopJourneyRoundsDropsZeroAndANewAssetClearsBoth)
     shots(QStringLiteral("dialog-amount-form"));
     press(QStringLiteral("receiveAmountContinue"));
     EXPECT_EQ(m->step(), 1);
-    EXPECT_EQ(m->amount(), 0.12346);
+    EXPECT_EQ(m->amount(), QStringLiteral("0.12346"));
     EXPECT_EQ(text("receiveAmount"), "0.12346 BTC ($7,932.31)");
     EXPECT_EQ(m->amountButtonText(), "Change amount");
 
@@ -671,7 +690,7 @@ TEST_F(ReceiveTest, ThePlatformPanelShowsTheTextCopiesItAndTheCallerWaitsForIt)
     pelko::platform::PanelShareSheet panel(ui().engine(), &clipboard);
     ReceiveServices::current().shareSheet = &panel;
     phoneModel()->takeMemo(QStringLiteral("abc"));
-    ASSERT_TRUE(phoneModel()->takeAmount(0.5));
+    ASSERT_TRUE(phoneModel()->takeAmount(QStringLiteral("0.5")));
     settle();
 
     // From the page's Share button: the panel shows the request, the button waits for it.

@@ -6,6 +6,7 @@
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/wallet_list.h"
 #include "pages/send/select_destination_model.h"
+#include "pages/send_entry/enter_amount_model.h"
 #include "platform/deployment.h"
 
 #include "evm_test_support.h"
@@ -30,35 +31,50 @@ protected:
         state->applyDeployment(pelko::Deployment{});
         SendTest::TearDown();
     }
+
+    // The real services over the node; a stored wallet holding the node's funded account,
+    // unlocked, with Ethereum selected.
+    void useNode(EvmNetwork &net)
+    {
+        pelko::services::ChainGateway::configure(chainlib::test::evmSettings(net.proxy.url(), net.proxy.url(), net.proxy.url()));
+        pelko::Deployment deployment;
+        deployment.set(QStringLiteral("quickNodePrivate"), QString::fromStdString(chainlib::test::testKeys().privateKeyPem));
+        state->applyDeployment(deployment);
+
+        // The real services answer: no fakes.
+        SendServices::current() = SendServices{};
+        SendServices::current().clipboard = &clipboard;
+
+        const auto eth = chain(Chains::Ethereum);
+        eth->setFactoryName(QStringLiteral("ethereum")).setConversion(1e18);
+        auto wallet = walletFixture({eth}, {10000.0});
+        wallet->setAlias(QStringLiteral("Dev"));
+        wallet->accounts().first()->setAddress(QString::fromStdString(chainlib::test::kWallet));
+        wallet->setSettings(std::make_shared<ConfigDataStruct>());
+        QCoro::waitFor(pelko::services::addWallet(state, wallet, kPassword, QString::fromStdString(chainlib::test::kPhrase)));
+        state->update([&] {
+            state->setCurrentWalletIndex(0);
+            state->setCurrentWallet(state->wallets().first());
+            state->setHasSetupWallet(true);
+            state->setIsUnlocked(true);
+            state->setSelectedChain(eth);
+        });
+    }
+
+    void typePassword()
+    {
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("confirmPasswordFieldInput")));
+        ASSERT_TRUE(ui().type(QStringLiteral("confirmPasswordFieldInput"), kPassword));
+        ui().advance(600);
+        ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("confirmButton")); }));
+        ASSERT_TRUE(ui().click(QStringLiteral("confirmButton")));
+    }
 };
 
 TEST_F(SendOnNodeTest, TheRecipientReceivesTheAmountConfirmedOnTheSheet)
 {
     EvmNetwork net(1);
-    pelko::services::ChainGateway::configure(chainlib::test::evmSettings(net.proxy.url(), net.proxy.url(), net.proxy.url()));
-    pelko::Deployment deployment;
-    deployment.set(QStringLiteral("quickNodePrivate"), QString::fromStdString(chainlib::test::testKeys().privateKeyPem));
-    state->applyDeployment(deployment);
-
-    // The real services answer: no fakes.
-    SendServices::current() = SendServices{};
-    SendServices::current().clipboard = &clipboard;
-
-    const auto eth = chain(Chains::Ethereum);
-    eth->setFactoryName(QStringLiteral("ethereum")).setConversion(1e18);
-    auto wallet = walletFixture({eth}, {10000.0});
-    wallet->setAlias(QStringLiteral("Dev"));
-    wallet->accounts().first()->setAddress(QString::fromStdString(chainlib::test::kWallet));
-    wallet->setSettings(std::make_shared<ConfigDataStruct>());
-    QCoro::waitFor(pelko::services::addWallet(state, wallet, kPassword, QString::fromStdString(chainlib::test::kPhrase)));
-    state->update([&] {
-        state->setCurrentWalletIndex(0);
-        state->setCurrentWallet(state->wallets().first());
-        state->setHasSetupWallet(true);
-        state->setIsUnlocked(true);
-        state->setSelectedChain(eth);
-    });
-
+    useNode(net);
     ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
     auto *m = new SelectDestinationModel(ui().window());
     m->init(nullptr);
@@ -71,11 +87,7 @@ TEST_F(SendOnNodeTest, TheRecipientReceivesTheAmountConfirmedOnTheSheet)
         *done = true;
     }(m, recipient, &done);
 
-    ASSERT_TRUE(ui().settleFor(QStringLiteral("confirmPasswordFieldInput")));
-    ASSERT_TRUE(ui().type(QStringLiteral("confirmPasswordFieldInput"), kPassword));
-    ui().advance(600);
-    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("confirmButton")); }));
-    ASSERT_TRUE(ui().click(QStringLiteral("confirmButton")));
+    typePassword();
     ASSERT_TRUE(ui().settleUntil([&] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }, 60000));
     EXPECT_TRUE(ui().text(QStringLiteral("transactionFee")).endsWith(" ETH"));
     ASSERT_TRUE(ui().click(QStringLiteral("transactionConfirm")));
@@ -87,6 +99,32 @@ TEST_F(SendOnNodeTest, TheRecipientReceivesTheAmountConfirmedOnTheSheet)
     EXPECT_EQ(etherOf(net.node, chainlib::test::kRecipient) - before,
               chainlib::evm::U256(250000000000000000ULL));
     EXPECT_TRUE(state->tempPassword().isEmpty());
+}
+
+TEST_F(SendOnNodeTest, EighteenDecimalsTypedOnTheAmountPageArriveToTheWei)
+{
+    EvmNetwork net(1);
+    useNode(net);
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+    CVRouter::instance()->pushNamed(QStringLiteral("EnterTokenAmount"));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("amountField")));
+    ASSERT_TRUE(ui().type(QStringLiteral("amountField"), QStringLiteral("0.123456789012345678")));
+    ui().advance(EnterAmountModel::kDebounceMs);
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("amountContinue")); }));
+    ASSERT_TRUE(ui().click(QStringLiteral("amountContinue")));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("addressField")));
+    const auto before = etherOf(net.node, chainlib::test::kRecipient);
+    // The real address check, on the chain object.
+    ASSERT_TRUE(ui().type(QStringLiteral("addressField"), QString::fromStdString(chainlib::test::kRecipient)));
+    ASSERT_TRUE(ui().settleUntil([&] { return ui().actionEnabled(QStringLiteral("recipientContinue")); }, 30000));
+    ASSERT_TRUE(ui().click(QStringLiteral("recipientContinue")));
+    typePassword();
+    ASSERT_TRUE(ui().settleUntil([&] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }, 60000));
+    ASSERT_TRUE(ui().click(QStringLiteral("transactionConfirm")));
+    ASSERT_TRUE(ui().settleUntil([&] { return CVRouter::instance()->topRouteName() == "Home"; }, 90000))
+        << toasts().join(" | ").toStdString();
+
+    EXPECT_EQ(etherOf(net.node, chainlib::test::kRecipient) - before, chainlib::evm::U256(123456789012345678ULL));
 }
 
 } // namespace

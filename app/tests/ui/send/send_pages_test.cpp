@@ -3,13 +3,50 @@
 #include "send_fixture.h"
 
 #include "corvane/nav/router.h"
+#include "custom_code/actions/chain_gateway.h"
 #include "pages/send/enter_token_amount_model.h"
 #include "pages/send/select_destination_model.h"
 #include "pages/send_entry/enter_amount_model.h"
 #include "pages/send_entry/enter_recipient_model.h"
 #include "pages/send_entry/send_entry_services.h"
 
+#include <mutex>
+
 namespace {
+
+// The chain library's side of a send, recorded: every fee quote and send with the base units
+// the chain object was handed. Guarded, as the chain objects run on workers.
+struct ChainRecord
+{
+    std::mutex mutex;
+    QStringList quoted, sent;
+};
+ChainRecord *g_chainRecord = nullptr;
+
+class RecordingChain : public chainlib::BaseChain
+{
+public:
+    explicit RecordingChain(chainlib::ChainContext c) : BaseChain(std::move(c)) {}
+    std::string getPrivateKeyFromMnemonic(const std::vector<std::string> &) override { return "11"; }
+    std::string getPrivateKeyFromPhraseKeys(chainlib::PhraseKeys &) override { return "11"; }
+    chainlib::ChainKeys getKeysFromPrivateHex(const std::string &hex) override { return {"addr", hex, ""}; }
+    bool validateAddress(const std::string &) noexcept override { return true; }
+    std::string getBalance(const std::string &) override { return "0"; }
+    std::string getFeeEstimate(const std::string &, const std::string &, const std::string &amount,
+                               const std::string &) override
+    {
+        std::lock_guard lock(g_chainRecord->mutex);
+        g_chainRecord->quoted << QString::fromStdString(amount);
+        return "1";
+    }
+    std::string makeTransation(const std::string &, const std::string &, const std::string &amount,
+                               const chainlib::TransactionOptions & = {}) override
+    {
+        std::lock_guard lock(g_chainRecord->mutex);
+        g_chainRecord->sent << QString::fromStdString(amount);
+        return "0xexact";
+    }
+};
 
 ContactStructPtr contactWith(const QString &alias, Chains chain, const QString &address)
 {
@@ -181,18 +218,112 @@ TEST_F(SendPagesTest, TheAmountPageHandsOnTheOpenersAddressContactAndMemo)
     for (const Case &c : cases) {
         EnterTokenAmountModel m;
         m.setRouteParams(c.params);
-        const RouteParams params = withoutNulls(m.destinationParams(0.25));
+        const RouteParams params = withoutNulls(m.destinationParams(QStringLiteral("0.25")));
         auto value = [&](const char *name) -> std::optional<QVariant> {
             for (const auto &[k, v] : params)
                 if (k == QLatin1String(name))
                     return v;
             return std::nullopt;
         };
-        EXPECT_EQ(value("amount")->toDouble(), 0.25);
+        EXPECT_EQ(value("amount")->toString(), QStringLiteral("0.25"));
         EXPECT_EQ(value("address") ? std::optional(value("address")->toString()) : std::nullopt, c.address);
         EXPECT_EQ(value("initialContact").has_value(), c.contact);
         EXPECT_EQ(value("initialMemo") ? std::optional(value("initialMemo")->toString()) : std::nullopt, c.memo);
     }
+}
+
+TEST_F(SendPagesTest, TypedAmountsReachTheChainLibraryInExactBaseUnits)
+{
+    // The real fee quote and send services over recording chain objects.
+    ChainRecord record;
+    g_chainRecord = &record;
+    auto registry = std::make_shared<chainlib::ChainRegistry>();
+    for (const char *name : {"usdc", "bitcoin", "solana", "ethereum"})
+        registry->add(name, [](const chainlib::ChainContext &c) { return std::make_unique<RecordingChain>(c); });
+    pelko::services::ChainGateway::setRegistry(registry);
+    SendServices::current().getTransactionFee = nullptr;
+    SendServices::current().makeTransaction = nullptr;
+    SendEntryServices::current().validateAddress = [](QString, ChainDataStructPtr) -> QCoro::Task<bool> { co_return true; };
+
+    struct Case
+    {
+        Chains asset;
+        const char *factory;
+        double conversion; // 6, 8, 9 and 18 decimals
+        const char *typed;
+        const char *baseUnits;
+    };
+    const Case cases[] = {
+        {Chains::USDC, "usdc", 1e6, "12.345678", "12345678"},
+        {Chains::Bitcoin, "bitcoin", 1e8, "0.12345678", "12345678"},
+        {Chains::Solana, "solana", 1e9, "1.123456789", "1123456789"},
+        // Through a double this would be 123456789012345680: 2 wei more.
+        {Chains::Ethereum, "ethereum", 1e18, "0.123456789012345678", "123456789012345678"},
+        // A comma is the decimal point: one wei, not one ether.
+        {Chains::Ethereum, "ethereum", 1e18, "0,000000000000000001", "1"},
+    };
+    auto wallet = addWallet();
+    chain(Chains::ArbitrumEth)->setConversion(1e18); // USDC pays its fee in it
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        chain(c.asset)->setFactoryName(QString::fromLatin1(c.factory)).setConversion(c.conversion);
+        account(wallet, c.asset)->setBalance(100);
+        account(wallet, Chains::ArbitrumEth)->setBalance(1); // USDC's fee
+        state->setSelectedChain(chain(c.asset));
+        CVRouter::instance()->pushNamed(QStringLiteral("EnterTokenAmount"));
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("amountField")));
+        typeAmount(QString::fromLatin1(c.typed));
+        ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("amountContinue")); }));
+        ASSERT_TRUE(ui().click(QStringLiteral("amountContinue")));
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("addressField")));
+        typeAddress(kAliceBtc);
+        ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("recipientContinue")); }));
+        ASSERT_TRUE(ui().click(QStringLiteral("recipientContinue")));
+        typePassword(kPassword);
+        ASSERT_TRUE(ui().settleUntil([&] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }));
+        ASSERT_TRUE(ui().click(QStringLiteral("transactionConfirm")));
+        ASSERT_TRUE(ui().settleUntil([&] { return CVRouter::instance()->topRouteName() == "Home"; }));
+        std::lock_guard lock(record.mutex);
+        EXPECT_EQ(record.sent.value(record.sent.size() - 1), QString::fromLatin1(c.baseUnits));
+        EXPECT_EQ(record.quoted.value(record.quoted.size() - 1), QString::fromLatin1(c.baseUnits));
+    }
+    EXPECT_EQ(record.sent.size(), int(std::size(cases)));
+    pelko::services::ChainGateway::setRegistry(nullptr);
+    g_chainRecord = nullptr;
+}
+
+TEST_F(SendPagesTest, AnAmountThatMovesNothingIsRefusedBeforeThePassword)
+{
+    chain(Chains::Bitcoin)->setConversion(1e8);
+    openAmountPage();
+    struct Case
+    {
+        const char *typed;
+        const char *warning;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"0", "The amount must be greater than 0", false},
+        {"0.000", "The amount must be greater than 0", false},
+        {"0.000000009", "The amount must be at least 0.00000001 BTC", false},
+        {"0.00000001", "", true},
+        {"0.000000019", "", true}, // one satoshi and a part of one
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        typeAmount(QString::fromLatin1(c.typed));
+        EXPECT_EQ(warning(), QString::fromLatin1(c.warning));
+        EXPECT_EQ(ui().actionEnabled(QStringLiteral("amountContinue")), c.enabled);
+    }
+    typeAmount(QStringLiteral("0.000000001"));
+    ui().shots("PELKO_SEND_SHOTS", QStringLiteral("send-amount-minimum"));
+    // A pressed Continue over 0 goes nowhere.
+    typeAmount(QStringLiteral("0"));
+    ui().click(QStringLiteral("amountContinue"));
+    settle();
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "EnterTokenAmount");
+    EXPECT_TRUE(passwordsTried.isEmpty());
 }
 
 } // namespace

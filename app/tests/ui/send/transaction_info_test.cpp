@@ -3,6 +3,7 @@
 
 #include "send_fixture.h"
 
+#include "corvane/custom_functions/amount_text.h"
 #include "pages/send/transaction_info_model.h"
 
 namespace {
@@ -29,7 +30,7 @@ protected:
         r.address = address;
         r.contact = std::move(contact);
         r.chain = chain(asset);
-        r.amount = amount;
+        r.amount = amounttext::fromDouble(amount);
         r.onSuccess = [this](QString hash) -> QCoro::Task<> { outcome.successes << hash; co_return; };
         r.onError = [this](QString error) -> QCoro::Task<> { outcome.errors << error; co_return; };
         r.mnemonic = kPhrase;
@@ -152,7 +153,7 @@ TEST_F(TransactionInfoTest, AmountAndFeeAreCheckedAgainstTheirOwnTokens)
     for (const Case &c : cases) {
         account(wallet, c.asset)->setBalance(c.balance);
         account(wallet, Chains::ArbitrumEth)->setBalance(c.feeTokenBalance);
-        EXPECT_EQ(TransactionInfoModel::isShort(*state, *account(wallet, c.asset), *chain(c.asset), c.amount, c.fee),
+        EXPECT_EQ(TransactionInfoModel::isShort(*state, *account(wallet, c.asset), *chain(c.asset), amounttext::fromDouble(c.amount), c.fee),
                   c.isShort)
             << enumName(c.asset).toStdString() << " " << c.fee.toStdString();
     }

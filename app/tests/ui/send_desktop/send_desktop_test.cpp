@@ -2,6 +2,7 @@
 // fixture wallet and fake address checks, keystore, unlock and balance refresh.
 
 #include "ui_harness.h"
+#include "amount_field_rule.h"
 
 #include "../components/coin_fixtures.h"
 #include "app_state.h"
@@ -355,7 +356,7 @@ TEST_F(SendDesktopTest, UnlockedJourneyFromTheFormToTheToast)
     EXPECT_TRUE(state->tempPassword().isEmpty()) << "cleared right after the check";
     EXPECT_EQ(m->mnemonic(), kPhrase);
     EXPECT_TRUE(m->confirmPasswordModel()->passwordTextController()->text().isEmpty());
-    EXPECT_DOUBLE_EQ(m->sendAmount(), 0.5);
+    EXPECT_EQ(m->sendAmount(), QStringLiteral("0.5"));
     settle();
     shots(QStringLiteral("send-confirm"));
 
@@ -463,8 +464,14 @@ TEST_F(SendDesktopTest, ValidityTable)
     const QList<Row> rows = {
         {"fresh form", true, 3000, false, {}, {}, false, {}},
         {"valid address, no amount", true, 3000, false, {}, kBobFirst, false, {}},
-        {"amount 0", true, 3000, false, QStringLiteral("0"), kBobFirst, false, {}},
-        {"two points", true, 3000, false, QStringLiteral("1.2.3"), kBobFirst, false, {}},
+        {"amount 0", true, 3000, false, QStringLiteral("0"), kBobFirst, false, QStringLiteral("The amount must be greater than 0")},
+        {"amount 0 locked", false, 3000, false, QStringLiteral("0.00"), kBobFirst, false, QStringLiteral("The amount must be greater than 0")},
+        {"below one wei", true, 3000, false, QStringLiteral("0.0000000000000000009"), kBobFirst, false,
+         QStringLiteral("The amount must be at least 0.000000000000000001 ETH")},
+        {"one wei", true, 3000, false, QStringLiteral("0.000000000000000001"), kBobFirst, true, {}},
+        {"fiat below one wei", true, 3000, true, QStringLiteral("0.000000000000001"), kBobFirst, false,
+         QStringLiteral("The amount must be at least 0.000000000000000001 ETH")},
+        {"a comma for the point", true, 3000, false, QStringLiteral("0,5"), kBobFirst, true, {}},
         {"lone point", true, 3000, false, QStringLiteral("."), kBobFirst, false, {}},
         {"equal to the balance", true, 3000, false, QStringLiteral("1"), kBobFirst, true, {}},
         {"above the balance", true, 3000, false, QStringLiteral("1.00001"), kBobFirst, false, over},
@@ -480,6 +487,7 @@ TEST_F(SendDesktopTest, ValidityTable)
          QStringLiteral("No fiat price for ETH: enter the amount in ETH")},
         {"coin at rate 0", true, 0, false, QStringLiteral("0.5"), kBobFirst, true, {}},
     };
+    eth()->setConversion(1e18);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         harness.reset();
@@ -501,6 +509,18 @@ TEST_F(SendDesktopTest, ValidityTable)
         EXPECT_EQ(m->continueCaption(), row.unlocked ? QStringLiteral("Continue") : QStringLiteral("Unlock and continue"));
         EXPECT_EQ(shown(QStringLiteral("sendAvailable")), row.unlocked);
     }
+}
+
+TEST_F(SendDesktopTest, TheAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole)
+{
+    addWallet(true);
+    openDialog(eth());
+    expectAmountFieldRule(ui(), QStringLiteral("sendAmountField"));
+    EXPECT_EQ(model()->sendAmount(), QStringLiteral("1.25"));
+    eth()->setConversion(1e18);
+    typeInto(QStringLiteral("sendAmountField"), QStringLiteral("0.0000000000000000009"));
+    EXPECT_EQ(ui().text(QStringLiteral("sendWarning")), QStringLiteral("The amount must be at least 0.000000000000000001 ETH"));
+    shots(QStringLiteral("send-form-minimum"));
 }
 
 TEST_F(SendDesktopTest, OnlyTheLatestAddressCheckForTheFieldAndAssetApplies)

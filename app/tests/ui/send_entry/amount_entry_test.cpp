@@ -3,6 +3,7 @@
 
 #include "send_entry_test_base.h"
 
+#include "amount_field_rule.h"
 #include "pages/send_entry/enter_amount_model.h"
 
 namespace {
@@ -26,7 +27,7 @@ protected:
         entry->setProperty("canSelectAsset", true);
         model = qobject_cast<EnterAmountModel *>(entry->property("model").value<QObject *>());
         ASSERT_TRUE(model);
-        model->setOnContinue([this](double amount) -> QCoro::Task<> {
+        model->setOnContinue([this](QString amount) -> QCoro::Task<> {
             continued << amount;
             co_return;
         });
@@ -47,7 +48,7 @@ protected:
     }
 
     EnterAmountModel *model = nullptr;
-    QList<double> continued;
+    QStringList continued;
 };
 
 TEST_F(AmountEntryTest, ShortcutsNeverWriteMoreThanTheBalance)
@@ -137,7 +138,7 @@ TEST_F(AmountEntryTest, WarningsAndContinueFollowTheTextAfterTheDebounce)
         bool enabled;
     };
     const Case cases[] = {
-        {"", "", false}, {".", "Invalid input", false}, {"1.2.3", "Invalid input", false},
+        {"", "", false}, {".", "Invalid input", false},
         {"0.5", "", true}, {"0.5000001", "Amount is greater than balance", false}, {"0.1", "", true},
     };
     for (const Case &c : cases) {
@@ -151,6 +152,16 @@ TEST_F(AmountEntryTest, WarningsAndContinueFollowTheTextAfterTheDebounce)
     EXPECT_EQ(field(), QStringLiteral("12"));
 }
 
+TEST_F(AmountEntryTest, ACommaIsThePointAndAPasteOfAnythingElseIsRefusedWhole)
+{
+    mount(5);
+    expectAmountFieldRule(*harness, QStringLiteral("amountField"));
+    typeAmount(QStringLiteral("1,5"));
+    EXPECT_EQ(warning(), QString());
+    press(QStringLiteral("amountContinue"));
+    EXPECT_EQ(continued, QStringList{"1.5"});
+}
+
 TEST_F(AmountEntryTest, ContinueHandsOnCoinUnitsInBothModes)
 {
     auto sixty = coinFixture(Chains::Solana, QStringLiteral("Solana"), QStringLiteral("SOL"), QStringLiteral("solana.svg"), 60);
@@ -160,7 +171,7 @@ TEST_F(AmountEntryTest, ContinueHandsOnCoinUnitsInBothModes)
     press(QStringLiteral("unitToggle"));
     typeAmount(QStringLiteral("30"));
     press(QStringLiteral("amountContinue"));
-    EXPECT_EQ(continued, (QList<double>{0.25, 0.5}));
+    EXPECT_EQ(continued, (QStringList{"0.25", "0.5"}));
 
     // In fiat mode the balance test takes the unrounded fiat value: 30 is exactly 0.5 × 60.
     typeAmount(QStringLiteral("30.01"));
@@ -205,7 +216,7 @@ TEST_F(AmountEntryTest, WithoutAnAccountNoBalanceIsShownOrWritten)
     typeAmount(QStringLiteral("1000"));
     EXPECT_EQ(warning(), QString());
     press(QStringLiteral("amountContinue"));
-    EXPECT_EQ(continued, (QList<double>{1000}));
+    EXPECT_EQ(continued, (QStringList{"1000"}));
 }
 
 TEST_F(AmountEntryTest, PickingAnotherAssetClearsTheFieldAndKeepsTheMode)
@@ -245,7 +256,7 @@ TEST_F(AmountEntryTest, APageThatHoldsTheModelKeepsItsParametersAndText)
     held->setChain(coin(Chains::Bitcoin));
     held->setAccount(account(Chains::Bitcoin));
     held->setCheckBalance(true);
-    held->setOnContinue([this](double amount) -> QCoro::Task<> {
+    held->setOnContinue([this](QString amount) -> QCoro::Task<> {
         continued << amount;
         co_return;
     });
@@ -257,7 +268,7 @@ TEST_F(AmountEntryTest, APageThatHoldsTheModelKeepsItsParametersAndText)
     EXPECT_EQ(warning(), QStringLiteral("Amount is greater than balance"));
     typeAmount(QStringLiteral("0.3"));
     press(QStringLiteral("amountContinue"));
-    EXPECT_EQ(continued, QList<double>{0.3});
+    EXPECT_EQ(continued, QStringList{"0.3"});
     EXPECT_EQ(held->text(), QStringLiteral("0.3"));
 }
 

@@ -5,6 +5,7 @@
 #include "send_entry_test_base.h"
 
 #include "corvane/async/async_result.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "pages/send_entry/enter_recipient_model.h"
 #include "pages/send_entry/select_contact_model.h"
 #include "pages/send_entry/send_entry_services.h"
@@ -82,7 +83,7 @@ protected:
         QCoro::waitFor(model->openTask());
         harness->processEvents();
     }
-    static EnterRecipientModel::Params sendPage(std::optional<double> amount = std::nullopt)
+    static EnterRecipientModel::Params sendPage(std::optional<QString> amount = std::nullopt)
     {
         EnterRecipientModel::Params p;
         p.buttonText = QStringLiteral("Continue");
@@ -180,7 +181,7 @@ TEST_F(RecipientEntryTest, WarningsFollowTheirOrder)
         SCOPED_TRACE(QStringLiteral("check %1, amount %2, typed %3")
                          .arg(c.checkBalance).arg(c.amount ? *c.amount : -1).arg(QLatin1String(c.typed ? c.typed : "-"))
                          .toStdString());
-        auto params = sendPage(c.amount);
+        auto params = sendPage(c.amount ? std::optional(amounttext::fromDouble(*c.amount)) : std::nullopt);
         params.checkBalance = c.checkBalance;
         mount(params);
         if (c.typed)
@@ -192,7 +193,7 @@ TEST_F(RecipientEntryTest, WarningsFollowTheirOrder)
 
 TEST_F(RecipientEntryTest, AContactsAddressShowsThemAndContinuesWithTheMemo)
 {
-    mount(sendPage(0.1), 4, addressBook());
+    mount(sendPage(QStringLiteral("0.1")), 4, addressBook());
     typeAddress(QStringLiteral("bc1-alice"));
     EXPECT_EQ(sendTo(), QStringLiteral("Alice"));
     press(QStringLiteral("recipientContinue"));
@@ -219,7 +220,7 @@ TEST_F(RecipientEntryTest, AContactsAddressShowsThemAndContinuesWithTheMemo)
 
 TEST_F(RecipientEntryTest, OnlyTheLatestValidationOfTheShownTextCounts)
 {
-    mount(sendPage(0.1), 4, addressBook());
+    mount(sendPage(QStringLiteral("0.1")), 4, addressBook());
     holdChecks = true;
     typeAddress(QStringLiteral("bc1-alice"));
     typeAddress(QStringLiteral("junk"));
@@ -255,7 +256,7 @@ TEST_F(RecipientEntryTest, OnlyTheLatestValidationOfTheShownTextCounts)
 
 TEST_F(RecipientEntryTest, PasteTakesTheClipboardText)
 {
-    mount(sendPage(0.1), 4, addressBook());
+    mount(sendPage(QStringLiteral("0.1")), 4, addressBook());
     press(QStringLiteral("addressPaste"));
     EXPECT_EQ(field(), QString()) << "an empty clipboard changed the field";
     EXPECT_TRUE(checked.isEmpty());
@@ -276,7 +277,7 @@ TEST_F(RecipientEntryTest, PasteTakesTheClipboardText)
 TEST_F(RecipientEntryTest, PasteReadsTheSystemClipboard)
 {
     SendEntryServices::current().clipboard = nullptr;
-    mount(sendPage(0.1), 4, addressBook());
+    mount(sendPage(QStringLiteral("0.1")), 4, addressBook());
     QGuiApplication::clipboard()->setText(QStringLiteral("bc1-bob"));
     press(QStringLiteral("addressPaste"));
     EXPECT_EQ(field(), QStringLiteral("bc1-bob"));
@@ -285,10 +286,10 @@ TEST_F(RecipientEntryTest, PasteReadsTheSystemClipboard)
 
 TEST_F(RecipientEntryTest, ScanIsOfferedOnlyWithTheScanner)
 {
-    mount(sendPage(0.1), 4, addressBook());
+    mount(sendPage(QStringLiteral("0.1")), 4, addressBook());
     EXPECT_FALSE(harness->find(QStringLiteral("scanButton")));
     state->setIsMac(true);
-    mount(sendPage(0.1), 4, addressBook());
+    mount(sendPage(QStringLiteral("0.1")), 4, addressBook());
     press(QStringLiteral("scanButton"));
     EXPECT_EQ(scans, 1);
     EXPECT_EQ(field(), QString()) << "a code without an address changed the field";
@@ -303,7 +304,7 @@ TEST_F(RecipientEntryTest, ScanIsOfferedOnlyWithTheScanner)
 
 TEST_F(RecipientEntryTest, OpeningTakesTheInitialValues)
 {
-    auto params = sendPage(0.1);
+    auto params = sendPage(QStringLiteral("0.1"));
     params.initialAddress = QStringLiteral("bc1-alice");
     params.initialMemo = QStringLiteral("rent");
     mount(params, 4, addressBook());
@@ -320,7 +321,7 @@ TEST_F(RecipientEntryTest, OpeningTakesTheInitialValues)
 
 TEST_F(RecipientEntryTest, ThePickerListsContactsWithAUsableAddressAndUnfoldsRows)
 {
-    mount(sendPage(0.1), 4, addressBook());
+    mount(sendPage(QStringLiteral("0.1")), 4, addressBook());
     ASSERT_TRUE(harness->find(QStringLiteral("searchContacts")));
     press(QStringLiteral("searchContacts"));
     ASSERT_TRUE(harness->settleUntil([&] { return picker() != nullptr; }));
@@ -353,7 +354,7 @@ TEST_F(RecipientEntryTest, ThePickerListsContactsWithAUsableAddressAndUnfoldsRow
 
 TEST_F(RecipientEntryTest, APickedAddressTheChainRefusesKeepsTheFormClosed)
 {
-    mount(sendPage(0.1), 4, addressBook());
+    mount(sendPage(QStringLiteral("0.1")), 4, addressBook());
     press(QStringLiteral("searchContacts"));
     ASSERT_TRUE(harness->settleUntil([&] { return picker() != nullptr; }));
     ASSERT_TRUE(harness->click(QStringLiteral("contactRow2")));
@@ -369,7 +370,7 @@ TEST_F(RecipientEntryTest, APickedAddressTheChainRefusesKeepsTheFormClosed)
 
 TEST_F(RecipientEntryTest, TheDesktopPickerIsA680WideDialog)
 {
-    mount(sendPage(0.1), 4, addressBook(), {1280, 800});
+    mount(sendPage(QStringLiteral("0.1")), 4, addressBook(), {1280, 800});
     press(QStringLiteral("searchContacts"));
     ASSERT_TRUE(harness->settleUntil([&] { return picker() != nullptr; }));
     EXPECT_EQ(harness->find(QStringLiteral("contactPicker"))->width(), 680);

@@ -5,6 +5,8 @@
 
 #include "swap_fakes.h"
 
+#include "amount_field_rule.h"
+
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
 #include "pages/send_entry/send_entry_services.h"
@@ -134,7 +136,7 @@ TEST_F(SwapPageTest, BalanceBadgeAndRouteTexts)
                                            {QStringLiteral("initialOtherAddress"), kFriend}});
     EXPECT_EQ(p.fromToken, Chains::Bitcoin);
     EXPECT_EQ(p.toToken, std::nullopt);
-    EXPECT_EQ(p.tokenAmount, 1.5);
+    EXPECT_EQ(p.tokenAmount, QStringLiteral("1.5"));
     EXPECT_EQ(p.otherAddress, kFriend);
 }
 
@@ -317,6 +319,13 @@ TEST_F(SwapPageTest, AClearedAmountKeepsTheOldFigureAndHidesFeesDetailsAndTheSwa
     EXPECT_FALSE(shown("swapViewDetails"));
     EXPECT_FALSE(shown("swapAddressRow"));
     EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+}
+
+TEST_F(SwapPageTest, TheAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole)
+{
+    addWallet(true);
+    open();
+    expectAmountFieldRule(*harness, QStringLiteral("swapAmountField"));
 }
 
 TEST_F(SwapPageTest, ShortcutsOnAnEmptyBalanceAndAnAmountAboveTheBalance)

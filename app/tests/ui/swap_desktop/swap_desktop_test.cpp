@@ -4,6 +4,8 @@
 
 #include "../swap/swap_fakes.h"
 
+#include "amount_field_rule.h"
+
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
 #include "pages/swap_desktop/swap_desktop_model.h"
@@ -142,7 +144,7 @@ TEST_F(SwapDesktopTest, DefaultAssetsAndRouteParameters)
                                                     {QStringLiteral("initialOtherAddress"), QStringLiteral("bc1x")}});
     EXPECT_EQ(p.asset, Chains::Rune);
     EXPECT_EQ(p.toAsset, std::nullopt);
-    EXPECT_EQ(p.tokenAmount, 2.0);
+    EXPECT_EQ(p.tokenAmount, QStringLiteral("2.0"));
     EXPECT_EQ(p.otherAddress, QStringLiteral("bc1x"));
 
     // A given amount is put into the field in its standard form and quoted at once.
@@ -403,6 +405,14 @@ TEST_F(SwapDesktopTest, SelectorsExchangeOnTheOutputAssetAndAlwaysEndWithoutAnAm
 
 // The page as a user meets it: Bitcoin to RUNE, the best quote with its badge, the THOR tab, the
 // details, the password and the result.
+TEST_F(SwapDesktopTest, TheAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole)
+{
+    addWallet(true);
+    ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swapDesktop?initialAsset=Bitcoin"), 1280, 800));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
+    expectAmountFieldRule(*harness, QStringLiteral("swapAmountField"));
+}
+
 TEST_F(SwapDesktopTest, DesktopJourneyFromQuoteToSwap)
 {
     addWallet(true);

@@ -68,7 +68,7 @@ void showReceiveShot(const QString &what, QQmlEngine *engine, QQuickWindow *wind
             auto *page = modelOf<ShareAddressModel>(window, "shareAddressPage");
             if (!page)
                 return;
-            page->takeAmount(0.5);
+            page->takeAmount(QStringLiteral("0.5"));
             page->takeMemo(QStringLiteral("abc"));
             if (what == QLatin1String("receive-memo")) {
                 page->openMemoSheet();

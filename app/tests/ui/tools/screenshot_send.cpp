@@ -86,7 +86,7 @@ void showSendShot(const QString &what, QQuickWindow *window)
     request.address = kRecipient;
     request.contact = alice;
     request.chain = bitcoin;
-    request.amount = what == QLatin1String("send-sheet-short") ? 0.5 : 0.1;
+    request.amount = what == QLatin1String("send-sheet-short") ? QStringLiteral("0.5") : QStringLiteral("0.1");
     request.mnemonic = QStringLiteral("fixture");
     TransactionInfoModel::showSheet(std::move(request));
     if (what == QLatin1String("send-processing")) {

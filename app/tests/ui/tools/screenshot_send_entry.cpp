@@ -95,7 +95,7 @@ void showSendEntryShot(const QString &what, QQuickWindow *window)
         params.account = account;
         params.buttonText = QStringLiteral("Continue");
         params.checkBalance = true;
-        params.amount = 0.1;
+        params.amount = QStringLiteral("0.1");
         params.showMemo = true;
         if (what == QLatin1String("recipient-warning"))
             params.initialAddress = account->address();

@@ -1,0 +1,196 @@
+#include "corvane/custom_functions/amount_text.h"
+
+#include "corvane/values/number_text.h"
+
+#include <cmath>
+
+namespace amounttext {
+
+namespace {
+
+// An amount split at its point, zeros trimmed: whole part without leading zeros ("" for 0),
+// decimals without trailing zeros.
+struct Parts
+{
+    QString whole;
+    QString decimals;
+};
+
+Parts partsOf(const QString &amount)
+{
+    const qsizetype point = amount.indexOf(QLatin1Char('.'));
+    QString whole = point < 0 ? amount : amount.left(point);
+    QString decimals = point < 0 ? QString() : amount.mid(point + 1);
+    qsizetype lead = 0;
+    while (lead < whole.size() && whole.at(lead) == QLatin1Char('0'))
+        ++lead;
+    whole.remove(0, lead);
+    qsizetype end = decimals.size();
+    while (end > 0 && decimals.at(end - 1) == QLatin1Char('0'))
+        --end;
+    decimals.truncate(end);
+    return {whole, decimals};
+}
+
+QString join(const Parts &p)
+{
+    const QString whole = p.whole.isEmpty() ? QStringLiteral("0") : p.whole;
+    return p.decimals.isEmpty() ? whole : whole + QLatin1Char('.') + p.decimals;
+}
+
+// Adds one to a string of decimal digits; "" counts as 0. Returns the carry out of the first digit.
+bool increment(QString &digits)
+{
+    for (qsizetype i = digits.size(); i-- > 0;) {
+        if (digits.at(i) != QLatin1Char('9')) {
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+            return false;
+        }
+        digits[i] = QLatin1Char('0');
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> acceptInput(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool point = false;
+    for (const QChar c : out) {
+        if (c == QLatin1Char('.')) {
+            if (point)
+                return std::nullopt;
+            point = true;
+        } else if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+bool isAmount(const QString &text)
+{
+    return !text.isEmpty() && text != QLatin1String(".") && acceptInput(text) == text;
+}
+
+QString canonical(const QString &text)
+{
+    return isAmount(text) ? join(partsOf(text)) : QString();
+}
+
+QString fromDouble(double value)
+{
+    if (!std::isfinite(value) || value < 0)
+        return {};
+    const QString standard = cv::standardNumberText(value == 0 ? 0.0 : value);
+    const qsizetype e = standard.indexOf(QLatin1Char('e'));
+    if (e < 0)
+        return canonical(standard);
+    // d.ddde±n: the digits with the point moved n places.
+    QString digits = standard.left(e);
+    const int exponent = standard.mid(e + 1).toInt();
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    const int wholeDigits = int(point < 0 ? digits.size() : point);
+    digits.remove(QLatin1Char('.'));
+    const int shifted = wholeDigits + exponent;
+    if (shifted <= 0)
+        return canonical(QStringLiteral("0.") + QString(-shifted, QLatin1Char('0')) + digits);
+    if (shifted >= digits.size())
+        return canonical(digits + QString(shifted - digits.size(), QLatin1Char('0')));
+    return canonical(digits.left(shifted) + QLatin1Char('.') + digits.mid(shifted));
+}
+
+QString fieldText(double value)
+{
+    const QString standard = cv::standardNumberText(value);
+    return standard.contains(QLatin1Char('e')) ? fromDouble(value) : standard;
+}
+
+QString fieldText(const QString &amount)
+{
+    const QString standard = standardForm(amount);
+    return standard.contains(QLatin1Char('e')) ? canonical(amount) : standard;
+}
+
+std::optional<QString> fromVariant(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float || value.typeId() == QMetaType::Int
+        || value.typeId() == QMetaType::LongLong) {
+        const QString text = fieldText(value.toDouble());
+        return isAmount(text) ? std::optional(text) : std::nullopt;
+    }
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = value.toString();
+    return isAmount(text) ? std::optional(text) : std::nullopt;
+}
+
+QString standardForm(const QString &amount)
+{
+    if (!isAmount(amount))
+        return {};
+    const Parts p = partsOf(amount);
+    if (p.whole.isEmpty() && p.decimals.isEmpty())
+        return QStringLiteral("0.0");
+    if (p.whole.size() > 21) {
+        QString significant = p.whole + p.decimals;
+        const qsizetype exponent = p.whole.size() - 1;
+        while (significant.endsWith(QLatin1Char('0')))
+            significant.chop(1);
+        const QString mantissa = significant.size() > 1 ? significant.left(1) + QLatin1Char('.') + significant.mid(1)
+                                                        : significant;
+        return mantissa + QStringLiteral("e+") + QString::number(exponent);
+    }
+    if (p.decimals.isEmpty())
+        return p.whole + QStringLiteral(".0");
+    if (p.whole.isEmpty()) {
+        qsizetype zeros = 0;
+        while (p.decimals.at(zeros) == QLatin1Char('0'))
+            ++zeros;
+        if (zeros >= 6) {
+            const QString significant = p.decimals.mid(zeros);
+            const QString mantissa = significant.size() > 1
+                                         ? significant.left(1) + QLatin1Char('.') + significant.mid(1)
+                                         : significant;
+            return mantissa + QStringLiteral("e-") + QString::number(zeros + 1);
+        }
+    }
+    return join(p);
+}
+
+QString rounded(const QString &amount, int decimals)
+{
+    if (!isAmount(amount))
+        return {};
+    Parts p = partsOf(amount);
+    if (p.decimals.size() <= decimals)
+        return join(p);
+    const bool up = p.decimals.at(decimals) >= QLatin1Char('5');
+    p.decimals.truncate(decimals);
+    if (up && increment(p.decimals)) {
+        QString whole = p.whole.isEmpty() ? QStringLiteral("0") : p.whole;
+        if (increment(whole))
+            whole.prepend(QLatin1Char('1'));
+        p.whole = whole;
+    }
+    return join(partsOf(join(p)));
+}
+
+bool isZero(const QString &amount)
+{
+    if (!isAmount(amount))
+        return false;
+    const Parts p = partsOf(amount);
+    return p.whole.isEmpty() && p.decimals.isEmpty();
+}
+
+double toDouble(const QString &amount)
+{
+    if (!isAmount(amount))
+        return 0;
+    return cv::parseNumberText(canonical(amount)).value_or(0);
+}
+
+} // namespace amounttext

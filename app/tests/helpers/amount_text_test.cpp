@@ -1,0 +1,114 @@
+#include "corvane/custom_functions/amount_text.h"
+#include "corvane/custom_functions/amounts.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+TEST(AmountFieldRule, ACommaIsThePointAndAnythingElseIsRefusedWhole)
+{
+    struct Case
+    {
+        const char *edited; // the whole text an edit would leave
+        const char *kept;   // nullptr: refused, the field stays as it was
+    };
+    const Case cases[] = {
+        {"", ""},         {"1", "1"},           {"1.5", "1.5"},     {"1,5", "1.5"},     {",5", ".5"},
+        {"5.", "5."},     {".", "."},           {"007.50", "007.50"}, {"1.2.3", nullptr}, {"1,2.3", nullptr},
+        {"1,2,3", nullptr}, {"-1", nullptr},    {"+1", nullptr},    {"1e3", nullptr},   {"1E3", nullptr},
+        {" 1", nullptr},  {"1 000", nullptr},   {"0x10", nullptr},  {"NaN", nullptr},   {"Infinity", nullptr},
+        {"\u0661", nullptr}, // an Arabic-Indic one: a digit, but not one an amount is written with
+    };
+    for (const Case &c : cases) {
+        const auto kept = amounttext::acceptInput(QString::fromUtf8(c.edited));
+        EXPECT_EQ(kept, c.kept ? std::optional(QString::fromUtf8(c.kept)) : std::nullopt) << c.edited;
+    }
+}
+
+TEST(AmountText, FormsAreWrittenFromTheDigits)
+{
+    struct Case
+    {
+        const char *amount;
+        const char *canonical, *standard, *rounded5;
+    };
+    const Case cases[] = {
+        {"0.123456789012345678", "0.123456789012345678", "0.123456789012345678", "0.12346"},
+        {"007.50", "7.5", "7.5", "7.5"},
+        {"2", "2", "2.0", "2"},
+        {".5", "0.5", "0.5", "0.5"},
+        {"5.", "5", "5.0", "5"},
+        {"0", "0", "0.0", "0"},
+        {"0.000", "0", "0.0", "0"},
+        {"0.00000015", "0.00000015", "1.5e-7", "0"},
+        {"0.000001", "0.000001", "0.000001", "0"},
+        {"0.000005", "0.000005", "0.000005", "0.00001"},
+        {"9.999995", "9.999995", "9.999995", "10"},
+        {"1000000000000000000000", "1000000000000000000000", "1e+21", "1000000000000000000000"},
+        {"123456789012345678901.5", "123456789012345678901.5", "123456789012345678901.5", "123456789012345678901.5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.amount);
+        const QString amount = QString::fromLatin1(c.amount);
+        EXPECT_EQ(amounttext::canonical(amount), QString::fromLatin1(c.canonical));
+        EXPECT_EQ(amounttext::standardForm(amount), QString::fromLatin1(c.standard));
+        EXPECT_EQ(amounttext::rounded(amount, 5), QString::fromLatin1(c.rounded5));
+    }
+    for (const char *notAnAmount : {"", ".", "1,5", "-1", "1e3"}) {
+        EXPECT_FALSE(amounttext::isAmount(QString::fromLatin1(notAnAmount))) << notAnAmount;
+        EXPECT_EQ(amounttext::canonical(QString::fromLatin1(notAnAmount)), QString()) << notAnAmount;
+    }
+}
+
+TEST(AmountText, DoublesAreWrittenWithTheirShortestDigitsInPlainNotation)
+{
+    EXPECT_EQ(amounttext::fromDouble(10.0 / 3), QStringLiteral("3.3333333333333335"));
+    EXPECT_EQ(amounttext::fromDouble(1.5e-7), QStringLiteral("0.00000015"));
+    EXPECT_EQ(amounttext::fromDouble(1e21), QStringLiteral("1000000000000000000000"));
+    EXPECT_EQ(amounttext::fromDouble(12), QStringLiteral("12"));
+    EXPECT_EQ(amounttext::fromDouble(-1), QString());
+    EXPECT_EQ(amounttext::fromDouble(std::numeric_limits<double>::infinity()), QString());
+    // What a field is given keeps the standard text unless that has an exponent.
+    EXPECT_EQ(amounttext::fieldText(12.0), QStringLiteral("12.0"));
+    EXPECT_EQ(amounttext::fieldText(2.5e-7), QStringLiteral("0.00000025"));
+    EXPECT_EQ(amounttext::fromVariant(QVariant(0.25)), QStringLiteral("0.25"));
+    EXPECT_EQ(amounttext::fromVariant(QVariant(3.0)), QStringLiteral("3.0"));
+    EXPECT_EQ(amounttext::fromVariant(QVariant(-1.0)), std::nullopt);
+    EXPECT_EQ(amounttext::fromVariant(QVariant(QStringLiteral("0.123456789012345678"))),
+              QStringLiteral("0.123456789012345678"));
+    EXPECT_EQ(amounttext::fromVariant(QVariant(QStringLiteral("1e3"))), std::nullopt);
+    EXPECT_EQ(amounttext::fromVariant(QVariant()), std::nullopt);
+}
+
+TEST(MinimumAmount, ZeroAndLessThanOneBaseUnitMoveNothing)
+{
+    struct Case
+    {
+        const char *amount;
+        double factor;
+        const char *abbreviation;
+        const char *warning;
+    };
+    const Case cases[] = {
+        {"0", 1e8, "BTC", "The amount must be greater than 0"},
+        {"0.0000", 1e18, "ETH", "The amount must be greater than 0"},
+        {"0.000000009", 1e8, "BTC", "The amount must be at least 0.00000001 BTC"},
+        {"0.00000001", 1e8, "BTC", ""},
+        {"0.0000005", 1e6, "USDC", "The amount must be at least 0.000001 USDC"},
+        {"0.0000000009", 1e9, "SOL", "The amount must be at least 0.000000001 SOL"},
+        {"0.0000000000000000009", 1e18, "ETH", "The amount must be at least 0.000000000000000001 ETH"},
+        {"0.000000000000000001", 1e18, "ETH", ""},
+        {"0.5", 1, "X", "The amount must be at least 1 X"},
+        // Without a known factor only 0 can be judged.
+        {"0.0000001", 0, "X", ""},
+        {"not an amount", 1e8, "BTC", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(minimumAmountWarning(QString::fromLatin1(c.amount), c.factor, QString::fromLatin1(c.abbreviation)),
+                  QString::fromLatin1(c.warning))
+            << c.amount;
+}
+
+} // namespace
