@@ -517,6 +517,9 @@ TEST_F(SendDesktopTest, TheAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole
     openDialog(eth());
     expectAmountFieldRule(ui(), QStringLiteral("sendAmountField"));
     EXPECT_EQ(model()->sendAmount(), QStringLiteral("1.25"));
+    // What the confirmation step is handed: the digits typed, not the nearest double.
+    typeInto(QStringLiteral("sendAmountField"), QStringLiteral("0.123456789012345678"));
+    EXPECT_EQ(model()->sendAmount(), QStringLiteral("0.123456789012345678"));
     eth()->setConversion(1e18);
     typeInto(QStringLiteral("sendAmountField"), QStringLiteral("0.0000000000000000009"));
     EXPECT_EQ(ui().text(QStringLiteral("sendWarning")), QStringLiteral("The amount must be at least 0.000000000000000001 ETH"));
