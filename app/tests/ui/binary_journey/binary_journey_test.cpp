@@ -132,16 +132,19 @@ TEST_P(AddressJourney, TheBinaryOpensAtThePageAddressOnItsCommandLine)
     gate.setValue(true);
     const QString next = QString::fromLatin1(c.next);
     ASSERT_TRUE(harness->settleUntil([&] { return CVRouter::instance()->currentAddress() == next; }, 30000));
-    ASSERT_TRUE(harness->settleFor(QStringLiteral("currentWalletChevron")));
-    harness->advance(6000); // the loading toast
-    ASSERT_TRUE(waitForLook(areaOf(harness->find(QStringLiteral("currentWalletChevron"))), QStringLiteral("next-page")));
+    // The desktop home's sort label: where it is does not depend on whether the side menu is open.
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("homeSortLabel")));
+    restPointers();
+    harness->advance(6000); // the toasts of the failed loading
+    ASSERT_TRUE(waitForLook(areaOf(harness->find(QStringLiteral("homeSortLabel"))), QStringLiteral("next-page")));
     EXPECT_EQ(app.state(), QProcess::Running) << "the application ended";
 }
 
-// What the page shows first is compared where it differs from the Load page and the home.
+// What the page shows first is compared where it differs from the Load page and the home, away
+// from the loading toast at the top.
 INSTANTIATE_TEST_SUITE_P(Addresses, AddressJourney,
                          ::testing::Values(AddressCase{"point_of_sale", "/businessPage", "businessTitle", "/homeDesktop"},
-                                           AddressCase{"network", "/network", "networkHeader", "/homeDesktop"}),
+                                           AddressCase{"network", "/network", "networkReset", "/homeDesktop"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
