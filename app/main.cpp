@@ -31,6 +31,7 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
@@ -60,6 +61,16 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Pelko"));
     QGuiApplication::setApplicationVersion(QStringLiteral(PELKO_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // One optional argument, a page address (`pelko /businessPage`): the application opens at that
+    // page, as a link to it would.
+    const QStringList arguments = app.arguments().mid(1);
+    if (arguments.size() > 1 || (arguments.size() == 1 && !arguments.first().startsWith(QLatin1Char('/')))) {
+        std::fprintf(stderr, "Usage: pelko [PAGE_ADDRESS]\nA page address starts with '/', for example: pelko /businessPage\n");
+        return 2;
+    }
+    const QString startAddress = arguments.value(0);
+    if (const QString path = QUrl(startAddress).path().mid(1); !path.isEmpty() && !findRouteByPath(path))
+        std::fprintf(stderr, "No page has the address %s; the application opens at its first page\n", qPrintable(startAddress));
     CorvaneTheme::loadFonts();
 
     pelko::Deployment deployment = pelko::Deployment::loadDefault();
@@ -125,8 +136,16 @@ int main(int argc, char *argv[])
         [&context] { context.startShellServices(); },
         [] { pelko::idleDetector()->startIdleTimer(); },
         {}});
-    QObject::connect(context.startup(), &pelko::AppStartup::ready, &shell, [&shell, window] { shell.start(window); },
-                     Qt::SingleShotConnection);
+    QObject::connect(
+        context.startup(), &pelko::AppStartup::ready, &shell,
+        [&shell, window, startAddress] {
+            // Over the root page, which the Load page replaces once loading ends; not before the
+            // stores are read, so a start-up error is never hidden under it.
+            if (!startAddress.isEmpty())
+                CVRouter::instance()->go(startAddress);
+            shell.start(window);
+        },
+        Qt::SingleShotConnection);
     // Requests still in flight at quit end as failures, so their callers finish instead of waiting.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { ApiManager::instance().abortAll(); });
     corvane::async::runDetached(context.startup()->run(),

@@ -1,35 +1,18 @@
 #include "file_dialog.h"
 
 #include <QCoro/QCoroSignal>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
-#include <QWindow>
 #include <QUrl>
+#include <QWindow>
+
+#include <memory>
 
 namespace pelko::platform {
 
-namespace {
-// Turns the dialog's QML signals into one C++ signal that a coroutine can wait for.
-class DialogWaiter : public QObject
-{
-    Q_OBJECT
-public slots:
-    void onAccepted() { emit done(true); }
-    void onRejected() { emit done(false); }
-signals:
-    void done(bool accepted);
-};
-
-// Where no native dialog is offered, Qt shows its own, built from this file when the dialog
-// opens. Qt 6.4 crashes in open() when the file cannot be loaded (a QML module it imports is
-// missing), so it is loaded here first and a failure refuses the dialog.
-void requireQuickImplementation(QQmlEngine *engine)
-{
-    QQmlComponent impl(engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/FileDialog.qml")));
-    if (impl.isError())
-        throw FileDialogError("The file dialog's implementation cannot be loaded: " + impl.errorString().trimmed().toStdString());
-}
-} // namespace
+// Qt's own file dialogs were no fit here: the desktop's (GTK, portal) come only with a desktop
+// session, and Qt Quick's stand-in is unusable in a phone-wide window and ignores the dark theme.
 
 QWindow *applicationWindow(QQmlEngine *engine)
 {
@@ -42,43 +25,34 @@ QWindow *applicationWindow(QQmlEngine *engine)
     return nullptr;
 }
 
-FileDialogPtr createFileDialog(QQmlEngine *engine, bool save)
+QCoro::Task<std::optional<QString>> runFileDialog(QQmlEngine *engine, FileDialogModel::Options options)
 {
-    FileDialogPtr dialog(nullptr, [](QObject *o) {
-        if (o)
-            o->deleteLater();
-    });
-    // Without a parent window the dialog opens nowhere and never answers.
+    // Without a window the dialog opens nowhere and never answers.
     QWindow *window = applicationWindow(engine);
-    if (!window)
+    QObject *content = window ? window->property("contentItem").value<QObject *>() : nullptr;
+    if (!content)
         throw FileDialogError("No application window to show the file dialog in");
+    FileDialogModel model(std::move(options));
     QQmlComponent component(engine);
-    component.setData(save ? QByteArrayLiteral("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.SaveFile }")
-                           : QByteArrayLiteral("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFile }"),
-                      QUrl(save ? QStringLiteral("qrc:/pelko/FileSaverDialog.qml") : QStringLiteral("qrc:/pelko/FilePickerDialog.qml")));
-    dialog.reset(component.create());
-    if (!dialog)
+    component.setData(QByteArrayLiteral("import Pelko\nFileDialogPanel {}"), QUrl(QStringLiteral("qrc:/pelko/FileDialog.qml")));
+    std::unique_ptr<QObject, void (*)(QObject *)> panel(
+        component.createWithInitialProperties({{QStringLiteral("host"), QVariant::fromValue<QObject *>(&model)},
+                                               {QStringLiteral("windowContent"), QVariant::fromValue(content)}}),
+        [](QObject *o) {
+            if (o)
+                o->deleteLater();
+        });
+    if (!panel)
         throw FileDialogError("The file dialog cannot be created: " + component.errorString().trimmed().toStdString());
-    requireQuickImplementation(engine);
-    dialog->setProperty("parentWindow", QVariant::fromValue<QWindow *>(window));
-    return dialog;
-}
-
-QCoro::Task<std::optional<QString>> runFileDialog(QObject *dialog)
-{
-    DialogWaiter waiter;
-    QObject::connect(dialog, SIGNAL(accepted()), &waiter, SLOT(onAccepted()));
-    QObject::connect(dialog, SIGNAL(rejected()), &waiter, SLOT(onRejected()));
-    QMetaObject::invokeMethod(dialog, "open");
-    // A dialog that did not come up would leave the caller waiting for an answer that never comes.
-    if (!dialog->property("visible").toBool())
+    QQmlEngine::setObjectOwnership(panel.get(), QQmlEngine::CppOwnership);
+    // A window that goes away takes the dialog with it; the caller must not wait forever.
+    QObject::connect(panel.get(), &QObject::destroyed, &model, &FileDialogModel::cancel);
+    QMetaObject::invokeMethod(panel.get(), "open");
+    if (!panel->property("visible").toBool())
         throw FileDialogError("The file dialog was not shown");
-    const bool accepted = co_await qCoro(&waiter, &DialogWaiter::done);
-    if (!accepted)
-        co_return std::nullopt;
-    co_return dialog->property("selectedFile").toUrl().toLocalFile();
+    if (!model.isFinished())
+        co_await qCoro(&model, &FileDialogModel::finished);
+    co_return model.result();
 }
 
 } // namespace pelko::platform
-
-#include "file_dialog.moc"

@@ -47,28 +47,23 @@ PickedFile readPickedFile(const QString &path)
 
 QCoro::Task<std::optional<QString>> DialogFilePicker::openDialog(QString title, QStringList nameFilters, QString folder)
 {
-    std::optional<QString> path;
+    FileDialogModel::Options options;
+    options.title = std::move(title);
+    options.nameFilters = std::move(nameFilters);
+    options.folder = std::move(folder);
     try {
-        const FileDialogPtr dialog = createFileDialog(m_engine, false);
-        dialog->setProperty("title", title);
-        if (!nameFilters.isEmpty())
-            dialog->setProperty("nameFilters", nameFilters);
-        if (!folder.isEmpty())
-            dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
-        path = co_await runFileDialog(dialog.get());
+        std::optional<QString> path = co_await runFileDialog(m_engine, std::move(options));
+        co_return path;
     } catch (const FileDialogError &e) {
         qWarning().noquote() << "File picker:" << e.what();
-        throw FilePickerError(QStringLiteral("The file dialog could not be opened."));
     }
-    if (path && path->isEmpty())
-        co_return std::nullopt;
-    co_return path;
+    throw FilePickerError(QStringLiteral("The file dialog could not be opened."));
 }
 
 QCoro::Task<std::optional<PickedFile>> DialogFilePicker::pickFile()
 {
     const QString title = QStringLiteral("Open file");
-    const auto path = co_await openDialog(title, {}, {});
+    const auto path = co_await openDialog(title, {}, FileDialogModel::startFolder());
     if (!path)
         co_return std::nullopt;
     co_return readPickedFile(*path);
@@ -79,7 +74,9 @@ QCoro::Task<std::optional<PickedFile>> DialogFilePicker::pickPicture(MediaSource
     if (source != MediaSource::camera) {
         const QStringList filters{QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"),
                                   QStringLiteral("All files (*)")};
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        // Pictures when that folder exists, else where files are opened from.
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        const QString folder = QFileInfo(pictures).isDir() ? pictures : FileDialogModel::startFolder();
         const auto path = co_await openDialog(QStringLiteral("Choose a picture"), filters, folder);
         if (!path)
             co_return std::nullopt;

@@ -1,49 +1,39 @@
 #include "file_saver.h"
 #include "file_dialog.h"
 
-#include <QCoro/QCoroSignal>
+#include <QDir>
 #include <QFileDevice>
-#include <QQmlEngine>
+#include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
-#include <QUrl>
-
-#include <memory>
 
 namespace pelko::platform {
 
 void writeSavedFile(const QString &path, const QByteArray &bytes)
 {
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("The file could not be opened for writing");
+        throw FileSaveError("The file could not be opened for writing: " + file.errorString().toStdString(), folder);
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("The file could not be written");
+        throw FileSaveError("The file could not be written: " + file.errorString().toStdString(), folder);
 }
 
 QCoro::Task<SaveResult> DialogFileSaver::save(QString name, QString extension, QString mimeType, QByteArray bytes)
 {
     Q_UNUSED(mimeType);
-    // A dialog that cannot be shown throws FileDialogError: the caller says the file was not saved.
-    const FileDialogPtr dialog = createFileDialog(m_engine, true);
-    const QString fileName = extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dialog->setProperty("title", QStringLiteral("Save %1").arg(fileName));
-    dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
-    dialog->setProperty("selectedFile", QUrl::fromLocalFile(folder + QLatin1Char('/') + fileName));
+    FileDialogModel::Options options;
+    options.save = true;
+    options.fileName = extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
+    options.title = QStringLiteral("Save %1").arg(options.fileName);
+    options.folder = FileDialogModel::startFolder();
     if (!extension.isEmpty())
-        dialog->setProperty("nameFilters", QStringList{QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension),
-                                                       QStringLiteral("All files (*)")});
-
-    const std::optional<QString> path = co_await runFileDialog(dialog.get());
-    if (!path)
-        co_return SaveResult::Cancelled;
-    if (path->isEmpty())
-        throw std::runtime_error("No file was chosen");
-    writeSavedFile(*path, bytes);
-    co_return SaveResult::Saved;
+        options.nameFilters = {QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension), QStringLiteral("All files (*)")};
+    // A dialog that cannot be shown throws FileDialogError: the caller says the file was not saved.
+    const std::optional<QString> path = co_await runFileDialog(m_engine, std::move(options));
+    if (path)
+        writeSavedFile(*path, bytes);
+    co_return path;
 }
 
 } // namespace pelko::platform
-

@@ -4,17 +4,30 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 class QQmlEngine;
 
 namespace pelko::platform {
 
-// What a save dialog came to: the file written, or the dialog dismissed with nothing written.
-enum class SaveResult { Saved, Cancelled };
+// What a save dialog came to: the path of the file written, or none when the dialog was dismissed
+// and nothing was written.
+using SaveResult = std::optional<QString>;
 
-// The platform's save-file dialog. save() completes when the dialog closed; a failure to write
-// throws std::runtime_error.
+// The file could not be written where the user chose; folder() is that folder.
+class FileSaveError : public std::runtime_error
+{
+public:
+    FileSaveError(const std::string &what, QString folder) : std::runtime_error(what), m_folder(std::move(folder)) {}
+    QString folder() const { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
+// The platform's save-file dialog. save() completes when the dialog closed; a file that cannot be
+// written throws FileSaveError, a dialog that cannot be shown std::runtime_error.
 class FileSaver
 {
 public:
@@ -22,8 +35,8 @@ public:
     virtual QCoro::Task<SaveResult> save(QString name, QString extension, QString mimeType, QByteArray bytes) = 0;
 };
 
-// The Qt Quick save dialog; the file is written whole, owner-only, replacing the chosen one only
-// once it is complete.
+// The application's save dialog, starting in Documents (home where there is none); the file is
+// written whole, owner-only, replacing the chosen one only once it is complete.
 class DialogFileSaver : public FileSaver
 {
 public:
@@ -34,7 +47,7 @@ private:
     QQmlEngine *m_engine;
 };
 
-// Writes `bytes` to `path` atomically with owner-only permissions; throws std::runtime_error.
+// Writes `bytes` to `path` atomically with owner-only permissions; throws FileSaveError.
 void writeSavedFile(const QString &path, const QByteArray &bytes);
 
 } // namespace pelko::platform

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -9,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,7 +81,41 @@ QJsonObject FileSecureStore::load() const
     // so an empty file is damaged too.
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throw SecureStoreError(QStringLiteral("Secure store file is damaged"));
+    if (!m_leftoversChecked) {
+        m_leftoversChecked = true;
+        removeLeftoverCopies();
+    }
     return doc.object();
+}
+
+// A writer killed between writing its copy and renaming it leaves the copy behind: the whole
+// store, secrets included, which would outlive anything later removed from the store. Only copies
+// of writers that are gone go, and only once the main file has been read whole, so that a damaged
+// store keeps whatever could still restore it.
+void FileSecureStore::removeLeftoverCopies() const
+{
+    const QFileInfo info(m_path);
+    const QString prefix = info.fileName() + QStringLiteral(".tmp-");
+    QDirIterator it(info.absolutePath(), {prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        bool isNumber = false;
+        const qint64 pid = it.fileName().mid(prefix.size()).toLongLong(&isNumber);
+        if (!isNumber || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == qint64(::getpid()))
+            continue;
+        // ESRCH: no such process. EPERM is a live process of someone else: its copy stays.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st{};
+        const QByteArray name = QFile::encodeName(path);
+        if (::lstat(name.constData(), &st) != 0 || st.st_uid != ::geteuid())
+            continue;
+        if (::unlink(name.constData()) == 0)
+            qInfo().noquote() << QStringLiteral("Removed %1, a copy of the secure store left by an ended process").arg(path);
+        else
+            qWarning().noquote() << QStringLiteral("A copy of the secure store left by an ended process cannot be removed: %1 (%2)")
+                                        .arg(path, errnoText());
+    }
 }
 
 void FileSecureStore::save(const QJsonObject &entries) const

@@ -24,8 +24,10 @@ public:
 private:
     QJsonObject load() const;
     void save(const QJsonObject &entries) const;
+    void removeLeftoverCopies() const;
 
     QString m_path;
+    mutable bool m_leftoversChecked = false;
 };
 
 } // namespace pelko::platform

@@ -17,11 +17,12 @@ namespace pelko::platform {
 namespace {
 ShareSheet *g_sheet = nullptr;
 
-// Drawn in Qt's own controls, not the application's theme: the panel stands in for the system
-// sheet other platforms show.
+// In the application's own font, colours and buttons: it is part of this application, even if it
+// stands in for the system sheet other platforms show.
 constexpr char kPanelQml[] = R"(
 import QtQuick
 import QtQuick.Controls.Basic
+import Pelko
 Popup {
     id: panel
     objectName: "sharePanel"
@@ -31,29 +32,43 @@ Popup {
     parent: windowContent
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? (parent.height - height) / 2 : 0
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
     width: parent ? Math.min(360, parent.width - 32) : 360
     padding: 20
-    background: Rectangle { radius: 12; color: panel.palette.window }
+    background: Rectangle { radius: 12; color: CorvaneTheme.primaryBackground }
     contentItem: Column {
         spacing: 16
-        Label { text: "Share"; font.bold: true; font.pixelSize: 16; color: panel.palette.windowText }
-        Label {
+        CVText { text: "Share"; style: CorvaneTheme.titleMedium }
+        CVText {
             objectName: "sharePanelText"
             width: parent.width
             text: panel.shareText
+            style: CorvaneTheme.bodyMedium
             wrapMode: Text.WrapAnywhere
-            color: panel.palette.windowText
         }
         Row {
             anchors.right: parent.right
             spacing: 8
-            Button { objectName: "sharePanelClose"; text: "Close"; onClicked: panel.close() }
-            Button {
+            CVButtonWidget {
+                objectName: "sharePanelClose"
+                text: "Close"
+                showLoadingIndicator: false
+                options: CVButtonOptions {
+                    height: 40; color: "transparent"; borderRadius: 20; paddingLeft: 16; paddingRight: 16
+                    textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: CorvaneTheme.secondaryText })
+                }
+                action: function () { panel.close(); }
+            }
+            CVButtonWidget {
                 objectName: "sharePanelCopy"
                 text: "Copy"
-                onClicked: { if (panel.host) panel.host.copy(); panel.close(); }
+                showLoadingIndicator: false
+                options: CVButtonOptions {
+                    height: 40; color: CorvaneTheme.primary; borderRadius: 20; paddingLeft: 20; paddingRight: 20
+                    textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: "white" })
+                }
+                action: function () { if (panel.host) panel.host.copy(); panel.close(); }
             }
         }
     }

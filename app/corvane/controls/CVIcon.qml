@@ -97,7 +97,10 @@ Item {
         0xF1E1: { stroke: "M7 17L17 7 M9 7h8v8", width: 2.4 },
         // a person with a plus (add contact)
         0xE7FE: { stroke: "M5 8.5a3.5 3.5 0 1 0 7 0a3.5 3.5 0 1 0-7 0z M2 20c0-3.6 2.9-6 6.5-6s6.5 2.4 6.5 6 M19 7.5v7 M15.5 11h7", width: 2 },
-        0xE898: { stroke: "M5 11h14v10h-14z M8 11V7.5a4 4 0 0 1 7.7-1.5", width: 2 }
+        0xE898: { stroke: "M5 11h14v10h-14z M8 11V7.5a4 4 0 0 1 7.7-1.5", width: 2 },
+        // the file dialog's folder and file
+        0xE2C7: { stroke: "M3 6v13h18V8h-9l-2-2z", width: 2 },
+        0xE873: { stroke: "M6 3h8l4 4v14H6z M14 3v4h4 M9 12h6 M9 16h6", width: 2 }
     })
     readonly property var spec: glyphs[glyph] || glyphs[0x21]
 

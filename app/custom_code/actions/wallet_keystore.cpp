@@ -230,20 +230,32 @@ QCoro::Task<bool> isKeystoreValid(CVUploadedFile file)
 
 QCoro::Task<KeystoreExport> downloadKeystore(CVAppState *state, platform::FileSaver *saver, QString password)
 {
+    using Outcome = KeystoreExport::Outcome;
     const WalletStructPtr wallet = state->currentWallet();
     const bool verified = co_await verifyPassword(state, password, state->currentWalletIndex());
     wipeText(password);
     if (!verified)
-        co_return KeystoreExport::Failed;
+        co_return KeystoreExport{Outcome::WrongPassword, {}};
+    // Nothing is returned from inside a handler: GCC 12 mishandles a coroutine's co_return there.
+    platform::SaveResult saved;
+    QString failedFolder;
+    bool failed = false;
     try {
-        const platform::SaveResult result = co_await saver->save(
-            QStringLiteral("keystore"), QStringLiteral("json"), QStringLiteral("application/json"),
-            wallet->keystore().toLatin1());
-        co_return result == platform::SaveResult::Saved ? KeystoreExport::Saved : KeystoreExport::Cancelled;
+        saved = co_await saver->save(QStringLiteral("keystore"), QStringLiteral("json"), QStringLiteral("application/json"),
+                                     wallet->keystore().toLatin1());
+    } catch (const platform::FileSaveError &e) {
+        qDebug().noquote() << "Saving the keystore failed:" << e.what();
+        failed = true;
+        failedFolder = e.folder();
     } catch (const std::exception &e) {
         qDebug().noquote() << "Saving the keystore failed:" << e.what();
+        failed = true;
     }
-    co_return KeystoreExport::Failed;
+    if (failed)
+        co_return KeystoreExport{Outcome::NotSaved, failedFolder};
+    if (!saved)
+        co_return KeystoreExport{Outcome::Cancelled, {}};
+    co_return KeystoreExport{Outcome::Saved, *saved};
 }
 
 } // namespace pelko::services

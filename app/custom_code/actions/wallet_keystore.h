@@ -59,11 +59,17 @@ bool keystoreFileLooksValid(const QByteArray &bytes);
 
 // How a keystore export ended. A dismissed save dialog is its own outcome: nothing was written,
 // so it is neither a success nor a failure to report.
-enum class KeystoreExport { Saved, Cancelled, Failed };
+struct KeystoreExport
+{
+    enum class Outcome { Saved, Cancelled, WrongPassword, NotSaved };
+    Outcome outcome = Outcome::NotSaved;
+    // Saved: the file written. NotSaved: the folder it could not be written to, when known.
+    QString path;
+};
 
 // Verifies the password against the current wallet's record, then offers the keystore text as
-// "keystore.json". Failed for a wrong password (nothing saved) or when saving failed;
-// password-record failures reach the caller.
+// "keystore.json". WrongPassword saves nothing; NotSaved when the dialog could not be shown or
+// the file not written; password-record failures reach the caller.
 QCoro::Task<KeystoreExport> downloadKeystore(CVAppState *state, platform::FileSaver *saver, QString password);
 
 } // namespace pelko::services

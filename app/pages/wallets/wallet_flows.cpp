@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "corvane/nav/router.h"
+#include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/password_records.h"
 #include "custom_code/actions/secret_text.h"
@@ -119,8 +120,8 @@ QCoro::Task<bool> downloadKeystore(QQuickItem *from)
     clearTempPassword(state);
     if (password.isEmpty())
         co_return false;
-    using pelko::services::KeystoreExport;
-    KeystoreExport outcome = KeystoreExport::Failed;
+    using Outcome = pelko::services::KeystoreExport::Outcome;
+    pelko::services::KeystoreExport outcome;
     try {
         if (auto *saver = WalletScreensServices::current().fileSaver)
             outcome = co_await pelko::services::downloadKeystore(state, saver, password);
@@ -128,10 +129,30 @@ QCoro::Task<bool> downloadKeystore(QQuickItem *from)
         qWarning().noquote() << "Keystore export failed:" << e.what();
     }
     pelko::services::wipeText(password);
-    // A dismissed save dialog wrote nothing and is no fault: no message either way.
-    if (outcome == KeystoreExport::Failed)
-        co_await infoDialog(QStringLiteral("Something went wrong"),
-                            QStringLiteral("The entered password is incorrect or file cannot be saved."));
+    // Each ending says what happened; a dismissed save dialog wrote nothing and is no fault.
+    QString problem;
+    switch (outcome.outcome) {
+    case Outcome::Saved: {
+        AlertToast toast;
+        toast.title = QStringLiteral("Keystore saved");
+        toast.description = QStringLiteral("Saved as %1").arg(outcome.path);
+        toast.color = CorvaneTheme::instance()->success();
+        toast.showSuccessIcon = true;
+        ToastOverlayModel::instance()->showCustomToast(std::move(toast), 8);
+        break;
+    }
+    case Outcome::WrongPassword:
+        problem = QStringLiteral("The entered password is incorrect. Nothing was saved.");
+        break;
+    case Outcome::NotSaved:
+        problem = outcome.path.isEmpty() ? QStringLiteral("The file cannot be saved.")
+                                         : QStringLiteral("The file cannot be saved to the folder %1.").arg(outcome.path);
+        break;
+    case Outcome::Cancelled:
+        break;
+    }
+    if (!problem.isEmpty())
+        co_await infoDialog(QStringLiteral("Something went wrong"), problem);
     if (origin)
         CVRouter::instance()->closeFor(origin);
     co_return true;

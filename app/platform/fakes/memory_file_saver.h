@@ -16,17 +16,19 @@ public:
         QByteArray bytes;
     };
     QList<Saved> saved;
+    // Where the files go, as the path a save answers.
+    QString folder = QStringLiteral("/home/user/Documents");
     bool fail = false;
     bool cancel = false;
 
     QCoro::Task<SaveResult> save(QString name, QString extension, QString mimeType, QByteArray bytes) override
     {
         if (fail)
-            throw std::runtime_error("The file could not be written");
+            throw FileSaveError("The file could not be written", folder);
         if (cancel)
-            co_return SaveResult::Cancelled;
+            co_return std::nullopt;
         saved.append({name, extension, mimeType, bytes});
-        co_return SaveResult::Saved;
+        co_return folder + QLatin1Char('/') + name + QLatin1Char('.') + extension;
     }
 };
 

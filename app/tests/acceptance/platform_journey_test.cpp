@@ -99,6 +99,7 @@ protected:
         env.insert(QStringLiteral("DISPLAY"), display.name());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         reader.setProcessEnvironment(env);
+        endWithThisProcess(reader);
         reader.start(QStringLiteral(PELKO_CLIPBOARD_READER), {});
         if (!reader.waitForFinished(10000)) {
             endProcess(reader);
@@ -127,18 +128,10 @@ protected:
 
 TEST_F(PlatformJourney, CopyReachesTheXClipboardAndAHistoryLinkReachesTheDesktopOpener)
 {
-    ASSERT_TRUE(display.start(dir.filePath(QStringLiteral("fb")))) << "Xvfb did not start";
+    ASSERT_TRUE(startDisplay()) << "Xvfb did not start";
     ASSERT_NO_FATAL_FAILURE(startHarness());
     ASSERT_NO_FATAL_FAILURE(startApp());
-    // Both pointers rest over the empty middle of the page, away from the side menu that opens
-    // under the pointer.
-    const auto rest = [this] {
-        const QPoint at(kWidth / 2, kHeight * 3 / 4);
-        xdotool({QStringLiteral("mousemove"), QString::number(at.x() + origin.x()), QString::number(at.y() + origin.y())});
-        QTest::mouseMove(harness->window(), at);
-        harness->advance(1000);
-    };
-    rest();
+    restPointers();
 
     // Copy: Ethereum's details on the locked home, its Receive, the payment code's Copy.
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("homeRow_Ethereum")));
@@ -173,8 +166,15 @@ TEST_F(PlatformJourney, CopyReachesTheXClipboardAndAHistoryLinkReachesTheDesktop
     ASSERT_TRUE(harness->settleUntil([&] { return state.isUnlocked() && CVRouter::instance()->topKind() == CVRouter::Page; }, 60000));
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("sideMenu_TransactionsDesktop")));
     const QString row = QStringLiteral("historyRow_") + hash;
-    ASSERT_TRUE(harness->settleFor(row, 60000));
-    rest();
+    // The history loaded on both sides before a row is pressed: its rows are rebuilt while it
+    // loads, so the row the harness found could be gone by the time the binary showed it. The
+    // loading mark beside the title goes when it ends.
+    ASSERT_TRUE(harness->settleUntil([&] { return harness->find(row) && !state.isLoadingTransactions(); }, 60000));
+    restPointers();
+    QQuickItem *title = harness->find(QStringLiteral("historyTitle"));
+    ASSERT_TRUE(title);
+    const QRect loadingMark = title->mapRectToScene(QRectF(0, 0, title->width() + 60, title->height())).toAlignedRect();
+    ASSERT_TRUE(waitForLook(loadingMark.intersected(QRect(0, 0, width, height)), QStringLiteral("history-loaded")));
     ASSERT_NO_FATAL_FAILURE(tapItem(UiHarness::findIn(harness->find(row), QStringLiteral("rowDetails")), QStringLiteral("rowDetails")));
     EXPECT_EQ(harnessOpened, QStringList{QStringLiteral("https://etherscan.io/tx/") + hash});
     t.restart();

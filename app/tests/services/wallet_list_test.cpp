@@ -104,20 +104,25 @@ TEST_F(WalletListTest, AddWalletStoresRecordKeystoreAndListThenMakesItCurrent)
     // Export: nothing saved for a wrong password or a dismissed dialog; the stored text unchanged
     // for the right one.
     pelko::platform::MemoryFileSaver saver;
-    EXPECT_EQ(await(downloadKeystore(&state, &saver, QStringLiteral("pb")), 20000), KeystoreExport::Failed);
+    using Outcome = KeystoreExport::Outcome;
+    EXPECT_EQ(await(downloadKeystore(&state, &saver, QStringLiteral("pb")), 20000).outcome, Outcome::WrongPassword);
     EXPECT_TRUE(saver.saved.isEmpty());
     saver.cancel = true;
-    EXPECT_EQ(await(downloadKeystore(&state, &saver, QStringLiteral("pc")), 20000), KeystoreExport::Cancelled);
+    EXPECT_EQ(await(downloadKeystore(&state, &saver, QStringLiteral("pc")), 20000).outcome, Outcome::Cancelled);
     EXPECT_TRUE(saver.saved.isEmpty());
     saver.cancel = false;
-    EXPECT_EQ(await(downloadKeystore(&state, &saver, QStringLiteral("pc")), 20000), KeystoreExport::Saved);
+    const KeystoreExport saved = await(downloadKeystore(&state, &saver, QStringLiteral("pc")), 20000);
+    EXPECT_EQ(saved.outcome, Outcome::Saved);
+    EXPECT_EQ(saved.path, saver.folder + QStringLiteral("/keystore.json"));
     ASSERT_EQ(saver.saved.size(), 1);
     EXPECT_EQ(saver.saved[0].name, QStringLiteral("keystore"));
     EXPECT_EQ(saver.saved[0].extension, QStringLiteral("json"));
     EXPECT_EQ(saver.saved[0].mimeType, QStringLiteral("application/json"));
     EXPECT_EQ(QString::fromLatin1(saver.saved[0].bytes), c->keystore());
     saver.fail = true;
-    EXPECT_EQ(await(downloadKeystore(&state, &saver, QStringLiteral("pc")), 20000), KeystoreExport::Failed);
+    const KeystoreExport failed = await(downloadKeystore(&state, &saver, QStringLiteral("pc")), 20000);
+    EXPECT_EQ(failed.outcome, Outcome::NotSaved);
+    EXPECT_EQ(failed.path, saver.folder) << "the folder it could not be written to";
 }
 
 TEST_F(WalletListTest, AFailedAddWalletLeavesEverythingAsBefore)

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -109,6 +110,57 @@ TEST(FileSecureStore, AnEmptyFileIsDamagedNotAnEmptyStore)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), content) << "left as found";
     }
+}
+
+namespace {
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+}
+} // namespace
+
+TEST(FileSecureStore, CopiesLeftByEndedWritersGoOnceTheStoreIsRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("secure.json");
+    const QByteArray copy = "{\"wallet\":\"a keystore\"}";
+    QProcess alive;
+    alive.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(alive.waitForStarted());
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedId = ended.processId();
+    ended.waitForFinished();
+    ASSERT_NE(endedId, 0);
+
+    const QString gone = path + ".tmp-" + QString::number(endedId);
+    const QString running = path + ".tmp-" + QString::number(alive.processId());
+    const QString own = path + ".tmp-" + QString::number(QCoreApplication::applicationPid());
+    const QString other = path + ".tmp-backup";
+    const QString otherStore = dir.filePath("other.json.tmp-") + QString::number(endedId);
+    for (const QString &p : {gone, running, own, other, otherStore})
+        writeFile(p, copy);
+
+    // A damaged store keeps every copy: one of them may be all that is left of it.
+    writeFile(path, "{\"cv_hideBalance\":");
+    EXPECT_THROW(await(FileSecureStore(path).read("cv_hideBalance")), SecureStoreError);
+    EXPECT_TRUE(QFile::exists(gone));
+
+    writeFile(path, "{\"cv_hideBalance\":\"true\"}");
+    FileSecureStore store(path);
+    EXPECT_EQ(await(store.read("cv_hideBalance")), QString("true"));
+    EXPECT_FALSE(QFile::exists(gone)) << "the copy of an ended writer";
+    EXPECT_TRUE(QFile::exists(running)) << "a writer still running";
+    EXPECT_TRUE(QFile::exists(own)) << "this process's own";
+    EXPECT_TRUE(QFile::exists(other)) << "not a writer's copy";
+    EXPECT_TRUE(QFile::exists(otherStore)) << "another store's";
+    alive.kill();
+    alive.waitForFinished();
 }
 
 TEST(UrlLauncher, OpensOnlyWebAddresses)

@@ -4,7 +4,8 @@
 // the same size, the same stores, the same real dialogs): before each press the binary's screen
 // around the target must look as the harness draws it, so every step waits for the screen it
 // needs instead of for a fixed time. A journey derives from BinaryJourney and walks its steps
-// with tap(), typeInto() and chooseInDialog().
+// with tap(), typeInto() and nameInFileDialog(). Every process it starts ends with the test
+// process, even one killed by a time-out.
 
 #include "../wallets/wallets_fixture.h"
 #include "offline_services.h"
@@ -13,6 +14,7 @@
 #include "app_state.h"
 #include "corvane/async/detached.h"
 #include "corvane/nav/router.h"
+#include "corvane/theme/corvane_theme.h"
 #include "corvane/shell/app_shell.h"
 #include "custom_code/actions/account_derivation.h"
 #include "custom_code/actions/chain_gateway.h"
@@ -37,11 +39,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -54,8 +61,18 @@ namespace binaryjourney {
 inline const QString kPassword = QStringLiteral("Abcdef1!");
 inline const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
 inline const QString kImportedAlias = QStringLiteral("Restored");
-inline constexpr int kWidth = 1280;
-inline constexpr int kHeight = 800;
+
+// The child ends when this process ends, however it ends (a crash, a time-out's kill): a failed
+// journey left its application and its Xvfb running without anyone to end them.
+inline void endWithThisProcess(QProcess &p)
+{
+    const pid_t parent = ::getpid();
+    p.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) // the parent ended before the line above
+            ::_exit(1);
+    });
+}
 
 // Asks a child process to end, and ends it when it does not.
 inline void endProcess(QProcess &p)
@@ -74,7 +91,7 @@ class VirtualDisplay
 public:
     ~VirtualDisplay() { stop(); }
 
-    bool start(const QString &fbDir)
+    bool start(const QString &fbDir, QSize size)
     {
         m_fbFile = fbDir + QStringLiteral("/Xvfb_screen0");
         for (int n = 90 + int(QCoreApplication::applicationPid() % 50); n < 200; ++n) {
@@ -82,9 +99,10 @@ public:
                 continue;
             m_xvfb.setProgram(QStringLiteral("Xvfb"));
             m_xvfb.setArguments({QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                 QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight), QStringLiteral("-fbdir"), fbDir,
+                                 QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()), QStringLiteral("-fbdir"), fbDir,
                                  QStringLiteral("-nolisten"), QStringLiteral("tcp")});
             m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            endWithThisProcess(m_xvfb);
             m_xvfb.start();
             if (!m_xvfb.waitForStarted(5000))
                 return false;
@@ -163,16 +181,19 @@ protected:
             || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps brings both)";
         ASSERT_TRUE(dir.isValid());
-        home = dir.filePath(QStringLiteral("home"));
+        // The binary and the harness each have a home of their own, alike: the file dialogs start
+        // in it (or in its Documents folder) and list the same files on both sides, and each
+        // side's files stay its own.
+        home = dir.filePath(QStringLiteral("b/home"));
+        harnessHome = dir.filePath(QStringLiteral("h/home"));
         out = dir.filePath(QStringLiteral("out"));
-        ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
+        for (const QString &h : {home, harnessHome})
+            ASSERT_TRUE(QDir().mkpath(withDocuments ? h + QStringLiteral("/Documents") : h));
         ASSERT_TRUE(QDir().mkpath(out));
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("fb"))));
-        // The save dialog opens in the documents folder: the same empty one here and in the binary,
-        // so both draw the same dialog.
         m_oldHome = qgetenv("HOME");
-        qputenv("HOME", home.toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+        qputenv("HOME", harnessHome.toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (harnessHome + QStringLiteral("/.config")).toLocal8Bit());
         qunsetenv("XDG_DOCUMENTS_DIR");
 
         const pelko::Deployment defaults;
@@ -228,11 +249,12 @@ protected:
             memoryStore.entries.insert(it.key(), it.value().toString());
         ASSERT_FALSE(memoryStore.entries.isEmpty());
 
-        // Not the first start after an installation (that one clears the stores).
+        // Not the first start after an installation (that one clears the stores); the theme chosen.
         const QString preferences = dir.filePath(QStringLiteral("preferences.ini"));
         {
             pelko::platform::SettingsPreferences prefs(preferences);
             prefs.setBool(pelko::AppStartup::firstTimeKey, false);
+            prefs.setBool(QStringLiteral("__theme_mode__"), dark);
         }
         QJsonObject deployment = extraDeployment();
         deployment.insert(QStringLiteral("secureStoreFile"), storeFile);
@@ -260,8 +282,8 @@ protected:
     }
 
     // The same screens in this process: the application over a copy of the stores, with the real
-    // file dialogs.
-    void startHarness()
+    // file dialogs; at its home, or at `address` as the binary started there.
+    void startHarness(const QString &address = {})
     {
         state.applyDeployment(pelko::Deployment{});
         runTask(state.initializePersistedState(&memoryStore));
@@ -275,12 +297,15 @@ protected:
             StateLoadServices load(&state);
             co_await load.loadWallets();
         };
-        // The paddings the binary's Load page sets on a wide window.
+        // The paddings the binary's Load page sets.
         StateLoadServices(&state).setSafePadding();
-        StateLoadServices(&state).setPageTopMargin(24);
+        StateLoadServices(&state).setPageTopMargin(wide() ? 24 : 8);
         if (beforeMount)
             beforeMount();
-        ASSERT_TRUE(harness->mountApp(kWidth, kHeight));
+        ASSERT_TRUE(harness->mountApp(width, height));
+        CorvaneTheme::instance()->setThemeMode(dark ? CorvaneTheme::Dark : CorvaneTheme::Light);
+        if (!address.isEmpty())
+            CVRouter::instance()->go(address);
         saver = std::make_unique<pelko::platform::DialogFileSaver>(harness->engine());
         picker = std::make_unique<pelko::platform::DialogFilePicker>(harness->engine());
         WalletScreensServices::current().fileSaver = saver.get();
@@ -289,7 +314,10 @@ protected:
         shell = std::make_unique<AppShell>(AppShell::Services{});
         shell->start(harness->window());
         harness->advance(1000);
-        ASSERT_TRUE(harness->settleUntil([&] { return CVRouter::instance()->topRouteName() == QLatin1String("HomeDesktop"); }));
+        if (!address.isEmpty())
+            return;
+        const QString homeRoute = wide() ? QStringLiteral("HomeDesktop") : QStringLiteral("Home");
+        ASSERT_TRUE(harness->settleUntil([&] { return CVRouter::instance()->topRouteName() == homeRoute; }));
     }
 
     void startApp()
@@ -317,20 +345,53 @@ protected:
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.setStandardOutputFile(dir.filePath(QStringLiteral("app.log")));
-        app.start(QStringLiteral(PELKO_APP_BINARY), {});
+        endWithThisProcess(app);
+        app.start(QStringLiteral(PELKO_APP_BINARY), appArguments);
         ASSERT_TRUE(app.waitForStarted(10000));
         // The window, once it is mapped.
         const QString id = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                                     QStringLiteral("--name"), QStringLiteral("^Pelko App$")}, 60000).trimmed();
         ASSERT_FALSE(id.isEmpty()) << "the application's window did not appear";
         window = id.section(QLatin1Char('\n'), 0, 0);
-        const QString geometry = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-        for (const QString &line : geometry.split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String("X=")))
-                origin.setX(line.mid(2).toInt());
-            if (line.startsWith(QLatin1String("Y=")))
-                origin.setY(line.mid(2).toInt());
+        // The window takes the whole screen where it fits in it; a phone-sized screen is lower
+        // than the window's first height, so it is brought to the screen's size.
+        QRect geometry = windowGeometry();
+        if (geometry.size() != QSize(width, height)) {
+            xdotool({QStringLiteral("windowsize"), window, QString::number(width), QString::number(height)});
+            QElapsedTimer t;
+            t.start();
+            while ((geometry = windowGeometry()).size() != QSize(width, height) && t.elapsed() < 10000)
+                QTest::qWait(50);
         }
+        ASSERT_EQ(geometry.size(), QSize(width, height)) << "the application's window";
+        origin = geometry.topLeft();
+    }
+    QRect windowGeometry()
+    {
+        QRect r;
+        for (const QString &line : xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("X=")))
+                r.moveLeft(line.mid(2).toInt());
+            if (line.startsWith(QLatin1String("Y=")))
+                r.moveTop(line.mid(2).toInt());
+            if (line.startsWith(QLatin1String("WIDTH=")))
+                r.setWidth(line.mid(6).toInt());
+            if (line.startsWith(QLatin1String("HEIGHT=")))
+                r.setHeight(line.mid(7).toInt());
+        }
+        return r;
+    }
+
+    bool startDisplay() { return display.start(dir.filePath(QStringLiteral("fb")), QSize(width, height)); }
+
+    // Both pointers over the empty lower middle of the page, away from the side menu that opens
+    // under the pointer.
+    void restPointers()
+    {
+        const QPoint at(width / 2, height * 3 / 4);
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x() + origin.x()), QString::number(at.y() + origin.y())});
+        QTest::mouseMove(harness->window(), at);
+        harness->advance(1000);
     }
 
     QString xdotool(const QStringList &args, int ms = 10000)
@@ -339,6 +400,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display.name());
         p.setProcessEnvironment(env);
+        endWithThisProcess(p);
         p.start(QStringLiteral("xdotool"), args);
         if (!p.waitForFinished(ms)) {
             p.kill();
@@ -381,7 +443,7 @@ protected:
         const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         QRect area(0, 0, std::min(80, int(r.width())), std::min(40, int(r.height())));
         area.moveCenter(r.center().toPoint());
-        return area.intersected(QRect(0, 0, kWidth, kHeight));
+        return area.intersected(QRect(0, 0, width, height));
     }
 
     // A click on the named item, first in the binary (once it shows that item), then in the harness.
@@ -397,11 +459,14 @@ protected:
         ASSERT_TRUE(harness->pointAndClick(objectName));
     }
     // The same for an item without a name of its own (a button inside a named one).
-    void tapItem(QQuickItem *item, const QString &what)
+    void tapItem(QQuickItem *target, const QString &what)
     {
+        QPointer<QQuickItem> item(target);
         ASSERT_NE(item, nullptr) << what.toStdString();
         ASSERT_TRUE(harness->waitStill(item));
         ASSERT_TRUE(waitForLook(areaOf(item), what));
+        // The harness ran on while the binary caught up: its item must still be the one compared.
+        ASSERT_TRUE(item) << what.toStdString() << " was rebuilt while the binary caught up";
         const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         xdotool({QStringLiteral("mousemove"), QString::number(centre.x() + origin.x()), QString::number(centre.y() + origin.y()),
                  QStringLiteral("click"), QStringLiteral("1")});
@@ -420,30 +485,26 @@ protected:
             QTest::keyClick(harness->window(), c.toLatin1());
         harness->advance(500);
     }
-    // The file dialog on top: the binary must show it as the harness does, then both get the path
-    // the way a user types it (Ctrl+L opens the path field).
-    void chooseInDialog(const QString &binaryPath, const QString &harnessPath)
+    // The file dialog on top, its button captioned `button`: the binary must show it as the
+    // harness does; then both get the name typed into the dialog's name field (which has the
+    // keys, its offered name's stem selected) and the dialog's own button.
+    void nameInFileDialog(const QString &typed, const QString &button)
     {
-        ASSERT_TRUE(harness->settleUntil([&] {
-            QQuickItem *title = harness->find(QStringLiteral("dialogTitleBarLabel"));
-            return title && title->isVisible();
-        }));
-        QQuickItem *title = harness->find(QStringLiteral("dialogTitleBarLabel"));
-        ASSERT_TRUE(harness->waitStill(title));
-        ASSERT_TRUE(waitForLook(areaOf(title), QStringLiteral("file-dialog")));
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+l")});
+        ASSERT_TRUE(harness->settleFor(QStringLiteral("fileDialogAccept")));
+        EXPECT_EQ(harness->text(QStringLiteral("fileDialogAccept")), button);
+        harness->advance(500); // the dialog's opening
         QQuickWindow *w = harness->window();
-        QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier);
-        ASSERT_TRUE(harness->waitUntil([&] { return w->activeFocusItem() && w->activeFocusItem()->inherits("QQuickTextInput"); }, 5000));
-        ASSERT_TRUE(waitForLook(areaOf(w->activeFocusItem()), QStringLiteral("path-field"), 40));
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), binaryPath});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-        for (QChar c : harnessPath)
+        QQuickItem *field = harness->find(QStringLiteral("fileDialogName"));
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(harness->waitUntil([&] { return w->activeFocusItem() == field; }, 5000)) << "the name field has no keys";
+        ASSERT_TRUE(waitForLook(areaOf(harness->find(QStringLiteral("fileDialogTitle"))), QStringLiteral("file-dialog")));
+        ASSERT_TRUE(waitForLook(areaOf(field), QStringLiteral("file-name"), 40));
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
+        for (QChar c : typed)
             QTest::keyClick(w, c.toLatin1());
-        QTest::keyClick(w, Qt::Key_Return);
-        ASSERT_TRUE(harness->settleUntil([&] { return !harness->find(QStringLiteral("fileDialogListView")); }, 10000));
+        harness->advance(300);
+        ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("fileDialogAccept")));
+        ASSERT_TRUE(harness->settleUntil([&] { return !harness->find(QStringLiteral("fileDialogList")); }, 10000));
     }
 
     static bool waitForFile(const QString &path, int ms)
@@ -463,8 +524,19 @@ protected:
     // Runs after the harness's services are installed, before the application is mounted.
     std::function<void()> beforeMount;
 
+    bool wide() const { return width > 767; }
+
+    // The journey's window and theme, and whether the homes have a Documents folder; set before
+    // SetUp.
+    int width = 1280;
+    int height = 800;
+    bool dark = false;
+    bool withDocuments = true;
+    // The binary's command line.
+    QStringList appArguments;
+
     QTemporaryDir dir;
-    QString home, out, storeFile, keystore;
+    QString home, harnessHome, out, storeFile, keystore;
     QByteArray m_oldHome;
     pelko::platform::MemorySecureStore memoryStore;
     // The application's own state: some screens read it directly.

@@ -1,48 +1,73 @@
-// The keystore backup in the real application binary on a virtual X display, driven from outside
-// with real input events (xdotool): export the wallet's keystore through the save dialog, import
-// that file back through the picker, and check the file and the stores on disk.
+// The real application binary on a virtual X display, driven from outside with real input events
+// (xdotool): the keystore exported through the save dialog and imported back through the picker,
+// a file name typed into each dialog's own field and its own button pressed, at a desktop and a
+// phone size; and pages opened by their address on the command line.
 
 #include "binary_driver.h"
+
+#include "corvane/async/async_result.h"
+
+#include <QTcpServer>
 
 namespace {
 
 using namespace binaryjourney;
 
-TEST_F(BinaryJourney, KeystoreExportedThroughTheSaveDialogImportsBackThroughThePicker)
+struct DialogCase
 {
-    ASSERT_TRUE(display.start(dir.filePath(QStringLiteral("fb")))) << "Xvfb did not start";
+    const char *name;
+    int width, height;
+    bool dark, documents;
+};
+
+class KeystoreJourney : public BinaryJourney, public ::testing::WithParamInterface<DialogCase>
+{
+protected:
+    KeystoreJourney()
+    {
+        width = GetParam().width;
+        height = GetParam().height;
+        dark = GetParam().dark;
+        withDocuments = GetParam().documents;
+    }
+};
+
+TEST_P(KeystoreJourney, ExportedThroughTheSaveDialogImportsBackThroughThePicker)
+{
+    ASSERT_TRUE(startDisplay()) << "Xvfb did not start";
     ASSERT_NO_FATAL_FAILURE(startHarness());
     ASSERT_NO_FATAL_FAILURE(startApp());
+    restPointers();
 
-    // Both pointers start over the empty middle of the page, away from the side menu that opens
-    // under the pointer.
-    const QPoint rest(kWidth / 2, kHeight * 3 / 4);
-    xdotool({QStringLiteral("mousemove"), QString::number(rest.x() + origin.x()), QString::number(rest.y() + origin.y())});
-    QTest::mouseMove(harness->window(), rest);
-    harness->advance(1000);
-
-    // Export: the wallet's menu, its password, the save dialog.
-    const QString exported = out + QStringLiteral("/backup.json");
-    const QString harnessExported = out + QStringLiteral("/harness-backup.json");
+    // Export: the wallet's menu, its password, the save dialog: its offered name typed over.
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("currentWalletChevron")));
-    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("walletRowMore_0")));
+    ASSERT_NO_FATAL_FAILURE(tap(wide() ? QStringLiteral("walletRowMore_0") : QStringLiteral("currentWalletMore")));
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("downloadKeystoreOption")));
     ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("confirmPasswordFieldInput"), kPassword));
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("confirmButton")));
-    ASSERT_NO_FATAL_FAILURE(chooseInDialog(exported, harnessExported));
-    ASSERT_TRUE(waitForFile(exported, 20000)) << "the keystore was not saved";
+    ASSERT_NO_FATAL_FAILURE(nameInFileDialog(QStringLiteral("backup"), QStringLiteral("Save")));
+    // Where the dialog started: Documents when there is one, else home.
+    const QString folder = withDocuments ? QStringLiteral("/Documents") : QString();
+    const QString exported = home + folder + QStringLiteral("/backup.json");
+    ASSERT_TRUE(waitForFile(exported, 20000)) << "the keystore was not saved where the dialog pointed";
     QFile file(exported);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(file.readAll()), keystore);
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
-    ASSERT_TRUE(waitForFile(harnessExported, 20000));
+    ASSERT_TRUE(waitForFile(harnessHome + folder + QStringLiteral("/backup.json"), 20000));
+    if (!withDocuments)
+        EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Documents"))) << "no folder made where there was none";
+    // The toast saying where the file went closes before the next step on both sides.
+    ASSERT_TRUE(harness->settleUntil([&] { return CVRouter::instance()->topKind() != CVRouter::Dialog; }));
+    harness->advance(9000);
 
-    // Import: the list's keystore entry, the picker, the keystore's password and a name.
-    ASSERT_TRUE(harness->settleUntil([&] { return CVRouter::instance()->topKind() == CVRouter::Page; }));
-    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("currentWalletChevron")));
-    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("keystoreRow")));
+    // Import: the list's keystore entry, the picker: the saved file's name typed, then the
+    // keystore's password and a name.
+    if (wide() || !harness->find(QStringLiteral("walletsSheet")))
+        ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("currentWalletChevron")));
+    ASSERT_NO_FATAL_FAILURE(tap(wide() ? QStringLiteral("keystoreRow") : QStringLiteral("menuKeystore")));
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("keystoreFileBox")));
-    ASSERT_NO_FATAL_FAILURE(chooseInDialog(exported, harnessExported));
+    ASSERT_NO_FATAL_FAILURE(nameInFileDialog(QStringLiteral("backup.json"), QStringLiteral("Open")));
     ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("keystorePasswordFieldInput"), kPassword));
     ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("keystoreAliasFieldInput"), kImportedAlias));
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("keystoreValidateButton")));
@@ -57,5 +82,69 @@ TEST_F(BinaryJourney, KeystoreExportedThroughTheSaveDialogImportsBackThroughTheP
     // The harness finishes its own import before it goes.
     EXPECT_TRUE(harness->settleUntil([&] { return state.wallets().size() == 2 && CVRouter::instance()->topKind() == CVRouter::Page; }, 60000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KeystoreJourney,
+                         ::testing::Values(DialogCase{"desktop_light_no_documents", 1280, 800, false, false},
+                                           DialogCase{"phone_dark", 390, 844, true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct AddressCase
+{
+    const char *name;
+    const char *address;
+    const char *page; // shown while the application loads
+    const char *next; // the address once loading ends
+};
+
+class AddressJourney : public BinaryJourney, public ::testing::WithParamInterface<AddressCase>
+{
+};
+
+QCoro::Task<> waitFor(corvane::async::AsyncResult<bool> *gate)
+{
+    co_await *gate;
+}
+
+// `pelko /businessPage`: the page shows over the Load page until loading ends, then the start-up
+// routing takes its place.
+TEST_P(AddressJourney, TheBinaryOpensAtThePageAddressOnItsCommandLine)
+{
+    const AddressCase c = GetParam();
+    // A backend that takes the connection and never answers keeps the binary loading; the harness
+    // waits on a gate.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    extraEnv.insert(QStringLiteral("PELKO_SUPABASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+    corvane::async::AsyncResult<bool> gate;
+    beforeMount = [&] { harness->services->initChainsAndProvidersFn = [&] { return waitFor(&gate); }; };
+    appArguments = {QString::fromLatin1(c.address)};
+
+    ASSERT_TRUE(startDisplay()) << "Xvfb did not start";
+    ASSERT_NO_FATAL_FAILURE(startHarness(QString::fromLatin1(c.address)));
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    restPointers();
+    const QString page = QString::fromLatin1(c.page);
+    ASSERT_TRUE(harness->settleFor(page));
+    ASSERT_TRUE(waitForLook(areaOf(harness->find(page)), QStringLiteral("page")));
+
+    // Loading ends (the backend goes away): the page leaves for the routing's page.
+    silent.close();
+    gate.setValue(true);
+    const QString next = QString::fromLatin1(c.next);
+    ASSERT_TRUE(harness->settleUntil([&] { return CVRouter::instance()->currentAddress() == next; }, 30000));
+    // The desktop home's sort label: where it is does not depend on whether the side menu is open.
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("homeSortLabel")));
+    restPointers();
+    harness->advance(6000); // the toasts of the failed loading
+    ASSERT_TRUE(waitForLook(areaOf(harness->find(QStringLiteral("homeSortLabel"))), QStringLiteral("next-page")));
+    EXPECT_EQ(app.state(), QProcess::Running) << "the application ended";
+}
+
+// What the page shows first is compared where it differs from the Load page and the home, away
+// from the loading toast at the top.
+INSTANTIATE_TEST_SUITE_P(Addresses, AddressJourney,
+                         ::testing::Values(AddressCase{"point_of_sale", "/businessPage", "businessTitle", "/homeDesktop"},
+                                           AddressCase{"network", "/network", "networkReset", "/homeDesktop"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

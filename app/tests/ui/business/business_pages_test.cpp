@@ -298,20 +298,20 @@ TEST_F(BusinessPagesTest, TheRealPicturePickerBringsTheLogo)
     ASSERT_NO_FATAL_FAILURE(openSheet());
     ASSERT_NO_FATAL_FAILURE(upload(QStringLiteral("mediaSourceGallery")));
 
-    ASSERT_TRUE(ui->settleUntil([&] { return shown(QStringLiteral("fileDialogListView")); }, 10000)) << "no picker came up";
+    ASSERT_TRUE(ui->settleUntil([&] { return shown(QStringLiteral("fileDialogList")); }, 10000)) << "no picker came up";
     QQuickWindow *window = ui->window();
-    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    // The dialog's name field takes the keys: a whole path works there too.
     ASSERT_TRUE(ui->waitUntil([&] {
         QQuickItem *focus = window->activeFocusItem();
         return focus && focus->inherits("QQuickTextInput") && focus->isVisible();
-    }, 5000)) << "the path field did not take the keys";
+    }, 5000)) << "the name field did not take the keys";
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     for (QChar c : path)
         QTest::keyClick(window, c.toLatin1());
     QTest::keyClick(window, Qt::Key_Return);
 
     ASSERT_TRUE(ui->settleUntil([&] { return headline() == QStringLiteral("Your logo"); }, 10000)) << headline().toStdString();
-    EXPECT_FALSE(shown(QStringLiteral("fileDialogListView")));
+    EXPECT_FALSE(shown(QStringLiteral("fileDialogList")));
     auto *sheet = qobject_cast<BusinessDialogModel *>(ui->find(QStringLiteral("businessDialog"))->property("sheet").value<QObject *>());
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->logoFile().bytes(), pngBytes(QColor(0x30, 0x40, 0xC0)));

@@ -11,6 +11,7 @@
 #include "corvane/components/select_coin_model.h"
 #include "corvane/custom_functions/payment_codes.h"
 #include "corvane/nav/router.h"
+#include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/widgets/qr_decoder.h"
 #include "pages/home/home_services.h"
@@ -700,6 +701,14 @@ TEST_F(ReceiveTest, ThePlatformPanelShowsTheTextCopiesItAndTheCallerWaitsForIt)
     EXPECT_EQ(text("sharePanelText"), request);
     EXPECT_NE(panel.openPanel(), nullptr);
     shots(QStringLiteral("share-panel"));
+    // The application's font and buttons, not Qt's own controls.
+    EXPECT_EQ(ui().find(QStringLiteral("sharePanelText"))->property("font").value<QFont>().family(), QStringLiteral("Montserrat"));
+    for (const char *button : {"sharePanelCopy", "sharePanelClose"}) {
+        QQuickItem *caption = UiHarness::findIn(ui().find(QString::fromLatin1(button)), QStringLiteral("caption"));
+        ASSERT_NE(caption, nullptr) << button << " is the application's button";
+        EXPECT_EQ(caption->property("font").value<QFont>().family(), QStringLiteral("Montserrat")) << button;
+    }
+    EXPECT_EQ(ui().find(QStringLiteral("sharePanelCopy"))->property("fillColor").value<QColor>(), CorvaneTheme::instance()->primary());
     ASSERT_TRUE(ui().click(QStringLiteral("sharePanelCopy")));
     ASSERT_TRUE(ui().waitUntil([&] { return panel.openPanel() == nullptr; }, 5000)) << "Copy closes the panel";
     EXPECT_EQ(clipboard.content, request);

@@ -139,16 +139,24 @@ TEST_F(WalletsTest, ExportWithAWrongThenTheRightPasswordSavesTheStoredKeystore)
     mount(390);
     for (const QString &password : {QStringLiteral("Wrong1!x"), kPasswordA}) {
         SCOPED_TRACE(password.toStdString());
+        ToastOverlayModel::instance()->clear();
         QPointer<CVPending> menu = WalletActionsModel::show(WalletActionsRequest{}, QPointF(370, 100));
         ASSERT_TRUE(settleFor(QStringLiteral("downloadKeystoreOption")));
         ASSERT_TRUE(pointAndClick(QStringLiteral("downloadKeystoreOption")));
         confirmWith(password);
         if (password != kPasswordA) {
-            EXPECT_EQ(takeInfoDialog(), QStringLiteral("The entered password is incorrect or file cannot be saved."));
+            // Said as what it is: nothing about the file.
+            EXPECT_EQ(takeInfoDialog(), QStringLiteral("The entered password is incorrect. Nothing was saved."));
         }
         ASSERT_TRUE(settleUntil([&] { return finished(menu); }));
         ui().advance(400);
         EXPECT_EQ(CVRouter::instance()->topKind(), CVRouter::Page); // exactly the menu closed
+        if (password == kPasswordA) {
+            EXPECT_EQ(toastTitles(), QStringList{QStringLiteral("Keystore saved / Saved as /home/user/Documents/keystore.json")})
+                << "where the file went";
+        } else {
+            EXPECT_TRUE(toastTitles().isEmpty());
+        }
     }
     ASSERT_EQ(saver.saved.size(), 1);
     EXPECT_EQ(saver.saved[0].name, QStringLiteral("keystore"));
@@ -163,13 +171,14 @@ TEST_F(WalletsTest, ExportWithAWrongThenTheRightPasswordSavesTheStoredKeystore)
         EXPECT_EQ(accounts[i]->address(), state->currentWallet()->accounts()[i]->address());
     }
 
-    // A save that fails reads like a wrong password.
+    // A file that cannot be written names its folder, and says nothing of the password.
     saver.fail = true;
+    saver.folder = QStringLiteral("/media/card");
     QPointer<CVPending> menu = WalletActionsModel::show(WalletActionsRequest{}, QPointF(370, 100));
     ASSERT_TRUE(settleFor(QStringLiteral("downloadKeystoreOption")));
     ASSERT_TRUE(pointAndClick(QStringLiteral("downloadKeystoreOption")));
     confirmWith(kPasswordA);
-    EXPECT_EQ(takeInfoDialog(), QStringLiteral("The entered password is incorrect or file cannot be saved."));
+    EXPECT_EQ(takeInfoDialog(), QStringLiteral("The file cannot be saved to the folder /media/card."));
     ASSERT_TRUE(settleUntil([&] { return finished(menu); }));
 }
 
