@@ -280,6 +280,11 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
     // marks: until then the wallet keeps syncing what the user still believes is deleted, or
     // keeps what is still in the cloud. Any other run applies a flag as soon as it is known.
     PendingSyncFlags flags(wallet, disableConfigs || disableContacts);
+    // A change this device stored but could not send yet is newer than the copy: it is sent, and
+    // the copy's settings are not taken over it.
+    const bool unsyncedSettings = wallet->unsyncedSettings();
+    const bool unsyncedContacts = wallet->unsyncedContacts();
+    const bool keepLocal = keepLocalConfig || unsyncedSettings;
     bool gone = false;
     try {
         const SupabaseClient &backend = client ? *client : SupaCorvane::instance().client();
@@ -356,7 +361,7 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                 const CloudPayload payload = co_await std::move(open);
                 check();
                 // Applied only once the whole copy has been read, so a damaged copy changes nothing.
-                if (!keepLocalConfig && flags.configs()) {
+                if (!keepLocal && flags.configs()) {
                     fiatChanged = payload.settings->defaultFiat() != wallet->settings()->defaultFiat();
                     wallet->setSettings(payload.settings);
                 }
@@ -392,13 +397,11 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
             }
         }
 
-        QList<ContactStructPtr> local = wallet->contacts();
-        assignUniqueContactIds(local);
-        const MergeContactResultStruct merge = mergeContacts(cloudContacts, local);
+        const MergeContactResultStruct merge = mergeContacts(cloudContacts, wallet->contacts());
         wallet->setContacts(merge.mergedContacts());
 
         const bool userAction = disableConfigs || disableContacts || activate;
-        const bool wanted = merge.updateSupabase() || !copyExists || keepLocalConfig || userAction;
+        const bool wanted = merge.updateSupabase() || !copyExists || keepLocal || unsyncedContacts || userAction;
         if (unreadable && !userAction) {
             // Only the user may replace a copy this device cannot read.
             fail(Status::Failed, QStringLiteral("The cloud copy could not be read; it was left as it is"));
@@ -445,6 +448,12 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                 result.uploaded = true;
             }
             check();
+            // Only what was pending when the payload was built; a change made meanwhile is
+            // carried by its own synchronisation, or marked again when that fails.
+            if (unsyncedSettings)
+                wallet->setUnsyncedSettings(std::nullopt);
+            if (unsyncedContacts)
+                wallet->setUnsyncedContacts(std::nullopt);
         }
         flags.commit();
     } catch (const WalletGone &) {

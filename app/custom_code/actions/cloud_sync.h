@@ -96,6 +96,8 @@ struct CloudSyncResult
 // current when it started. The phrase is wiped here. `client` defaults to the started backend.
 // A deletion (either disable flag) changes the wallet's sync flags only once every cloud write
 // has succeeded; after a failure they stay as they were, in memory and in the store.
+// A wallet marked with unsynced settings or contacts uploads them (its settings as with
+// `keepLocalConfig`), and loses the marks once the upload went through.
 QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase, bool keepLocalConfig,
                                                bool disableConfigs, bool disableContacts, bool activate,
                                                const SupabaseClient *client = nullptr);

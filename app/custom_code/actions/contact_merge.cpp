@@ -1,105 +1,205 @@
 #include "contact_merge.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace pelko::services {
 
 namespace {
 
-QSet<QString> idsOf(const QList<ContactStructPtr> &contacts)
+// An address within a contact is its text on its chain: one EVM address kept for two chains is
+// two entries, and each is deleted or kept on its own.
+QString addressKey(const ContactAddressStruct &a)
 {
-    QSet<QString> ids;
-    for (const auto &c : contacts)
-        ids.insert(c->internalId());
-    return ids;
+    return a.address() + QChar(0) + (a.chain() ? QString::number(int(*a.chain())) : QStringLiteral("-"));
 }
 
-QSet<QString> addressTexts(const ContactStruct &contact)
+// What two copies of one contact that lost (or never had) its id still share: alias and
+// addresses, deletions aside.
+QString contentKey(const ContactStruct &c)
 {
-    QSet<QString> texts;
-    for (const auto &a : contact.addresses())
-        texts.insert(a->address());
-    return texts;
+    QStringList keys;
+    for (const auto &a : c.addresses())
+        if (a)
+            keys.append(addressKey(*a));
+    keys.sort();
+    return c.alias() + QChar(1) + keys.join(QChar(2));
 }
 
-ContactAddressStructPtr firstWithText(const ContactStruct &contact, const QString &text)
+QList<ContactAddressStructPtr> presentAddresses(const ContactStruct &c)
 {
-    for (const auto &a : contact.addresses())
-        if (a->address() == text)
-            return a;
-    return nullptr;
+    QList<ContactAddressStructPtr> out;
+    for (const auto &a : c.addresses())
+        if (a)
+            out.append(a);
+    return out;
+}
+
+// One contact on one side: whether its id can identify it (not empty, and not repeating an
+// earlier contact's id on the same side).
+struct Entry
+{
+    ContactStructPtr contact;
+    bool idUsable = false;
+    int partner = -1;  // index on the other side
+};
+
+QList<Entry> entries(const QList<ContactStructPtr> &in)
+{
+    QList<Entry> out;
+    QSet<QString> seen;
+    for (const auto &c : in) {
+        if (!c)
+            continue;
+        const QString id = c->internalId();
+        out.append({c, !id.isEmpty() && !seen.contains(id)});
+        seen.insert(id);
+    }
+    return out;
+}
+
+// The addresses of one contact known on both sides. Like entries pair in like states first
+// (deleted with deleted, live with live), so that an entry deleted and then added again keeps
+// both its deleted and its live record on either device; whatever stays unpaired is new to its
+// side. A deletion on either side wins.
+QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const ContactStruct &cloud, bool &update)
+{
+    const QList<ContactAddressStructPtr> l = presentAddresses(local), c = presentAddresses(cloud);
+    QHash<QString, QList<int>> cloudByKey;
+    for (int j = 0; j < c.size(); ++j)
+        cloudByKey[addressKey(*c[j])].append(j);
+    std::vector<int> partner(size_t(l.size()), -1);
+    std::vector<bool> taken(size_t(c.size()), false);
+    for (const bool sameState : {true, false}) {
+        for (int i = 0; i < l.size(); ++i) {
+            if (partner[size_t(i)] >= 0)
+                continue;
+            for (const int j : cloudByKey.value(addressKey(*l[i]))) {
+                if (taken[size_t(j)] || (sameState && c[j]->deleted() != l[i]->deleted()))
+                    continue;
+                partner[size_t(i)] = j;
+                taken[size_t(j)] = true;
+                break;
+            }
+        }
+    }
+
+    QList<ContactAddressStructPtr> out;
+    for (int i = 0; i < l.size(); ++i) {
+        if (partner[size_t(i)] < 0) {
+            out.append(l[i]);
+            update = true;
+        }
+    }
+    for (int j = 0; j < c.size(); ++j)
+        if (!taken[size_t(j)])
+            out.append(c[j]);
+    for (int i = 0; i < l.size(); ++i) {
+        const int j = partner[size_t(i)];
+        if (j < 0)
+            continue;
+        auto next = std::make_shared<ContactAddressStruct>();
+        next->setChain(l[i]->chain()).setAddress(l[i]->address()).setDeleted(l[i]->deleted() || c[j]->deleted());
+        if (c[j]->deleted() != next->deleted())
+            update = true;
+        out.append(next);
+    }
+    return out;
 }
 
 } // namespace
 
 MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloudIn, const QList<ContactStructPtr> &localIn)
 {
-    auto present = [](const QList<ContactStructPtr> &in) {
-        QList<ContactStructPtr> out;
-        for (const auto &c : in)
-            if (c)
-                out.append(c);
-        return out;
-    };
-    const QList<ContactStructPtr> cloud = present(cloudIn), local = present(localIn);
-    const QSet<QString> localIds = idsOf(local);
-    const QSet<QString> cloudIds = idsOf(cloud);
+    QList<Entry> local = entries(localIn), cloud = entries(cloudIn);
+
+    // By id first.
+    QHash<QString, int> cloudById;
+    for (int j = 0; j < cloud.size(); ++j)
+        if (cloud[j].idUsable)
+            cloudById.insert(cloud[j].contact->internalId(), j);
+    for (int i = 0; i < local.size(); ++i) {
+        if (!local[i].idUsable)
+            continue;
+        const int j = cloudById.value(local[i].contact->internalId(), -1);
+        if (j >= 0) {
+            local[i].partner = j;
+            cloud[j].partner = i;
+        }
+    }
+    // A contact whose id is missing or repeated on one side is found on the other by its content,
+    // so that a copy repaired on another device is not taken for a new contact.
+    QHash<QString, QList<int>> unpairedCloud;
+    for (int j = 0; j < cloud.size(); ++j)
+        if (cloud[j].partner < 0)
+            unpairedCloud[contentKey(*cloud[j].contact)].append(j);
+    for (int i = 0; i < local.size(); ++i) {
+        if (local[i].partner >= 0)
+            continue;
+        for (const int j : unpairedCloud.value(contentKey(*local[i].contact))) {
+            if (cloud[j].partner >= 0 || (local[i].idUsable && cloud[j].idUsable))
+                continue;
+            local[i].partner = j;
+            cloud[j].partner = i;
+            break;
+        }
+    }
 
     QList<ContactStructPtr> merged;
+    QList<int> needsId;  // positions in `merged` whose id cannot stay
     bool update = false;
-    for (const auto &l : local) {
-        if (!cloudIds.contains(l->internalId())) {
-            merged.append(l);
+    for (const Entry &l : local) {
+        if (l.partner < 0) {
+            if (!l.idUsable)
+                needsId.append(int(merged.size()));
+            merged.append(l.contact);
             update = true;
         }
     }
-    for (const auto &c : cloud)
-        if (!localIds.contains(c->internalId()))
-            merged.append(c);
-
-    for (const auto &c : cloud) {
-        if (!localIds.contains(c->internalId()))
+    for (const Entry &c : cloud) {
+        if (c.partner < 0) {
+            if (!c.idUsable)
+                needsId.append(int(merged.size()));
+            merged.append(c.contact);
+        }
+    }
+    for (const Entry &c : cloud) {
+        if (c.partner < 0)
             continue;
-        ContactStructPtr l;
-        for (const auto &candidate : local) {
-            if (candidate->internalId() == c->internalId()) {
-                l = candidate;
-                break;
-            }
-        }
-        const QSet<QString> cloudTexts = addressTexts(*c);
-        const QSet<QString> localTexts = addressTexts(*l);
-
-        QList<ContactAddressStructPtr> addresses;
-        for (const auto &a : l->addresses()) {
-            if (!cloudTexts.contains(a->address())) {
-                addresses.append(a);
-                update = true;
-            }
-        }
-        for (const auto &a : c->addresses())
-            if (!localTexts.contains(a->address()))
-                addresses.append(a);
-        for (const auto &a : l->addresses()) {
-            if (!cloudTexts.contains(a->address()))
-                continue;
-            const auto l1 = firstWithText(*l, a->address());
-            const auto c1 = firstWithText(*c, a->address());
-            auto next = std::make_shared<ContactAddressStruct>();
-            next->setChain(a->chain()).setAddress(a->address()).setDeleted(l1->deleted() || c1->deleted());
-            if (c1->chain() != next->chain() || c1->address() != next->address() || c1->deleted() != next->deleted())
-                update = true;
-            addresses.append(next);
-        }
-
+        const Entry &l = local[c.partner];
         auto contact = std::make_shared<ContactStruct>();
-        contact->setAddresses(addresses)
-            .setInternalId(l->internalId())
-            .setAlias(l->alias())
-            .setDeleted(c->deleted() || l->deleted());
+        contact->setAddresses(mergeAddresses(*l.contact, *c.contact, update))
+            .setInternalId(l.contact->internalId())
+            .setAlias(l.contact->alias())
+            .setDeleted(c.contact->deleted() || l.contact->deleted());
+        if (!l.idUsable) {
+            if (c.idUsable)
+                contact->setInternalId(c.contact->internalId());
+            else
+                needsId.append(int(merged.size()));
+        }
+        if (contact->internalId() != c.contact->internalId())
+            update = true;
         merged.append(contact);
+    }
+
+    // Every contact leaves with an id of its own, and the cloud copy learns it, so no later
+    // synchronisation takes it for a new contact.
+    if (!needsId.isEmpty()) {
+        QSet<QString> taken;
+        for (const auto &c : merged)
+            taken.insert(c->internalId());
+        for (const int at : needsId) {
+            auto copy = std::make_shared<ContactStruct>(*merged[at]);
+            copy->setInternalId(newContactId(taken));
+            taken.insert(copy->internalId());
+            merged[at] = copy;
+        }
+        update = true;
     }
     return MergeContactResultStruct(merged, update);
 }
@@ -117,30 +217,6 @@ QString newContactId(const QSet<QString> &taken)
         if (!taken.contains(id))
             return id;
     }
-}
-
-bool assignUniqueContactIds(QList<ContactStructPtr> &contacts)
-{
-    QSet<QString> taken = idsOf(contacts);
-    QSet<QString> seen;
-    bool changed = false;
-    for (auto &contact : contacts) {
-        if (!contact)
-            contact = std::make_shared<ContactStruct>();
-        const QString id = contact->internalId();
-        if (!id.isEmpty() && !seen.contains(id)) {
-            seen.insert(id);
-            continue;
-        }
-        const QString fresh = newContactId(taken);
-        taken.insert(fresh);
-        seen.insert(fresh);
-        auto copy = std::make_shared<ContactStruct>(*contact);
-        copy->setInternalId(fresh);
-        contact = copy;
-        changed = true;
-    }
-    return changed;
 }
 
 } // namespace pelko::services

@@ -12,15 +12,13 @@
 namespace pelko::services {
 
 // The merged list (local-only contacts, cloud-only contacts, then the common ones in cloud order)
-// and whether the cloud copy lacks something the device has. Contacts match by internalId,
-// addresses within a contact by their text. No side effects: the inputs are left as they are.
+// and whether the cloud copy lacks something the device has. Contacts match by internalId; one
+// whose id is missing or repeats an earlier one on its side matches by alias and addresses, and
+// leaves with the other side's id or a fresh one (which asks for an upload). Addresses within a
+// contact match by text and chain. No side effects: the inputs are left as they are.
 MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloud, const QList<ContactStructPtr> &local);
 
 // A fresh contact id from the system's secure generator, not among `taken`.
 QString newContactId(const QSet<QString> &taken);
-
-// Gives every contact without an id, and every contact after the first that repeats an id, a new
-// unique id (the contact object is replaced, the list keeps its order). True when any changed.
-bool assignUniqueContactIds(QList<ContactStructPtr> &contacts);
 
 } // namespace pelko::services

@@ -76,6 +76,10 @@ QCoro::Task<> askForSynchronization();
 // temporary phrase again on every path. True when the synchronisation ran and succeeded.
 QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool activate = false);
 
+// What the user reads when a change the synchronisation did not carry is kept on the device,
+// marked on the wallet for the next synchronisation.
+inline const QString kSyncLaterText = QStringLiteral("Your change is saved on this device and will be synchronised later.");
+
 // Opens the new-contact form (asking about the cloud copy first when the wallet was never asked).
 // Nothing without a wallet.
 QCoro::Task<> addContact(QString initialAddress = {}, ChainDataStructPtr initialAsset = {});

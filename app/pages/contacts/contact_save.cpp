@@ -39,11 +39,14 @@ QCoro::Task<bool> storeOnDevice(CVAppState *state)
 }
 
 // The address book as it was before a change, to take the change back when it cannot be stored.
-// The changes alter shared records in place, so each record's fields are kept, not just the list.
+// The changes alter shared records in place, so each record's fields are kept, not just the list;
+// so is the mark of a change not yet synchronised.
 class ContactsSnapshot
 {
 public:
-    explicit ContactsSnapshot(const WalletStruct &wallet) : m_hadList(wallet.hasContacts()), m_list(wallet.contacts())
+    explicit ContactsSnapshot(const WalletStruct &wallet)
+        : m_hadList(wallet.hasContacts()), m_list(wallet.contacts()),
+          m_unsynced(wallet.hasUnsyncedContacts() ? std::optional(wallet.unsyncedContacts()) : std::nullopt)
     {
         for (const auto &contact : m_list) {
             if (!contact)
@@ -62,11 +65,13 @@ public:
         for (const auto &[record, fields] : m_addresses)
             *record = fields;
         wallet.setContacts(m_hadList ? std::optional(m_list) : std::nullopt);
+        wallet.setUnsyncedContacts(m_unsynced);
     }
 
 private:
     bool m_hadList;
     QList<ContactStructPtr> m_list;
+    std::optional<bool> m_unsynced;
     QList<std::pair<ContactStructPtr, ContactStruct>> m_contacts;
     QList<std::pair<ContactAddressStructPtr, ContactAddressStruct>> m_addresses;
 };
@@ -101,15 +106,22 @@ QCoro::Task<SaveOutcome> saveContactsChange(ContactChange change, std::function<
     else
         state->update();
 
+    bool keptForLater = false;
     if (wallet->cloudSynchronized() && wallet->syncContacts()) {
         const bool synced = co_await flows::syncWalletInfo(kSyncContactsText, true);
         if (synced)
             co_return SaveOutcome::Saved;
-        // The synchronisation did not run or did not finish: the change stays on the device all the same.
+        // The synchronisation did not run or did not finish: the change stays on the device, and
+        // the next synchronisation sends it rather than lose it to the older copy.
+        wallet->setUnsyncedContacts(true);
+        keptForLater = true;
     }
     const bool stored = co_await storeOnDevice(state);
-    if (stored)
+    if (stored) {
+        if (keptForLater)
+            ToastOverlayModel::instance()->showMessage(flows::kSyncLaterText);
         co_return SaveOutcome::Saved;
+    }
     // What the device does not hold is not shown either: a retry then adds nothing twice.
     state->update([&] { before.restore(*wallet); });
     if (notify)

@@ -11,7 +11,7 @@ namespace settings {
 
 namespace {
 
-QCoro::Task<> storeWalletList(CVAppState *state)
+QCoro::Task<bool> storeWalletList(CVAppState *state)
 {
     QString error;
     try {
@@ -25,9 +25,10 @@ QCoro::Task<> storeWalletList(CVAppState *state)
         error = QString::fromUtf8(e.what());
     }
     if (error.isEmpty())
-        co_return;
+        co_return true;
     qWarning().noquote() << "Settings not stored:" << error;
     showErrorToast(error);
+    co_return false;
 }
 
 } // namespace
@@ -57,14 +58,21 @@ QCoro::Task<bool> saveSettingsChange(QString message)
     // Read once: the dialogs below do not change the road taken.
     const bool synchronise = wallet->cloudSynchronized() && wallet->syncConfigs();
     const bool asked = wallet->hasBeenAskedToSync();
+    bool keptForLater = false;
     if (synchronise) {
         const bool synced = co_await flows::syncWalletInfo(message, true);
         if (synced)
             co_return true;
+        // Kept on the device; without the mark the next synchronisation (the unlock's) would
+        // take the older settings of the cloud copy over it.
+        wallet->setUnsyncedSettings(true);
+        keptForLater = true;
     } else if (!asked) {
         co_await flows::askForSynchronization();
     }
-    co_await storeWalletList(state);
+    const bool stored = co_await storeWalletList(state);
+    if (stored && keptForLater)
+        ToastOverlayModel::instance()->showMessage(flows::kSyncLaterText);
     co_return false;
 }
 

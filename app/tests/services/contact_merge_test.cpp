@@ -1,5 +1,5 @@
-// The contact merge of the cloud synchronisation, as a table of cases, and the contact ids the
-// synchronisation repairs before merging.
+// The contact merge of the cloud synchronisation, as a table of cases: contacts by id (repairing
+// missing and repeated ids), addresses by text and chain.
 
 #include "custom_code/actions/contact_merge.h"
 
@@ -41,19 +41,28 @@ ContactStructPtr contact(std::optional<QString> id, QString alias, QList<A> addr
     return c;
 }
 
-// "id/alias[x]{text chain[x], ...}" for comparison.
-QString describe(const QList<ContactStructPtr> &contacts)
+// "id/alias[x]{text chain[x], ...}" for comparison; an id none of `known` holds (a fresh one) as "#".
+QString describe(const QList<ContactStructPtr> &contacts, const QSet<QString> &known = {})
 {
     QStringList out;
     for (const auto &c : contacts) {
+        const QString id = known.isEmpty() || known.contains(c->internalId()) ? c->internalId() : QStringLiteral("#");
         QStringList addresses;
         for (const auto &a : c->addresses())
             addresses.append(a->address() + u' ' + (a->chain() ? enumName(*a->chain()) : QStringLiteral("-"))
                              + (a->deleted() ? QStringLiteral("x") : QString()));
-        out.append(c->internalId() + u'/' + c->alias() + (c->deleted() ? QStringLiteral("x") : QString())
+        out.append(id + u'/' + c->alias() + (c->deleted() ? QStringLiteral("x") : QString())
                    + (c->hasPhotoUrl() ? QStringLiteral("+photo") : QString()) + u'{' + addresses.join(u',') + u'}');
     }
     return out.join(QStringLiteral(" | "));
+}
+
+QSet<QString> idsOf(const QList<ContactStructPtr> &a, const QList<ContactStructPtr> &b)
+{
+    QSet<QString> ids;
+    for (const auto &c : a + b)
+        ids.insert(c->internalId());
+    return ids;
 }
 
 struct Case
@@ -68,85 +77,109 @@ struct Case
 
 TEST(ContactMerge, FollowsTheMergeRules)
 {
-    const auto btc = Chains::Bitcoin, eth = Chains::Ethereum;
+    const auto btc = Chains::Bitcoin, eth = Chains::Ethereum, arb = Chains::Arbitrum;
+    const QString x = QStringLiteral("0xab"), a = QStringLiteral("a"), ann = QStringLiteral("Ann");
     const QList<Case> cases{
         {"both empty", {}, {}, "", false},
-        {"local only", {}, {contact(QStringLiteral("a"), QStringLiteral("Ann"), {{QStringLiteral("1")}})},
-         "a/Ann{1 Bitcoin}", true},
-        {"cloud only", {contact(QStringLiteral("a"), QStringLiteral("Ann"), {{QStringLiteral("1")}})}, {},
-         "a/Ann{1 Bitcoin}", false},
+        {"local only", {}, {contact(a, ann, {{QStringLiteral("1")}})}, "a/Ann{1 Bitcoin}", true},
+        {"cloud only", {contact(a, ann, {{QStringLiteral("1")}})}, {}, "a/Ann{1 Bitcoin}", false},
         {"order: local-only, cloud-only, then common in cloud order",
          {contact(QStringLiteral("c2"), QStringLiteral("C2"), {}), contact(QStringLiteral("k"), QStringLiteral("K"), {}),
           contact(QStringLiteral("c1"), QStringLiteral("C1"), {})},
          {contact(QStringLiteral("c1"), QStringLiteral("C1"), {}), contact(QStringLiteral("l"), QStringLiteral("L"), {}),
           contact(QStringLiteral("c2"), QStringLiteral("C2"), {})},
          "l/L{} | k/K{} | c2/C2{} | c1/C1{}", true},
-        {"deleted in the cloud stays deleted, no upload",
-         {contact(QStringLiteral("a"), QStringLiteral("Ann"), {{QStringLiteral("1")}}, true)},
-         {contact(QStringLiteral("a"), QStringLiteral("Ann"), {{QStringLiteral("1")}})}, "a/Annx{1 Bitcoin}", false},
-        {"deleted locally stays deleted, no upload (a contact's flag never asks for one)",
-         {contact(QStringLiteral("a"), QStringLiteral("Ann"), {})},
-         {contact(QStringLiteral("a"), QStringLiteral("Ann"), {}, true)}, "a/Annx{}", false},
-        {"address deleted locally is deleted and uploaded",
-         {contact(QStringLiteral("a"), QStringLiteral("Ann"), {{QStringLiteral("1")}})},
-         {contact(QStringLiteral("a"), QStringLiteral("Ann"), {{QStringLiteral("1"), btc, true}})}, "a/Ann{1 Bitcoinx}", true},
-        {"address deleted in the cloud stays deleted, no upload",
-         {contact(QStringLiteral("a"), QStringLiteral("Ann"), {{QStringLiteral("1"), btc, true}})},
-         {contact(QStringLiteral("a"), QStringLiteral("Ann"), {{QStringLiteral("1")}})}, "a/Ann{1 Bitcoinx}", false},
-        {"photo addresses are dropped from common contacts",
-         {contact(QStringLiteral("a"), QStringLiteral("Ann"), {}, false, QStringLiteral("p1"))},
-         {contact(QStringLiteral("a"), QStringLiteral("Ann"), {}, false, QStringLiteral("p2"))}, "a/Ann{}", false},
-        {"a different chain takes the local one and uploads",
-         {contact(QStringLiteral("a"), QStringLiteral("Ann"), {{QStringLiteral("1"), eth}})},
-         {contact(QStringLiteral("a"), QStringLiteral("Ann"), {{QStringLiteral("1"), btc}})}, "a/Ann{1 Bitcoin}", true},
+        {"deleted in the cloud stays deleted, no upload", {contact(a, ann, {{QStringLiteral("1")}}, true)},
+         {contact(a, ann, {{QStringLiteral("1")}})}, "a/Annx{1 Bitcoin}", false},
+        {"deleted locally stays deleted, no upload (a contact's flag never asks for one)", {contact(a, ann, {})},
+         {contact(a, ann, {}, true)}, "a/Annx{}", false},
+        {"address deleted locally is deleted and uploaded", {contact(a, ann, {{QStringLiteral("1")}})},
+         {contact(a, ann, {{QStringLiteral("1"), btc, true}})}, "a/Ann{1 Bitcoinx}", true},
+        {"address deleted in the cloud stays deleted, no upload", {contact(a, ann, {{QStringLiteral("1"), btc, true}})},
+         {contact(a, ann, {{QStringLiteral("1")}})}, "a/Ann{1 Bitcoinx}", false},
+        {"photo addresses are dropped from common contacts", {contact(a, ann, {}, false, QStringLiteral("p1"))},
+         {contact(a, ann, {}, false, QStringLiteral("p2"))}, "a/Ann{}", false},
         {"addresses: local-only, cloud-only, then common in local order",
-         {contact(QStringLiteral("a"), QStringLiteral("Ann"), {{QStringLiteral("3")}, {QStringLiteral("c")}, {QStringLiteral("2")}})},
-         {contact(QStringLiteral("a"), QStringLiteral("Ann"), {{QStringLiteral("2")}, {QStringLiteral("l")}, {QStringLiteral("3")}})},
+         {contact(a, ann, {{QStringLiteral("3")}, {QStringLiteral("c")}, {QStringLiteral("2")}})},
+         {contact(a, ann, {{QStringLiteral("2")}, {QStringLiteral("l")}, {QStringLiteral("3")}})},
          "a/Ann{l Bitcoin,c Bitcoin,2 Bitcoin,3 Bitcoin}", true},
         {"cloud-only addresses and a different alias do not upload; the local alias wins",
-         {contact(QStringLiteral("a"), QStringLiteral("Cloud"), {{QStringLiteral("1")}, {QStringLiteral("2")}})},
-         {contact(QStringLiteral("a"), QStringLiteral("Local"), {{QStringLiteral("1")}})}, "a/Local{2 Bitcoin,1 Bitcoin}", false},
-        {"absent fields count as empty and false",
-         {contact(std::nullopt, QString(), {{QString(), std::nullopt}})},
-         {contact(QString(), QString(), {{QString(), std::nullopt}})}, "/{ -}", false},
-        {"contacts without id: each cloud one merges with the first local one, later local ones drop out",
+         {contact(a, QStringLiteral("Cloud"), {{QStringLiteral("1")}, {QStringLiteral("2")}})},
+         {contact(a, QStringLiteral("Local"), {{QStringLiteral("1")}})}, "a/Local{2 Bitcoin,1 Bitcoin}", false},
+
+        // One text on two chains is two addresses.
+        {"the same text on another chain is another address", {contact(a, ann, {{x, eth}})}, {contact(a, ann, {{x, arb}})},
+         "a/Ann{0xab Arbitrum,0xab Ethereum}", true},
+        {"one twin deleted locally: only it is deleted, and uploaded", {contact(a, ann, {{x, eth}, {x, arb}})},
+         {contact(a, ann, {{x, eth}, {x, arb, true}})}, "a/Ann{0xab Ethereum,0xab Arbitrumx}", true},
+        {"the other twin deleted locally: only it is deleted", {contact(a, ann, {{x, eth}, {x, arb}})},
+         {contact(a, ann, {{x, eth, true}, {x, arb}})}, "a/Ann{0xab Ethereumx,0xab Arbitrum}", true},
+        {"one twin deleted in the cloud: only it is deleted, no upload", {contact(a, ann, {{x, eth}, {x, arb, true}})},
+         {contact(a, ann, {{x, eth}, {x, arb}})}, "a/Ann{0xab Ethereum,0xab Arbitrumx}", false},
+        {"a twin added locally is uploaded", {contact(a, ann, {{x, eth}})}, {contact(a, ann, {{x, eth}, {x, arb}})},
+         "a/Ann{0xab Arbitrum,0xab Ethereum}", true},
+        {"a twin added in the cloud arrives, no upload", {contact(a, ann, {{x, eth}, {x, arb}})}, {contact(a, ann, {{x, eth}})},
+         "a/Ann{0xab Arbitrum,0xab Ethereum}", false},
+        {"a deleted address added again locally keeps both records and is uploaded", {contact(a, ann, {{x, arb, true}})},
+         {contact(a, ann, {{x, arb, true}, {x, arb}})}, "a/Ann{0xab Arbitrum,0xab Arbitrumx}", true},
+        {"... and arrives on the other device", {contact(a, ann, {{x, arb}, {x, arb, true}})},
+         {contact(a, ann, {{x, arb, true}})}, "a/Ann{0xab Arbitrum,0xab Arbitrumx}", false},
+
+        // Missing and repeated ids ("#" is a fresh id): repaired once, never dropped, never doubled.
+        {"a cloud contact without id gets one, uploaded", {contact(std::nullopt, QStringLiteral("Bob"), {{QStringLiteral("1")}})},
+         {}, "#/Bob{1 Bitcoin}", true},
+        {"a local contact without id gets one", {}, {contact(QString(), QStringLiteral("Bob"), {{QStringLiteral("1")}})},
+         "#/Bob{1 Bitcoin}", true},
+        {"one contact without id on both sides stays one",
+         {contact(std::nullopt, QStringLiteral("Bob"), {{QStringLiteral("1")}, {QStringLiteral("2"), btc, true}})},
+         {contact(QString(), QStringLiteral("Bob"), {{QStringLiteral("2")}, {QStringLiteral("1")}})},
+         "#/Bob{2 Bitcoinx,1 Bitcoin}", true},
+        {"a copy another device repaired is the same contact", {contact(QStringLiteral("r"), QStringLiteral("Bob"), {{QStringLiteral("1")}})},
+         {contact(std::nullopt, QStringLiteral("Bob"), {{QStringLiteral("1")}})}, "r/Bob{1 Bitcoin}", false},
+        {"a copy still without the id this device gave is the same contact, uploaded",
+         {contact(std::nullopt, QStringLiteral("Bob"), {{QStringLiteral("1")}})},
+         {contact(QStringLiteral("r"), QStringLiteral("Bob"), {{QStringLiteral("1")}})}, "r/Bob{1 Bitcoin}", true},
+        {"contacts without id that differ are all kept",
          {contact(std::nullopt, QStringLiteral("C1"), {{QStringLiteral("1")}}), contact(std::nullopt, QStringLiteral("C2"), {{QStringLiteral("1")}})},
          {contact(std::nullopt, QStringLiteral("L1"), {{QStringLiteral("1")}}), contact(std::nullopt, QStringLiteral("L2"), {{QStringLiteral("9")}})},
-         "/L1{1 Bitcoin} | /L1{1 Bitcoin}", false},
+         "#/L1{1 Bitcoin} | #/L2{9 Bitcoin} | #/C1{1 Bitcoin} | #/C2{1 Bitcoin}", true},
+        {"an id used twice in the cloud: the second contact gets a new one",
+         {contact(a, ann, {{QStringLiteral("1")}}), contact(a, QStringLiteral("Bob"), {{QStringLiteral("2")}})}, {},
+         "a/Ann{1 Bitcoin} | #/Bob{2 Bitcoin}", true},
+        {"an id used twice on both sides: each contact pairs with its own",
+         {contact(a, ann, {{QStringLiteral("1")}}), contact(a, QStringLiteral("Bob"), {{QStringLiteral("2")}})},
+         {contact(a, ann, {{QStringLiteral("1")}}), contact(a, QStringLiteral("Bob"), {{QStringLiteral("2"), btc, true}})},
+         "a/Ann{1 Bitcoin} | #/Bob{2 Bitcoinx}", true},
+        {"absent fields count as empty and false", {contact(std::nullopt, QString(), {{QString(), std::nullopt}})},
+         {contact(QString(), QString(), {{QString(), std::nullopt}})}, "#/{ -}", true},
     };
+    const QRegularExpression freshId(QStringLiteral("^[A-Za-z0-9]{20}$"));
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         const QString cloudBefore = describe(c.cloud), localBefore = describe(c.local);
         const MergeContactResultStruct result = mergeContacts(c.cloud, c.local);
-        EXPECT_EQ(describe(result.mergedContacts()), QString::fromUtf8(c.merged)) << c.name;
-        EXPECT_EQ(result.updateSupabase(), c.update) << c.name;
+        const QSet<QString> known = idsOf(c.cloud, c.local);
+        EXPECT_EQ(describe(result.mergedContacts(), known), QString::fromUtf8(c.merged));
+        EXPECT_EQ(result.updateSupabase(), c.update);
         // No side effects on either input.
-        EXPECT_EQ(describe(c.cloud), cloudBefore) << c.name;
-        EXPECT_EQ(describe(c.local), localBefore) << c.name;
-    }
-}
+        EXPECT_EQ(describe(c.cloud), cloudBefore);
+        EXPECT_EQ(describe(c.local), localBefore);
 
-TEST(ContactMerge, MissingAndRepeatedIdsAreReplacedByUniqueRandomOnes)
-{
-    QList<ContactStructPtr> contacts{contact(QStringLiteral("a"), QStringLiteral("A"), {}),
-                                     contact(std::nullopt, QStringLiteral("B"), {}),
-                                     contact(QStringLiteral("a"), QStringLiteral("C"), {}),
-                                     contact(QString(), QStringLiteral("D"), {}),
-                                     contact(QStringLiteral("e"), QStringLiteral("E"), {})};
-    const ContactStructPtr repeated = contacts[2];
-    EXPECT_TRUE(assignUniqueContactIds(contacts));
-    ASSERT_EQ(contacts.size(), 5);
-    QSet<QString> ids;
-    for (const auto &c : contacts)
-        ids.insert(c->internalId());
-    EXPECT_EQ(ids.size(), 5);
-    EXPECT_EQ(contacts[0]->internalId(), QStringLiteral("a"));
-    EXPECT_EQ(contacts[4]->internalId(), QStringLiteral("e"));
-    for (int i : {1, 2, 3}) {
-        EXPECT_EQ(contacts[i]->internalId().size(), 20);
-        EXPECT_FALSE(contacts[i]->internalId().contains(QRegularExpression(QStringLiteral("[^A-Za-z0-9]"))));
-    }
-    EXPECT_EQ(contacts[2]->alias(), QStringLiteral("C"));
-    EXPECT_EQ(repeated->internalId(), QStringLiteral("a"));  // the caller's object is not changed
+        // Every contact leaves with an id of its own; a fresh one comes from the secure generator.
+        QSet<QString> ids;
+        for (const auto &m : result.mergedContacts()) {
+            ids.insert(m->internalId());
+            if (!known.contains(m->internalId())) {
+                EXPECT_TRUE(freshId.match(m->internalId()).hasMatch()) << m->internalId().toStdString();
+            }
+        }
+        EXPECT_EQ(ids.size(), result.mergedContacts().size());
+        EXPECT_FALSE(ids.contains(QString()));
 
-    EXPECT_FALSE(assignUniqueContactIds(contacts));
+        // Uploaded, the result is what both devices hold: merging it again changes nothing, so
+        // no synchronisation adds a copy or asks for another upload.
+        const MergeContactResultStruct again = mergeContacts(result.mergedContacts(), result.mergedContacts());
+        EXPECT_EQ(describe(again.mergedContacts()), describe(result.mergedContacts()));
+        EXPECT_FALSE(again.updateSupabase());
+    }
 }

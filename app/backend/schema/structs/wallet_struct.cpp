@@ -15,6 +15,8 @@ void WalletStruct::visitFields(V &v)
     v("syncContacts", &WalletStruct::m_syncContacts, true);
     v("syncConfigs", &WalletStruct::m_syncConfigs, true);
     v("hasBeenAskedToSync", &WalletStruct::m_hasBeenAskedToSync);
+    v("unsyncedContacts", &WalletStruct::m_unsyncedContacts);
+    v("unsyncedSettings", &WalletStruct::m_unsyncedSettings);
 }
 
 StoredMap WalletStruct::toSerializableMap() const

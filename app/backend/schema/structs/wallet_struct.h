@@ -104,6 +104,24 @@ public:
     }
     bool hasHasBeenAskedToSync() const { return m_hasBeenAskedToSync.has_value(); }
 
+    // A change of the contacts, or of the settings, stored on this device that has not reached
+    // the cloud copy yet: the next synchronisation sends it rather than taking the copy's.
+    bool unsyncedContacts() const { return m_unsyncedContacts.value_or(false); }
+    WalletStruct &setUnsyncedContacts(std::optional<bool> value)
+    {
+        m_unsyncedContacts = std::move(value);
+        return *this;
+    }
+    bool hasUnsyncedContacts() const { return m_unsyncedContacts.has_value(); }
+
+    bool unsyncedSettings() const { return m_unsyncedSettings.value_or(false); }
+    WalletStruct &setUnsyncedSettings(std::optional<bool> value)
+    {
+        m_unsyncedSettings = std::move(value);
+        return *this;
+    }
+    bool hasUnsyncedSettings() const { return m_unsyncedSettings.has_value(); }
+
     // Changes the settings in place, storing a new empty settings record first when unset.
     void updateSettings(const std::function<void(ConfigDataStruct &)> &change);
     // Changes the contact list in place, storing a new empty list first when unset.
@@ -134,6 +152,8 @@ private:
     std::optional<bool> m_syncContacts;
     std::optional<bool> m_syncConfigs;
     std::optional<bool> m_hasBeenAskedToSync;
+    std::optional<bool> m_unsyncedContacts;
+    std::optional<bool> m_unsyncedSettings;
 };
 
 inline size_t qHash(const WalletStruct &record, size_t seed = 0)

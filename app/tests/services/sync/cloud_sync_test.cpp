@@ -7,6 +7,7 @@
 
 #include "app_state.h"
 #include "backend/supabase/supabase.h"
+#include "corvane/custom_functions/lookups.h"
 #include "custom_code/actions/cloud_sync.h"
 #include "gateway.h"
 #include "managers/app_helpers.h"
@@ -496,4 +497,170 @@ TEST_F(CloudSync, ADeletionThatDoesNotReachTheCloudLeavesTheFlagsAsTheyWere)
     EXPECT_EQ(done.status, Status::Synced) << done.message.toStdString();
     EXPECT_FALSE(a.wallet->syncConfigs() || a.wallet->syncContacts() || a.wallet->cloudSynchronized());
     EXPECT_TRUE(cloud().contacts.isEmpty());
+}
+
+namespace {
+
+// A contact's addresses as "chain[x]" in their order (x = deleted).
+QStringList states(const ContactStructPtr &c)
+{
+    QStringList out;
+    for (const auto &a : c->addresses())
+        out << (a->chain() ? enumName(*a->chain()) : QStringLiteral("-")) + (a->deleted() ? QStringLiteral("x") : QString());
+    return out;
+}
+
+} // namespace
+
+TEST_F(CloudSync, TwinAddressesOfOneTextTravelBetweenDevicesEachOnItsOwn)
+{
+    const QString x = QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
+    auto twin = [&](Chains chain) {
+        auto a = std::make_shared<ContactAddressStruct>();
+        a->setChain(chain).setAddress(x);
+        return a;
+    };
+    auto ann = std::make_shared<ContactStruct>();
+    ann->setInternalId(QStringLiteral("c1")).setAlias(QStringLiteral("Ann")).setAddresses(QList<ContactAddressStructPtr>{twin(Chains::Ethereum)});
+    Device a(Fiats::EUR, {ann});
+    ASSERT_EQ(sync(a).status, Status::Synced);
+    Device b(Fiats::EUR);
+    ASSERT_EQ(sync(b).status, Status::Synced);
+
+    // A change on `from` saved as the contact screens save it, then the other device's next
+    // synchronisation (the unlock's); both end with `expected`.
+    auto change = [&](Device &from, Device &to, const std::function<void(QList<ContactStructPtr> &)> &edit,
+                      const QStringList &expected) {
+        QList<ContactStructPtr> list = from.wallet->contacts();
+        edit(list);
+        from.wallet->setContacts(list);
+        const CloudSyncResult sent = sync(from, /*keepLocal*/ true);
+        EXPECT_EQ(sent.status, Status::Synced) << sent.message.toStdString();
+        EXPECT_EQ(sync(to).status, Status::Synced);
+        for (Device *d : {&from, &to}) {
+            ASSERT_EQ(d->wallet->contacts().size(), 1);
+            QStringList shown = states(d->wallet->contacts()[0]);
+            shown.sort();
+            EXPECT_EQ(shown, expected) << (d == &a ? "device a" : "device b");
+        }
+        QStringList inCloud = states(cloud().contacts.value(0));
+        inCloud.sort();
+        EXPECT_EQ(inCloud, expected) << "the cloud copy";
+    };
+    auto add = [&](Chains chain) {
+        return [&, chain](QList<ContactStructPtr> &list) { updateContactsAddAddress(list, QStringLiteral("c1"), twin(chain)); };
+    };
+    auto remove = [&](Chains chain) {
+        return [&, chain](QList<ContactStructPtr> &list) {
+            updateContactsDeleteAddress(list, QStringLiteral("c1"), *twin(chain));
+        };
+    };
+
+    {
+        SCOPED_TRACE("an Arbitrum twin added on a reaches b");
+        change(a, b, add(Chains::Arbitrum), {QStringLiteral("Arbitrum"), QStringLiteral("Ethereum")});
+    }
+    {
+        SCOPED_TRACE("b deletes the Arbitrum twin: the Ethereum one stays on both");
+        change(b, a, remove(Chains::Arbitrum), {QStringLiteral("Arbitrumx"), QStringLiteral("Ethereum")});
+    }
+    {
+        SCOPED_TRACE("a adds a BNB twin while b's deletion holds");
+        change(a, b, add(Chains::Binance), {QStringLiteral("Arbitrumx"), QStringLiteral("Binance"), QStringLiteral("Ethereum")});
+    }
+    {
+        SCOPED_TRACE("a deletes the Ethereum twin: only it goes");
+        change(a, b, remove(Chains::Ethereum), {QStringLiteral("Arbitrumx"), QStringLiteral("Binance"), QStringLiteral("Ethereumx")});
+    }
+    {
+        SCOPED_TRACE("b adds the Arbitrum twin again: it comes back beside its deleted record");
+        change(b, a, add(Chains::Arbitrum),
+               {QStringLiteral("Arbitrum"), QStringLiteral("Arbitrumx"), QStringLiteral("Binance"), QStringLiteral("Ethereumx")});
+    }
+}
+
+TEST_F(CloudSync, ACopyWithMissingOrRepeatedIdsIsRepairedOnceAndNeverGrows)
+{
+    Device a(Fiats::EUR);
+    ASSERT_EQ(sync(a).status, Status::Synced);
+    // A copy written elsewhere: one contact without an id, two sharing one.
+    auto legacy = [](std::optional<QString> id, const QString &alias, const QString &address) {
+        auto c = contact(QString(), alias, address);
+        c->setInternalId(id);
+        return c;
+    };
+    const QList<ContactStructPtr> written{legacy(std::nullopt, QStringLiteral("Bob"), QStringLiteral("1B")),
+                                          legacy(QStringLiteral("d"), QStringLiteral("Cid"), QStringLiteral("1C")),
+                                          legacy(QStringLiteral("d"), QStringLiteral("Dee"), QStringLiteral("1D"))};
+    const SealedCopy sealed = sealCloudCopy(keys.key, buildCloudPayload(written, ConfigDataStruct()));
+    ASSERT_TRUE(admin.exec("update wallet_configs set data = $2, iv = $3, tag = $4 where id = $1",
+                           {walletId.toStdString(), sealed.data.toStdString(), sealed.iv.toStdString(), sealed.tag.toStdString()})
+                    .ok);
+    takeCalls();
+
+    Device b(Fiats::EUR);
+    const QStringList expected{QStringLiteral("Bob"), QStringLiteral("Cid"), QStringLiteral("Dee")};
+    int uploads = 0;
+    for (Device *d : {&a, &b, &a, &b}) {
+        const CloudSyncResult result = sync(*d);
+        EXPECT_EQ(result.status, Status::Synced) << result.message.toStdString();
+        uploads += result.uploaded;
+        for (const auto &list : {d->wallet->contacts(), cloud().contacts}) {
+            QStringList names = aliases(list);
+            names.sort();
+            EXPECT_EQ(names, expected);
+            QSet<QString> ids;
+            for (const auto &c : list)
+                ids.insert(c->internalId());
+            EXPECT_EQ(ids.size(), 3);
+            EXPECT_FALSE(ids.contains(QString()));
+        }
+    }
+    EXPECT_EQ(uploads, 1) << "repaired by the first synchronisation, then left alone";
+    EXPECT_EQ(aliases(a.wallet->contacts()), aliases(b.wallet->contacts()));
+    EXPECT_EQ(a.wallet->contacts()[0]->internalId(), b.wallet->contacts()[0]->internalId());
+}
+
+TEST_F(CloudSync, AChangeNotYetSynchronisedIsSentInsteadOfTakingTheCopy)
+{
+    Device a(Fiats::EUR, {contact(QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("1A"))});
+    ASSERT_EQ(sync(a).status, Status::Synced);
+
+    // Changed and stored while the cloud could not be reached: the fiat, and a contact deleted
+    // (a contact's deleted flag alone never asks for an upload).
+    a.wallet->settings()->setDefaultFiat(Fiats::JPY);
+    a.wallet->contacts()[0]->setDeleted(true);
+    a.wallet->setUnsyncedSettings(true).setUnsyncedContacts(true);
+
+    // Still unreachable: the marks and the change stay.
+    auto saved = client;
+    client = std::make_shared<SupabaseClient>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("k"));
+    EXPECT_EQ(sync(a).status, Status::Failed);
+    client = saved;
+    EXPECT_TRUE(a.wallet->unsyncedSettings() && a.wallet->unsyncedContacts());
+    const auto kept = await(pelko::getWallets(&a.state));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept[0]->unsyncedSettings() && kept[0]->unsyncedContacts());
+
+    // The next synchronisation that would take the copy (the unlock's) sends the change instead.
+    const CloudSyncResult sent = sync(a);
+    EXPECT_EQ(sent.status, Status::Synced) << sent.message.toStdString();
+    EXPECT_TRUE(sent.uploaded);
+    EXPECT_EQ(a.wallet->settings()->defaultFiat(), Fiats::JPY);
+    EXPECT_EQ(priceReloads, 0);
+    EXPECT_EQ(cloud().settings->defaultFiat(), Fiats::JPY);
+    EXPECT_TRUE(cloud().contacts.value(0)->deleted());
+    EXPECT_FALSE(a.wallet->unsyncedSettings() || a.wallet->unsyncedContacts());
+    const auto stored = await(pelko::getWallets(&a.state));
+    EXPECT_FALSE(stored[0]->unsyncedSettings() || stored[0]->unsyncedContacts());
+
+    // Sent once: from now on the copy's settings are taken again.
+    Device b(Fiats::USD);
+    ASSERT_EQ(sync(b).status, Status::Synced);
+    EXPECT_EQ(b.wallet->settings()->defaultFiat(), Fiats::JPY);
+    EXPECT_TRUE(b.wallet->contacts().value(0)->deleted());
+    b.wallet->settings()->setDefaultFiat(Fiats::GBP);
+    ASSERT_EQ(sync(b, /*keepLocal*/ true).status, Status::Synced);
+    EXPECT_EQ(sync(a).status, Status::Synced);
+    EXPECT_EQ(a.wallet->settings()->defaultFiat(), Fiats::GBP);
 }

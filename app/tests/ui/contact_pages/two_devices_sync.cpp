@@ -1,6 +1,8 @@
 // Two devices of one wallet share their address book through the real local backend (the gateway
 // over the test PostgreSQL cluster): a contact added on one shows in the other's list after its
-// synchronisation, and a deletion on the other's contact page reaches the first.
+// synchronisation, and a deletion on the other's contact page reaches the first; one text kept
+// for two chains is two addresses on both devices; a deletion made while the backend was down
+// reaches the other device after the next synchronisation, the unlock's too.
 
 #include "ui_harness.h"
 
@@ -20,6 +22,8 @@
 #include "pages/wallets/wallet_screens_services.h"
 #include "pg_test_support.h"
 #include "platform/fakes/memory_secure_store.h"
+#include "shown_items.h"
+#include "toast_lines.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -115,6 +119,31 @@ protected:
         return QCoro::waitFor(flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your contacts."), true));
     }
 
+    // Device A's José, stored there and in the cloud copy, then taken over by device B.
+    void shareJose(const QList<ContactAddressStructPtr> &addresses)
+    {
+        ASSERT_TRUE(sync(deviceB)) << "the second device's empty book is the first cloud copy";
+        auto jose = std::make_shared<ContactStruct>();
+        jose->setInternalId(QStringLiteral("joseId01")).setAlias(QStringLiteral("José")).setAddresses(addresses);
+        deviceA.update([&] { deviceA.currentWallet()->setContacts(QList<ContactStructPtr>{jose}); });
+        ASSERT_TRUE(sync(&deviceA));
+        ASSERT_TRUE(sync(deviceB));
+        ASSERT_EQ(deviceB->currentWallet()->contacts().size(), 1);
+    }
+    // The synchronisation the unlock runs: the cloud copy's settings are taken.
+    pelko::services::CloudSyncResult unlockSync(CVAppState *device)
+    {
+        return QCoro::waitFor(pelko::services::syncWalletConfigs(device, kPhrase, false, false, false, false, client.get()));
+    }
+    // "chain[x]" of each of the contact's addresses, x when deleted.
+    static QStringList states(const ContactStructPtr &c)
+    {
+        QStringList out;
+        for (const auto &a : c->addresses())
+            out << enumName(a->chain().value_or(Chains::Bitcoin)) + (a->deleted() ? QStringLiteral("x") : QString());
+        return out;
+    }
+
     UiHarness &ui()
     {
         if (!harness)
@@ -173,6 +202,86 @@ TEST_F(TwoDevices, AContactAddedOnOneDeviceShowsOnTheOtherAndItsDeletionComesBac
     EXPECT_EQ(contacts[0]->alias(), QStringLiteral("José"));
     EXPECT_TRUE(contacts[0]->deleted());
     EXPECT_TRUE(storeA.entries.value(QStringLiteral("wallet")).contains(QStringLiteral("deleted")));
+}
+
+TEST_F(TwoDevices, OneTextOnTwoChainsIsTwoAddressesAndEachIsDeletedOnItsOwn)
+{
+    const QString x = QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
+    auto entry = [&](Chains chain) {
+        auto a = std::make_shared<ContactAddressStruct>();
+        a->setChain(chain).setAddress(x);
+        return a;
+    };
+    shareJose({entry(Chains::Ethereum), entry(Chains::Arbitrum)});
+    EXPECT_EQ(states(deviceB->currentWallet()->contacts()[0]), (QStringList{"Ethereum", "Arbitrum"}));
+
+    // Device B deletes the Arbitrum entry on José's page.
+    prompts.clear();
+    use(deviceB);
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("/contactDetails?contactId=joseId01"), 390, 844));
+    settle();
+    QList<QQuickItem *> menus = shownItems(ui().window()->contentItem(), QStringLiteral("addressMenuButton"));
+    ASSERT_EQ(menus.size(), 2);
+    ASSERT_TRUE(ui().clickItem(menus[1]));
+    ASSERT_TRUE(ui().waitFor("addressOptions", 5000));
+    settle();
+    ASSERT_TRUE(ui().click("deleteAddress"));
+    ASSERT_TRUE(ui().settleUntil([&] { return shownItems(ui().window()->contentItem(), QStringLiteral("addressRow")).size() == 1; }));
+    EXPECT_EQ(prompts, QStringList{"Sync / Confirm your password to synchronize your contacts."});
+
+    // Device A's next synchronisation (the unlock's) deletes that entry only, and leaves the copy so.
+    EXPECT_EQ(unlockSync(&deviceA).status, pelko::services::CloudSyncResult::Status::Synced);
+    EXPECT_EQ(states(deviceA.currentWallet()->contacts()[0]), (QStringList{"Ethereum", "Arbitrumx"}));
+
+    // Device A deletes the Ethereum entry; device B's page then shows none.
+    deviceA.update([&] {
+        QList<ContactStructPtr> list = deviceA.currentWallet()->contacts();
+        updateContactsDeleteAddress(list, QStringLiteral("joseId01"), *entry(Chains::Ethereum));
+    });
+    ASSERT_TRUE(sync(&deviceA));
+    EXPECT_EQ(unlockSync(deviceB).status, pelko::services::CloudSyncResult::Status::Synced);
+    EXPECT_EQ(states(deviceB->currentWallet()->contacts()[0]), (QStringList{"Ethereumx", "Arbitrumx"}));
+    use(deviceB);
+    harness.reset();
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("/contactDetails?contactId=joseId01"), 390, 844));
+    settle();
+    EXPECT_TRUE(shownItems(ui().window()->contentItem(), QStringLiteral("addressRow")).isEmpty());
+}
+
+TEST_F(TwoDevices, AContactDeletedWhileTheBackendIsDownReachesTheOtherDeviceLater)
+{
+    auto address = std::make_shared<ContactAddressStruct>();
+    address->setChain(Chains::Bitcoin).setAddress(QStringLiteral("bc1qjose0000000000000"));
+    shareJose({address});
+
+    // The backend goes away; device B deletes José all the same.
+    const auto reachable = client;
+    client = std::make_shared<SupabaseClient>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("k"));
+    use(deviceB);
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("/contactDetails?contactId=joseId01"), 390, 844));
+    settle();
+    ASSERT_TRUE(ui().click("topBarRight"));
+    ASSERT_TRUE(ui().waitFor("deleteContact", 5000));
+    ASSERT_TRUE(ui().click("deleteContact"));
+    ASSERT_TRUE(ui().waitUntil([] { return CVRouter::instance()->topRouteName() == "Contacts"; }, 20000));
+    const QStringList shown = shownToasts();
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Error / "))) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], flows::kSyncLaterText + QStringLiteral(" / "));
+    QCoro::waitFor(deviceB->flushWrites());
+    const auto storedB = storeB.entries.value(QStringLiteral("wallet"));
+    EXPECT_TRUE(storedB.contains(QStringLiteral("unsyncedContacts"))) << "remembered across a restart";
+
+    // Back: device B's unlock sends the deletion (a contact's deleted flag alone never would),
+    // and device A learns of it.
+    client = reachable;
+    const auto sent = unlockSync(deviceB);
+    EXPECT_EQ(sent.status, pelko::services::CloudSyncResult::Status::Synced) << sent.message.toStdString();
+    EXPECT_TRUE(sent.uploaded);
+    EXPECT_FALSE(deviceB->currentWallet()->unsyncedContacts());
+    EXPECT_TRUE(deviceB->currentWallet()->contacts()[0]->deleted());
+    ASSERT_TRUE(sync(&deviceA));
+    EXPECT_TRUE(deviceA.currentWallet()->contacts()[0]->deleted());
 }
 
 } // namespace

@@ -146,8 +146,11 @@ TEST_F(ContactSaveTest, TheWalletsFlagsChooseBetweenTheSyncAndTheDevice)
         // nothing itself).
         bool storedHere;
         QStringList toasts;
+        // Kept for the next synchronisation, which sends it rather than take the older copy.
+        bool unsynced = false;
     };
     const QStringList noToast;
+    const QString later = flows::kSyncLaterText + QStringLiteral(" / ");
     const Case cases[] = {
         {"never set", std::nullopt, std::nullopt, true, Status::Synced, true, 1, false, noToast},
         {"both on", true, true, true, Status::Synced, true, 1, false, noToast},
@@ -156,9 +159,9 @@ TEST_F(ContactSaveTest, TheWalletsFlagsChooseBetweenTheSyncAndTheDevice)
         {"both off", false, false, true, Status::Synced, false, 0, true, noToast},
         // The password not given: the change is kept on the device all the same.
         {"password cancelled", std::nullopt, std::nullopt, false, Status::Synced, true, 0, true,
-         {QStringLiteral("Error / Couldn't sync data")}},
+         {QStringLiteral("Error / Couldn't sync data"), later}, true},
         {"synchronisation failed", true, true, true, Status::Failed, true, 1, true,
-         {QStringLiteral("Error / Backend unreachable")}},
+         {QStringLiteral("Error / Backend unreachable"), later}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,10 +192,13 @@ TEST_F(ContactSaveTest, TheWalletsFlagsChooseBetweenTheSyncAndTheDevice)
         }
         EXPECT_TRUE(state->tempMnemonic().isEmpty());
         const QList<WalletStructPtr> onDevice = stored();
+        EXPECT_EQ(wallet->unsyncedContacts(), c.unsynced);
+        EXPECT_FALSE(wallet->unsyncedSettings());
         if (c.storedHere) {
             ASSERT_EQ(onDevice.size(), 2);
             ASSERT_EQ(onDevice[1]->contacts().size(), 1);
             EXPECT_EQ(onDevice[1]->contacts()[0]->alias(), QStringLiteral("José"));
+            EXPECT_EQ(onDevice[1]->unsyncedContacts(), c.unsynced);
         } else {
             EXPECT_TRUE(onDevice.isEmpty());
         }
@@ -223,6 +229,7 @@ TEST_F(ContactSaveTest, AFailedStoreIsShownAndTakesTheChangeBack)
         EXPECT_EQ(toasts().last(), QStringLiteral("Error / write of \"wallet\" failed"));
         // Taken back: the screens show what the device holds, and a retry starts from it.
         EXPECT_FALSE(wallet->contacts()[0]->deleted());
+        EXPECT_FALSE(wallet->hasUnsyncedContacts()) << "nothing kept, nothing to send later";
         EXPECT_TRUE(stored().isEmpty());
         EXPECT_EQ(runToEnd(contacts::saveDeletedContact(QStringLiteral("a1"))), SaveOutcome::Saved);
         ASSERT_EQ(stored().size(), 2);

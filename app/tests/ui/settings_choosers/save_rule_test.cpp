@@ -34,10 +34,11 @@ TEST_F(SaveRuleTest, EachWalletsFlagsTakeTheirRoad)
         int syncs;
         bool synced;
         int writes; // of the wallet list by the rule (the fake synchronisation stores nothing)
+        bool unsynced = false; // kept for the next synchronisation, which sends it
     };
     const Case cases[] = {
         {"never configured: synchronises", std::nullopt, std::nullopt, std::nullopt, true, {kPrompt}, {}, 1, true, 0},
-        {"password dismissed: still stored", std::nullopt, std::nullopt, true, false, {kPrompt}, {}, 0, false, 1},
+        {"password dismissed: still stored", std::nullopt, std::nullopt, true, false, {kPrompt}, {}, 0, false, 1, true},
         {"settings left out, never asked: asked once, then stored", true, false, std::nullopt, true, {kWalletPrompt},
          {"Data synchronization"}, 1, false, 2},
         {"settings left out, asked: stored at once", true, false, true, true, {}, {}, 0, false, 1},
@@ -66,7 +67,10 @@ TEST_F(SaveRuleTest, EachWalletsFlagsTakeTheirRoad)
             const auto stored = storedWallets();
             ASSERT_EQ(stored.size(), 1);
             EXPECT_EQ(stored.first()->settings()->defaultFiat(), Fiats::EUR) << "a restart reads the new setting";
+            EXPECT_EQ(stored.first()->unsyncedSettings(), c.unsynced);
         }
+        EXPECT_EQ(wallet->unsyncedSettings(), c.unsynced);
+        EXPECT_FALSE(wallet->unsyncedContacts());
     }
 }
 
@@ -76,7 +80,8 @@ TEST_F(SaveRuleTest, ADismissedPasswordIsReportedAndTheChangeSurvivesARestart)
     state->currentWallet()->updateSettings([](ConfigDataStruct &s) { s.setDefaultFiat(Fiats::JPY); });
     passwordGiven = false;
     EXPECT_FALSE(save());
-    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Error / Couldn't sync data")});
+    // Told once that the change waits for the next synchronisation.
+    EXPECT_EQ(toasts(), (QStringList{QStringLiteral("Error / Couldn't sync data"), flows::kSyncLaterText + QStringLiteral(" / ")}));
     const auto stored = storedWallets();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first()->settings()->defaultFiat(), Fiats::JPY);

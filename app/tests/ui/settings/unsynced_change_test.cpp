@@ -1,0 +1,103 @@
+// A settings change whose synchronisation was refused, through the real password confirmation,
+// unlock sheet and local backend: stored on the device with its mark, not taken back by the
+// unlock's synchronisation, and carried to a second device of the same phrase.
+
+#include "settings_fixture.h"
+
+#include "pages/settings_choosers/settings_save.h"
+#include "pages/wallets/unlock_bottom_sheet_model.h"
+
+namespace {
+
+class UnsyncedSettingsChange : public SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        startBackend();
+        // The unlock synchronises as the application's does: the cloud copy's settings win, unless
+        // the wallet holds a change not yet sent.
+        OnboardingServices::current().syncWalletConfigs = [this](QString phrase) -> QCoro::Task<> {
+            co_await pelko::services::syncWalletConfigs(state.get(), std::move(phrase), false, false, false, false,
+                                                        client.get());
+        };
+    }
+
+    Fiats cloudFiat()
+    {
+        const auto r = admin->exec("select data, iv, tag from wallet_configs");
+        EXPECT_TRUE(r.ok && !r.rows.empty());
+        auto text = [&](int c) { return QString::fromStdString(r.at(0, c).value_or("")); };
+        const auto keys = pelko::services::CloudSyncKeys::fromPhrase(kPhraseA.toStdString());
+        const auto payload = pelko::services::decodeCloudPayload(
+            pelko::services::openCloudCopy(keys.key, {text(0), text(1), text(2)}));
+        return payload.settings->defaultFiat();
+    }
+};
+
+} // namespace
+
+TEST_F(UnsyncedSettingsChange, SurvivesALockAndTheUnlocksSyncAndReachesTheOtherDevice)
+{
+    addSyncedWallet();
+    state->currentWallet()->setHasBeenAskedToSync(true);
+    settings::changeCurrentSettings(state.get(), [](ConfigDataStruct &s) { s.setDefaultFiat(Fiats::EUR); });
+    ASSERT_EQ(syncNow().status, pelko::services::CloudSyncResult::Status::Synced);
+    ASSERT_EQ(cloudFiat(), Fiats::EUR);
+    mount(390);
+
+    // JPY chosen; the password for its synchronisation is refused.
+    settings::changeCurrentSettings(state.get(), [](ConfigDataStruct &s) { s.setDefaultFiat(Fiats::JPY); });
+    bool saved = false;
+    corvane::async::runDetached([](bool *done) -> QCoro::Task<> {
+        co_await settings::saveSettingsChange(QStringLiteral("Confirm your password to synchronize your default FIAT."));
+        *done = true;
+    }(&saved), corvane::async::logErrorSink({}));
+    confirmWith(QStringLiteral("Wrong1!x"));
+    EXPECT_EQ(takeInfoDialog(), QStringLiteral("Incorrect Password."));
+    ASSERT_TRUE(settleUntil([&] { return saved; }));
+    EXPECT_EQ(toastTitles(), (QStringList{QStringLiteral("Error / Couldn't sync data"), flows::kSyncLaterText + QStringLiteral(" / ")}));
+    EXPECT_EQ(cloudFiat(), Fiats::EUR) << "nothing reached the cloud";
+
+    // Locked; what a restart would read holds the change and its mark.
+    state->setIsUnlocked(false);
+    settle();
+    {
+        CVAppState restarted;
+        runTask(restarted.initializePersistedState(&store));
+        const auto stored = runTask(pelko::getWallets(&restarted));
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored.first()->settings()->defaultFiat(), Fiats::JPY);
+        EXPECT_TRUE(stored.first()->unsyncedSettings());
+    }
+
+    // The unlock's synchronisation sends it instead of taking the copy's EUR.
+    bool unlocked = false;
+    corvane::async::runDetached([](bool *out) -> QCoro::Task<> { *out = co_await UnlockBottomSheetModel::open({}); }(&unlocked),
+                                corvane::async::logErrorSink({}));
+    ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
+    retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
+    ui().advance(250);
+    ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+    ASSERT_TRUE(settleUntil([&] { return unlocked; }));
+    EXPECT_EQ(state->currentWallet()->settings()->defaultFiat(), Fiats::JPY);
+    EXPECT_EQ(cloudFiat(), Fiats::JPY);
+    EXPECT_FALSE(state->currentWallet()->unsyncedSettings());
+    EXPECT_FALSE(runTask(pelko::getWallets(state.get())).first()->unsyncedSettings());
+
+    // A second device of the same phrase takes it at its next synchronisation.
+    pelko::platform::MemorySecureStore otherStore;
+    CVAppState other;
+    runTask(other.initializePersistedState(&otherStore));
+    auto wallet = std::make_shared<WalletStruct>();
+    wallet->setAlias(QStringLiteral("Main")).setAccounts(state->currentWallet()->accounts());
+    other.setWallets({wallet});
+    other.setCurrentWalletIndex(0);
+    other.setCurrentWallet(wallet);
+    const auto result = runTask(pelko::services::syncWalletConfigs(&other, kPhraseA, false, false, false, false, client.get()));
+    EXPECT_EQ(result.status, pelko::services::CloudSyncResult::Status::Synced) << result.message.toStdString();
+    EXPECT_EQ(wallet->settings()->defaultFiat(), Fiats::JPY);
+    runTask(other.flushWrites());
+    settle();
+}
