@@ -624,6 +624,14 @@ void SendDialogModel::stepBackToForm()
     wipeSecrets();
 }
 
+void SendDialogModel::closing()
+{
+    // The confirmation keeps its face for the fade; a running send still reports its outcome.
+    if (m_transactionInfo)
+        m_transactionInfo->disposeModel();
+    wipeSecrets();
+}
+
 void SendDialogModel::freshPasswordStep()
 {
     // A new model each time: its field starts empty and its button disabled.

@@ -148,6 +148,8 @@ public:
     Q_INVOKABLE QCoro::QmlTask contactPicked(const QVariant &contact, const QString &address);
     Q_INVOKABLE QCoro::QmlTask continueAction();
     Q_INVOKABLE void stepBackToForm();
+    // The dialog is on its way out: no further quote, no phrase.
+    Q_INVOKABLE void closing();
     // The password step's confirm: the typed password is in the state's temporary password.
     Q_INVOKABLE QCoro::QmlTask checkPassword();
 

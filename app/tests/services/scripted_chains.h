@@ -44,6 +44,7 @@ class ScriptedChain : public chainlib::BaseChain
 public:
     ScriptedChain(chainlib::ChainContext c, std::string name) : BaseChain(std::move(c)), m_name(std::move(name)) {}
     std::string getPrivateKeyFromMnemonic(const std::vector<std::string> &) override { return "00"; }
+    std::string getPrivateKeyFromPhraseKeys(chainlib::PhraseKeys &) override { return "00"; }
     chainlib::ChainKeys getKeysFromPrivateHex(const std::string &hex) override { return {m_name, hex, ""}; }
     bool validateAddress(const std::string &) noexcept override { return true; }
     std::string getBalance(const std::string &address) override
