@@ -108,6 +108,7 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
     struct Outcome
     {
         std::optional<std::string> hash, error;
+        bool pending = false;
     };
     auto task = ChainGateway::withChain(
         std::move(prep),
@@ -125,15 +126,20 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
                 options.memo = memo;
                 options.shownFee = shownFeeBase;
                 return {c.makeTransation(key, to, base, options), std::nullopt};
+            } catch (const chainlib::NotYetConfirmed &e) {
+                // Broadcast: the funds are on their way, so this is no failure to retry.
+                return {e.hash(), std::nullopt, true};
             } catch (const std::exception &e) {
                 return {std::nullopt, e.what()};
             }
         });
     const Outcome outcome = co_await std::move(task);
     SendResultStruct result;
-    if (outcome.hash)
+    if (outcome.hash) {
         result.setHash(QString::fromStdString(*outcome.hash));
-    else
+        if (outcome.pending)
+            result.setPending(true);
+    } else
         result.setError(QString::fromStdString(outcome.error.value_or(std::string())));
     co_return result;
 }

@@ -24,6 +24,8 @@ QCoro::Task<QString> getTransactionFee(CVAppState *state, QString recipient, QSt
 // Builds, signs and broadcasts. Preparing the chain (unknown factory name, invalid phrase) fails
 // the call; every later failure comes back in the result's error and nothing is sent. A recipient
 // the chain does not accept or an amount of 0 base units is refused before anything is signed.
+// A transaction broadcast but not confirmed within the chain's wait comes back with its hash and
+// `pending`, never as an error.
 // `shownFee` is the fee text getTransactionFee gave the user (fee-token units): the send may pay
 // at most that, so the chain library is handed it in base units.
 QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount, ChainDataStruct chain, QString recipient,

@@ -136,6 +136,31 @@ QCoro::Task<> updateBalance(CVAppState *state, AsyncCallback callback, ChainData
     co_await showRefreshFailures(report);
 }
 
+QCoro::Task<> updateBalancesAfterSend(CVAppState *state, ChainDataStruct chain)
+{
+    QPointer<CVAppState> guard(state);
+    const WalletStructPtr wallet = state->currentWallet();
+    if (!wallet)
+        co_return;
+    QList<ChainDataStruct> records{chain};
+    if (chain.feeToken() && chain.feeToken() != chain.id()) {
+        if (const auto feeToken = getSupportedChainfromId(*chain.feeToken(), state->supportedChains()))
+            records << *feeToken;
+    }
+    for (const ChainDataStruct &record : records) {
+        try {
+            AsyncCallback nothing = []() -> QCoro::Task<> { co_return; };
+            co_await updateBalance(guard.data(), nothing, record);
+        } catch (const std::exception &e) {
+            qDebug().noquote() << "Balance after a send:" << e.what();
+        }
+        if (!guard || guard->currentWallet() != wallet)
+            co_return; // a switched wallet starts from its own figures
+    }
+    guard->setFiatTotal(addBalanceToFiat(guard->supportedChains(), wallet->accounts()));
+    guard->update();
+}
+
 QCoro::Task<QList<Chains>> updateBalances(CVAppState *state)
 {
     QPointer<CVAppState> guard(state);

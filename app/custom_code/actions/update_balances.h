@@ -31,6 +31,11 @@ QCoro::Task<QList<Chains>> updateBalances(CVAppState *state);
 // Notifies in every case. What could not be read is shown once, in one toast (refreshFailureText).
 QCoro::Task<> updateAllBalances(CVAppState *state);
 
+// After the wallet's own send: refreshes the sending account on `chain` and, when its fee is paid in
+// another asset, that asset's account (a failed request keeps the old balance and is shown), then
+// recomputes the fiat total and notifies once, so every screen shows what the send left.
+QCoro::Task<> updateBalancesAfterSend(CVAppState *state, ChainDataStruct chain);
+
 // The text of that toast: the names of the chains whose balance could not be read (each once) and
 // whether the prices failed; empty when nothing failed.
 QString refreshFailureText(const CVAppState &state, const QList<Chains> &failedChains, bool pricesFailed);

@@ -248,8 +248,12 @@ QCoro::Task<> SelectDestinationModel::sendRoad(QPointer<SelectDestinationModel> 
     } else {
         goOn = co_await phraseByUnlocking(self, address);
     }
-    if (!goOn || !self)
+    if (!self)
         co_return;
+    if (!goOn) {
+        self->wipePhrases(); // the road ended before the sheet: the phrase is of no further use
+        co_return;
+    }
 
     state->setPendingRecipient(address);
     self->safeSetState();
@@ -266,7 +270,7 @@ QCoro::Task<> SelectDestinationModel::sendRoad(QPointer<SelectDestinationModel> 
     request.contact = contact ? std::optional<ContactStruct>(*contact) : std::optional<ContactStruct>(ContactStruct{});
     request.chain = chain;
     request.amount = amount;
-    request.onSuccess = [state, amount, chain](QString hash) -> QCoro::Task<> {
+    request.onSuccess = [state, amount, chain](QString hash, bool pending) -> QCoro::Task<> {
         CVRouter::instance()->popWith(std::nullopt);
         auto sent = std::make_shared<TransactionStruct>();
         sent->setId(hash);
@@ -278,7 +282,7 @@ QCoro::Task<> SelectDestinationModel::sendRoad(QPointer<SelectDestinationModel> 
             state->setLastTransaction(sent);
             state->setPendingRecipient(QString());
         });
-        sendresults::showSuccess(*state, *sent);
+        sendresults::reportSent(*state, *sent, pending);
         CVRouter::instance()->goNamed(QStringLiteral("Home"));
         co_return;
     };
@@ -292,6 +296,9 @@ QCoro::Task<> SelectDestinationModel::sendRoad(QPointer<SelectDestinationModel> 
     };
     CVPending *sheet = TransactionInfoModel::showSheet(std::move(request));
     co_await CVPending::wait(sheet);
-    if (self)
-        self->safeSetState();
+    if (!self)
+        co_return;
+    // Whatever ended the sheet, this phrase has done its work: a new Continue asks again.
+    self->wipePhrases();
+    self->safeSetState();
 }

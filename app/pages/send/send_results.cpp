@@ -1,6 +1,7 @@
 #include "pages/send/send_results.h"
 
 #include "app_state.h"
+#include "corvane/async/detached.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/links.h"
 #include "corvane/custom_functions/lookups.h"
@@ -25,16 +26,23 @@ QString successText(const CVAppState &state, const TransactionStruct &sent)
            + QLatin1Char(' ') + abbreviation + QStringLiteral(" to ") + shortFormatAddress(to);
 }
 
-void showSuccess(CVAppState &state, const TransactionStruct &sent)
+void showSuccess(CVAppState &state, const TransactionStruct &sent, bool pending)
 {
     const auto record = sent.chain() ? getSupportedChainfromId(*sent.chain(), state.supportedChains()) : nullptr;
     const QString hash = sent.id();
     const QString link = explorerUrl(record ? record->scannerPrefix() : QString(), hash);
     AlertToast toast;
-    toast.title = QStringLiteral("Transaction successful!");
-    toast.description = successText(state, sent);
-    toast.color = CorvaneTheme::instance()->success();
-    toast.showSuccessIcon = true;
+    if (pending) {
+        // Said plainly: paying again now would pay twice.
+        toast.title = QStringLiteral("Transaction pending");
+        toast.description = successText(state, sent) + QStringLiteral(". Not confirmed yet: don't send it again.");
+        toast.color = CorvaneTheme::instance()->warning();
+    } else {
+        toast.title = QStringLiteral("Transaction successful!");
+        toast.description = successText(state, sent);
+        toast.color = CorvaneTheme::instance()->success();
+        toast.showSuccessIcon = true;
+    }
     toast.showCopy = true;
     toast.copyAction = [hash]() -> QCoro::Task<> {
         SendServices::current().clipboardOrSystem()->setText(hash);
@@ -49,6 +57,16 @@ void showSuccess(CVAppState &state, const TransactionStruct &sent)
         co_return;
     };
     ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
+}
+
+void reportSent(CVAppState &state, const TransactionStruct &sent, bool pending)
+{
+    showSuccess(state, sent, pending);
+    const auto record = sent.chain() ? getSupportedChainfromId(*sent.chain(), state.supportedChains()) : nullptr;
+    if (!record)
+        return;
+    corvane::async::runDetached(SendServices::current().runUpdateBalancesAfterSend(*record),
+                                corvane::async::logErrorSink(QStringLiteral("Balances after a send: ")));
 }
 
 void showFailure(const QString &error)

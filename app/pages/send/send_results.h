@@ -11,8 +11,12 @@ namespace sendresults {
 // "Sent 0.12346 ETH to 0x12345...abc".
 QString successText(const CVAppState &state, const TransactionStruct &sent);
 // "Transaction successful!" with the copy button (the hash) and, where the chain has an explorer,
-// "View details"; 12 seconds.
-void showSuccess(CVAppState &state, const TransactionStruct &sent);
+// "View details"; 12 seconds. A transaction broadcast but not confirmed yet reads "Transaction
+// pending" instead, in the warning colour, with the same actions.
+void showSuccess(CVAppState &state, const TransactionStruct &sent, bool pending = false);
+// The end of a send that went out (the state's last transaction): its toast, then the balances
+// of the sending account and its fee token are refreshed in the background.
+void reportSent(CVAppState &state, const TransactionStruct &sent, bool pending);
 // "Failure!" with the error text; 5 seconds.
 void showFailure(const QString &error);
 } // namespace sendresults

@@ -60,6 +60,13 @@ QCoro::Task<> SendServices::runUpdateAllBalances() const
     return pelko::services::updateAllBalances(appState());
 }
 
+QCoro::Task<> SendServices::runUpdateBalancesAfterSend(ChainDataStruct chain) const
+{
+    if (updateBalancesAfterSend)
+        return updateBalancesAfterSend(std::move(chain));
+    return pelko::services::updateBalancesAfterSend(appState(), std::move(chain));
+}
+
 QCoro::Task<> SendServices::runTrySwapToSend(QString address, Chains wanted, double amount) const
 {
     if (trySwapToSend)

@@ -1,6 +1,6 @@
 #pragma once
 // What the send screens use beyond the application state: the fee quote and the send, the
-// keystore decryption, the balance refresh and the swap-to-send offer. Each is a hook so that
+// keystore decryption, the balance refreshes and the swap-to-send offer. Each is a hook so that
 // tests run the screens with fakes; unset hooks reach the application's own services.
 
 #include "backend/schema/enums/enums.h"
@@ -35,6 +35,8 @@ struct SendServices
     std::function<QCoro::Task<std::optional<QString>>(QString password)> getMnemonicFromKeystore;
     // Prices, and while unlocked every balance. May throw.
     std::function<QCoro::Task<>()> updateAllBalances;
+    // After a send went out: the balances of the sending account and of its fee token.
+    std::function<QCoro::Task<>(ChainDataStruct chain)> updateBalancesAfterSend;
     // The swap offer for a payment the wallet cannot fund.
     std::function<QCoro::Task<>(QString address, Chains wanted, double amount)> trySwapToSend;
 
@@ -49,5 +51,6 @@ struct SendServices
                                                      std::optional<QString> shownFee) const;
     QCoro::Task<std::optional<QString>> runGetMnemonicFromKeystore(QString password) const;
     QCoro::Task<> runUpdateAllBalances() const;
+    QCoro::Task<> runUpdateBalancesAfterSend(ChainDataStruct chain) const;
     QCoro::Task<> runTrySwapToSend(QString address, Chains wanted, double amount) const;
 };

@@ -196,7 +196,7 @@ QCoro::Task<> TransactionInfoModel::openingQuote(QPointer<TransactionInfoModel> 
     if (!self || !self->m_request.chain)
         co_return;
     const std::optional<QString> fee = co_await quote(self);
-    if (!self)
+    if (!self || self->isDisposed())
         co_return;
     // Without a fee nothing can be confirmed: the count-down does not start.
     if (!fee) {
@@ -212,11 +212,11 @@ QCoro::Task<> TransactionInfoModel::openingQuote(QPointer<TransactionInfoModel> 
 
 QCoro::Task<> TransactionInfoModel::requote(QPointer<TransactionInfoModel> self)
 {
-    if (!self || self->m_isSending || self->m_confirmed || !self->m_request.chain)
+    if (!self || self->isDisposed() || self->m_isSending || self->m_confirmed || !self->m_request.chain)
         co_return;
     const std::optional<QString> fee = co_await quote(self);
-    // A quote that answers after Confirm changes nothing.
-    if (!self || self->m_confirmed || self->m_isSending)
+    // A quote that answers after Confirm, or after the step was left, changes nothing.
+    if (!self || self->isDisposed() || self->m_confirmed || self->m_isSending)
         co_return;
     // A failed re-quote keeps the fee shown; the count-down stays at its end.
     if (!fee)
@@ -231,7 +231,10 @@ QCoro::Task<> TransactionInfoModel::requote(QPointer<TransactionInfoModel> self)
 
 QCoro::QmlTask TransactionInfoModel::back()
 {
-    auto callback = m_request.onBack;
+    // A running send is seen through: its outcome is what the opener must report.
+    std::function<QCoro::Task<>()> callback;
+    if (!m_isSending)
+        callback = m_request.onBack;
     return [](std::function<QCoro::Task<>()> cb) -> QCoro::Task<> {
         if (cb)
             co_await cb();
@@ -240,7 +243,7 @@ QCoro::QmlTask TransactionInfoModel::back()
 
 bool TransactionInfoModel::confirmEnabled() const
 {
-    return hasFee() && !m_notEnoughBalance && !m_isSending && amounttext::isAmount(m_request.amount)
+    return hasFee() && !m_notEnoughBalance && !m_isSending && !m_sent && amounttext::isAmount(m_request.amount)
            && !amounttext::isZero(m_request.amount);
 }
 
@@ -283,16 +286,19 @@ QCoro::Task<> TransactionInfoModel::send(QPointer<TransactionInfoModel> self)
     pelko::services::wipeText(phrase);
     state->clearTempPassword();
 
+    const bool failed = !result.error().isEmpty();
     if (self) {
         self->m_sendResult = result;
         self->m_isSending = false;
+        self->m_sent = !failed;
         self->safeSetState();
     }
-    if (!result.error().isEmpty()) {
+    // The callbacks were taken at Confirm: the outcome is reported whatever became of the view.
+    if (failed) {
         if (onError)
             co_await onError(result.error());
     } else if (onSuccess) {
-        co_await onSuccess(result.hash());
+        co_await onSuccess(result.hash(), result.pending());
     }
     if (self)
         self->safeSetState();

@@ -31,7 +31,8 @@ struct TransactionInfoRequest
     std::optional<ContactStruct> contact; // none shows "Unknown user"; an empty alias "-"
     ChainDataStructPtr chain;     // the asset sent
     QString amount;               // token units, decimal text
-    std::function<QCoro::Task<>(QString hash)> onSuccess;
+    // Once the payment went out; `pending` when it was broadcast but not confirmed within the wait.
+    std::function<QCoro::Task<>(QString hash, bool pending)> onSuccess;
     int horizontalPadding = 16;
     QString mnemonic;
     std::optional<QString> memo;
@@ -139,6 +140,7 @@ private:
     bool m_hasRequest = false;
     bool m_started = false;
     bool m_confirmed = false; // Confirm was pressed: the count-down and re-quotes are over
+    bool m_sent = false;      // the payment went out: Confirm never sends it again
     std::optional<QString> m_fee;
     bool m_isSending = false;
     bool m_notEnoughBalance = false;

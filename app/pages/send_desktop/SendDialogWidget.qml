@@ -23,6 +23,15 @@ CorvaneView {
     implicitWidth: width
     implicitHeight: height
 
+    // The router's entry fades out when the dialog closes: its confirmation stops at once.
+    readonly property bool closing: {
+        for (let item = root.parent; item; item = item.parent)
+            if (item.cvEntryId !== undefined)
+                return item.leaving;
+        return false;
+    }
+    onClosingChanged: if (closing && dialog) dialog.closing()
+
     onFirstFrame: if (dialog) dialog.open(chain, initialAmount, initialAddress, initialMemo, closeOnBack)
     Connections {
         target: root.dialog

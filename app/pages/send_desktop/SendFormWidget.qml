@@ -259,7 +259,6 @@ Flickable {
                     width: parent.width
                     placeholder: "Enter"
                     input.objectName: "sendMemoField"
-                    input.maximumLength: 64
                     input.text: root.dialog ? root.dialog.memoTFTextController.text : ""
                     input.onTextEdited: root.dialog.memoEdited(input.text)
                     PasteButton {

@@ -8,22 +8,21 @@
 #include "corvane/async/detached.h"
 #include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/amounts.h"
-#include "corvane/custom_functions/links.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/custom_functions/payment_codes.h"
 #include "corvane/custom_functions/search_sort.h"
 #include "corvane/nav/router.h"
-#include "corvane/theme/corvane_theme.h"
 #include "corvane/timer/clock_delay.h"
-#include "corvane/toast/toast_overlay_model.h"
 #include "corvane/util/corvane_util.h"
 #include "corvane/values/number_text.h"
 #include "custom_code/actions/secret_text.h"
+#include "pages/send/send_results.h"
 #include "pages/send_desktop/send_desktop_services.h"
 #include "pages/wallets/confirm_password_model.h"
 #include "platform/clipboard.h"
 
 #include <QDebug>
+#include <QQuickItem>
 
 #include <cmath>
 
@@ -36,11 +35,6 @@ CVAppState *appState()
 double rounded(double value, int decimals)
 {
     return roundToDecimal(value, decimals).value_or(0.0);
-}
-
-void showFailureToast(const QString &text)
-{
-    showErrorToast(QStringLiteral("Failure!"), text);
 }
 } // namespace
 
@@ -297,6 +291,8 @@ QString SendDialogModel::warningText() const
         return QStringLiteral("The entered address isn't valid");
     if (over)
         return QStringLiteral("Amount is greater than balance");
+    if (memoTooLong())
+        return QStringLiteral("The memo can't be longer than %1 characters").arg(kMemoMaxLength);
     if (m_isFiat && rate() <= 0 && !m_amount->text().isEmpty())
         return QStringLiteral("No fiat price for ") + abbreviation() + QStringLiteral(": enter the amount in ")
             + abbreviation();
@@ -305,7 +301,7 @@ QString SendDialogModel::warningText() const
 
 bool SendDialogModel::continueEnabled() const
 {
-    if (!m_chain || validAddress() != true || ownAddress() || !amountValid())
+    if (!m_chain || validAddress() != true || ownAddress() || !amountValid() || memoTooLong())
         return false;
     if (!isUnlocked())
         return true;
@@ -326,7 +322,13 @@ void SendDialogModel::setAddressText(const QString &text)
 
 void SendDialogModel::setMemoText(const QString &text)
 {
-    m_memo->setText(text.left(kMemoMaxLength));
+    // Never cut: a shortened exchange memo can lose the funds. The form refuses it instead.
+    m_memo->setText(text);
+}
+
+bool SendDialogModel::memoTooLong() const
+{
+    return m_memo->text().size() > kMemoMaxLength;
 }
 
 void SendDialogModel::clearValidation()
@@ -560,11 +562,32 @@ QCoro::QmlTask SendDialogModel::contactPicked(const QVariant &contact, const QSt
     return checkAddress(QPointer<SendDialogModel>(this));
 }
 
+void SendDialogModel::endConfirm()
+{
+    if (!m_transactionInfo)
+        return;
+    // Disposing stops its count-down (no re-quote with the phrase) and wipes its copy of the phrase.
+    m_transactionInfo->disposeModel();
+    m_transactionInfo->deleteLater();
+    m_transactionInfo = nullptr;
+    holdWhileSending();
+}
+
+void SendDialogModel::holdWhileSending()
+{
+    auto *view = qobject_cast<QQuickItem *>(ownerView());
+    if (!view)
+        return;
+    const bool sending = m_transactionInfo && m_transactionInfo->isSending();
+    CVRouter::instance()->setDismissibleFor(view, !sending);
+}
+
 void SendDialogModel::enterConfirm()
 {
-    if (m_transactionInfo)
-        m_transactionInfo->disposeModel();
+    endConfirm();
     m_transactionInfo = createModel<TransactionInfoModel>(m_context, this);
+    // Neither a click outside nor any other dismissal may end the dialog while the send runs.
+    connect(m_transactionInfo, &CorvaneModel::changed, this, &SendDialogModel::holdWhileSending);
     TransactionInfoRequest request;
     QPointer<SendDialogModel> self(this);
     request.onBack = [self]() -> QCoro::Task<> {
@@ -578,7 +601,11 @@ void SendDialogModel::enterConfirm()
         request.contact = *m_contact;
     request.chain = m_chain;
     request.amount = sendAmount();
-    request.onSuccess = [self](QString hash) -> QCoro::Task<> { co_await runSuccess(self, hash); };
+    // What the outcome reports is fixed here, with the request Confirm sends.
+    SentPayment payment{sendAmount(), m_address->text(), m_chain ? m_chain->id() : std::nullopt};
+    request.onSuccess = [self, payment](QString hash, bool pending) -> QCoro::Task<> {
+        co_await runSuccess(self, payment, hash, pending);
+    };
     request.horizontalPadding = 24;
     request.mnemonic = m_mnemonic;
     if (!m_memo->text().isEmpty())
@@ -593,6 +620,27 @@ void SendDialogModel::stepBackToForm()
 {
     m_step = Form;
     refresh();
+    // A new Continue asks for the password and quotes afresh.
+    endConfirm();
+    wipeSecrets();
+}
+
+void SendDialogModel::closing()
+{
+    // The confirmation keeps its face for the fade; a running send still reports its outcome.
+    if (m_transactionInfo)
+        m_transactionInfo->disposeModel();
+    wipeSecrets();
+}
+
+void SendDialogModel::freshPasswordStep()
+{
+    // A new model each time: its field starts empty and its button disabled.
+    if (m_confirmPassword) {
+        m_confirmPassword->disposeModel();
+        m_confirmPassword->deleteLater();
+    }
+    m_confirmPassword = createModel<ConfirmPasswordModel>(m_context, this);
 }
 
 QCoro::QmlTask SendDialogModel::continueAction()
@@ -606,6 +654,7 @@ QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
         co_return;
     CVAppState *state = appState();
     if (state->isUnlocked()) {
+        self->freshPasswordStep();
         self->m_step = Password;
         self->refresh();
         co_return;
@@ -633,7 +682,7 @@ QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
         qWarning().noquote() << "Balance refresh before a send failed:" << e.what();
         if (self)
             self->safeSetState();
-        showFailureToast(QStringLiteral("The balances could not be refreshed. Try again."));
+        sendresults::showFailure(QStringLiteral("The balances could not be refreshed. Try again."));
         co_return;
     }
     if (!self)
@@ -642,7 +691,7 @@ QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
     self->setAsset(self->m_chain);
     if (!self->m_account) {
         self->safeSetState();
-        showFailureToast(QStringLiteral("This wallet has no account for ") + self->abbreviation());
+        sendresults::showFailure(QStringLiteral("This wallet has no account for ") + self->abbreviation());
         co_return;
     }
     const double amount = amounttext::toDouble(self->sendAmount());
@@ -704,49 +753,31 @@ QCoro::Task<> SendDialogModel::runPasswordCheck(QPointer<SendDialogModel> self)
         self->safeSetState();
 }
 
-QCoro::Task<> SendDialogModel::runSuccess(QPointer<SendDialogModel> self, QString hash)
+QCoro::Task<> SendDialogModel::runSuccess(QPointer<SendDialogModel> self, SentPayment payment, QString hash,
+                                          bool pending)
 {
-    if (!self)
-        co_return;
     CVAppState *state = appState();
     auto sent = std::make_shared<TransactionStruct>();
     sent->setId(hash);
-    sent->setAmount(amounttext::toDouble(self->sendAmount()));
-    sent->setTo(stringToList(self->m_address->text()));
-    sent->setChain(self->m_chain ? self->m_chain->id() : std::nullopt);
+    sent->setAmount(amounttext::toDouble(payment.amount));
+    sent->setTo(stringToList(payment.address));
+    sent->setChain(payment.chain);
     state->setLastTransaction(sent);
     state->update();
-
-    const ChainDataStructPtr entry = sent->chain() ? getSupportedChainfromId(*sent->chain(), state->supportedChains()) : nullptr;
-    const QString recipient = sent->to().value(0);
-    AlertToast toast;
-    toast.title = QStringLiteral("Transaction successful!");
-    toast.description = QStringLiteral("Sent ") + cv::standardNumberText(rounded(sent->amount(), 5)) + u' '
-        + (entry ? entry->abbreviation() : QString()) + QStringLiteral(" to ") + shortFormatAddress(recipient);
-    toast.color = CorvaneTheme::instance()->success();
-    toast.showSuccessIcon = true;
-    toast.showCopy = true;
-    toast.copyAction = [hash]() -> QCoro::Task<> {
-        SendDesktopServices::current().clipboardOrSystem()->setText(hash);
-        co_return;
-    };
-    const QString link = explorerUrl(entry ? entry->scannerPrefix() : QString(), hash);
-    toast.showViewDetails = true;
-    toast.viewDetailsAction = [link]() -> QCoro::Task<> {
-        if (!link.isEmpty())
-            corvane::launchURL(link);
-        co_return;
-    };
-    ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
+    sendresults::reportSent(*state, *sent, pending);
     if (self)
         emit self->closeRequested();
+    co_return;
 }
 
 QCoro::Task<> SendDialogModel::runFailure(QPointer<SendDialogModel> self, QString error)
 {
-    showFailureToast(error);
+    sendresults::showFailure(error);
     if (!self)
         co_return;
     self->m_step = Form;
     self->safeSetState();
+    // A new Continue asks for the password again.
+    self->endConfirm();
+    self->wipeSecrets();
 }

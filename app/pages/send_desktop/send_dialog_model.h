@@ -103,6 +103,8 @@ public:
     QString sendAmount() const;
     // An amount of at least one base unit (and, in fiat mode, a rate to convert it with).
     bool amountValid() const;
+    // The memo is longer than the field allows: refused, never cut.
+    bool memoTooLong() const;
     QString memoText() const { return m_memo->text(); }
     QString addressText() const { return m_address->text(); }
     // Whether the address field holds text that a check for the current asset found valid;
@@ -146,6 +148,8 @@ public:
     Q_INVOKABLE QCoro::QmlTask contactPicked(const QVariant &contact, const QString &address);
     Q_INVOKABLE QCoro::QmlTask continueAction();
     Q_INVOKABLE void stepBackToForm();
+    // The dialog is on its way out: no further quote, no phrase.
+    Q_INVOKABLE void closing();
     // The password step's confirm: the typed password is in the state's temporary password.
     Q_INVOKABLE QCoro::QmlTask checkPassword();
 
@@ -162,7 +166,14 @@ private:
     static QCoro::Task<> checkAddress(QPointer<SendDialogModel> self);
     static QCoro::Task<> runContinue(QPointer<SendDialogModel> self);
     static QCoro::Task<> runPasswordCheck(QPointer<SendDialogModel> self);
-    static QCoro::Task<> runSuccess(QPointer<SendDialogModel> self, QString hash);
+    // The payment as Confirm sent it, for the outcome's report.
+    struct SentPayment
+    {
+        QString amount; // token units, decimal text
+        QString address;
+        std::optional<Chains> chain;
+    };
+    static QCoro::Task<> runSuccess(QPointer<SendDialogModel> self, SentPayment payment, QString hash, bool pending);
     static QCoro::Task<> runFailure(QPointer<SendDialogModel> self, QString error);
 
     void setAsset(const ChainDataStructPtr &chain);
@@ -182,6 +193,11 @@ private:
     void wipeSecrets();
     // A new confirmation for this send (each entry quotes afresh), then step 4.
     void enterConfirm();
+    // Ends the confirmation's model: no count-down, no phrase.
+    void endConfirm();
+    // The dialog cannot be dismissed while the confirmation's send runs.
+    void holdWhileSending();
+    void freshPasswordStep();
 
     int m_step = AssetList;
     bool m_closeOnBack = false;

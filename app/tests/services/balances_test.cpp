@@ -291,4 +291,47 @@ TEST_F(BalancesTest, OneAccountRefreshKeepsTheOldBalanceOnFailureAndRunsTheCallb
     EXPECT_EQ(callbacks, 2);
 }
 
+// After the wallet's own send: the sending account and the account of its fee token are read
+// again, no other, and the total follows with one notification.
+TEST_F(BalancesTest, AfterASendTheSendingAndFeeAccountsAreReadAndTheTotalFollows)
+{
+    auto accounts = first->accounts();
+    accounts << account(Chains::USDT, "usdt-1", 50.0);
+    first->setAccounts(accounts);
+    std::mutex mutex;
+    QStringList asked;
+    setBalanceScript([&](const std::string &, const std::string &address) -> std::string {
+        {
+            std::lock_guard lock(mutex);
+            asked << QString::fromStdString(address);
+        }
+        if (address == "usdt-1")
+            return "40000000";
+        if (address == "eth-1")
+            return "1500000000000000000";
+        return "90000000";
+    });
+    struct Case
+    {
+        ChainDataStructPtr sent;
+        QStringList asked;
+        double total; // every rate is 2
+    } cases[] = {
+        {usdt, {"usdt-1", "eth-1"}, 2 * (1.0 + 1.5 + 3.0 + 4.0 + 40.0)},
+        {btc, {"btc-1"}, 2 * (0.9 + 1.5 + 3.0 + 4.0 + 40.0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(enumName(*c.sent->id()).toStdString());
+        asked.clear();
+        QSignalSpy changed(&state, &CVAppState::changed);
+        await(updateBalancesAfterSend(&state, *c.sent));
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_DOUBLE_EQ(state.fiatTotal(), c.total);
+        EXPECT_EQ(changed.count(), 1);
+    }
+    EXPECT_EQ(balanceOf(first, 4), 40.0);
+    EXPECT_EQ(balanceOf(first, 1), 1.5);
+    EXPECT_EQ(balanceOf(first, 0), 0.9);
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // Chain doubles for the wallet-service tests: every registered factory name builds a chain whose
-// balance and history answers come from a script shared with the test. The script runs on the
+// balance, history and send answers come from a script shared with the test. The script runs on the
 // chain workers, so it is guarded by a mutex.
 
 #include "custom_code/actions/chain_gateway.h"
@@ -26,6 +26,8 @@ struct ChainScript
     std::function<std::string(const std::string &, const std::string &)> balance;
     // factory name, address -> history (or throw)
     std::function<std::vector<chainlib::TxDetails>(const std::string &, const std::string &)> history;
+    // factory name, recipient, amount in base units -> hash (or throw)
+    std::function<std::string(const std::string &, const std::string &, const std::string &)> send;
     std::atomic<int> balanceCalls{0};
     std::vector<bool> excludeZeroSeen;
     std::mutex mutex;
@@ -42,6 +44,7 @@ class ScriptedChain : public chainlib::BaseChain
 public:
     ScriptedChain(chainlib::ChainContext c, std::string name) : BaseChain(std::move(c)), m_name(std::move(name)) {}
     std::string getPrivateKeyFromMnemonic(const std::vector<std::string> &) override { return "00"; }
+    std::string getPrivateKeyFromPhraseKeys(chainlib::PhraseKeys &) override { return "00"; }
     chainlib::ChainKeys getKeysFromPrivateHex(const std::string &hex) override { return {m_name, hex, ""}; }
     bool validateAddress(const std::string &) noexcept override { return true; }
     std::string getBalance(const std::string &address) override
@@ -78,10 +81,15 @@ public:
     {
         return "0";
     }
-    std::string makeTransation(const std::string &, const std::string &, const std::string &,
+    std::string makeTransation(const std::string &, const std::string &to, const std::string &amount,
                                const chainlib::TransactionOptions & = {}) override
     {
-        return "";
+        std::function<std::string(const std::string &, const std::string &, const std::string &)> f;
+        {
+            std::lock_guard lock(chainScript().mutex);
+            f = chainScript().send;
+        }
+        return f ? f(m_name, to, amount) : std::string();
     }
 
 private:
@@ -99,6 +107,7 @@ inline void installScriptedChains(const std::vector<std::string> &names)
     std::lock_guard lock(s.mutex);
     s.balance = nullptr;
     s.history = nullptr;
+    s.send = nullptr;
     s.balanceCalls = 0;
     s.excludeZeroSeen.clear();
 }
@@ -113,6 +122,12 @@ inline void setHistoryScript(std::function<std::vector<chainlib::TxDetails>(cons
 {
     std::lock_guard lock(chainScript().mutex);
     chainScript().history = std::move(f);
+}
+
+inline void setSendScript(std::function<std::string(const std::string &, const std::string &, const std::string &)> f)
+{
+    std::lock_guard lock(chainScript().mutex);
+    chainScript().send = std::move(f);
 }
 
 } // namespace pelko::test

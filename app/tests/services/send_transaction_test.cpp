@@ -28,6 +28,7 @@ struct Script
     std::mutex mutex;
     std::string feeAnswer = "2500";
     std::string rejection; // non-empty: the broadcast is refused with it
+    std::string notMined;  // non-empty: broadcast with this hash, not mined within the wait
     std::vector<std::vector<std::string>> feeCalls, sends;
     std::string keySeen;
 };
@@ -58,6 +59,9 @@ public:
         if (!g_script->rejection.empty())
             throw chainlib::ChainError(g_script->rejection);
         g_script->sends.push_back({to, amount, o.memo, chainlib::toString(o.type), o.shownFee.value_or("<none>")});
+        if (!g_script->notMined.empty())
+            throw chainlib::NotYetConfirmed(g_script->notMined, "Transaction " + g_script->notMined
+                                                                   + " was sent but not mined within 2 seconds; it may still be confirmed later.");
         return "0xhash";
     }
 };
@@ -190,6 +194,7 @@ TEST_F(SendTransactionTest, SendReturnsTheHashOrTheErrorAndRefusesBeforeSigning)
     const SendResultStruct ok = send(QStringLiteral("0.29"), chain(Chains::Bitcoin));
     EXPECT_EQ(ok.hash(), "0xhash");
     EXPECT_FALSE(ok.hasError());
+    EXPECT_FALSE(ok.pending());
     ASSERT_EQ(script.sends.size(), 1u);
     EXPECT_EQ(script.sends[0],
               (std::vector<std::string>{"good-to", "29000000", "memo", "TransactionTypes.regular", "<none>"}));
@@ -231,6 +236,18 @@ TEST_F(SendTransactionTest, SendReturnsTheHashOrTheErrorAndRefusesBeforeSigning)
     EXPECT_THROW(send(QStringLiteral("1"), unknown), chainlib::ChainError);
     EXPECT_THROW(send(QStringLiteral("1"), chain(Chains::Bitcoin), QStringLiteral("good-to"), QStringLiteral("x y")),
                  std::exception);
+    EXPECT_EQ(script.sends.size(), 1u);
+}
+
+// Broadcast but not mined within the wait: the funds are on their way, so the result is the hash,
+// marked pending, and no error a screen would offer to retry.
+TEST_F(SendTransactionTest, ABroadcastNotMinedWithinTheWaitIsPendingWithItsHash)
+{
+    script.notMined = "0xabc123";
+    const SendResultStruct result = send(QStringLiteral("0.5"), chain(Chains::Ethereum));
+    EXPECT_EQ(result.hash(), "0xabc123");
+    EXPECT_TRUE(result.pending());
+    EXPECT_FALSE(result.hasError()) << result.error().toStdString();
     EXPECT_EQ(script.sends.size(), 1u);
 }
 

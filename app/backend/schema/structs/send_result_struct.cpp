@@ -7,6 +7,7 @@ void SendResultStruct::visitFields(V &v)
 {
     v("hash", &SendResultStruct::m_hash);
     v("error", &SendResultStruct::m_error);
+    v("pending", &SendResultStruct::m_pending);
 }
 
 StoredMap SendResultStruct::toSerializableMap() const

@@ -1,5 +1,6 @@
 #pragma once
-// The outcome of a send: the transaction hash, or the error text.
+// The outcome of a send: the transaction hash, or the error text. A send that was broadcast but
+// not confirmed within the wait carries its hash and `pending`: it went out and may still confirm.
 
 #include "backend/schema/util/base_struct.h"
 
@@ -31,6 +32,13 @@ public:
     }
     bool hasError() const { return m_error.has_value(); }
 
+    bool pending() const { return m_pending.value_or(false); }
+    SendResultStruct &setPending(std::optional<bool> value)
+    {
+        m_pending = value;
+        return *this;
+    }
+
     StoredMap toSerializableMap() const override;
     MapForm toMap() const override;
     QString className() const override { return QStringLiteral("SendResultStruct"); }
@@ -46,6 +54,7 @@ public:
 private:
     std::optional<QString> m_hash;
     std::optional<QString> m_error;
+    std::optional<bool> m_pending;
 };
 
 inline size_t qHash(const SendResultStruct &record, size_t seed = 0)

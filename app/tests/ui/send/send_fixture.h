@@ -1,6 +1,6 @@
 #pragma once
 // The send screens over a real application state: fixture coins and a wallet, recording fakes for
-// the fee quote, the send, the keystore, the balance refresh and the swap offer.
+// the fee quote, the send, the keystore, the balance refreshes and the swap offer.
 
 #include "ui_harness.h"
 #include "toast_lines.h"
@@ -98,13 +98,19 @@ protected:
         s.makeTransaction = [this](QString amount, ChainDataStruct c, QString recipient, QString phrase,
                                    std::optional<QString> memo, std::optional<QString> shownFee) -> QCoro::Task<SendResultStruct> {
             sendCalls.append({amount, *c.id(), recipient, phrase, memo, shownFee});
+            if (!heldSends.empty()) {
+                auto answer = heldSends.front();
+                heldSends.pop_front();
+                SendResultStruct held = co_await answer;
+                co_return held;
+            }
             if (throwSend)
                 throw std::runtime_error("Invalid mnemonic");
             SendResultStruct r;
             if (!sendError.isEmpty())
                 r.setError(sendError);
             else
-                r.setHash(QStringLiteral("0xhash/1?"));
+                r.setHash(QStringLiteral("0xhash/1?")).setPending(sendPending ? std::optional(true) : std::nullopt);
             co_return r;
         };
         s.getMnemonicFromKeystore = [this](QString password) -> QCoro::Task<std::optional<QString>> {
@@ -112,6 +118,10 @@ protected:
             if (password == kPassword)
                 co_return kPhrase;
             co_return std::nullopt;
+        };
+        s.updateBalancesAfterSend = [this](ChainDataStruct c) -> QCoro::Task<> {
+            refreshedAfterSend << *c.id();
+            co_return;
         };
         s.updateAllBalances = [this]() -> QCoro::Task<> {
             ++balanceRefreshes;
@@ -230,6 +240,9 @@ protected:
     QList<SendCall> sendCalls;
     QString sendError;
     bool throwSend = false;
+    bool sendPending = false; // broadcast, not confirmed within the wait
+    std::deque<corvane::async::AsyncResult<SendResultStruct>> heldSends;
+    QList<Chains> refreshedAfterSend;
     QStringList passwordsTried;
     int balanceRefreshes = 0;
     bool failBalanceRefresh = false;

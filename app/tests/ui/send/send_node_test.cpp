@@ -32,11 +32,12 @@ protected:
         SendTest::TearDown();
     }
 
-    // The real services over the node; a stored wallet holding the node's funded account,
-    // unlocked, with Ethereum selected.
-    void useNode(EvmNetwork &net)
+    // The real services over the node (receipts awaited for `receiptWaitMs`); a stored wallet
+    // holding the node's funded account, unlocked, with Ethereum selected.
+    void useNode(EvmNetwork &net, int receiptWaitMs = 20000)
     {
-        pelko::services::ChainGateway::configure(chainlib::test::evmSettings(net.proxy.url(), net.proxy.url(), net.proxy.url()));
+        pelko::services::ChainGateway::configure(
+            chainlib::test::evmSettings(net.proxy.url(), net.proxy.url(), net.proxy.url(), 20, receiptWaitMs));
         pelko::Deployment deployment;
         deployment.set(QStringLiteral("quickNodePrivate"), QString::fromStdString(chainlib::test::testKeys().privateKeyPem));
         state->applyDeployment(deployment);
@@ -61,6 +62,24 @@ protected:
         });
     }
 
+    // The send action of the recipient page started for 0.25 ETH to the recipient; it goes as
+    // far as the confirmation sheet's enabled Confirm.
+    void startSend(EvmNetwork &net, int receiptWaitMs)
+    {
+        useNode(net, receiptWaitMs);
+        ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+        auto *m = new SelectDestinationModel(ui().window());
+        m->init(nullptr);
+        m->setRouteParams({{QStringLiteral("amount"), 0.25}});
+        [](SelectDestinationModel *m, QString to, bool *done) -> QCoro::Task<> {
+            co_await m->send(to, nullptr, std::nullopt);
+            *done = true;
+        }(m, QString::fromStdString(chainlib::test::kRecipient), &done);
+        typePassword();
+        ASSERT_TRUE(ui().settleUntil([&] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }, 60000));
+        EXPECT_TRUE(ui().text(QStringLiteral("transactionFee")).endsWith(" ETH"));
+    }
+
     void typePassword()
     {
         ASSERT_TRUE(ui().settleFor(QStringLiteral("confirmPasswordFieldInput")));
@@ -69,27 +88,19 @@ protected:
         ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("confirmButton")); }));
         ASSERT_TRUE(ui().click(QStringLiteral("confirmButton")));
     }
+
+    AccountStructPtr sender() const { return account(state->currentWallet(), Chains::Ethereum); }
+
+    bool done = false;
 };
 
 TEST_F(SendOnNodeTest, TheRecipientReceivesTheAmountConfirmedOnTheSheet)
 {
     EvmNetwork net(1);
-    useNode(net);
-    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
-    auto *m = new SelectDestinationModel(ui().window());
-    m->init(nullptr);
-    m->setRouteParams({{QStringLiteral("amount"), 0.25}});
-    const QString recipient = QString::fromStdString(chainlib::test::kRecipient);
     const auto before = etherOf(net.node, chainlib::test::kRecipient);
-    bool done = false;
-    [](SelectDestinationModel *m, QString to, bool *done) -> QCoro::Task<> {
-        co_await m->send(to, nullptr, std::nullopt);
-        *done = true;
-    }(m, recipient, &done);
-
-    typePassword();
-    ASSERT_TRUE(ui().settleUntil([&] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }, 60000));
-    EXPECT_TRUE(ui().text(QStringLiteral("transactionFee")).endsWith(" ETH"));
+    startSend(net, 20000);
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(ui().click(QStringLiteral("transactionConfirm")));
     ASSERT_TRUE(ui().settleUntil([&] { return done; }, 90000));
 
@@ -99,6 +110,36 @@ TEST_F(SendOnNodeTest, TheRecipientReceivesTheAmountConfirmedOnTheSheet)
     EXPECT_EQ(etherOf(net.node, chainlib::test::kRecipient) - before,
               chainlib::evm::U256(250000000000000000ULL));
     EXPECT_TRUE(state->tempPassword().isEmpty());
+    // The home shows what the send left: the amount and the gas are gone from the balance.
+    ASSERT_TRUE(ui().settleUntil([&] { return sender()->balance() < 9999.75; }, 30000)) << sender()->balance();
+    EXPECT_GT(sender()->balance(), 9999.7);
+}
+
+// The node mines only after the wallet stopped waiting for the receipt: the send is reported as
+// sent and pending, never as a failure, and a second press sends nothing, so the payment
+// arrives once.
+TEST_F(SendOnNodeTest, ASendMinedAfterTheWaitIsPendingAndArrivesOnce)
+{
+    EvmNetwork net(1, /*automine=*/false);
+    const auto before = etherOf(net.node, chainlib::test::kRecipient);
+    startSend(net, 1500);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(ui().click(QStringLiteral("transactionConfirm")));
+    ui().click(QStringLiteral("transactionConfirm"));
+    ASSERT_TRUE(ui().settleUntil([&] { return done; }, 90000));
+
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "Home");
+    EXPECT_FALSE(shownToasts.contains(QStringLiteral("Failure!"))) << toasts().join(" | ").toStdString();
+    EXPECT_TRUE(shownToasts.contains(QStringLiteral("Transaction pending"))) << shownToasts.join(" | ").toStdString();
+    const QString hash = state->lastTransaction()->id();
+    ASSERT_TRUE(hash.startsWith("0x")) << hash.toStdString();
+    EXPECT_TRUE(net.node.rpc("eth_getTransactionReceipt", {hash.toStdString()}).is_null());
+
+    net.node.rpc("evm_mine");
+    EXPECT_EQ(net.node.rpc("eth_getTransactionReceipt", {hash.toStdString()})["status"], "0x1");
+    EXPECT_EQ(etherOf(net.node, chainlib::test::kRecipient) - before, chainlib::evm::U256(250000000000000000ULL));
+    EXPECT_EQ(net.node.rpc("eth_getTransactionCount", {chainlib::test::kWallet, "latest"}), "0x1");
 }
 
 TEST_F(SendOnNodeTest, EighteenDecimalsTypedOnTheAmountPageArriveToTheWei)

@@ -135,6 +135,36 @@ TEST_F(SendRoadTest, UnlockedWrongThenRightPasswordSendsAndGoesHome)
     EXPECT_EQ(clipboard.content, QStringLiteral("0xhash/1?"));
     QCoro::waitFor(toast->viewDetailsAction());
     EXPECT_EQ(opened, QStringList{"https://explorer.example/tx/0xhash%2F1%3F"});
+    // The home and the next balance check see what the send left.
+    EXPECT_EQ(refreshedAfterSend, QList<Chains>{Chains::Bitcoin});
+}
+
+// Broadcast but not confirmed within the wait: sent, with its hash and link, never a failure.
+TEST_F(SendRoadTest, APendingSendIsReportedAsSentAndGoesHome)
+{
+    addWallet();
+    auto *m = page(Chains::Bitcoin, 0.1);
+    sendPending = true;
+    startSend(m, kAliceBtc);
+    typePassword(kPassword);
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled("transactionConfirm"); }));
+    ASSERT_TRUE(ui().click("transactionConfirm"));
+    ui().click("transactionConfirm");
+    ASSERT_TRUE(ui().settleUntil([&] { return CVRouter::instance()->topRouteName() == "Home" && !running; }));
+    EXPECT_EQ(sendCalls.size(), 1);
+    EXPECT_FALSE(shownToasts.contains(QStringLiteral("Failure!"))) << shownToasts.join(" | ").toStdString();
+    const AlertToast *toast = lastToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->title, "Transaction pending");
+    EXPECT_EQ(toast->description, QStringLiteral("Sent 0.1 BTC to bc1qali...ice. Not confirmed yet: don't send it again."));
+    EXPECT_EQ(toast->color, CorvaneTheme::instance()->warning());
+    EXPECT_TRUE(toast->showCopy);
+    EXPECT_TRUE(toast->showViewDetails);
+    QCoro::waitFor(toast->viewDetailsAction());
+    EXPECT_EQ(opened, QStringList{"https://explorer.example/tx/0xhash%2F1%3F"});
+    EXPECT_EQ(state->lastTransaction()->id(), "0xhash/1?");
+    EXPECT_EQ(refreshedAfterSend, QList<Chains>{Chains::Bitcoin});
+    EXPECT_FALSE(m->holdsPhrase());
 }
 
 TEST_F(SendRoadTest, SuccessTextRoundsTheAmountAndNoLinkWithoutAnExplorer)
@@ -186,14 +216,19 @@ TEST_F(SendRoadTest, AFailingSendKeepsThePage)
     EXPECT_FALSE(toast->showCopy);
     EXPECT_FALSE(toast->showViewDetails);
     EXPECT_EQ(state->pendingRecipient(), kAliceBtc);
-    EXPECT_TRUE(m->holdsPhrase());
+    EXPECT_FALSE(m->holdsPhrase()) << "the phrase goes with the sheet";
     EXPECT_TRUE(state->lastTransaction()->id().isEmpty());
+    EXPECT_TRUE(refreshedAfterSend.isEmpty());
 
-    // A new attempt asks for the password again.
+    // A new attempt asks for the password again; the sheet's back arrow also takes the phrase.
     startSend(m, kAliceBtc);
-    ASSERT_TRUE(ui().settleFor(QStringLiteral("confirmPasswordFieldInput")));
-    m->disposeModel();
+    typePassword(kPassword);
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("transactionConfirm")));
+    EXPECT_TRUE(m->holdsPhrase());
+    ASSERT_TRUE(ui().click("topBarLeft"));
+    ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
     EXPECT_FALSE(m->holdsPhrase());
+    EXPECT_EQ(sendCalls.size(), 1);
 }
 
 class LockedRoadTest : public SendRoadTest
@@ -223,6 +258,7 @@ TEST_F(LockedRoadTest, AShortBalanceAfterUnlockingOffersASwapWithItsThreeEndings
     ASSERT_TRUE(ui().settleGone(QStringLiteral("okButton")));
     EXPECT_EQ(ui().find(QStringLiteral("transactionInfo")), nullptr);
     EXPECT_TRUE(feeCalls.isEmpty());
+    EXPECT_FALSE(m->holdsPhrase()) << "no sheet follows: the phrase is of no use";
 
     // Endings two and three: a candidate offered through the application's dialogs.
     TrySwapResponseStruct candidate;

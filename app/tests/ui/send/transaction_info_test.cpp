@@ -31,7 +31,10 @@ protected:
         r.contact = std::move(contact);
         r.chain = chain(asset);
         r.amount = amounttext::fromDouble(amount);
-        r.onSuccess = [this](QString hash) -> QCoro::Task<> { outcome.successes << hash; co_return; };
+        r.onSuccess = [this](QString hash, bool pending) -> QCoro::Task<> {
+            outcome.successes << (pending ? hash + QStringLiteral(" pending") : hash);
+            co_return;
+        };
         r.onError = [this](QString error) -> QCoro::Task<> { outcome.errors << error; co_return; };
         r.mnemonic = kPhrase;
         r.memo = std::move(memo);
@@ -230,6 +233,45 @@ TEST_F(TransactionInfoTest, FailuresReachTheOpenerAndLeaveConfirmUsable)
     // The back arrow goes to the opener.
     ASSERT_TRUE(ui().click("topBarLeft"));
     ASSERT_TRUE(ui().waitUntil([&] { return outcome.backs == 1; }));
+}
+
+// Whether confirmed or only broadcast, a payment that went out is reported as sent and never sent
+// again from the sheet; while it runs, the back arrow cannot abandon it.
+TEST_F(TransactionInfoTest, APaymentThatWentOutIsNeverSentAgain)
+{
+    addWallet();
+    for (const bool pending : {false, true}) {
+        SCOPED_TRACE(pending ? "pending" : "confirmed");
+        sendCalls.clear();
+        outcome = {};
+        sendPending = pending;
+        corvane::async::AsyncResult<SendResultStruct> held;
+        heldSends.push_back(held);
+        open(Chains::Bitcoin, 0.1);
+        ASSERT_TRUE(waitQuoted(1));
+        TransactionInfoModel *m = model();
+        ASSERT_TRUE(ui().click("transactionConfirm"));
+        ASSERT_TRUE(ui().waitUntil([&] { return m->isSending(); }));
+        m->back();
+        m->confirm();
+        settle();
+        EXPECT_EQ(outcome.backs, 0);
+        SendResultStruct result;
+        result.setHash(QStringLiteral("0xsent")).setPending(pending ? std::optional(true) : std::nullopt);
+        held.setValue(result);
+        ASSERT_TRUE(ui().waitUntil([&] { return outcome.successes.size() == 1; }));
+        EXPECT_EQ(outcome.successes[0], pending ? "0xsent pending" : "0xsent");
+        EXPECT_TRUE(outcome.errors.isEmpty());
+
+        // The opener keeps the sheet: a second press sends nothing.
+        settle();
+        EXPECT_FALSE(ui().actionEnabled("transactionConfirm"));
+        m->confirm();
+        settle();
+        EXPECT_EQ(sendCalls.size(), 1);
+        CVRouter::instance()->popWith(std::nullopt);
+        ASSERT_TRUE(ui().settleGone(QStringLiteral("transactionInfo")));
+    }
 }
 
 TEST_F(TransactionInfoTest, AFailedOpeningQuoteLeavesNothingToConfirm)

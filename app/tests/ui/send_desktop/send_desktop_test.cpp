@@ -3,6 +3,9 @@
 
 #include "ui_harness.h"
 #include "amount_field_rule.h"
+#include "toast_lines.h"
+
+#include "../../services/scripted_chains.h"
 
 #include "../components/coin_fixtures.h"
 #include "app_state.h"
@@ -14,9 +17,11 @@
 #include "corvane/nav/router.h"
 #include "corvane/timer/corvane_clock.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "corvane/util/corvane_util.h"
 #include "custom_code/widgets/qr_code.h"
 #include "custom_code/widgets/qr_frame_source.h"
 #include "custom_code/widgets/qr_scanner_controller.h"
+#include "custom_code/actions/chain_gateway.h"
 #include "pages/home/home_services.h"
 #include "pages/send/send_services.h"
 #include "pages/send_entry/send_entry_services.h"
@@ -29,10 +34,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <stdexcept>
 
@@ -99,19 +106,32 @@ protected:
         auto &send = SendServices::current();
         send = SendServices{};
         send.clipboard = &clipboard;
-        send.getTransactionFee = [](QString, QString, ChainDataStruct, QString, std::optional<QString>) -> QCoro::Task<QString> {
-            co_return QStringLiteral("0.00042");
+        send.getTransactionFee = [this](QString, QString, ChainDataStruct, QString, std::optional<QString>) -> QCoro::Task<QString> {
+            ++quotes;
+            QString answer = fee; // a copy: the member stays for the next quote
+            co_return answer;
         };
         send.makeTransaction = [this](QString amount, ChainDataStruct, QString recipient, QString phrase,
                                       std::optional<QString> memo, std::optional<QString>) -> QCoro::Task<SendResultStruct> {
             sends << QStringLiteral("%1 %2 %3 %4").arg(amount, recipient, memo.value_or(QStringLiteral("-")),
                                                        phrase == kPhrase ? QStringLiteral("phrase") : QStringLiteral("?"));
+            if (!heldSends.empty()) {
+                auto answer = heldSends.front();
+                heldSends.pop_front();
+                SendResultStruct held = co_await answer;
+                co_return held;
+            }
             SendResultStruct result;
             if (sendError.isEmpty())
                 result.setHash(QStringLiteral("0xfeed"));
             else
                 result.setError(sendError);
             co_return result;
+        };
+
+        send.updateBalancesAfterSend = [this](ChainDataStruct c) -> QCoro::Task<> {
+            refreshedAfterSend << *c.id();
+            co_return;
         };
 
         auto &s = SendDesktopServices::current();
@@ -156,6 +176,7 @@ protected:
     void TearDown() override
     {
         harness.reset();
+        pelko::services::ChainGateway::setRegistry(nullptr);
         SendDesktopServices::current() = SendDesktopServices{};
         SendServices::current() = SendServices{};
         HomeServices::current() = HomeServices{};
@@ -279,6 +300,25 @@ protected:
     QStringList swapOffers;
     QStringList sends;
     QString sendError;
+    QStringList opened;
+    std::deque<corvane::async::AsyncResult<SendResultStruct>> heldSends;
+    QList<Chains> refreshedAfterSend;
+
+    // From the form (a checked address and an amount) through the password to the confirmation.
+    void toConfirmation()
+    {
+        SendDialogModel *m = model();
+        ASSERT_TRUE(ui().waitUntil([m] { return m->continueEnabled(); }));
+        ASSERT_TRUE(ui().click(QStringLiteral("sendContinue")));
+        ASSERT_TRUE(ui().waitFor(QStringLiteral("confirmPasswordFieldInput")));
+        ASSERT_TRUE(ui().type(QStringLiteral("confirmPasswordFieldInput"), QStringLiteral("right")));
+        ui().advance(600);
+        settle();
+        ASSERT_TRUE(ui().click(QStringLiteral("confirmButton")));
+        ASSERT_TRUE(ui().waitUntil([m] { return m->step() == SendDialogModel::Confirm; }));
+    }
+    int quotes = 0;
+    QString fee = QStringLiteral("0.00042");
 
     // Confirms on the confirmation step once its first quote is in.
     void confirmSend()
@@ -604,7 +644,169 @@ TEST_F(SendDesktopTest, WrongPasswordKeepsTheStepAndLeavesNoTemporaryPassword)
     EXPECT_EQ(m->addressText(), kBobFirst);
     EXPECT_TRUE(m->hasContact());
     EXPECT_FALSE(*dialogDone);
+    EXPECT_TRUE(m->mnemonic().isEmpty()) << "a failed send takes the phrase with it";
+    EXPECT_TRUE(refreshedAfterSend.isEmpty());
 
+    // The password step again: an empty field under a disabled button.
+    ASSERT_TRUE(ui().click(QStringLiteral("sendContinue")));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("confirmPasswordFieldInput")));
+    settle();
+    EXPECT_EQ(ui().text(QStringLiteral("confirmPasswordFieldInput")), QString());
+    EXPECT_FALSE(ui().actionEnabled(QStringLiteral("confirmButton")));
+}
+
+// While the send runs the dialog stays, whatever the user clicks or presses; its outcome is
+// reported as Confirm sent it, also when the dialog is gone by the time the node answers.
+TEST_F(SendDesktopTest, TheDialogStaysWhileItsSendRunsAndItsOutcomeOutlivesIt)
+{
+    addWallet(true);
+    openDialog(eth(), 0.5, kBobFirst);
+    SendDialogModel *m = model();
+    toConfirmation();
+    corvane::async::AsyncResult<SendResultStruct> held;
+    heldSends.push_back(held);
+    confirmSend();
+    ASSERT_TRUE(ui().waitUntil([m] { return m->transactionInfoModel() && m->transactionInfoModel()->isSending(); }));
+    shots(QStringLiteral("send-processing"));
+    QTest::mouseClick(ui().window(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::keyClick(ui().window(), Qt::Key_Escape);
+    ui().advance(400);
+    settle();
+    EXPECT_TRUE(shown(QStringLiteral("sendDialog")));
+    EXPECT_FALSE(*dialogDone);
+
+    // Closed all the same (the application may end it): the answer is still reported.
+    CVRouter::instance()->closeFor(ui().find(QStringLiteral("sendDialog")));
+    ASSERT_TRUE(ui().waitUntil([this] { return *dialogDone; }));
+    SendResultStruct result;
+    result.setHash(QStringLiteral("0xfeed"));
+    held.setValue(result);
+    ASSERT_TRUE(ui().waitUntil([this] { return state->lastTransaction() && state->lastTransaction()->id() == "0xfeed"; }));
+    const TransactionStructPtr sent = state->lastTransaction();
+    EXPECT_DOUBLE_EQ(sent->amount(), 0.5);
+    EXPECT_EQ(sent->to(), QStringList{kBobFirst});
+    EXPECT_EQ(sent->chain(), Chains::Ethereum);
+    EXPECT_EQ(lastToast().title, QStringLiteral("Transaction successful!"));
+    EXPECT_EQ(lastToast().description, QStringLiteral("Sent 0.5 ETH to 0xb0b00...001"));
+    EXPECT_EQ(refreshedAfterSend, QList<Chains>{Chains::Ethereum});
+    EXPECT_EQ(sends.size(), 1);
+}
+
+// The count-down ends with the step: once the user went back or closed the dialog there is no
+// re-quote with the phrase and no repeated warning; going back also takes the phrase.
+TEST_F(SendDesktopTest, LeavingTheConfirmationEndsItsCountDownAndItsPhrase)
+{
+    QStringList warnings;
+    const auto watch = QObject::connect(ToastOverlayModel::instance(), &ToastOverlayModel::shown, [&warnings](int id) {
+        auto *overlay = ToastOverlayModel::instance();
+        if (const AlertToast *t = overlay->alertAt(overlay->indexOf(id)); t && t->title == "Not enough balance")
+            warnings << t->description.value_or(QString());
+    });
+    const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
+    addWallet(true);
+    fee = QStringLiteral("0.6"); // 0.5 of 1 ETH plus this fee: short after every quote
+    openDialog(eth(), 0.5, kBobFirst);
+    SendDialogModel *m = model();
+    toConfirmation();
+    ASSERT_TRUE(ui().waitUntil([this] { return quotes == 1; }));
+    ui().advance(26000);
+    ASSERT_TRUE(ui().waitUntil([this] { return quotes == 2; })) << "the count-down runs on the step";
+    settle();
+    ASSERT_FALSE(warnings.isEmpty());
+    const qsizetype warned = warnings.size();
+
+    ASSERT_TRUE(ui().click(QStringLiteral("topBarLeft")));
+    ASSERT_TRUE(ui().waitUntil([m] { return m->step() == SendDialogModel::Form; }));
+    EXPECT_TRUE(m->mnemonic().isEmpty());
+    ui().advance(60000);
+    settle();
+    EXPECT_EQ(quotes, 2);
+    EXPECT_EQ(warnings.size(), warned);
+
+    // Again, then the dialog closes from the confirmation.
+    toConfirmation();
+    ASSERT_TRUE(ui().waitUntil([this] { return quotes == 3; }));
+    settle();
+    const qsizetype warnedAgain = warnings.size();
+    QTest::mouseClick(ui().window(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    ASSERT_TRUE(ui().waitUntil([this] { return *dialogDone; }));
+    ui().advance(60000);
+    settle();
+    EXPECT_EQ(quotes, 3);
+    EXPECT_EQ(warnings.size(), warnedAgain);
+    EXPECT_TRUE(sends.isEmpty());
+}
+
+// Broadcast but not mined within the wait, through the real send service over a scripted chain:
+// reported as sent and pending with its link, never "Failure!", and a second press sends nothing.
+TEST_F(SendDesktopTest, APendingSendIsReportedAsSentAndPressingTwiceSendsOnce)
+{
+    pelko::test::installScriptedChains({"ethereum"});
+    std::atomic<int> broadcasts{0};
+    pelko::test::setSendScript([&broadcasts](const std::string &, const std::string &, const std::string &) -> std::string {
+        ++broadcasts;
+        throw chainlib::NotYetConfirmed("0xbeef", "Transaction 0xbeef was sent but not mined within 1 second; it may still "
+                                                  "be confirmed later.");
+    });
+    eth()->setFactoryName(QStringLiteral("ethereum")).setConversion(1e18);
+    SendServices::current().makeTransaction = nullptr;
+    QStringList titles;
+    const auto watch = QObject::connect(ToastOverlayModel::instance(), &ToastOverlayModel::shown, [&titles](int id) {
+        auto *overlay = ToastOverlayModel::instance();
+        if (const AlertToast *t = overlay->alertAt(overlay->indexOf(id)))
+            titles << t->title;
+    });
+    const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
+    corvane::setUrlOpener([this](const QUrl &url) {
+        opened << url.toString();
+        return true;
+    });
+    const auto noOpener = qScopeGuard([] { corvane::setUrlOpener({}); });
+
+    addWallet(true);
+    openDialog(eth(), 0.5, kBobFirst);
+    SendDialogModel *m = model();
+    toConfirmation();
+    confirmSend();
+    TransactionInfoModel *info = m->transactionInfoModel();
+    if (info)
+        info->confirm();
+    ASSERT_TRUE(ui().waitUntil([this] { return *dialogDone; })) << shownToasts().join(" | ").toStdString();
+    EXPECT_EQ(broadcasts, 1);
+    EXPECT_FALSE(titles.contains(QStringLiteral("Failure!"))) << titles.join(" | ").toStdString();
+    EXPECT_EQ(state->lastTransaction()->id(), QStringLiteral("0xbeef"));
+    const ToastSeen toast = lastToast();
+    EXPECT_EQ(toast.title, QStringLiteral("Transaction pending"));
+    EXPECT_EQ(toast.description, QStringLiteral("Sent 0.5 ETH to 0xb0b00...001. Not confirmed yet: don't send it again."));
+    EXPECT_EQ(refreshedAfterSend, QList<Chains>{Chains::Ethereum});
+    shots(QStringLiteral("send-pending-toast"));
+    auto *overlay = ToastOverlayModel::instance();
+    const AlertToast *alert = overlay->alertAt(overlay->rowCount() - 1);
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(alert->showViewDetails);
+    QCoro::waitFor(alert->viewDetailsAction());
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://etherscan.io/tx/0xbeef")});
+}
+
+// "View details" only where the chain has an explorer to show the transaction.
+TEST_F(SendDesktopTest, ViewDetailsOnlyWhereTheChainHasAnExplorer)
+{
+    for (const QString &prefix : {QStringLiteral("https://etherscan.io/tx/"), QString()}) {
+        SCOPED_TRACE(prefix.toStdString());
+        eth()->setScannerPrefix(prefix);
+        addWallet(true);
+        openDialog(eth(), 0.5, kBobFirst);
+        toConfirmation();
+        confirmSend();
+        ASSERT_TRUE(ui().waitUntil([this] { return *dialogDone; })) << shownToasts().join(" | ").toStdString() << quotes;
+        auto *overlay = ToastOverlayModel::instance();
+        const AlertToast *alert = overlay->alertAt(overlay->rowCount() - 1);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title, QStringLiteral("Transaction successful!"));
+        EXPECT_EQ(alert->showViewDetails, !prefix.isEmpty());
+        EXPECT_TRUE(alert->showCopy);
+        harness.reset();
+    }
 }
 
 TEST_F(SendDesktopTest, LockedRoadUnlocksRefreshesAndConfirmsWithoutPassword)
@@ -668,15 +870,47 @@ TEST_F(SendDesktopTest, LockedRoadOffersASwapWhenShortAndStopsWithoutAnAccount)
     EXPECT_EQ(m->warningText(), QStringLiteral("This wallet has no account for ETH"));
 }
 
-TEST_F(SendDesktopTest, PastedMemoIsCutTo64AndAPasteWithoutTextChangesNothing)
+// A memo longer than the field allows is never cut (a cut exchange memo can lose the funds): it
+// stays whole and the form refuses it until the user changes it.
+TEST_F(SendDesktopTest, AMemoLongerThan64IsRefusedWholeWhereverItComesFrom)
+{
+    const QString tooLong = QStringLiteral("THOR:SWAP:ETH.ETH:0x90F79bf6EB2c4f870365E785982E1f101E93b906:1/3/0");
+    ASSERT_EQ(tooLong.size(), 66);
+    const QString refusal = QStringLiteral("The memo can't be longer than 64 characters");
+    enum class From { Typed, Pasted, Opener };
+    for (const From from : {From::Typed, From::Pasted, From::Opener}) {
+        SCOPED_TRACE(int(from));
+        addWallet(true);
+        openDialog(eth(), 0.2, kBobFirst, from == From::Opener ? tooLong : QString());
+        SendDialogModel *m = model();
+        if (from == From::Typed) {
+            typeInto(QStringLiteral("sendMemoField"), tooLong);
+        } else if (from == From::Pasted) {
+            clipboard.content = tooLong;
+            ASSERT_TRUE(ui().click(QStringLiteral("sendMemoPaste")));
+            settle();
+        }
+        ASSERT_TRUE(ui().waitUntil([m] { return m->validAddress() == true; }));
+        EXPECT_EQ(m->memoText(), tooLong);
+        EXPECT_EQ(ui().text(QStringLiteral("sendMemoField")), tooLong);
+        EXPECT_EQ(m->warningText(), refusal);
+        EXPECT_FALSE(ui().actionEnabled(QStringLiteral("sendContinue")));
+        if (from == From::Typed)
+            shots(QStringLiteral("send-memo-too-long"));
+
+        // At 64 it goes.
+        typeInto(QStringLiteral("sendMemoField"), tooLong.left(64));
+        EXPECT_TRUE(m->warningText().isEmpty());
+        EXPECT_TRUE(ui().actionEnabled(QStringLiteral("sendContinue")));
+        harness.reset();
+    }
+}
+
+TEST_F(SendDesktopTest, APasteWithoutTextChangesNothing)
 {
     addWallet(true);
     openDialog(eth());
     SendDialogModel *m = model();
-    clipboard.content = QString(80, QLatin1Char('m'));
-    ASSERT_TRUE(ui().click(QStringLiteral("sendMemoPaste")));
-    ASSERT_TRUE(ui().waitUntil([m] { return !m->memoText().isEmpty(); }));
-    EXPECT_EQ(m->memoText(), QString(64, QLatin1Char('m')));
     clipboard.content.reset();
     run(m->pasteAddress());
     EXPECT_TRUE(m->addressText().isEmpty());
