@@ -23,6 +23,19 @@ GetQuoteParams quoteParams() {
   return p;
 }
 
+// A Tether sale for BTC through the router, paying "bc1qdest".
+MakeSwapParams tetherSale(double amount) {
+  MakeSwapParams p;
+  p.from = SupportedChains::usdt;
+  p.to = SupportedChains::btc;
+  p.amount = amount;
+  p.memo = "=:BTC.BTC:bc1qdest";
+  p.destination = "bc1qdest";
+  p.privateKey = kWalletKey;
+  p.inboundAddress = kVault;
+  return p;
+}
+
 std::string param(const RecordedRequest& r, const std::string& name) {
   auto it = r.params.find(name);
   return it == r.params.end() ? "<absent>" : it->second;
@@ -210,14 +223,7 @@ TEST(MayaSwap, RefusesWithoutVaultMemoOrAmountAndReportsChainFailures) {
 TEST(MayaSwap, TokenSalesApproveTheRouterThenDeposit) {
   EvmScriptNode node;
   configureFactory({{"evm.ethereumRpcUrl", node.url()}, {"swaps.mayaExplorerTxUrl", "https://maya.example/tx/"}});
-  MakeSwapParams p;
-  p.from = SupportedChains::usdt;
-  p.to = SupportedChains::btc;
-  p.amount = 5000000.9;
-  p.memo = "=:BTC.BTC:bc1qdest";
-  p.destination = "bc1qdest";
-  p.privateKey = kWalletKey;
-  p.inboundAddress = kVault;
+  MakeSwapParams p = tetherSale(5000000.9);
   node.setAllowance(EvmScriptNode::word(0));
   SwapResponse r = SwapFactory(SwapperType::maya).make(p);
   ASSERT_FALSE(r.error) << *r.error;
@@ -251,14 +257,8 @@ TEST(MayaSwap, AFailedDepositReportsNoHash) {
   EvmScriptNode node;
   node.revertSelector(EvmScriptNode::selectorOf("depositWithExpiry(address,address,uint256,string,uint256)"));
   configureFactory({{"evm.arbitrumRpcUrl", node.url()}, {"swaps.thorExplorerTxUrl", "https://thor.example/tx/"}});
-  MakeSwapParams p;
+  MakeSwapParams p = tetherSale(10);
   p.from = SupportedChains::arb;
-  p.to = SupportedChains::btc;
-  p.amount = 10;
-  p.memo = "=:BTC.BTC:bc1qdest";
-  p.destination = "bc1qdest";
-  p.privateKey = kWalletKey;
-  p.inboundAddress = kVault;
   SwapResponse r = SwapFactory(SwapperType::thor).make(p);
   ASSERT_TRUE(r.error);
   EXPECT_FALSE(r.hash);
@@ -269,14 +269,7 @@ TEST(MayaSwap, ATetherLeftoverAllowanceIsZeroedBeforeTheNewApproval) {
   EvmScriptNode node;
   node.setAllowance(EvmScriptNode::word(7));
   configureFactory({{"evm.ethereumRpcUrl", node.url()}});
-  MakeSwapParams p;
-  p.from = SupportedChains::usdt;
-  p.to = SupportedChains::btc;
-  p.amount = 100;
-  p.memo = "=:BTC.BTC:bc1qdest";
-  p.destination = "bc1qdest";
-  p.privateKey = kWalletKey;
-  p.inboundAddress = kVault;
+  MakeSwapParams p = tetherSale(100);
   SwapResponse r = SwapFactory(SwapperType::maya).make(p);
   ASSERT_FALSE(r.error) << *r.error;
   auto sent = node.sent();
@@ -438,14 +431,7 @@ TEST(MayaSwap, ADepositNotMinedWithinTheWaitIsPendingWithItsHash) {
   configureFactory({{"evm.ethereumRpcUrl", node.url()},
                     {"evm.receiptPollLimitMs", "200"},
                     {"swaps.mayaExplorerTxUrl", "https://maya.example/tx/"}});
-  MakeSwapParams p;
-  p.from = SupportedChains::usdt;
-  p.to = SupportedChains::btc;
-  p.amount = 100;
-  p.memo = "=:BTC.BTC:bc1qdest";
-  p.destination = "bc1qdest";
-  p.privateKey = kWalletKey;
-  p.inboundAddress = kVault;
+  MakeSwapParams p = tetherSale(100);
   SwapResponse r = SwapFactory(SwapperType::maya).make(p);
   EXPECT_FALSE(r.error) << *r.error;
   EXPECT_TRUE(r.pending);

@@ -67,6 +67,17 @@ protected:
 
     void advance(int ms) { harness->advance(ms); }
 
+    // The swap toast at `row`: its copy button copies the fake swap's hash, its link opens the tracker.
+    void expectTheToastCopiesTheHashAndOpensItsLink(int row)
+    {
+        const AlertToast *t = ToastOverlayModel::instance()->alertAt(row);
+        ASSERT_TRUE(t);
+        QCoro::waitFor(t->copyAction());
+        QCoro::waitFor(t->viewDetailsAction());
+        EXPECT_EQ(clipboard.content, std::optional<QString>(QStringLiteral("0xswap")));
+        EXPECT_EQ(opened, QStringList{QStringLiteral("https://track.example/0xswap")});
+    }
+
     std::unique_ptr<UiHarness> harness;
     QPointer<SwapModel> model;
 };
@@ -373,12 +384,7 @@ TEST_F(SwapModelTest, UnlockedSwapAsksThePasswordOnceAndGoesHome)
     EXPECT_EQ(balanceRefreshes, (QList<Chains>{Chains::Cacao, Chains::Cacao, Chains::Rune}));
 
     // The toast's copy and link reach the clipboard and the opener.
-    const AlertToast *t = ToastOverlayModel::instance()->alertAt(0);
-    ASSERT_TRUE(t);
-    QCoro::waitFor(t->copyAction());
-    QCoro::waitFor(t->viewDetailsAction());
-    EXPECT_EQ(clipboard.content, std::optional<QString>(QStringLiteral("0xswap")));
-    EXPECT_EQ(opened, QStringList{QStringLiteral("https://track.example/0xswap")});
+    expectTheToastCopiesTheHashAndOpensItsLink(0);
 }
 
 TEST_F(SwapModelTest, AClosedPasswordDialogEndsTheActionAndLeavesNoPassword)
@@ -536,13 +542,7 @@ TEST_F(SwapModelTest, ASwapSentButNotYetConfirmedIsNoFailureAndIsNotSwappedTwice
     for (const QString &t : toasts())
         EXPECT_FALSE(t.startsWith(QStringLiteral("Failure!"))) << t.toStdString();
 
-    // The toast copies the hash and opens its link.
-    const AlertToast *t = ToastOverlayModel::instance()->alertAt(ToastOverlayModel::instance()->count() - 1);
-    ASSERT_TRUE(t);
-    QCoro::waitFor(t->copyAction());
-    QCoro::waitFor(t->viewDetailsAction());
-    EXPECT_EQ(clipboard.content, std::optional<QString>(QStringLiteral("0xswap")));
-    EXPECT_EQ(opened, QStringList{QStringLiteral("https://track.example/0xswap")});
+    expectTheToastCopiesTheHashAndOpensItsLink(ToastOverlayModel::instance()->count() - 1);
 }
 
 TEST_F(SwapModelTest, AssetsWithoutASharedProviderSaySo)
