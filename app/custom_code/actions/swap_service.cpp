@@ -271,7 +271,8 @@ QCoro::Task<SwapQuoteStructPtr> getSwapQuote(CVAppState *state, ChainDataStruct 
 }
 
 QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, Chains target, SwapQuoteStruct quote,
-                                       QString amount, QString phrase, SwapProviders provider)
+                                       QString amount, QString phrase, SwapProviders provider,
+                                       std::optional<QString> destination)
 {
     SecretUtf8 secret(phrase);
     wipeText(phrase);
@@ -282,6 +283,13 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
     if (!record)
         throw HelperError(QStringLiteral("Unknown chain"));
     const ChainDataStruct sourceRecord = *record;
+    QString payee = destination.value_or(QString());
+    if (payee.isEmpty()) {
+        const auto targetRecord = getSupportedChainfromId(target, state->supportedChains());
+        if (!targetRecord)
+            throw HelperError(QStringLiteral("Unknown chain"));
+        payee = ownAddress(state, *targetRecord);
+    }
     std::string key = co_await privateKeyOf(state, sourceRecord, secret.str());
     chainlib::ScopedWipe wipeKey(key);
 
@@ -293,6 +301,7 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
     params.memo = quote.memo().toStdString();
     params.privateKey = key;
     params.inboundAddress = quote.inboundAddress().toStdString();
+    params.destination = payee.toStdString();
 
     ChainGateway::prepare(*state, sourceRecord).applyToFactoryInstance();
     const auto type = swapperOf(provider);
@@ -307,6 +316,8 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
     }
     result.setTrackerUrl(QString::fromStdString(answer.explorerUrl.value_or(std::string())));
     result.setTxHash(QString::fromStdString(answer.hash.value_or(std::string())));
+    if (answer.pending)
+        result.setPending(true);
     result.setInputChain(input);
     result.setOutputChain(target);
     co_return result;

@@ -43,10 +43,14 @@ QCoro::Task<QList<SwapQuoteStructPtr>> getSwapQuotes(CVAppState *state, ChainDat
 QCoro::Task<SwapQuoteStructPtr> getSwapQuote(CVAppState *state, ChainDataStruct source, ChainDataStruct target,
                                              QString amount, bool affiliate, SwapProviders provider);
 
-// Executes a quote. Key derivation, conversion and mapping failures fail the call; a failure the
-// provider reports comes back in the result's error.
+// Executes a quote. It pays `destination` (the wallet's own address on the target chain when
+// none is given): a Maya or THORChain quote whose memo pays anyone else is refused before
+// anything is signed. Key derivation, conversion and mapping failures fail the call; a failure
+// the provider reports comes back in the result's error; a swap broadcast but not yet confirmed
+// comes back `pending` with its hash.
 QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, Chains target, SwapQuoteStruct quote,
-                                       QString amount, QString phrase, SwapProviders provider);
+                                       QString amount, QString phrase, SwapProviders provider,
+                                       std::optional<QString> destination = std::nullopt);
 
 QCoro::Task<double> getAmountPercentageSwap(double share, double balance);
 

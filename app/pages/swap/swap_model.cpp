@@ -1,6 +1,7 @@
 #include "pages/swap/swap_model.h"
 
 #include "app_state.h"
+#include "corvane/async/detached.h"
 #include "corvane/components/coin_rows.h"
 #include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/amounts.h"
@@ -18,6 +19,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -216,6 +218,23 @@ SwapModel::Figures SwapModel::figures() const
     return f;
 }
 
+QString SwapModel::noProviderText() const
+{
+    if (!m_fromChain || !m_toChain)
+        return {};
+    auto available = [](const ChainDataStruct &chain) {
+        QSet<SwapProviders> providers;
+        for (const auto &entry : chain.swapProviders())
+            if (entry && entry->isAvailable() && entry->swapProvider())
+                providers.insert(*entry->swapProvider());
+        return providers;
+    };
+    if (available(*m_fromChain).intersects(available(*m_toChain)))
+        return {};
+    return QStringLiteral("No provider can swap ") + m_fromChain->abbreviation() + QStringLiteral(" to ")
+        + m_toChain->abbreviation() + QStringLiteral(" right now");
+}
+
 bool SwapModel::hasTab(SwapProviders provider) const
 {
     return isChainSwapAvailable(m_quotes, provider);
@@ -317,7 +336,9 @@ QCoro::Task<bool> SwapModel::fetchQuote(std::optional<QString> phrase)
         self->m_selectedQuote = bestQuote(good);
         self->m_quoted = {amount, from.id(), to.id(), dest, CorvaneClock::instance()->nowMs()};
         self->m_quoteSpent = false;
-    } else if (!answer.isEmpty() || !failure.isEmpty()) {
+    } else if (answer.isEmpty() && failure.isEmpty()) {
+        qInfo().noquote() << "No swap quote:" << self->noProviderText();
+    } else {
         QString text = failure;
         if (text.isEmpty() && answer.first())
             text = answer.first()->errorMsg();
@@ -555,6 +576,7 @@ QCoro::Task<> SwapModel::runSwap()
     } busy{self};
 
     dropStalePhrase();
+    m_seenQuote = m_selectedQuote;
     bool ready = false;
     if (state()->isUnlocked()) {
         if (m_mnemonic.isEmpty())
@@ -726,18 +748,30 @@ QCoro::Task<> SwapModel::execute(QPointer<SwapModel> self)
             co_return;
         }
     }
+    // A quote renewed inside this press (stale, or fetched after the unlock) is shown first: the
+    // user swaps what they saw, with the next press.
+    if (self->m_selectedQuote != self->m_seenQuote) {
+        self->restartCountdown();
+        showNotice(QStringLiteral("Quote renewed"),
+                   QStringLiteral("A new quote was fetched. Check it and press Swap again."), 5);
+        self->safeSetState();
+        co_return;
+    }
     self->m_timer->onStopTimer();
     AccountStruct source = *self->m_fromAccount;
     const Chains target = *self->m_toChain->id();
     SwapQuoteStruct quote = *self->m_selectedQuote;
     QString amount = self->amountText();
     QString phrase = self->m_mnemonic;
+    const QString payee = *self->destination();
     const SwapProviders provider = quote.swapProvider().value_or(SwapProviders::Maya);
     const QString fromName = self->m_fromChain->abbreviation();
     const QString toName = self->m_toChain->abbreviation();
+    const ChainDataStruct fromRecord = *self->m_fromChain;
+    const ChainDataStruct toRecord = *self->m_toChain;
     SwapResultStruct result;
     try {
-        result = co_await services().runMakeSwap(source, target, quote, amount, phrase, provider);
+        result = co_await services().runMakeSwap(source, target, quote, amount, phrase, provider, payee);
     } catch (const std::exception &e) {
         result.setError(QString::fromUtf8(e.what()));
     }
@@ -752,13 +786,59 @@ QCoro::Task<> SwapModel::execute(QPointer<SwapModel> self)
         self->safeSetState();
         co_return;
     }
+    if (result.pending()) {
+        // Sent, and it may still confirm: never a failure, and the same funds are not offered for
+        // another swap. The amount goes; the button stays busy until both balances were read again.
+        self->m_quoteSpent = true;
+        self->m_amountText->setText(QString());
+        self->m_quotes.clear();
+        self->m_selectedQuote.reset();
+        showOutcome(QStringLiteral("Swap sent"),
+                    QStringLiteral("The swap of ") + fromName + QStringLiteral(" to ") + toName
+                        + QStringLiteral(" was sent and is not confirmed yet. It may still confirm."),
+                    CorvaneTheme::instance()->warning(), false, result);
+        self->safeSetState();
+        co_await refreshBalances(fromRecord, toRecord);
+        if (self) {
+            self->loadAccounts();
+            self->safeSetState();
+        }
+        co_return;
+    }
+    showOutcome(QStringLiteral("Swap successful!"), QStringLiteral("Swapped ") + fromName + QStringLiteral(" to ") + toName,
+                CorvaneTheme::instance()->success(), true, result);
+    // The page goes away: the balances are read on without it.
+    corvane::async::runDetached(refreshBalances(fromRecord, toRecord),
+                                corvane::async::logErrorSink(QStringLiteral("Balance refresh after a swap failed: ")));
+    services().runGoHome(self->desktopLayout());
+    self->safeSetState();
+}
+
+QCoro::Task<> SwapModel::refreshBalances(ChainDataStruct input, ChainDataStruct output)
+{
+    co_await refreshBalance(input);
+    co_await refreshBalance(output);
+}
+
+void SwapModel::showNotice(const QString &title, const QString &text, int seconds)
+{
+    AlertToast toast;
+    toast.title = title;
+    toast.description = text;
+    toast.color = CorvaneTheme::instance()->warning();
+    ToastOverlayModel::instance()->showCustomToast(std::move(toast), seconds);
+}
+
+void SwapModel::showOutcome(const QString &title, const QString &text, const QColor &color, bool successMark,
+                            const SwapResultStruct &result)
+{
     const QString hash = result.txHash();
     const QString link = result.trackerUrl();
     AlertToast toast;
-    toast.title = QStringLiteral("Swap successful!");
-    toast.description = QStringLiteral("Swapped ") + fromName + QStringLiteral(" to ") + toName;
-    toast.color = CorvaneTheme::instance()->success();
-    toast.showSuccessIcon = true;
+    toast.title = title;
+    toast.description = text;
+    toast.color = color;
+    toast.showSuccessIcon = successMark;
     toast.showCopy = true;
     toast.copyAction = [hash]() -> QCoro::Task<> {
         services().clipboardOrSystem()->setText(hash);
@@ -772,6 +852,4 @@ QCoro::Task<> SwapModel::execute(QPointer<SwapModel> self)
         co_return;
     };
     ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
-    services().runGoHome(self->desktopLayout());
-    self->safeSetState();
 }

@@ -16,6 +16,7 @@
 
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
+#include <QColor>
 #include <QPointer>
 
 #include <optional>
@@ -130,6 +131,9 @@ public:
     // The destination the shown quote was asked for.
     std::optional<QString> quotedDestination() const { return m_quoted.destination; }
     bool hasTab(SwapProviders provider) const;
+    // Set when both assets are chosen but no provider available for both can swap them (none
+    // configured, or halted): no quote can come, and the page says why.
+    QString noProviderText() const;
     std::optional<Badge> badge() const { return badgeFor(m_quotes); }
     QString amountText() const { return m_amountText->text(); }
     // The amount as the page puts it into the field (no debounce).
@@ -181,7 +185,13 @@ protected:
     // The locked road: unlock, balances, balance check, fresh quote; true when the swap may go on.
     static QCoro::Task<bool> unlockAndRequote(QPointer<SwapModel> self);
     static QCoro::Task<> execute(QPointer<SwapModel> self);
+    // The input's and then the output's balance; a failed read keeps the last one.
+    static QCoro::Task<> refreshBalances(ChainDataStruct input, ChainDataStruct output);
     static void showError(const QString &title, const QString &text, int seconds);
+    static void showNotice(const QString &title, const QString &text, int seconds);
+    // A swap that went out: its hash to copy and its link, for 12 seconds.
+    static void showOutcome(const QString &title, const QString &text, const QColor &color, bool successMark,
+                            const SwapResultStruct &result);
 
     ChainDataStructPtr m_fromChain;
     ChainDataStructPtr m_toChain;
@@ -196,6 +206,8 @@ protected:
     bool m_loadingQuote = false;
     bool m_swapping = false;
     SwapQuoteStructPtr m_selectedQuote;
+    // The quote on screen when Swap was pressed: only it is executed by that press.
+    SwapQuoteStructPtr m_seenQuote;
     std::optional<bool> m_passwordVerified;
     std::optional<SwapResultStruct> m_swapResult;
     QuoteContext m_quoted;

@@ -264,8 +264,8 @@ bool SwapScreen::quoteNamesAsset() const
 
 bool SwapScreen::showAddressRow() const
 {
-    const auto quote = m_model ? m_model->selectedQuote() : nullptr;
-    return quoteNamesAsset() && quote->swapProvider() != SwapProviders::Uniswap && hasWallet() && amountValid();
+    // Every provider pays the receiving address, Uniswap's router included, so every quote shows it.
+    return m_model && m_model->selectedQuote() && hasWallet() && amountValid();
 }
 
 QString SwapScreen::shortOtherAddress() const
@@ -321,6 +321,8 @@ bool SwapScreen::showDetails() const
 
 QString SwapScreen::warningText() const
 {
+    if (const QString none = m_model ? m_model->noProviderText() : QString(); !none.isEmpty())
+        return none;
     if (!hasWallet())
         return QStringLiteral("There is no wallet connected");
     if (!unlocked() || !m_model)

@@ -32,8 +32,10 @@ struct SwapServices
                                                          QString amount, std::optional<QString> destination,
                                                          std::optional<QString> phrase)>
         getSwapQuotes;
+    // Pays `destination`: the receiving address shown.
     std::function<QCoro::Task<SwapResultStruct>(AccountStruct source, Chains target, SwapQuoteStruct quote,
-                                                QString amount, QString phrase, SwapProviders provider)>
+                                                QString amount, QString phrase, SwapProviders provider,
+                                                QString destination)>
         makeSwap;
     // The balance of the wallet's account on the chain. May throw (no account).
     std::function<QCoro::Task<>(ChainDataStruct chain)> updateBalance;
@@ -67,7 +69,8 @@ struct SwapServices
                                                             std::optional<QString> destination,
                                                             std::optional<QString> phrase) const;
     QCoro::Task<SwapResultStruct> runMakeSwap(AccountStruct source, Chains target, SwapQuoteStruct quote,
-                                              QString amount, QString phrase, SwapProviders provider) const;
+                                              QString amount, QString phrase, SwapProviders provider,
+                                              QString destination) const;
     QCoro::Task<> runUpdateBalance(ChainDataStruct chain) const;
     QCoro::Task<> runUpdateSwapProvidersStatuses() const;
     QCoro::Task<bool> runValidateAddress(QString address, ChainDataStructPtr chain) const;

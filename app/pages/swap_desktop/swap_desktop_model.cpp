@@ -557,7 +557,8 @@ bool SwapDesktopModel::showDetails() const
 
 bool SwapDesktopModel::showAddressRow() const
 {
-    return hasWallets() && ready() && m_selectedQuote && m_selectedQuote->hasAsset() && amountIsNumber();
+    // Every provider pays the receiving address, Uniswap's router included, so every quote shows it.
+    return hasWallets() && ready() && m_selectedQuote && amountIsNumber();
 }
 
 QString SwapDesktopModel::otherAddressText() const
@@ -567,7 +568,7 @@ QString SwapDesktopModel::otherAddressText() const
 
 bool SwapDesktopModel::warningVisible() const
 {
-    if (!hasWallets())
+    if (!hasWallets() || !noProviderText().isEmpty())
         return true;
     const auto amount = numberIn(amountText());
     return isUnlocked() && amount && *amount > fromBalance();
@@ -575,6 +576,8 @@ bool SwapDesktopModel::warningVisible() const
 
 QString SwapDesktopModel::warningText() const
 {
+    if (const QString none = noProviderText(); !none.isEmpty())
+        return none;
     return hasWallets() ? QStringLiteral("Amount is greater than balance") : QStringLiteral("No wallet connected");
 }
 

@@ -344,6 +344,12 @@ TEST_F(FaultJourney, ASwapUnlockedFromTheDesktopConnectElementPaysTheOwnAddress)
     const U256 otherBefore = balanceOf(world.net.node, kUsdc, other);
     tap(QStringLiteral("swapButton"));
     ASSERT_NO_FATAL_FAILURE(answerPassword(kPassword));
+    // The quote for the default address is renewed for the own one and shown before it is swapped.
+    ASSERT_TRUE(settleUntil([&] {
+        return toasts.join(" | ").contains(QStringLiteral("Quote renewed")) && ui().actionEnabled(QStringLiteral("swapButton"));
+    }, 90000)) << toasts.join(" | ").toStdString() << "\n" << recentLog();
+    EXPECT_EQ(otherBefore, balanceOf(world.net.node, kUsdc, other));
+    tap(QStringLiteral("swapButton"));
     ASSERT_TRUE(settleUntil([&] { return toasts.join(" | ").contains(QStringLiteral("Swap successful!: Swapped ARB to USDC")); }, 180000))
         << toasts.join(" | ").toStdString() << "\n" << recentLog();
     EXPECT_EQ(balanceOf(world.net.node, kUsdc, own) - ownBefore, expected) << "the quoted output reached the own address";

@@ -50,8 +50,8 @@ class SwapQuotesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        maya.answer(Reply::json(SwapQuoteDouble::typicalQuote()));
-        thor.answer(Reply::json(SwapQuoteDouble::typicalQuote()));
+        maya.answerHonestly();
+        thor.answerHonestly();
         chainlib::ChainSettings s;
         s.values["swaps.mayaQuoteUrl"] = maya.url();
         s.values["swaps.mayaNodeUrl"] = maya.url();
@@ -88,7 +88,7 @@ TEST_F(SwapQuotesTest, AsksTheSharedProvidersInTheTargetsOrderWithTheirParameter
     EXPECT_EQ(list[1]->swapProvider(), SwapProviders::Maya);
     const auto &q = *list[0];
     EXPECT_DOUBLE_EQ(q.amountOut(), 1.23456789);
-    EXPECT_EQ(q.memo(), "=:ETH.ETH:0xabc:0/3/0:pelko:50");
+    EXPECT_EQ(q.memo(), "=:ETH.ETH:default-ethereum:0/3/0:pelko:50");
     EXPECT_EQ(q.inboundAddress(), "bc1qvaultaddressxyz");
     EXPECT_EQ(q.asset(), "ETH.ETH");
     EXPECT_EQ(q.fees()->asset(), "ETH.ETH");
@@ -141,9 +141,7 @@ TEST_F(SwapQuotesTest, OwnAddressComesFromTheUnlockedWallet)
 TEST_F(SwapQuotesTest, TimeoutsFailuresAndProviderErrorsBecomeTheQuotesError)
 {
     setQuoteTimeLimit(std::chrono::milliseconds(300));
-    Reply slow = Reply::json(SwapQuoteDouble::typicalQuote());
-    slow.delay = std::chrono::milliseconds(3000);
-    thor.answer(slow);
+    thor.answerHonestly(std::chrono::milliseconds(3000));
     maya.answer(Reply{200, "<html>bad gateway</html>", "text/html"});
     auto list = quotes(false);
     ASSERT_EQ(list.size(), 2);
@@ -156,10 +154,18 @@ TEST_F(SwapQuotesTest, TimeoutsFailuresAndProviderErrorsBecomeTheQuotesError)
 
     // An error the provider reports passes unchanged, whatever the HTTP status.
     thor.answer(Reply::json({{"error", "not enough asset to pay for fees"}}, 400));
-    maya.answer(Reply::json(SwapQuoteDouble::typicalQuote()));
+    maya.answerHonestly();
     list = quotes(false);
     EXPECT_EQ(list[0]->errorMsg(), "not enough asset to pay for fees");
     EXPECT_FALSE(list[1]->hasErrorMsg());
+
+    // A quote whose memo pays someone else is no quote: its refusal is the error shown.
+    auto hostile = SwapQuoteDouble::typicalQuote();
+    hostile["memo"] = "=:ETH.ETH:0xsomeoneelse";
+    maya.answer(Reply::json(hostile));
+    list = quotes(false);
+    EXPECT_EQ(list[1]->errorMsg(), "The quote does not pay the address shown");
+    EXPECT_FALSE(list[1]->hasMemo());
 
     // A node that cannot be reached: the same text, not the transport's own words.
     chainlib::ChainSettings s;
@@ -209,9 +215,7 @@ TEST_F(SwapQuotesTest, FailuresBeforeTheRequestFailTheCall)
 TEST_F(SwapQuotesTest, AnOverlappedAnswerIsDropped)
 {
     target->setSwapProviders(QList<SwapProviderDataStructPtr>{entry(SwapProviders::Thor, true)});
-    Reply slow = Reply::json(SwapQuoteDouble::typicalQuote());
-    slow.delay = std::chrono::milliseconds(600);
-    thor.answer(slow);
+    thor.answerHonestly(std::chrono::milliseconds(600));
     RequestSequence sequence;
     QList<int> applied;
     auto request = [&](int label) -> QCoro::Task<> {
@@ -223,7 +227,7 @@ TEST_F(SwapQuotesTest, AnOverlappedAnswerIsDropped)
     auto first = request(1);
     // The first request is on its way (with the slow answer) before the second starts.
     ASSERT_TRUE(pelko::test::waitUntil([&] { return thor.requestCount() == 1; }));
-    thor.answer(Reply::json(SwapQuoteDouble::typicalQuote()));
+    thor.answerHonestly();
     auto second = request(2);
     await(std::move(second));
     await(std::move(first));

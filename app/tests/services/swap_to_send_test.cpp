@@ -48,7 +48,10 @@ protected:
             auto out = outputs.find(from);
             if (out == outputs.end())
                 return Reply::json({{"error", "no pool"}});
-            return Reply::json({{"expected_amount_out", out->second}, {"memo", "m"}, {"inbound_address", "v"}});
+            // An honest memo: the asked asset, paid to the asked destination.
+            const std::string memo =
+                "=:" + r.params.find("to_asset")->second + ":" + r.params.find("destination")->second;
+            return Reply::json({{"expected_amount_out", out->second}, {"memo", memo}, {"inbound_address", "v"}});
         });
         node.reply("GET", "/status", Reply{200, R"({"BTC":0,"ETH":0,"LTC":0,"DASH":0,"USDC":0,"SOL":0})"});
         chainlib::ChainSettings s;

@@ -66,7 +66,7 @@ EvmScriptNode::EvmScriptNode() {
          if (ok && c.selector() == selectorOf("approve(address,uint256)")) allowanceWord_ = c.word(1);
          char hash[67];
          std::snprintf(hash, sizeof hash, "0x%064x", 0xabc000 + nonce_);
-         status_[hash] = ok;
+         if (holdSelector_.empty() || c.selector() != holdSelector_) status_[hash] = ok;
          ++nonce_;
          return Json(hash);
        }},

@@ -40,6 +40,12 @@ class EvmScriptNode {
     revertSelector_ = std::move(selector);
   }
 
+  // Transactions whose data start with this selector get no receipt: broadcast, never mined.
+  void holdSelector(std::string selector) {
+    std::lock_guard l(m_);
+    holdSelector_ = std::move(selector);
+  }
+
   std::vector<Call> sent() const {
     std::lock_guard l(m_);
     return sent_;
@@ -62,6 +68,7 @@ class EvmScriptNode {
   std::string allowanceWord_ = word(0);
   std::string quoteWord_ = word(0);
   std::string revertSelector_;
+  std::string holdSelector_;
   std::vector<Call> sent_, estimated_, calls_;
   std::map<std::string, bool> status_;
   int nonce_ = 0;

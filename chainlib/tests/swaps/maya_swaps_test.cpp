@@ -23,6 +23,19 @@ GetQuoteParams quoteParams() {
   return p;
 }
 
+// A Tether sale for BTC through the router, paying "bc1qdest".
+MakeSwapParams tetherSale(double amount) {
+  MakeSwapParams p;
+  p.from = SupportedChains::usdt;
+  p.to = SupportedChains::btc;
+  p.amount = amount;
+  p.memo = "=:BTC.BTC:bc1qdest";
+  p.destination = "bc1qdest";
+  p.privateKey = kWalletKey;
+  p.inboundAddress = kVault;
+  return p;
+}
+
 std::string param(const RecordedRequest& r, const std::string& name) {
   auto it = r.params.find(name);
   return it == r.params.end() ? "<absent>" : it->second;
@@ -51,7 +64,7 @@ TEST(ThorQuote, SendsTheParametersWithStreamingDefaults) {
 
   EXPECT_EQ(q.amountOut, 123456789);
   EXPECT_EQ(q.inboundAddress, "bc1qvaultaddressxyz");
-  EXPECT_EQ(q.memo, "=:ETH.ETH:0xabc:0/3/0:pelko:50");
+  EXPECT_EQ(q.memo, "=:ETH.ETH:0xdest:0/3/0:pelko:50");
   EXPECT_FALSE(q.error);
 
   auto p = quoteParams();
@@ -147,7 +160,8 @@ TEST(MayaSwap, NativeSalesSendOneTransactionToTheVault) {
     p.from = c.sold;
     p.to = SupportedChains::usdc;
     p.amount = 2500.9;
-    p.memo = "=:ARB.USDC:0xabc";
+    p.memo = "=:ETH.USDC:0xabc";
+    p.destination = "0xabc";
     p.privateKey = kWalletKey;
     p.inboundAddress = "vault-1";
     SwapResponse r = SwapFactory(c.provider).make(p);
@@ -158,7 +172,7 @@ TEST(MayaSwap, NativeSalesSendOneTransactionToTheVault) {
     EXPECT_EQ(sentLog()[0].chain, c.chain);
     EXPECT_EQ(sentLog()[0].to, "vault-1");
     EXPECT_EQ(sentLog()[0].amount, "2500");
-    EXPECT_EQ(sentLog()[0].memo, "=:ARB.USDC:0xabc");
+    EXPECT_EQ(sentLog()[0].memo, "=:ETH.USDC:0xabc");
     EXPECT_EQ(sentLog()[0].type, c.type);
   }
 }
@@ -171,6 +185,7 @@ TEST(MayaSwap, RefusesWithoutVaultMemoOrAmountAndReportsChainFailures) {
     p.to = SupportedChains::cacao;
     p.amount = 1000;
     p.memo = "=:MAYA.CACAO:maya1x";
+    p.destination = "maya1x";
     p.privateKey = kWalletKey;
     p.inboundAddress = "bc1qvault";
     return p;
@@ -208,13 +223,7 @@ TEST(MayaSwap, RefusesWithoutVaultMemoOrAmountAndReportsChainFailures) {
 TEST(MayaSwap, TokenSalesApproveTheRouterThenDeposit) {
   EvmScriptNode node;
   configureFactory({{"evm.ethereumRpcUrl", node.url()}, {"swaps.mayaExplorerTxUrl", "https://maya.example/tx/"}});
-  MakeSwapParams p;
-  p.from = SupportedChains::usdt;
-  p.to = SupportedChains::btc;
-  p.amount = 5000000.9;
-  p.memo = "=:BTC.BTC:bc1qdest";
-  p.privateKey = kWalletKey;
-  p.inboundAddress = kVault;
+  MakeSwapParams p = tetherSale(5000000.9);
   node.setAllowance(EvmScriptNode::word(0));
   SwapResponse r = SwapFactory(SwapperType::maya).make(p);
   ASSERT_FALSE(r.error) << *r.error;
@@ -248,13 +257,8 @@ TEST(MayaSwap, AFailedDepositReportsNoHash) {
   EvmScriptNode node;
   node.revertSelector(EvmScriptNode::selectorOf("depositWithExpiry(address,address,uint256,string,uint256)"));
   configureFactory({{"evm.arbitrumRpcUrl", node.url()}, {"swaps.thorExplorerTxUrl", "https://thor.example/tx/"}});
-  MakeSwapParams p;
+  MakeSwapParams p = tetherSale(10);
   p.from = SupportedChains::arb;
-  p.to = SupportedChains::btc;
-  p.amount = 10;
-  p.memo = "=:BTC.BTC:bc1qdest";
-  p.privateKey = kWalletKey;
-  p.inboundAddress = kVault;
   SwapResponse r = SwapFactory(SwapperType::thor).make(p);
   ASSERT_TRUE(r.error);
   EXPECT_FALSE(r.hash);
@@ -265,13 +269,7 @@ TEST(MayaSwap, ATetherLeftoverAllowanceIsZeroedBeforeTheNewApproval) {
   EvmScriptNode node;
   node.setAllowance(EvmScriptNode::word(7));
   configureFactory({{"evm.ethereumRpcUrl", node.url()}});
-  MakeSwapParams p;
-  p.from = SupportedChains::usdt;
-  p.to = SupportedChains::btc;
-  p.amount = 100;
-  p.memo = "=:BTC.BTC:bc1qdest";
-  p.privateKey = kWalletKey;
-  p.inboundAddress = kVault;
+  MakeSwapParams p = tetherSale(100);
   SwapResponse r = SwapFactory(SwapperType::maya).make(p);
   ASSERT_FALSE(r.error) << *r.error;
   auto sent = node.sent();
@@ -279,4 +277,175 @@ TEST(MayaSwap, ATetherLeftoverAllowanceIsZeroedBeforeTheNewApproval) {
   EXPECT_EQ(sent[0].word(1), EvmScriptNode::word(0));
   EXPECT_EQ(sent[1].word(1), EvmScriptNode::word(100));
   EXPECT_EQ(sent[2].selector(), EvmScriptNode::selectorOf("depositWithExpiry(address,address,uint256,string,uint256)"));
+}
+
+namespace {
+
+const std::string kPayee = "0x3C44CdDdB6a900fa2b585dd299e03d12FA4293BC";
+const std::string kStranger = "0x90F79bf6EB2c4f870365E785982E1f101E93b906";
+const std::string kUsdcName = "ETH.USDC-0XA0B86991C6218B36C1D19D4A2E9EB0CE3606EB48";
+
+struct MemoCase {
+  std::optional<std::string> memo;  // none: the answer has no memo member
+  std::optional<std::string> refusal;
+  SupportedChains to = SupportedChains::eth;
+};
+
+std::string lowercase(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct Provider {
+  SwapperType type;
+  std::string prefix, urlSetting;
+  SupportedChains native;
+};
+
+}  // namespace
+
+TEST(SwapMemo, OnlyASwapOfTheAskedAssetPayingTheAskedAddressIsQuotedOrSent) {
+  const std::vector<MemoCase> cases = {
+      {"=:ETH.ETH:" + kPayee, {}},
+      {"SWAP:ETH.ETH:" + kPayee + ":0/3/0:pelko:30", {}},
+      {"s:e:" + kPayee + ":0/1/0", {}},
+      {"swap:eth.eth:" + lowercase(kPayee), {}},
+      {"=:ETH:" + kPayee + ":0", {}},
+      {"=:" + kUsdcName + ":" + kPayee, {}, SupportedChains::usdc},
+      {"=:eth.usdc-eb48:" + kPayee, {}, SupportedChains::usdc},
+      {"=:ETH.USDC:" + kPayee, {}, SupportedChains::usdc},
+      {"=:ETH.ETH:" + kStranger, kMemoWrongAddress},
+      {"=:ETH.ETH:" + kPayee + "/" + kStranger, kMemoWrongAddress},
+      {"=:ETH.ETH:" + kPayee.substr(0, 41), kMemoWrongAddress},
+      {"=:ETH.ETH:me", kMemoWrongAddress},
+      {"=:ETH.ETH", kMemoWrongAddress},
+      {"=:ETH.ETH::0/3/0", kMemoWrongAddress},
+      {"", kMemoWrongAddress},
+      {std::nullopt, kMemoWrongAddress},
+      {"=:BTC.BTC:" + kPayee, kMemoWrongAsset},
+      {"=:b:" + kPayee, kMemoWrongAsset},
+      {"=:ETH/ETH:" + kPayee, kMemoWrongAsset},
+      {"=:ETH~ETH:" + kPayee, kMemoWrongAsset},
+      {"=:" + kUsdcName + ":" + kPayee, kMemoWrongAsset},
+      {"=:ETH.USDC-0XDEAD:" + kPayee, kMemoWrongAsset, SupportedChains::usdc},
+      {"=:ETH.USDT:" + kPayee, kMemoWrongAsset, SupportedChains::usdc},
+      {"+:ETH.ETH:" + kPayee, kMemoWrongAsset},
+      {"WITHDRAW:ETH.ETH:" + kPayee, kMemoWrongAsset},
+  };
+  const std::vector<Provider> providers = {
+      {SwapperType::maya, "/mayachain", "swaps.mayaQuoteUrl", SupportedChains::cacao},
+      {SwapperType::thor, "/thorchain", "swaps.thorNodeUrl", SupportedChains::rune},
+  };
+  for (const auto& provider : providers) {
+    SwapQuoteDouble api(provider.prefix);
+    SwapFactory factory(provider.type);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(toString(provider.type) + " " + c.memo.value_or("<no memo>"));
+      Json answer = SwapQuoteDouble::typicalQuote();
+      if (c.memo) answer["memo"] = *c.memo;
+      else answer.erase("memo");
+      api.answer(Reply::json(answer));
+      configureFactory({{provider.urlSetting, api.url()}});
+      GetQuoteParams ask = quoteParams();
+      ask.to = c.to;
+      ask.destination = kPayee;
+      SwapQuote quote = factory.quote(ask);
+      if (c.refusal) {
+        EXPECT_EQ(quote.error, c.refusal);
+        EXPECT_FALSE(quote.memo || quote.amountOut || quote.inboundAddress);
+      } else {
+        EXPECT_FALSE(quote.error) << *quote.error;
+        EXPECT_EQ(quote.memo, c.memo);
+      }
+
+      // Signed or not: a native deposit, a vault transfer and a router deposit.
+      for (SupportedChains sold : {provider.native, SupportedChains::btc, SupportedChains::usdt}) {
+        SCOPED_TRACE(toString(sold));
+        EvmScriptNode node;
+        configureFactory({{"evm.ethereumRpcUrl", node.url()}});
+        MakeSwapParams p;
+        p.from = sold;
+        p.to = c.to;
+        p.amount = 1000;
+        p.memo = c.memo;
+        p.privateKey = kWalletKey;
+        p.inboundAddress = kVault;
+        p.destination = kPayee;
+        SwapResponse r = factory.make(p);
+        const std::size_t sent = sentLog().size() + node.sent().size();
+        if (c.refusal) {
+          ASSERT_TRUE(r.error);
+          if (c.memo && !c.memo->empty()) {
+            EXPECT_EQ(*r.error, *c.refusal);
+          }
+          EXPECT_FALSE(r.hash);
+          EXPECT_EQ(sent, 0u);
+        } else {
+          EXPECT_FALSE(r.error) << *r.error;
+          EXPECT_EQ(sent, sold == SupportedChains::usdt ? 2u : 1u);
+        }
+      }
+    }
+  }
+}
+
+TEST(SwapMemo, TheDestinationIsTheOneAskedForOrTheOwnAddress) {
+  SwapQuoteDouble api("/thorchain");
+  Json answer = SwapQuoteDouble::typicalQuote();
+  answer["memo"] = "=:ETH.ETH:" + kPayee;
+  api.answer(Reply::json(answer));
+  configureFactory({{"swaps.thorNodeUrl", api.url()}});
+  SwapFactory thor(SwapperType::thor);
+
+  // No destination asked: the quote must pay the caller's own address.
+  GetQuoteParams own = quoteParams();
+  own.destination.reset();
+  own.address = kPayee;
+  EXPECT_FALSE(thor.quote(own).error);
+  own.address = kStranger;
+  EXPECT_EQ(thor.quote(own).error, kMemoWrongAddress);
+  GetQuoteParams empty = quoteParams();
+  empty.destination = "";
+  EXPECT_EQ(thor.quote(empty).error, kMemoWrongAddress);
+
+  // A swap that names no destination, or an empty one, has nothing to check the memo against.
+  for (std::optional<std::string> destination : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    MakeSwapParams p;
+    p.from = SupportedChains::btc;
+    p.to = SupportedChains::eth;
+    p.amount = 1000;
+    p.memo = "=:ETH.ETH:" + kPayee;
+    p.privateKey = kWalletKey;
+    p.inboundAddress = kVault;
+    p.destination = destination;
+    SwapResponse r = thor.make(p);
+    EXPECT_EQ(r.error, kMemoWrongAddress);
+  }
+  EXPECT_TRUE(sentLog().empty());
+}
+
+TEST(MayaSwap, ADepositNotMinedWithinTheWaitIsPendingWithItsHash) {
+  EvmScriptNode node;
+  const std::string deposit = EvmScriptNode::selectorOf("depositWithExpiry(address,address,uint256,string,uint256)");
+  node.holdSelector(deposit);
+  configureFactory({{"evm.ethereumRpcUrl", node.url()},
+                    {"evm.receiptPollLimitMs", "200"},
+                    {"swaps.mayaExplorerTxUrl", "https://maya.example/tx/"}});
+  MakeSwapParams p = tetherSale(100);
+  SwapResponse r = SwapFactory(SwapperType::maya).make(p);
+  EXPECT_FALSE(r.error) << *r.error;
+  EXPECT_TRUE(r.pending);
+  ASSERT_TRUE(r.hash);
+  EXPECT_EQ(r.explorerUrl, "https://maya.example/tx/" + r.hash->substr(2));
+  ASSERT_EQ(node.sent().size(), 2u);
+  EXPECT_EQ(node.sent().back().selector(), deposit);
+
+  // An approval still waiting is no swap: a failure, and the deposit is not sent.
+  EvmScriptNode approvalHeld;
+  approvalHeld.holdSelector(EvmScriptNode::selectorOf("approve(address,uint256)"));
+  configureFactory({{"evm.ethereumRpcUrl", approvalHeld.url()}, {"evm.receiptPollLimitMs", "200"}});
+  SwapResponse held = SwapFactory(SwapperType::maya).make(p);
+  EXPECT_TRUE(held.error);
+  EXPECT_FALSE(held.pending);
+  EXPECT_EQ(approvalHeld.sent().size(), 1u);
 }

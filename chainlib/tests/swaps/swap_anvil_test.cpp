@@ -54,6 +54,7 @@ TEST(SwapOnNode, TetherSaleApprovesTheRouterAndDeposits) {
   p.to = SupportedChains::btc;
   p.amount = 250000.75;
   p.memo = "=:BTC.BTC:bc1qdestination";
+  p.destination = "bc1qdestination";
   p.privateKey = kWalletKey;
   p.inboundAddress = kVault;
   SwapResponse r = SwapFactory(SwapperType::maya).make(p);

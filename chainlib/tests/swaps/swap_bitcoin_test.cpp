@@ -37,6 +37,7 @@ TEST(BitcoinSwap, SaleSendsTheMemoOutputToTheVault) {
   p.to = SupportedChains::eth;
   p.amount = 140000.6;
   p.memo = "=:ETH.ETH:0xabc";
+  p.destination = "0xabc";
   p.privateKey = me["privateKey"];
   p.inboundAddress = vault["address"];
   SwapResponse r = SwapFactory(SwapperType::thor).make(p);

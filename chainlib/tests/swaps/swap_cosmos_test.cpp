@@ -31,6 +31,7 @@ TEST(CosmosSwap, NativeSalesSendOneDepositMessage) {
     p.to = SupportedChains::btc;
     p.amount = 5000.9;
     p.memo = "=:BTC.BTC:bc1qxyz";
+    p.destination = "bc1qxyz";
     p.privateKey = w.keyHex();
     // Native deposits name no vault: the quote carries none.
     SwapResponse r = SwapFactory(key == "rune" ? SwapperType::thor : SwapperType::maya).make(p);

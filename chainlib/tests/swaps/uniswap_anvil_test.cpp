@@ -113,3 +113,47 @@ TEST(UniswapOnNode, ASwapLandingAfterTheClockMovedHasGasForThePoolsOracleWrite) 
   ASSERT_TRUE(r.hash);
   EXPECT_EQ(balanceOf(w.net.node, kUsdc, kWallet) - before, expected);
 }
+
+TEST(UniswapOnNode, TheOutputGoesToTheReceivingAddressTheUserSet) {
+  UniswapWorld w;
+  SwapFactory uniswap(SwapperType::uniswap);
+  U256 expected = w.quoterAnswer(U256(1000000000000000000ull));
+  GetQuoteParams ask = quote(1e18);
+  ask.destination = kRecipient;
+  EXPECT_EQ(uniswap.quote(ask).amountOut, std::stod(toDecimalString(BigInt(expected))));
+
+  U256 ownUsdc = balanceOf(w.net.node, kUsdc, kWallet);
+  U256 ownArb = balanceOf(w.net.node, kArb, kWallet);
+  U256 theirs = balanceOf(w.net.node, kUsdc, kRecipient);
+  MakeSwapParams p = swap(1e18);
+  p.destination = kRecipient;
+  SwapResponse r = uniswap.make(p);
+  ASSERT_TRUE(r.hash);
+  EXPECT_FALSE(r.pending);
+  EXPECT_EQ(balanceOf(w.net.node, kUsdc, kRecipient) - theirs, expected);
+  EXPECT_EQ(balanceOf(w.net.node, kUsdc, kWallet), ownUsdc);
+  EXPECT_EQ(ownArb - balanceOf(w.net.node, kArb, kWallet), U256(1000000000000000000ull));
+}
+
+TEST(UniswapOnNode, ASwapMinedAfterTheWaitIsPendingWithItsHash) {
+  UniswapWorld w;
+  w.net.node.sendFrom(kWallet, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 90)));
+  ChainSettings settings = ChainFactory::instance()->settings();
+  settings.values["evm.receiptPollLimitMs"] = "400";
+  ChainFactory::instance()->setSettings(settings);
+  w.net.node.rpc("evm_setAutomine", {false});
+
+  U256 before = balanceOf(w.net.node, kUsdc, kWallet);
+  U256 expected = w.quoterAnswer(U256(1000000000000000000ull));
+  SwapResponse r = SwapFactory(SwapperType::uniswap).make(swap(1e18));
+  EXPECT_FALSE(r.error);
+  EXPECT_TRUE(r.pending);
+  ASSERT_TRUE(r.hash);
+  EXPECT_EQ(r.explorerUrl, "https://arbiscan.example/tx/" + *r.hash);
+  EXPECT_TRUE(w.net.node.rpc("eth_getTransactionReceipt", {*r.hash}).is_null());
+
+  // It was sent: the node mines it later and the output arrives.
+  w.net.node.rpc("evm_mine", Json::array());
+  EXPECT_EQ(w.net.node.rpc("eth_getTransactionReceipt", {*r.hash})["status"], "0x1");
+  EXPECT_EQ(balanceOf(w.net.node, kUsdc, kWallet) - before, expected);
+}

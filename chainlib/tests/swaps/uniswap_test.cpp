@@ -134,7 +134,7 @@ TEST(UniswapSwap, ARevertedSwapIsAFailure) {
   EXPECT_EQ(node.sent().size(), 1u);
 
   auto badRecipient = swapArbToUsdc(10);
-  badRecipient.address = "0x1234";
+  badRecipient.destination = "0x1234";
   EXPECT_ANY_THROW(SwapFactory(SwapperType::uniswap).make(badRecipient));
   EXPECT_EQ(node.sent().size(), 1u);
 }

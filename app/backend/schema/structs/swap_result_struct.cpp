@@ -10,6 +10,7 @@ void SwapResultStruct::visitFields(V &v)
     v("inputChain", &SwapResultStruct::m_inputChain);
     v("outputChain", &SwapResultStruct::m_outputChain);
     v("error", &SwapResultStruct::m_error);
+    v("pending", &SwapResultStruct::m_pending);
 }
 
 StoredMap SwapResultStruct::toSerializableMap() const

@@ -56,6 +56,16 @@ public:
     }
     bool hasError() const { return m_error.has_value(); }
 
+    // Broadcast but not confirmed within the wait: it may still confirm, so it is reported as
+    // sent, never as a failure.
+    bool pending() const { return m_pending.value_or(false); }
+    SwapResultStruct &setPending(std::optional<bool> value)
+    {
+        m_pending = std::move(value);
+        return *this;
+    }
+    bool hasPending() const { return m_pending.has_value(); }
+
     StoredMap toSerializableMap() const override;
     MapForm toMap() const override;
     QString className() const override { return QStringLiteral("SwapResultStruct"); }
@@ -74,6 +84,7 @@ private:
     std::optional<Chains> m_inputChain;
     std::optional<Chains> m_outputChain;
     std::optional<QString> m_error;
+    std::optional<bool> m_pending;
 };
 
 inline size_t qHash(const SwapResultStruct &record, size_t seed = 0)

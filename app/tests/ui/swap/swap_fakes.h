@@ -75,6 +75,7 @@ struct SwapCall
     double amountOut;
     QString amount, phrase;
     SwapProviders provider;
+    QString destination;
 };
 
 class SwapFakesTest : public ::testing::Test
@@ -126,19 +127,24 @@ protected:
             co_return list;
         };
         s.makeSwap = [this](AccountStruct source, Chains target, SwapQuoteStruct q, QString amount, QString phrase,
-                            SwapProviders provider) -> QCoro::Task<SwapResultStruct> {
+                            SwapProviders provider, QString destination) -> QCoro::Task<SwapResultStruct> {
             swapCalls.append({source.address(), *source.chain(), target, q.memo(), q.amountOut(), amount, phrase,
-                              provider});
+                              provider, destination});
             SwapResultStruct r;
             if (!swapErrors.isEmpty())
                 r.setError(swapErrors.takeFirst());
             else
                 r.setTxHash(QStringLiteral("0xswap")).setTrackerUrl(QStringLiteral("https://track.example/0xswap"));
+            if (swapPending)
+                r.setPending(true);
             co_return r;
         };
         s.updateBalance = [this](ChainDataStruct chain) -> QCoro::Task<> {
             balanceRefreshes << *chain.id();
-            co_return;
+            if (balanceGate) {
+                auto gate = balanceGate;
+                co_await *gate;
+            }
         };
         s.updateSwapProvidersStatuses = [this]() -> QCoro::Task<> {
             ++statusChecks;
@@ -170,6 +176,8 @@ protected:
             // The dialog answers each typed password in turn, then closes as a tap outside would.
             s.confirmPassword = [this](std::function<QCoro::Task<>(std::function<void()>)> onConfirm) -> QCoro::Task<> {
                 ++passwordDialogs;
+                if (whilePasswordOpen)
+                    whilePasswordOpen();
                 bool closed = false;
                 while (!closed && !typedPasswords.isEmpty()) {
                     state->setTempPassword(typedPasswords.takeFirst());
@@ -237,8 +245,11 @@ protected:
     QList<SwapQuoteStructPtr> answers;
     std::function<QList<SwapQuoteStructPtr>(const std::optional<QString> &destination)> answerFor;
     QList<QuoteCall> quoteCalls;
-    // Swaps: each error in turn, then a success.
+    // Swaps: each error in turn, then a success (broadcast but not confirmed with `swapPending`).
     QStringList swapErrors;
+    bool swapPending = false;
+    // Set: every balance refresh waits until it is resolved.
+    std::shared_ptr<corvane::async::AsyncResult<bool>> balanceGate;
     QList<SwapCall> swapCalls;
 
     QList<Chains> balanceRefreshes;
@@ -247,6 +258,8 @@ protected:
     QStringList typedPasswords;
     QStringList wrongPasswordAlerts;
     int passwordDialogs = 0;
+    // Runs when the (fake) password dialog opens, before any password is confirmed.
+    std::function<void()> whilePasswordOpen;
     int unlockSheets = 0;
     bool unlockSucceeds = true;
     int walletLists = 0;

@@ -67,6 +67,17 @@ protected:
 
     void advance(int ms) { harness->advance(ms); }
 
+    // The swap toast at `row`: its copy button copies the fake swap's hash, its link opens the tracker.
+    void expectTheToastCopiesTheHashAndOpensItsLink(int row)
+    {
+        const AlertToast *t = ToastOverlayModel::instance()->alertAt(row);
+        ASSERT_TRUE(t);
+        QCoro::waitFor(t->copyAction());
+        QCoro::waitFor(t->viewDetailsAction());
+        EXPECT_EQ(clipboard.content, std::optional<QString>(QStringLiteral("0xswap")));
+        EXPECT_EQ(opened, QStringList{QStringLiteral("https://track.example/0xswap")});
+    }
+
     std::unique_ptr<UiHarness> harness;
     QPointer<SwapModel> model;
 };
@@ -364,17 +375,16 @@ TEST_F(SwapModelTest, UnlockedSwapAsksThePasswordOnceAndGoesHome)
     EXPECT_EQ(swapCalls[0].amount, QStringLiteral("1.5"));
     EXPECT_EQ(swapCalls[0].phrase, kPhrase);
     EXPECT_EQ(swapCalls[0].provider, SwapProviders::Maya);
+    EXPECT_EQ(swapCalls[0].destination, kOwnRune);
     EXPECT_EQ(toasts(), QStringList{QStringLiteral("Swap successful!: Swapped CACAO to RUNE")});
     EXPECT_EQ(homes, QList<bool>{false});
     EXPECT_FALSE(model->swapping());
+    // Both balances are read again after the swap (the first read is the page's start).
+    EXPECT_TRUE(harness->waitUntil([&] { return balanceRefreshes.size() == 3; }));
+    EXPECT_EQ(balanceRefreshes, (QList<Chains>{Chains::Cacao, Chains::Cacao, Chains::Rune}));
 
     // The toast's copy and link reach the clipboard and the opener.
-    const AlertToast *t = ToastOverlayModel::instance()->alertAt(0);
-    ASSERT_TRUE(t);
-    QCoro::waitFor(t->copyAction());
-    QCoro::waitFor(t->viewDetailsAction());
-    EXPECT_EQ(clipboard.content, std::optional<QString>(QStringLiteral("0xswap")));
-    EXPECT_EQ(opened, QStringList{QStringLiteral("https://track.example/0xswap")});
+    expectTheToastCopiesTheHashAndOpensItsLink(0);
 }
 
 TEST_F(SwapModelTest, AClosedPasswordDialogEndsTheActionAndLeavesNoPassword)
@@ -404,11 +414,16 @@ TEST_F(SwapModelTest, AFailedSwapFetchesANewQuoteBeforeTheNextAttempt)
 
     answers = {quote(SwapProviders::Maya, 9.9)};
     QCoro::waitFor(model->runSwap());
-    // The phrase is held: no second password; a new quote was fetched first and is the one swapped.
+    // The phrase is held: no second password; a new quote is fetched and shown, not yet swapped.
     EXPECT_EQ(passwordDialogs, 1);
     EXPECT_EQ(quoteCalls.size(), 2);
+    EXPECT_EQ(swapCalls.size(), 1);
+    ASSERT_TRUE(model->selectedQuote());
+    EXPECT_EQ(model->selectedQuote()->amountOut(), 9.9);
+    QCoro::waitFor(model->runSwap());
     ASSERT_EQ(swapCalls.size(), 2);
     EXPECT_EQ(swapCalls[1].amountOut, 9.9);
+    EXPECT_EQ(quoteCalls.size(), 2);
     EXPECT_EQ(homes, QList<bool>{false});
 }
 
@@ -443,7 +458,7 @@ TEST_F(SwapModelTest, AHeldPhraseServesOnlyItsWalletWhileItStaysUnlocked)
     const int dialogs = passwordDialogs;
     QCoro::waitFor(model->runSwap());
     EXPECT_EQ(passwordDialogs, dialogs + 1);
-    EXPECT_EQ(swapCalls.size(), 2);
+    EXPECT_EQ(swapCalls.size(), 1) << "the spent quote was renewed and shown, never swapped unseen";
     EXPECT_TRUE(model->mnemonic().isEmpty());
 
     // Closing the page wipes a phrase still held.
@@ -456,19 +471,32 @@ TEST_F(SwapModelTest, AHeldPhraseServesOnlyItsWalletWhileItStaysUnlocked)
     EXPECT_TRUE(model->keystoreMnemonic().isEmpty());
 }
 
-TEST_F(SwapModelTest, AnOldOrChangedQuoteIsRenewedBeforeTheSwap)
+TEST_F(SwapModelTest, AQuoteRenewedInsideTheSwapIsShownBeforeItIsExecuted)
 {
     addWallet(true);
     openAndQuote(QStringLiteral("1"));
+    ASSERT_EQ(model->selectedQuote()->amountOut(), 10.2);
+    // The password dialog stays open past the quote's thirty seconds.
     typedPasswords = {kPassword};
-    // Thirty seconds later the quote is stale.
-    advance(30000);
+    whilePasswordOpen = [&] { advance(31000); };
     const int before = quoteCalls.size();
-    answers = {quote(SwapProviders::Thor, 11.0)};
+    answers = {quote(SwapProviders::Thor, 9.0)};
     QCoro::waitFor(model->runSwap());
     EXPECT_EQ(quoteCalls.size(), before + 1);
+    EXPECT_TRUE(swapCalls.isEmpty()) << "the renewed quote was executed unseen";
+    ASSERT_TRUE(model->selectedQuote());
+    EXPECT_EQ(model->selectedQuote()->amountOut(), 9.0);
+    EXPECT_EQ(toasts().last(), QStringLiteral("Quote renewed: A new quote was fetched. Check it and press Swap again."));
+    EXPECT_TRUE(model->timerController()->running());
+    EXPECT_FALSE(model->swapping());
+
+    // The next press swaps what is shown, without asking again.
+    whilePasswordOpen = nullptr;
+    QCoro::waitFor(model->runSwap());
     ASSERT_EQ(swapCalls.size(), 1);
-    EXPECT_EQ(swapCalls[0].amountOut, 11.0);
+    EXPECT_EQ(swapCalls[0].amountOut, 9.0);
+    EXPECT_EQ(quoteCalls.size(), before + 1);
+    EXPECT_EQ(passwordDialogs, 1);
 }
 
 TEST_F(SwapModelTest, TheEditedReceivingAddressIsCarriedToTheSwap)
@@ -483,6 +511,61 @@ TEST_F(SwapModelTest, TheEditedReceivingAddressIsCarriedToTheSwap)
     QCoro::waitFor(model->runSwap());
     EXPECT_EQ(quoteCalls.size(), 2);
     ASSERT_EQ(swapCalls.size(), 1);
+    EXPECT_EQ(swapCalls[0].destination, QStringLiteral("thor1friend"));
+}
+
+TEST_F(SwapModelTest, ASwapSentButNotYetConfirmedIsNoFailureAndIsNotSwappedTwice)
+{
+    addWallet(true);
+    openAndQuote(QStringLiteral("1.5"));
+    typedPasswords = {kPassword};
+    swapPending = true;
+    balanceGate = std::make_shared<corvane::async::AsyncResult<bool>>();
+    auto first = model->runSwap();
+    ASSERT_TRUE(harness->waitUntil([&] { return swapCalls.size() == 1 && balanceRefreshes.size() >= 2; }));
+    EXPECT_EQ(toasts().last(), QStringLiteral("Swap sent: The swap of CACAO to RUNE was sent and is not confirmed yet. "
+                                              "It may still confirm."));
+    EXPECT_TRUE(model->amountText().isEmpty());
+    EXPECT_FALSE(model->selectedQuote());
+    EXPECT_TRUE(model->swapping()) << "busy until the balances are read again";
+
+    // A second press while the balances are read does nothing; retyping the amount cannot swap either.
+    model->setAmountText(QStringLiteral("1.5"));
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(swapCalls.size(), 1);
+    balanceGate->setValue(true);
+    QCoro::waitFor(std::move(first));
+    EXPECT_FALSE(model->swapping());
+    EXPECT_EQ(balanceRefreshes.mid(1), (QList<Chains>{Chains::Cacao, Chains::Rune}));
+    EXPECT_EQ(swapCalls.size(), 1);
+    EXPECT_TRUE(homes.isEmpty()) << "the page stays with the sent swap's hash in its toast";
+    for (const QString &t : toasts())
+        EXPECT_FALSE(t.startsWith(QStringLiteral("Failure!"))) << t.toStdString();
+
+    expectTheToastCopiesTheHashAndOpensItsLink(ToastOverlayModel::instance()->count() - 1);
+}
+
+TEST_F(SwapModelTest, AssetsWithoutASharedProviderSaySo)
+{
+    addWallet(true);
+    QCoro::waitFor(model->start({}));
+    auto maya = [] {
+        auto entry = std::make_shared<SwapProviderDataStruct>();
+        entry->setSwapProvider(SwapProviders::Maya).setIsAvailable(true);
+        return entry;
+    };
+    model->fromChain()->setSwapProviders(QList<SwapProviderDataStructPtr>{maya()});
+    const auto halted = maya();
+    model->toChain()->setSwapProviders(QList<SwapProviderDataStructPtr>{halted});
+    EXPECT_TRUE(model->noProviderText().isEmpty());
+    // Maya halted on RUNE: CACAO and RUNE share no provider, so no quote can come.
+    halted->setIsAvailable(false);
+    EXPECT_EQ(model->noProviderText(), QStringLiteral("No provider can swap CACAO to RUNE right now"));
+    answers.clear();
+    model->setAmountText(QStringLiteral("1"));
+    EXPECT_FALSE(QCoro::waitFor(model->updateQuote()));
+    EXPECT_FALSE(model->loadingQuote());
+    EXPECT_TRUE(toasts().isEmpty()) << "an empty answer is no provider error";
 }
 
 TEST_F(SwapModelTest, LockedRoadUnlocksRefreshesChecksTheBalanceAndQuotesForTheOwnAddress)
@@ -499,10 +582,16 @@ TEST_F(SwapModelTest, LockedRoadUnlocksRefreshesChecksTheBalanceAndQuotesForTheO
     EXPECT_EQ(balanceRefreshes, (QList<Chains>{Chains::Cacao, Chains::Rune}));
     ASSERT_EQ(quoteCalls.size(), 2);
     EXPECT_EQ(quoteCalls[1].destination, kOwnRune);
+    // The quote for the own address is shown first; the next press swaps it.
+    EXPECT_TRUE(swapCalls.isEmpty());
+    EXPECT_EQ(model->quotedDestination(), kOwnRune);
+    QCoro::waitFor(model->runSwap());
     ASSERT_EQ(swapCalls.size(), 1);
     EXPECT_EQ(swapCalls[0].phrase, kPhrase);
+    EXPECT_EQ(swapCalls[0].destination, kOwnRune);
     EXPECT_EQ(homes, QList<bool>{false});
     EXPECT_EQ(passwordDialogs, 0);
+    EXPECT_EQ(unlockSheets, 1);
     Q_UNUSED(wallet);
 }
 

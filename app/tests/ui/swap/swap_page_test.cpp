@@ -359,7 +359,7 @@ TEST_F(SwapPageTest, ExchangeCarriesTheQuotedOutputIntoTheInput)
     EXPECT_EQ(text("swapFromBalance"), QStringLiteral("Balance: 1234.5678 RUNE"));
 }
 
-TEST_F(SwapPageTest, LockedWalletUnlocksRequotesForTheOwnAddressThenSwaps)
+TEST_F(SwapPageTest, LockedWalletUnlocksAndShowsTheQuoteForTheOwnAddressBeforeSwapping)
 {
     addWallet(false);
     open();
@@ -372,15 +372,26 @@ TEST_F(SwapPageTest, LockedWalletUnlocksRequotesForTheOwnAddressThenSwaps)
     harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-locked"));
     ASSERT_TRUE(harness->actionEnabled(QStringLiteral("swapButton")));
 
+    mayaOut = 10.1;
     ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
-    ASSERT_TRUE(harness->settleUntil([&] { return !homes.isEmpty(); }));
+    ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.size() == 2 && !model()->swapping(); }));
     EXPECT_EQ(unlockSheets, 1);
     EXPECT_EQ(balanceRefreshes, (QList<Chains>{Chains::Bitcoin, Chains::Rune}));
-    ASSERT_EQ(quoteCalls.size(), 2);
     EXPECT_EQ(quoteCalls[1].destination, kOwnRune);
+    // The new quote is on screen before anything is swapped.
+    EXPECT_TRUE(swapCalls.isEmpty());
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.1"));
+    EXPECT_EQ(text("swapButton"), QStringLiteral("Swap"));
+    EXPECT_TRUE(toasts().contains(QStringLiteral("Quote renewed: A new quote was fetched. Check it and press Swap again.")));
+
+    ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
+    ASSERT_TRUE(harness->settleUntil([&] { return !homes.isEmpty(); }));
     ASSERT_EQ(swapCalls.size(), 1);
     EXPECT_TRUE(swapCalls[0].memo.contains(kOwnRune));
+    EXPECT_EQ(swapCalls[0].destination, kOwnRune);
+    EXPECT_EQ(swapCalls[0].amountOut, 10.1);
     EXPECT_EQ(swapCalls[0].phrase, kPhrase);
+    EXPECT_EQ(unlockSheets, 1);
 }
 
 TEST_F(SwapPageTest, WithoutAWalletTheButtonConnects)
@@ -412,12 +423,31 @@ TEST_F(SwapPageTest, AFailedSwapFetchesANewQuoteBeforeTheSecondAttempt)
     ASSERT_EQ(quoteCalls.size(), 1);
 
     ASSERT_TRUE(harness->settleGone(QStringLiteral("confirmPasswordFieldInput")));
-    mayaOut = 9.9;
+    mayaOut = 10.5;
+    ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
+    ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.size() == 2 && !model()->swapping(); }));
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.5")) << "a new quote, shown before the second attempt";
+    EXPECT_EQ(swapCalls.size(), 1);
     ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
     ASSERT_TRUE(harness->settleUntil([&] { return swapCalls.size() == 2 && !homes.isEmpty(); }));
-    EXPECT_EQ(quoteCalls.size(), 2) << "a new quote before the second attempt";
     EXPECT_EQ(swapCalls[1].amount, QStringLiteral("0.5"));
+    EXPECT_EQ(swapCalls[1].amountOut, 10.5);
     EXPECT_FALSE(shown("confirmPasswordFieldInput")) << "the phrase is held";
+}
+
+TEST_F(SwapPageTest, AssetsWithoutASharedProviderSaySoInsteadOfStayingSilent)
+{
+    // No provider configured for ETH: ETH to RUNE cannot be quoted.
+    getSupportedChainfromId(Chains::Ethereum, coins)->setSwapProviders({});
+    answerFor = [](const std::optional<QString> &) { return QList<SwapQuoteStructPtr>{}; };
+    addWallet(true);
+    open(QStringLiteral("/swap?initialFromToken=Ethereum&initialToToken=Rune"));
+    EXPECT_EQ(text("warningText"), QStringLiteral("No provider can swap ETH to RUNE right now"));
+    typeAmount(QStringLiteral("0.5"));
+    EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+    EXPECT_EQ(text("warningText"), QStringLiteral("No provider can swap ETH to RUNE right now"));
+    EXPECT_TRUE(toasts().isEmpty());
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-noprovider"));
 }
 
 } // namespace

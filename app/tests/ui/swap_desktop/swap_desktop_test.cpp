@@ -33,7 +33,18 @@ protected:
     void SetUp() override
     {
         harness = std::make_unique<UiHarness>();
-        initState();
+        // CACAO, RUNE and BTC swap through Maya and THORChain.
+        initState([](QList<ChainDataStructPtr> &offered) {
+            for (Chains id : {Chains::Cacao, Chains::Rune, Chains::Bitcoin}) {
+                QList<SwapProviderDataStructPtr> entries;
+                for (SwapProviders p : {SwapProviders::Maya, SwapProviders::Thor}) {
+                    auto entry = std::make_shared<SwapProviderDataStruct>();
+                    entry->setSwapProvider(p).setIsAvailable(true);
+                    entries << entry;
+                }
+                getSupportedChainfromId(id, offered)->setSwapProviders(entries);
+            }
+        });
         ToastOverlayModel::instance()->clear();
         installFakes(Prompts::Fake);
         SwapServices::current().validateAddress = [](QString address, ChainDataStructPtr chain) -> QCoro::Task<bool> {
@@ -289,7 +300,8 @@ TEST_F(SwapDesktopTest, LockedRoadRefreshesAllBalancesChecksTheBalanceAndQuotesW
     EXPECT_EQ(infos, QStringList{QStringLiteral("Balance: Not enough balance for this swap.")});
     EXPECT_TRUE(swapCalls.isEmpty());
 
-    // Unlocked now with the phrase held; a smaller amount swaps straight on.
+    // Unlocked now with the phrase held; a smaller amount is quoted for the own address and shown,
+    // then the next press swaps it.
     typeAndWait(QStringLiteral("1.5"));
     state->setIsUnlocked(false);
     const int before = quoteCalls.size();
@@ -298,8 +310,11 @@ TEST_F(SwapDesktopTest, LockedRoadRefreshesAllBalancesChecksTheBalanceAndQuotesW
     ASSERT_EQ(quoteCalls.size(), before + 1);
     EXPECT_EQ(quoteCalls.last().destination, kOwnRune);
     EXPECT_EQ(quoteCalls.last().phrase, kPhrase) << "the fetch inside the confirmed swap carries the phrase";
+    EXPECT_TRUE(swapCalls.isEmpty());
+    QCoro::waitFor(model->runSwap());
     ASSERT_EQ(swapCalls.size(), 1);
     EXPECT_EQ(swapCalls[0].amount, QStringLiteral("1.5"));
+    EXPECT_EQ(swapCalls[0].destination, kOwnRune);
     EXPECT_EQ(homes, QList<bool>{true});
     EXPECT_EQ(passwordDialogs, 0);
 
@@ -346,16 +361,33 @@ TEST_F(SwapDesktopTest, ConnectElementUnlockFetchesNothingAndTheSwapGoesToTheOwn
     ASSERT_TRUE(model->fromAccount() && model->toAccount());
     EXPECT_EQ(model->fromBalanceText(), QStringLiteral("Balance: 2.0 CACAO"));
 
-    // The held quote named the default address: the swap asks again for the own one.
+    // The held quote named the default address: the swap asks again for the own one and shows it.
     typedPasswords = {kPassword};
     QCoro::waitFor(model->runSwap());
     ASSERT_EQ(quoteCalls.size(), 2);
     EXPECT_EQ(quoteCalls[1].destination, kOwnRune);
     EXPECT_EQ(quoteCalls[1].phrase, kPhrase);
+    EXPECT_EQ(model->quotedDestination(), kOwnRune);
+    EXPECT_TRUE(swapCalls.isEmpty());
+    QCoro::waitFor(model->runSwap());
     ASSERT_EQ(swapCalls.size(), 1);
     EXPECT_EQ(swapCalls[0].phrase, kPhrase);
-    EXPECT_EQ(model->quotedDestination(), kOwnRune);
+    EXPECT_EQ(swapCalls[0].destination, kOwnRune);
     EXPECT_EQ(homes, QList<bool>{true});
+    EXPECT_EQ(passwordDialogs, 1);
+}
+
+TEST_F(SwapDesktopTest, AssetsWithoutASharedProviderSaySo)
+{
+    addWallet(true);
+    getSupportedChainfromId(Chains::Rune, coins)->setSwapProviders({});
+    answers.clear();
+    openModel();
+    typeAndWait(QStringLiteral("1"));
+    EXPECT_TRUE(model->warningVisible());
+    EXPECT_EQ(model->warningText(), QStringLiteral("No provider can swap CACAO to RUNE right now"));
+    EXPECT_FALSE(model->swapEnabled());
+    EXPECT_TRUE(toasts().isEmpty());
 }
 
 TEST_F(SwapDesktopTest, SelectorsExchangeOnTheOutputAssetAndAlwaysEndWithoutAnAmount)

@@ -63,6 +63,10 @@ struct MakeSwapParams {
   std::optional<std::string> memo;
   std::string privateKey;
   std::string inboundAddress;
+  // Who the swap pays: the quote's destination as the user was shown it. Maya and THORChain
+  // refuse a memo that pays anyone else (and a swap without it); Uniswap pays it, or the
+  // selling account when unset.
+  std::optional<std::string> destination;
 
   EvmChains fromAssetToEvm() const { return swapAssetToEvm(from); }
   EvmChains toAssetToEvm() const { return swapAssetToEvm(to); }
@@ -110,6 +114,9 @@ struct SwapResponse {
   std::optional<std::string> hash;
   std::optional<std::string> explorerUrl;
   std::optional<std::string> error;
+  // The swap was broadcast but not confirmed within the wait: it may still confirm, so it is
+  // neither a success nor a failure, and the funds must not be swapped again meanwhile.
+  bool pending = false;
 };
 
 // Number text forms: shortest round-trip decimal, whole values with ".0".

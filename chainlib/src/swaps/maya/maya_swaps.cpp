@@ -4,6 +4,8 @@
 #include <chainlib/chains/evm/erc20.h>
 #include <chainlib/http_client.h>
 
+#include <cctype>
+
 namespace chainlib {
 namespace {
 
@@ -26,6 +28,52 @@ std::optional<std::string> linkFor(const std::string& prefix, const std::string&
 
 bool isTokenKind(TransactionTypes t) {
   return t == TransactionTypes::approval || t == TransactionTypes::depositWithExpiry;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::vector<std::string> memoParts(const std::string& memo) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t colon = memo.find(':', start);
+    parts.push_back(memo.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+    if (colon == std::string::npos) return parts;
+    start = colon + 1;
+  }
+}
+
+// Whether a memo's asset names `wanted` in one of the forms the networks read: the full name in
+// any case, a short code, a gas asset by its chain ("BTC"), a token by its symbol alone
+// ("ETH.USDC") or with the end of its contract ("ETH.USDC-EB48"). Synths ("ETH/ETH") and trade
+// assets are other assets.
+bool namesAsset(const std::string& asset, const std::string& wanted, const std::map<std::string, std::string>& shortCodes) {
+  const std::string name = upper(asset);
+  if (name == wanted) return true;
+  for (const auto& [code, full] : shortCodes)
+    if (full == wanted && upper(code) == name) return true;
+  const std::size_t dot = wanted.find('.');
+  const std::string chain = wanted.substr(0, dot);
+  const std::string rest = wanted.substr(dot + 1);
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string::npos) return rest == chain && name == chain;
+  const std::string symbol = chain + "." + rest.substr(0, dash);
+  if (name == symbol) return true;
+  if (name.rfind(symbol + "-", 0) != 0) return false;
+  const std::string tail = name.substr(symbol.size() + 1);
+  const std::string contract = rest.substr(dash + 1);
+  return !tail.empty() && tail.size() <= contract.size() &&
+         contract.compare(contract.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool samePayee(const std::string& paid, const std::string& wanted) {
+  if (paid == wanted) return true;
+  // A hex EVM address names the same account in any letter case; other address forms do not.
+  const bool hex = wanted.size() == 42 && (wanted.rfind("0x", 0) == 0 || wanted.rfind("0X", 0) == 0);
+  return hex && paid.size() == wanted.size() && upper(paid) == upper(wanted);
 }
 
 std::unique_ptr<Chain> buildSellingChain(const std::string& factoryName) {
@@ -100,6 +148,28 @@ std::optional<std::string> ThorSwaps::explorerLink(const std::string& hash, Supp
                  sold == SupportedChains::eth ? withoutHexPrefix(hash) : hash);
 }
 
+const std::map<std::string, std::string>& MayaSwaps::shortAssetCodes() const {
+  static const std::map<std::string, std::string> codes{{"b", "BTC.BTC"}, {"e", "ETH.ETH"}};
+  return codes;
+}
+
+const std::map<std::string, std::string>& ThorSwaps::shortAssetCodes() const {
+  static const std::map<std::string, std::string> codes{
+      {"b", "BTC.BTC"}, {"e", "ETH.ETH"}, {"l", "LTC.LTC"}, {"r", "THOR.RUNE"}, {"s", "BSC.BNB"}};
+  return codes;
+}
+
+void MayaSwaps::verifyMemo(const std::string& memo, SupportedChains to, const std::string& destination) const {
+  if (memo.empty()) throw ChainError(kMemoWrongAddress);
+  const std::vector<std::string> parts = memoParts(memo);
+  const std::string operation = upper(parts[0]);
+  if (operation != "=" && operation != "S" && operation != "SWAP") throw ChainError(kMemoWrongAsset);
+  if (parts.size() < 2 || !namesAsset(parts[1], swapAssetName(to), shortAssetCodes())) throw ChainError(kMemoWrongAsset);
+  // A missing or empty payee, a name, or a refund address after "/" is not the address shown.
+  if (destination.empty() || parts.size() < 3 || !samePayee(parts[2], destination))
+    throw ChainError(kMemoWrongAddress);
+}
+
 SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
   HttpQuery query;
   try {
@@ -141,7 +211,14 @@ SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
   } catch (const std::exception&) {
     throw ChainError("Quote answer is not JSON (HTTP " + std::to_string(answer->status) + ")");
   }
-  return SwapQuote::fromJson(body);
+  SwapQuote quote = SwapQuote::fromJson(body);
+  if (quote.error) return quote;
+  try {
+    verifyMemo(quote.memo.value_or(""), p.to, p.destination.value_or(p.address));
+  } catch (const ChainError& e) {
+    return SwapQuote{.error = e.what()};
+  }
+  return quote;
 }
 
 SwapResponse MayaSwaps::makeSwap(const MakeSwapParams& p) {
@@ -156,6 +233,7 @@ SwapResponse MayaSwaps::makeSwap(const MakeSwapParams& p) {
     bool needsVault = kinds != std::vector<TransactionTypes>{TransactionTypes::deposit};
     if (needsVault && p.inboundAddress.empty()) throw ChainError("The quote has no inbound address");
     if (!p.memo || p.memo->empty()) throw ChainError("The quote has no memo");
+    verifyMemo(*p.memo, p.to, p.destination.value_or(""));
     bool viaRouter = false;
     for (auto k : kinds) viaRouter = viaRouter || isTokenKind(k);
     if (viaRouter) {
@@ -165,8 +243,15 @@ SwapResponse MayaSwaps::makeSwap(const MakeSwapParams& p) {
       if (token->routerAddress().empty()) throw ChainError("No router address for this token");
     }
     std::string hash;
-    for (auto kind : kinds) {
-      std::string sent = chain->makeTransation(p.privateKey, p.inboundAddress, amount, {.memo = *p.memo, .type = kind});
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      std::string sent;
+      try {
+        sent = chain->makeTransation(p.privateKey, p.inboundAddress, amount, {.memo = *p.memo, .type = kinds[i]});
+      } catch (const NotYetConfirmed& e) {
+        // Only the last transaction is the swap; an approval still waiting is a failure to retry.
+        if (i + 1 < kinds.size()) throw;
+        return SwapResponse{.hash = e.hash(), .explorerUrl = explorerLink(e.hash(), p.from), .pending = true};
+      }
       if (!sent.empty()) hash = sent;  // an approval already in place sends nothing
     }
     return SwapResponse{.hash = hash, .explorerUrl = explorerLink(hash, p.from)};

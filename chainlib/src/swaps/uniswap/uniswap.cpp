@@ -67,6 +67,12 @@ evm::U256 positiveAmount(double amount) {
   return value;
 }
 
+// The receiving address the user set, else the selling account itself.
+evm::Address payee(const std::optional<std::string>& destination, const evm::Address& owner) {
+  if (!destination || destination->empty()) return owner;
+  return evm::requireAddress(*destination);
+}
+
 double toDouble(const evm::U256& v) { return std::stod(toDecimalString(BigInt(v))); }
 
 }  // namespace
@@ -94,7 +100,7 @@ SwapQuote Uniswap::getQuote(const GetQuoteParams& params) {
   Pair pair = setUp(params.fromAssetToEvm(), params.toAssetToEvm());
   ERC20& selling = *pair.selling;
   evm::Address owner = evm::requireAddress(params.address);
-  evm::Address recipient = params.destination ? evm::requireAddress(*params.destination) : owner;
+  evm::Address recipient = payee(params.destination, owner);
   evm::U256 amount = positiveAmount(params.amount);
 
   evm::U256 out = quoteOutput(selling, pair.tokenOut, amount);
@@ -124,16 +130,25 @@ SwapResponse Uniswap::makeSwap(const MakeSwapParams& params) {
   ERC20& selling = *pair.selling;
   SecretBytes key = selling.getPrivateKeyFromHex(params.privateKey);
   evm::Address owner = Ethereum::addressOfKey(key);
-  evm::Address recipient = evm::requireAddress(params.address);
+  evm::Address recipient = payee(params.destination, owner);
   evm::U256 amount = positiveAmount(params.amount);
 
   evm::U256 out = quoteOutput(selling, pair.tokenOut, amount);
   evm::U256 minimumOut = out * evm::U256(10000 - slippageBps()) / evm::U256(10000);
-  selling.ensureAllowance(key, selling.routerAddress(), amount);
-  std::string hash =
-      selling.sender()
-          .withGasHeadroom(kSwapGasHeadroomPercent)
-          .sendAndWait(swapCall(selling, owner, recipient, pair.tokenOut, amount, minimumOut), key);
+  try {
+    selling.ensureAllowance(key, selling.routerAddress(), amount);
+  } catch (const NotYetConfirmed& e) {
+    // The approval is not the swap: nothing was swapped yet, so it is a failure to retry.
+    throw ChainError(e.what());
+  }
+  std::string hash;
+  try {
+    hash = selling.sender()
+               .withGasHeadroom(kSwapGasHeadroomPercent)
+               .sendAndWait(swapCall(selling, owner, recipient, pair.tokenOut, amount, minimumOut), key);
+  } catch (const NotYetConfirmed& e) {
+    return SwapResponse{.hash = e.hash(), .explorerUrl = getScannerUrl(e.hash(), selling.L2AssetType()), .pending = true};
+  }
   // The swap is mined: its hash is returned even when no explorer link can be made.
   return SwapResponse{.hash = hash, .explorerUrl = getScannerUrl(hash, selling.L2AssetType())};
 }
