@@ -101,6 +101,20 @@ TEST_F(UnlockTest, UnlockAfterRestartEmptyWrongRightAndAnUnreadableStore)
     }
     EXPECT_TRUE(biometrics.entries.isEmpty());
 
+    // Enter right after the last keystroke: the verdict stays until the user types again.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at once");
+        retype(QStringLiteral("unlockPasswordFieldInput"), QStringLiteral("x"));
+        retype(QStringLiteral("unlockPasswordFieldInput"), c.typed);
+        QTest::keyClick(ui().window(), Qt::Key_Return);
+        ASSERT_TRUE(ui().waitUntil([&] { return text(QStringLiteral("errorLineText")) == c.error; }, 10000));
+        ui().advance(400);
+        EXPECT_EQ(text(QStringLiteral("errorLineText")), c.error);
+        EXPECT_TRUE(ui().find(QStringLiteral("unlockError")));
+        retype(QStringLiteral("unlockPasswordFieldInput"), QString());
+        ui().advance(250);
+    }
+
     // A store that cannot be read: its own error, the button offers a retry, nothing unlocks.
     store.available = false;
     unlockWith(kPasswordA);
