@@ -134,7 +134,7 @@ protected:
             co_await callback();
             state->update([this] { state->setIsLoadingTransactions(false); });
             co_await callback();
-            co_return unread;
+            co_return QList<Chains>(unread); // a copy: the member serves every refresh
         };
         corvane::setUrlOpener([this](const QUrl &url) {
             opened << url.toString(QUrl::FullyEncoded);
@@ -539,6 +539,9 @@ TEST_F(HistoryTest, AFailedRefreshIsShownAsOneAndTheStoredRowsStay)
         SCOPED_TRACE(desktop ? "desktop" : "phone");
         mount(desktop);
         EXPECT_EQ(fetches, 1);
+        ASSERT_NE(page(), nullptr);
+        EXPECT_TRUE(page()->loadFailed());
+        EXPECT_EQ(page()->emptyText(), "Couldn't load your transactions");
         EXPECT_EQ(ui().text(desktop ? "historyEmptyText" : "emptyListText"), "Couldn't load your transactions")
             << "a failure is never an empty history";
         shots(QStringLiteral("history-failed"));
