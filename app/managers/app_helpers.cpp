@@ -133,7 +133,10 @@ QString getVersionNumber()
 
 std::optional<QString> getClipboardData(const platform::Clipboard &clipboard)
 {
-    return clipboard.text();
+    std::optional<QString> text = clipboard.text();
+    if (text && text->isEmpty())
+        return std::nullopt;
+    return text;
 }
 
 void printDebug(const QString &text)

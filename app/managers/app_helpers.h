@@ -56,7 +56,8 @@ void idleDetectorUpdateDuration(int seconds);
 
 // The application's version text: the version set on the application, else the build's version.
 QString getVersionNumber();
-// The clipboard's plain text; none when it holds no text.
+// The clipboard's plain text; none when it holds no text (an empty text included), so a paste of
+// nothing changes nothing.
 std::optional<QString> getClipboardData(const platform::Clipboard &clipboard);
 
 // "Debug print: <text>" on the debug console.

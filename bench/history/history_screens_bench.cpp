@@ -43,8 +43,10 @@ void prepare()
     app->setCurrentWallet(wallet);
     app->setIsUnlocked(true);
     // The stored history only: the refresh reports without fetching.
-    HistoryServices::current().getAllTransactions = [](pelko::services::AsyncCallback callback) -> QCoro::Task<> {
+    HistoryServices::current().getAllTransactions = [](pelko::services::AsyncCallback callback)
+        -> QCoro::Task<QList<Chains>> {
         co_await callback();
+        co_return QList<Chains>{};
     };
 }
 

@@ -70,7 +70,8 @@ CorvaneView {
             }
         }
         HoverHandler {
-            onHoveredChanged: if (!root.isSelected) root.button.hovered = hovered
+            // A selected button takes no hover; a leave always counts, so none is left behind.
+            onHoveredChanged: if (!root.isSelected || !hovered) root.button.hovered = hovered
         }
     }
     TapHandler { onTapped: root.action() }

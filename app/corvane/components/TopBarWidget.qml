@@ -4,7 +4,7 @@ import Pelko
 // The phone page header: an optional icon button at each side and the caption between them.
 // A side without an icon keeps an empty 24-wide box. The caption's box leaves the wider side's
 // width at both ends, so it stays centred when only one side has an icon; a caption too long for
-// that takes all the room between the sides before it is elided.
+// that takes all the room between the sides and wraps onto a second line before it is elided.
 CorvaneView {
     id: root
     modelType: "TopBarModel"
@@ -75,6 +75,8 @@ CorvaneView {
             width: row.centred ? row.width - 2 * row.sideWidth : row.width - left.width - right.width
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             text: root.bar ? root.bar.caption(root.title) : ""
             style: CorvaneTheme.override(CorvaneTheme.titleSmall, { fontSize: root.bar ? root.bar.titleFontSize(root.windowWidth) : 16 })

@@ -4,7 +4,10 @@
 
 void PinkBtnWTextModel::pointerInside(bool inside, bool enabled)
 {
-    if (enabled)
+    // A disabled button takes no hover, but the pointer leaving always counts: the leave arrives
+    // while a dialog covers the button (and disables it), and the highlight must not come back
+    // when the dialog closes.
+    if (enabled || !inside)
         m_hovered = inside;
     refresh();
 }

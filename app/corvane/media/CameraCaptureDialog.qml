@@ -10,7 +10,7 @@ Item {
     property CameraCaptureModel model: null
     readonly property real windowWidth: Window.width > 0 ? Window.width : 400
     readonly property real windowHeight: Window.height > 0 ? Window.height : 800
-    readonly property bool canTake: model !== null && model.ready && !model.busy && model.message.length === 0
+    readonly property bool canTake: model !== null && model.canTake
     width: Math.min(windowWidth - 32, 560)
     height: content.implicitHeight + 32
     implicitWidth: width

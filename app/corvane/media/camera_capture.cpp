@@ -26,7 +26,7 @@ public:
         connect(&m_capture, &QImageCapture::imageCaptured, this,
                 [this](int, const QImage &image) { emit captured(image); });
         connect(&m_capture, &QImageCapture::errorOccurred, this, [this](int, QImageCapture::Error, const QString &text) {
-            emit failed(text.isEmpty() ? QStringLiteral("The camera took no picture.") : text);
+            emit captureFailed(text.isEmpty() ? QStringLiteral("The camera took no picture.") : text);
         });
         connect(&m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &text) {
             if (error != QCamera::NoError)
@@ -81,8 +81,14 @@ CameraCaptureModel::CameraCaptureModel(std::unique_ptr<CameraDevice> device, QOb
         m_ready = ready;
         emit changed();
     });
+    connect(m_device.get(), &CameraDevice::captureFailed, this, [this](const QString &message) {
+        m_busy = false;
+        m_message = message;
+        emit changed();
+    });
     connect(m_device.get(), &CameraDevice::failed, this, [this](const QString &message) {
         m_busy = false;
+        m_broken = true;
         m_message = message;
         emit changed();
     });
@@ -122,7 +128,7 @@ void CameraCaptureModel::stop()
 
 void CameraCaptureModel::capture()
 {
-    if (!m_running || !m_ready || m_busy)
+    if (!canTake())
         return;
     m_busy = true;
     m_message.clear();

@@ -24,12 +24,15 @@ public:
     // Starts the camera, showing its picture in `videoOutput` (a VideoOutput item, may be null).
     virtual void start(QObject *videoOutput) = 0;
     virtual void stop() = 0;
-    // Takes a still once ready: `captured` or `failed` follows.
+    // Takes a still once ready: `captured` or `captureFailed` follows.
     virtual void capture() = 0;
 
 signals:
     void readyChanged(bool ready);
     void captured(const QImage &image);
+    // One still was not taken; the camera still runs.
+    void captureFailed(const QString &message);
+    // The camera itself failed: no still can be taken.
     void failed(const QString &message);
 };
 
@@ -42,6 +45,7 @@ class CameraCaptureModel : public QObject
     QML_UNCREATABLE("Created by takeCameraPicture")
     Q_PROPERTY(bool ready READ isReady NOTIFY changed)
     Q_PROPERTY(bool busy READ isBusy NOTIFY changed)
+    Q_PROPERTY(bool canTake READ canTake NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
 
 public:
@@ -50,6 +54,9 @@ public:
 
     bool isReady() const { return m_ready; }
     bool isBusy() const { return m_busy; }
+    // "Take picture" works: the camera runs and is ready, no still is on its way, and the camera
+    // has not failed (a still that failed leaves its message, and the next try clears it).
+    bool canTake() const { return m_running && m_ready && !m_busy && !m_broken; }
     QString message() const { return m_message; }
     QByteArray picture() const { return m_picture; }
 
@@ -67,6 +74,7 @@ private:
     bool m_ready = false;
     bool m_busy = false;
     bool m_running = false;
+    bool m_broken = false;
     QString m_message;
     QByteArray m_picture;
 };

@@ -61,6 +61,16 @@ Item {
                 Component.onCompleted: if (entry.kind === CVRouter.Page) setSource(entry.source, entry.properties)
             }
 
+            // Escape closes the dialog or sheet on top, when it may be dismissed, as a tap outside
+            // it does.
+            Shortcut {
+                sequences: [StandardKey.Cancel]
+                context: Qt.WindowShortcut
+                enabled: (entry.kind === CVRouter.Dialog || entry.kind === CVRouter.Sheet) && entry.dismissible
+                         && !entry.blocked && !entry.leaving
+                onActivated: CVRouter.dismiss(entry.entryId)
+            }
+
             // Dialogs and sheets: a barrier that closes dismissible ones, and the content.
             Rectangle {
                 id: barrier

@@ -7,6 +7,7 @@
 #include "corvane/custom_functions/lookups.h"
 #include "custom_code/actions/base_units.h"
 #include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/update_balances.h"
 #include "custom_code/actions/wallet_list.h"
 
 #include <QDateTime>
@@ -23,6 +24,7 @@ namespace {
 const char kHistoryRefresh[] = "pelkoHistoryRefresh";
 const QString kTag = QStringLiteral("transactions");
 const QString kSingleTag = QStringLiteral("transactions single");
+const QString kHistoryFailure = QStringLiteral("history");
 // Dates from 1970 up to 2200; others are unknown.
 constexpr qint64 kMaxDateMillis = 7258118400000;
 // No address of any chain comes near this; a longer text is not an address.
@@ -77,6 +79,8 @@ struct HistoryStep
     std::shared_ptr<corvane::async::AsyncSemaphore> semaphore;
     AsyncCallback callback;
     quint64 serial = 0;
+    // The chains whose history could not be read, shared by the steps of one refresh.
+    std::shared_ptr<QList<Chains>> failed;
 };
 
 // One account of getAllTransactions. The request runs freely; what follows holds the permit, so
@@ -101,10 +105,13 @@ QCoro::Task<> runHistoryStep(HistoryStep step)
     const auto permit = co_await acquire;
     if (!step.guard)
         co_return;
-    const bool apply = result && RefreshSerial::isLatest(step.guard, kHistoryRefresh, step.serial) &&
-                       stillHeld(*step.guard, step.wallet, step.account);
+    const bool current = RefreshSerial::isLatest(step.guard, kHistoryRefresh, step.serial) &&
+                         stillHeld(*step.guard, step.wallet, step.account);
+    const bool apply = result && current;
     if (apply)
         step.guard->update([&] { step.account->setTransactions(*result); });
+    else if (!result && current && step.account->chain())
+        *step.failed << *step.account->chain();
     auto done = runCallback(step.callback);
     co_await std::move(done);
     if (!apply || !step.guard)
@@ -146,7 +153,21 @@ QList<TransactionStructPtr> convertTransactions(const std::vector<chainlib::TxDe
     return out;
 }
 
-QCoro::Task<> getAllTransactions(CVAppState *state, AsyncCallback callback)
+QString historyFailureText(const CVAppState &state, const QList<Chains> &failedChains)
+{
+    if (failedChains.isEmpty())
+        return {};
+    bool stored = false;
+    if (const auto wallet = state.currentWallet())
+        for (const auto &account : wallet->accounts())
+            stored = stored || (account && account->chain() && failedChains.contains(*account->chain())
+                                && !account->transactions().isEmpty());
+    const QString names = chainNamesText(state, failedChains);
+    return stored ? QStringLiteral("Couldn't read the transaction history of %1; the stored transactions are shown.").arg(names)
+                  : QStringLiteral("Couldn't read the transaction history of %1.").arg(names);
+}
+
+QCoro::Task<QList<Chains>> getAllTransactions(CVAppState *state, AsyncCallback callback)
 {
     QPointer<CVAppState> guard(state);
     const quint64 serial = RefreshSerial::next(state, kHistoryRefresh);
@@ -155,11 +176,15 @@ QCoro::Task<> getAllTransactions(CVAppState *state, AsyncCallback callback)
     const WalletStructPtr wallet = state->currentWallet();
     const QList<ChainDataStructPtr> chains = state->supportedChains();
     auto semaphore = std::make_shared<corvane::async::AsyncSemaphore>(1);
+    auto failed = std::make_shared<QList<Chains>>();
     std::vector<QCoro::Task<>> steps;
+    QList<Chains> asked;
     for (const auto &account : wallet->accounts()) {
         if (!account)
             continue;
-        HistoryStep step{guard, wallet, account, nullptr, std::nullopt, semaphore, callback, serial};
+        if (account->chain())
+            asked << *account->chain();
+        HistoryStep step{guard, wallet, account, nullptr, std::nullopt, semaphore, callback, serial, failed};
         if (account->chain())
             step.record = getSupportedChainfromId(*account->chain(), chains);
         if (step.record)
@@ -173,7 +198,8 @@ QCoro::Task<> getAllTransactions(CVAppState *state, AsyncCallback callback)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (guard && RefreshSerial::isLatest(guard, kHistoryRefresh, serial))
+    const bool latest = guard && RefreshSerial::isLatest(guard, kHistoryRefresh, serial);
+    if (latest)
         guard->update([&] { guard->setIsLoadingTransactions(false); });
     if (guard) {
         auto done = runCallback(std::move(callback));
@@ -181,6 +207,11 @@ QCoro::Task<> getAllTransactions(CVAppState *state, AsyncCallback callback)
     }
     if (failure)
         std::rethrow_exception(failure);
+    if (!guard || !latest)
+        co_return QList<Chains>();
+    const QString report = historyFailureText(*guard, chainFailuresBeginning(guard, kHistoryFailure, asked, *failed));
+    co_await showRefreshFailures(report);
+    co_return *failed;
 }
 
 QCoro::Task<> getTransactionsFromChain(CVAppState *state, AsyncCallback callback, Chains chain)

@@ -24,7 +24,12 @@ namespace pelko::services {
 // in the order the requests end. Then isLoadingTransactions is cleared and the callback runs once
 // more: the callback runs once per account plus once, on every path. Failures are logged per
 // account; the first one that could not be recovered from (a failed save) reaches the caller last.
-QCoro::Task<> getAllTransactions(CVAppState *state, AsyncCallback callback);
+// Answers the chains whose history could not be read (their stored lists stay), the failures that
+// begin an episode shown in one toast; a refresh overtaken by a newer one answers none.
+QCoro::Task<QList<Chains>> getAllTransactions(CVAppState *state, AsyncCallback callback);
+
+// The text of that toast for the chains whose history could not be read; empty for none.
+QString historyFailureText(const CVAppState &state, const QList<Chains> &failedChains);
 
 // One account, zero-amount entries kept; replaces its history, saves the list, runs the callback
 // (on every path). Throws HelperError when the chain is not offered or the wallet has no account on

@@ -1,5 +1,6 @@
 #include "custom_code/actions/refresh_support.h"
 
+#include <QStringList>
 #include <QVariant>
 
 namespace pelko::services {
@@ -14,6 +15,27 @@ quint64 RefreshSerial::next(QObject *owner, const char *kind)
 bool RefreshSerial::isLatest(const QObject *owner, const char *kind, quint64 serial)
 {
     return owner->property(kind).toULongLong() == serial;
+}
+
+namespace {
+const char kShownFailures[] = "pelkoShownFailures";
+}
+
+bool FailureEpisodes::begin(QObject *owner, const QString &key)
+{
+    QStringList shown = owner->property(kShownFailures).toStringList();
+    if (shown.contains(key))
+        return false;
+    shown << key;
+    owner->setProperty(kShownFailures, shown);
+    return true;
+}
+
+void FailureEpisodes::end(QObject *owner, const QString &key)
+{
+    QStringList shown = owner->property(kShownFailures).toStringList();
+    if (shown.removeAll(key))
+        owner->setProperty(kShownFailures, shown);
 }
 
 QCoro::Task<> runCallback(AsyncCallback callback)

@@ -1,9 +1,10 @@
 #pragma once
-// What the refresh operations (balances, history) share: the screen's callback type and the
-// numbering of overlapping refreshes.
+// What the refresh operations (balances, prices, history) share: the screen's callback type, the
+// numbering of overlapping refreshes and the failures already shown.
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
@@ -19,6 +20,17 @@ class RefreshSerial
 public:
     static quint64 next(QObject *owner, const char *kind);
     static bool isLatest(const QObject *owner, const char *kind, quint64 serial);
+};
+
+// A failure that lasts is shown once, when it begins, not at every refresh or page visit: each
+// failure is keyed on its owner ("prices", "balance:Bitcoin", ...) until what failed succeeds.
+class FailureEpisodes
+{
+public:
+    // Marks the failure as shown; answers whether it begins now (it was not already shown).
+    static bool begin(QObject *owner, const QString &key);
+    // What failed has succeeded: its next failure begins a new episode.
+    static void end(QObject *owner, const QString &key);
 };
 
 // Runs the callback when there is one.

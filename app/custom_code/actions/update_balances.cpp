@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,17 @@ namespace pelko::services {
 namespace {
 
 const char kBalanceRefresh[] = "pelkoBalanceRefresh";
+const QString kPricesFailure = QStringLiteral("prices");
+const QString kBalanceFailure = QStringLiteral("balance");
+
+QList<Chains> chainsOf(const QList<AccountStructPtr> &accounts)
+{
+    QList<Chains> chains;
+    for (const auto &account : accounts)
+        if (account && account->chain())
+            chains << *account->chain();
+    return chains;
+}
 
 struct BalanceAnswer
 {
@@ -68,36 +80,62 @@ void logFailure(const QString &error, Chains chain)
     qDebug().noquote() << enumDebugName(chain);
 }
 
-// "A", "A and B", "A, B and C".
-QString namesText(const QStringList &names)
+} // namespace
+
+QString chainNamesText(const CVAppState &state, const QList<Chains> &chains)
 {
+    QStringList names;
+    for (const Chains chain : chains) {
+        const auto record = getSupportedChainfromId(chain, state.supportedChains());
+        const QString name = record && !record->name().isEmpty() ? record->name() : enumName(chain);
+        if (!names.contains(name))
+            names << name;
+    }
     if (names.size() < 2)
         return names.value(0);
     return QStringList(names.mid(0, names.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ")
            + names.last();
 }
 
-} // namespace
-
 QString refreshFailureText(const CVAppState &state, const QList<Chains> &failedChains, bool pricesFailed)
 {
-    QStringList names;
-    for (const Chains chain : failedChains) {
-        const auto record = getSupportedChainfromId(chain, state.supportedChains());
-        const QString name = record && !record->name().isEmpty() ? record->name() : enumName(chain);
-        if (!names.contains(name))
-            names << name;
-    }
     QStringList sentences;
-    if (!names.isEmpty())
-        sentences << QStringLiteral("Couldn't read the balance of %1; the last known balance is shown.").arg(namesText(names));
-    if (pricesFailed)
-        sentences << QStringLiteral("Couldn't load the latest prices; the last known prices are shown.");
+    if (!failedChains.isEmpty())
+        sentences << QStringLiteral("Couldn't read the balance of %1; the last known balance is shown.")
+                         .arg(chainNamesText(state, failedChains));
+    if (pricesFailed) {
+        const auto &chains = state.supportedChains();
+        const bool known = std::any_of(chains.cbegin(), chains.cend(), [](const ChainDataStructPtr &c) {
+            return c && c->hasFiatRate();
+        });
+        sentences << (known ? QStringLiteral("Couldn't load the latest prices; the last known prices are shown.")
+                            : QStringLiteral("Couldn't load the prices."));
+    }
     return sentences.join(QLatin1Char(' '));
 }
 
-namespace {
-// One toast for the whole refresh, so an unread balance is never taken for a real zero.
+bool pricesFailureBegins(CVAppState *state, bool failed)
+{
+    if (failed)
+        return FailureEpisodes::begin(state, kPricesFailure);
+    FailureEpisodes::end(state, kPricesFailure);
+    return false;
+}
+
+QList<Chains> chainFailuresBeginning(CVAppState *state, const QString &kind, const QList<Chains> &asked,
+                                     const QList<Chains> &failed)
+{
+    QList<Chains> beginning;
+    for (const Chains chain : asked) {
+        const QString key = kind + u':' + enumName(chain);
+        if (!failed.contains(chain))
+            FailureEpisodes::end(state, key);
+        else if (FailureEpisodes::begin(state, key) && !beginning.contains(chain))
+            beginning << chain;
+    }
+    return beginning;
+}
+
 QCoro::Task<> showRefreshFailures(QString text)
 {
     if (text.isEmpty())
@@ -111,7 +149,6 @@ QCoro::Task<> showRefreshFailures(QString text)
     if (auto *service = ToastService::current())
         co_await service->showCustomToast(std::move(toast));
 }
-} // namespace
 
 QCoro::Task<> updateBalance(CVAppState *state, AsyncCallback callback, ChainDataStruct chain)
 {
@@ -124,13 +161,15 @@ QCoro::Task<> updateBalance(CVAppState *state, AsyncCallback callback, ChainData
     if (!guard)
         co_return;
     QString error;
-    QString report;
+    QList<Chains> failed;
     if (const auto balance = tokenBalance(answer, *chain.id(), guard->supportedChains(), &error)) {
         account->setBalance(*balance);
     } else {
         logFailure(error, *chain.id());
-        report = refreshFailureText(*guard, {*chain.id()}, false);
+        failed << *chain.id();
     }
+    const QString report =
+        refreshFailureText(*guard, chainFailuresBeginning(guard, kBalanceFailure, {*chain.id()}, failed), false);
     auto done = runCallback(std::move(callback));
     co_await std::move(done);
     co_await showRefreshFailures(report);
@@ -226,9 +265,10 @@ QCoro::Task<> updateAllBalances(CVAppState *state)
     }
     if (!guard)
         co_return;
+    const bool pricesReported = pricesFailureBegins(guard, pricesFailed);
     if (!guard->isUnlocked()) {
         guard->update([&] { guard->setIsUpdatingBalances(false); });
-        const QString report = refreshFailureText(*guard, {}, pricesFailed);
+        const QString report = refreshFailureText(*guard, {}, pricesReported);
         co_await showRefreshFailures(report);
         co_return;
     }
@@ -247,10 +287,14 @@ QCoro::Task<> updateAllBalances(CVAppState *state)
         co_return;
     // A wallet switched meanwhile starts from its own total, and its own refresh reports.
     const bool sameWallet = guard->currentWallet() == wallet;
-    if (sameWallet)
+    QList<Chains> reported;
+    if (sameWallet) {
         guard->setFiatTotal(addBalanceToFiat(guard->supportedChains(), wallet->accounts()));
+        if (!failure)
+            reported = chainFailuresBeginning(guard, kBalanceFailure, chainsOf(wallet->accounts()), failedChains);
+    }
     guard->update();
-    const QString report = refreshFailureText(*guard, sameWallet ? failedChains : QList<Chains>(), pricesFailed);
+    const QString report = refreshFailureText(*guard, reported, pricesReported);
     co_await showRefreshFailures(report);
     if (failure)
         std::rethrow_exception(failure);

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QString>
 
 class CVAppState;
 
@@ -16,7 +17,7 @@ namespace pelko::services {
 
 // Refreshes the balance of the current wallet's first account on the record's chain (in memory,
 // no notification, no save), then runs the callback. A failed request keeps the old balance and
-// is shown once (refreshFailureText).
+// is shown once per episode (refreshFailureText).
 // Throws HelperError when the wallet has no account on that chain (the callback does not run).
 QCoro::Task<> updateBalance(CVAppState *state, AsyncCallback callback, ChainDataStruct chain);
 
@@ -28,7 +29,8 @@ QCoro::Task<QList<Chains>> updateBalances(CVAppState *state);
 
 // Reloads prices (a failure is logged and the refresh goes on with the old ones); when the wallet
 // is unlocked, refreshes every balance and recomputes the fiat total; else clears the busy flag.
-// Notifies in every case. What could not be read is shown once, in one toast (refreshFailureText).
+// Notifies in every case. What could not be read is shown in one toast (refreshFailureText), each
+// failure once until it has succeeded again.
 QCoro::Task<> updateAllBalances(CVAppState *state);
 
 // After the wallet's own send: refreshes the sending account on `chain` and, when its fee is paid in
@@ -37,7 +39,23 @@ QCoro::Task<> updateAllBalances(CVAppState *state);
 QCoro::Task<> updateBalancesAfterSend(CVAppState *state, ChainDataStruct chain);
 
 // The text of that toast: the names of the chains whose balance could not be read (each once) and
-// whether the prices failed; empty when nothing failed.
+// whether the prices failed ("last known" only when a price was ever loaded); empty when nothing
+// failed.
 QString refreshFailureText(const CVAppState &state, const QList<Chains> &failedChains, bool pricesFailed);
+
+// "A", "A and B", "A, B and C": the chains' offered names, each once.
+QString chainNamesText(const CVAppState &state, const QList<Chains> &chains);
+
+// The toast "Refresh incomplete" with the text (none for an empty text): one for a whole refresh,
+// so an unread figure is never taken for a real one.
+QCoro::Task<> showRefreshFailures(QString text);
+
+// Whether a price refresh's outcome is to be shown: a failure that begins an episode (one toast
+// until prices load again, whoever reloads them); a success ends the episode.
+bool pricesFailureBegins(CVAppState *state, bool failed);
+// Of the chains a refresh of `kind` ("balance", "history") asked, those whose failure begins an
+// episode; the others that failed were shown already, and those that answered end theirs.
+QList<Chains> chainFailuresBeginning(CVAppState *state, const QString &kind, const QList<Chains> &asked,
+                                     const QList<Chains> &failed);
 
 } // namespace pelko::services

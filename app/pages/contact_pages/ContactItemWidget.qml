@@ -77,7 +77,8 @@ CorvaneView {
         objectName: "contactDivider"
         visible: !root.isLast
         anchors.bottom: parent.bottom
-        width: root.width
+        x: 16
+        width: root.width - 32
         height: 1
         color: CorvaneTheme.lineColor
     }

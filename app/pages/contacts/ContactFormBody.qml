@@ -209,6 +209,7 @@ Item {
                     color: CorvaneTheme.primary
                     disabledColor: CorvaneTheme.secondaryBackground
                     disabledTextColor: "#848E9C"
+                    textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: "white" })
                 }
             }
         }

@@ -112,8 +112,7 @@ CVPage {
                 height: visible ? 120 : 0
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                text: !page.walletsExist ? "Connect a wallet to view tx's"
-                      : (!page.unlocked ? "Unlock your wallet to view tx's" : "No transactions found")
+                text: page.history ? (page.rev, page.history.emptyText) : ""
                 style: CorvaneTheme.override(CorvaneTheme.bodyLarge, { color: CorvaneTheme.secondaryText })
             }
           }

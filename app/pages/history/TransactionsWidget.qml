@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Pelko
 
 // The phone history: the title with the Filter button, the loading animation, then the day groups
-// (pulled down to refresh), "No transactions found", the unlock button or the connect button; the
-// bottom navigation with Transactions selected.
+// (pulled down to refresh), the empty line, the unlock button or the connect button; the bottom
+// navigation with Transactions selected.
 CVPage {
     id: page
     objectName: "transactionsPage"
@@ -147,7 +147,7 @@ CVPage {
                 objectName: "historyEmpty"
                 visible: page.unlocked && page.days === 0
                 width: body.width
-                text: "No transactions found"
+                text: page.history ? (page.rev, page.history.emptyText) : ""
                 alignTop: true
             }
 

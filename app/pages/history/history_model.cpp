@@ -83,6 +83,16 @@ bool TransactionsPageModel::hasWallets() const { return !appState()->wallets().i
 bool TransactionsPageModel::isLoading() const { return appState()->isLoadingTransactions(); }
 int TransactionsPageModel::pageTopMargin() const { return appState()->pageTopMargin(); }
 
+QString TransactionsPageModel::emptyText() const
+{
+    if (!hasWallets())
+        return QStringLiteral("Connect a wallet to view tx's");
+    if (!isUnlocked())
+        return QStringLiteral("Unlock your wallet to view tx's");
+    return m_loadFailed ? QStringLiteral("Couldn't load your transactions")
+                        : QStringLiteral("No transactions found");
+}
+
 bool TransactionsPageModel::filterActive() const
 {
     return m_filter && (!m_filter->tokens().isEmpty() || !m_filter->categories().isEmpty());
@@ -195,11 +205,20 @@ QCoro::Task<> TransactionsPageModel::startTask()
 
 QCoro::Task<> TransactionsPageModel::refreshHistory(pelko::services::AsyncCallback callback)
 {
+    QPointer<TransactionsPageModel> self(this);
+    bool failed = false;
     try {
-        co_await HistoryServices::current().runGetAllTransactions(callback);
+        auto refresh = HistoryServices::current().runGetAllTransactions(callback);
+        const QList<Chains> unread = co_await std::move(refresh);
+        failed = !unread.isEmpty();
     } catch (const std::exception &e) {
         qWarning().noquote() << "History refresh failed:" << e.what();
+        failed = true;
     }
+    if (!self || self->isDisposed())
+        co_return;
+    self->m_loadFailed = failed;
+    self->safeSetState();
 }
 
 QCoro::QmlTask TransactionsPageModel::openFilter()

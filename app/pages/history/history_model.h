@@ -67,6 +67,7 @@ class TransactionsPageModel : public CorvaneModel
     Q_PROPERTY(bool isUnlocked READ isUnlocked NOTIFY changed)
     Q_PROPERTY(bool hasWallets READ hasWallets NOTIFY changed)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     Q_PROPERTY(bool filterActive READ filterActive NOTIFY changed)
     Q_PROPERTY(bool showsFilter READ showsFilter NOTIFY changed)
     Q_PROPERTY(int dayCount READ dayCount NOTIFY changed)
@@ -79,6 +80,11 @@ public:
     bool isUnlocked() const;
     bool hasWallets() const;
     bool isLoading() const;
+    // The line shown instead of an empty day list: the wallet's state, or that the history could
+    // not be read (never "No transactions found" for a failure).
+    QString emptyText() const;
+    // Whether the page's last history refresh left chains unread.
+    bool loadFailed() const { return m_loadFailed; }
     bool filterActive() const;
     virtual bool showsFilter() const = 0;
     // The days shown: none while locked.
@@ -117,7 +123,8 @@ public:
     void dispose() override;
 
 protected:
-    // Runs the history refresh; a failure is logged and leaves the page as it was.
+    // Runs the history refresh; a failure is logged, the stored rows stay and the page says so
+    // while it lists nothing.
     QCoro::Task<> refreshHistory(pelko::services::AsyncCallback callback);
     virtual QCoro::Task<> loadCallback() = 0;
     const bool m_desktop;
@@ -130,6 +137,7 @@ private:
     QList<TransactionDayGroup> m_groups;
     HistoryRows *m_rows;
     bool m_shownUnlocked = false;
+    bool m_loadFailed = false;
 };
 
 // The phone page.

@@ -16,7 +16,7 @@ CVAppState *HistoryServices::appState() const
     return state ? state : CVAppState::instance();
 }
 
-QCoro::Task<> HistoryServices::runGetAllTransactions(pelko::services::AsyncCallback callback) const
+QCoro::Task<QList<Chains>> HistoryServices::runGetAllTransactions(pelko::services::AsyncCallback callback) const
 {
     if (getAllTransactions)
         return getAllTransactions(std::move(callback));

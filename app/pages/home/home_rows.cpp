@@ -462,9 +462,22 @@ QCoro::QmlTask HomeAssetTokenOptionsModel::receive(const QVariant &chain, qreal 
     return receiveTask(cvhandle::chain(chain), windowWidth);
 }
 
+namespace {
+// The current wallet's account on the chain with an address, or none after the toast saying so.
+AccountStructPtr addressedAccountOrSay(const ChainDataStructPtr &chain)
+{
+    const auto account = chain && chain->id() ? getAccountFromCurrentWallet(*chain->id(), appState()->currentWallet()) : nullptr;
+    if (account && !account->address().isEmpty())
+        return account;
+    toast(QStringLiteral("No address"), QStringLiteral("This wallet has no address for this asset yet."),
+          CorvaneTheme::instance()->error(), true, false, 5);
+    return nullptr;
+}
+} // namespace
+
 QCoro::Task<> HomeAssetTokenOptionsModel::receiveTask(ChainDataStructPtr chain, qreal windowWidth)
 {
-    if (!chain)
+    if (!chain || !addressedAccountOrSay(chain))
         co_return;
     if (corvane::isWide(windowWidth)) {
         co_await HomeServices::current().runOpenReceiveDialog(chain, true);
@@ -477,17 +490,11 @@ QCoro::Task<> HomeAssetTokenOptionsModel::receiveTask(ChainDataStructPtr chain, 
 
 bool HomeAssetTokenOptionsModel::copyAddress(const QVariant &chain)
 {
-    const auto c = cvhandle::chain(chain);
-    CVAppState *state = appState();
-    const auto account = c && c->id() ? getAccountFromCurrentWallet(*c->id(), state->currentWallet()) : nullptr;
-    auto *theme = CorvaneTheme::instance();
-    if (!account || account->address().isEmpty()) {
-        // Nothing to copy: say so rather than report a copy that did not happen.
-        toast(QStringLiteral("No address"), QStringLiteral("This wallet has no address for this asset yet."),
-              theme->error(), true, false, 5);
+    // Nothing to copy: say so rather than report a copy that did not happen.
+    const auto account = addressedAccountOrSay(cvhandle::chain(chain));
+    if (!account)
         return false;
-    }
     HomeServices::current().clipboardOrSystem()->setText(account->address());
-    toast(QStringLiteral("Copied to clipboard"), QString(), theme->success(), false, true, 5);
+    toast(QStringLiteral("Copied to clipboard"), QString(), CorvaneTheme::instance()->success(), false, true, 5);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/account_derivation.h"
 #include "custom_code/actions/secret_text.h"
+#include "custom_code/actions/update_balances.h"
 #include "custom_code/actions/wallet_list.h"
 #include "managers/app_helpers.h"
 #include "pages/onboarding/onboarding_services.h"
@@ -118,16 +119,7 @@ QCoro::Task<QVariantMap> DerivateModel::runJob(QPointer<DerivateModel> self, int
     self->m_chainsToDerive = job.isUpdate ? job.chains : state->supportedChains();
 
     // The network is not needed to build a wallet: a failed price refresh is shown, no more.
-    try {
-        const QList<ChainDataStructPtr> chains = state->supportedChains();
-        if (services.getFiatPrice)
-            co_await services.getFiatPrice(chains);
-        else
-            co_await pelko::getFiatPrice(chains);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Wallet building: price refresh failed:" << e.what();
-        showErrorToast(QStringLiteral("Error"), kPricesFailed);
-    }
+    co_await reloadPrices(QStringLiteral("Wallet building"));
     co_await corvane::delay(1000);
 
     QString error;
@@ -154,6 +146,25 @@ QCoro::Task<QVariantMap> DerivateModel::runJob(QPointer<DerivateModel> self, int
     }
     state->update();
     co_return QVariantMap{{QStringLiteral("built"), true}};
+}
+
+QCoro::Task<> DerivateModel::reloadPrices(QString context)
+{
+    const OnboardingServices &services = OnboardingServices::current();
+    QPointer<CVAppState> state(services.appState());
+    bool failed = false;
+    try {
+        const QList<ChainDataStructPtr> chains = state->supportedChains();
+        if (services.getFiatPrice)
+            co_await services.getFiatPrice(chains);
+        else
+            co_await pelko::getFiatPrice(chains);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << context + QStringLiteral(": price refresh failed:") << e.what();
+        failed = true;
+    }
+    if (state && pelko::services::pricesFailureBegins(state, failed))
+        showErrorToast(QStringLiteral("Error"), kPricesFailed);
 }
 
 QCoro::Task<bool> DerivateModel::deriveAndStore(QPointer<DerivateModel> self, const DerivateJob &job, QString *error)

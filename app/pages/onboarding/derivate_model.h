@@ -60,6 +60,11 @@ public:
     Q_INVOKABLE QCoro::QmlTask start(int jobId);
     QCoro::Task<QVariantMap> run(int jobId);
 
+    // Reloads the prices through the onboarding services (building and unlocking need no network):
+    // a failure is logged under `context` and shown in a toast once per failure episode, so the
+    // refresh that follows does not show it again.
+    static QCoro::Task<> reloadPrices(QString context);
+
     // The error texts, one per step that can fail.
     static inline const QString kNoPassword = QStringLiteral("The wallet was not created: no password was given for it.");
     static inline const QString kDeriveFailed = QStringLiteral("The wallet was not created: its accounts could not be derived from the secret phrase.");

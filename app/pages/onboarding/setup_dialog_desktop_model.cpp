@@ -169,7 +169,10 @@ QCoro::Task<> SetupDialogDesktopModel::passwordsTask(QPointer<SetupDialogDesktop
     if (!self || self->m_busy)
         co_return;
     self->m_busy = true;
-    // A check judges the texts as they are now; an earlier verdict does not linger.
+    // A check judges the texts as they are now; an earlier verdict does not linger, and a pending
+    // clear from the typing before this press does not erase the new one.
+    CorvaneClock::instance()->cancel(self->m_passwordDebounce);
+    CorvaneClock::instance()->cancel(self->m_confirmDebounce);
     self->m_passwordsMismatch.reset();
     self->m_passwordRuleFailed.reset();
     const QString password = self->m_password->text();

@@ -68,13 +68,23 @@ QCoro::QmlTask SetupPasswordModel::submit()
         if (!self || self->m_busy)
             co_return;
         self->m_busy = true;
+        // The verdict below stays until the next keystroke: a pending clear from the typing
+        // before this press must not erase it.
+        CorvaneClock::instance()->cancel(self->m_passwordDebounce);
+        CorvaneClock::instance()->cancel(self->m_confirmDebounce);
+        const bool wasConfirmStep = self->m_isConfirmStep;
         self->m_passwordFocus->unfocus();
         self->m_confirmFocus->unfocus();
         co_await self->btnActions();
-        if (self) {
-            self->m_busy = false;
-            self->safeSetState();
-        }
+        if (!self)
+            co_return;
+        self->m_busy = false;
+        self->safeSetState();
+        // The step shown takes the keys, so what is typed next is not lost.
+        if (self->m_isConfirmStep && (!wasConfirmStep || self->passwordsMismatch()))
+            self->m_confirmFocus->requestFocus();
+        else if (!self->m_isConfirmStep)
+            self->m_passwordFocus->requestFocus();
     }(QPointer<SetupPasswordModel>(this));
 }
 
@@ -111,6 +121,7 @@ void SetupPasswordModel::back()
         m_isConfirmStep = false;
         m_passwordsMatch.reset();
         refresh();
+        m_passwordFocus->requestFocus();
         return;
     }
     CVRouter::instance()->safePop();

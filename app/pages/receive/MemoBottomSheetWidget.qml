@@ -67,6 +67,7 @@ CorvaneView {
             options: CVButtonOptions {
                 height: 48; width: continueButton.width; borderRadius: 24
                 color: CorvaneTheme.primary
+                textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: "white" })
             }
         }
     }

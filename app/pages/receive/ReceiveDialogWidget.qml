@@ -196,7 +196,8 @@ CorvaneView {
                                 CVText {
                                     visible: root.receive ? (root.rev, root.receive.isFiat) : false
                                     anchors.verticalCenter: parent.verticalCenter
-                                    text: "$"
+                                    objectName: "receiveFiatPrefix"
+                                    text: root.receive ? (root.rev, root.receive.fiatSymbol) : ""
                                     style: CorvaneTheme.headlineMedium
                                 }
                                 TextField {
@@ -258,6 +259,7 @@ CorvaneView {
                             color: CorvaneTheme.primary
                             disabledColor: CorvaneTheme.secondaryBackground
                             disabledTextColor: CorvaneTheme.secondaryText
+                            textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: "white" })
                         }
                     }
                 }
@@ -306,6 +308,7 @@ CorvaneView {
                         options: CVButtonOptions {
                             height: 48; width: Math.min(360, memoColumn.width); borderRadius: 24
                             color: CorvaneTheme.primary
+                            textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: "white" })
                         }
                     }
                 }

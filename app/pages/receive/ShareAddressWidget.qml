@@ -2,7 +2,8 @@ import QtQuick
 import Pelko
 
 // The phone receive page: the network warning and the payment-code card with Copy, the amount and
-// memo sheets and Share. Nothing at all shows while the selected chain has no account.
+// memo sheets and Share. Without an account on the selected chain only the header, a line saying
+// why and the navigation show.
 CVPage {
     id: page
     objectName: "shareAddressPage"
@@ -15,7 +16,6 @@ CVPage {
     Flickable {
         id: flick
         objectName: "shareAddressScroll"
-        visible: page.shown
         y: page.receive ? (page.rev, page.receive.pageTopMargin) : 0
         width: page.width
         height: page.height - y - bottomNav.height
@@ -43,7 +43,15 @@ CVPage {
                     title: "Receive"
                 }
             }
+            EmptyListWidget {
+                objectName: "shareAddressEmpty"
+                visible: page.receive ? (page.rev, page.receive.emptyText !== "") : false
+                width: content.width
+                text: page.receive ? (page.rev, page.receive.emptyText) : ""
+                alignTop: true
+            }
             WrapWithModel {
+                visible: page.shown
                 width: content.width
                 height: warning.implicitHeight
                 model: page.receive ? page.receive.warningModel : null
@@ -57,6 +65,7 @@ CVPage {
             }
             Rectangle {
                 objectName: "shareAddressCard"
+                visible: page.shown
                 width: content.width
                 height: card.implicitHeight + 40
                 radius: 12
@@ -74,6 +83,7 @@ CVPage {
                 }
             }
             ReceiveButtonRow {
+                visible: page.shown
                 anchors.horizontalCenter: parent.horizontalCenter
                 request: page.receive
                 editAmount: function () { return page.receive.openAmountSheet(); }
@@ -83,13 +93,11 @@ CVPage {
     }
 
     Rectangle {
-        visible: page.shown
         anchors.fill: bottomNav
         color: CorvaneTheme.primaryBackground
     }
     WrapWithModel {
         id: bottomNav
-        visible: page.shown
         y: page.height - height
         width: page.width
         height: 57

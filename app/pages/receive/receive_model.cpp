@@ -137,6 +137,7 @@ void showCopiedToast()
 {
     AlertToast t;
     t.title = QStringLiteral("Copied to clipboard");
+    t.description = QString(); // no second line
     t.color = CorvaneTheme::instance()->success();
     t.showSuccessIcon = true;
     ToastOverlayModel::instance()->showCustomToast(std::move(t), 5);
@@ -354,6 +355,13 @@ QString ShareAddressModel::requestAbbreviation() const
     return getAbbreviationFromChainId(m_account->chain(), appState()->supportedChains()).value_or(QString());
 }
 
+QString ShareAddressModel::emptyText() const
+{
+    if (!m_started || m_account)
+        return {};
+    return appState()->wallets().isEmpty() ? kNoWallet : kNoAccount;
+}
+
 void ShareAddressModel::start()
 {
     const ChainDataStructPtr selected = appState()->selectedChain();
@@ -361,6 +369,7 @@ void ShareAddressModel::start()
         m_chain = selected;
         m_account = accountFor(selected);
     }
+    m_started = true;
     safeSetState();
 }
 

@@ -92,6 +92,7 @@ class ReceiveRequestModel : public CorvaneModel
     Q_PROPERTY(QString amountButtonText READ amountButtonText NOTIFY changed)
     Q_PROPERTY(QString memoButtonText READ memoButtonText NOTIFY changed)
     Q_PROPERTY(int pageTopMargin READ pageTopMargin NOTIFY changed)
+    Q_PROPERTY(QString fiatSymbol READ fiatSymbol NOTIFY changed)
     Q_PROPERTY(TopBarModel *topBarModel READ topBarModel NOTIFY embeddedChanged)
     Q_PROPERTY(WarningModel *warningModel READ warningModel NOTIFY embeddedChanged)
     Q_PROPERTY(PinkBtnWTextModel *pinkBtnWTextModel1 READ pinkBtnWTextModel1 NOTIFY embeddedChanged)
@@ -126,6 +127,8 @@ public:
     QString amountButtonText() const;
     QString memoButtonText() const;
     int pageTopMargin() const;
+    // The wallet's currency symbol, the prefix of every fiat figure.
+    QString fiatSymbol() const;
     TopBarModel *topBarModel() const { return m_topBarModel.data(); }
     WarningModel *warningModel() const { return m_warningModel.data(); }
     PinkBtnWTextModel *pinkBtnWTextModel1() const { return m_buttons.value(0); }
@@ -157,7 +160,6 @@ protected:
     virtual QString requestAbbreviation() const = 0;
     // The current wallet's account on `chain` (none without one).
     static AccountStructPtr accountFor(const ChainDataStructPtr &chain);
-    QString fiatSymbol() const;
 
     ChainDataStructPtr m_chain;
     AccountStructPtr m_account;
@@ -181,9 +183,13 @@ class ShareAddressModel : public ReceiveRequestModel
     Q_PROPERTY(QVariant chains READ chainsHandle NOTIFY changed)
     Q_PROPERTY(bool isUnlocked READ isUnlocked NOTIFY changed)
     Q_PROPERTY(QVariant account READ accountHandle NOTIFY changed)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
 
 public:
     Q_INVOKABLE explicit ShareAddressModel(QObject *parent = nullptr);
+
+    static inline const QString kNoWallet = QStringLiteral("Connect a wallet to see your address.");
+    static inline const QString kNoAccount = QStringLiteral("This wallet has no address for this asset yet.");
 
     BottomNavModel *bottomNavModel() const { return m_bottomNavModel.data(); }
     QVariant chainsHandle() const;
@@ -193,8 +199,10 @@ public:
     QString warningText() const override;
     QString assetText() const override;
     QString amountText() const override;
+    // Once started without an account: why there is no address (the header and navigation stay).
+    QString emptyText() const;
 
-    // After the first frame: the account on the selected chain (none leaves the page empty).
+    // After the first frame: the account on the selected chain (none shows the empty text).
     Q_INVOKABLE void start();
     // The asset picker's choice: the state's selected chain and the account change; amount and
     // memo stay.
@@ -224,6 +232,7 @@ protected:
 
 private:
     QPointer<BottomNavModel> m_bottomNavModel;
+    bool m_started = false;
 };
 
 // The desktop dialog: asset list (0), payment-code page (1), amount form (2), memo form (3).

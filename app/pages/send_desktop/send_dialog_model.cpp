@@ -16,6 +16,7 @@
 #include "corvane/util/corvane_util.h"
 #include "corvane/values/number_text.h"
 #include "custom_code/actions/secret_text.h"
+#include "managers/app_helpers.h"
 #include "pages/send/send_results.h"
 #include "pages/send_desktop/send_desktop_services.h"
 #include "pages/wallets/confirm_password_model.h"
@@ -430,7 +431,7 @@ QCoro::Task<> SendDialogModel::checkAddress(QPointer<SendDialogModel> self)
 QCoro::QmlTask SendDialogModel::pasteAddress()
 {
     return [](QPointer<SendDialogModel> self) -> QCoro::Task<> {
-        const std::optional<QString> text = SendDesktopServices::current().clipboardOrSystem()->text();
+        const std::optional<QString> text = pelko::getClipboardData(*SendDesktopServices::current().clipboardOrSystem());
         if (!self || !text)
             co_return;
         self->setAddressText(*text);
@@ -458,7 +459,7 @@ QCoro::QmlTask SendDialogModel::scan()
 QCoro::QmlTask SendDialogModel::pasteMemo()
 {
     return [](QPointer<SendDialogModel> self) -> QCoro::Task<> {
-        const std::optional<QString> text = SendDesktopServices::current().clipboardOrSystem()->text();
+        const std::optional<QString> text = pelko::getClipboardData(*SendDesktopServices::current().clipboardOrSystem());
         if (!self || !text)
             co_return;
         self->setMemoText(*text);

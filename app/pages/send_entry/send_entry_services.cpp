@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "custom_code/actions/account_derivation.h"
+#include "managers/app_helpers.h"
 #include "pages/home/home_services.h"
 #include "platform/clipboard.h"
 
@@ -34,5 +35,5 @@ QCoro::Task<> SendEntryServices::runScanQr() const
 std::optional<QString> SendEntryServices::clipboardText() const
 {
     static pelko::platform::SystemClipboard system;
-    return (clipboard ? clipboard : &system)->text();
+    return pelko::getClipboardData(clipboard ? *clipboard : system);
 }

@@ -200,6 +200,9 @@ QCoro::Task<> UnlockBottomSheetModel::runAttempt(QPointer<UnlockBottomSheetModel
     if (!self || self->m_isLoading || self->m_unlocked)
         co_return;
     const bool typed = !biometricPassword;
+    // What was typed until now is judged here: a pending clear of the last verdict must not
+    // erase the verdict of this attempt.
+    CorvaneClock::instance()->cancel(self->m_debounce);
     self->setLoading(true);
     self->refresh();
     self->m_passwordFocus->unfocus();
@@ -342,15 +345,7 @@ QCoro::Task<bool> UnlockBottomSheetModel::sequence(QPointer<UnlockBottomSheetMod
     }
 
     if (defaultFiatOf(state) != initialFiat) {
-        try {
-            if (services.getFiatPrice)
-                co_await services.getFiatPrice(state->supportedChains());
-            else
-                co_await pelko::getFiatPrice(state->supportedChains());
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "Unlock: price refresh failed:" << e.what();
-            showErrorToast(DerivateModel::kPricesFailed);
-        }
+        co_await DerivateModel::reloadPrices(QStringLiteral("Unlock"));
         if (!self)
             co_return false;
     }

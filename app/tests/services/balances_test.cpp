@@ -158,6 +158,71 @@ TEST_F(BalancesTest, WhatCouldNotBeReadIsShownOnceInOneToast)
     EXPECT_EQ(toasts.shown[0].toast.description, "Couldn't load the latest prices; the last known prices are shown.");
 }
 
+TEST_F(BalancesTest, ALastingFailureIsShownOnceUntilItHasSucceededAgain)
+{
+    pelko::RecordingToastService toasts;
+    pelko::ToastService::install(&toasts);
+    const auto uninstall = qScopeGuard([] { pelko::ToastService::install(nullptr); });
+    state.setIsUnlocked(true);
+    first->setAccounts(first->accounts().mid(0, 3)); // Cardano, which can never be read, left out
+    bool ethDown = true;
+    setBalanceScript([&ethDown](const std::string &name, const std::string &) -> std::string {
+        if (name == "ethereum" && ethDown)
+            throw chainlib::ChainError("node is down");
+        return "100000000";
+    });
+    answerPrices(Json{{"error", "rate limited"}}, 429);
+    const auto descriptions = [&toasts] {
+        QStringList out;
+        for (const auto &shown : toasts.shown)
+            out << shown.toast.description;
+        return out;
+    };
+
+    // A failure is shown when it begins, and not at each page visit's refresh while it lasts.
+    for (int visit = 0; visit < 3; ++visit)
+        await(updateAllBalances(&state));
+    await(updateBalance(&state, {}, *eth));
+    EXPECT_EQ(descriptions(), QStringList{"Couldn't read the balance of Ethereum; the last known balance is shown. "
+                                          "Couldn't load the latest prices; the last known prices are shown."});
+
+    // The prices come back; Ethereum still fails and stays shown; a later price failure is news.
+    toasts.shown.clear();
+    answerAllPrices(100);
+    await(updateAllBalances(&state));
+    EXPECT_TRUE(toasts.shown.isEmpty());
+    answerPrices(Json{{"error", "rate limited"}}, 429);
+    await(updateAllBalances(&state));
+    EXPECT_EQ(descriptions(), QStringList{"Couldn't load the latest prices; the last known prices are shown."});
+
+    // Ethereum answers once: its next failure is shown again, alone.
+    toasts.shown.clear();
+    ethDown = false;
+    await(updateBalance(&state, {}, *eth));
+    ethDown = true;
+    await(updateAllBalances(&state));
+    EXPECT_EQ(descriptions(), QStringList{"Couldn't read the balance of Ethereum; the last known balance is shown."});
+
+    // The building dialog's price reload shares the episode: its failure is not shown twice.
+    toasts.shown.clear();
+    answerAllPrices(100);
+    await(updateAllBalances(&state));
+    answerPrices(Json{{"error", "rate limited"}}, 429);
+    EXPECT_TRUE(pricesFailureBegins(&state, true));
+    await(updateAllBalances(&state));
+    EXPECT_TRUE(toasts.shown.isEmpty());
+}
+
+TEST_F(BalancesTest, NoLastKnownPricesAreClaimedWhenNoneWereEverLoaded)
+{
+    for (const auto &c : state.supportedChains())
+        c->setFiatRate(std::nullopt);
+    EXPECT_EQ(refreshFailureText(state, {}, true), "Couldn't load the prices.");
+    eth->setFiatRate(3000);
+    EXPECT_EQ(refreshFailureText(state, {}, true), "Couldn't load the latest prices; the last known prices are shown.");
+    EXPECT_EQ(refreshFailureText(state, {}, false), "");
+}
+
 TEST_F(BalancesTest, AWalletSwitchedMidRefreshGetsNothingOfIt)
 {
     answerAllPrices(100);

@@ -5,10 +5,13 @@
 
 #include "corvane/custom_functions/helper_error.h"
 #include "custom_code/actions/get_transactions.h"
+#include "managers/toast_service.h"
 
 #include <QCoro/QCoroTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
 #include <thread>
 
 using namespace pelko::services;
@@ -126,6 +129,52 @@ TEST_F(HistoryTest, AllAccountsApplyOneAtATimeWithACallbackEachAndALastOne)
     EXPECT_EQ(walletWrites(), 3);
     for (bool excluded : chainScript().excludeZeroSeen)
         EXPECT_TRUE(excluded);
+}
+
+TEST_F(HistoryTest, UnreadHistoriesAreAnsweredAndShownOncePerEpisode)
+{
+    pelko::RecordingToastService toasts;
+    pelko::ToastService::install(&toasts);
+    const auto uninstall = qScopeGuard([] { pelko::ToastService::install(nullptr); });
+    bool solanaDown = true;
+    setHistoryScript([&solanaDown](const std::string &name, const std::string &) -> std::vector<chainlib::TxDetails> {
+        if (name == "solana" && solanaDown)
+            throw chainlib::ChainError("history service down");
+        if (name == "bitcoin")
+            throw chainlib::ChainError("indexer down");
+        return {};
+    });
+    const auto descriptions = [&toasts] {
+        QStringList out;
+        for (const auto &shown : toasts.shown)
+            out << shown.toast.description;
+        return out;
+    };
+
+    // Solana keeps its stored list; Bitcoin has none; Cardano cannot be built at all.
+    QList<Chains> unread = await(getAllTransactions(&state, probe.callback()));
+    std::sort(unread.begin(), unread.end());
+    EXPECT_EQ(unread, (QList<Chains>{Chains::Solana, Chains::Bitcoin, Chains::Cardano}));
+    ASSERT_EQ(toasts.shown.size(), 1);
+    EXPECT_EQ(toasts.shown[0].toast.title, "Refresh incomplete");
+    EXPECT_TRUE(toasts.shown[0].toast.showErrorIcon);
+    EXPECT_EQ(historyFailureText(state, {Chains::Bitcoin}), "Couldn't read the transaction history of Bitcoin.");
+    EXPECT_TRUE(toasts.shown[0].toast.description.endsWith("; the stored transactions are shown."))
+        << toasts.shown[0].toast.description.toStdString();
+    ASSERT_EQ(historyOf(2).size(), 1);
+
+    // The same failures at the next visit: answered again, not shown again.
+    toasts.shown.clear();
+    EXPECT_EQ(await(getAllTransactions(&state, probe.callback())).size(), 3);
+    EXPECT_TRUE(toasts.shown.isEmpty());
+
+    // Solana reads once, then fails again: a new episode, shown alone.
+    solanaDown = false;
+    EXPECT_FALSE(await(getAllTransactions(&state, probe.callback())).contains(Chains::Solana));
+    solanaDown = true;
+    EXPECT_TRUE(await(getAllTransactions(&state, probe.callback())).contains(Chains::Solana));
+    EXPECT_EQ(descriptions(), QStringList{"Couldn't read the transaction history of Solana."})
+        << "the read emptied Solana's list, so nothing stored is claimed";
 }
 
 TEST_F(HistoryTest, OneAccountKeepsZeroAmountsAndAFailureKeepsTheStoredList)

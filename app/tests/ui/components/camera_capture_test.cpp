@@ -30,6 +30,7 @@ struct CameraLog
     bool running = false;
     bool hadOutput = false;
     int captures = 0;
+    int capturesToFail = 0;
 };
 
 // Becomes ready when the test says so; a capture answers with a red still.
@@ -46,6 +47,11 @@ public:
     void capture() override
     {
         ++m_log->captures;
+        if (m_log->capturesToFail > 0) {
+            --m_log->capturesToFail;
+            emit captureFailed(QStringLiteral("The camera took no picture."));
+            return;
+        }
         QImage still(64, 48, QImage::Format_RGB32);
         still.fill(Qt::red);
         emit captured(still);
@@ -140,6 +146,22 @@ TEST_F(CameraPreview, AFailingCameraSaysWhyAndOnlyCancelRemains)
     ui.shots("PELKO_CAMERA_SHOTS", QStringLiteral("camera-failed"));
     ASSERT_TRUE(ui.click(QStringLiteral("cameraCancel")));
     EXPECT_FALSE(pelko::test::await(std::move(failed)));
+}
+
+TEST_F(CameraPreview, AStillThatFailsSaysSoAndTakePictureWorksAgain)
+{
+    auto taken = openCamera();
+    log->capturesToFail = 1;
+    emit camera->readyChanged(true);
+    ui.processEvents();
+    ASSERT_TRUE(ui.click(QStringLiteral("cameraTake")));
+    EXPECT_EQ(ui.text(QStringLiteral("cameraMessage")), QStringLiteral("The camera took no picture."));
+    ASSERT_TRUE(ui.actionEnabled(QStringLiteral("cameraTake"))) << "one failed still does not end the camera";
+    ASSERT_TRUE(ui.click(QStringLiteral("cameraTake")));
+    const auto files = pelko::test::await(std::move(taken));
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->size(), 1);
+    EXPECT_EQ(log->captures, 2);
 }
 
 // On a phone-sized window the preview and its buttons stay inside the window.

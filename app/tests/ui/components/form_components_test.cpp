@@ -159,6 +159,10 @@ TEST(CaptionedButton, DisabledButtonIgnoresHoverAndEmptyCaptionsHaveFallbacks)
     EXPECT_FALSE(button.highlighted(false)) << "a button disabled under the pointer is not pink";
     button.pointerInside(false, true);
     EXPECT_FALSE(button.hovered());
+    // The pointer leaves while a dialog covers (and disables) the button: no highlight comes back.
+    button.pointerInside(true, true);
+    button.pointerInside(false, false);
+    EXPECT_FALSE(button.highlighted(true));
 
     EXPECT_EQ(PinkBtnWTextModel::caption(QString()), QStringLiteral("text"));
     EXPECT_EQ(TabBarSelectorModel::caption(QString()), QStringLiteral("Opcion"));

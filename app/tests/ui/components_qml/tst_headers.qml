@@ -71,12 +71,17 @@ Item {
                 compare(centre, oneSided.width / 2, JSON.stringify(side));
                 verify(title.mapToItem(oneSided, 0, 0).x >= 16 + 40, "clear of the icon");
             }
-            // Too long to centre: all the room between the sides, then elided.
+            // Too long to centre: all the room between the sides, a second line, then elided.
             oneSided.leftIcon = 0;
             oneSided.rightIcon = 0xF00D;
             oneSided.title = "Biometric authentication and a much longer caption";
             compare(title.mapToItem(oneSided, 0, 0).x, 16 + 24);
             compare(title.width, 390 - 2 * 16 - 24 - 40);
+            compare(title.lineCount, 2);
+            verify(!title.truncated, "two lines hold it whole");
+            verify(oneSided.implicitHeight >= title.implicitHeight + 24, "the header grows with it");
+            oneSided.title = "Biometric authentication and a much longer caption that no two lines of a phone header can hold";
+            compare(title.lineCount, 2);
             verify(title.truncated);
             oneSided.title = "Create password";
         }

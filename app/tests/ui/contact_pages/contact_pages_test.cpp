@@ -274,7 +274,10 @@ TEST_F(ContactPagesTest, StripListAndSearchOnBothLayouts)
         const QList<QQuickItem *> rows = all("contactRow");
         ASSERT_EQ(rows.size(), 6);
         EXPECT_EQ(UiHarness::findIn(rows.last(), "contactDivider") == nullptr, desktop);
-        EXPECT_NE(UiHarness::findIn(rows.first(), "contactDivider"), nullptr);
+        QQuickItem *divider = UiHarness::findIn(rows.first(), "contactDivider");
+        ASSERT_NE(divider, nullptr);
+        EXPECT_EQ(divider->x(), 16) << "the divider is inset on both sides";
+        EXPECT_EQ(divider->width(), rows.first()->width() - 32);
         shots(QStringLiteral("contacts-list"));
 
         // Accents folded and case ignored; the strip ignores the query.

@@ -126,7 +126,7 @@ protected:
         s = HistoryServices{};
         // The refresh as the wallet services run it: the flag, one callback per account that
         // received something, the flag cleared and one more callback.
-        s.getAllTransactions = [this](pelko::services::AsyncCallback callback) -> QCoro::Task<> {
+        s.getAllTransactions = [this](pelko::services::AsyncCallback callback) -> QCoro::Task<QList<Chains>> {
             ++fetches;
             state->update([this] { state->setIsLoadingTransactions(true); });
             if (!fetched.isEmpty())
@@ -134,6 +134,7 @@ protected:
             co_await callback();
             state->update([this] { state->setIsLoadingTransactions(false); });
             co_await callback();
+            co_return QList<Chains>(unread); // a copy: the member serves every refresh
         };
         corvane::setUrlOpener([this](const QUrl &url) {
             opened << url.toString(QUrl::FullyEncoded);
@@ -274,6 +275,7 @@ protected:
     QList<ChainDataStructPtr> coins;
     std::unique_ptr<UiHarness> harness;
     QList<TransactionStructPtr> fetched;
+    QList<Chains> unread; // what the fake refresh could not read
     int fetches = 0;
     QStringList opened;
     static inline const QString kPassword = QStringLiteral("Abcdef1!");
@@ -526,6 +528,39 @@ TEST_F(HistoryTest, TheDesktopInlinePanelAppliesEachTap)
     ASSERT_TRUE(ui().click("filterToken"));
     settle();
     EXPECT_EQ(ui().find("filterTokensPanel"), nullptr);
+}
+
+TEST_F(HistoryTest, AFailedRefreshIsShownAsOneAndTheStoredRowsStay)
+{
+    addWallet();
+    state->setIsUnlocked(true);
+    unread = {Chains::Bitcoin};
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        mount(desktop);
+        EXPECT_EQ(fetches, 1);
+        ASSERT_NE(page(), nullptr);
+        EXPECT_TRUE(page()->loadFailed());
+        EXPECT_EQ(page()->emptyText(), "Couldn't load your transactions");
+        EXPECT_EQ(ui().text(desktop ? "historyEmptyText" : "emptyListText"), "Couldn't load your transactions")
+            << "a failure is never an empty history";
+        shots(QStringLiteral("history-failed"));
+        harness.reset();
+        fetches = 0;
+    }
+
+    // With stored rows the failure keeps them listed.
+    storeTransactions(state->currentWallet(), smallHistory());
+    mount(false);
+    EXPECT_EQ(listed().size(), 6);
+    EXPECT_EQ(ui().find("historyEmpty"), nullptr);
+    harness.reset();
+
+    // A refresh that reads everything again says "No transactions found" for an empty wallet.
+    storeTransactions(state->currentWallet(), {});
+    unread.clear();
+    mount(true);
+    EXPECT_EQ(ui().text("historyEmptyText"), "No transactions found");
 }
 
 TEST_F(HistoryTest, EmptyAndWalletlessStatesOnBothLayouts)

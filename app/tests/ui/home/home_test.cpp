@@ -705,6 +705,24 @@ TEST_F(HomeTest, TheMenuCopiesTheAddressOrSaysThereIsNone)
     settle();
     EXPECT_EQ(clipboard.content, QStringLiteral("addr-Solana")) << "nothing copied";
     EXPECT_EQ(lastToast().title, "No address");
+
+    // Receive refuses the same way on both sides of 767: no dialog, no empty page.
+    const qsizetype base = CVRouter::instance()->kinds().size();
+    for (int width : {1280, 767}) {
+        ToastOverlayModel::instance()->clear();
+        ui().window()->resize(width, 800);
+        settle();
+        press("assetMore", row(Chains::Bitcoin));
+        ASSERT_TRUE(ui().click("assetMenuReceive")) << width;
+        settle();
+        EXPECT_EQ(lastToast().title, "No address") << width;
+        EXPECT_EQ(lastToast().description, "This wallet has no address for this asset yet.") << width;
+        EXPECT_TRUE(receiveDialogs.isEmpty()) << width;
+        EXPECT_EQ(CVRouter::instance()->kinds().size(), base + 1) << width << ": only the menu above the home";
+        QTest::mouseClick(ui().window(), Qt::LeftButton, Qt::NoModifier, QPoint(width / 2, 20));
+        ui().advance(CVRouter::kLeaveMs + 50);
+        settle();
+    }
 }
 
 TEST_F(HomeTest, TheMenusSendRefusesAndTheWidthPicksDialogOrPage)
@@ -831,6 +849,60 @@ TEST_F(HomeTest, ARowsHoverHighlightGoesUnderADialog)
     settle();
     pointAt(bitcoin->width() / 3);
     EXPECT_TRUE(hovered()) << "back once the dialog is gone";
+}
+
+TEST_F(HomeTest, HoverHighlightsClearWhenTheDialogTheyOpenedCloses)
+{
+    addWallet();
+    state->setIsUnlocked(true);
+    auto &s = HomeServices::current();
+    s.openReceiveDialog = [](ChainDataStructPtr, bool) -> QCoro::Task<> {
+        CVPending *dialog = CVRouter::instance()->showDialog(
+            cvQmlUrl(QStringLiteral("corvane/components/InfoDialogWidget.qml")), {{QStringLiteral("title"), QStringLiteral("Receive")}});
+        co_await CVPending::wait(dialog);
+    };
+    mount(true);
+    // The pointer goes where a user's would: onto the target (the first move enters the window),
+    // a click, then onto the dialog's button and a click there.
+    auto pointAt = [&](QQuickItem *item) {
+        const QPoint centre = item->mapToScene({item->width() / 2, item->height() / 2}).toPoint();
+        for (int step = 0; step < 2; ++step) {
+            QTest::mouseMove(ui().window(), centre + QPoint(step, 0));
+            settle();
+        }
+        return centre;
+    };
+    auto clickThrough = [&](QQuickItem *item) {
+        QTest::mouseClick(ui().window(), Qt::LeftButton, Qt::NoModifier, pointAt(item));
+        ASSERT_TRUE(ui().waitFor("okButton"));
+        settle();
+        QTest::mouseClick(ui().window(), Qt::LeftButton, Qt::NoModifier, pointAt(ui().find("okButton")));
+        ui().advance(CVRouter::kLeaveMs + 50);
+        ASSERT_TRUE(ui().waitUntil([&] { return !ui().find("okButton"); }, 3000));
+        settle();
+    };
+
+    // The home's Receive circle.
+    QQuickItem *receive = ui().find("homeReceive");
+    ASSERT_NE(receive, nullptr);
+    QObject *circle = receive->property("model").value<QObject *>();
+    ASSERT_NE(circle, nullptr);
+    pointAt(UiHarness::findIn(receive, "pinkCircle"));
+    ASSERT_TRUE(circle->property("hovered").toBool());
+    clickThrough(UiHarness::findIn(receive, "pinkCircle"));
+    EXPECT_FALSE(circle->property("hovered").toBool()) << "the circle is no longer under the pointer";
+
+    // The per-asset menu's Receive entry, which stays open beneath the dialog.
+    press("assetMore", row(Chains::Solana));
+    ASSERT_TRUE(ui().waitFor("assetMenu"));
+    settle();
+    QObject *menu = ui().find("assetMenu")->property("model").value<QObject *>();
+    ASSERT_NE(menu, nullptr);
+    pointAt(ui().find("assetMenuReceive"));
+    ASSERT_EQ(menu->property("hoveredItem").toInt(), 2);
+    clickThrough(ui().find("assetMenuReceive"));
+    ASSERT_NE(ui().find("assetMenu"), nullptr);
+    EXPECT_EQ(menu->property("hoveredItem").toInt(), 0) << "no entry is lit under a pointer that left it";
 }
 
 TEST_F(HomeTest, SendAndReceivePreselectTheWalletDefaults)

@@ -12,6 +12,7 @@
 #include "corvane/timer/corvane_clock.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/update_balances.h"
 #include "custom_code/actions/wallet_keystore.h"
 #include "managers/app_helpers.h"
 #include "pages/onboarding/derivate_model.h"
@@ -247,12 +248,16 @@ TEST_F(OnboardingTest, CreateOnThePhone)
     shot(QStringLiteral("password-empty"));
     EXPECT_TRUE(state.hasAcceptedPrivacyPolicy());
 
-    // Step 1: too short, then a missing class, then a good one.
+    // Step 1: too short, then a missing class, then a good one. Continue right after the last
+    // keystroke: the verdict stays until the user types again.
+    EXPECT_TRUE(ui().find(QStringLiteral("passwordFieldInput"))->hasActiveFocus());
     ASSERT_TRUE(ui().type(QStringLiteral("passwordFieldInput"), QStringLiteral("abc")));
-    ui().advance(200);
     ui().click(QStringLiteral("continueButton"));
     ui().processEvents();
     EXPECT_EQ(ui().text(QStringLiteral("passwordErrorText")), SetupPasswordModel::kTooShort);
+    ui().advance(400);
+    EXPECT_EQ(ui().text(QStringLiteral("passwordErrorText")), SetupPasswordModel::kTooShort);
+    EXPECT_TRUE(ui().find(QStringLiteral("passwordErrorLine"))->isVisible());
     shot(QStringLiteral("password-too-short"));
     EXPECT_FALSE(ui().actionEnabled(QStringLiteral("continueButton")));
     ASSERT_TRUE(ui().type(QStringLiteral("passwordFieldInput"), QStringLiteral("abcdefgh")));
@@ -269,12 +274,18 @@ TEST_F(OnboardingTest, CreateOnThePhone)
     ui().processEvents();
     ASSERT_TRUE(ui().find(QStringLiteral("confirmPasswordFieldInput")));
 
-    // Step 2: a wrong repetition, then the right one.
-    ASSERT_TRUE(ui().type(QStringLiteral("confirmPasswordFieldInput"), QStringLiteral("Abcdef1?")));
-    ui().advance(200);
-    ui().click(QStringLiteral("continueButton"));
+    // Step 2: its field takes the keys at once; a wrong repetition sent with Enter, then the
+    // right one.
+    ui().processEvents();
+    EXPECT_TRUE(ui().find(QStringLiteral("confirmPasswordFieldInput"))->hasActiveFocus());
+    for (QChar c : QStringLiteral("Abcdef1?"))
+        QTest::keyClick(ui().window(), c.toLatin1());
+    EXPECT_EQ(ui().text(QStringLiteral("confirmPasswordFieldInput")), QStringLiteral("Abcdef1?")) << "nothing typed is lost";
+    QTest::keyClick(ui().window(), Qt::Key_Return);
     ui().processEvents();
     EXPECT_EQ(ui().text(QStringLiteral("passwordErrorText")), QStringLiteral("Passwords do not match. Please try again."));
+    ui().advance(400);
+    EXPECT_TRUE(ui().find(QStringLiteral("passwordErrorLine"))->isVisible()) << "the verdict stays";
     shot(QStringLiteral("password-mismatch"));
     ASSERT_TRUE(ui().type(QStringLiteral("confirmPasswordFieldInput"), password));
     ui().advance(200);
@@ -476,6 +487,8 @@ TEST_F(ImportTest, AFailingPriceServiceStillBuildsAndAliasSubmitBuildsOnce)
     ASSERT_TRUE(ui().settleUntil([&] { return state.isUnlocked() && !ui().find(QStringLiteral("derivateDialog")); }));
     EXPECT_EQ(topRoute(), QStringLiteral("ImportFromMnemonic"));
     EXPECT_TRUE(shown) << "the failed price refresh is shown";
+    EXPECT_FALSE(pelko::services::pricesFailureBegins(&state, true))
+        << "the refresh after building does not show the same failure a second time";
     // A second send builds nothing more.
     alias->forceActiveFocus();
     QTest::keyClick(ui().window(), Qt::Key_Return);

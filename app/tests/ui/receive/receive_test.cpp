@@ -348,6 +348,9 @@ TEST_F(ReceiveTest, PhonePageShowsTheCodeOfTheSelectedChainAndCopiesTheBareAddre
     pressCircle(QStringLiteral("receiveCopy"));
     EXPECT_EQ(clipboard.content, kEthAddress);
     EXPECT_EQ(lastToastTitle(), "Copied to clipboard");
+    auto *toasts = ToastOverlayModel::instance();
+    EXPECT_FALSE(toasts->data(toasts->index(toastCount() - 1), ToastOverlayModel::HasDescriptionRole).toBool())
+        << "no placeholder line under the title";
 }
 
 TEST_F(ReceiveTest, PhoneJourneyAmountMemoCopyRemoveAndAnotherAsset)
@@ -512,21 +515,35 @@ TEST_F(ReceiveTest, ShareIsOfferedBelow991AndHandsTheRequestToTheSheetWithoutATo
     }
 }
 
-TEST_F(ReceiveTest, PhonePageIsEmptyWithoutAnAccount)
+TEST_F(ReceiveTest, PhonePageWithoutAnAccountKeepsItsHeaderAndBackAndSaysWhy)
 {
-    state->setSelectedChain(coin(Chains::Cardano));
-    mountPhone();
-    EXPECT_EQ(ui().find("shareAddressHeader"), nullptr);
-    EXPECT_EQ(ui().find("bottomNav"), nullptr);
-    EXPECT_EQ(ui().find("receiveQr"), nullptr);
-    harness.reset();
-
-    state->setWallets({});
-    state->setCurrentWallet(nullptr);
-    state->setSelectedChain(eth());
-    mountPhone();
-    EXPECT_EQ(ui().find("receiveQr"), nullptr);
-    EXPECT_EQ(ui().find("bottomNav"), nullptr);
+    struct Case { bool wallet; QString text; };
+    for (const Case &c : {Case{true, "This wallet has no address for this asset yet."},
+                          Case{false, "Connect a wallet to see your address."}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        if (!c.wallet) {
+            state->setWallets({});
+            state->setCurrentWallet(nullptr);
+        }
+        state->setSelectedChain(c.wallet ? coin(Chains::Cardano) : eth());
+        ASSERT_TRUE(ui().mountRoute(QStringLiteral("Transactions"), 390, 844));
+        CVRouter::instance()->pushNamed(QStringLiteral("ShareAddress"));
+        ASSERT_TRUE(ui().waitFor(QStringLiteral("shareAddressPage")));
+        settle();
+        EXPECT_EQ(text("topBarTitle"), "Receive");
+        EXPECT_NE(ui().find("shareAddressHeader"), nullptr);
+        EXPECT_NE(ui().find("bottomNav"), nullptr);
+        EXPECT_EQ(text("emptyListText"), c.text);
+        EXPECT_EQ(ui().find("receiveQr"), nullptr);
+        EXPECT_EQ(ui().find("receiveCopy"), nullptr);
+        EXPECT_EQ(ui().find("shareAddressWarning"), nullptr);
+        shots(c.wallet ? QStringLiteral("phone-noaccount") : QStringLiteral("phone-nowallet"));
+        ASSERT_TRUE(ui().click(QStringLiteral("topBarLeft")));
+        ui().advance(400);
+        settle();
+        EXPECT_EQ(CVRouter::instance()->topRouteName(), "Transactions") << "back leaves the page";
+        harness.reset();
+    }
 }
 
 TEST_F(ReceiveTest, PhoneAmountsAreHeldExactlyAndTextsThatAreNoAmountRefused)
@@ -654,6 +671,15 @@ TEST_F(ReceiveTest, DesktopBackClosesWhenAskedAndTheListOpensWithoutAChain)
     EXPECT_EQ(ui().find("receiveDialog")->width(), 440);
     EXPECT_EQ(text("topBarTitle"), "Select Asset");
     shots(QStringLiteral("dialog-list"));
+
+    // Escape closes it as a tap outside does, also from a text field.
+    harness.reset();
+    openDialog(eth(), false);
+    pressCircle(QStringLiteral("receiveAmountButton"));
+    ui().find(QStringLiteral("receiveAmountFieldInput"))->forceActiveFocus();
+    QTest::keyClick(ui().window(), Qt::Key_Escape);
+    ui().advance(400);
+    ASSERT_TRUE(ui().waitUntil([&] { return dialogDone; }, 5000)) << "Escape closes the dialog";
 }
 
 TEST_F(ReceiveTest, DesktopFiatModeTogglesAndARateOfZeroKeepsContinueDisabled)
@@ -667,6 +693,7 @@ TEST_F(ReceiveTest, DesktopFiatModeTogglesAndARateOfZeroKeepsContinueDisabled)
     press(QStringLiteral("receiveAmountToggle"));
     EXPECT_TRUE(m->isFiat());
     EXPECT_EQ(ui().find("receiveAmountFieldInput")->property("text").toString(), "30000.0");
+    EXPECT_EQ(text("receiveFiatPrefix"), QStringLiteral("€")) << "the wallet's currency, not the dollar";
     EXPECT_EQ(text("receiveAmountUnit"), " EUR");
     EXPECT_EQ(text("receiveConversion"), "1.5 BTC");
     EXPECT_EQ(text("receiveAvailable"), "€10,000 EUR available");

@@ -12,8 +12,10 @@
 #include "platform/clipboard.h"
 
 #include <QClipboard>
-#include <QJSValue>
 #include <QGuiApplication>
+#include <QImage>
+#include <QJSValue>
+#include <QMimeData>
 #include <QSet>
 
 namespace {
@@ -272,6 +274,17 @@ TEST_F(RecipientEntryTest, PasteTakesTheClipboardText)
     clipboard.content = QStringLiteral("memo text");
     press(QStringLiteral("memoPaste"));
     EXPECT_EQ(harness->text(QStringLiteral("memoField")), QStringLiteral("memo text"));
+
+    // A clipboard holding no text (an empty one) changes nothing: no field, no check, no warning.
+    const int checks = int(checked.size());
+    clipboard.content = QString();
+    press(QStringLiteral("addressPaste"));
+    press(QStringLiteral("memoPaste"));
+    EXPECT_EQ(field(), QStringLiteral("bc1-alice"));
+    EXPECT_EQ(harness->text(QStringLiteral("memoField")), QStringLiteral("memo text"));
+    EXPECT_EQ(int(checked.size()), checks);
+    EXPECT_EQ(warning(), QString());
+    EXPECT_TRUE(continueEnabled());
 }
 
 TEST_F(RecipientEntryTest, PasteReadsTheSystemClipboard)
@@ -282,6 +295,17 @@ TEST_F(RecipientEntryTest, PasteReadsTheSystemClipboard)
     press(QStringLiteral("addressPaste"));
     EXPECT_EQ(field(), QStringLiteral("bc1-bob"));
     EXPECT_EQ(sendTo(), QStringLiteral("Bob"));
+
+    // A picture, or an empty text, on the system clipboard is no text to paste.
+    auto *picture = new QMimeData;
+    picture->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    QGuiApplication::clipboard()->setMimeData(picture);
+    press(QStringLiteral("addressPaste"));
+    EXPECT_EQ(field(), QStringLiteral("bc1-bob"));
+    QGuiApplication::clipboard()->setText(QString());
+    press(QStringLiteral("addressPaste"));
+    EXPECT_EQ(field(), QStringLiteral("bc1-bob"));
+    EXPECT_EQ(warning(), QString());
 }
 
 TEST_F(RecipientEntryTest, ScanIsOfferedOnlyWithTheScanner)

@@ -66,6 +66,7 @@ TEST_F(DefaultCryptoTest, InputAndOutputAreTwoSettingsSavedByTheRule)
     ASSERT_TRUE(ui().waitFor(QStringLiteral("defaultCryptoPage")));
     settle();
     EXPECT_EQ(text(QStringLiteral("topBarTitle")), "Set default output crypto currency");
+    EXPECT_FALSE(ui().find(QStringLiteral("topBarTitle"))->property("truncated").toBool()) << "the title fits at 390 wide";
     EXPECT_EQ(ticked(), QStringList{"Bitcoin"});
     ASSERT_TRUE(tapRow(Chains::USDT));
     settle();

@@ -101,6 +101,21 @@ TEST_F(UnlockTest, UnlockAfterRestartEmptyWrongRightAndAnUnreadableStore)
     }
     EXPECT_TRUE(biometrics.entries.isEmpty());
 
+    // A press right after the last keystroke (the text emptied): the verdict stays until the user
+    // types again.
+    {
+        const Case &c = cases[0];
+        retype(QStringLiteral("unlockPasswordFieldInput"), QStringLiteral("x"));
+        retype(QStringLiteral("unlockPasswordFieldInput"), c.typed);
+        ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+        ASSERT_TRUE(settleUntil([&] { return text(QStringLiteral("errorLineText")) == c.error; }));
+        ui().advance(400);
+        EXPECT_EQ(text(QStringLiteral("errorLineText")), c.error);
+        EXPECT_TRUE(ui().find(QStringLiteral("unlockError")));
+        retype(QStringLiteral("unlockPasswordFieldInput"), QString());
+        ui().advance(250);
+    }
+
     // A store that cannot be read: its own error, the button offers a retry, nothing unlocks.
     store.available = false;
     unlockWith(kPasswordA);
