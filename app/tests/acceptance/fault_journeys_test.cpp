@@ -218,15 +218,19 @@ TEST_F(FaultJourney, HostileNodeAnswersGiveAClearErrorAndKeepTheBalance)
         node.jsonRpc("/", {{"eth_getBalance", [&](const chainlib::Json &) { return c.balance; }},
                            {"eth_chainId", [](const chainlib::Json &) { return chainlib::Json("0x1"); }}});
         pointEthereumAt(QString::fromStdString(node.url()));
-        const QString named = QStringLiteral("Refresh incomplete: Couldn't read the balance of Ethereum; the last known balance is shown.");
-        const auto namedSoFar = log.lines().count(named);
+        const QString failedChain = QStringLiteral("Chains.Ethereum");
+        const auto failuresSoFar = log.lines().count(failedChain);
         tap(QStringLiteral("homeRefresh"));
-        ASSERT_TRUE(settleUntil([&] { return log.lines().count(named) > namedSoFar; })) << "the failure is named\n" << recentLog();
+        ASSERT_TRUE(settleUntil([&] { return log.lines().count(failedChain) > failuresSoFar; }))
+            << "the failure is logged\n" << recentLog();
         ASSERT_TRUE(refreshed());
         EXPECT_GT(node.requestCount(), 0u);
         EXPECT_EQ(account(Chains::Ethereum)->balance(), 10000.0);
         settle();
     }
+    // The node failed all along: one failure episode, named to the user once.
+    const QString named = QStringLiteral("Refresh incomplete: Couldn't read the balance of Ethereum; the last known balance is shown.");
+    EXPECT_EQ(log.lines().count(named), 1) << recentLog();
 }
 
 TEST_F(FaultJourney, ASendTheNodeFailsLeavesNoBusyStepNoPasswordAndNoTransaction)
