@@ -233,6 +233,8 @@ QCoro::Task<> getTransactionsFromChain(CVAppState *state, AsyncCallback callback
                 result = convertTransactions(entries, *record, guard->supportedChains(), kSingleTag);
         } catch (const std::exception &e) {
             logLine(kSingleTag, QString::fromUtf8(e.what()));
+            // The stored list stays; the caller still hears of the failure after the callback.
+            failure = std::current_exception();
         }
         if (!guard)
             co_return;

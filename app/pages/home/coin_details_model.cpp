@@ -239,7 +239,7 @@ QString CoinDetailsPageModel::emptyText() const
 {
     const CVAppState &state = *appState();
     if (state.isUnlocked())
-        return QStringLiteral("No transactions found");
+        return m_historyFailed ? QStringLiteral("Couldn't load your transactions") : QStringLiteral("No transactions found");
     return state.wallets().isEmpty() ? QStringLiteral("Connect a wallet to view tx's")
                                      : QStringLiteral("Unlock your wallet to view tx's");
 }
@@ -338,11 +338,16 @@ QCoro::Task<> CoinDetailsPageModel::loadBalance(ChainDataStructPtr chain, pelko:
 
 QCoro::Task<> CoinDetailsPageModel::loadHistory(Chains chain, pelko::services::AsyncCallback done)
 {
+    QPointer<CoinDetailsPageModel> self(this);
+    bool failed = false;
     try {
         co_await services().runGetTransactionsFromChain(done, chain);
     } catch (const std::exception &e) {
         qWarning().noquote() << "Coin details: history not loaded:" << e.what();
+        failed = true;
     }
+    if (self && !self->isDisposed())
+        self->safeSetState([&] { self->m_historyFailed = failed; });
 }
 
 QCoro::Task<> CoinDetailsPageModel::loadChart(ChainDataStructPtr chain)
@@ -605,7 +610,8 @@ QCoro::Task<> CoinDetailsDesktopModel::refreshBalanceTask()
         };
         const Chains id = *chain->id();
         co_await loadBalance(chain, notify);
-        co_await loadHistory(id, notify);
+        if (self && !self->isDisposed())
+            co_await self->loadHistory(id, notify);
     }
     if (self && !self->isDisposed()) {
         self->m_isRefreshing = false;

@@ -162,7 +162,7 @@ protected:
     // The balance of the coin's account, then `done`; a failed read keeps the balance.
     static QCoro::Task<> loadBalance(ChainDataStructPtr chain, pelko::services::AsyncCallback done);
     // The history of the coin's account, then `done` (also after a failed request).
-    static QCoro::Task<> loadHistory(Chains chain, pelko::services::AsyncCallback done);
+    QCoro::Task<> loadHistory(Chains chain, pelko::services::AsyncCallback done);
     // Only the answer of the latest chart request is applied.
     QCoro::Task<> loadChart(ChainDataStructPtr chain);
     // The account on the coin's chain in the current wallet (none without one).
@@ -183,6 +183,7 @@ private:
     QList<PriceChartDataStructPtr> m_chartPoints;
     pelko::services::RequestSequence m_charts;
     bool m_showFiat = false;
+    bool m_historyFailed = false; // the last history read failed: the list says so, never "none"
     bool m_backHovered = false;
     bool m_favoriteHovered = false;
     CoinTransactionRows *m_rows;

@@ -191,7 +191,8 @@ TEST_F(HistoryTest, OneAccountKeepsZeroAmountsAndAFailureKeepsTheStoredList)
     EXPECT_EQ(chainScript().excludeZeroSeen, std::vector<bool>{false});
     EXPECT_EQ(walletWrites(), 1);
 
-    await(getTransactionsFromChain(&state, probe.callback(), Chains::Solana));
+    EXPECT_ANY_THROW(await(getTransactionsFromChain(&state, probe.callback(), Chains::Solana)))
+        << "the caller hears of the failure";
     ASSERT_EQ(historyOf(2).size(), 1);
     EXPECT_EQ(historyOf(2)[0]->id(), QStringLiteral("kept"));
     EXPECT_TRUE(logged("transactions single history service down"));

@@ -119,6 +119,8 @@ protected:
                 if (const auto account = getAccountFromCurrentWallet(chain, state->currentWallet()))
                     account->setTransactions(*nextHistory);
             co_await callback();
+            if (failHistory)
+                throw std::runtime_error("history service down");
         };
         s.openSendDialog = [this](ChainDataStructPtr chain, std::optional<double>, QString, QString,
                                   bool closeOnBack) -> QCoro::Task<> {
@@ -255,6 +257,7 @@ protected:
     bool failPrices = false;
     bool failBalance = false;
     bool failChart = false;
+    bool failHistory = false;
     QList<int> daysAsked;
     QMap<int, QList<double>> chartValues;
     QMap<int, corvane::async::AsyncResult<bool>> gates;
@@ -566,17 +569,19 @@ TEST_F(CoinDetailsTest, FailedLoadsKeepWhatIsShownAndLeaveNoFlagSet)
 {
     // A start whose every load fails still shows the coin and consumes the hand-over.
     addWallet(true);
-    failPrices = failBalance = failChart = true;
+    failPrices = failBalance = failChart = failHistory = true;
     open(true);
     EXPECT_EQ(text("coinTitle"), "Bitcoin");
+    EXPECT_EQ(text("emptyListText"), "Couldn't load your transactions") << "a failure is never \"none\"";
     EXPECT_FALSE(state->selectedChain()->id());
     EXPECT_EQ(pageValue("chartPointCount").toInt(), 0);
     EXPECT_EQ(text("coinLargeBalance"), "0.5 BTC") << "a failed balance read keeps the balance";
     EXPECT_FALSE(pageValue("refreshBusy").toBool());
     harness.reset();
 
-    failPrices = failBalance = failChart = false;
+    failPrices = failBalance = failChart = failHistory = false;
     open(false);
+    EXPECT_EQ(text("emptyListText"), "No transactions found");
     ASSERT_EQ(text("chartHighest"), "117");
     failPrices = failBalance = failChart = true;
     chooseChip(QStringLiteral("1M"));
