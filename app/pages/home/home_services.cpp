@@ -48,18 +48,6 @@ QUrl homeSlotUrl(const QString &fileName)
     return url;
 }
 
-namespace {
-// Pushes a placeholder route for a screen that is not part of the application yet, with the coin
-// handed over as the phone pages take it.
-QCoro::Task<> pushInstead(CVAppState *state, const QString &route, const ChainDataStructPtr &chain)
-{
-    if (chain)
-        state->update([&] { state->setSelectedChain(chain); });
-    CVPending *page = CVRouter::instance()->pushNamed(route);
-    co_await CVPending::wait(page);
-}
-} // namespace
-
 QCoro::Task<> HomeServices::runUpdateAllBalances() const
 {
     if (updateAllBalances)
@@ -118,8 +106,6 @@ QCoro::Task<> HomeServices::runOpenSendDialog(ChainDataStructPtr chain, std::opt
     if (openSendDialog)
         co_return co_await openSendDialog(chain, amount, address, memo, closeOnBack);
     const QUrl dialog = homeSlotUrl(QStringLiteral("SendDialogWidget.qml"));
-    if (dialog.isEmpty())
-        co_return co_await pushInstead(appState(), QStringLiteral("EnterTokenAmount"), chain);
     QVariantMap properties{{QStringLiteral("chain"), cvhandle::wrap(chain)},
                            {QStringLiteral("initialAddress"), address},
                            {QStringLiteral("initialMemo"), memo},
@@ -134,8 +120,6 @@ QCoro::Task<> HomeServices::runOpenReceiveDialog(ChainDataStructPtr chain, bool 
     if (openReceiveDialog)
         co_return co_await openReceiveDialog(chain, closeOnBack);
     const QUrl dialog = homeSlotUrl(QStringLiteral("ReceiveDialogWidget.qml"));
-    if (dialog.isEmpty())
-        co_return co_await pushInstead(appState(), QStringLiteral("ShareAddress"), chain);
     QVariantMap properties;
     properties.insert(QStringLiteral("chain"), cvhandle::wrap(chain));
     properties.insert(QStringLiteral("closeOnBack"), closeOnBack);

@@ -38,8 +38,7 @@ struct HomeServices
     // One account's history, then the callback. Throws when the wallet has no account there.
     std::function<QCoro::Task<>(pelko::services::AsyncCallback, Chains)> getTransactionsFromChain;
 
-    // Screens of other rooms. Each default opens the screen when it is part of the application and
-    // otherwise the nearest placeholder; each completes when the screen closes.
+    // Screens of other areas; each completes when the screen closes.
     std::function<QCoro::Task<>()> openUnlockSheet;
     std::function<QCoro::Task<>()> openWalletsSheet;
     // The desktop send dialog: the asset (none starts at its list), amount, address and memo.
@@ -76,6 +75,6 @@ struct HomeServices
     QCoro::Task<> runAddContact(QString address) const;
 };
 
-// The resource address of a screen another room provides, or an empty address while it is not
-// part of the application.
+// The resource address of a screen another area provides, found by its file name (empty when no
+// file has that name).
 QUrl homeSlotUrl(const QString &relativePath);

@@ -7,7 +7,7 @@
 #include "backend/schema/structs/contact_struct.h"
 #include "corvane/model/corvane_model.h"
 #include "corvane/nav/router.h"
-#include "pages/send_entry/enter_amount_model.h"
+#include "pages/send/entry/enter_amount_model.h"
 
 #include <QCoro/QCoroTask>
 #include <QVariant>

@@ -7,7 +7,7 @@
 #include "backend/schema/structs/chain_data_struct.h"
 #include "backend/schema/structs/contact_struct.h"
 #include "corvane/model/corvane_model.h"
-#include "pages/send_entry/enter_recipient_model.h"
+#include "pages/send/entry/enter_recipient_model.h"
 
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>

@@ -1,19 +1,21 @@
 #include "ui_harness.h"
 
 #include "corvane/nav/router.h"
-#include "pages/placeholder/placeholder_model.h"
+#include "corvane/model/corvane_view.h"
+#include "placeholder_model.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-// Every route has its own page now; the placeholder stands in for one for the length of a test.
+// A page of the test tree stands in for the routes' own pages for the length of a test.
 struct PlaceholderRoutes
 {
     explicit PlaceholderRoutes(const QStringList &names)
     {
+        CorvaneView::registerModelType("PlaceholderModel", [] { return new PlaceholderModel; });
         for (const QString &name : names) {
             saved.append({name, findRouteByName(name)->page});
-            setRoutePage(name, cvQmlUrl(QStringLiteral("pages/placeholder/PlaceholderWidget.qml")));
+            setRoutePage(name, QUrl::fromLocalFile(QStringLiteral(PELKO_COMPONENTS_TEST_DIR "/PlaceholderPage.qml")));
         }
     }
     ~PlaceholderRoutes()

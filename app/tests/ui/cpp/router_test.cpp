@@ -47,7 +47,7 @@ TEST_F(RouterFixture, TheThirtyThreeRoutesPushAtTheirPaths)
         else if (QStringList{QStringLiteral("EnterTokenAmount"), QStringLiteral("SelectDestination")}.contains(r.name))
             EXPECT_TRUE(file.endsWith(QStringLiteral("pages/send/%1Widget.qml").arg(r.name))) << file.toStdString();
         else if (r.name.startsWith(QLatin1String("Contact")))
-            EXPECT_TRUE(file.endsWith(QStringLiteral("pages/contact_pages/%1Widget.qml").arg(r.name))) << file.toStdString();
+            EXPECT_TRUE(file.endsWith(QStringLiteral("pages/contacts/%1Widget.qml").arg(r.name))) << file.toStdString();
         else if (r.name == QLatin1String("ShareAddress"))
             EXPECT_TRUE(file.endsWith(QLatin1String("pages/receive/ShareAddressWidget.qml"))) << file.toStdString();
         else if (QStringList{QStringLiteral("Wallets"), QStringLiteral("ConnectWalletsPage")}.contains(r.name))
@@ -57,19 +57,19 @@ TEST_F(RouterFixture, TheThirtyThreeRoutesPushAtTheirPaths)
         else if (r.name == QLatin1String("Swap"))
             EXPECT_TRUE(file.endsWith(QLatin1String("pages/swap/SwapWidget.qml"))) << file.toStdString();
         else if (QStringList{QStringLiteral("Network"), QStringLiteral("BusinessPage"), QStringLiteral("BusinessPageDesktop")}.contains(r.name))
-            EXPECT_TRUE(file.endsWith(QStringLiteral("pages/business/%1Widget.qml").arg(r.name))) << file.toStdString();
+            EXPECT_TRUE(file.endsWith(QStringLiteral("pages/pos/%1Widget.qml").arg(r.name))) << file.toStdString();
         else if (r.name == QLatin1String("SwapDesktop"))
-            EXPECT_TRUE(file.endsWith(QLatin1String("pages/swap_desktop/SwapDesktopWidget.qml"))) << file.toStdString();
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/swap/desktop/SwapDesktopWidget.qml"))) << file.toStdString();
         else if (r.name == QLatin1String("displayPage"))
-            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/DisplayPageWidget.qml"))) << file.toStdString();
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings/choosers/DisplayPageWidget.qml"))) << file.toStdString();
         else if (r.name == QLatin1String("setCurrencyFiatPage"))
-            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/SetCurrencyFiatPageWidget.qml"))) << file.toStdString();
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings/choosers/SetCurrencyFiatPageWidget.qml"))) << file.toStdString();
         else if (r.name == QLatin1String("SetCurrencyFiatMobile"))
-            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/SetCurrencyFiatMobileWidget.qml"))) << file.toStdString();
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings/choosers/SetCurrencyFiatMobileWidget.qml"))) << file.toStdString();
         else if (r.name == QLatin1String("defaultCryptoPage"))
-            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/DefaultCryptoPageWidget.qml"))) << file.toStdString();
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings/choosers/DefaultCryptoPageWidget.qml"))) << file.toStdString();
         else if (r.name == QLatin1String("ManageCrypto"))
-            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings_choosers/ManageCryptoWidget.qml"))) << file.toStdString();
+            EXPECT_TRUE(file.endsWith(QLatin1String("pages/settings/choosers/ManageCryptoWidget.qml"))) << file.toStdString();
         else
             ADD_FAILURE() << r.name.toStdString() << " opens " << file.toStdString();
     }

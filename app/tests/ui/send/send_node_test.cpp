@@ -6,7 +6,7 @@
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/wallet_list.h"
 #include "pages/send/select_destination_model.h"
-#include "pages/send_entry/enter_amount_model.h"
+#include "pages/send/entry/enter_amount_model.h"
 #include "platform/deployment.h"
 
 #include "evm_test_support.h"

@@ -6,9 +6,9 @@
 #include "custom_code/actions/chain_gateway.h"
 #include "pages/send/enter_token_amount_model.h"
 #include "pages/send/select_destination_model.h"
-#include "pages/send_entry/enter_amount_model.h"
-#include "pages/send_entry/enter_recipient_model.h"
-#include "pages/send_entry/send_entry_services.h"
+#include "pages/send/entry/enter_amount_model.h"
+#include "pages/send/entry/enter_recipient_model.h"
+#include "pages/send/entry/send_entry_services.h"
 
 #include <mutex>
 

@@ -4,7 +4,7 @@
 
 #include "settings_fixture.h"
 
-#include "pages/settings_choosers/settings_save.h"
+#include "pages/settings/choosers/settings_save.h"
 #include "pages/wallets/unlock_bottom_sheet_model.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
-#include "pages/send_entry/send_entry_services.h"
+#include "pages/send/entry/send_entry_services.h"
 #include "pages/swap/swap_model.h"
 #include "pages/swap/swap_screen.h"
 

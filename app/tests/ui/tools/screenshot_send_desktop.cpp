@@ -11,8 +11,8 @@
 #include "corvane/components/record_handles.h"
 #include "corvane/custom_functions/lookups.h"
 #include "pages/home/home_services.h"
-#include "pages/send_desktop/send_desktop_services.h"
-#include "pages/send_desktop/send_dialog_model.h"
+#include "pages/send/desktop/send_desktop_services.h"
+#include "pages/send/desktop/send_dialog_model.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

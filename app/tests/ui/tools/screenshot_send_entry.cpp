@@ -1,11 +1,11 @@
 #include "screenshot_send_entry.h"
 #include "screenshot_components.h"
 
-#include "../send_entry/send_entry_fixtures.h"
-#include "pages/send_entry/enter_amount_model.h"
-#include "pages/send_entry/enter_recipient_model.h"
-#include "pages/send_entry/select_contact_model.h"
-#include "pages/send_entry/send_entry_services.h"
+#include "../send/entry/send_entry_fixtures.h"
+#include "pages/send/entry/enter_amount_model.h"
+#include "pages/send/entry/enter_recipient_model.h"
+#include "pages/send/entry/select_contact_model.h"
+#include "pages/send/entry/send_entry_services.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -30,7 +30,7 @@ void showSettingsChooserShot(const QString &what, bool wide)
         state->setIdleSeconds(120);
     });
     auto *router = CVRouter::instance();
-    const auto page = [](const QString &file) { return cvQmlUrl(QStringLiteral("pages/settings_choosers/") + file); };
+    const auto page = [](const QString &file) { return cvQmlUrl(QStringLiteral("pages/settings/choosers/") + file); };
     if (!wide) {
         router->goNamed(QStringLiteral("Home"));
         if (what == QLatin1String("settings-display"))

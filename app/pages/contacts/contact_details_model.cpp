@@ -1,0 +1,248 @@
+#include "pages/contacts/contact_details_model.h"
+
+#include "app_state.h"
+#include "corvane/components/record_handles.h"
+#include "corvane/custom_functions/lookups.h"
+#include "corvane/custom_functions/search_sort.h"
+#include "corvane/custom_functions/transaction_history.h"
+#include "corvane/nav/router.h"
+#include "pages/contacts/contact_pages_services.h"
+#include "pages/contacts/contacts_model.h"
+#include "pages/contacts/address_item_model.h"
+#include "pages/history/transaction_rows.h"
+
+#include <QPointF>
+#include <QScopeGuard>
+
+namespace {
+CVAppState *appState() { return ContactPagesServices::current().appState(); }
+} // namespace
+
+ContactDetailsPageModel::ContactDetailsPageModel(bool desktop, QObject *parent)
+    : CorvaneModel(parent), m_desktop(desktop)
+{
+    connect(appState(), &CVAppState::changed, this, [this] {
+        if (!isDisposed())
+            refresh();
+    });
+}
+
+void ContactDetailsPageModel::setRouteParams(const QVariantMap &params)
+{
+    const QVariant id = params.value(QStringLiteral("contactId"));
+    m_contactId = id.isValid() && !id.isNull() ? std::optional(id.toString()) : std::nullopt;
+}
+
+QString ContactDetailsPageModel::aliasText() const
+{
+    return m_contact ? contactpages::aliasText(*m_contact) : QStringLiteral("-");
+}
+
+QVariantMap ContactDetailsPageModel::avatar() const
+{
+    return m_contact ? contactpages::avatarOf(*m_contact) : QVariantMap();
+}
+
+int ContactDetailsPageModel::pageTopMargin() const { return appState()->pageTopMargin(); }
+
+void ContactDetailsPageModel::initState(QObject *context)
+{
+    m_searchBarModel = createModel<SearchBarModel>(context, this);
+    emit embeddedChanged();
+}
+
+void ContactDetailsPageModel::dispose()
+{
+    disconnect(appState(), nullptr, this, nullptr);
+    if (m_searchBarModel)
+        m_searchBarModel->disposeModel();
+}
+
+void ContactDetailsPageModel::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    const auto wallet = appState()->currentWallet();
+    if (!m_contactId || !wallet)
+        return;
+    for (const auto &c : wallet->contacts()) {
+        if (c && c->internalId() == *m_contactId) {
+            m_contact = c;
+            lookedUp();
+            return;
+        }
+    }
+}
+
+void ContactDetailsPageModel::selectTab(int tab)
+{
+    m_tab = tab == 1 ? 1 : 0;
+    refresh();
+}
+
+void ContactDetailsPageModel::back() { CVRouter::instance()->safePop(); }
+
+QList<ContactAddressStructPtr> ContactDetailsPageModel::listedAddresses() const
+{
+    QList<ContactAddressStructPtr> out;
+    if (!m_contact)
+        return out;
+    const QString query = m_searchBarModel ? m_searchBarModel->query() : QString();
+    const auto &chains = appState()->supportedChains();
+    for (const auto &a : contactpages::shownAddresses(*m_contact)) {
+        const QString chainName = a->chain() ? getChainNameFromSupported(*a->chain(), chains) : QString();
+        if (returnMatch(query, a->address(), chainName))
+            out.append(a);
+    }
+    return out;
+}
+
+QVariantList ContactDetailsPageModel::addressRows() const
+{
+    const QList<ContactAddressStructPtr> listed = listedAddresses();
+    QVariantList out;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const auto &a = listed[i];
+        out.append(QVariantMap{{QStringLiteral("address"), cvhandle::wrap(a)},
+                               {QStringLiteral("isLast"), i == listed.size() - 1}});
+    }
+    return out;
+}
+
+QList<TransactionStructPtr> ContactDetailsPageModel::movements() const
+{
+    CVAppState *state = appState();
+    const auto wallet = state->currentWallet();
+    if (!m_contact || !wallet || !state->isUnlocked())
+        return emptyTransactionList();
+    return getContactTransactions(getTransactionsFromAccounts(wallet->accounts()), *m_contact);
+}
+
+QVariantList ContactDetailsPageModel::movementRows() const
+{
+    const QList<TransactionStructPtr> list = movements();
+    const auto &chains = appState()->supportedChains();
+    QVariantList out;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const auto &tx = list[i];
+        const ChainDataStructPtr chain = tx->chain() ? getSupportedChainfromId(*tx->chain(), chains) : nullptr;
+        // Keyed by hash and place: two rows never share a row model.
+        out.append(QVariantMap{{QStringLiteral("transaction"), cvhandle::wrap(tx)},
+                               {QStringLiteral("chain"), cvhandle::wrap(chain)},
+                               {QStringLiteral("category"), int(history::categoryOf(*tx))},
+                               {QStringLiteral("key"), QStringLiteral("%1#%2").arg(tx->id()).arg(i)},
+                               {QStringLiteral("isLast"), i == list.size() - 1}});
+    }
+    return out;
+}
+
+QString ContactDetailsPageModel::movementsEmptyText() const
+{
+    CVAppState *state = appState();
+    if (state->isUnlocked())
+        return QStringLiteral("No transactions found");
+    if (!state->wallets().isEmpty())
+        return QStringLiteral("Unlock your wallet to view tx's");
+    return QStringLiteral("Connect a wallet to view tx's");
+}
+
+QCoro::QmlTask ContactDetailsPageModel::addAddress() { return addAddressTask(); }
+
+QCoro::Task<> ContactDetailsPageModel::addAddressTask()
+{
+    QPointer<ContactDetailsPageModel> self(this);
+    const QString id = contactId();
+    co_await ContactPagesServices::current().runOpenAddAddress(m_desktop, id);
+    if (self && !self->isDisposed())
+        self->safeSetState();
+}
+
+void ContactDetailsPageModel::openOptions(qreal x, qreal y)
+{
+    CVRouter::instance()->showDialog(cvQmlUrl(QStringLiteral("pages/contacts/ContactOptionsPopup.qml")),
+                                     {{QStringLiteral("page"), QVariant::fromValue<QObject *>(this)},
+                                      {QStringLiteral("anchor"), QPointF(x, y)}},
+                                     true, /*dimmed=*/false);
+}
+
+QCoro::QmlTask ContactDetailsPageModel::deleteContact() { return deleteContactTask(); }
+
+QCoro::Task<> ContactDetailsPageModel::deleteContactTask()
+{
+    // A second tap while the save (and its password prompt) runs would start a second save.
+    if (m_deleting || !m_contactId)
+        co_return;
+    QPointer<ContactDetailsPageModel> self(this);
+    m_deleting = true;
+    auto done = qScopeGuard([self] {
+        if (self) {
+            self->m_deleting = false;
+            self->safeSetState();
+        }
+    });
+    // Named arguments: GCC 12 released temporaries passed to a co_awaited call twice.
+    const QString id = *m_contactId;
+    const std::function<void()> notify = [self] {
+        if (self)
+            self->safeSetState();
+    };
+    const ContactDeletion outcome = co_await ContactPagesServices::current().runDeleteContact(id, notify);
+    // A failed store keeps the page (and its pop-up) as it is.
+    if (outcome != ContactDeletion::Saved || !self || self->isDisposed())
+        co_return;
+    const bool desktop = m_desktop;
+    CVRouter::instance()->safePop();
+    CVRouter::instance()->goNamed(desktop ? QStringLiteral("ContactsDesktop") : QStringLiteral("Contacts"));
+}
+
+// --- phone
+
+void ContactDetailsModel::initState(QObject *context)
+{
+    ContactDetailsPageModel::initState(context);
+    m_topBarModel = createModel<TopBarModel>(context, this);
+    m_bottomNavModel = createModel<BottomNavModel>(context, this);
+    emit embeddedChanged();
+}
+
+void ContactDetailsModel::dispose()
+{
+    if (m_topBarModel)
+        m_topBarModel->disposeModel();
+    if (m_bottomNavModel)
+        m_bottomNavModel->disposeModel();
+    ContactDetailsPageModel::dispose();
+}
+
+void ContactDetailsModel::lookedUp()
+{
+    refresh();
+    m_loaded = true;
+    refresh();
+}
+
+// --- desktop
+
+void ContactDetailsDesktopModel::initState(QObject *context)
+{
+    ContactDetailsPageModel::initState(context);
+    m_sideMenuModel = createModel<SideMenuModel>(context, this);
+    m_connectModel = createModel<ConnectOrWalletInfoModel>(context, this);
+    m_topBarDesktopModel = createModel<TopBarDesktopModel>(context, this);
+    m_rowModels = new CorvaneDynamicModels([] { return new TxInListDesktopModel; }, this);
+    emit embeddedChanged();
+}
+
+void ContactDetailsDesktopModel::dispose()
+{
+    if (m_sideMenuModel)
+        m_sideMenuModel->disposeModel();
+    if (m_connectModel)
+        m_connectModel->disposeModel();
+    if (m_topBarDesktopModel)
+        m_topBarDesktopModel->disposeModel();
+    if (m_rowModels)
+        m_rowModels->dispose();
+    ContactDetailsPageModel::dispose();
+}

@@ -1,0 +1,275 @@
+// The amount entry through the real application: shortcuts, the coin/fiat toggle, the warnings,
+// the wallet's currency, a price of 0 and the coin picker.
+
+#include "send_entry_test_base.h"
+
+#include "amount_field_rule.h"
+#include "pages/send/entry/enter_amount_model.h"
+
+namespace {
+
+class AmountEntryTest : public SendEntryTestBase
+{
+protected:
+    // The amount entry on a phone page for Bitcoin (or `chain`), with the wallet's account on it
+    // holding `balance`.
+    void mount(double balance, bool unlocked = true, ChainDataStructPtr chain = nullptr,
+               std::optional<Fiats> fiat = std::nullopt, QSize size = {390, 844})
+    {
+        useWallet(sendWallet(coins, balance, fiat));
+        state->setIsUnlocked(unlocked);
+        chain = chain ? chain : coin(Chains::Bitcoin);
+        account(*chain->id())->setBalance(balance);
+        showHost(QStringLiteral("AmountHost.qml"), QStringLiteral("amountEntry"), size);
+        entry->setProperty("chain", cvhandle::wrap(chain));
+        entry->setProperty("account", unlocked ? cvhandle::wrap(account(*chain->id())) : QVariant());
+        entry->setProperty("checkBalance", unlocked);
+        entry->setProperty("canSelectAsset", true);
+        model = qobject_cast<EnterAmountModel *>(entry->property("model").value<QObject *>());
+        ASSERT_TRUE(model);
+        model->setOnContinue([this](QString amount) -> QCoro::Task<> {
+            continued << amount;
+            co_return;
+        });
+        harness->processEvents();
+    }
+    void typeAmount(const QString &text)
+    {
+        ASSERT_TRUE(harness->type(QStringLiteral("amountField"), text));
+        harness->advance(EnterAmountModel::kDebounceMs);
+    }
+    QString field() const { return harness->text(QStringLiteral("amountField")); }
+    QString warning() const { return harness->text(QStringLiteral("warningText")); }
+    bool continueEnabled() const { return harness->actionEnabled(QStringLiteral("amountContinue")); }
+    void press(const QString &name)
+    {
+        ASSERT_TRUE(harness->click(name)) << name.toStdString();
+        harness->processEvents(30);
+    }
+
+    EnterAmountModel *model = nullptr;
+    QStringList continued;
+};
+
+TEST_F(AmountEntryTest, ShortcutsNeverWriteMoreThanTheBalance)
+{
+    struct Case
+    {
+        double balance;
+        bool fiat;
+        const char *shortcut;
+        const char *written;
+    };
+    // Bitcoin at 64250. "Max." rounds to 5 decimals (2 in fiat) unless that exceeds the balance;
+    // then it cuts toward zero. The shares take the balance rounded to 5 decimals (at most 1) or 2.
+    const Case cases[] = {
+        {0.123456, false, "maxShortcut", "0.12345"},
+        {0.123456, false, "shortcut100%", "0.123456"},
+        {0.123456, false, "shortcut50%", "0.06173"},
+        {0.123456, false, "shortcut20%", "0.024692"},
+        {0.123454, false, "maxShortcut", "0.12345"},
+        {12.3456, false, "shortcut20%", "2.47"},
+        {12.3456, false, "shortcut50%", "6.175"},
+        {0.123456, true, "shortcut50%", "3966.1525"},
+        {0.123456, true, "maxShortcut", "7932.04"},
+        {0.123456, true, "shortcut100%", "7932.048"},
+        {0.5, true, "maxShortcut", "32125.0"},
+        {0.5, true, "shortcut50%", "16062.5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2%3").arg(c.shortcut).arg(c.balance).arg(c.fiat ? " fiat" : "").toStdString());
+        mount(c.balance);
+        if (c.fiat)
+            press(QStringLiteral("unitToggle"));
+        press(QString::fromLatin1(c.shortcut));
+        EXPECT_EQ(field(), QString::fromLatin1(c.written));
+        EXPECT_EQ(warning(), QString()) << "a shortcut wrote more than the balance";
+        EXPECT_TRUE(continueEnabled());
+        EXPECT_EQ(model->isFiat(), c.fiat) << "a shortcut changed the mode";
+    }
+}
+
+TEST_F(AmountEntryTest, TheHalfAndFifthAreKept)
+{
+    mount(0.123456);
+    press(QStringLiteral("shortcut50%"));
+    press(QStringLiteral("shortcut20%"));
+    ASSERT_TRUE(model->fiftyPercentAmount() && model->twentyPercentAmount());
+    EXPECT_DOUBLE_EQ(*model->fiftyPercentAmount(), 0.06173);
+    EXPECT_DOUBLE_EQ(*model->twentyPercentAmount(), 0.024692);
+}
+
+TEST_F(AmountEntryTest, ToggleConvertsWithItsRounding)
+{
+    auto two = coinFixture(Chains::Solana, QStringLiteral("Solana"), QStringLiteral("SOL"), QStringLiteral("solana.svg"), 2);
+    mount(0.5, true, two);
+    typeAmount(QStringLiteral("1.234567"));
+    press(QStringLiteral("unitToggle"));
+    EXPECT_EQ(field(), QStringLiteral("2.47"));
+    EXPECT_EQ(harness->text(QStringLiteral("amountUnit")), QStringLiteral(" USD"));
+    EXPECT_TRUE(harness->find(QStringLiteral("fiatPrefix")));
+    press(QStringLiteral("unitToggle"));
+    EXPECT_EQ(field(), QStringLiteral("1.235"));
+    EXPECT_EQ(harness->text(QStringLiteral("amountUnit")), QStringLiteral(" SOL"));
+
+    // An empty field only changes the unit.
+    typeAmount(QString());
+    press(QStringLiteral("unitToggle"));
+    EXPECT_EQ(field(), QString());
+    EXPECT_TRUE(model->isFiat());
+    EXPECT_EQ(warning(), QString());
+    EXPECT_FALSE(continueEnabled());
+}
+
+TEST_F(AmountEntryTest, WarningsAndContinueFollowTheTextAfterTheDebounce)
+{
+    mount(0.5);
+    ASSERT_TRUE(harness->type(QStringLiteral("amountField"), QStringLiteral("0.6")));
+    EXPECT_EQ(warning(), QString()) << "checked before the debounce ended";
+    harness->advance(EnterAmountModel::kDebounceMs);
+    EXPECT_EQ(warning(), QStringLiteral("Amount is greater than balance"));
+    EXPECT_FALSE(continueEnabled());
+    harness->shots("PELKO_SEND_ENTRY_SHOTS", QStringLiteral("amount-warning"));
+
+    struct Case
+    {
+        const char *typed;
+        const char *warning;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"", "", false}, {".", "Invalid input", false},
+        {"0.5", "", true}, {"0.5000001", "Amount is greater than balance", false}, {"0.1", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        typeAmount(QString::fromLatin1(c.typed));
+        EXPECT_EQ(warning(), QString::fromLatin1(c.warning));
+        EXPECT_EQ(continueEnabled(), c.enabled);
+    }
+    // Letters never reach the field.
+    typeAmount(QStringLiteral("1a-2"));
+    EXPECT_EQ(field(), QStringLiteral("12"));
+}
+
+TEST_F(AmountEntryTest, ACommaIsThePointAndAPasteOfAnythingElseIsRefusedWhole)
+{
+    mount(5);
+    expectAmountFieldRule(*harness, QStringLiteral("amountField"));
+    typeAmount(QStringLiteral("1,5"));
+    EXPECT_EQ(warning(), QString());
+    press(QStringLiteral("amountContinue"));
+    EXPECT_EQ(continued, QStringList{"1.5"});
+}
+
+TEST_F(AmountEntryTest, ContinueHandsOnCoinUnitsInBothModes)
+{
+    auto sixty = coinFixture(Chains::Solana, QStringLiteral("Solana"), QStringLiteral("SOL"), QStringLiteral("solana.svg"), 60);
+    mount(0.5, true, sixty);
+    typeAmount(QStringLiteral("0.25"));
+    press(QStringLiteral("amountContinue"));
+    press(QStringLiteral("unitToggle"));
+    typeAmount(QStringLiteral("30"));
+    press(QStringLiteral("amountContinue"));
+    EXPECT_EQ(continued, (QStringList{"0.25", "0.5"}));
+
+    // In fiat mode the balance test takes the unrounded fiat value: 30 is exactly 0.5 × 60.
+    typeAmount(QStringLiteral("30.01"));
+    EXPECT_EQ(warning(), QStringLiteral("Amount is greater than balance"));
+}
+
+TEST_F(AmountEntryTest, AWalletInEurosShowsItsCurrency)
+{
+    mount(0.5, true, nullptr, Fiats::EUR);
+    EXPECT_EQ(harness->text(QStringLiteral("balanceLine")), QStringLiteral("0.5 BTC"));
+    EXPECT_EQ(harness->text(QStringLiteral("availableLine")), QStringLiteral("€32,125 EUR available"));
+    press(QStringLiteral("unitToggle"));
+    EXPECT_EQ(harness->text(QStringLiteral("fiatPrefix")), QStringLiteral("€"));
+    EXPECT_EQ(harness->text(QStringLiteral("amountUnit")), QStringLiteral(" EUR"));
+}
+
+TEST_F(AmountEntryTest, APriceOfZeroMakesFiatInputInvalid)
+{
+    auto unpriced = coinFixture(Chains::Solana, QStringLiteral("Solana"), QStringLiteral("SOL"), QStringLiteral("solana.svg"), 0);
+    mount(0.5, false, unpriced);
+    typeAmount(QStringLiteral("5"));
+    EXPECT_TRUE(continueEnabled());
+    // Nothing to convert with: the text stays, and as fiat it leads to no coin amount.
+    press(QStringLiteral("unitToggle"));
+    EXPECT_EQ(field(), QStringLiteral("5"));
+    EXPECT_EQ(warning(), QStringLiteral("Invalid input"));
+    EXPECT_FALSE(continueEnabled());
+    EXPECT_FALSE(model->amountInCoin());
+    press(QStringLiteral("unitToggle"));
+    EXPECT_EQ(field(), QStringLiteral("5"));
+    EXPECT_TRUE(continueEnabled());
+}
+
+TEST_F(AmountEntryTest, WithoutAnAccountNoBalanceIsShownOrWritten)
+{
+    mount(0.5, false);
+    EXPECT_FALSE(harness->find(QStringLiteral("maxShortcut")));
+    EXPECT_FALSE(harness->find(QStringLiteral("balanceLine")));
+    press(QStringLiteral("shortcut100%"));
+    EXPECT_EQ(field(), QString());
+    // The receive page's way: no balance test, so any amount may be asked for.
+    typeAmount(QStringLiteral("1000"));
+    EXPECT_EQ(warning(), QString());
+    press(QStringLiteral("amountContinue"));
+    EXPECT_EQ(continued, (QStringList{"1000"}));
+}
+
+TEST_F(AmountEntryTest, PickingAnotherAssetClearsTheFieldAndKeepsTheMode)
+{
+    mount(0.5);
+    typeAmount(QStringLiteral("0.2"));
+    press(QStringLiteral("unitToggle"));
+    press(QStringLiteral("amountAssetRow"));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("amountCoinPicker")));
+    auto *picker = qobject_cast<SelectCoinModel *>(
+        harness->find(QStringLiteral("amountCoinPicker"))->property("model").value<QObject *>());
+    ASSERT_TRUE(picker);
+    // While the balance is tested only funded coins are offered.
+    ASSERT_EQ(picker->coins()->count(), 1);
+    EXPECT_EQ(picker->coins()->coinAt(0)->id(), Chains::Bitcoin);
+    picker->select(0);
+    ASSERT_TRUE(harness->settleGone(QStringLiteral("amountCoinPicker")));
+    EXPECT_EQ(state->selectedChain()->id(), Chains::Bitcoin);
+    EXPECT_EQ(field(), QString());
+    EXPECT_TRUE(model->isFiat());
+}
+
+TEST_F(AmountEntryTest, APageThatHoldsTheModelKeepsItsParametersAndText)
+{
+    useWallet(sendWallet(coins, 0.5));
+    state->setIsUnlocked(true);
+    harness = std::make_unique<UiHarness>();
+    setRoutePage(kHostRoute, hostUrl(QStringLiteral("WrappedAmountHost.qml")));
+    ASSERT_TRUE(harness->mountRoute(kHostRoute, 390, 844));
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(harness->waitUntil([&] {
+        page = harness->find(QStringLiteral("amountHost"));
+        return page != nullptr;
+    }));
+    auto *held = new EnterAmountModel(page);
+    held->setDisposeWithView(false);
+    held->setChain(coin(Chains::Bitcoin));
+    held->setAccount(account(Chains::Bitcoin));
+    held->setCheckBalance(true);
+    held->setOnContinue([this](QString amount) -> QCoro::Task<> {
+        continued << amount;
+        co_return;
+    });
+    page->setProperty("held", QVariant::fromValue(held));
+    ASSERT_TRUE(harness->waitFor(QStringLiteral("amountEntry")));
+    harness->processEvents();
+    EXPECT_EQ(harness->text(QStringLiteral("balanceLine")), QStringLiteral("0.5 BTC"));
+    typeAmount(QStringLiteral("0.6"));
+    EXPECT_EQ(warning(), QStringLiteral("Amount is greater than balance"));
+    typeAmount(QStringLiteral("0.3"));
+    press(QStringLiteral("amountContinue"));
+    EXPECT_EQ(continued, QStringList{"0.3"});
+    EXPECT_EQ(held->text(), QStringLiteral("0.3"));
+}
+
+} // namespace

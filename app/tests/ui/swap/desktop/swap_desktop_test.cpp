@@ -1,0 +1,495 @@
+// The desktop swap page and its model over a real application state: fixture coins and a wallet,
+// recording fakes for the quotes, the swap, balances, the password, the unlock, the wallets dialog
+// and the details dialog. Time runs on the manual clock.
+
+#include "../swap_fakes.h"
+
+#include "amount_field_rule.h"
+
+#include "corvane/custom_functions/lookups.h"
+#include "corvane/nav/router.h"
+#include "pages/swap/desktop/swap_desktop_model.h"
+#include "pages/swap/desktop/swap_desktop_services.h"
+#include "pages/wallets/entry/wallet_entry.h"
+#include "pages/wallets/entry/wallet_entry_models.h"
+
+namespace {
+
+using namespace swaptest;
+
+const QString kOwnRune = QStringLiteral("thor1ownrune");
+const QString kMemo = QStringLiteral("=:THOR.RUNE:thor1ownrune:0/1/0:pk:30");
+
+SwapQuoteStructPtr quote(SwapProviders provider, std::optional<double> out, bool withAsset = true)
+{
+    SwapFeesStruct fees;
+    fees.setSlippageBps(QStringLiteral("150"));
+    return swapQuote(provider, out, kMemo, fees, withAsset);
+}
+
+class SwapDesktopTest : public SwapFakesTest
+{
+protected:
+    void SetUp() override
+    {
+        harness = std::make_unique<UiHarness>();
+        // CACAO, RUNE and BTC swap through Maya and THORChain.
+        initState([](QList<ChainDataStructPtr> &offered) {
+            for (Chains id : {Chains::Cacao, Chains::Rune, Chains::Bitcoin}) {
+                QList<SwapProviderDataStructPtr> entries;
+                for (SwapProviders p : {SwapProviders::Maya, SwapProviders::Thor}) {
+                    auto entry = std::make_shared<SwapProviderDataStruct>();
+                    entry->setSwapProvider(p).setIsAvailable(true);
+                    entries << entry;
+                }
+                getSupportedChainfromId(id, offered)->setSwapProviders(entries);
+            }
+        });
+        ToastOverlayModel::instance()->clear();
+        installFakes(Prompts::Fake);
+        SwapServices::current().validateAddress = [](QString address, ChainDataStructPtr chain) -> QCoro::Task<bool> {
+            co_return address.startsWith(chain->id() == Chains::Rune ? QStringLiteral("thor1") : QStringLiteral("bc1"));
+        };
+
+        auto &d = SwapDesktopServices::current();
+        d = SwapDesktopServices{};
+        d.updateAllBalances = [this]() -> QCoro::Task<> {
+            ++allBalanceRefreshes;
+            co_return;
+        };
+        d.openWalletsDialog = [this]() -> QCoro::Task<> {
+            ++walletDialogs;
+            co_return;
+        };
+        d.showDetails = [this](QString memo, double amount, SwapProviders provider) -> QCoro::Task<> {
+            details << QStringLiteral("%1 %2 %3").arg(memo).arg(amount).arg(enumName(provider));
+            co_return;
+        };
+
+        answers = {quote(SwapProviders::Maya, 10.2), quote(SwapProviders::Thor, 10.0),
+                   failedQuote(SwapProviders::Uniswap, QStringLiteral("Connection error"))};
+    }
+
+    void TearDown() override
+    {
+        if (model) {
+            model->disposeModel();
+            delete model.data();
+        }
+        SwapDesktopServices::current() = SwapDesktopServices{};
+        WalletEntryServices::current() = WalletEntryServices{};
+        removeFakes();
+        harness.reset();
+        QCoro::waitFor(state->flushWrites());
+    }
+
+    // One wallet holding every fixture coin: 2 CACAO and 0.5 BTC, the rest at 0.
+    WalletStructPtr addWallet(bool unlocked)
+    {
+        return addFundedWallet(unlocked, [](const WalletStructPtr &wallet) {
+            account(wallet, Chains::Cacao)->setBalance(2);
+            account(wallet, Chains::Bitcoin)->setAddress(QStringLiteral("bc1ownbtc")).setBalance(0.5);
+            account(wallet, Chains::Rune)->setAddress(kOwnRune);
+        });
+    }
+
+    // The page's model on its own, started with the route's parameters.
+    void openModel(SwapDesktopRouteParams params = {})
+    {
+        model = new SwapDesktopModel;
+        model->init(nullptr);
+        // A given amount is quoted at once; the count-down starts 500 ms after.
+        auto started = model->start(params);
+        harness->advance(SwapModel::kRestartPauseMs);
+        QCoro::waitFor(std::move(started));
+    }
+
+    // Types an amount and lets the 1500 ms pass.
+    void typeAndWait(const QString &amount)
+    {
+        model->amountTyped(amount);
+        harness->advance(SwapDesktopModel::kTypingDebounceMs);
+        ASSERT_TRUE(harness->waitUntil([&] { return !model->loadingQuote(); }));
+    }
+
+    std::unique_ptr<UiHarness> harness;
+    QPointer<SwapDesktopModel> model;
+    int allBalanceRefreshes = 0;
+    int walletDialogs = 0;
+    QStringList details;
+};
+
+TEST_F(SwapDesktopTest, DefaultAssetsAndRouteParameters)
+{
+    struct Case
+    {
+        std::optional<Chains> routeFrom, routeTo;
+        Chains from, to;
+    };
+    const QList<Case> cases{
+        {std::nullopt, std::nullopt, Chains::Cacao, Chains::Rune},
+        // With RUNE as input the output is the first other offered chain, not CACAO.
+        {Chains::Rune, std::nullopt, Chains::Rune, Chains::Ethereum},
+        {Chains::Bitcoin, Chains::Ethereum, Chains::Bitcoin, Chains::Ethereum},
+    };
+    for (const auto &c : cases) {
+        const auto from = SwapModel::defaultInput(*state, c.routeFrom);
+        const auto to = SwapDesktopModel::defaultOutput(*state, from, c.routeTo);
+        ASSERT_TRUE(from && to);
+        EXPECT_EQ(from->id(), c.from);
+        EXPECT_EQ(to->id(), c.to);
+    }
+    // Without THORChain offered, the first chain other than the input: the page once opened
+    // with no output, and so without its panels.
+    QList<ChainDataStructPtr> withoutRune = coins;
+    withoutRune.removeIf([](const ChainDataStructPtr &c) { return c->id() == Chains::Rune; });
+    state->setSupportedChains(withoutRune);
+    EXPECT_EQ(SwapDesktopModel::defaultOutput(*state, withoutRune.value(0), std::nullopt), withoutRune.value(1));
+    EXPECT_EQ(SwapDesktopModel::defaultOutput(*state, withoutRune.value(1), std::nullopt), withoutRune.value(0));
+    state->setSupportedChains(coins);
+
+    // The router hands enum values over by name; an unknown name is no asset.
+    const auto p = SwapDesktopRouteParams::fromMap({{QStringLiteral("initialAsset"), QStringLiteral("Rune")},
+                                                    {QStringLiteral("initialToAsset"), QStringLiteral("Nope")},
+                                                    {QStringLiteral("initialTokenAmount"), 2.0},
+                                                    {QStringLiteral("initialOtherAddress"), QStringLiteral("bc1x")}});
+    EXPECT_EQ(p.asset, Chains::Rune);
+    EXPECT_EQ(p.toAsset, std::nullopt);
+    EXPECT_EQ(p.tokenAmount, QStringLiteral("2.0"));
+    EXPECT_EQ(p.otherAddress, QStringLiteral("bc1x"));
+
+    // A given amount is put into the field in its standard form and quoted at once.
+    openModel(p);
+    EXPECT_EQ(model->toChain()->id(), Chains::Ethereum);
+    EXPECT_EQ(model->amountText(), QStringLiteral("2.0"));
+    ASSERT_EQ(quoteCalls.size(), 1);
+    EXPECT_EQ(quoteCalls[0].amount, QStringLiteral("2.0"));
+}
+
+TEST_F(SwapDesktopTest, TypingFetchesAfterOneAndAHalfSecondsAndANonNumberClearsTheQuote)
+{
+    addWallet(true);
+    openModel();
+    model->amountTyped(QStringLiteral("1"));
+    harness->advance(1000);
+    model->amountTyped(QStringLiteral("1.5"));
+    harness->advance(1000);
+    EXPECT_TRUE(quoteCalls.isEmpty()) << "no fetch one second after the last change";
+    harness->advance(500);
+    ASSERT_TRUE(harness->waitUntil([&] { return quoteCalls.size() == 1 && model->selectedQuote(); }));
+    EXPECT_EQ(quoteCalls[0].amount, QStringLiteral("1.5"));
+    // No phrase goes with a quote outside the swap, and the own address is named.
+    EXPECT_EQ(quoteCalls[0].phrase, std::nullopt);
+    EXPECT_EQ(quoteCalls[0].destination, kOwnRune);
+    EXPECT_EQ(model->amountOutText(), QStringLiteral("10.2"));
+
+    // A text that is no number fetches nothing and leaves no quote shown.
+    typeAndWait(QStringLiteral("1.2.3"));
+    EXPECT_EQ(quoteCalls.size(), 1);
+    EXPECT_FALSE(model->selectedQuote());
+    EXPECT_EQ(model->amountOutText(), QStringLiteral("0"));
+    EXPECT_EQ(model->inputFiatText(), QStringLiteral("$0"));
+    EXPECT_FALSE(model->swapEnabled());
+    EXPECT_FALSE(model->warningVisible());
+}
+
+TEST_F(SwapDesktopTest, ExchangeCarriesTheOutputAndFetchesAfterTwoHundredMs)
+{
+    addWallet(true);
+    openModel();
+    answers = {quote(SwapProviders::Maya, 12.3456789)};
+    typeAndWait(QStringLiteral("1"));
+    ASSERT_EQ(quoteCalls.size(), 1);
+
+    auto exchanged = model->exchangeTask();
+    EXPECT_EQ(model->fromChain()->id(), Chains::Rune);
+    EXPECT_EQ(model->toChain()->id(), Chains::Cacao);
+    EXPECT_EQ(model->fromAccount()->address(), kOwnRune);
+    EXPECT_EQ(model->amountText(), QStringLiteral("12.345679"));
+    harness->advance(199);
+    EXPECT_EQ(quoteCalls.size(), 1);
+    harness->advance(1);
+    QCoro::waitFor(std::move(exchanged));
+    ASSERT_EQ(quoteCalls.size(), 2);
+    EXPECT_EQ(quoteCalls[1].from, Chains::Rune);
+    EXPECT_EQ(quoteCalls[1].amount, QStringLiteral("12.345679"));
+    EXPECT_TRUE(model->timerController()->running());
+
+    // Without a quote the field is emptied and nothing is fetched.
+    typeAndWait(QStringLiteral("."));
+    QCoro::waitFor(model->exchangeTask());
+    harness->advance(500);
+    EXPECT_EQ(model->amountText(), QString());
+    EXPECT_EQ(quoteCalls.size(), 2);
+}
+
+TEST_F(SwapDesktopTest, SharesWriteRoundedValuesAndAZeroBalanceWritesZero)
+{
+    auto wallet = addWallet(true);
+    openModel();
+    struct Case
+    {
+        double balance, share;
+        QString text;
+    };
+    const QList<Case> cases{
+        {1.234567, 1, QStringLiteral("1.234567")},
+        {1.234567, 0.5, QStringLiteral("0.61729")},
+        {1.234567, 0.2, QStringLiteral("0.24691")},
+        // No balance test on the desktop: 0 is written and asked for.
+        {0, 0.5, QStringLiteral("0.0")},
+    };
+    for (const auto &c : cases) {
+        account(wallet, Chains::Cacao)->setBalance(c.balance);
+        auto shared = model->shareTask(c.share);
+        harness->advance(500);
+        QCoro::waitFor(std::move(shared));
+        EXPECT_EQ(model->amountText(), c.text);
+        EXPECT_EQ(quoteCalls.last().amount, c.text);
+    }
+    EXPECT_FALSE(toasts().contains(QStringLiteral("No balance: Not enought balance to swap")));
+}
+
+TEST_F(SwapDesktopTest, ASlowOldQuoteArrivingAfterANewOneIsDropped)
+{
+    addWallet(true);
+    openModel();
+    corvane::async::AsyncResult<QList<SwapQuoteStructPtr>> slow, fast;
+    pending = {slow, fast};
+    model->amountTyped(QStringLiteral("1"));
+    harness->advance(1500);
+    ASSERT_TRUE(harness->waitUntil([&] { return quoteCalls.size() == 1; }));
+    model->amountTyped(QStringLiteral("2"));
+    harness->advance(1500);
+    ASSERT_TRUE(harness->waitUntil([&] { return quoteCalls.size() == 2; }));
+    fast.setValue({quote(SwapProviders::Thor, 20.0)});
+    ASSERT_TRUE(harness->waitUntil([&] { return model->selectedQuote() != nullptr; }));
+    slow.setValue({quote(SwapProviders::Maya, 10.0)});
+    harness->processEvents(50);
+    ASSERT_TRUE(model->selectedQuote());
+    EXPECT_EQ(model->amountOutText(), QStringLiteral("20.0"));
+    EXPECT_EQ(model->raisedTab(), 2);
+    EXPECT_FALSE(model->loadingQuote());
+}
+
+TEST_F(SwapDesktopTest, WithoutAWalletTheButtonReadsConnectWalletAndOpensTheWalletsDialog)
+{
+    openModel();
+    typeAndWait(QStringLiteral("1"));
+    EXPECT_EQ(model->swapCaption(), QStringLiteral("Connect wallet"));
+    EXPECT_TRUE(model->swapEnabled());
+    EXPECT_TRUE(model->warningVisible());
+    EXPECT_EQ(model->warningText(), QStringLiteral("No wallet connected"));
+    EXPECT_FALSE(model->showAddressRow());
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(walletDialogs, 1);
+    EXPECT_EQ(unlockSheets, 0);
+    EXPECT_TRUE(swapCalls.isEmpty());
+}
+
+TEST_F(SwapDesktopTest, LockedRoadRefreshesAllBalancesChecksTheBalanceAndQuotesWithThePhrase)
+{
+    addWallet(false);
+    openModel();
+    typeAndWait(QStringLiteral("5")); // 2 CACAO held
+    EXPECT_EQ(model->swapCaption(), QStringLiteral("Unlock and swap"));
+    EXPECT_TRUE(model->swapEnabled());
+    EXPECT_EQ(quoteCalls[0].destination, std::nullopt) << "locked: the service's default destination";
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(allBalanceRefreshes, 1);
+    EXPECT_EQ(infos, QStringList{QStringLiteral("Balance: Not enough balance for this swap.")});
+    EXPECT_TRUE(swapCalls.isEmpty());
+
+    // Unlocked now with the phrase held; a smaller amount is quoted for the own address and shown,
+    // then the next press swaps it.
+    typeAndWait(QStringLiteral("1.5"));
+    state->setIsUnlocked(false);
+    const int before = quoteCalls.size();
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(unlockSheets, 2) << "a held phrase never replaces the unlock while locked";
+    ASSERT_EQ(quoteCalls.size(), before + 1);
+    EXPECT_EQ(quoteCalls.last().destination, kOwnRune);
+    EXPECT_EQ(quoteCalls.last().phrase, kPhrase) << "the fetch inside the confirmed swap carries the phrase";
+    EXPECT_TRUE(swapCalls.isEmpty());
+    QCoro::waitFor(model->runSwap());
+    ASSERT_EQ(swapCalls.size(), 1);
+    EXPECT_EQ(swapCalls[0].amount, QStringLiteral("1.5"));
+    EXPECT_EQ(swapCalls[0].destination, kOwnRune);
+    EXPECT_EQ(homes, QList<bool>{true});
+    EXPECT_EQ(passwordDialogs, 0);
+
+    // Locked again with that phrase still held: a sheet closed without unlocking swaps nothing.
+    state->setIsUnlocked(false);
+    unlockSucceeds = false;
+    typeAndWait(QStringLiteral("1"));
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(unlockSheets, 3);
+    EXPECT_EQ(swapCalls.size(), 1);
+    EXPECT_TRUE(model->mnemonic().isEmpty());
+}
+
+TEST_F(SwapDesktopTest, ConnectElementUnlockFetchesNothingAndTheSwapGoesToTheOwnAddress)
+{
+    addWallet(false);
+    openModel();
+    typeAndWait(QStringLiteral("1"));
+    model->timerController()->attachView(SwapModel::kCountdownMs);
+    harness->advance(500);
+    ASSERT_TRUE(harness->waitUntil([&] { return model->timerController()->running(); }));
+    ASSERT_EQ(quoteCalls.size(), 1);
+    EXPECT_EQ(quoteCalls[0].destination, std::nullopt);
+    EXPECT_FALSE(model->fromAccount());
+
+    // The connect element's unlock sheet: unlocks while the count-down stands still.
+    bool stoppedWhileOpen = false;
+    auto &entry = WalletEntryServices::current();
+    entry.updateAllBalances = [](CVAppState *) -> QCoro::Task<> { co_return; };
+    entry.openScreen = [&](const QString &, const QVariantMap &, bool) -> CVPending * {
+        stoppedWhileOpen = !model->timerController()->running();
+        state->setIsUnlocked(true);
+        auto *done = new CVPending(CVRouter::instance());
+        done->finish(std::nullopt);
+        done->deleteLater();
+        return done;
+    };
+    QQuickItem element;
+    element.setProperty("isSwapPage", true);
+    QCoro::waitFor(model->connectOrWalletInfoModel()->pill(&element));
+    EXPECT_TRUE(stoppedWhileOpen);
+    EXPECT_TRUE(model->timerController()->running());
+    EXPECT_EQ(quoteCalls.size(), 1) << "connecting fetches no quote";
+    ASSERT_TRUE(model->fromAccount() && model->toAccount());
+    EXPECT_EQ(model->fromBalanceText(), QStringLiteral("Balance: 2.0 CACAO"));
+
+    // The held quote named the default address: the swap asks again for the own one and shows it.
+    typedPasswords = {kPassword};
+    QCoro::waitFor(model->runSwap());
+    ASSERT_EQ(quoteCalls.size(), 2);
+    EXPECT_EQ(quoteCalls[1].destination, kOwnRune);
+    EXPECT_EQ(quoteCalls[1].phrase, kPhrase);
+    EXPECT_EQ(model->quotedDestination(), kOwnRune);
+    EXPECT_TRUE(swapCalls.isEmpty());
+    QCoro::waitFor(model->runSwap());
+    ASSERT_EQ(swapCalls.size(), 1);
+    EXPECT_EQ(swapCalls[0].phrase, kPhrase);
+    EXPECT_EQ(swapCalls[0].destination, kOwnRune);
+    EXPECT_EQ(homes, QList<bool>{true});
+    EXPECT_EQ(passwordDialogs, 1);
+}
+
+TEST_F(SwapDesktopTest, AssetsWithoutASharedProviderSaySo)
+{
+    addWallet(true);
+    getSupportedChainfromId(Chains::Rune, coins)->setSwapProviders({});
+    answers.clear();
+    openModel();
+    typeAndWait(QStringLiteral("1"));
+    EXPECT_TRUE(model->warningVisible());
+    EXPECT_EQ(model->warningText(), QStringLiteral("No provider can swap CACAO to RUNE right now"));
+    EXPECT_FALSE(model->swapEnabled());
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(SwapDesktopTest, SelectorsExchangeOnTheOutputAssetAndAlwaysEndWithoutAnAmount)
+{
+    addWallet(true);
+    openModel();
+    typeAndWait(QStringLiteral("1"));
+    QCoro::waitFor(model->receivingAddressChosen(QStringLiteral("thor1friend")));
+    EXPECT_EQ(quoteCalls.last().destination, QStringLiteral("thor1friend"));
+    // The address dialog closed without a new address quotes again for the one set.
+    const int before = quoteCalls.size();
+    QCoro::waitFor(model->receivingAddressChosen(std::nullopt));
+    ASSERT_EQ(quoteCalls.size(), before + 1);
+    EXPECT_EQ(quoteCalls.last().destination, QStringLiteral("thor1friend"));
+    const int asked = quoteCalls.size();
+
+    // Choosing the output asset as input exchanges the two; the RUNE address cannot take CACAO.
+    QCoro::waitFor(model->chooseInputAsset(getSupportedChainfromId(Chains::Rune, coins)));
+    EXPECT_EQ(model->fromChain()->id(), Chains::Rune);
+    EXPECT_EQ(model->toChain()->id(), Chains::Cacao);
+    EXPECT_EQ(model->otherAddress(), std::nullopt);
+    EXPECT_EQ(model->amountText(), QString());
+    EXPECT_FALSE(model->selectedQuote());
+    EXPECT_EQ(quoteCalls.size(), asked);
+    EXPECT_EQ(balanceRefreshes.last(), Chains::Rune);
+
+    // Closed without a choice: still no amount, the balance read again.
+    typeAndWait(QStringLiteral("1"));
+    QCoro::waitFor(model->chooseInputAsset(nullptr));
+    EXPECT_EQ(model->amountText(), QString());
+    EXPECT_FALSE(model->selectedQuote());
+
+    // A new output drops the receiving address and fetches with the amount kept.
+    typeAndWait(QStringLiteral("1"));
+    QCoro::waitFor(model->receivingAddressChosen(QStringLiteral("bc1friend")));
+    QCoro::waitFor(model->chooseOutputAsset(getSupportedChainfromId(Chains::Bitcoin, coins)));
+    EXPECT_EQ(model->otherAddress(), std::nullopt);
+    EXPECT_EQ(model->amountText(), QStringLiteral("1"));
+    EXPECT_EQ(quoteCalls.last().to, Chains::Bitcoin);
+    EXPECT_EQ(quoteCalls.last().destination, QStringLiteral("bc1ownbtc"));
+    EXPECT_EQ(balanceRefreshes.last(), Chains::Bitcoin);
+    // The same output again only reads its balance.
+    const int now = quoteCalls.size();
+    QCoro::waitFor(model->chooseOutputAsset(getSupportedChainfromId(Chains::Bitcoin, coins)));
+    EXPECT_EQ(quoteCalls.size(), now);
+}
+
+// The page as a user meets it: Bitcoin to RUNE, the best quote with its badge, the THOR tab, the
+// details, the password and the result.
+TEST_F(SwapDesktopTest, TheAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole)
+{
+    addWallet(true);
+    ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swapDesktop?initialAsset=Bitcoin"), 1280, 800));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
+    expectAmountFieldRule(*harness, QStringLiteral("swapAmountField"));
+}
+
+TEST_F(SwapDesktopTest, DesktopJourneyFromQuoteToSwap)
+{
+    addWallet(true);
+    ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swapDesktop?initialAsset=Bitcoin"), 1280, 800));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
+    EXPECT_EQ(harness->text(QStringLiteral("swapFromLabel")), QStringLiteral("From BTC"));
+    EXPECT_EQ(harness->text(QStringLiteral("swapToLabel")), QStringLiteral("To RUNE"));
+    EXPECT_EQ(harness->text(QStringLiteral("swapFromBalance")), QStringLiteral("Balance: 0.5 BTC"));
+    EXPECT_EQ(harness->text(QStringLiteral("swapButton")), QStringLiteral("Swap"));
+
+    ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("0.25")));
+    harness->advance(1000);
+    EXPECT_TRUE(quoteCalls.isEmpty());
+    harness->advance(500);
+    ASSERT_TRUE(harness->settleUntil([&] { return harness->text(QStringLiteral("swapAmountOut")) == QStringLiteral("10.2"); }));
+    ASSERT_EQ(quoteCalls.size(), 1);
+    EXPECT_EQ(quoteCalls[0].from, Chains::Bitcoin);
+    EXPECT_EQ(quoteCalls[0].amount, QStringLiteral("0.25"));
+    EXPECT_EQ(harness->text(QStringLiteral("swapBadgeText")), QStringLiteral("+ 2 %"));
+    EXPECT_TRUE(harness->find(QStringLiteral("swapTabMaya")));
+    EXPECT_TRUE(harness->find(QStringLiteral("swapTabThor")));
+    EXPECT_EQ(harness->text(QStringLiteral("swapRate")), QStringLiteral("BTC~13385.41667 RUNE"));
+    EXPECT_EQ(harness->text(QStringLiteral("swapInputFiat")), QStringLiteral("$16,062.5"));
+    EXPECT_TRUE(harness->find(QStringLiteral("swapFees")));
+    EXPECT_TRUE(harness->find(QStringLiteral("swapAddressRow")));
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-desktop-quoted"));
+
+    ASSERT_TRUE(harness->click(QStringLiteral("swapTabThor")));
+    ASSERT_TRUE(harness->settleUntil([&] { return harness->text(QStringLiteral("swapAmountOut")) == QStringLiteral("10.0"); }));
+
+    ASSERT_TRUE(harness->press(QStringLiteral("swapViewDetails")));
+    ASSERT_TRUE(harness->settleUntil([&] { return !details.isEmpty(); }));
+    EXPECT_EQ(details, QStringList{kMemo + QStringLiteral(" 10 Thor")});
+
+    typedPasswords = {kPassword};
+    ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
+    ASSERT_TRUE(harness->settleUntil([&] { return !homes.isEmpty(); }));
+    ASSERT_EQ(swapCalls.size(), 1);
+    EXPECT_EQ(swapCalls[0].account, QStringLiteral("bc1ownbtc"));
+    EXPECT_EQ(swapCalls[0].provider, SwapProviders::Thor);
+    EXPECT_EQ(swapCalls[0].amountOut, 10.0);
+    EXPECT_EQ(swapCalls[0].amount, QStringLiteral("0.25"));
+    EXPECT_EQ(passwordDialogs, 1);
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Swap successful!: Swapped BTC to RUNE")});
+    EXPECT_EQ(homes, QList<bool>{true});
+}
+
+} // namespace
