@@ -111,12 +111,7 @@ protected:
         QCoro::waitFor(state->flushWrites());
     }
 
-    UiHarness &ui()
-    {
-        if (!harness)
-            harness = std::make_unique<UiHarness>();
-        return *harness;
-    }
+    UiHarness &ui() { return harness.get(); }
 
     void mount(int w, int h)
     {
@@ -138,7 +133,7 @@ protected:
             corvane::async::logErrorSink(QStringLiteral("test: ")));
     }
 
-    void settle() { ui().waitUntil([] { return false; }, 120); }
+    void settle() { ui().rest(120); }
 
     // Types into a field and lets the field's debounce and the check run.
     void typeInto(const QString &field, const QString &text, int debounceMs)
@@ -176,7 +171,7 @@ protected:
     QList<ChainDataStructPtr> coins;
     WalletStructPtr wallet;
     pelko::platform::MemoryClipboard clipboard;
-    std::unique_ptr<UiHarness> harness;
+    LazyHarness harness;
     std::shared_ptr<bool> done = std::make_shared<bool>(false);
     int width = 390;
     bool passwordGiven = true;

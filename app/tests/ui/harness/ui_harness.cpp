@@ -92,6 +92,17 @@ bool UiHarness::mountRoute(const QString &routeOrAddress, int width, int height)
     return true;
 }
 
+bool UiHarness::mountSized(const QString &routeOrAddress, bool desktop)
+{
+    return desktop ? mountRoute(routeOrAddress, 1280, 800) : mountRoute(routeOrAddress, 390, 844);
+}
+
+bool UiHarness::mountLayout(const QString &phoneRoute, const QString &desktopRoute, const QString &phonePage,
+                            const QString &desktopPage, bool desktop)
+{
+    return mountSized(desktop ? desktopRoute : phoneRoute, desktop) && waitFor(desktop ? desktopPage : phonePage);
+}
+
 QQuickItem *UiHarness::findIn(QQuickItem *root, const QString &objectName)
 {
     if (!root)

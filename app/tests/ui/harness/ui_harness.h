@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FunctionLoadServices;
 
@@ -24,6 +25,11 @@ public:
     bool mountApp(int width = 1280, int height = 800);
     // Mounts the application and shows one route (or address) with the splash already gone.
     bool mountRoute(const QString &routeOrAddress, int width = 1280, int height = 800);
+    // As mountRoute, at the phone (390×844) or desktop (1280×800) size the screens are tested at.
+    bool mountSized(const QString &routeOrAddress, bool desktop);
+    // As mountSized with the layout's own route, then waits for that layout's page.
+    bool mountLayout(const QString &phoneRoute, const QString &desktopRoute, const QString &phonePage,
+                     const QString &desktopPage, bool desktop);
 
     std::shared_ptr<FunctionLoadServices> services;
     QQuickWindow *window() const { return m_window; }
@@ -69,6 +75,9 @@ public:
     int settleStepMs = 100;
 
     void advance(int ms);
+    // Processes events for `ms` of real time with the manual clock held: lets queued work and
+    // animations on real time finish.
+    void rest(int ms) { waitUntil([] { return false; }, ms); }
     void processEvents(int ms = 30);
     bool grab(const QString &path);
     // With the environment variable `dirVariable` naming a folder: pictures of the window at its
@@ -84,4 +93,33 @@ private:
 
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
+};
+
+// A fixture's harness, made at its first use so that a test which mounts nothing opens no window;
+// reset() drops it and the next use makes a fresh one.
+class LazyHarness
+{
+public:
+    // `settleStepMs`: the harness's clock step in settle waits, when not its default.
+    explicit LazyHarness(std::optional<int> settleStepMs = std::nullopt)
+        : m_settleStepMs(settleStepMs)
+    {
+    }
+
+    UiHarness &get()
+    {
+        if (!m_harness) {
+            m_harness = std::make_unique<UiHarness>();
+            if (m_settleStepMs)
+                m_harness->settleStepMs = *m_settleStepMs;
+        }
+        return *m_harness;
+    }
+    UiHarness *operator->() { return &get(); }
+    explicit operator bool() const { return m_harness != nullptr; }
+    void reset() { m_harness.reset(); }
+
+private:
+    std::optional<int> m_settleStepMs;
+    std::unique_ptr<UiHarness> m_harness;
 };

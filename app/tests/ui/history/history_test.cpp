@@ -214,22 +214,16 @@ protected:
         }));
     }
 
-    UiHarness &ui()
-    {
-        if (!harness)
-            harness = std::make_unique<UiHarness>();
-        return *harness;
-    }
+    UiHarness &ui() { return harness.get(); }
 
     void mount(bool desktop)
     {
-        ASSERT_TRUE(ui().mountRoute(desktop ? QStringLiteral("TransactionsDesktop") : QStringLiteral("Transactions"),
-                                    desktop ? 1280 : 390, desktop ? 800 : 844));
-        ASSERT_TRUE(ui().waitFor(desktop ? QStringLiteral("transactionsDesktopPage") : QStringLiteral("transactionsPage")));
+        ASSERT_TRUE(ui().mountLayout(QStringLiteral("Transactions"), QStringLiteral("TransactionsDesktop"),
+                                     QStringLiteral("transactionsPage"), QStringLiteral("transactionsDesktopPage"), desktop));
         settle();
     }
 
-    void settle() { ui().waitUntil([] { return false; }, 150); }
+    void settle() { ui().rest(150); }
 
     TransactionsPageModel *page()
     {
@@ -273,7 +267,7 @@ protected:
     pelko::platform::MemorySecureStore store;
     CVAppState *state = nullptr;
     QList<ChainDataStructPtr> coins;
-    std::unique_ptr<UiHarness> harness;
+    LazyHarness harness;
     QList<TransactionStructPtr> fetched;
     QList<Chains> unread; // what the fake refresh could not read
     int fetches = 0;

@@ -1,6 +1,7 @@
 // The phone and desktop coin details and their transaction rows, through the real application over
 // the homes, with fixture wallets and fake price, balance, chart and history services.
 
+#include "toast_lines.h"
 #include "ui_harness.h"
 
 #include "../components/coin_fixtures.h"
@@ -164,17 +165,12 @@ protected:
 
     AccountStructPtr bitcoinAccount() { return getAccountFromCurrentWallet(Chains::Bitcoin, state->currentWallet()); }
 
-    UiHarness &ui()
-    {
-        if (!harness)
-            harness = std::make_unique<UiHarness>();
-        return *harness;
-    }
+    UiHarness &ui() { return harness.get(); }
 
     void settle()
     {
         ui().advance(400);
-        ui().waitUntil([] { return false; }, 60);
+        ui().rest(60);
     }
 
     // The home of the layout, then the coin details of `chain` handed over as the homes do.
@@ -189,9 +185,8 @@ protected:
 
     void mountHome(bool desktop)
     {
-        ASSERT_TRUE(ui().mountRoute(desktop ? QStringLiteral("HomeDesktop") : QStringLiteral("Home"),
-                                    desktop ? 1280 : 390, desktop ? 800 : 844));
-        ASSERT_TRUE(ui().waitFor(desktop ? QStringLiteral("homeDesktopPage") : QStringLiteral("homePage")));
+        ASSERT_TRUE(ui().mountLayout(QStringLiteral("Home"), QStringLiteral("HomeDesktop"), QStringLiteral("homePage"),
+                                     QStringLiteral("homeDesktopPage"), desktop));
         settle();
     }
 
@@ -231,25 +226,13 @@ protected:
         return out;
     }
 
-    // "title|text" of the newest toast.
-    static QString lastToast()
-    {
-        auto *toasts = ToastOverlayModel::instance();
-        const int n = toasts->rowCount();
-        if (n == 0)
-            return QString();
-        const QModelIndex i = toasts->index(n - 1);
-        return toasts->data(i, ToastOverlayModel::TitleRole).toString() + QLatin1Char('|')
-            + toasts->data(i, ToastOverlayModel::DescriptionRole).toString();
-    }
-
     static constexpr qint64 kChartStart = 1'709'629'620'000; // 5 March 2024, 09:07 UTC
 
     pelko::platform::MemorySecureStore store;
     CVAppState *state = nullptr;
     QList<ChainDataStructPtr> coins;
     ChainDataStructPtr bitcoin;
-    std::unique_ptr<UiHarness> harness;
+    LazyHarness harness;
     int priceLoads = 0;
     int balanceReads = 0;
     int historyLoads = 0;
@@ -419,7 +402,8 @@ TEST_F(CoinDetailsTest, TheDesktopRefreshNamesTheAbbreviationAndARowFollowsItsNe
     nextHistory = QList<TransactionStructPtr>{
         tx(QStringLiteral("b"), -0.1234567, now, {QStringLiteral("own")}, {QStringLiteral("0x12345678901234def")})};
     press(QStringLiteral("coinRefreshButton"));
-    EXPECT_EQ(lastToast(), "Balance|Getting BTC balance...");
+    EXPECT_EQ(lastToast().title, "Balance");
+    EXPECT_EQ(lastToast().description, "Getting BTC balance...");
     ASSERT_TRUE(ui().waitUntil([&] { return !pageValue("refreshBusy").toBool(); }, 3000));
     EXPECT_EQ(ui().find(QStringLiteral("Keylbk_0_of_1")), row) << "the row is kept by its place";
     EXPECT_EQ(text("txDirection", row), "Sent");

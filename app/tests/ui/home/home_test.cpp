@@ -1,6 +1,7 @@
 // The phone and desktop homes through the real application, with fixture wallets and fake balance,
 // price and chart services.
 
+#include "toast_lines.h"
 #include "ui_harness.h"
 
 #include "../components/coin_fixtures.h"
@@ -32,12 +33,6 @@ inline void PrintTo(const QStringList &list, std::ostream *os) { *os << '[' << l
 QT_END_NAMESPACE
 
 namespace {
-
-struct ToastSeen
-{
-    QString title;
-    QString description;
-};
 
 class HomeTest : public ::testing::Test
 {
@@ -178,22 +173,16 @@ protected:
         ASSERT_TRUE(ui().click("unlockButton"));
     }
 
-    UiHarness &ui()
-    {
-        if (!harness)
-            harness = std::make_unique<UiHarness>();
-        return *harness;
-    }
+    UiHarness &ui() { return harness.get(); }
 
     void mount(bool desktop)
     {
-        ASSERT_TRUE(ui().mountRoute(desktop ? QStringLiteral("HomeDesktop") : QStringLiteral("Home"),
-                                    desktop ? 1280 : 390, desktop ? 800 : 844));
-        ASSERT_TRUE(ui().waitFor(desktop ? QStringLiteral("homeDesktopPage") : QStringLiteral("homePage")));
+        ASSERT_TRUE(ui().mountLayout(QStringLiteral("Home"), QStringLiteral("HomeDesktop"), QStringLiteral("homePage"),
+                                     QStringLiteral("homeDesktopPage"), desktop));
         settle();
     }
 
-    void settle() { ui().waitUntil([] { return false; }, 120); }
+    void settle() { ui().rest(120); }
 
     QString text(const QString &objectName, QQuickItem *in = nullptr) { return ui().textIn(in, objectName); }
     // Presses a CorvaneIconButton found by name (inside `in` when given).
@@ -253,17 +242,6 @@ protected:
         CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
     }
 
-    ToastSeen lastToast()
-    {
-        auto *toasts = ToastOverlayModel::instance();
-        const int n = toasts->rowCount();
-        if (n == 0)
-            return {};
-        const QModelIndex i = toasts->index(n - 1);
-        return {toasts->data(i, ToastOverlayModel::TitleRole).toString(),
-                toasts->data(i, ToastOverlayModel::DescriptionRole).toString()};
-    }
-
     void chooseSort(const QString &key)
     {
         ASSERT_TRUE(ui().pointAndClick(QStringLiteral("homeSortLabel")));
@@ -290,7 +268,7 @@ protected:
     pelko::platform::MemoryClipboard clipboard;
     CVAppState *state = nullptr;
     QList<ChainDataStructPtr> coins;
-    std::unique_ptr<UiHarness> harness;
+    LazyHarness harness;
     int fullRefreshes = 0;
     bool failFullRefresh = false;
     bool failRowRefresh = false;

@@ -45,17 +45,12 @@ protected:
         pelko::services::ChainGateway::configure({});
     }
 
-    UiHarness &ui()
-    {
-        if (!harness)
-            harness = std::make_unique<UiHarness>();
-        return *harness;
-    }
+    UiHarness &ui() { return harness.get(); }
 
     QString topRoute() { return CVRouter::instance()->topRouteName(); }
 
     FailingStore store;
     CVAppState state;
     pelko::platform::MemoryClipboard clipboard;
-    std::unique_ptr<UiHarness> harness;
+    LazyHarness harness;
 };

@@ -2,6 +2,7 @@
 // "ShareAddress" with its sheets, the desktop dialog the homes open, and the platform's share
 // panel. Every QR code on screen is read back from a picture of the window.
 
+#include "toast_lines.h"
 #include "ui_harness.h"
 #include "amount_field_rule.h"
 
@@ -143,14 +144,9 @@ protected:
         state->setHasSetupWallet(true);
     }
 
-    UiHarness &ui()
-    {
-        if (!harness)
-            harness = std::make_unique<UiHarness>();
-        return *harness;
-    }
+    UiHarness &ui() { return harness.get(); }
 
-    void settle() { ui().waitUntil([] { return false; }, 120); }
+    void settle() { ui().rest(120); }
 
     void mountPhone(int width = 390, int height = 844)
     {
@@ -240,12 +236,6 @@ protected:
         settle();
     }
 
-    QString lastToastTitle()
-    {
-        auto *toasts = ToastOverlayModel::instance();
-        const int n = toasts->rowCount();
-        return n ? toasts->data(toasts->index(n - 1), ToastOverlayModel::TitleRole).toString() : QString();
-    }
     int toastCount() { return ToastOverlayModel::instance()->rowCount(); }
 
     // The memo sheet: type, then Continue (or the send key).
@@ -322,7 +312,7 @@ protected:
     pelko::platform::RecordingShareSheet shares;
     CVAppState *state = nullptr;
     QList<ChainDataStructPtr> coins;
-    std::unique_ptr<UiHarness> harness;
+    LazyHarness harness;
     bool dialogDone = false;
 };
 
@@ -347,7 +337,7 @@ TEST_F(ReceiveTest, PhonePageShowsTheCodeOfTheSelectedChainAndCopiesTheBareAddre
 
     pressCircle(QStringLiteral("receiveCopy"));
     EXPECT_EQ(clipboard.content, kEthAddress);
-    EXPECT_EQ(lastToastTitle(), "Copied to clipboard");
+    EXPECT_EQ(lastToast().title, "Copied to clipboard");
     auto *toasts = ToastOverlayModel::instance();
     EXPECT_FALSE(toasts->data(toasts->index(toastCount() - 1), ToastOverlayModel::HasDescriptionRole).toBool())
         << "no placeholder line under the title";
@@ -370,7 +360,7 @@ TEST_F(ReceiveTest, PhoneJourneyAmountMemoCopyRemoveAndAnotherAsset)
 
     pressCircle(QStringLiteral("receiveCopy"));
     EXPECT_EQ(clipboard.content, QStringLiteral("Send: 0.5 ETH\nTo my address: \n") + kEthAddress + QStringLiteral(" With this memo: abc"));
-    EXPECT_EQ(lastToastTitle(), "Copied to clipboard");
+    EXPECT_EQ(lastToast().title, "Copied to clipboard");
 
     // ✕ removes the amount; the memo stays but Copy hands out the bare address.
     press(QStringLiteral("receiveAmountRemove"));
@@ -621,7 +611,7 @@ TEST_F(ReceiveTest, DesktopJourneyRoundsDropsZeroAndANewAssetClearsBoth)
     pressCircle(QStringLiteral("receiveCopy"));
     EXPECT_EQ(clipboard.content, QStringLiteral("Send: 0.12346 BTC\nTo my address: \n") + kBtcAddress
                                      + QStringLiteral(" With this memo: a&b=c"));
-    EXPECT_EQ(lastToastTitle(), "Copied to clipboard");
+    EXPECT_EQ(lastToast().title, "Copied to clipboard");
 
     // Change amount shows the stored value; 0 (or what rounds to 0) removes the amount.
     pressCircle(QStringLiteral("receiveAmountButton"));
@@ -739,7 +729,7 @@ TEST_F(ReceiveTest, ThePlatformPanelShowsTheTextCopiesItAndTheCallerWaitsForIt)
     ASSERT_TRUE(ui().click(QStringLiteral("sharePanelCopy")));
     ASSERT_TRUE(ui().waitUntil([&] { return panel.openPanel() == nullptr; }, 5000)) << "Copy closes the panel";
     EXPECT_EQ(clipboard.content, request);
-    EXPECT_EQ(lastToastTitle(), QString()) << "no toast from sharing";
+    EXPECT_EQ(lastToast().title, QString()) << "no toast from sharing";
 
     // Closed without copying: the wait ends, the clipboard is untouched, Share works again.
     clipboard.content.reset();

@@ -205,14 +205,9 @@ protected:
         return getAccountFromCurrentWallet(id, wallet);
     }
 
-    UiHarness &ui()
-    {
-        if (!harness)
-            harness = std::make_unique<UiHarness>();
-        return *harness;
-    }
+    UiHarness &ui() { return harness.get(); }
 
-    void settle(int ms = 120) { ui().waitUntil([] { return false; }, ms); }
+    void settle(int ms = 120) { ui().rest(ms); }
 
     // The alert toasts on screen, "title: description".
     QStringList toasts() const { return ::shownToasts(QStringLiteral(": ")); }
@@ -231,7 +226,7 @@ protected:
     pelko::platform::MemorySecureStore store;
     pelko::platform::MemoryClipboard clipboard;
     QList<ChainDataStructPtr> coins;
-    std::unique_ptr<UiHarness> harness;
+    LazyHarness harness;
 
     QStringList fees{QStringLiteral("0.000021")};
     std::deque<corvane::async::AsyncResult<QString>> pendingFees;

@@ -88,12 +88,7 @@ protected:
         WalletScreensServices::current() = WalletScreensServices{};
     }
 
-    UiHarness &ui()
-    {
-        if (!harness)
-            harness = std::make_unique<UiHarness>();
-        return *harness;
-    }
+    UiHarness &ui() { return harness.get(); }
 
     // Wallets built by the wallet services (password record, keystore, list), the first current.
     void addWallets(const QStringList &aliases)
@@ -192,7 +187,7 @@ protected:
 
     pelko::platform::MemorySecureStore store;
     CVAppState state;
-    std::unique_ptr<UiHarness> harness;
+    LazyHarness harness;
     QList<Opened> opened;
     QStringList events;
     int refreshes = 0;

@@ -150,14 +150,7 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    UiHarness &ui()
-    {
-        if (!harness) {
-            harness = std::make_unique<UiHarness>();
-            harness->settleStepMs = 50;
-        }
-        return *harness;
-    }
+    UiHarness &ui() { return harness.get(); }
     void mount(int width, int height = 844)
     {
         // A page of no interest under the sheets: the real homes refresh and carry their own texts.
@@ -252,5 +245,5 @@ protected:
     int syncCalls = 0;
     int balanceCalls = 0;
     bool syncChangesFiat = false;
-    std::unique_ptr<UiHarness> harness;
+    LazyHarness harness{50};
 };

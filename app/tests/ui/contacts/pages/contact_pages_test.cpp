@@ -148,17 +148,12 @@ protected:
         return wallet;
     }
 
-    UiHarness &ui()
-    {
-        if (!harness)
-            harness = std::make_unique<UiHarness>();
-        return *harness;
-    }
+    UiHarness &ui() { return harness.get(); }
 
     void mount(const QString &routeOrAddress, bool desktop)
     {
         harness.reset();
-        ASSERT_TRUE(ui().mountRoute(routeOrAddress, desktop ? 1280 : 390, desktop ? 800 : 844));
+        ASSERT_TRUE(ui().mountSized(routeOrAddress, desktop));
         settle();
     }
     void mountList(bool desktop)
@@ -172,7 +167,7 @@ protected:
         ASSERT_NE(detailsPage(), nullptr);
     }
 
-    void settle() { ui().waitUntil([] { return false; }, 150); }
+    void settle() { ui().rest(150); }
 
     ContactsPageModel *listPage()
     {
@@ -212,7 +207,7 @@ protected:
     pelko::platform::MemorySecureStore store;
     CVAppState *state = nullptr;
     QList<ChainDataStructPtr> coins;
-    std::unique_ptr<UiHarness> harness;
+    LazyHarness harness;
     QStringList forms, addressForms, saves;
     int scans = 0;
     QrStructPtr scanned;

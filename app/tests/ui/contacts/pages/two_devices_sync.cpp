@@ -144,15 +144,10 @@ protected:
         return out;
     }
 
-    UiHarness &ui()
-    {
-        if (!harness)
-            harness = std::make_unique<UiHarness>();
-        return *harness;
-    }
-    void settle() { ui().waitUntil([] { return false; }, 150); }
+    UiHarness &ui() { return harness.get(); }
+    void settle() { ui().rest(150); }
 
-    std::unique_ptr<UiHarness> harness;
+    LazyHarness harness;
 };
 
 TEST_F(TwoDevices, AContactAddedOnOneDeviceShowsOnTheOtherAndItsDeletionComesBack)

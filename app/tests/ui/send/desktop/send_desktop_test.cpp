@@ -69,12 +69,6 @@ ContactStructPtr contact(const QString &id, const QString &alias, QList<std::pai
     return c;
 }
 
-struct ToastSeen
-{
-    QString title;
-    QString description;
-};
-
 class SendDesktopTest : public ::testing::Test
 {
 protected:
@@ -218,12 +212,7 @@ protected:
         return wallet;
     }
 
-    UiHarness &ui()
-    {
-        if (!harness)
-            harness = std::make_unique<UiHarness>();
-        return *harness;
-    }
+    UiHarness &ui() { return harness.get(); }
 
     // The desktop home with the send dialog opened over it as the homes open it.
     void openDialog(ChainDataStructPtr chain, std::optional<double> amount = std::nullopt, QString address = {},
@@ -251,7 +240,7 @@ protected:
         return view ? qobject_cast<SendDialogModel *>(view->property("model").value<QObject *>()) : nullptr;
     }
 
-    void settle() { ui().waitUntil([] { return false; }, 120); }
+    void settle() { ui().rest(120); }
     bool shown(const QString &name) { return ui().find(name) != nullptr; }
 
     // Starts one of the dialog's actions as its view does and lets what needs no clock run.
@@ -269,24 +258,13 @@ protected:
         settle();
     }
 
-    ToastSeen lastToast()
-    {
-        auto *toasts = ToastOverlayModel::instance();
-        const int n = toasts->rowCount();
-        if (n == 0)
-            return {};
-        const QModelIndex i = toasts->index(n - 1);
-        return {toasts->data(i, ToastOverlayModel::TitleRole).toString(),
-                toasts->data(i, ToastOverlayModel::DescriptionRole).toString()};
-    }
-
     void shots(const QString &name) { ui().shots("PELKO_SEND_SHOTS", name); }
 
     CVAppState *state = nullptr;
     pelko::platform::MemorySecureStore store;
     pelko::platform::MemoryClipboard clipboard;
     QList<ChainDataStructPtr> coins;
-    std::unique_ptr<UiHarness> harness;
+    LazyHarness harness;
     std::shared_ptr<bool> dialogDone;
     QStringList checked;
     bool holdChecks = false;

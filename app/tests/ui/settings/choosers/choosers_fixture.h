@@ -143,16 +143,8 @@ protected:
 
     QStringList toasts() const { return shownToasts(); }
 
-    UiHarness &ui()
-    {
-        if (!harness)
-            harness = std::make_unique<UiHarness>();
-        return *harness;
-    }
-    bool mount(const QString &route, bool desktop)
-    {
-        return ui().mountRoute(route, desktop ? 1280 : 390, desktop ? 800 : 844);
-    }
+    UiHarness &ui() { return harness.get(); }
+    bool mount(const QString &route, bool desktop) { return ui().mountSized(route, desktop); }
     // Opens a chooser dialog over the home, as the settings hub does.
     CVPending *openDialog(const QString &file, const QVariantMap &properties = {})
     {
@@ -171,13 +163,13 @@ protected:
         settle(30);
         return ui().clickItem(item);
     }
-    void settle(int ms = 150) { ui().waitUntil([] { return false; }, ms); }
+    void settle(int ms = 150) { ui().rest(ms); }
     QString text(const QString &name, QQuickItem *in = nullptr) { return ui().textIn(in, name); }
 
     FailingStore store;
     CVAppState *state = nullptr;
     QList<ChainDataStructPtr> coins;
-    std::unique_ptr<UiHarness> harness;
+    LazyHarness harness;
 
     QList<CloudRowFlags> cloudRows;
     bool passwordGiven = true;
