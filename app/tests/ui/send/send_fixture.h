@@ -188,8 +188,8 @@ protected:
         wallet->setAlias(QStringLiteral("Main"));
         for (const auto &a : wallet->accounts())
             a->setAddress(QStringLiteral("addr-") + enumName(*a->chain()) + QStringLiteral("-0000000000"));
-        account(wallet, Chains::Bitcoin)->setAddress(kOwnBtc).setBalance(0.5);
-        account(wallet, Chains::Solana)->setBalance(12.5);
+        getAccountFromCurrentWallet(Chains::Bitcoin, wallet)->setAddress(kOwnBtc).setBalance(0.5);
+        getAccountFromCurrentWallet(Chains::Solana, wallet)->setBalance(12.5);
         auto settings = std::make_shared<ConfigDataStruct>();
         if (fiat)
             settings->setDefaultFiat(*fiat);
@@ -198,11 +198,6 @@ protected:
         state->setCurrentWallet(wallet);
         state->setHasSetupWallet(true);
         return wallet;
-    }
-
-    static AccountStructPtr account(const WalletStructPtr &wallet, Chains id)
-    {
-        return getAccountFromCurrentWallet(id, wallet);
     }
 
     UiHarness &ui() { return harness.get(); }

@@ -89,7 +89,7 @@ protected:
         ASSERT_TRUE(ui().click(QStringLiteral("confirmButton")));
     }
 
-    AccountStructPtr sender() const { return account(state->currentWallet(), Chains::Ethereum); }
+    AccountStructPtr sender() const { return getAccountFromCurrentWallet(Chains::Ethereum, state->currentWallet()); }
 
     bool done = false;
 };

@@ -268,8 +268,8 @@ TEST_F(SendPagesTest, TypedAmountsReachTheChainLibraryInExactBaseUnits)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         chain(c.asset)->setFactoryName(QString::fromLatin1(c.factory)).setConversion(c.conversion);
-        account(wallet, c.asset)->setBalance(100);
-        account(wallet, Chains::ArbitrumEth)->setBalance(1); // USDC's fee
+        getAccountFromCurrentWallet(c.asset, wallet)->setBalance(100);
+        getAccountFromCurrentWallet(Chains::ArbitrumEth, wallet)->setBalance(1); // USDC's fee
         state->setSelectedChain(chain(c.asset));
         CVRouter::instance()->pushNamed(QStringLiteral("EnterTokenAmount"));
         ASSERT_TRUE(ui().settleFor(QStringLiteral("amountField")));

@@ -328,7 +328,7 @@ TEST_F(LockedRoadTest, AFailedBalanceRefreshShowsAnErrorAndKeepsThePage)
     EXPECT_EQ(ui().find(QStringLiteral("transactionInfo")), nullptr);
     EXPECT_EQ(CVRouter::instance()->topRouteName(), "Contacts");
     // The last known balance stays.
-    EXPECT_EQ(account(state->currentWallet(), Chains::Bitcoin)->balance(), 0.5);
+    EXPECT_EQ(getAccountFromCurrentWallet(Chains::Bitcoin, state->currentWallet())->balance(), 0.5);
 }
 
 } // namespace

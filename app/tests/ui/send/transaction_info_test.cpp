@@ -26,7 +26,7 @@ protected:
         }
         TransactionInfoRequest r;
         r.onBack = [this]() -> QCoro::Task<> { ++outcome.backs; co_return; };
-        r.account = account(state->currentWallet(), asset);
+        r.account = getAccountFromCurrentWallet(asset, state->currentWallet());
         r.address = address;
         r.contact = std::move(contact);
         r.chain = chain(asset);
@@ -154,9 +154,9 @@ TEST_F(TransactionInfoTest, AmountAndFeeAreCheckedAgainstTheirOwnTokens)
         {Chains::Bitcoin, 0.3, 0, 0.1, "not a number", false},
     };
     for (const Case &c : cases) {
-        account(wallet, c.asset)->setBalance(c.balance);
-        account(wallet, Chains::ArbitrumEth)->setBalance(c.feeTokenBalance);
-        EXPECT_EQ(TransactionInfoModel::isShort(*state, *account(wallet, c.asset), *chain(c.asset), amounttext::fromDouble(c.amount), c.fee),
+        getAccountFromCurrentWallet(c.asset, wallet)->setBalance(c.balance);
+        getAccountFromCurrentWallet(Chains::ArbitrumEth, wallet)->setBalance(c.feeTokenBalance);
+        EXPECT_EQ(TransactionInfoModel::isShort(*state, *getAccountFromCurrentWallet(c.asset, wallet), *chain(c.asset), amounttext::fromDouble(c.amount), c.fee),
                   c.isShort)
             << enumName(c.asset).toStdString() << " " << c.fee.toStdString();
     }
@@ -165,8 +165,8 @@ TEST_F(TransactionInfoTest, AmountAndFeeAreCheckedAgainstTheirOwnTokens)
 TEST_F(TransactionInfoTest, UsdcOnArbitrumWithEnoughUsdcAndTooLittleEthWarnsAfterEveryQuote)
 {
     auto wallet = addWallet();
-    account(wallet, Chains::USDC)->setBalance(100);
-    account(wallet, Chains::ArbitrumEth)->setBalance(0.00001);
+    getAccountFromCurrentWallet(Chains::USDC, wallet)->setBalance(100);
+    getAccountFromCurrentWallet(Chains::ArbitrumEth, wallet)->setBalance(0.00001);
     fees = {QStringLiteral("0.00004")};
     open(Chains::USDC, 25, ContactStruct{});
 
@@ -184,7 +184,7 @@ TEST_F(TransactionInfoTest, UsdcOnArbitrumWithEnoughUsdcAndTooLittleEthWarnsAfte
     // Still short at the next quote: warned again; funded by the one after it: Confirm enabled.
     ASSERT_TRUE(ui().settleUntil([&] { return feeCalls.size() == 2 && shownToasts.size() == 2; }));
     EXPECT_FALSE(ui().actionEnabled("transactionConfirm"));
-    account(wallet, Chains::ArbitrumEth)->setBalance(0.001);
+    getAccountFromCurrentWallet(Chains::ArbitrumEth, wallet)->setBalance(0.001);
     ASSERT_TRUE(ui().settleUntil([&] { return feeCalls.size() == 3; }));
     ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled("transactionConfirm"); }));
     EXPECT_EQ(shownToasts, QStringList(2, TransactionInfoModel::kShortTitle));

@@ -226,11 +226,6 @@ protected:
         return wallet;
     }
 
-    static AccountStructPtr account(const WalletStructPtr &wallet, Chains id)
-    {
-        return getAccountFromCurrentWallet(id, wallet);
-    }
-
     // The alert toasts on screen as "title: description".
     static QStringList toasts() { return shownToasts(QStringLiteral(": ")); }
 

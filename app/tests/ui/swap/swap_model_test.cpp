@@ -52,8 +52,8 @@ protected:
     WalletStructPtr addWallet(bool unlocked)
     {
         return addFundedWallet(unlocked, [](const WalletStructPtr &wallet) {
-            account(wallet, Chains::Cacao)->setAddress(kOwnCacao).setBalance(2);
-            account(wallet, Chains::Rune)->setAddress(kOwnRune);
+            getAccountFromCurrentWallet(Chains::Cacao, wallet)->setAddress(kOwnCacao).setBalance(2);
+            getAccountFromCurrentWallet(Chains::Rune, wallet)->setAddress(kOwnRune);
         });
     }
 
@@ -672,7 +672,7 @@ TEST_F(SwapModelTest, SharesOfTheBalance)
         {1.234567, 1, QStringLiteral("1.234567")},
     };
     for (const auto &c : cases) {
-        account(wallet, Chains::Cacao)->setBalance(c.balance);
+        getAccountFromCurrentWallet(Chains::Cacao, wallet)->setBalance(c.balance);
         // The count-down restarts after a pause on the manual clock.
         auto shared = model->applyShare(c.share);
         advance(SwapModel::kRestartPauseMs);
@@ -680,7 +680,7 @@ TEST_F(SwapModelTest, SharesOfTheBalance)
         EXPECT_EQ(model->amountText(), c.text);
         EXPECT_EQ(quoteCalls.last().amount, c.text);
     }
-    account(wallet, Chains::Cacao)->setBalance(0);
+    getAccountFromCurrentWallet(Chains::Cacao, wallet)->setBalance(0);
     model->setAmountText(QStringLiteral("7"));
     QCoro::waitFor(model->applyShare(0.5));
     EXPECT_EQ(model->amountText(), QStringLiteral("7"));

@@ -75,8 +75,8 @@ protected:
     void addWallet(bool unlocked, double btc = 1)
     {
         addFundedWallet(unlocked, [btc](const WalletStructPtr &wallet) {
-            account(wallet, Chains::Bitcoin)->setBalance(btc);
-            account(wallet, Chains::Rune)->setAddress(kOwnRune).setBalance(1234.5678);
+            getAccountFromCurrentWallet(Chains::Bitcoin, wallet)->setBalance(btc);
+            getAccountFromCurrentWallet(Chains::Rune, wallet)->setAddress(kOwnRune).setBalance(1234.5678);
         });
     }
 

@@ -87,9 +87,9 @@ protected:
     WalletStructPtr addWallet(bool unlocked)
     {
         return addFundedWallet(unlocked, [](const WalletStructPtr &wallet) {
-            account(wallet, Chains::Cacao)->setBalance(2);
-            account(wallet, Chains::Bitcoin)->setAddress(QStringLiteral("bc1ownbtc")).setBalance(0.5);
-            account(wallet, Chains::Rune)->setAddress(kOwnRune);
+            getAccountFromCurrentWallet(Chains::Cacao, wallet)->setBalance(2);
+            getAccountFromCurrentWallet(Chains::Bitcoin, wallet)->setAddress(QStringLiteral("bc1ownbtc")).setBalance(0.5);
+            getAccountFromCurrentWallet(Chains::Rune, wallet)->setAddress(kOwnRune);
         });
     }
 
@@ -240,7 +240,7 @@ TEST_F(SwapDesktopTest, SharesWriteRoundedValuesAndAZeroBalanceWritesZero)
         {0, 0.5, QStringLiteral("0.0")},
     };
     for (const auto &c : cases) {
-        account(wallet, Chains::Cacao)->setBalance(c.balance);
+        getAccountFromCurrentWallet(Chains::Cacao, wallet)->setBalance(c.balance);
         auto shared = model->shareTask(c.share);
         harness->advance(500);
         QCoro::waitFor(std::move(shared));
