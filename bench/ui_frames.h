@@ -1,6 +1,6 @@
 #pragma once
-// Frame timing of the screen benchmarks, through the UI harness: the next frame a window shows,
-// and a route's push to its first frame.
+// Frame timing of the screen benchmarks, through the UI harness: a page mounted and loaded, the
+// next frame a window shows, and a route's push to its first frame.
 
 #include "corvane/nav/router.h"
 #include "ui_harness.h"
@@ -24,6 +24,19 @@ inline double untilNextFrame(QQuickWindow *window, QElapsedTimer &timer)
     loop.exec();
     QObject::disconnect(c);
     return timer.nsecsElapsed() / 1e9;
+}
+
+// Mounts `route`, waits for its page and lets its first loads finish; otherwise skips the benchmark
+// with `failure` and answers false.
+inline bool mountPage(benchmark::State &state, UiHarness &ui, const QString &route, int width, int height,
+                      const char *pageName, const char *failure)
+{
+    if (!ui.mountRoute(route, width, height) || !ui.waitFor(QString::fromLatin1(pageName))) {
+        state.SkipWithError(failure);
+        return false;
+    }
+    ui.processEvents(300);
+    return true;
 }
 
 // From the push of `route` over the Load page to the page's first frame, once per iteration; the

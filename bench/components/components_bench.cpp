@@ -1,6 +1,7 @@
 // The coin picker's list for 20 coins (built, then filtered by a query) and one paint of a
 // 365-point line chart, as the price screens draw it. A frame at 60 Hz has 16.7 ms.
 #include "app_state.h"
+#include "bench_coins.h"
 #include "coin_fixtures.h"
 #include "corvane/charts/corvane_line_chart.h"
 #include "corvane/components/select_coin_model.h"
@@ -15,16 +16,7 @@
 #include <cmath>
 
 namespace {
-QList<ChainDataStructPtr> twentyCoins()
-{
-    QList<ChainDataStructPtr> coins = offeredCoins();
-    for (int i = 0; coins.size() < 20; ++i) {
-        auto extra = std::make_shared<ChainDataStruct>(*coins[i]);
-        extra->setName(extra->name() + QStringLiteral(" (bridged)"));
-        coins.append(extra);
-    }
-    return coins;
-}
+using benchcoins::twentyCoins;
 
 void BM_PickerBuildAndFilter(benchmark::State &state)
 {

@@ -72,11 +72,8 @@ void scrollEndToEnd(benchmark::State &state, const QString &route, int width, in
 {
     prepare();
     UiHarness ui;
-    if (!ui.mountRoute(route, width, height) || !ui.waitFor(QString::fromLatin1(pageName))) {
-        state.SkipWithError("the history did not load");
+    if (!benchui::mountPage(state, ui, route, width, height, pageName, "the history did not load"))
         return;
-    }
-    ui.processEvents(300);
     QQuickItem *list = ui.find(QStringLiteral("historyList"));
     if (!list) {
         state.SkipWithError("no list");

@@ -1,6 +1,7 @@
 // The home screens with 20 assets, unlocked: from the route push to the first frame of the page,
 // and a full re-sort (new key, list rebuilt, next frame drawn). Goals: under 100 ms and under 16 ms.
 #include "app_state.h"
+#include "bench_coins.h"
 #include "coin_fixtures.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
@@ -25,14 +26,10 @@
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 
 namespace {
-QList<ChainDataStructPtr> twentyCoins()
+// The shared 20 coins with market figures, which the sort keys read.
+QList<ChainDataStructPtr> coinsWithMarkets()
 {
-    QList<ChainDataStructPtr> coins = offeredCoins();
-    for (int i = 0; coins.size() < 20; ++i) {
-        auto extra = std::make_shared<ChainDataStruct>(*coins[i]);
-        extra->setName(extra->name() + QStringLiteral(" (bridged)"));
-        coins.append(extra);
-    }
+    QList<ChainDataStructPtr> coins = benchcoins::twentyCoins();
     for (int i = 0; i < coins.size(); ++i)
         coins[i]->setPercent24h(std::sin(i) * 5).setVolume24(1e6 * (i + 1)).setMarketCap(1e9 / (i + 1));
     return coins;
@@ -40,7 +37,7 @@ QList<ChainDataStructPtr> twentyCoins()
 
 void prepare()
 {
-    const auto coins = twentyCoins();
+    const auto coins = coinsWithMarkets();
     QList<std::optional<double>> balances;
     for (int i = 0; i < coins.size(); ++i)
         balances.append(std::fmod(i * 37.5, 101.0));
@@ -82,11 +79,8 @@ void reSort(benchmark::State &state, const QString &route, int width, int height
 {
     prepare();
     UiHarness ui;
-    if (!ui.mountRoute(route, width, height) || !ui.waitFor(QString::fromLatin1(pageName))) {
-        state.SkipWithError("the home did not load");
+    if (!benchui::mountPage(state, ui, route, width, height, pageName, "the home did not load"))
         return;
-    }
-    ui.processEvents(300);
     auto *model = qobject_cast<HomePageModel *>(ui.find(QString::fromLatin1(pageName))->property("home").value<QObject *>());
     const QString keys[] = {QStringLiteral("Name"), QStringLiteral("Market Cap"), QStringLiteral("24 Change"),
                             QStringLiteral("Portfolio Value"), QStringLiteral("24 H Volume")};
