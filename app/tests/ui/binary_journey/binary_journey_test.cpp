@@ -116,7 +116,12 @@ TEST_P(AddressJourney, TheBinaryOpensAtThePageAddressOnItsCommandLine)
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     extraEnv.insert(QStringLiteral("PELKO_SUPABASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
     corvane::async::AsyncResult<bool> gate;
-    beforeMount = [&] { harness->services->initChainsAndProvidersFn = [&] { return waitFor(&gate); }; };
+    beforeMount = [&] {
+        harness->services->initChainsAndProvidersFn = [&] { return waitFor(&gate); };
+        // The binary's Load page sets the page margin only once the chains have loaded: until then
+        // its page stands at the state's first margin, and so must the harness's.
+        state.setPageTopMargin(4);
+    };
     appArguments = {QString::fromLatin1(c.address)};
 
     ASSERT_TRUE(startDisplay()) << "Xvfb did not start";
