@@ -74,8 +74,12 @@ TEST_F(UnsyncedSettingsChange, SurvivesALockAndTheUnlocksSyncAndReachesTheOtherD
 
     // The unlock's synchronisation sends it instead of taking the copy's EUR.
     bool unlocked = false;
-    corvane::async::runDetached([](bool *out) -> QCoro::Task<> { *out = co_await UnlockBottomSheetModel::open({}); }(&unlocked),
-                                corvane::async::logErrorSink({}));
+    // A named request: GCC 12 can destroy a braced temporary in a co_await expression twice, which
+    // released the request's shared answer while the sheet still held it.
+    corvane::async::runDetached([](bool *out) -> QCoro::Task<> {
+        UnlockRequest request;
+        *out = co_await UnlockBottomSheetModel::open(std::move(request));
+    }(&unlocked), corvane::async::logErrorSink({}));
     ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
     retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
     ui().advance(250);
