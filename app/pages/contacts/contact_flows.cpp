@@ -171,7 +171,16 @@ QCoro::Task<> askForSynchronization()
             return w;
         });
     });
-    QString storeError;
+    if (!co_await storeWalletList(state, QStringLiteral("Wallet list")))
+        co_return;
+
+    if (state->currentWallet() == wallet && wallet->cloudSynchronized())
+        co_await syncWalletInfo(QStringLiteral("Confirm your password to synchronize your wallet."), false, activate);
+}
+
+QCoro::Task<bool> storeWalletList(CVAppState *state, QString what)
+{
+    QString error;
     try {
         const QList<WalletStructPtr> copy = state->wallets();
         if (services().storeWallets)
@@ -179,16 +188,13 @@ QCoro::Task<> askForSynchronization()
         else
             co_await pelko::services::setWallets(state, copy);
     } catch (const std::exception &e) {
-        storeError = QString::fromUtf8(e.what());
+        error = QString::fromUtf8(e.what());
     }
-    if (!storeError.isEmpty()) {
-        qWarning().noquote() << "Wallet list not stored:" << storeError;
-        showErrorToast(storeError);
-        co_return;
-    }
-
-    if (state->currentWallet() == wallet && wallet->cloudSynchronized())
-        co_await syncWalletInfo(QStringLiteral("Confirm your password to synchronize your wallet."), false, activate);
+    if (error.isEmpty())
+        co_return true;
+    qWarning().noquote() << what << "not stored:" << error;
+    showErrorToast(error);
+    co_return false;
 }
 
 QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool activate)

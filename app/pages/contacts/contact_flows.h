@@ -76,6 +76,10 @@ QCoro::Task<> askForSynchronization();
 // temporary phrase again on every path. True when the synchronisation ran and succeeded.
 QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool activate = false);
 
+// Stores the state's wallet list through the services' hook (the device's store when unset); a
+// failed write is logged under `what` and shown, and answers false.
+QCoro::Task<bool> storeWalletList(CVAppState *state, QString what);
+
 // What the user reads when a change the synchronisation did not carry is kept on the device,
 // marked on the wallet for the next synchronisation.
 inline const QString kSyncLaterText = QStringLiteral("Your change is saved on this device and will be synchronised later.");

@@ -18,26 +18,6 @@ namespace contacts {
 
 namespace {
 
-QCoro::Task<bool> storeOnDevice(CVAppState *state)
-{
-    QString error;
-    try {
-        const QList<WalletStructPtr> copy = state->wallets();
-        auto &services = ContactFlowServices::current();
-        if (services.storeWallets)
-            co_await services.storeWallets(copy);
-        else
-            co_await pelko::services::setWallets(state, copy);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (error.isEmpty())
-        co_return true;
-    qWarning().noquote() << "Address book: the wallet list was not stored:" << error;
-    showErrorToast(error);
-    co_return false;
-}
-
 // The address book as it was before a change, to take the change back when it cannot be stored.
 // The changes alter shared records in place, so each record's fields are kept, not just the list;
 // so is the mark of a change not yet synchronised.
@@ -116,7 +96,7 @@ QCoro::Task<SaveOutcome> saveContactsChange(ContactChange change, std::function<
         wallet->setUnsyncedContacts(true);
         keptForLater = true;
     }
-    const bool stored = co_await storeOnDevice(state);
+    const bool stored = co_await flows::storeWalletList(state, QStringLiteral("Address book: the wallet list was"));
     if (stored) {
         if (keptForLater)
             ToastOverlayModel::instance()->showMessage(flows::kSyncLaterText);

@@ -2,36 +2,9 @@
 
 #include "app_state.h"
 #include "corvane/toast/toast_overlay_model.h"
-#include "custom_code/actions/wallet_list.h"
 #include "pages/contacts/contact_flows.h"
 
-#include <QDebug>
-
 namespace settings {
-
-namespace {
-
-QCoro::Task<bool> storeWalletList(CVAppState *state)
-{
-    QString error;
-    try {
-        const QList<WalletStructPtr> copy = state->wallets();
-        auto &hooks = ContactFlowServices::current();
-        if (hooks.storeWallets)
-            co_await hooks.storeWallets(copy);
-        else
-            co_await pelko::services::setWallets(state, copy);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (error.isEmpty())
-        co_return true;
-    qWarning().noquote() << "Settings not stored:" << error;
-    showErrorToast(error);
-    co_return false;
-}
-
-} // namespace
 
 CVAppState *choosersState()
 {
@@ -70,7 +43,7 @@ QCoro::Task<bool> saveSettingsChange(QString message)
     } else if (!asked) {
         co_await flows::askForSynchronization();
     }
-    const bool stored = co_await storeWalletList(state);
+    const bool stored = co_await flows::storeWalletList(state, QStringLiteral("Settings"));
     if (stored && keptForLater)
         ToastOverlayModel::instance()->showMessage(flows::kSyncLaterText);
     co_return false;
