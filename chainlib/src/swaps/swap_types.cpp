@@ -149,6 +149,7 @@ SwapQuote SwapQuote::fromJson(const Json& json) {
   }
   if (auto it = json.find("fees"); it != json.end()) q.fees = SwapFees::fromJson(*it);
   q.inboundAddress = optionalText(json, "inbound_address");
+  q.router = optionalText(json, "router");
   q.error = optionalText(json, "error");
   return q;
 }
@@ -183,11 +184,16 @@ std::string swapTimeText(std::chrono::system_clock::time_point t) {
   return buf;
 }
 
-std::string wholeAmountText(double amount) {
-  if (!std::isfinite(amount) || amount < 0) throw ChainError("Invalid swap amount");
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.0f", std::trunc(amount));
-  return buf;
+std::string baseUnitsAmount(const std::string& amount) {
+  constexpr std::size_t kMaxDigits = 78;
+  if (amount.empty() || amount.size() > 4 * kMaxDigits) throw ChainError(kInvalidSwapAmount);
+  for (char c : amount)
+    if (c < '0' || c > '9') throw ChainError(kInvalidSwapAmount);
+  const std::size_t first = amount.find_first_not_of('0');
+  if (first == std::string::npos) throw ChainError(kInvalidSwapAmount);
+  std::string digits = amount.substr(first);
+  if (digits.size() > kMaxDigits) throw ChainError(kInvalidSwapAmount);
+  return digits;
 }
 
 ChainSettings swapSettings() {

@@ -2,21 +2,34 @@
 
 namespace chainlib::test {
 
-SwapQuoteDouble::SwapQuoteDouble(std::string prefix) : prefix_(std::move(prefix)) {
+SwapQuoteDouble::SwapQuoteDouble(std::string prefix) : prefix_(std::move(prefix)), vaults_(standardVaults()) {
   http_.handle("GET", prefix_ + "/quote/swap", [this](const RecordedRequest& r) {
     std::lock_guard l(mutex_);
     ++answered_;
     if (fixed_) return *fixed_;
-    auto param = [&](const char* name) {
+    auto param = [&](const char* name, const std::string& otherwise = "") {
       auto it = r.params.find(name);
-      return it == r.params.end() ? std::string() : it->second;
+      return it == r.params.end() ? otherwise : it->second;
     };
     Json quote = typicalQuote();
-    quote["memo"] = "=:" + param("to_asset") + ":" + param("destination") + ":0/3/0:pelko:50";
+    quote["memo"] = "=:" + param("to_asset") + ":" + param("destination") + ":0/" + param("streaming_interval", "3") +
+                    "/" + param("streaming_quantity", "0") + ":" + param("affiliate") + ":" +
+                    param("affiliate_bps", "0");
     quote["fees"]["asset"] = param("to_asset");
+    const std::string from = param("from_asset");
+    const std::string chain = from.substr(0, from.find('.'));
+    for (const Json& entry : vaults_) {
+      if (!entry.is_object() || entry.value("chain", "") != chain) continue;
+      quote["inbound_address"] = entry.value("address", "");
+      if (entry.contains("router")) quote["router"] = entry["router"];
+    }
     Reply reply = Reply::json(quote);
     reply.delay = honestDelay_;
     return reply;
+  });
+  http_.handle("GET", prefix_ + "/inbound_addresses", [this](const RecordedRequest&) {
+    std::lock_guard l(mutex_);
+    return fixedVaults_ ? *fixedVaults_ : Reply::json(vaults_);
   });
 }
 
@@ -31,6 +44,17 @@ void SwapQuoteDouble::answerHonestly(std::chrono::milliseconds delay) {
   honestDelay_ = delay;
 }
 
+void SwapQuoteDouble::listVaults(Json list) {
+  std::lock_guard l(mutex_);
+  fixedVaults_.reset();
+  vaults_ = std::move(list);
+}
+
+void SwapQuoteDouble::answerVaults(Reply reply) {
+  std::lock_guard l(mutex_);
+  fixedVaults_ = std::move(reply);
+}
+
 Json SwapQuoteDouble::typicalQuote() {
   return Json::parse(R"({
     "inbound_address": "bc1qvaultaddressxyz",
@@ -41,6 +65,33 @@ Json SwapQuoteDouble::typicalQuote() {
     "memo": "=:ETH.ETH:0xdest:0/3/0:pelko:50",
     "recommended_min_amount_in": "10000"
   })");
+}
+
+Json SwapQuoteDouble::vaultEntry(const std::string& chain, const std::string& address, const std::string& router) {
+  Json entry = {{"chain", chain},
+                {"pub_key", "pubvault"},
+                {"address", address},
+                {"halted", false},
+                {"global_trading_paused", false},
+                {"chain_trading_paused", false},
+                {"chain_lp_actions_paused", false},
+                {"gas_rate", "10"},
+                {"dust_threshold", "10000"}};
+  if (!router.empty()) entry["router"] = router;
+  return entry;
+}
+
+Json SwapQuoteDouble::standardVaults() {
+  return Json::array({vaultEntry("BTC", kBtcVault), vaultEntry("LTC", "ltc1qvaultaddress"),
+                      vaultEntry("DASH", "XvaultAddressDash"), vaultEntry("KUJI", "kujira1vaultaddress"),
+                      vaultEntry("BSC", kEvmVault, "0x1111111111111111111111111111111111111111"),
+                      vaultEntry("ETH", kEvmVault, kEthRouter), vaultEntry("ARB", kEvmVault, kArbRouter)});
+}
+
+std::string SwapQuoteDouble::standardVault(const std::string& chain) {
+  for (const Json& entry : standardVaults())
+    if (entry["chain"] == chain) return entry["address"];
+  return "";
 }
 
 std::string unreachableUrl() {

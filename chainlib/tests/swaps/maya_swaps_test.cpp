@@ -5,6 +5,8 @@
 #include "doubles/evm_script_node.h"
 #include "doubles/swap_quote_double.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace chainlib;
@@ -16,7 +18,7 @@ GetQuoteParams quoteParams() {
   GetQuoteParams p;
   p.from = SupportedChains::btc;
   p.to = SupportedChains::eth;
-  p.amount = 150000000.7;
+  p.amount = "150000000";
   p.address = "bc1qme";
   p.destination = "0xdest";
   p.affiliateBps = 50;
@@ -24,7 +26,7 @@ GetQuoteParams quoteParams() {
 }
 
 // A Tether sale for BTC through the router, paying "bc1qdest".
-MakeSwapParams tetherSale(double amount) {
+MakeSwapParams tetherSale(const std::string& amount) {
   MakeSwapParams p;
   p.from = SupportedChains::usdt;
   p.to = SupportedChains::btc;
@@ -159,20 +161,22 @@ TEST(MayaSwap, NativeSalesSendOneTransactionToTheVault) {
     MakeSwapParams p;
     p.from = c.sold;
     p.to = SupportedChains::usdc;
-    p.amount = 2500.9;
-    p.memo = "=:ETH.USDC:0xabc";
+    p.amount = "2500";
+    p.memo = "=:ARB.USDC-0XAF88D065E77C8CC2239327C5EDB3A432268E5831:0xabc";
     p.destination = "0xabc";
     p.privateKey = kWalletKey;
-    p.inboundAddress = "vault-1";
+    // A native deposit names no vault; the others pay their chain's listed vault.
+    const std::string vault = SwapQuoteDouble::standardVault(swapAssetChain(c.sold));
+    p.inboundAddress = vault.empty() ? "unused" : vault;
     SwapResponse r = SwapFactory(c.provider).make(p);
     SCOPED_TRACE(c.chain);
     EXPECT_FALSE(r.error) << *r.error;
     EXPECT_EQ(r.explorerUrl, c.link);
     ASSERT_EQ(sentLog().size(), 1u);
     EXPECT_EQ(sentLog()[0].chain, c.chain);
-    EXPECT_EQ(sentLog()[0].to, "vault-1");
+    EXPECT_EQ(sentLog()[0].to, p.inboundAddress);
     EXPECT_EQ(sentLog()[0].amount, "2500");
-    EXPECT_EQ(sentLog()[0].memo, "=:ETH.USDC:0xabc");
+    EXPECT_EQ(sentLog()[0].memo, *p.memo);
     EXPECT_EQ(sentLog()[0].type, c.type);
   }
 }
@@ -183,11 +187,11 @@ TEST(MayaSwap, RefusesWithoutVaultMemoOrAmountAndReportsChainFailures) {
     MakeSwapParams p;
     p.from = SupportedChains::btc;
     p.to = SupportedChains::cacao;
-    p.amount = 1000;
+    p.amount = "1000";
     p.memo = "=:MAYA.CACAO:maya1x";
     p.destination = "maya1x";
     p.privateKey = kWalletKey;
-    p.inboundAddress = "bc1qvault";
+    p.inboundAddress = SwapQuoteDouble::kBtcVault;
     return p;
   };
   SwapFactory maya(SwapperType::maya);
@@ -197,11 +201,19 @@ TEST(MayaSwap, RefusesWithoutVaultMemoOrAmountAndReportsChainFailures) {
   noMemo.memo.reset();
   auto emptyMemo = base();
   emptyMemo.memo = "";
-  auto zero = base();
-  zero.amount = 0.4;
   auto badKey = base();
   badKey.privateKey = "00";
-  for (auto* p : {&noVault, &noMemo, &emptyMemo, &zero, &badKey}) {
+  std::vector<MakeSwapParams*> refused = {&noVault, &noMemo, &emptyMemo, &badKey};
+  std::vector<MakeSwapParams> badAmounts;
+  const std::string tooLong(79, '9');
+  for (const std::string& amount :
+       std::vector<std::string>{"", "0", "00", "-1000", "+1000", "1000.5", "1e3", " 1000", "0x10", tooLong}) {
+    badAmounts.push_back(base());
+    badAmounts.back().amount = amount;
+  }
+  for (auto& p : badAmounts) refused.push_back(&p);
+  for (auto* p : refused) {
+    SCOPED_TRACE("amount '" + p->amount + "'");
     SwapResponse r = maya.make(*p);
     ASSERT_TRUE(r.error);
     EXPECT_FALSE(r.hash);
@@ -223,7 +235,7 @@ TEST(MayaSwap, RefusesWithoutVaultMemoOrAmountAndReportsChainFailures) {
 TEST(MayaSwap, TokenSalesApproveTheRouterThenDeposit) {
   EvmScriptNode node;
   configureFactory({{"evm.ethereumRpcUrl", node.url()}, {"swaps.mayaExplorerTxUrl", "https://maya.example/tx/"}});
-  MakeSwapParams p = tetherSale(5000000.9);
+  MakeSwapParams p = tetherSale("5000000");
   node.setAllowance(EvmScriptNode::word(0));
   SwapResponse r = SwapFactory(SwapperType::maya).make(p);
   ASSERT_FALSE(r.error) << *r.error;
@@ -257,7 +269,7 @@ TEST(MayaSwap, AFailedDepositReportsNoHash) {
   EvmScriptNode node;
   node.revertSelector(EvmScriptNode::selectorOf("depositWithExpiry(address,address,uint256,string,uint256)"));
   configureFactory({{"evm.arbitrumRpcUrl", node.url()}, {"swaps.thorExplorerTxUrl", "https://thor.example/tx/"}});
-  MakeSwapParams p = tetherSale(10);
+  MakeSwapParams p = tetherSale("10");
   p.from = SupportedChains::arb;
   SwapResponse r = SwapFactory(SwapperType::thor).make(p);
   ASSERT_TRUE(r.error);
@@ -269,7 +281,7 @@ TEST(MayaSwap, ATetherLeftoverAllowanceIsZeroedBeforeTheNewApproval) {
   EvmScriptNode node;
   node.setAllowance(EvmScriptNode::word(7));
   configureFactory({{"evm.ethereumRpcUrl", node.url()}});
-  MakeSwapParams p = tetherSale(100);
+  MakeSwapParams p = tetherSale("100");
   SwapResponse r = SwapFactory(SwapperType::maya).make(p);
   ASSERT_FALSE(r.error) << *r.error;
   auto sent = node.sent();
@@ -283,12 +295,16 @@ namespace {
 
 const std::string kPayee = "0x3C44CdDdB6a900fa2b585dd299e03d12FA4293BC";
 const std::string kStranger = "0x90F79bf6EB2c4f870365E785982E1f101E93b906";
-const std::string kUsdcName = "ETH.USDC-0XA0B86991C6218B36C1D19D4A2E9EB0CE3606EB48";
+const std::string kUsdcName = "ARB.USDC-0XAF88D065E77C8CC2239327C5EDB3A432268E5831";
+const std::string kEthereumUsdcName = "ETH.USDC-0XA0B86991C6218B36C1D19D4A2E9EB0CE3606EB48";
+// What the quote is asked with: streaming 3/0 and 50 bps for us, unless a row says otherwise.
+const std::string kTerms = ":0/3/0:pelko:50";
 
 struct MemoCase {
   std::optional<std::string> memo;  // none: the answer has no memo member
   std::optional<std::string> refusal;
   SupportedChains to = SupportedChains::eth;
+  int affiliateBps = 50;
 };
 
 std::string lowercase(std::string s) {
@@ -302,35 +318,70 @@ struct Provider {
   SupportedChains native;
 };
 
+// The vault a sale of `sold` pays: its chain's listed one ("" for a native deposit).
+std::string vaultOf(SupportedChains sold) { return SwapQuoteDouble::standardVault(swapAssetChain(sold)); }
+
 }  // namespace
 
-TEST(SwapMemo, OnlyASwapOfTheAskedAssetPayingTheAskedAddressIsQuotedOrSent) {
+TEST(SwapMemo, OnlyASwapOfTheAskedAssetPayingTheAskedAddressWithTheAskedTermsIsQuotedOrSent) {
   const std::vector<MemoCase> cases = {
-      {"=:ETH.ETH:" + kPayee, {}},
-      {"SWAP:ETH.ETH:" + kPayee + ":0/3/0:pelko:30", {}},
-      {"s:e:" + kPayee + ":0/1/0", {}},
-      {"swap:eth.eth:" + lowercase(kPayee), {}},
-      {"=:ETH:" + kPayee + ":0", {}},
-      {"=:" + kUsdcName + ":" + kPayee, {}, SupportedChains::usdc},
-      {"=:eth.usdc-eb48:" + kPayee, {}, SupportedChains::usdc},
-      {"=:ETH.USDC:" + kPayee, {}, SupportedChains::usdc},
-      {"=:ETH.ETH:" + kStranger, kMemoWrongAddress},
-      {"=:ETH.ETH:" + kPayee + "/" + kStranger, kMemoWrongAddress},
-      {"=:ETH.ETH:" + kPayee.substr(0, 41), kMemoWrongAddress},
-      {"=:ETH.ETH:me", kMemoWrongAddress},
+      {"=:ETH.ETH:" + kPayee + kTerms, {}},
+      {"SWAP:ETH.ETH:" + kPayee + kTerms, {}},
+      {"s:e:" + kPayee + kTerms, {}},
+      {"swap:eth.eth:" + lowercase(kPayee) + kTerms, {}},
+      {"=:ETH.ETH:" + kPayee + ":12345:pelko:50", {}},
+      {"=:ETH.ETH:" + kPayee + "::pelko:50", {}},
+      {"=:" + kUsdcName + ":" + kPayee + kTerms, {}, SupportedChains::usdc},
+      {"=:" + lowercase(kUsdcName) + ":" + kPayee + kTerms, {}, SupportedChains::usdc},
+      {"=:arb.arb:" + kPayee + kTerms, {}, SupportedChains::arb},
+      // No fee asked: no affiliate part, or our own with 0.
+      {"=:ETH.ETH:" + kPayee, {}, SupportedChains::eth, 0},
+      {"=:ETH.ETH:" + kPayee + ":0/3/0", {}, SupportedChains::eth, 0},
+      {"=:ETH.ETH:" + kPayee + ":0/3/0:pelko:0", {}, SupportedChains::eth, 0},
+      {"=:ETH.ETH:" + kStranger + kTerms, kMemoWrongAddress},
+      {"=:ETH.ETH:" + kPayee + "/" + kStranger + kTerms, kMemoWrongAddress},
+      {"=:ETH.ETH:" + kPayee.substr(0, 41) + kTerms, kMemoWrongAddress},
+      {"=:ETH.ETH:me" + kTerms, kMemoWrongAddress},
       {"=:ETH.ETH", kMemoWrongAddress},
-      {"=:ETH.ETH::0/3/0", kMemoWrongAddress},
+      {"=:ETH.ETH::0/3/0:pelko:50", kMemoWrongAddress},
       {"", kMemoWrongAddress},
       {std::nullopt, kMemoWrongAddress},
-      {"=:BTC.BTC:" + kPayee, kMemoWrongAsset},
-      {"=:b:" + kPayee, kMemoWrongAsset},
-      {"=:ETH/ETH:" + kPayee, kMemoWrongAsset},
-      {"=:ETH~ETH:" + kPayee, kMemoWrongAsset},
-      {"=:" + kUsdcName + ":" + kPayee, kMemoWrongAsset},
-      {"=:ETH.USDC-0XDEAD:" + kPayee, kMemoWrongAsset, SupportedChains::usdc},
-      {"=:ETH.USDT:" + kPayee, kMemoWrongAsset, SupportedChains::usdc},
-      {"+:ETH.ETH:" + kPayee, kMemoWrongAsset},
-      {"WITHDRAW:ETH.ETH:" + kPayee, kMemoWrongAsset},
+      {"=:BTC.BTC:" + kPayee + kTerms, kMemoWrongAsset},
+      {"=:b:" + kPayee + kTerms, kMemoWrongAsset},
+      {"=:ETH/ETH:" + kPayee + kTerms, kMemoWrongAsset},
+      {"=:ETH~ETH:" + kPayee + kTerms, kMemoWrongAsset},
+      {"=:" + kUsdcName + ":" + kPayee + kTerms, kMemoWrongAsset},
+      // Only the full name or a short code: a bare chain ("ARB" is ARB.ETH there), a symbol
+      // alone, a cut contract, or the Ethereum token lets the network pick another pool.
+      {"=:ETH:" + kPayee + kTerms, kMemoWrongAsset},
+      {"=:ARB:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::arb},
+      {"=:ARB.ETH:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::arb},
+      {"=:ARB.USDC:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::usdc},
+      {"=:arb.usdc-5831:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::usdc},
+      {"=:" + kEthereumUsdcName + ":" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::usdc},
+      {"=:ARB.USDC-0XDEAD:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::usdc},
+      {"=:ARB.USDT:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::usdc},
+      {"+:ETH.ETH:" + kPayee + kTerms, kMemoWrongAsset},
+      {"WITHDRAW:ETH.ETH:" + kPayee + kTerms, kMemoWrongAsset},
+      // After the payee: exactly the streaming values and the affiliate fee asked, nothing more.
+      {"=:ETH.ETH:" + kPayee, kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + ":0/3/0", kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + ":0/3/0:pelko", kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + ":0/3/0:pelko:30", kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + ":0/3/0:pelko:050", kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + ":0/3/0:PELKO:50", kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + ":0/3/0:thief:50", kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + ":0/3/0:pelko/thief:50/50", kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + kTerms + ":" + kStranger, kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + kTerms + ":0x1111111111111111111111111111111111111111:" + kStranger + ":0",
+       kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + ":0/1/0:pelko:50", kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + ":0/3/7:pelko:50", kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + ":0/3:pelko:50", kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + ":1e6/3/0:pelko:50", kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + ":-5:pelko:50", kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + ":0/3/0:thief:0", kMemoWrongTerms, SupportedChains::eth, 0},
+      {"=:ETH.ETH:" + kPayee + ":0/3/0:pelko:30", kMemoWrongTerms, SupportedChains::eth, 0},
   };
   const std::vector<Provider> providers = {
       {SwapperType::maya, "/mayachain", "swaps.mayaQuoteUrl", SupportedChains::cacao},
@@ -340,7 +391,8 @@ TEST(SwapMemo, OnlyASwapOfTheAskedAssetPayingTheAskedAddressIsQuotedOrSent) {
     SwapQuoteDouble api(provider.prefix);
     SwapFactory factory(provider.type);
     for (const auto& c : cases) {
-      SCOPED_TRACE(toString(provider.type) + " " + c.memo.value_or("<no memo>"));
+      SCOPED_TRACE(toString(provider.type) + " " + c.memo.value_or("<no memo>") + " bps " +
+                   std::to_string(c.affiliateBps));
       Json answer = SwapQuoteDouble::typicalQuote();
       if (c.memo) answer["memo"] = *c.memo;
       else answer.erase("memo");
@@ -349,6 +401,7 @@ TEST(SwapMemo, OnlyASwapOfTheAskedAssetPayingTheAskedAddressIsQuotedOrSent) {
       GetQuoteParams ask = quoteParams();
       ask.to = c.to;
       ask.destination = kPayee;
+      ask.affiliateBps = c.affiliateBps;
       SwapQuote quote = factory.quote(ask);
       if (c.refusal) {
         EXPECT_EQ(quote.error, c.refusal);
@@ -366,11 +419,14 @@ TEST(SwapMemo, OnlyASwapOfTheAskedAssetPayingTheAskedAddressIsQuotedOrSent) {
         MakeSwapParams p;
         p.from = sold;
         p.to = c.to;
-        p.amount = 1000;
+        p.amount = "1000";
         p.memo = c.memo;
         p.privateKey = kWalletKey;
-        p.inboundAddress = kVault;
+        p.inboundAddress = vaultOf(sold);
         p.destination = kPayee;
+        p.affiliateBps = c.affiliateBps;
+        p.streamingInterval = 3;
+        p.streamingQuantity = 0;
         SwapResponse r = factory.make(p);
         const std::size_t sent = sentLog().size() + node.sent().size();
         if (c.refusal) {
@@ -389,10 +445,46 @@ TEST(SwapMemo, OnlyASwapOfTheAskedAssetPayingTheAskedAddressIsQuotedOrSent) {
   }
 }
 
+TEST(SwapMemo, ASwapThatNoLongerKnowsTheAskedFeeTakesOnlyOurOwnAffiliateUpToItsFee) {
+  struct Case {
+    std::string terms;
+    bool sent;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {":0/1/0", true},
+      {":0/3/0:pelko:0", true},
+      {":0/1/0:pelko:30", true},
+      {":0/3/0:pelko:31", false},
+      {":0/3/0:thief:30", false},
+      {":0/3/0:pelko:30:extra", false},
+  };
+  SwapFactory thor(SwapperType::thor);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.terms);
+    configureFactory({});
+    MakeSwapParams p;
+    p.from = SupportedChains::btc;
+    p.to = SupportedChains::eth;
+    p.amount = "1000";
+    p.memo = "=:ETH.ETH:" + kPayee + c.terms;
+    p.privateKey = kWalletKey;
+    p.inboundAddress = vaultOf(SupportedChains::btc);
+    p.destination = kPayee;
+    SwapResponse r = thor.make(p);
+    if (c.sent) {
+      EXPECT_FALSE(r.error) << *r.error;
+    } else {
+      EXPECT_EQ(r.error, kMemoWrongTerms);
+    }
+    EXPECT_EQ(sentLog().size(), c.sent ? 1u : 0u);
+  }
+}
+
 TEST(SwapMemo, TheDestinationIsTheOneAskedForOrTheOwnAddress) {
   SwapQuoteDouble api("/thorchain");
   Json answer = SwapQuoteDouble::typicalQuote();
-  answer["memo"] = "=:ETH.ETH:" + kPayee;
+  answer["memo"] = "=:ETH.ETH:" + kPayee + kTerms;
   api.answer(Reply::json(answer));
   configureFactory({{"swaps.thorNodeUrl", api.url()}});
   SwapFactory thor(SwapperType::thor);
@@ -413,10 +505,10 @@ TEST(SwapMemo, TheDestinationIsTheOneAskedForOrTheOwnAddress) {
     MakeSwapParams p;
     p.from = SupportedChains::btc;
     p.to = SupportedChains::eth;
-    p.amount = 1000;
-    p.memo = "=:ETH.ETH:" + kPayee;
+    p.amount = "1000";
+    p.memo = "=:ETH.ETH:" + kPayee + kTerms;
     p.privateKey = kWalletKey;
-    p.inboundAddress = kVault;
+    p.inboundAddress = vaultOf(SupportedChains::btc);
     p.destination = destination;
     SwapResponse r = thor.make(p);
     EXPECT_EQ(r.error, kMemoWrongAddress);
@@ -431,7 +523,7 @@ TEST(MayaSwap, ADepositNotMinedWithinTheWaitIsPendingWithItsHash) {
   configureFactory({{"evm.ethereumRpcUrl", node.url()},
                     {"evm.receiptPollLimitMs", "200"},
                     {"swaps.mayaExplorerTxUrl", "https://maya.example/tx/"}});
-  MakeSwapParams p = tetherSale(100);
+  MakeSwapParams p = tetherSale("100");
   SwapResponse r = SwapFactory(SwapperType::maya).make(p);
   EXPECT_FALSE(r.error) << *r.error;
   EXPECT_TRUE(r.pending);
@@ -448,4 +540,232 @@ TEST(MayaSwap, ADepositNotMinedWithinTheWaitIsPendingWithItsHash) {
   EXPECT_TRUE(held.error);
   EXPECT_FALSE(held.pending);
   EXPECT_EQ(approvalHeld.sent().size(), 1u);
+}
+
+namespace {
+
+// The standard list with `change` applied to the entry of `chain`.
+Json vaultsWith(const std::string& chain, const std::function<void(Json&)>& change) {
+  Json list = SwapQuoteDouble::standardVaults();
+  for (Json& entry : list)
+    if (entry["chain"] == chain) change(entry);
+  return list;
+}
+
+}  // namespace
+
+TEST(SwapVault, OnlyTheVaultAndRouterTheNetworkListsForAChainNotHaltedArePaid) {
+  struct Case {
+    std::string name;
+    // The network's answer for the sold asset's chain.
+    std::function<Reply(const std::string& chain)> list;
+    // The quote's vault and router, from the listed ones of the standard list.
+    std::function<std::string(const std::string& vault)> inbound;
+    std::function<std::string(const std::string& router)> router;
+    // What the quote and the swap say, by the chain: none is success.
+    std::function<std::optional<std::string>(const std::string& chain, bool viaRouter)> quoteError, swapError;
+  };
+  auto none = [](const std::string&, bool) { return std::optional<std::string>(); };
+  auto always = [](std::string text) {
+    return [text](const std::string&, bool) { return std::optional<std::string>(text); };
+  };
+  auto halted = [](const std::string& chain, bool) { return std::optional<std::string>(chainHaltedText(chain)); };
+  auto standard = [](const std::string&) { return Reply::json(SwapQuoteDouble::standardVaults()); };
+  auto withFlag = [](const char* flag) {
+    return [flag](const std::string& chain) {
+      return Reply::json(vaultsWith(chain, [flag](Json& e) { e[flag] = true; }));
+    };
+  };
+  const std::vector<Case> cases = {
+      {"honest", standard, {}, {}, none, none},
+      {"forged vault", standard, [](const std::string& v) { return v.rfind("0x", 0) == 0 ? kPayee : "bc1qforged"; }, {},
+       always(kVaultNotListed), always(kVaultNotListed)},
+      {"vault in lower case", standard, [](const std::string& v) { return lowercase(v); }, {}, none, none},
+      {"vault in upper case", standard,
+       [](const std::string& v) {
+         std::string u = v;
+         for (auto& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+         return v.rfind("0x", 0) == 0 ? "0x" + u.substr(2) : u;
+       },
+       {},
+       [](const std::string& chain, bool) {
+         return chain == "BTC" ? std::optional<std::string>(kVaultNotListed) : std::nullopt;
+       },
+       [](const std::string& chain, bool) {
+         return chain == "BTC" ? std::optional<std::string>(kVaultNotListed) : std::nullopt;
+       }},
+      {"halted", withFlag("halted"), {}, {}, halted, halted},
+      {"chain trading paused", withFlag("chain_trading_paused"), {}, {}, halted, halted},
+      {"global trading paused", withFlag("global_trading_paused"), {}, {}, halted, halted},
+      {"chain missing",
+       [](const std::string& chain) {
+         Json list = Json::array();
+         for (const Json& e : SwapQuoteDouble::standardVaults())
+           if (e["chain"] != chain) list.push_back(e);
+         return Reply::json(list);
+       },
+       {}, {}, always(kVaultNotListed), always(kVaultNotListed)},
+      {"forged router in the quote", standard, {},
+       [](const std::string&) { return std::string("0x2222222222222222222222222222222222222222"); },
+       always(kRouterNotListed), none},
+      // The quote names the network's router, but the token's configured one differs from it.
+      {"the network lists another router",
+       [](const std::string& chain) {
+         return Reply::json(vaultsWith(chain, [](Json& e) {
+           if (e.contains("router")) e["router"] = "0x2222222222222222222222222222222222222222";
+         }));
+       },
+       {},
+       [](const std::string& r) { return r.empty() ? r : std::string("0x2222222222222222222222222222222222222222"); },
+       none,
+       [](const std::string&, bool viaRouter) {
+         return viaRouter ? std::optional<std::string>(kRouterNotListed) : std::nullopt;
+       }},
+      {"the network lists no router",
+       [](const std::string& chain) { return Reply::json(vaultsWith(chain, [](Json& e) { e.erase("router"); })); },
+       {}, [](const std::string&) { return std::string(); }, none,
+       [](const std::string&, bool viaRouter) {
+         return viaRouter ? std::optional<std::string>(kRouterNotListed) : std::nullopt;
+       }},
+      // Hostile answers: unreadable, never a guess.
+      {"not a list", [](const std::string&) { return Reply::json(Json{{"ETH", SwapQuoteDouble::kEvmVault}}); }, {}, {},
+       always(kVaultListUnreadable), always(kVaultListUnreadable)},
+      {"halted as text",
+       [](const std::string& chain) { return Reply::json(vaultsWith(chain, [](Json& e) { e["halted"] = "false"; })); },
+       {}, {}, always(kVaultListUnreadable), always(kVaultListUnreadable)},
+      {"address as a number",
+       [](const std::string& chain) { return Reply::json(vaultsWith(chain, [](Json& e) { e["address"] = 5; })); }, {},
+       {}, always(kVaultListUnreadable), always(kVaultListUnreadable)},
+      {"the chain twice, another vault second",
+       [](const std::string& chain) {
+         Json list = SwapQuoteDouble::standardVaults();
+         list.push_back(SwapQuoteDouble::vaultEntry(chain, "0x2222222222222222222222222222222222222222"));
+         return Reply::json(list);
+       },
+       {}, {}, always(kVaultListUnreadable), always(kVaultListUnreadable)},
+      {"endless list",
+       [](const std::string&) {
+         Json list = SwapQuoteDouble::standardVaults();
+         for (int i = 0; i < 300; ++i) list.push_back(SwapQuoteDouble::vaultEntry("X" + std::to_string(i), "x"));
+         return Reply::json(list);
+       },
+       {}, {}, always(kVaultListUnreadable), always(kVaultListUnreadable)},
+      {"deep nesting",
+       [](const std::string&) { return Reply{200, std::string(100, '[') + std::string(100, ']')}; }, {}, {},
+       always(kVaultListUnreadable), always(kVaultListUnreadable)},
+      {"node error",
+       [](const std::string&) { return Reply::json(SwapQuoteDouble::standardVaults(), 500); }, {}, {},
+       always(kVaultListUnreadable), always(kVaultListUnreadable)},
+  };
+  const std::vector<Provider> providers = {
+      {SwapperType::maya, "/mayachain", "swaps.mayaNodeUrl", SupportedChains::cacao},
+      {SwapperType::thor, "/thorchain", "swaps.thorNodeUrl", SupportedChains::rune},
+  };
+  for (const auto& provider : providers) {
+    SwapFactory factory(provider.type);
+    for (const auto& c : cases) {
+      // A native ether transfer to the vault, a router deposit of a token, a Bitcoin transfer.
+      for (SupportedChains sold : {SupportedChains::eth, SupportedChains::usdt, SupportedChains::btc}) {
+        const std::string chain = swapAssetChain(sold);
+        const bool viaRouter = sold == SupportedChains::usdt;
+        SCOPED_TRACE(toString(provider.type) + " " + c.name + " " + toString(sold));
+        SwapQuoteDouble network(provider.prefix);
+        network.answerVaults(c.list(chain));
+        std::string listedRouter;
+        for (const Json& e : SwapQuoteDouble::standardVaults())
+          if (e["chain"] == chain && e.contains("router")) listedRouter = e["router"];
+        // An empty function leaves the listed one.
+        const std::string listedInbound = SwapQuoteDouble::standardVault(chain);
+        const std::string inbound = c.inbound ? c.inbound(listedInbound) : listedInbound;
+        const std::string router = c.router ? c.router(listedRouter) : listedRouter;
+        Json answer = SwapQuoteDouble::typicalQuote();
+        answer["memo"] = "=:ETH.ETH:0xdest" + kTerms;
+        answer["inbound_address"] = inbound;
+        if (!router.empty()) answer["router"] = router;
+        network.answer(Reply::json(answer));
+
+        EvmScriptNode node;
+        configureFactory({{"swaps.mayaQuoteUrl", network.url()},
+                          {provider.urlSetting, network.url()},
+                          {"evm.ethereumRpcUrl", node.url()}});
+        GetQuoteParams ask = quoteParams();
+        ask.from = sold;
+        SwapQuote quote = factory.quote(ask);
+        EXPECT_EQ(quote.error, c.quoteError(chain, viaRouter));
+        if (!quote.error) {
+          EXPECT_EQ(quote.inboundAddress, inbound);
+        } else {
+          EXPECT_FALSE(quote.inboundAddress || quote.memo);
+        }
+
+        MakeSwapParams p;
+        p.from = sold;
+        p.to = SupportedChains::eth;
+        p.amount = "1000";
+        p.memo = answer["memo"].get<std::string>();
+        p.privateKey = kWalletKey;
+        p.inboundAddress = inbound;
+        p.destination = "0xdest";
+        p.affiliateBps = 50;
+        SwapResponse r = factory.make(p);
+        const auto expected = c.swapError(chain, viaRouter);
+        EXPECT_EQ(r.error, expected);
+        const std::size_t sent = sentLog().size() + node.sent().size();
+        if (expected) {
+          EXPECT_FALSE(r.hash);
+          EXPECT_EQ(sent, 0u);
+        } else {
+          EXPECT_TRUE(r.hash);
+          EXPECT_EQ(sent, viaRouter ? 2u : 1u);
+          if (!viaRouter) EXPECT_EQ(sentLog().at(0).to, inbound);
+        }
+        // The list was asked of the network's own node, once for the quote and once for the swap.
+        EXPECT_EQ(network.vaultRequests().size(), 2u);
+      }
+    }
+  }
+}
+
+TEST(SwapVault, ANativeDepositNamesNoVaultAndAsksForNoList) {
+  SwapQuoteDouble network("/thorchain");
+  network.answerVaults(Reply{500, "down"});
+  configureFactory({{"swaps.thorNodeUrl", network.url()}});
+  MakeSwapParams p;
+  p.from = SupportedChains::rune;
+  p.to = SupportedChains::eth;
+  p.amount = "1000";
+  p.memo = "=:ETH.ETH:0xdest" + kTerms;
+  p.privateKey = kWalletKey;
+  p.destination = "0xdest";
+  p.affiliateBps = 50;
+  SwapResponse r = SwapFactory(SwapperType::thor).make(p);
+  EXPECT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(sentLog().size(), 1u);
+  EXPECT_TRUE(network.vaultRequests().empty());
+}
+
+TEST(MayaQuote, TheRequestCarriesTheAmountDigitForDigit) {
+  SwapQuoteDouble thor("/thorchain");
+  thor.answerHonestly();
+  configureFactory({{"swaps.thorNodeUrl", thor.url()}});
+  SwapFactory factory(SwapperType::thor);
+  struct Case {
+    std::string amount, sent;
+  };
+  // 12345678901234567 has no double; the nearest is 12345678901234568.
+  for (const Case& c : std::vector<Case>{{"12345678901234567", "12345678901234567"},
+                                         {"0012345678", "12345678"},
+                                         {std::string(78, '9'), std::string(78, '9')}}) {
+    GetQuoteParams p = quoteParams();
+    p.amount = c.amount;
+    EXPECT_FALSE(factory.quote(p).error);
+    EXPECT_EQ(param(thor.quoteRequests().back(), "amount"), c.sent);
+  }
+  const std::size_t asked = thor.quoteRequests().size();
+  for (const std::string& bad : std::vector<std::string>{"", "0", "-5", "+5", "1.5", "1e8", " 5", std::string(79, '9')}) {
+    GetQuoteParams p = quoteParams();
+    p.amount = bad;
+    EXPECT_EQ(factory.quote(p).error, kInvalidSwapAmount) << bad;
+  }
+  EXPECT_EQ(thor.quoteRequests().size(), asked);
 }

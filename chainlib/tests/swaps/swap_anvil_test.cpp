@@ -1,6 +1,8 @@
-// A Tether sale through Maya on a real local node: the router pulls the approved amount to the
-// vault with the memo, after the leftover allowance was zeroed.
+// Maya sales on a real local node: a Tether sale whose router pulls the approved amount to the
+// vault with the memo, after the leftover allowance was zeroed; and ether and Tether sales paying
+// only the vault the network lists.
 #include "evm_test_support.h"
+#include "doubles/swap_quote_double.h"
 #include <chainlib/swaps/maya/maya_swaps.h>
 
 #include "chains/evm/utils/abi.h"
@@ -19,6 +21,7 @@ namespace {
 const std::string kUsdt = "0xdAC17F958D2ee523a2206206994597C13D831ec7";
 const std::string kUsdtRouter = "0xe3985E6b61b814F7Cdb188766562ba71b446B46d";
 const std::string kVault = "0x3C44CdDdB6a900fa2b585dd299e03d12FA4293BC";
+const std::string kForgedVault = "0x15d34AAf54267DB7D7c367839AAf71A00a2C6A65";
 
 std::string hexCall(const std::string& signature, const evm::abi::Encoder& args) {
   return toPrefixedHex(evm::abi::call(signature, args));
@@ -29,30 +32,42 @@ evm::U256 read(const AnvilNode& node, const std::string& token, const Bytes& dat
   return evm::abi::decodeUint(fromHex(r.get<std::string>()));
 }
 
-}  // namespace
+BigInt quantity(const AnvilNode& node, const std::string& method, const std::string& address) {
+  return parseHexQuantity(node.rpc(method, {address, "latest"}).get<std::string>());
+}
 
-TEST(SwapOnNode, TetherSaleApprovesTheRouterAndDeposits) {
-  EvmNetwork net(1);
+// The local node with Tether and its router in place, the wallet holding 1000000 units, and the
+// chain factory pointed at it and at `mayaNode`.
+void setUpTether(EvmNetwork& net, const std::string& mayaNode) {
   net.node.setCode(kUsdt, readPeerJson("contracts.json")["ZeroFirstToken"]);
   net.node.setCode(kUsdtRouter, readPeerJson("contracts.json")["TestRouter"]);
   net.node.sendFrom(kDevAccount1, kUsdt,
                     hexCall("mint(address,uint256)", evm::abi::Encoder().address(evm::requireAddress(kWallet)).uint(1000000)));
-  // A leftover allowance from an earlier sale: this token refuses to change it without zeroing.
-  net.node.sendFrom(kWallet, kUsdt,
-                    hexCall("approve(address,uint256)", evm::abi::Encoder().address(evm::requireAddress(kUsdtRouter)).uint(3)));
-
   ChainSettings settings = evmSettings(net.proxy.url(), net.proxy.url(), net.proxy.url());
   settings.values["swaps.mayaExplorerTxUrl"] = "https://maya.example/tx/";
+  settings.values["swaps.mayaNodeUrl"] = mayaNode;
   ChainFactory& factory = ChainFactory::initialize("usdt");
   factory.setSettings(settings);
   factory.setRegistry(nullptr);
   factory.setApiToken("");
   factory.setProviderKey(testKeys().privateKeyPem);
+}
+
+}  // namespace
+
+TEST(SwapOnNode, TetherSaleApprovesTheRouterAndDeposits) {
+  EvmNetwork net(1);
+  SwapQuoteDouble maya("/mayachain");
+  maya.listVaults(Json::array({SwapQuoteDouble::vaultEntry("ETH", kVault, kUsdtRouter)}));
+  setUpTether(net, maya.url());
+  // A leftover allowance from an earlier sale: this token refuses to change it without zeroing.
+  net.node.sendFrom(kWallet, kUsdt,
+                    hexCall("approve(address,uint256)", evm::abi::Encoder().address(evm::requireAddress(kUsdtRouter)).uint(3)));
 
   MakeSwapParams p;
   p.from = SupportedChains::usdt;
   p.to = SupportedChains::btc;
-  p.amount = 250000.75;
+  p.amount = "250000";
   p.memo = "=:BTC.BTC:bc1qdestination";
   p.destination = "bc1qdestination";
   p.privateKey = kWalletKey;
@@ -70,4 +85,64 @@ TEST(SwapOnNode, TetherSaleApprovesTheRouterAndDeposits) {
   EXPECT_EQ(receipt["to"], toPrefixedHex(evm::requireAddress(kUsdtRouter)));
   EXPECT_NE(receipt.dump().find(toHex(toBytes(*p.memo))), std::string::npos);
   EXPECT_EQ(r.explorerUrl, "https://maya.example/tx/" + r.hash->substr(2));
+}
+
+TEST(SwapOnNode, OnlyTheListedVaultOfARunningChainIsPaidToTheUnit) {
+  EvmNetwork net(1);
+  SwapQuoteDouble maya("/mayachain");
+  setUpTether(net, maya.url());
+  const Json honest = Json::array({SwapQuoteDouble::vaultEntry("BTC", "bc1qvault"),
+                                   SwapQuoteDouble::vaultEntry("ETH", kVault, kUsdtRouter)});
+  Json halted = honest;
+  halted[1]["halted"] = true;
+  const Json missing = Json::array({honest[0]});
+  struct Case {
+    std::string name;
+    Json list;
+    std::string inbound;
+    std::optional<std::string> error;
+  };
+  const std::vector<Case> cases = {
+      {"forged vault", honest, kForgedVault, kVaultNotListed},
+      {"halted", halted, kVault, chainHaltedText("ETH")},
+      {"chain missing", missing, kVault, kVaultNotListed},
+      {"honest", honest, kVault, std::nullopt},
+  };
+  // 0.123456789012345678 ether: a double would pay 123456789012345680 wei.
+  const std::string wei = "123456789012345678";
+  for (SupportedChains sold : {SupportedChains::eth, SupportedChains::usdt}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(toString(sold) + " " + c.name);
+      maya.listVaults(c.list);
+      const BigInt nonce = quantity(net.node, "eth_getTransactionCount", kWallet);
+      const BigInt vaultEther = quantity(net.node, "eth_getBalance", kVault);
+      const BigInt forgedEther = quantity(net.node, "eth_getBalance", kForgedVault);
+      const evm::U256 vaultTether = read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kVault)));
+
+      MakeSwapParams p;
+      p.from = sold;
+      p.to = SupportedChains::btc;
+      p.amount = sold == SupportedChains::eth ? wei : "250000";
+      p.memo = "=:BTC.BTC:bc1qdestination:0/3/0:pelko:30";
+      p.destination = "bc1qdestination";
+      p.privateKey = kWalletKey;
+      p.inboundAddress = c.inbound;
+      p.affiliateBps = 30;
+      SwapResponse r = SwapFactory(SwapperType::maya).make(p);
+      EXPECT_EQ(r.error, c.error);
+      if (c.error) {
+        EXPECT_FALSE(r.hash);
+        EXPECT_EQ(quantity(net.node, "eth_getTransactionCount", kWallet), nonce);
+        EXPECT_EQ(quantity(net.node, "eth_getBalance", kForgedVault), forgedEther);
+        continue;
+      }
+      ASSERT_TRUE(r.hash);
+      EXPECT_EQ(net.node.rpc("eth_getTransactionReceipt", {*r.hash})["status"], "0x1");
+      if (sold == SupportedChains::eth) {
+        EXPECT_EQ(quantity(net.node, "eth_getBalance", kVault) - vaultEther, parseInteger(wei));
+      } else {
+        EXPECT_EQ(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kVault))) - vaultTether, 250000);
+      }
+    }
+  }
 }

@@ -2,6 +2,7 @@
 // vault, with the memo in its data output.
 #include "bitcoin/fixtures.h"
 #include "doubles/btc_indexer_double.h"
+#include "doubles/swap_quote_double.h"
 #include <chainlib/swaps/maya/maya_swaps.h>
 
 #include <chainlib/chain_factory.h>
@@ -26,6 +27,10 @@ TEST(BitcoinSwap, SaleSendsTheMemoOutputToTheVault) {
   settings.values["bitcoin.indexerUrl"] = indexer.urlTemplate();
   settings.values["bitcoin.broadcastToken"] = c.token;
   settings.values["swaps.thorExplorerTxUrl"] = "https://thor.example/tx/";
+  // The network lists the vault the sale pays.
+  test::SwapQuoteDouble thor("/thorchain");
+  thor.listVaults(Json::array({test::SwapQuoteDouble::vaultEntry("BTC", vault["address"])}));
+  settings.values["swaps.thorNodeUrl"] = thor.url();
   ChainFactory& factory = ChainFactory::initialize("bitcoin");
   factory.setSettings(settings);
   factory.setRegistry(nullptr);
@@ -35,8 +40,8 @@ TEST(BitcoinSwap, SaleSendsTheMemoOutputToTheVault) {
   MakeSwapParams p;
   p.from = SupportedChains::btc;
   p.to = SupportedChains::eth;
-  p.amount = 140000.6;
-  p.memo = "=:ETH.ETH:0xabc";
+  p.amount = "140000";
+  p.memo = "=:ETH.ETH:0xabc:0/1/0:pelko:30";
   p.destination = "0xabc";
   p.privateKey = me["privateKey"];
   p.inboundAddress = vault["address"];

@@ -29,7 +29,7 @@ TEST(CosmosSwap, NativeSalesSendOneDepositMessage) {
     MakeSwapParams p;
     p.from = key == "rune" ? SupportedChains::rune : SupportedChains::cacao;
     p.to = SupportedChains::btc;
-    p.amount = 5000.9;
+    p.amount = "5000";
     p.memo = "=:BTC.BTC:bc1qxyz";
     p.destination = "bc1qxyz";
     p.privateKey = w.keyHex();

@@ -4,6 +4,8 @@
 #include <chainlib/chains/evm/erc20.h>
 #include "doubles/test_keys.h"
 
+#include "doubles/swap_quote_double.h"
+
 #include <chainlib/chain_factory.h>
 
 #include <mutex>
@@ -61,8 +63,21 @@ inline std::shared_ptr<ChainRegistry> swapRegistry() {
   return r;
 }
 
-// Points the chain factory instance at `values` (on top of quick receipt polling).
+// The networks' own nodes, listing the standard vaults, for tests that name none of their own.
+inline SwapQuoteDouble& mayaNetwork() {
+  static SwapQuoteDouble node("/mayachain");
+  return node;
+}
+inline SwapQuoteDouble& thorNetwork() {
+  static SwapQuoteDouble node("/thorchain");
+  return node;
+}
+
+// Points the chain factory instance at `values` (on top of quick receipt polling and the
+// networks' nodes above).
 inline void configureFactory(std::map<std::string, std::string> values) {
+  values.emplace("swaps.mayaNodeUrl", mayaNetwork().url());
+  values.emplace("swaps.thorNodeUrl", thorNetwork().url());
   values.emplace("evm.receiptPollIntervalMs", "5");
   values.emplace("evm.receiptPollLimitMs", "5000");
   ChainSettings s;

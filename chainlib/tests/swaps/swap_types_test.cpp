@@ -95,10 +95,12 @@ TEST(SwapTables, FactoryNamesEvmKeysAndAmounts) {
   EXPECT_EQ(toString(SupportedChains::arb_eth), "SupportedChains.arb_eth");
   EXPECT_EQ(toString(SwapperType::uniswap), "SwapperType.uniswap");
 
-  EXPECT_EQ(wholeAmountText(150000000.7), "150000000");
-  EXPECT_EQ(wholeAmountText(1e20), "100000000000000000000");
-  EXPECT_THROW(wholeAmountText(-1), ChainError);
-  EXPECT_THROW(wholeAmountText(std::nan("")), ChainError);
+  EXPECT_EQ(baseUnitsAmount("150000000"), "150000000");
+  EXPECT_EQ(baseUnitsAmount("000100000000000000000001"), "100000000000000000001");
+  EXPECT_EQ(baseUnitsAmount(std::string(78, '9')), std::string(78, '9'));
+  for (const std::string& bad : std::vector<std::string>{"", "0", "000", "-1", "+1", "1.5", "1e20", "nan", " 1", "1 ",
+                                                         std::string(79, '9'), std::string(400, '0') + "1"})
+    EXPECT_THROW(baseUnitsAmount(bad), ChainError) << bad;
 }
 
 TEST(SwapFactory, SharesOneProviderPerTypeWithTheAffiliateName) {

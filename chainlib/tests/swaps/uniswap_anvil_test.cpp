@@ -12,7 +12,7 @@ namespace {
 
 using namespace chainlib::test::uniswap_world;
 
-GetQuoteParams quote(double amount) {
+GetQuoteParams quote(const std::string& amount) {
   GetQuoteParams p;
   p.from = SupportedChains::arb;
   p.to = SupportedChains::usdc;
@@ -22,7 +22,7 @@ GetQuoteParams quote(double amount) {
   return p;
 }
 
-MakeSwapParams swap(double amount) {
+MakeSwapParams swap(const std::string& amount) {
   MakeSwapParams p;
   p.from = SupportedChains::arb;
   p.to = SupportedChains::usdc;
@@ -39,7 +39,7 @@ TEST(UniswapOnNode, QuoteSendsNothingAndSwapsApproveOnlyWhenShort) {
   SwapFactory uniswap(SwapperType::uniswap);
   U256 nonce = nonceOf(w.net.node, kWallet);
 
-  SwapQuote q = uniswap.quote(quote(1e18));
+  SwapQuote q = uniswap.quote(quote("1000000000000000000"));
   U256 expected = w.quoterAnswer(U256(1000000000000000000ull));
   EXPECT_GT(expected, 0);
   EXPECT_EQ(q.amountOut, std::stod(toDecimalString(BigInt(expected))));
@@ -47,7 +47,7 @@ TEST(UniswapOnNode, QuoteSendsNothingAndSwapsApproveOnlyWhenShort) {
   EXPECT_EQ(w.allowance(), 0);
 
   U256 before = balanceOf(w.net.node, kUsdc, kWallet);
-  SwapResponse r = uniswap.make(swap(1e18));
+  SwapResponse r = uniswap.make(swap("1000000000000000000"));
   ASSERT_TRUE(r.hash);
   EXPECT_EQ(r.explorerUrl, "https://arbiscan.example/tx/" + *r.hash);
   EXPECT_EQ(nonceOf(w.net.node, kWallet), nonce + 2);  // approval, then the swap
@@ -57,7 +57,7 @@ TEST(UniswapOnNode, QuoteSendsNothingAndSwapsApproveOnlyWhenShort) {
   // A pre-existing allowance is used as is.
   w.net.node.sendFrom(kWallet, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 70)));
   nonce = nonceOf(w.net.node, kWallet);
-  uniswap.make(swap(1e15));
+  uniswap.make(swap("1000000000000000"));
   EXPECT_EQ(nonceOf(w.net.node, kWallet), nonce + 1);
 }
 
@@ -86,7 +86,7 @@ TEST(UniswapOnNode, APoolMovedBeyondTheToleranceRevertsTheSwap) {
   U256 before = balanceOf(w.net.node, kUsdc, kWallet);
   U256 otherBefore = balanceOf(w.net.node, kUsdc, kDevAccount1);
   U256 nonce = nonceOf(w.net.node, kWallet);
-  EXPECT_THROW(uniswap.make(swap(1e18)), ChainError);
+  EXPECT_THROW(uniswap.make(swap("1000000000000000000")), ChainError);
   EXPECT_TRUE(moved);
   EXPECT_GT(balanceOf(w.net.node, kUsdc, kDevAccount1), otherBefore);  // the other sale went through
   EXPECT_EQ(nonceOf(w.net.node, kWallet), nonce + 1);                  // ours was mined, and reverted
@@ -108,7 +108,7 @@ TEST(UniswapOnNode, ASwapLandingAfterTheClockMovedHasGasForThePoolsOracleWrite) 
   });
   U256 before = balanceOf(w.net.node, kUsdc, kWallet);
   U256 expected = w.quoterAnswer(U256(1000000000000000000ull));
-  SwapResponse r = uniswap.make(swap(1e18));
+  SwapResponse r = uniswap.make(swap("1000000000000000000"));
   EXPECT_TRUE(moved);
   ASSERT_TRUE(r.hash);
   EXPECT_EQ(balanceOf(w.net.node, kUsdc, kWallet) - before, expected);
@@ -118,14 +118,14 @@ TEST(UniswapOnNode, TheOutputGoesToTheReceivingAddressTheUserSet) {
   UniswapWorld w;
   SwapFactory uniswap(SwapperType::uniswap);
   U256 expected = w.quoterAnswer(U256(1000000000000000000ull));
-  GetQuoteParams ask = quote(1e18);
+  GetQuoteParams ask = quote("1000000000000000000");
   ask.destination = kRecipient;
   EXPECT_EQ(uniswap.quote(ask).amountOut, std::stod(toDecimalString(BigInt(expected))));
 
   U256 ownUsdc = balanceOf(w.net.node, kUsdc, kWallet);
   U256 ownArb = balanceOf(w.net.node, kArb, kWallet);
   U256 theirs = balanceOf(w.net.node, kUsdc, kRecipient);
-  MakeSwapParams p = swap(1e18);
+  MakeSwapParams p = swap("1000000000000000000");
   p.destination = kRecipient;
   SwapResponse r = uniswap.make(p);
   ASSERT_TRUE(r.hash);
@@ -145,7 +145,7 @@ TEST(UniswapOnNode, ASwapMinedAfterTheWaitIsPendingWithItsHash) {
 
   U256 before = balanceOf(w.net.node, kUsdc, kWallet);
   U256 expected = w.quoterAnswer(U256(1000000000000000000ull));
-  SwapResponse r = SwapFactory(SwapperType::uniswap).make(swap(1e18));
+  SwapResponse r = SwapFactory(SwapperType::uniswap).make(swap("1000000000000000000"));
   EXPECT_FALSE(r.error);
   EXPECT_TRUE(r.pending);
   ASSERT_TRUE(r.hash);
@@ -156,4 +156,15 @@ TEST(UniswapOnNode, ASwapMinedAfterTheWaitIsPendingWithItsHash) {
   w.net.node.rpc("evm_mine", Json::array());
   EXPECT_EQ(w.net.node.rpc("eth_getTransactionReceipt", {*r.hash})["status"], "0x1");
   EXPECT_EQ(balanceOf(w.net.node, kUsdc, kWallet) - before, expected);
+}
+
+TEST(UniswapOnNode, TheAmountSoldIsExactlyTheDigitsAsked) {
+  UniswapWorld w;
+  // 0.123456789012345678 ARB: through a double it would be 123456789012345680.
+  const std::string exact = "123456789012345678";
+  U256 before = balanceOf(w.net.node, kArb, kWallet);
+  SwapResponse r = SwapFactory(SwapperType::uniswap).make(swap(exact));
+  ASSERT_TRUE(r.hash);
+  EXPECT_EQ(before - balanceOf(w.net.node, kArb, kWallet), U256(exact.c_str()));
+  EXPECT_EQ(w.allowance(), 0);
 }

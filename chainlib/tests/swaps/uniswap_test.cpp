@@ -5,6 +5,8 @@
 
 #include "doubles/evm_script_node.h"
 
+#include <chainlib/encoding.h>
+
 #include <gtest/gtest.h>
 
 using namespace chainlib;
@@ -19,7 +21,7 @@ const std::string kQuoter = "0xb27308f9f90d607463bb33ea1bebb41c27ce5ab6";
 
 std::string padded(const std::string& address) { return "000000000000000000000000" + address; }
 
-GetQuoteParams arbToUsdc(double amount) {
+GetQuoteParams arbToUsdc(const std::string& amount) {
   GetQuoteParams p;
   p.from = SupportedChains::arb;
   p.to = SupportedChains::usdc;
@@ -29,7 +31,7 @@ GetQuoteParams arbToUsdc(double amount) {
   return p;
 }
 
-MakeSwapParams swapArbToUsdc(double amount) {
+MakeSwapParams swapArbToUsdc(const std::string& amount) {
   MakeSwapParams p;
   p.from = SupportedChains::arb;
   p.to = SupportedChains::usdc;
@@ -48,7 +50,7 @@ TEST(UniswapQuote, AsksTheQuoterAndSendsNothing) {
   SwapFactory uniswap(SwapperType::uniswap);
 
   // No allowance yet: approval priced, swap gas assumed; no key needed.
-  SwapQuote q = uniswap.quote(arbToUsdc(1000000));
+  SwapQuote q = uniswap.quote(arbToUsdc("1000000"));
   EXPECT_EQ(q.amountOut, 987654);
   ASSERT_TRUE(q.uniswapFees);
   EXPECT_EQ(q.uniswapFees->lpTier, 0.3);
@@ -68,7 +70,7 @@ TEST(UniswapQuote, AsksTheQuoterAndSendsNothing) {
 
   // With the allowance in place, the swap itself is priced, with the gas headroom the swap is sent with.
   node.setAllowance(EvmScriptNode::word(5000000));
-  SwapQuote priced = uniswap.quote(arbToUsdc(1000000));
+  SwapQuote priced = uniswap.quote(arbToUsdc("1000000"));
   EXPECT_EQ(priced.uniswapFees->network, 200000.0 * (100 + Uniswap::kSwapGasHeadroomPercent) / 100 * 1e9);
   EXPECT_EQ(node.estimated().back().selector(),
             EvmScriptNode::selectorOf("exactInputSingle((address,address,uint24,address,uint256,uint256,uint256,uint160))"));
@@ -80,7 +82,7 @@ TEST(UniswapQuote, NonTokenAssetsFailWithoutTouchingTheNode) {
   configureFactory({{"evm.arbitrumRpcUrl", node.url()}, {"evm.ethereumRpcUrl", node.url()}});
   SwapFactory uniswap(SwapperType::uniswap);
   for (auto from : {SupportedChains::arb_eth, SupportedChains::eth, SupportedChains::usdt, SupportedChains::btc}) {
-    auto p = arbToUsdc(1000);
+    auto p = arbToUsdc("1000");
     p.from = from;
     EXPECT_ANY_THROW(uniswap.quote(p)) << toString(from);
   }
@@ -95,7 +97,7 @@ TEST(UniswapSwap, ApprovesOnlyWhenShortAndProtectsTheOutput) {
   const std::string swapSelector =
       EvmScriptNode::selectorOf("exactInputSingle((address,address,uint24,address,uint256,uint256,uint256,uint160))");
 
-  SwapResponse r = uniswap.make(swapArbToUsdc(2500));
+  SwapResponse r = uniswap.make(swapArbToUsdc("2500"));
   ASSERT_TRUE(r.hash);
   EXPECT_EQ(r.explorerUrl, "https://arb.example/tx/" + *r.hash);
   auto sent = node.sent();
@@ -114,7 +116,7 @@ TEST(UniswapSwap, ApprovesOnlyWhenShortAndProtectsTheOutput) {
 
   // The allowance left covers the next swap: no second approval; a wider tolerance applies.
   configureFactory({{"evm.arbitrumRpcUrl", node.url()}, {"swaps.uniswapSlippageBps", "300"}});
-  SwapResponse second = uniswap.make(swapArbToUsdc(2000));
+  SwapResponse second = uniswap.make(swapArbToUsdc("2000"));
   ASSERT_TRUE(second.hash);
   EXPECT_FALSE(second.explorerUrl);  // no prefix set: the hash alone
   sent = node.sent();
@@ -130,11 +132,44 @@ TEST(UniswapSwap, ARevertedSwapIsAFailure) {
   node.revertSelector(
       EvmScriptNode::selectorOf("exactInputSingle((address,address,uint24,address,uint256,uint256,uint256,uint160))"));
   configureFactory({{"evm.arbitrumRpcUrl", node.url()}});
-  EXPECT_THROW(SwapFactory(SwapperType::uniswap).make(swapArbToUsdc(10)), ChainError);
+  EXPECT_THROW(SwapFactory(SwapperType::uniswap).make(swapArbToUsdc("10")), ChainError);
   EXPECT_EQ(node.sent().size(), 1u);
 
-  auto badRecipient = swapArbToUsdc(10);
+  auto badRecipient = swapArbToUsdc("10");
   badRecipient.destination = "0x1234";
   EXPECT_ANY_THROW(SwapFactory(SwapperType::uniswap).make(badRecipient));
+  EXPECT_EQ(node.sent().size(), 1u);
+}
+
+TEST(UniswapSwap, TheAmountIsSignedDigitForDigitAndAnythingElseIsRefused) {
+  EvmScriptNode node;
+  node.setQuoteOutput(EvmScriptNode::word(1000000));
+  node.setAllowance("ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff");
+  configureFactory({{"evm.arbitrumRpcUrl", node.url()}});
+  SwapFactory uniswap(SwapperType::uniswap);
+
+  // 0.123456789012345678 ARB: a double would sign 123456789012345680.
+  const std::string exact = "123456789012345678";
+  const std::string word = toHex(toBigEndian(parseInteger(exact), 32));
+  uniswap.quote(arbToUsdc(exact));
+  auto calls = node.ethCalls();
+  auto quoterCall = std::find_if(calls.begin(), calls.end(), [](auto& c) { return c.to == kQuoter; });
+  ASSERT_NE(quoterCall, calls.end());
+  EXPECT_EQ(quoterCall->word(3), word);
+  ASSERT_TRUE(uniswap.make(swapArbToUsdc("000" + exact)).hash);
+  ASSERT_EQ(node.sent().size(), 1u);
+  EXPECT_EQ(node.sent()[0].word(5), word);
+
+  const std::string tooBig = "115792089237316195423570985008687907853269984665640564039457584007913129639936";  // 2^256
+  for (const std::string& bad : std::vector<std::string>{"", "0", "000", "-5", "+5", "1.5", "1e18", " 5", "5 ", "0x10", tooBig}) {
+    SCOPED_TRACE("'" + bad + "'");
+    try {
+      uniswap.make(swapArbToUsdc(bad));
+      ADD_FAILURE() << "signed";
+    } catch (const ChainError& e) {
+      EXPECT_STREQ(e.what(), kInvalidSwapAmount);
+    }
+    EXPECT_THROW(uniswap.quote(arbToUsdc(bad)), ChainError);
+  }
   EXPECT_EQ(node.sent().size(), 1u);
 }

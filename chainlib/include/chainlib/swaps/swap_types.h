@@ -3,7 +3,8 @@
 // Calls are synchronous and blocking, like the chain objects they drive.
 //
 // Settings (ChainSettings::values of the chain factory instance):
-//   swaps.mayaQuoteUrl, swaps.mayaNodeUrl, swaps.thorNodeUrl      quote endpoints (paths added)
+//   swaps.mayaQuoteUrl, swaps.mayaNodeUrl, swaps.thorNodeUrl      quote endpoints (paths added); the
+//                                                                 two nodes also list the vaults
 //   swaps.mayaExplorerTxUrl, swaps.thorExplorerTxUrl              explorer links, ending in "/tx/"
 //   swaps.arbitrumExplorerTxUrl, swaps.ethereumExplorerTxUrl      Uniswap explorer links
 //   swaps.quoteTimeoutMs (30000), swaps.uniswapSlippageBps (50)
@@ -42,7 +43,10 @@ EvmChains swapAssetToEvm(SupportedChains c);
 struct GetQuoteParams {
   SupportedChains from = SupportedChains::btc;
   SupportedChains to = SupportedChains::btc;
-  double amount = 0;
+  // The amount sold in the base unit the provider uses for the asset (Maya and THORChain: the
+  // networks' own unit, 1e8 for most assets; Uniswap: the token's base unit), as the decimal
+  // digits of a whole number above 0 (see baseUnitsAmount). Text, so no digit is lost.
+  std::string amount;
   std::string address;
   std::optional<std::string> destination;
   int affiliateBps = 0;
@@ -58,7 +62,9 @@ struct GetQuoteParams {
 struct MakeSwapParams {
   SupportedChains from = SupportedChains::btc;
   SupportedChains to = SupportedChains::btc;
-  double amount = 0;
+  // The amount sold in base units of the selling chain, as the decimal digits of a whole number
+  // above 0 (see baseUnitsAmount); signed exactly as given.
+  std::string amount;
   std::string address;
   std::optional<std::string> memo;
   std::string privateKey;
@@ -67,6 +73,12 @@ struct MakeSwapParams {
   // refuse a memo that pays anyone else (and a swap without it); Uniswap pays it, or the
   // selling account when unset.
   std::optional<std::string> destination;
+  // What the quote was asked with, when the caller still knows it: Maya and THORChain then
+  // refuse a memo whose affiliate fee or streaming values differ. Unset, the memo may still name
+  // no affiliate but our own (see MayaSwaps::verifyMemo).
+  std::optional<int> affiliateBps;
+  std::optional<int> streamingInterval;
+  std::optional<int> streamingQuantity;
 
   EvmChains fromAssetToEvm() const { return swapAssetToEvm(from); }
   EvmChains toAssetToEvm() const { return swapAssetToEvm(to); }
@@ -104,6 +116,8 @@ struct SwapQuote {
   std::optional<std::string> error;
   // No answer came: `error` is the request's own failure, not a text of the provider.
   bool requestFailed = false;
+  // The router a token deposit is to go through, as the quote names it (EVM sales only).
+  std::optional<std::string> router;
 
   // Reads a Maya/THORChain quote answer; ChainError when a member has another type.
   static SwapQuote fromJson(const Json& json);
@@ -123,8 +137,11 @@ struct SwapResponse {
 std::string swapNumberText(double value);
 // "2023-11-14 22:13:20.000" in local time.
 std::string swapTimeText(std::chrono::system_clock::time_point t);
-// `amount` with its fraction dropped, as a decimal whole number; fails for non-finite or negative.
-std::string wholeAmountText(double amount);
+// What an amount that is not a whole number of base units above 0 says.
+inline constexpr const char* kInvalidSwapAmount = "Invalid swap amount";
+// A request's amount checked: decimal digits only (no sign, no point, no exponent), at most 78 of
+// them (2^256 has 78), above 0; leading zeros are dropped. ChainError(kInvalidSwapAmount) else.
+std::string baseUnitsAmount(const std::string& amount);
 // The settings the swap providers read: those of the chain factory instance (empty without one).
 ChainSettings swapSettings();
 

@@ -46,35 +46,75 @@ std::vector<std::string> memoParts(const std::string& memo) {
   }
 }
 
-// Whether a memo's asset names `wanted` in one of the forms the networks read: the full name in
-// any case, a short code, a gas asset by its chain ("BTC"), a token by its symbol alone
-// ("ETH.USDC") or with the end of its contract ("ETH.USDC-EB48"). Synths ("ETH/ETH") and trade
-// assets are other assets.
+// Whether a memo's asset names `wanted` in one of the forms the networks define exactly: the full
+// name (any letter case, the whole contract) or one of the network's short codes. A bare chain
+// ("ARB" reads as ARB.ETH there), a symbol without its contract or a cut contract lets the
+// network pick a pool, so it is refused; synths ("ETH/ETH") and trade assets are other assets.
 bool namesAsset(const std::string& asset, const std::string& wanted, const std::map<std::string, std::string>& shortCodes) {
   const std::string name = upper(asset);
   if (name == wanted) return true;
   for (const auto& [code, full] : shortCodes)
     if (full == wanted && upper(code) == name) return true;
-  const std::size_t dot = wanted.find('.');
-  const std::string chain = wanted.substr(0, dot);
-  const std::string rest = wanted.substr(dot + 1);
-  const std::size_t dash = rest.find('-');
-  if (dash == std::string::npos) return rest == chain && name == chain;
-  const std::string symbol = chain + "." + rest.substr(0, dash);
-  if (name == symbol) return true;
-  if (name.rfind(symbol + "-", 0) != 0) return false;
-  const std::string tail = name.substr(symbol.size() + 1);
-  const std::string contract = rest.substr(dash + 1);
-  return !tail.empty() && tail.size() <= contract.size() &&
-         contract.compare(contract.size() - tail.size(), tail.size(), tail) == 0;
+  return false;
 }
 
-bool samePayee(const std::string& paid, const std::string& wanted) {
-  if (paid == wanted) return true;
-  // A hex EVM address names the same account in any letter case; other address forms do not.
-  const bool hex = wanted.size() == 42 && (wanted.rfind("0x", 0) == 0 || wanted.rfind("0X", 0) == 0);
-  return hex && paid.size() == wanted.size() && upper(paid) == upper(wanted);
+bool isWholeNumber(const std::string& text, std::size_t maxDigits) {
+  if (text.empty() || text.size() > maxDigits) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
 }
+
+// The memo's limit part. We ask for no price limit, and a limit only guards the user's minimum
+// output, so any whole number is taken; the streaming values must be the ones asked. Forms the
+// networks define: empty (no limit), "LIM", "LIM/INTERVAL/QUANTITY"; scientific and other short
+// forms are refused rather than guessed at.
+bool limitAsAsked(const std::string& part, const MemoRequest& asked) {
+  if (part.empty()) return true;
+  const std::vector<std::string> values = [&] {
+    std::vector<std::string> v;
+    std::size_t start = 0;
+    while (true) {
+      std::size_t slash = part.find('/', start);
+      v.push_back(part.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+      if (slash == std::string::npos) return v;
+      start = slash + 1;
+    }
+  }();
+  if (values.size() != 1 && values.size() != 3) return false;
+  if (!isWholeNumber(values[0], 40)) return false;
+  if (values.size() == 1) return true;
+  for (std::size_t i = 1; i < 3; ++i)
+    if (!isWholeNumber(values[i], 9)) return false;
+  if (asked.streamingInterval && std::stoi(values[1]) != *asked.streamingInterval) return false;
+  if (asked.streamingQuantity && std::stoi(values[2]) != *asked.streamingQuantity) return false;
+  return true;
+}
+
+// The affiliate parts (name, fee): exactly our own name and the fee asked; none, or our own with
+// fee 0, when no fee was asked.
+bool affiliateAsAsked(const std::vector<std::string>& parts, const MemoRequest& asked, const std::string& ownName) {
+  if (parts.size() <= 4) return !asked.affiliateBps || *asked.affiliateBps == 0;
+  if (parts.size() != 6 || ownName.empty() || parts[4] != ownName || !isWholeNumber(parts[5], 5)) return false;
+  const int fee = std::stoi(parts[5]);
+  if (asked.affiliateBps) return fee == *asked.affiliateBps && parts[5] == std::to_string(fee);
+  return fee <= kOwnAffiliateCeilingBps;
+}
+
+bool isEvmAddress(const std::string& text) {
+  if (text.size() != 42 || (text.rfind("0x", 0) != 0 && text.rfind("0X", 0) != 0)) return false;
+  for (std::size_t i = 2; i < text.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+// A hex EVM address names the same account in any letter case; other address forms do not.
+bool sameAddress(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  return isEvmAddress(a) && isEvmAddress(b) && upper(a) == upper(b);
+}
+
+bool samePayee(const std::string& paid, const std::string& wanted) { return sameAddress(paid, wanted); }
 
 std::unique_ptr<Chain> buildSellingChain(const std::string& factoryName) {
   ChainFactory* factory = ChainFactory::instance();
@@ -91,7 +131,8 @@ std::string swapAssetName(SupportedChains c) {
     case SupportedChains::eth: return "ETH.ETH";
     case SupportedChains::arb_eth: return "ARB.ETH";
     case SupportedChains::pepe: return "ETH.PEPE-0X6982508145454CE325DDBE47A25D4EC3D2311933";
-    case SupportedChains::usdc: return "ETH.USDC-0XA0B86991C6218B36C1D19D4A2E9EB0CE3606EB48";
+    // USDC is held on Arbitrum: its chain object signs for Arbitrum.
+    case SupportedChains::usdc: return "ARB.USDC-0XAF88D065E77C8CC2239327C5EDB3A432268E5831";
     case SupportedChains::usdt: return "ETH.USDT-0XDAC17F958D2EE523A2206206994597C13D831EC7";
     case SupportedChains::wsteth: return "ETH.WSTETH-0X7F39C581F595B53C5CB19BD0B3F8DA6C935E2CA0";
     case SupportedChains::kuji: return "KUJI.KUJI";
@@ -105,6 +146,13 @@ std::string swapAssetName(SupportedChains c) {
   throw ChainError("Unknown swap asset");
 }
 
+std::string swapAssetChain(SupportedChains c) {
+  const std::string name = swapAssetName(c);
+  return name.substr(0, name.find('.'));
+}
+
+std::string chainHaltedText(const std::string& chain) { return "Swaps from " + chain + " are halted right now"; }
+
 std::string MayaSwaps::baseUrl() const { return swapSettings().value("swaps.mayaQuoteUrl") + "/mayachain"; }
 
 std::optional<std::string> MayaSwaps::fallbackUrl() const {
@@ -112,6 +160,10 @@ std::optional<std::string> MayaSwaps::fallbackUrl() const {
 }
 
 std::string ThorSwaps::baseUrl() const { return swapSettings().value("swaps.thorNodeUrl") + "/thorchain"; }
+
+std::string MayaSwaps::nodeUrl() const { return swapSettings().value("swaps.mayaNodeUrl") + "/mayachain"; }
+
+std::string ThorSwaps::nodeUrl() const { return swapSettings().value("swaps.thorNodeUrl") + "/thorchain"; }
 
 std::vector<TransactionTypes> MayaSwaps::getTxType(SupportedChains c) const {
   using T = TransactionTypes;
@@ -159,15 +211,70 @@ const std::map<std::string, std::string>& ThorSwaps::shortAssetCodes() const {
   return codes;
 }
 
-void MayaSwaps::verifyMemo(const std::string& memo, SupportedChains to, const std::string& destination) const {
+void MayaSwaps::verifyMemo(const std::string& memo, const MemoRequest& asked) const {
   if (memo.empty()) throw ChainError(kMemoWrongAddress);
   const std::vector<std::string> parts = memoParts(memo);
   const std::string operation = upper(parts[0]);
   if (operation != "=" && operation != "S" && operation != "SWAP") throw ChainError(kMemoWrongAsset);
-  if (parts.size() < 2 || !namesAsset(parts[1], swapAssetName(to), shortAssetCodes())) throw ChainError(kMemoWrongAsset);
+  if (parts.size() < 2 || !namesAsset(parts[1], swapAssetName(asked.to), shortAssetCodes()))
+    throw ChainError(kMemoWrongAsset);
   // A missing or empty payee, a name, or a refund address after "/" is not the address shown.
-  if (destination.empty() || parts.size() < 3 || !samePayee(parts[2], destination))
+  if (asked.destination.empty() || parts.size() < 3 || !samePayee(parts[2], asked.destination))
     throw ChainError(kMemoWrongAddress);
+  if (parts.size() > 3 && !limitAsAsked(parts[3], asked)) throw ChainError(kMemoWrongTerms);
+  if (!affiliateAsAsked(parts, asked, affiliateName())) throw ChainError(kMemoWrongTerms);
+}
+
+ListedVault MayaSwaps::listedVault(SupportedChains sold) const {
+  const std::string chain = swapAssetChain(sold);
+  HttpResponse answer;
+  try {
+    HttpClient client(HttpClient::Options{
+        .baseUrl = nodeUrl(), .timeout = quoteTimeout(swapSettings()), .maxResponseBytes = 1u << 20});
+    answer = client.get("/inbound_addresses");
+  } catch (const Failure&) {
+    throw ChainError(kVaultListUnreadable);
+  }
+  Json list;
+  try {
+    list = parseJsonExact(answer.body);
+  } catch (const std::exception&) {
+    throw ChainError(kVaultListUnreadable);
+  }
+  if (!list.is_array() || list.size() > 256) throw ChainError(kVaultListUnreadable);
+  auto text = [](const Json& entry, const char* key, bool required) {
+    auto it = entry.find(key);
+    if (it == entry.end() || it->is_null()) {
+      if (required) throw ChainError(kVaultListUnreadable);
+      return std::string();
+    }
+    if (!it->is_string() || it->get_ref<const std::string&>().size() > 128) throw ChainError(kVaultListUnreadable);
+    return it->get<std::string>();
+  };
+  std::optional<ListedVault> found;
+  for (const Json& entry : list) {
+    if (!entry.is_object()) throw ChainError(kVaultListUnreadable);
+    if (text(entry, "chain", true) != chain) continue;
+    // Two entries for one chain leave no one vault to trust.
+    if (found) throw ChainError(kVaultListUnreadable);
+    for (const char* flag : {"halted", "global_trading_paused", "chain_trading_paused"}) {
+      auto it = entry.find(flag);
+      if (it == entry.end() || it->is_null()) continue;
+      if (!it->is_boolean()) throw ChainError(kVaultListUnreadable);
+      if (it->get<bool>()) throw ChainError(chainHaltedText(chain));
+    }
+    ListedVault v{text(entry, "address", true), text(entry, "router", false)};
+    if (v.address.empty()) throw ChainError(kVaultNotListed);
+    found = std::move(v);
+  }
+  if (!found) throw ChainError(kVaultNotListed);
+  return *found;
+}
+
+void MayaSwaps::verifyVault(const ListedVault& listed, const std::string& inbound, const std::string& router) {
+  if (inbound.empty() || !sameAddress(inbound, listed.address)) throw ChainError(kVaultNotListed);
+  if (!router.empty() && (listed.router.empty() || !sameAddress(router, listed.router)))
+    throw ChainError(kRouterNotListed);
 }
 
 SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
@@ -175,7 +282,7 @@ SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
   try {
     query = {{"from_asset", swapAssetName(p.from)},
              {"to_asset", swapAssetName(p.to)},
-             {"amount", wholeAmountText(p.amount)}};
+             {"amount", baseUnitsAmount(p.amount)}};
   } catch (const Failure& e) {
     return SwapQuote{.error = e.what()};
   }
@@ -214,7 +321,15 @@ SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
   SwapQuote quote = SwapQuote::fromJson(body);
   if (quote.error) return quote;
   try {
-    verifyMemo(quote.memo.value_or(""), p.to, p.destination.value_or(p.address));
+    verifyMemo(quote.memo.value_or(""), MemoRequest{.to = p.to,
+                                                    .destination = p.destination.value_or(p.address),
+                                                    .affiliateBps = p.affiliateBps,
+                                                    .streamingInterval = p.streamingInterval.value_or(3),
+                                                    .streamingQuantity = p.streamingQuantity.value_or(0)});
+    // A native deposit message names no vault; every other sale pays the quote's vault, which must
+    // be the one the network itself lists.
+    if (getTxType(p.from) != std::vector<TransactionTypes>{TransactionTypes::deposit})
+      verifyVault(listedVault(p.from), quote.inboundAddress.value_or(""), quote.router.value_or(""));
   } catch (const ChainError& e) {
     return SwapQuote{.error = e.what()};
   }
@@ -225,22 +340,33 @@ SwapResponse MayaSwaps::makeSwap(const MakeSwapParams& p) {
   std::string factoryName = getSuppChainFactoryId(p.from);
   std::unique_ptr<Chain> chain = buildSellingChain(factoryName);
   try {
-    std::string amount = wholeAmountText(p.amount);
-    if (amount == "0") throw ChainError("Invalid swap amount");
+    const std::string amount = baseUnitsAmount(p.amount);
     // Without the vault or the memo the network cannot credit the deposit: the funds would be lost.
     // A native deposit message names no vault, so only it goes without one.
     auto kinds = getTxType(p.from);
-    bool needsVault = kinds != std::vector<TransactionTypes>{TransactionTypes::deposit};
-    if (needsVault && p.inboundAddress.empty()) throw ChainError("The quote has no inbound address");
+    const bool vault = kinds != std::vector<TransactionTypes>{TransactionTypes::deposit};
+    if (vault && p.inboundAddress.empty()) throw ChainError("The quote has no inbound address");
     if (!p.memo || p.memo->empty()) throw ChainError("The quote has no memo");
-    verifyMemo(*p.memo, p.to, p.destination.value_or(""));
+    verifyMemo(*p.memo, MemoRequest{.to = p.to,
+                                    .destination = p.destination.value_or(""),
+                                    .affiliateBps = p.affiliateBps,
+                                    .streamingInterval = p.streamingInterval,
+                                    .streamingQuantity = p.streamingQuantity});
     bool viaRouter = false;
     for (auto k : kinds) viaRouter = viaRouter || isTokenKind(k);
+    std::string router;
     if (viaRouter) {
       auto* token = dynamic_cast<ERC20*>(chain.get());
       if (!token) throw ChainError("The selling asset is not a token");
       // The token's own entry names the router of its network (USDT's differs from plain ether's).
-      if (token->routerAddress().empty()) throw ChainError("No router address for this token");
+      router = token->routerAddress();
+      if (router.empty()) throw ChainError("No router address for this token");
+    }
+    if (vault) {
+      // Read again just before signing: a vault retired or a chain halted since the quote is refused.
+      const ListedVault listed = listedVault(p.from);
+      if (viaRouter && listed.router.empty()) throw ChainError(kRouterNotListed);
+      verifyVault(listed, p.inboundAddress, router);
     }
     std::string hash;
     for (std::size_t i = 0; i < kinds.size(); ++i) {

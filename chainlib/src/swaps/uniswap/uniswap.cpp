@@ -61,10 +61,13 @@ evm::CallRequest swapCall(ERC20& selling, const evm::Address& from, const evm::A
   return call;
 }
 
-evm::U256 positiveAmount(double amount) {
-  evm::U256 value = evm::parseTruncatedAmount(wholeAmountText(amount));
-  if (value == 0) throw ChainError("Invalid swap amount");
-  return value;
+// The request's amount, digit for digit; above 2^256 - 1 it is no amount.
+evm::U256 positiveAmount(const std::string& amount) {
+  try {
+    return toUint256(parseInteger(baseUnitsAmount(amount)));
+  } catch (const ChainError&) {
+    throw ChainError(kInvalidSwapAmount);
+  }
 }
 
 // The receiving address the user set, else the selling account itself.
@@ -121,7 +124,7 @@ SwapQuote Uniswap::getQuote(const GetQuoteParams& params) {
   }
   SwapQuote quote;
   quote.amountOut = toDouble(out);
-  quote.uniswapFees = UniswapFees{.lpTier = 0.3, .uniswap = params.amount * 0.003, .network = toDouble(network)};
+  quote.uniswapFees = UniswapFees{.lpTier = 0.3, .uniswap = std::stod(toDecimalString(BigInt(amount) * 3)) / 1000, .network = toDouble(network)};
   return quote;
 }
 

@@ -13,9 +13,37 @@ namespace chainlib {
 // The asset's name in a quote request ("BTC.BTC").
 std::string swapAssetName(SupportedChains c);
 
+// The name of the network's chain the asset lives on, as the inbound-address list names it ("ETH").
+std::string swapAssetChain(SupportedChains c);
+
 // What a refused memo says.
 inline constexpr const char* kMemoWrongAsset = "The quote does not swap to the asset shown";
 inline constexpr const char* kMemoWrongAddress = "The quote does not pay the address shown";
+inline constexpr const char* kMemoWrongTerms = "The quote's memo carries terms that were not asked for";
+// What a refused vault says ("Swaps from <chain> are halted right now" names the chain).
+inline constexpr const char* kVaultNotListed = "The quote pays a vault the network does not list";
+inline constexpr const char* kRouterNotListed = "The token router is not the one the network lists";
+inline constexpr const char* kVaultListUnreadable = "The network's list of vaults could not be read";
+std::string chainHaltedText(const std::string& chain);
+
+// The fee a memo may give our own affiliate when the caller no longer knows what was asked: the
+// largest the wallet asks.
+inline constexpr int kOwnAffiliateCeilingBps = 30;
+
+// What a swap memo must carry: the asset, the payee and, after them, only the terms asked.
+struct MemoRequest {
+  SupportedChains to = SupportedChains::btc;
+  std::string destination;
+  std::optional<int> affiliateBps;  // unset: none, or our own at most kOwnAffiliateCeilingBps
+  std::optional<int> streamingInterval;  // unset: any the networks' limit form allows
+  std::optional<int> streamingQuantity;
+};
+
+// The network's own entry for one chain at its inbound-addresses endpoint.
+struct ListedVault {
+  std::string address;
+  std::string router;  // empty: none listed
+};
 
 class MayaSwaps : public Swapper {
  public:
@@ -32,9 +60,20 @@ class MayaSwaps : public Swapper {
   // The one-letter asset names the network reads in a memo ("e" for ETH.ETH).
   virtual const std::map<std::string, std::string>& shortAssetCodes() const;
 
-  // ChainError unless `memo` swaps to `to` and pays exactly `destination`: the quote is the
-  // provider's word, and the network pays whatever the memo says.
-  void verifyMemo(const std::string& memo, SupportedChains to, const std::string& destination) const;
+  // The network's own node (its inbound-addresses endpoint lives there), with the path.
+  virtual std::string nodeUrl() const;
+
+  // ChainError unless `memo` swaps to the asked asset in a form the networks define, pays exactly
+  // the asked destination, and carries after it only the limit form, the streaming values and the
+  // affiliate fee asked: the quote is the provider's word, and the network does what the memo says.
+  void verifyMemo(const std::string& memo, const MemoRequest& asked) const;
+
+  // The vault the network itself lists for the chain of `sold`, read from its node. ChainError
+  // when the list cannot be read or is malformed, when the chain is missing from it
+  // (kVaultNotListed), or halted or paused (chainHaltedText).
+  ListedVault listedVault(SupportedChains sold) const;
+  // ChainError unless `inbound` (and a non-empty `router`) are what `listed` names.
+  static void verifyVault(const ListedVault& listed, const std::string& inbound, const std::string& router);
 };
 
 class ThorSwaps : public MayaSwaps {
@@ -42,6 +81,7 @@ class ThorSwaps : public MayaSwaps {
   std::vector<TransactionTypes> getTxType(SupportedChains c) const override;
   std::string baseUrl() const override;
   std::optional<std::string> fallbackUrl() const override { return std::nullopt; }
+  std::string nodeUrl() const override;
   std::optional<std::string> explorerLink(const std::string& hash, SupportedChains sold) const override;
   const std::map<std::string, std::string>& shortAssetCodes() const override;
 };
