@@ -22,6 +22,9 @@ namespace {
 
 std::atomic<long long> g_quoteTimeLimitMs{10000};
 
+// The affiliate fee a quote asks when the trade is worth enough.
+constexpr int kAffiliateBps = 30;
+
 chainlib::SwapperType swapperOf(SwapProviders provider)
 {
     switch (provider) {
@@ -42,8 +45,9 @@ Chains idOf(const ChainDataStruct &chain)
     return *chain.id();
 }
 
-// The amount text in the provider's base units (its own factor, exact from the decimal text).
-double providerBaseUnits(Chains asset, SwapProviders provider, const QList<ChainDataStructPtr> &chains,
+// The amount text in the provider's base units (its own factor, exact from the decimal text,
+// truncated toward zero): the digits the request carries.
+std::string providerBaseUnits(Chains asset, SwapProviders provider, const QList<ChainDataStructPtr> &chains,
                          const QString &amount)
 {
     const auto record = getSupportedChainfromId(asset, chains);
@@ -51,7 +55,7 @@ double providerBaseUnits(Chains asset, SwapProviders provider, const QList<Chain
         throw HelperError(QStringLiteral("Unknown chain"));
     for (const auto &entry : record->swapProviders())
         if (entry->swapProvider() == provider)
-            return decimalTextToWholeUnits(amount.trimmed(), double(entry->conversion())).toDouble();
+            return decimalTextToWholeUnits(amount.trimmed(), double(entry->conversion())).toStdString();
     throw HelperError(QStringLiteral("No provider data found"));
 }
 
@@ -133,11 +137,11 @@ QCoro::Task<SwapQuoteStructPtr> askProvider(CVAppState *state, const ChainDataSt
                                             const ChainDataStruct &target, const QString &amount, QuoteRequest request)
 {
     chainlib::ScopedWipe wipeKey(request.privateKey);
-    const double baseAmount = providerBaseUnits(idOf(source), request.provider, state->supportedChains(), amount);
+    std::string baseAmount = providerBaseUnits(idOf(source), request.provider, state->supportedChains(), amount);
     chainlib::GetQuoteParams params;
     params.from = getSupportedChain(idOf(source));
     params.to = getSupportedChain(idOf(target));
-    params.amount = baseAmount;
+    params.amount = std::move(baseAmount);
     params.address = request.address.toStdString();
     params.destination = request.destination.toStdString();
     params.affiliateBps = request.affiliateBps;
@@ -249,7 +253,7 @@ QCoro::Task<QList<SwapQuoteStructPtr>> getSwapQuotes(CVAppState *state, ChainDat
         request.provider = provider;
         request.address = ownAddress(state, target);
         request.destination = destination.value_or(request.address);
-        request.affiliateBps = affiliate ? 30 : 0;
+        request.affiliateBps = affiliate ? kAffiliateBps : 0;
         if (secret)
             request.privateKey = co_await privateKeyOf(state, source, secret->str());
         request.streamingInterval = provider == SwapProviders::Thor ? 1 : 3;
@@ -266,13 +270,13 @@ QCoro::Task<SwapQuoteStructPtr> getSwapQuote(CVAppState *state, ChainDataStruct 
     request.provider = provider;
     request.address = ownAddress(state, target);
     request.destination = request.address;
-    request.affiliateBps = affiliate ? 30 : 0;
+    request.affiliateBps = affiliate ? kAffiliateBps : 0;
     co_return co_await askProvider(state, source, target, amount, std::move(request));
 }
 
 QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, Chains target, SwapQuoteStruct quote,
                                        QString amount, QString phrase, SwapProviders provider,
-                                       std::optional<QString> destination)
+                                       std::optional<QString> destination, std::optional<bool> affiliate)
 {
     SecretUtf8 secret(phrase);
     wipeText(phrase);
@@ -296,12 +300,14 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
     chainlib::MakeSwapParams params;
     params.from = getSupportedChain(input);
     params.to = getSupportedChain(target);
-    params.amount = toBaseUnits(input, state->supportedChains(), amount).toDouble();
+    params.amount = toBaseUnits(input, state->supportedChains(), amount).toStdString();
     params.address = source.address().toStdString();
     params.memo = quote.memo().toStdString();
     params.privateKey = key;
     params.inboundAddress = quote.inboundAddress().toStdString();
     params.destination = payee.toStdString();
+    if (affiliate)
+        params.affiliateBps = *affiliate ? kAffiliateBps : 0;
 
     ChainGateway::prepare(*state, sourceRecord).applyToFactoryInstance();
     const auto type = swapperOf(provider);

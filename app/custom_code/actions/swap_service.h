@@ -47,10 +47,12 @@ QCoro::Task<SwapQuoteStructPtr> getSwapQuote(CVAppState *state, ChainDataStruct 
 // none is given): a Maya or THORChain quote whose memo pays anyone else is refused before
 // anything is signed. Key derivation, conversion and mapping failures fail the call; a failure
 // the provider reports comes back in the result's error; a swap broadcast but not yet confirmed
-// comes back `pending` with its hash.
+// comes back `pending` with its hash. `affiliate`, when given, is the flag the quote was asked
+// with: the memo must then carry exactly that fee (unknown, our own affiliate up to its fee).
 QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, Chains target, SwapQuoteStruct quote,
                                        QString amount, QString phrase, SwapProviders provider,
-                                       std::optional<QString> destination = std::nullopt);
+                                       std::optional<QString> destination = std::nullopt,
+                                       std::optional<bool> affiliate = std::nullopt);
 
 QCoro::Task<double> getAmountPercentageSwap(double share, double balance);
 

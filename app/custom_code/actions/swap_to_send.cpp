@@ -1,6 +1,7 @@
 #include "swap_to_send.h"
 
 #include "app_state.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/serialization.h"
 #include "corvane/values/number_text.h"
@@ -131,7 +132,8 @@ QCoro::Task<std::optional<TrySwapResponseStruct>> checkForSwapCandidates(CVAppSt
     const ChainDataStruct target = *wantedRecord;
     for (const auto &candidate : candidates) {
         const Decimal toQuote = wantedValue / dec(candidate.record->fiatRate());
-        const QString amountText = cv::standardNumberText(toDouble(toQuote));
+        // Written from the decimal's own digits; the provider's units are cut from this text.
+        const QString amountText = amounttext::canonical(QString::fromStdString(toQuote.str(30, std::ios_base::fixed)));
         const ChainDataStruct source = *candidate.record;
         const auto quote = co_await getSwapQuote(state, source, target, amountText, affiliate, candidate.provider);
         if (!quote || !quote->errorMsg().isEmpty())

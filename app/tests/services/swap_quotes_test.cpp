@@ -88,7 +88,7 @@ TEST_F(SwapQuotesTest, AsksTheSharedProvidersInTheTargetsOrderWithTheirParameter
     EXPECT_EQ(list[1]->swapProvider(), SwapProviders::Maya);
     const auto &q = *list[0];
     EXPECT_DOUBLE_EQ(q.amountOut(), 1.23456789);
-    EXPECT_EQ(q.memo(), "=:ETH.ETH:default-ethereum:0/3/0:pelko:50");
+    EXPECT_EQ(q.memo(), "=:ETH.ETH:default-ethereum:0/1/0:pelko:30");
     EXPECT_EQ(q.inboundAddress(), "bc1qvaultaddressxyz");
     EXPECT_EQ(q.asset(), "ETH.ETH");
     EXPECT_EQ(q.fees()->asset(), "ETH.ETH");
@@ -115,6 +115,25 @@ TEST_F(SwapQuotesTest, AsksTheSharedProvidersInTheTargetsOrderWithTheirParameter
     EXPECT_EQ(param(thor.quoteRequests().back(), "affiliate_bps"), "0");
     EXPECT_EQ(param(thor.quoteRequests().back(), "destination"), "0xdest");
     EXPECT_EQ(maya.quoteRequests().size(), 1u);
+}
+
+TEST_F(SwapQuotesTest, TheRequestCarriesTheProvidersUnitsCutExactlyFromTheDecimalText)
+{
+    // 12345678912345677 has no double: through one it was sent as 12345678912345676.
+    struct Case
+    {
+        QString amount;
+        std::string sent;
+    } cases[] = {{QStringLiteral("123456789.12345677"), "12345678912345677"},
+                 {QStringLiteral("0.123456789"), "12345678"},
+                 {QStringLiteral("0.29"), "29000000"}};
+    for (const auto &c : cases) {
+        const auto list = await(getSwapQuotes(&state, *source, *target, false, c.amount), 15000);
+        ASSERT_EQ(list.size(), 2);
+        EXPECT_FALSE(list[0]->hasErrorMsg()) << list[0]->errorMsg().toStdString();
+        EXPECT_EQ(param(thor.quoteRequests().back(), "amount"), c.sent);
+        EXPECT_EQ(param(maya.quoteRequests().back(), "amount"), c.sent);
+    }
 }
 
 TEST_F(SwapQuotesTest, OwnAddressComesFromTheUnlockedWallet)
