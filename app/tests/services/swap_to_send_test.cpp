@@ -48,11 +48,20 @@ protected:
             auto out = outputs.find(from);
             if (out == outputs.end())
                 return Reply::json({{"error", "no pool"}});
-            // An honest memo: the asked asset, paid to the asked destination.
-            const std::string memo =
-                "=:" + r.params.find("to_asset")->second + ":" + r.params.find("destination")->second;
-            return Reply::json({{"expected_amount_out", out->second}, {"memo", memo}, {"inbound_address", "v"}});
+            // An honest memo: the asked asset, paid to the asked destination on the asked terms,
+            // from the vault the network lists for the sold asset's chain.
+            const std::string memo = "=:" + r.params.find("to_asset")->second + ":"
+                + r.params.find("destination")->second + ":0/" + r.params.find("streaming_interval")->second + "/"
+                + r.params.find("streaming_quantity")->second + ":" + r.params.find("affiliate")->second + ":"
+                + r.params.find("affiliate_bps")->second;
+            return Reply::json({{"expected_amount_out", out->second},
+                                {"memo", memo},
+                                {"inbound_address", "vault-" + from.substr(0, from.find('.'))}});
         });
+        chainlib::Json vaults = chainlib::Json::array();
+        for (const char *chain : {"BTC", "ETH", "LTC", "DASH"})
+            vaults.push_back({{"chain", chain}, {"address", std::string("vault-") + chain}, {"halted", false}});
+        node.reply("GET", "/thorchain/inbound_addresses", Reply::json(vaults));
         node.reply("GET", "/status", Reply{200, R"({"BTC":0,"ETH":0,"LTC":0,"DASH":0,"USDC":0,"SOL":0})"});
         chainlib::ChainSettings s;
         s.values["swaps.thorNodeUrl"] = node.url();
