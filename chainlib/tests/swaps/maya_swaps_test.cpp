@@ -334,6 +334,7 @@ TEST(SwapMemo, OnlyASwapOfTheAskedAssetPayingTheAskedAddressWithTheAskedTermsIsQ
       {"=:" + kUsdcName + ":" + kPayee + kTerms, {}, SupportedChains::usdc},
       {"=:" + lowercase(kUsdcName) + ":" + kPayee + kTerms, {}, SupportedChains::usdc},
       {"=:arb.arb:" + kPayee + kTerms, {}, SupportedChains::arb},
+      {"=:ARB.ARB-0X912CE59144191C1204E64559FE8253A0E49E6548:" + kPayee + kTerms, {}, SupportedChains::arb},
       // No fee asked: no affiliate part, or our own with 0.
       {"=:ETH.ETH:" + kPayee, {}, SupportedChains::eth, 0},
       {"=:ETH.ETH:" + kPayee + ":0/3/0", {}, SupportedChains::eth, 0},
@@ -356,6 +357,8 @@ TEST(SwapMemo, OnlyASwapOfTheAskedAssetPayingTheAskedAddressWithTheAskedTermsIsQ
       {"=:ETH:" + kPayee + kTerms, kMemoWrongAsset},
       {"=:ARB:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::arb},
       {"=:ARB.ETH:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::arb},
+      {"=:ARB.ARB-0X912CE59144191C1204E64559FE8253A0E49E654:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::arb},
+      {"=:ARB.ARB-6548:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::arb},
       {"=:ARB.USDC:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::usdc},
       {"=:arb.usdc-5831:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::usdc},
       {"=:" + kEthereumUsdcName + ":" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::usdc},

@@ -53,6 +53,8 @@ std::vector<std::string> memoParts(const std::string& memo) {
 bool namesAsset(const std::string& asset, const std::string& wanted, const std::map<std::string, std::string>& shortCodes) {
   const std::string name = upper(asset);
   if (name == wanted) return true;
+  // The ARB token is asked for by its symbol; the networks' full name adds its whole contract.
+  if (wanted == "ARB.ARB" && name == "ARB.ARB-0X912CE59144191C1204E64559FE8253A0E49E6548") return true;
   for (const auto& [code, full] : shortCodes)
     if (full == wanted && upper(code) == name) return true;
   return false;
