@@ -2,6 +2,7 @@
 
 #include "corvane/values/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace amounttext {
@@ -176,6 +177,46 @@ QString rounded(const QString &amount, int decimals)
         p.whole = whole;
     }
     return join(partsOf(join(p)));
+}
+
+QString shareOf(const QString &amount, int percent, int decimals)
+{
+    if (!isAmount(amount))
+        return {};
+    percent = std::clamp(percent, 0, 100);
+    const Parts p = partsOf(amount);
+    const int places = decimals < 0 ? int(p.decimals.size()) : decimals;
+    // The amount in units of 10^-places, cut toward zero.
+    QString digits = p.whole + p.decimals.left(places).leftJustified(places, QLatin1Char('0'));
+    // × percent, then ÷ 100, digit by digit (long multiplication and division by small numbers).
+    QString product;
+    int carry = 0;
+    for (qsizetype i = digits.size(); i-- > 0;) {
+        const int d = (digits.at(i).unicode() - '0') * percent + carry;
+        product.prepend(QChar(u'0' + d % 10));
+        carry = d / 10;
+    }
+    for (; carry > 0; carry /= 10)
+        product.prepend(QChar(u'0' + carry % 10));
+    QString quotient;
+    int rest = 0;
+    for (const QChar c : product) {
+        rest = rest * 10 + (c.unicode() - '0');
+        quotient.append(QChar(u'0' + rest / 100));
+        rest %= 100;
+    }
+    if (quotient.size() <= places)
+        quotient = QString(places - quotient.size() + 1, QLatin1Char('0')) + quotient;
+    const qsizetype point = quotient.size() - places;
+    return join(partsOf(places > 0 ? quotient.left(point) + QLatin1Char('.') + quotient.mid(point) : quotient));
+}
+
+std::optional<int> decimalsOfFactor(double factor)
+{
+    for (int decimals = 0; decimals <= 30; ++decimals)
+        if (factor == std::pow(10.0, decimals))
+            return decimals;
+    return std::nullopt;
 }
 
 bool isZero(const QString &amount)

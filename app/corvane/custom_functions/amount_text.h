@@ -43,6 +43,14 @@ QString standardForm(const QString &amount);
 // The amount rounded to `decimals` decimals, halves away from zero, in canonical form.
 QString rounded(const QString &amount, int decimals);
 
+// `percent` (0 to 100) of an amount, exactly, cut toward zero at `decimals` decimals (the asset's;
+// a negative count keeps the amount's own): never above the amount, and 100 gives the amount
+// itself cut to the asset's decimals. "" for a text that is no amount.
+QString shareOf(const QString &amount, int percent, int decimals);
+
+// The decimals of a power-of-ten unit factor (1e8 -> 8); none for any other factor.
+std::optional<int> decimalsOfFactor(double factor);
+
 // True for an amount whose value is 0 ("0", "0.000").
 bool isZero(const QString &amount);
 

@@ -441,6 +441,17 @@ CVPage {
                             text: (page.rev, screen.outputFiat)
                             style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.secondaryText })
                         }
+                        CVText {
+                            objectName: "swapQuoteProblem"
+                            visible: text !== ""
+                            width: parent.width
+                            horizontalAlignment: Text.AlignRight
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 3
+                            elide: Text.ElideRight
+                            text: (page.rev, screen.quoteProblem)
+                            style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.error })
+                        }
                     }
                 }
 

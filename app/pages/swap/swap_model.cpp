@@ -14,6 +14,7 @@
 #include "corvane/util/corvane_util.h"
 #include "corvane/values/number_text.h"
 #include "custom_code/actions/secret_text.h"
+#include "pages/swap/swap_runs.h"
 #include "pages/swap/swap_services.h"
 #include "platform/clipboard.h"
 
@@ -59,6 +60,8 @@ QCoro::Task<> refreshBalance(ChainDataStruct chain)
 SwapModel::SwapModel(QObject *parent)
     : CorvaneModel(parent), m_amountText(new CVTextController(this)), m_timer(new CorvaneTimerController(this))
 {
+    // A swap of these funds that starts or ends anywhere holds or frees the button.
+    connect(SwapRuns::instance(), &SwapRuns::changed, this, [this] { safeSetState(); });
 }
 
 CVAppState *SwapModel::state() const
@@ -138,7 +141,12 @@ bool SwapModel::affiliateFor(const ChainDataStruct &input, double amount, const 
         // Without a USDC record the trade's worth is unknown: no affiliate fee, the quote is still asked.
         return false;
     }
-    const double worth = amount * input.fiatRate();
+    // A worth that is not known (no price for the input or for USDC) is not 50 USDC: 0 >= 0 would
+    // ask every unpriced quote for the fee.
+    const double rate = input.fiatRate();
+    if (!(rate > 0) || !(usdc > 0) || !std::isfinite(rate) || !std::isfinite(usdc))
+        return false;
+    const double worth = amount * rate;
     const double threshold = kAffiliateUsdc * usdc;
     if (!std::isfinite(worth) || !std::isfinite(threshold))
         return false;
@@ -218,18 +226,51 @@ SwapModel::Figures SwapModel::figures() const
     return f;
 }
 
+namespace {
+QSet<SwapProviders> availableProviders(const ChainDataStruct &chain)
+{
+    QSet<SwapProviders> providers;
+    for (const auto &entry : chain.swapProviders())
+        if (entry && entry->isAvailable() && entry->swapProvider())
+            providers.insert(*entry->swapProvider());
+    return providers;
+}
+
+// The record with its providers that have no host marked unavailable, so that none is asked.
+ChainDataStruct withConfiguredProviders(ChainDataStruct chain)
+{
+    QList<SwapProviderDataStructPtr> entries;
+    for (const auto &entry : chain.swapProviders()) {
+        if (!entry)
+            continue;
+        auto copy = std::make_shared<SwapProviderDataStruct>(*entry);
+        if (copy->swapProvider() && !services().runProviderConfigured(*copy->swapProvider()))
+            copy->setIsAvailable(false);
+        entries << copy;
+    }
+    chain.setSwapProviders(entries);
+    return chain;
+}
+} // namespace
+
+bool SwapModel::providerConfigured() const
+{
+    if (!m_fromChain || !m_toChain)
+        return true;
+    QSet<SwapProviders> candidates = availableProviders(*m_fromChain) & availableProviders(*m_toChain);
+    if (candidates.isEmpty())
+        candidates = {SwapProviders::Maya, SwapProviders::Thor, SwapProviders::Uniswap};
+    return std::any_of(candidates.begin(), candidates.end(),
+                       [](SwapProviders p) { return services().runProviderConfigured(p); });
+}
+
 QString SwapModel::noProviderText() const
 {
     if (!m_fromChain || !m_toChain)
         return {};
-    auto available = [](const ChainDataStruct &chain) {
-        QSet<SwapProviders> providers;
-        for (const auto &entry : chain.swapProviders())
-            if (entry && entry->isAvailable() && entry->swapProvider())
-                providers.insert(*entry->swapProvider());
-        return providers;
-    };
-    if (available(*m_fromChain).intersects(available(*m_toChain)))
+    if (!providerConfigured())
+        return QStringLiteral("No swap provider is configured");
+    if (availableProviders(*m_fromChain).intersects(availableProviders(*m_toChain)))
         return {};
     return QStringLiteral("No provider can swap ") + m_fromChain->abbreviation() + QStringLiteral(" to ")
         + m_toChain->abbreviation() + QStringLiteral(" right now");
@@ -300,6 +341,7 @@ QCoro::Task<bool> SwapModel::fetchQuote(std::optional<QString> phrase)
     m_loadingQuote = true;
     m_quotes.clear();
     m_selectedQuote.reset();
+    m_quoteProblem.clear();
     safeSetState();
 
     const QString amount = amountText();
@@ -309,9 +351,16 @@ QCoro::Task<bool> SwapModel::fetchQuote(std::optional<QString> phrase)
         safeSetState();
         co_return false;
     }
+    if (!providerConfigured()) {
+        // No provider that could answer has its host: nothing is asked, the page says why.
+        qInfo().noquote() << "No swap quote: no swap provider is configured";
+        m_loadingQuote = false;
+        safeSetState();
+        co_return false;
+    }
     CVAppState *s = state();
-    ChainDataStruct from = *m_fromChain;
-    ChainDataStruct to = *m_toChain;
+    const ChainDataStruct from = withConfiguredProviders(*m_fromChain);
+    const ChainDataStruct to = withConfiguredProviders(*m_toChain);
     const bool affiliate = affiliateFor(from, *value, s->supportedChains());
     const std::optional<QString> dest = destination();
     QList<SwapQuoteStructPtr> answer;
@@ -337,12 +386,16 @@ QCoro::Task<bool> SwapModel::fetchQuote(std::optional<QString> phrase)
         self->m_quoted = {amount, from.id(), to.id(), dest, CorvaneClock::instance()->nowMs()};
         self->m_quoteSpent = false;
     } else if (answer.isEmpty() && failure.isEmpty()) {
-        qInfo().noquote() << "No swap quote:" << self->noProviderText();
+        qInfo().noquote() << "No swap quote: no provider answered";
     } else {
         QString text = failure;
         if (text.isEmpty() && answer.first())
             text = answer.first()->errorMsg();
-        showError(QStringLiteral("The swap has an error"), text.isEmpty() ? QStringLiteral("Error") : text, 3);
+        if (text.isEmpty())
+            text = QStringLiteral("Error");
+        // The reason stays on the page until the next request; the toast goes after 3 seconds.
+        self->m_quoteProblem = text;
+        showError(QStringLiteral("The swap has an error"), text, 3);
     }
     self->safeSetState();
     co_return !good.isEmpty();
@@ -521,12 +574,23 @@ QCoro::Task<> SwapModel::applyShare(double share)
         showError(QStringLiteral("No balance"), QStringLiteral("Not enought balance to swap"), 5);
         co_return;
     }
-    double value = balance;
-    if (share < 1)
-        value = share * roundToDecimal(balance, 5).value_or(0);
-    m_amountText->setText(amounttext::fieldText(value));
+    m_amountText->setText(amounttext::fieldText(shareText(share, assetDecimals())));
     safeSetState();
     co_await quoteAndRestart(self, true);
+}
+
+int SwapModel::assetDecimals() const
+{
+    // A factor that is no power of ten keeps every decimal of the balance.
+    return amounttext::decimalsOfFactor(m_fromChain ? m_fromChain->conversion() : 0).value_or(-1);
+}
+
+QString SwapModel::shareText(double share, int decimals) const
+{
+    // The balance as the app holds it, in its exact digits; the share of it cut toward zero.
+    const double balance = m_fromAccount ? m_fromAccount->balance() : 0;
+    const QString held = amounttext::fromDouble(balance > 0 ? balance : 0);
+    return amounttext::shareOf(held, int(std::lround(std::clamp(share, 0.0, 1.0) * 100)), decimals);
 }
 
 bool SwapModel::quoteFitsSwap() const
@@ -575,6 +639,10 @@ QCoro::Task<> SwapModel::runSwap()
         }
     } busy{self};
 
+    if (const QString held = heldReason(); !held.isEmpty()) {
+        showNotice(QStringLiteral("Swap on hold"), held, 5);
+        co_return;
+    }
     dropStalePhrase();
     m_seenQuote = m_selectedQuote;
     bool ready = false;
@@ -757,67 +825,61 @@ QCoro::Task<> SwapModel::execute(QPointer<SwapModel> self)
         self->safeSetState();
         co_return;
     }
-    self->m_timer->onStopTimer();
-    AccountStruct source = *self->m_fromAccount;
-    const Chains target = *self->m_toChain->id();
-    SwapQuoteStruct quote = *self->m_selectedQuote;
-    QString amount = self->amountText();
-    QString phrase = self->m_mnemonic;
-    const QString payee = *self->destination();
-    const SwapProviders provider = quote.swapProvider().value_or(SwapProviders::Maya);
-    const QString fromName = self->m_fromChain->abbreviation();
-    const QString toName = self->m_toChain->abbreviation();
-    const ChainDataStruct fromRecord = *self->m_fromChain;
-    const ChainDataStruct toRecord = *self->m_toChain;
-    SwapResultStruct result;
-    try {
-        result = co_await services().runMakeSwap(source, target, quote, amount, phrase, provider, payee);
-    } catch (const std::exception &e) {
-        result.setError(QString::fromUtf8(e.what()));
+    // The same funds are not offered twice: not while a swap of them runs, nor before the balances
+    // it changed were read again (from any swap screen).
+    if (const QString held = self->heldReason(); !held.isEmpty()) {
+        showNotice(QStringLiteral("Swap on hold"), held, 5);
+        co_return;
     }
-    pelko::services::wipeText(phrase);
+    self->m_timer->onStopTimer();
+    // Everything the swap needs is captured now: the run and its report belong to the application,
+    // not to this page, so leaving the page neither stops the swap nor loses its outcome.
+    SwapRuns::Order order;
+    order.source = *self->m_fromAccount;
+    order.target = *self->m_toChain->id();
+    order.quote = *self->m_selectedQuote;
+    order.amount = self->amountText();
+    order.phrase = self->m_mnemonic;
+    order.destination = *self->destination();
+    order.provider = order.quote.swapProvider().value_or(SwapProviders::Maya);
+    order.input = *self->m_fromChain;
+    order.output = *self->m_toChain;
+    const corvane::async::AsyncResult<SwapResultStruct> outcome = SwapRuns::instance()->start(std::move(order));
+    SwapResultStruct result = co_await outcome;
     if (!self)
         co_return;
     self->m_swapResult = result;
     if (result.hasError()) {
         // The quote is not tried again: the next press asks for a new one.
         self->m_quoteSpent = true;
-        showError(QStringLiteral("Failure!"), result.error(), 5);
         self->safeSetState();
         co_return;
     }
     if (result.pending()) {
-        // Sent, and it may still confirm: never a failure, and the same funds are not offered for
-        // another swap. The amount goes; the button stays busy until both balances were read again.
+        // Sent, and it may still confirm: the amount goes, and the funds stay held (the button
+        // says why) until both balances were read again.
         self->m_quoteSpent = true;
         self->m_amountText->setText(QString());
         self->m_quotes.clear();
         self->m_selectedQuote.reset();
-        showOutcome(QStringLiteral("Swap sent"),
-                    QStringLiteral("The swap of ") + fromName + QStringLiteral(" to ") + toName
-                        + QStringLiteral(" was sent and is not confirmed yet. It may still confirm."),
-                    CorvaneTheme::instance()->warning(), false, result);
         self->safeSetState();
-        co_await refreshBalances(fromRecord, toRecord);
-        if (self) {
-            self->loadAccounts();
-            self->safeSetState();
-        }
         co_return;
     }
-    showOutcome(QStringLiteral("Swap successful!"), QStringLiteral("Swapped ") + fromName + QStringLiteral(" to ") + toName,
-                CorvaneTheme::instance()->success(), true, result);
-    // The page goes away: the balances are read on without it.
-    corvane::async::runDetached(refreshBalances(fromRecord, toRecord),
-                                corvane::async::logErrorSink(QStringLiteral("Balance refresh after a swap failed: ")));
     services().runGoHome(self->desktopLayout());
     self->safeSetState();
 }
 
-QCoro::Task<> SwapModel::refreshBalances(ChainDataStruct input, ChainDataStruct output)
+QString SwapModel::heldReason() const
 {
-    co_await refreshBalance(input);
-    co_await refreshBalance(output);
+    if (!m_fromChain || !m_fromChain->id())
+        return {};
+    // A page that has not looked its accounts up yet (locked) still knows the wallet's account.
+    const AccountStructPtr account = m_fromAccount ? m_fromAccount
+                                                   : getAccountFromCurrentWallet(*m_fromChain->id(),
+                                                                                 state()->currentWallet());
+    if (!account)
+        return {};
+    return SwapRuns::instance()->heldReason(*m_fromChain->id(), account->address());
 }
 
 void SwapModel::showNotice(const QString &title, const QString &text, int seconds)
@@ -827,29 +889,4 @@ void SwapModel::showNotice(const QString &title, const QString &text, int second
     toast.description = text;
     toast.color = CorvaneTheme::instance()->warning();
     ToastOverlayModel::instance()->showCustomToast(std::move(toast), seconds);
-}
-
-void SwapModel::showOutcome(const QString &title, const QString &text, const QColor &color, bool successMark,
-                            const SwapResultStruct &result)
-{
-    const QString hash = result.txHash();
-    const QString link = result.trackerUrl();
-    AlertToast toast;
-    toast.title = title;
-    toast.description = text;
-    toast.color = color;
-    toast.showSuccessIcon = successMark;
-    toast.showCopy = true;
-    toast.copyAction = [hash]() -> QCoro::Task<> {
-        services().clipboardOrSystem()->setText(hash);
-        co_return;
-    };
-    toast.showViewDetails = true;
-    toast.viewDetailsAction = [link]() -> QCoro::Task<> {
-        const QString failure = corvane::launchURL(link);
-        if (!failure.isEmpty())
-            qWarning().noquote() << failure;
-        co_return;
-    };
-    ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
 }

@@ -16,7 +16,6 @@
 
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
-#include <QColor>
 #include <QPointer>
 
 #include <optional>
@@ -61,8 +60,8 @@ public:
                                             std::optional<Chains> routeTo);
     // The highest output among the error-free quotes; of equal outputs the one received later.
     static SwapQuoteStructPtr bestQuote(const QList<SwapQuoteStructPtr> &quotes);
-    // Whether the trade is worth at least 50 in USDC; false without a USDC record or with a
-    // figure that is no number.
+    // Whether the trade is worth at least 50 in USDC; false when its worth is not known (no USDC
+    // record, a price of 0 for the input or for USDC, a figure that is no number).
     static bool affiliateFor(const ChainDataStruct &input, double amount, const QList<ChainDataStructPtr> &chains);
     // The badge over the better of the Maya and THORChain tabs: the provider and the percentage
     // (2 decimals); none unless both offered a quote and one is strictly higher.
@@ -131,10 +130,20 @@ public:
     // The destination the shown quote was asked for.
     std::optional<QString> quotedDestination() const { return m_quoted.destination; }
     bool hasTab(SwapProviders provider) const;
-    // Set when both assets are chosen but no provider available for both can swap them (none
-    // configured, or halted): no quote can come, and the page says why.
+    // Set when both assets are chosen but no provider can quote them: none has its host configured
+    // ("No swap provider is configured"), or none available for both (halted): no quote is asked
+    // for, and the page says why.
     QString noProviderText() const;
+    // Whether a provider that could quote the pair (the shared available ones, else any) has its
+    // host in the deployment.
+    bool providerConfigured() const;
     std::optional<Badge> badge() const { return badgeFor(m_quotes); }
+    // Why the last request gave no quote (the provider's refusal or the failure); empty once the
+    // next request starts.
+    const QString &quoteProblem() const { return m_quoteProblem; }
+    // Why the input's funds are not offered now (a swap of them runs, or the balances it changed
+    // are being read again); "" when they are free.
+    QString heldReason() const;
     QString amountText() const { return m_amountText->text(); }
     // The amount as the page puts it into the field (no debounce).
     void setAmountText(const QString &text) { m_amountText->setText(text); }
@@ -159,6 +168,11 @@ protected:
     // unlocked and handed over a phrase in this call.
     static QCoro::Task<bool> openUnlockSheet(QPointer<SwapModel> self);
     void dropStalePhrase();
+    // The input asset's decimals (-1 when its factor is no power of ten).
+    int assetDecimals() const;
+    // `share` (0.2, 0.5, 1) of the input balance as exact decimal text, cut toward zero at
+    // `decimals`: never above the balance.
+    QString shareText(double share, int decimals) const;
     void holdPhraseOfCurrentWallet();
 
     struct QuoteContext
@@ -185,13 +199,8 @@ protected:
     // The locked road: unlock, balances, balance check, fresh quote; true when the swap may go on.
     static QCoro::Task<bool> unlockAndRequote(QPointer<SwapModel> self);
     static QCoro::Task<> execute(QPointer<SwapModel> self);
-    // The input's and then the output's balance; a failed read keeps the last one.
-    static QCoro::Task<> refreshBalances(ChainDataStruct input, ChainDataStruct output);
     static void showError(const QString &title, const QString &text, int seconds);
     static void showNotice(const QString &title, const QString &text, int seconds);
-    // A swap that went out: its hash to copy and its link, for 12 seconds.
-    static void showOutcome(const QString &title, const QString &text, const QColor &color, bool successMark,
-                            const SwapResultStruct &result);
 
     ChainDataStructPtr m_fromChain;
     ChainDataStructPtr m_toChain;
@@ -211,6 +220,7 @@ protected:
     std::optional<bool> m_passwordVerified;
     std::optional<SwapResultStruct> m_swapResult;
     QuoteContext m_quoted;
+    QString m_quoteProblem;
     // A quote a failed swap used is not tried again.
     bool m_quoteSpent = false;
     pelko::services::RequestSequence m_requests;

@@ -321,6 +321,8 @@ bool SwapScreen::showDetails() const
 
 QString SwapScreen::warningText() const
 {
+    if (const QString held = m_model ? m_model->heldReason() : QString(); !held.isEmpty())
+        return held;
     if (const QString none = m_model ? m_model->noProviderText() : QString(); !none.isEmpty())
         return none;
     if (!hasWallet())
@@ -345,7 +347,7 @@ bool SwapScreen::buttonEnabled() const
 {
     if (!hasWallet())
         return true;
-    if (!m_model || !m_model->selectedQuote() || m_model->loadingQuote())
+    if (!m_model || !m_model->selectedQuote() || m_model->loadingQuote() || !m_model->heldReason().isEmpty())
         return false;
     const auto value = amount();
     if (!value)
@@ -356,6 +358,11 @@ bool SwapScreen::buttonEnabled() const
             return false;
     }
     return true;
+}
+
+QString SwapScreen::quoteProblem() const
+{
+    return m_model ? m_model->quoteProblem() : QString();
 }
 
 bool SwapScreen::loadingQuote() const

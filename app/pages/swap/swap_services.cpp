@@ -3,6 +3,9 @@
 #include "app_state.h"
 #include "corvane/nav/router.h"
 #include "custom_code/actions/account_derivation.h"
+#include "custom_code/actions/chain_gateway.h"
+
+#include <chainlib/chain_settings.h>
 #include "custom_code/actions/password_records.h"
 #include "custom_code/actions/swap_service.h"
 #include "custom_code/actions/swap_status.h"
@@ -161,4 +164,24 @@ void SwapServices::runGoHome(bool desktop) const
         return;
     }
     CVRouter::instance()->goNamed(desktop ? QStringLiteral("HomeDesktop") : QStringLiteral("Home"));
+}
+
+bool SwapServices::runProviderConfigured(SwapProviders provider) const
+{
+    if (providerConfigured)
+        return providerConfigured(provider);
+    const auto settings = pelko::services::ChainGateway::settings();
+    if (!settings)
+        return false;
+    auto set = [&](const char *key) { return !settings->value(key).empty(); };
+    switch (provider) {
+    case SwapProviders::Maya:
+        return set("swaps.mayaQuoteUrl");
+    case SwapProviders::Thor:
+        return set("swaps.thorNodeUrl");
+    case SwapProviders::Uniswap:
+        // Uniswap quotes and swaps through the EVM chain's own node.
+        return set("evm.ethereumRpcUrl") || set("evm.arbitrumRpcUrl");
+    }
+    return false;
 }

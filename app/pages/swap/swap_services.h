@@ -59,6 +59,8 @@ struct SwapServices
     std::function<QCoro::Task<>()> showWrongPassword;
     // The home page of the layout, replacing the page stack.
     std::function<void(bool desktop)> goHome;
+    // Whether the deployment gives the provider its host; the chain library's settings when unset.
+    std::function<bool(SwapProviders provider)> providerConfigured;
 
     static SwapServices &current();
     CVAppState *appState() const;
@@ -82,4 +84,5 @@ struct SwapServices
     QCoro::Task<> runShowInfo(QString title, QString message) const;
     QCoro::Task<> runShowWrongPassword() const;
     void runGoHome(bool desktop) const;
+    bool runProviderConfigured(SwapProviders provider) const;
 };

@@ -232,7 +232,8 @@ CVPage {
                     id: fromPanel
                     objectName: "swapFromPanel"
                     width: panels.panelWidth
-                    height: fromColumn.implicitHeight + 40
+                    // Side by side the two panels stand equally tall, a quote's reason line included.
+                    height: Math.max(fromColumn.implicitHeight, content.stacked ? 0 : toColumn.implicitHeight) + 40
                     Column {
                         id: fromColumn
                         x: 20
@@ -361,6 +362,17 @@ CVPage {
                             anchors.right: parent.right
                             text: page.swap ? page.swap.outputFiatText : ""
                             style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
+                        }
+                        CVText {
+                            objectName: "swapQuoteProblem"
+                            visible: text !== ""
+                            width: parent.width
+                            horizontalAlignment: Text.AlignRight
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 3
+                            elide: Text.ElideRight
+                            text: page.swap ? page.swap.quoteProblemText : ""
+                            style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.error })
                         }
                     }
                 }

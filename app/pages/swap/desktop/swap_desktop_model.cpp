@@ -269,11 +269,9 @@ QCoro::QmlTask SwapDesktopModel::share(double share)
 QCoro::Task<> SwapDesktopModel::shareTask(double share)
 {
     QPointer<SwapDesktopModel> self(this);
-    const double balance = fromBalance();
-    double value = balance;
-    if (share < 1)
-        value = roundToDecimal(share * roundToDecimal(balance, 5).value_or(0), 5).value_or(0);
-    m_amountText->setText(numberText(value));
+    // 20 % and 50 % show at most 5 decimals; every share is cut toward zero, never above the balance.
+    const int decimals = assetDecimals();
+    m_amountText->setText(amounttext::fieldText(shareText(share, share < 1 && (decimals < 0 || decimals > 5) ? 5 : decimals)));
     safeSetState();
     co_await quoteAndRestart(self.data(), true);
 }
@@ -568,7 +566,7 @@ QString SwapDesktopModel::otherAddressText() const
 
 bool SwapDesktopModel::warningVisible() const
 {
-    if (!hasWallets() || !noProviderText().isEmpty())
+    if (!hasWallets() || !noProviderText().isEmpty() || !heldReason().isEmpty())
         return true;
     const auto amount = numberIn(amountText());
     return isUnlocked() && amount && *amount > fromBalance();
@@ -576,6 +574,8 @@ bool SwapDesktopModel::warningVisible() const
 
 QString SwapDesktopModel::warningText() const
 {
+    if (const QString held = heldReason(); !held.isEmpty())
+        return held;
     if (const QString none = noProviderText(); !none.isEmpty())
         return none;
     return hasWallets() ? QStringLiteral("Amount is greater than balance") : QStringLiteral("No wallet connected");
@@ -593,7 +593,7 @@ bool SwapDesktopModel::swapEnabled() const
     if (!hasWallets())
         return true;
     const auto amount = numberIn(amountText());
-    if (loadingQuote() || !m_selectedQuote || !amount)
+    if (loadingQuote() || !m_selectedQuote || !amount || !heldReason().isEmpty())
         return false;
     return !isUnlocked() || *amount <= fromBalance();
 }

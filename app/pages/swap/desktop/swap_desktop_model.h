@@ -45,6 +45,8 @@ class SwapDesktopModel : public SwapModel
     Q_PROPERTY(QString inputFiatText READ inputFiatText NOTIFY changed)
     Q_PROPERTY(QString amountOutText READ amountOutText NOTIFY changed)
     Q_PROPERTY(QString outputFiatText READ outputFiatText NOTIFY changed)
+    // Why the last request gave no quote, under the output until the next request.
+    Q_PROPERTY(QString quoteProblemText READ quoteProblem NOTIFY changed)
     Q_PROPERTY(QString rateText READ rateText NOTIFY changed)
     Q_PROPERTY(bool showMayaTab READ showMayaTab NOTIFY changed)
     Q_PROPERTY(bool showThorTab READ showThorTab NOTIFY changed)

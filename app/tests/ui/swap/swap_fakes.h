@@ -14,11 +14,14 @@
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/util/corvane_util.h"
+#include "pages/swap/swap_runs.h"
 #include "pages/swap/swap_services.h"
 #include "platform/clipboard.h"
 #include "platform/fakes/memory_secure_store.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +68,8 @@ struct QuoteCall
     bool affiliate;
     QString amount;
     std::optional<QString> destination, phrase;
+    // The providers offered as available on both records.
+    QSet<SwapProviders> providers;
 };
 
 struct SwapCall
@@ -110,7 +115,15 @@ protected:
         s.getSwapQuotes = [this](ChainDataStruct from, ChainDataStruct to, bool affiliate, QString amount,
                                  std::optional<QString> destination,
                                  std::optional<QString> phrase) -> QCoro::Task<QList<SwapQuoteStructPtr>> {
-            quoteCalls.append({*from.id(), *to.id(), affiliate, amount, destination, phrase});
+            auto available = [](const ChainDataStruct &chain) {
+                QSet<SwapProviders> out;
+                for (const auto &entry : chain.swapProviders())
+                    if (entry && entry->isAvailable() && entry->swapProvider())
+                        out.insert(*entry->swapProvider());
+                return out;
+            };
+            quoteCalls.append({*from.id(), *to.id(), affiliate, amount, destination, phrase,
+                               available(from) & available(to)});
             if (!pending.empty()) {
                 auto answer = pending.front();
                 pending.pop_front();
@@ -130,11 +143,15 @@ protected:
                             SwapProviders provider, QString destination) -> QCoro::Task<SwapResultStruct> {
             swapCalls.append({source.address(), *source.chain(), target, q.memo(), q.amountOut(), amount, phrase,
                               provider, destination});
+            if (swapGate) {
+                auto gate = swapGate;
+                co_await *gate;
+            }
             SwapResultStruct r;
             if (!swapErrors.isEmpty())
                 r.setError(swapErrors.takeFirst());
             else
-                r.setTxHash(QStringLiteral("0xswap")).setTrackerUrl(QStringLiteral("https://track.example/0xswap"));
+                r.setTxHash(QStringLiteral("0xswap")).setTrackerUrl(trackerUrl);
             if (swapPending)
                 r.setPending(true);
             co_return r;
@@ -172,6 +189,7 @@ protected:
             co_return;
         };
         s.goHome = [this](bool desktop) { homes << desktop; };
+        s.providerConfigured = [this](SwapProviders provider) { return !unconfigured.contains(provider); };
         if (prompts == Prompts::Fake) {
             // The dialog answers each typed password in turn, then closes as a tap outside would.
             s.confirmPassword = [this](std::function<QCoro::Task<>(std::function<void()>)> onConfirm) -> QCoro::Task<> {
@@ -203,6 +221,14 @@ protected:
     // are each fixture's.
     void removeFakes()
     {
+        // Swaps run on after their pages: each ends here, within its test, with its fakes.
+        if (swapGate)
+            swapGate->setValue(true);
+        if (balanceGate)
+            balanceGate->setValue(true);
+        for (int i = 0; i < 500 && SwapRuns::instance()->hasRuns(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(SwapRuns::instance()->hasRuns());
         SwapServices::current() = SwapServices{};
         corvane::setUrlOpener({});
         state->setWallets({});
@@ -243,6 +269,11 @@ protected:
     // Swaps: each error in turn, then a success (broadcast but not confirmed with `swapPending`).
     QStringList swapErrors;
     bool swapPending = false;
+    // Set: every swap waits until it is resolved.
+    std::shared_ptr<corvane::async::AsyncResult<bool>> swapGate;
+    QString trackerUrl = QStringLiteral("https://track.example/0xswap");
+    // Providers whose host the deployment leaves empty.
+    QSet<SwapProviders> unconfigured;
     // Set: every balance refresh waits until it is resolved.
     std::shared_ptr<corvane::async::AsyncResult<bool>> balanceGate;
     QList<SwapCall> swapCalls;

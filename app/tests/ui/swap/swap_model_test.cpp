@@ -3,8 +3,11 @@
 
 #include "swap_fakes.h"
 
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/lookups.h"
+#include "custom_code/actions/chain_gateway.h"
 #include "pages/swap/swap_model.h"
+#include "platform/deployment.h"
 
 namespace {
 
@@ -216,6 +219,15 @@ TEST_F(SwapModelTest, AffiliateFlagFromFiftyUsdcAndFalseWithoutAUsdcRecord)
     QList<ChainDataStructPtr> noUsdc = coins;
     noUsdc.removeIf([](const ChainDataStructPtr &c) { return c->id() == Chains::USDC; });
     EXPECT_FALSE(SwapModel::affiliateFor(cacao, 1e6, noUsdc));
+    // A worth that is not known is not 50 USDC: no prices loaded (both 0), or one of them missing.
+    auto unpriced = cacao;
+    unpriced.setFiatRate(0.0);
+    QList<ChainDataStructPtr> noPrices;
+    for (const auto &c : coins)
+        noPrices << std::make_shared<ChainDataStruct>(ChainDataStruct(*c).setFiatRate(0.0));
+    EXPECT_FALSE(SwapModel::affiliateFor(unpriced, 1, noPrices));
+    EXPECT_FALSE(SwapModel::affiliateFor(unpriced, 1e6, coins));
+    EXPECT_FALSE(SwapModel::affiliateFor(cacao, 1e6, noPrices));
 
     // Without a USDC record the quote is still asked, without the affiliate fee.
     state->setSupportedChains(noUsdc);
@@ -527,22 +539,25 @@ TEST_F(SwapModelTest, ASwapSentButNotYetConfirmedIsNoFailureAndIsNotSwappedTwice
                                               "It may still confirm."));
     EXPECT_TRUE(model->amountText().isEmpty());
     EXPECT_FALSE(model->selectedQuote());
-    EXPECT_TRUE(model->swapping()) << "busy until the balances are read again";
+    QCoro::waitFor(std::move(first));
+    EXPECT_EQ(model->heldReason(), QStringLiteral("Waiting for the balances after the last swap"))
+        << "held until the balances are read again";
+    const int sentToast = int(toasts().size()) - 1;
 
     // A second press while the balances are read does nothing; retyping the amount cannot swap either.
     model->setAmountText(QStringLiteral("1.5"));
     QCoro::waitFor(model->runSwap());
     EXPECT_EQ(swapCalls.size(), 1);
+    EXPECT_EQ(toasts().last(), QStringLiteral("Swap on hold: Waiting for the balances after the last swap"));
     balanceGate->setValue(true);
-    QCoro::waitFor(std::move(first));
-    EXPECT_FALSE(model->swapping());
+    ASSERT_TRUE(harness->waitUntil([&] { return model->heldReason().isEmpty(); }));
     EXPECT_EQ(balanceRefreshes.mid(1), (QList<Chains>{Chains::Cacao, Chains::Rune}));
     EXPECT_EQ(swapCalls.size(), 1);
     EXPECT_TRUE(homes.isEmpty()) << "the page stays with the sent swap's hash in its toast";
     for (const QString &t : toasts())
         EXPECT_FALSE(t.startsWith(QStringLiteral("Failure!"))) << t.toStdString();
 
-    expectTheToastCopiesTheHashAndOpensItsLink(ToastOverlayModel::instance()->count() - 1);
+    expectTheToastCopiesTheHashAndOpensItsLink(sentToast);
 }
 
 TEST_F(SwapModelTest, AssetsWithoutASharedProviderSaySo)
@@ -657,28 +672,42 @@ TEST_F(SwapModelTest, WithoutAWalletTheButtonOpensTheWalletList)
     EXPECT_TRUE(swapCalls.isEmpty());
 }
 
-TEST_F(SwapModelTest, SharesOfTheBalance)
+TEST_F(SwapModelTest, SharesOfTheBalanceAreExactAndCutTowardZero)
 {
     auto wallet = addWallet(true);
     QCoro::waitFor(model->start({}));
     struct Case
     {
+        double factor; // the input asset's base units per unit
         double balance, share;
         QString text;
     };
     const QList<Case> cases{
-        {1.1, 0.2, QStringLiteral("0.22000000000000003")},
-        {1.234567, 0.5, QStringLiteral("0.617285")},
-        {1.234567, 1, QStringLiteral("1.234567")},
+        // 100 % is the balance to the base unit; other shares are cut, never rounded up.
+        {1e6, 1234.567891, 1, QStringLiteral("1234.567891")},
+        {1e6, 1234.567891, 0.5, QStringLiteral("617.283945")},
+        {1e6, 1234.5678919, 1, QStringLiteral("1234.567891")}, // digits below the base unit go
+        {1e8, 0.29, 1, QStringLiteral("0.29")},
+        {1e8, 0.29, 0.2, QStringLiteral("0.058")},
+        {1e8, 0.00000003, 0.5, QStringLiteral("0.00000001")},
+        {1e9, 1.000000001, 1, QStringLiteral("1.000000001")},
+        {1e9, 1.000000001, 0.5, QStringLiteral("0.5")},
+        {1e18, 0.000000000000000123, 1, QStringLiteral("0.000000000000000123")},
+        {1e18, 0.000000000000000123, 0.5, QStringLiteral("0.000000000000000061")},
+        {1e18, 1.1, 0.2, QStringLiteral("0.22")},
+        {1e10, 1.234567, 0.5, QStringLiteral("0.6172835")},
+        {1e8, 2, 1, QStringLiteral("2.0")},
     };
     for (const auto &c : cases) {
+        model->fromChain()->setConversion(c.factor);
         getAccountFromCurrentWallet(Chains::Cacao, wallet)->setBalance(c.balance);
         // The count-down restarts after a pause on the manual clock.
         auto shared = model->applyShare(c.share);
         advance(SwapModel::kRestartPauseMs);
         QCoro::waitFor(std::move(shared));
-        EXPECT_EQ(model->amountText(), c.text);
+        EXPECT_EQ(model->amountText(), c.text) << c.balance << " x " << c.share;
         EXPECT_EQ(quoteCalls.last().amount, c.text);
+        EXPECT_LE(amounttext::toDouble(model->amountText()), c.balance);
     }
     getAccountFromCurrentWallet(Chains::Cacao, wallet)->setBalance(0);
     model->setAmountText(QStringLiteral("7"));
@@ -708,6 +737,124 @@ TEST_F(SwapModelTest, ExchangeCarriesTheOutputAndDropsAnAddressOfTheOldOutputCha
     QCoro::waitFor(model->exchange());
     EXPECT_EQ(model->otherAddress(), QStringLiteral("shared1friend"));
     EXPECT_EQ(quoteCalls.last().destination, QStringLiteral("shared1friend"));
+}
+
+TEST_F(SwapModelTest, ASwapOutlivesItsModelAndHoldsItsFundsOnEveryNewPageUntilBothBalancesWereRead)
+{
+    addWallet(true);
+    openAndQuote(QStringLiteral("1.5"));
+    typedPasswords = {kPassword};
+    swapGate = std::make_shared<corvane::async::AsyncResult<bool>>();
+    auto pressed = model->runSwap();
+    ASSERT_TRUE(harness->waitUntil([&] { return swapCalls.size() == 1; }));
+
+    // The page goes while the provider has not answered; a new page opens on the same funds.
+    model->disposeModel();
+    delete model.data();
+    QPointer<SwapModel> next = new SwapModel;
+    next->init(nullptr);
+    QCoro::waitFor(next->start({}));
+    EXPECT_EQ(next->heldReason(), QStringLiteral("A swap from this account is still running"));
+
+    balanceGate = std::make_shared<corvane::async::AsyncResult<bool>>();
+    swapGate->setValue(true);
+    QCoro::waitFor(std::move(pressed));
+    ASSERT_TRUE(harness->waitUntil([&] { return toasts().contains(QStringLiteral("Swap successful!: Swapped CACAO to RUNE")); }));
+    EXPECT_TRUE(homes.isEmpty()) << "no page left to leave";
+    expectTheToastCopiesTheHashAndOpensItsLink(int(toasts().indexOf(QStringLiteral("Swap successful!: Swapped CACAO to RUNE"))));
+    EXPECT_EQ(next->heldReason(), QStringLiteral("Waiting for the balances after the last swap"));
+    // Other funds are free.
+    QCoro::waitFor(next->exchange());
+    EXPECT_TRUE(next->heldReason().isEmpty());
+    QCoro::waitFor(next->exchange());
+
+    balanceGate->setValue(true);
+    ASSERT_TRUE(harness->waitUntil([&] { return next->heldReason().isEmpty(); }));
+    EXPECT_EQ(balanceRefreshes.mid(balanceRefreshes.size() - 2), (QList<Chains>{Chains::Cacao, Chains::Rune}));
+    next->disposeModel();
+    delete next.data();
+}
+
+TEST_F(SwapModelTest, TheSwapToastOffersViewDetailsOnlyWithATrackerLink)
+{
+    addWallet(true);
+    openAndQuote(QStringLiteral("1"));
+    typedPasswords = {kPassword};
+    trackerUrl.clear();
+    QCoro::waitFor(model->runSwap());
+    ASSERT_EQ(swapCalls.size(), 1);
+    const AlertToast *t = ToastOverlayModel::instance()->alertAt(0);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->title, QStringLiteral("Swap successful!"));
+    EXPECT_TRUE(t->showCopy);
+    EXPECT_FALSE(t->showViewDetails);
+    EXPECT_FALSE(bool(t->viewDetailsAction));
+}
+
+TEST_F(SwapModelTest, ProvidersWithoutAHostAreNotAskedAndNoneConfiguredIsSaid)
+{
+    auto entries = [](std::initializer_list<SwapProviders> providers) {
+        QList<SwapProviderDataStructPtr> out;
+        for (SwapProviders p : providers) {
+            auto entry = std::make_shared<SwapProviderDataStruct>();
+            entry->setSwapProvider(p).setIsAvailable(true);
+            out << entry;
+        }
+        return out;
+    };
+    getSupportedChainfromId(Chains::Cacao, coins)->setSwapProviders(entries({SwapProviders::Maya, SwapProviders::Thor}));
+    getSupportedChainfromId(Chains::Rune, coins)->setSwapProviders(entries({SwapProviders::Maya, SwapProviders::Thor}));
+    addWallet(true);
+    unconfigured = {SwapProviders::Maya};
+    openAndQuote(QStringLiteral("1"));
+    ASSERT_EQ(quoteCalls.size(), 1);
+    EXPECT_EQ(quoteCalls[0].providers, QSet<SwapProviders>{SwapProviders::Thor}) << "Maya has no host: not asked";
+    EXPECT_TRUE(model->noProviderText().isEmpty());
+
+    unconfigured = {SwapProviders::Maya, SwapProviders::Thor, SwapProviders::Uniswap};
+    EXPECT_EQ(model->noProviderText(), QStringLiteral("No swap provider is configured"));
+    EXPECT_FALSE(QCoro::waitFor(model->updateQuote()));
+    EXPECT_EQ(quoteCalls.size(), 1) << "no request without a host";
+    EXPECT_FALSE(model->loadingQuote());
+    EXPECT_FALSE(model->selectedQuote());
+    // The pair's own providers count: Uniswap alone cannot quote CACAO to RUNE.
+    unconfigured = {SwapProviders::Maya, SwapProviders::Thor};
+    EXPECT_EQ(model->noProviderText(), QStringLiteral("No swap provider is configured"));
+}
+
+TEST_F(SwapModelTest, AFailedQuoteLeavesItsReasonUntilTheNextRequest)
+{
+    addWallet(true);
+    answers = {failedQuote(SwapProviders::Maya, QStringLiteral("Amount below the dust threshold")),
+               failedQuote(SwapProviders::Thor, QStringLiteral("Connection error"))};
+    openAndQuote(QStringLiteral("0.0001"));
+    EXPECT_EQ(model->quoteProblem(), QStringLiteral("Amount below the dust threshold"));
+    advance(10000); // the toast is gone, the reason is not
+    EXPECT_EQ(model->quoteProblem(), QStringLiteral("Amount below the dust threshold"));
+    quoteFailure = QStringLiteral("No account for RUNE");
+    QCoro::waitFor(model->updateQuote());
+    EXPECT_EQ(model->quoteProblem(), QStringLiteral("No account for RUNE"));
+    quoteFailure.clear();
+    answers = {quote(SwapProviders::Maya, 10.2)};
+    QCoro::waitFor(model->updateQuote());
+    EXPECT_TRUE(model->quoteProblem().isEmpty());
+}
+
+TEST_F(SwapModelTest, TheDeploymentsHostsTellWhichProvidersAreConfigured)
+{
+    // The services' own check, without the fixture's hook: the hosts the deployment gives.
+    const SwapServices real;
+    pelko::Deployment deployment;
+    pelko::services::ChainGateway::configure(pelko::services::ChainGateway::settingsFromDeployment(deployment));
+    for (SwapProviders p : {SwapProviders::Maya, SwapProviders::Thor, SwapProviders::Uniswap})
+        EXPECT_FALSE(real.runProviderConfigured(p)) << enumName(p).toStdString();
+    deployment.set(QStringLiteral("mayaQuoteUrl"), QStringLiteral("https://maya.example"));
+    deployment.set(QStringLiteral("arbitrumRpcUrl"), QStringLiteral("https://arbitrum.example"));
+    pelko::services::ChainGateway::configure(pelko::services::ChainGateway::settingsFromDeployment(deployment));
+    EXPECT_TRUE(real.runProviderConfigured(SwapProviders::Maya));
+    EXPECT_FALSE(real.runProviderConfigured(SwapProviders::Thor));
+    EXPECT_TRUE(real.runProviderConfigured(SwapProviders::Uniswap));
+    pelko::services::ChainGateway::configure({});
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "corvane/custom_functions/payment_codes.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/wallet_list.h"
+#include "pages/swap/swap_runs.h"
 #include "pages/swap/swap_screen.h"
 #include "pages/swap/swap_services.h"
 #include "platform/clipboard.h"
@@ -18,6 +19,7 @@
 
 #include "uniswap_world.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
@@ -47,6 +49,9 @@ class SwapOnNodeTest : public ::testing::Test
 protected:
     void TearDown() override
     {
+        // A swap's balance reads run on after its page: they end here, with this test's services.
+        for (int i = 0; i < 500 && SwapRuns::instance()->hasRuns(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         harness.reset();
         pelko::services::ChainGateway::configure({});
         state->applyDeployment(pelko::Deployment{});

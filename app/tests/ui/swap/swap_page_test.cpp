@@ -299,6 +299,22 @@ TEST_F(SwapPageTest, EveryQuoteFailingShowsTheFirstErrorAndNoFigures)
     for (const char *name : {"swapTabs", "swapFees", "swapViewDetails", "swapAddressRow"})
         EXPECT_FALSE(shown(name)) << name;
     EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+    // The reason stays under the output once the toast has gone, until the next quote.
+    harness->advance(5000);
+    ASSERT_TRUE(harness->settleUntil([&] { return toasts().isEmpty(); }));
+    EXPECT_EQ(text("swapQuoteProblem"), QStringLiteral("Connection timeout"));
+    auto *reason = harness->find(QStringLiteral("swapQuoteProblem"));
+    auto *fiat = harness->find(QStringLiteral("swapOutputFiat"));
+    auto *card = harness->find(QStringLiteral("swapToCard"));
+    ASSERT_TRUE(reason && fiat && card);
+    EXPECT_GE(reason->mapToScene({0, 0}).y(), fiat->mapToScene({0, fiat->height()}).y()) << "under the output";
+    EXPECT_LE(reason->mapToScene({0, reason->height()}).y(), card->mapToScene({0, card->height()}).y())
+        << "inside its card";
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-quote-problem"));
+    answers.clear();
+    typeAmount(QStringLiteral("0.6"));
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.2"));
+    EXPECT_FALSE(shown("swapQuoteProblem"));
 }
 
 TEST_F(SwapPageTest, AClearedAmountKeepsTheOldFigureAndHidesFeesDetailsAndTheSwap)
@@ -448,6 +464,58 @@ TEST_F(SwapPageTest, AssetsWithoutASharedProviderSaySoInsteadOfStayingSilent)
     EXPECT_EQ(text("warningText"), QStringLiteral("No provider can swap ETH to RUNE right now"));
     EXPECT_TRUE(toasts().isEmpty());
     harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-noprovider"));
+}
+
+TEST_F(SwapPageTest, ASwapReportsAfterItsPageWasReplacedAndTheNewPageHoldsTheFundsUntilTheBalancesWereRead)
+{
+    addWallet(true);
+    open();
+    typeAmount(QStringLiteral("0.5"));
+    swapGate = std::make_shared<corvane::async::AsyncResult<bool>>();
+    ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
+    enterPassword(kPassword);
+    ASSERT_TRUE(harness->settleUntil([&] { return swapCalls.size() == 1; }));
+
+    // The provider has not answered yet when the page is replaced by a new one on the same funds.
+    QPointer<SwapModel> first = model();
+    CVRouter::instance()->go(QStringLiteral("/swap?initialFromToken=Bitcoin&initialToToken=Cacao"));
+    ASSERT_TRUE(harness->settleUntil([&] { return !first && screen() && screen()->ready(); }));
+    typeAmount(QStringLiteral("0.5"));
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.2"));
+    EXPECT_EQ(text("warningText"), QStringLiteral("A swap from this account is still running"));
+    EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+
+    balanceGate = std::make_shared<corvane::async::AsyncResult<bool>>();
+    swapGate->setValue(true);
+    const QString success = QStringLiteral("Swap successful!: Swapped BTC to RUNE");
+    ASSERT_TRUE(harness->settleUntil([&] { return toasts().contains(success); }));
+    const AlertToast *toast = ToastOverlayModel::instance()->alertAt(int(toasts().indexOf(success)));
+    ASSERT_TRUE(toast && toast->showCopy && toast->showViewDetails);
+    QCoro::waitFor(toast->copyAction());
+    EXPECT_EQ(clipboard.content, std::optional<QString>(QStringLiteral("0xswap")));
+    EXPECT_TRUE(homes.isEmpty()) << "the page that swapped is gone; the new one stays";
+    EXPECT_EQ(text("warningText"), QStringLiteral("Waiting for the balances after the last swap"));
+    EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-held"));
+
+    balanceGate->setValue(true);
+    ASSERT_TRUE(harness->settleUntil([&] { return harness->actionEnabled(QStringLiteral("swapButton")); }));
+    EXPECT_EQ(balanceRefreshes.mid(balanceRefreshes.size() - 2), (QList<Chains>{Chains::Bitcoin, Chains::Rune}));
+    EXPECT_FALSE(shown("swapWarning"));
+}
+
+TEST_F(SwapPageTest, WithoutAProviderHostThePageSaysSoAndAsksNothing)
+{
+    unconfigured = {SwapProviders::Maya, SwapProviders::Thor, SwapProviders::Uniswap};
+    addWallet(true);
+    open();
+    EXPECT_EQ(text("warningText"), QStringLiteral("No swap provider is configured"));
+    ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("0.5")));
+    harness->advance(600);
+    ASSERT_TRUE(harness->settleUntil([&] { return !model()->loadingQuote(); }));
+    EXPECT_TRUE(quoteCalls.isEmpty());
+    EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+    EXPECT_EQ(text("warningText"), QStringLiteral("No swap provider is configured"));
 }
 
 } // namespace

@@ -63,6 +63,8 @@ void prepareSwapShotWorld(const QString &what, bool wide)
     };
     services.updateBalance = [](ChainDataStruct) -> QCoro::Task<> { co_return; };
     services.updateSwapProvidersStatuses = []() -> QCoro::Task<> { co_return; };
+    // The shots' quotes stand in for providers with hosts.
+    services.providerConfigured = [](SwapProviders) { return true; };
 }
 
 void pumpSwapShot(int ms)

@@ -223,23 +223,30 @@ TEST_F(SwapDesktopTest, ExchangeCarriesTheOutputAndFetchesAfterTwoHundredMs)
     EXPECT_EQ(quoteCalls.size(), 2);
 }
 
-TEST_F(SwapDesktopTest, SharesWriteRoundedValuesAndAZeroBalanceWritesZero)
+TEST_F(SwapDesktopTest, SharesWriteExactValuesCutTowardZeroAndAZeroBalanceWritesZero)
 {
     auto wallet = addWallet(true);
     openModel();
     struct Case
     {
-        double balance, share;
+        double factor, balance, share;
         QString text;
     };
     const QList<Case> cases{
-        {1.234567, 1, QStringLiteral("1.234567")},
-        {1.234567, 0.5, QStringLiteral("0.61729")},
-        {1.234567, 0.2, QStringLiteral("0.24691")},
+        {1e6, 1.234567, 1, QStringLiteral("1.234567")},
+        // 20 % and 50 % show 5 decimals, cut: 0.6172835 and 0.2469134.
+        {1e6, 1.234567, 0.5, QStringLiteral("0.61728")},
+        {1e6, 1.234567, 0.2, QStringLiteral("0.24691")},
+        {1e8, 0.99999999, 0.5, QStringLiteral("0.49999")},
+        {1e8, 0.99999999, 1, QStringLiteral("0.99999999")},
+        {1e9, 1.000000001, 1, QStringLiteral("1.000000001")},
+        {1e18, 0.0000001, 1, QStringLiteral("0.0000001")},
+        {1e18, 0.000000000000000123, 1, QStringLiteral("0.000000000000000123")},
         // No balance test on the desktop: 0 is written and asked for.
-        {0, 0.5, QStringLiteral("0.0")},
+        {1e18, 0, 0.5, QStringLiteral("0.0")},
     };
     for (const auto &c : cases) {
+        model->fromChain()->setConversion(c.factor);
         getAccountFromCurrentWallet(Chains::Cacao, wallet)->setBalance(c.balance);
         auto shared = model->shareTask(c.share);
         harness->advance(500);
@@ -390,6 +397,50 @@ TEST_F(SwapDesktopTest, AssetsWithoutASharedProviderSaySo)
     EXPECT_TRUE(toasts().isEmpty());
 }
 
+TEST_F(SwapDesktopTest, AFailedQuoteKeepsItsReasonAndASwapInFlightHoldsTheButton)
+{
+    addWallet(true);
+    openModel();
+    answers = {failedQuote(SwapProviders::Maya, QStringLiteral("Trading is halted")),
+               failedQuote(SwapProviders::Thor, QStringLiteral("Connection error"))};
+    typeAndWait(QStringLiteral("1"));
+    harness->advance(5000);
+    EXPECT_EQ(model->quoteProblem(), QStringLiteral("Trading is halted"));
+    EXPECT_FALSE(model->swapEnabled());
+
+    answers = {quote(SwapProviders::Maya, 10.2)};
+    typeAndWait(QStringLiteral("1.5"));
+    EXPECT_TRUE(model->quoteProblem().isEmpty());
+    ASSERT_TRUE(model->swapEnabled());
+    typedPasswords = {kPassword};
+    swapGate = std::make_shared<corvane::async::AsyncResult<bool>>();
+    auto pressed = model->runSwap();
+    ASSERT_TRUE(harness->waitUntil([&] { return swapCalls.size() == 1; }));
+    EXPECT_EQ(model->warningText(), QStringLiteral("A swap from this account is still running"));
+    EXPECT_TRUE(model->warningVisible());
+
+    // A second desktop page on the same funds, opened while the swap runs, does not offer them.
+    QPointer<SwapDesktopModel> first = model;
+    model = new SwapDesktopModel;
+    model->init(nullptr);
+    QCoro::waitFor(model->start({}));
+    typeAndWait(QStringLiteral("1.5"));
+    EXPECT_EQ(model->warningText(), QStringLiteral("A swap from this account is still running"));
+    EXPECT_FALSE(model->swapEnabled());
+
+    balanceGate = std::make_shared<corvane::async::AsyncResult<bool>>();
+    swapGate->setValue(true);
+    QCoro::waitFor(std::move(pressed));
+    EXPECT_EQ(homes, QList<bool>{true});
+    first->disposeModel();
+    delete first.data();
+    EXPECT_EQ(model->warningText(), QStringLiteral("Waiting for the balances after the last swap"));
+    EXPECT_FALSE(model->swapEnabled());
+    balanceGate->setValue(true);
+    ASSERT_TRUE(harness->waitUntil([&] { return model->swapEnabled(); }));
+    EXPECT_FALSE(model->warningVisible());
+}
+
 TEST_F(SwapDesktopTest, SelectorsExchangeOnTheOutputAssetAndAlwaysEndWithoutAnAmount)
 {
     addWallet(true);
@@ -490,6 +541,36 @@ TEST_F(SwapDesktopTest, DesktopJourneyFromQuoteToSwap)
     EXPECT_EQ(passwordDialogs, 1);
     EXPECT_EQ(toasts(), QStringList{QStringLiteral("Swap successful!: Swapped BTC to RUNE")});
     EXPECT_EQ(homes, QList<bool>{true});
+}
+
+TEST_F(SwapDesktopTest, TheReasonOfAFailedQuoteStandsUnderTheOutputInsideItsPanel)
+{
+    addWallet(true);
+    answers = {failedQuote(SwapProviders::Maya, QStringLiteral("Swap amount is below the minimum the pool accepts for "
+                                                               "this asset; try a larger amount")),
+               failedQuote(SwapProviders::Thor, QStringLiteral("Connection error"))};
+    for (const QSize size : {QSize(1280, 800), QSize(700, 800)}) {
+        if (size.width() != 1280)
+            harness = std::make_unique<UiHarness>();
+        ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swapDesktop?initialAsset=Bitcoin"), size.width(), size.height()));
+        ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
+        ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("0.0001")));
+        harness->advance(1500);
+        ASSERT_TRUE(harness->settleFor(QStringLiteral("swapQuoteProblem")));
+        harness->advance(5000); // the toast goes, the reason stays
+        auto *reason = harness->find(QStringLiteral("swapQuoteProblem"));
+        auto *fiat = harness->find(QStringLiteral("swapOutputFiat"));
+        auto *to = harness->find(QStringLiteral("swapToPanel"));
+        auto *from = harness->find(QStringLiteral("swapFromPanel"));
+        ASSERT_TRUE(reason && fiat && to && from);
+        EXPECT_TRUE(harness->text(QStringLiteral("swapQuoteProblem")).startsWith(QStringLiteral("Swap amount is below")));
+        EXPECT_GE(reason->mapToScene({0, 0}).y(), fiat->mapToScene({0, fiat->height()}).y());
+        EXPECT_LE(reason->mapToScene({0, reason->height()}).y(), to->mapToScene({0, to->height()}).y());
+        EXPECT_LE(reason->mapToScene({reason->width(), 0}).x(), to->mapToScene({to->width(), 0}).x());
+        if (size.width() == 1280)
+            EXPECT_EQ(from->height(), to->height()) << "side by side the panels stand equally tall";
+        harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-desktop-problem"));
+    }
 }
 
 } // namespace

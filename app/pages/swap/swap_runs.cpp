@@ -1,0 +1,135 @@
+#include "pages/swap/swap_runs.h"
+
+#include "corvane/async/detached.h"
+#include "corvane/theme/corvane_theme.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "corvane/util/corvane_util.h"
+#include "custom_code/actions/secret_text.h"
+#include "pages/swap/swap_services.h"
+#include "platform/clipboard.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+SwapRuns *SwapRuns::instance()
+{
+    static SwapRuns runs;
+    return &runs;
+}
+
+const QString &SwapRuns::runningText()
+{
+    static const QString text = QStringLiteral("A swap from this account is still running");
+    return text;
+}
+
+const QString &SwapRuns::refreshingText()
+{
+    static const QString text = QStringLiteral("Waiting for the balances after the last swap");
+    return text;
+}
+
+corvane::async::AsyncResult<SwapResultStruct> SwapRuns::start(Order order)
+{
+    const quint64 id = ++m_next;
+    const Chains chain = order.input.id().value_or(order.source.chain().value_or(Chains::Rune));
+    m_held.append({id, chain, order.source.address(), false});
+    emit changed();
+    corvane::async::AsyncResult<SwapResultStruct> result;
+    corvane::async::runDetached(drive(QPointer<SwapRuns>(this), id, std::move(order), result),
+                                corvane::async::logErrorSink(QStringLiteral("Swap run: ")));
+    return result;
+}
+
+QString SwapRuns::heldReason(Chains chain, const QString &address) const
+{
+    for (const auto &held : m_held)
+        if (held.chain == chain && held.address == address)
+            return held.outcomeKnown ? refreshingText() : runningText();
+    return {};
+}
+
+void SwapRuns::markOutcomeKnown(quint64 id)
+{
+    for (auto &held : m_held)
+        if (held.id == id)
+            held.outcomeKnown = true;
+    emit changed();
+}
+
+void SwapRuns::release(quint64 id)
+{
+    m_held.erase(std::remove_if(m_held.begin(), m_held.end(), [id](const Held &h) { return h.id == id; }),
+                 m_held.end());
+    emit changed();
+}
+
+QCoro::Task<> SwapRuns::drive(QPointer<SwapRuns> self, quint64 id, Order order,
+                              corvane::async::AsyncResult<SwapResultStruct> result)
+{
+    SwapResultStruct outcome;
+    try {
+        outcome = co_await SwapServices::current().runMakeSwap(order.source, order.target, order.quote, order.amount,
+                                                               order.phrase, order.provider, order.destination);
+    } catch (const std::exception &e) {
+        outcome.setError(QString::fromUtf8(e.what()));
+    }
+    pelko::services::wipeText(order.phrase);
+    report(order, outcome);
+    if (self)
+        self->markOutcomeKnown(id);
+    result.setValue(outcome);
+    // Whatever the outcome, funds may have moved (an approval, a deposit that may still confirm):
+    // the funds are offered again only once both balances were read. A failed read keeps the last.
+    const ChainDataStruct *const chains[] = {&order.input, &order.output};
+    for (const ChainDataStruct *chain : chains) {
+        try {
+            co_await SwapServices::current().runUpdateBalance(*chain);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Balance refresh after a swap failed:" << e.what();
+        }
+    }
+    if (self)
+        self->release(id);
+}
+
+void SwapRuns::report(const Order &order, const SwapResultStruct &result)
+{
+    const QString fromName = order.input.abbreviation();
+    const QString toName = order.output.abbreviation();
+    if (result.hasError()) {
+        showErrorToast(QStringLiteral("Failure!"), result.error(), 5);
+        return;
+    }
+    AlertToast toast;
+    if (result.pending()) {
+        // Sent, and it may still confirm: never a failure.
+        toast.title = QStringLiteral("Swap sent");
+        toast.description = QStringLiteral("The swap of ") + fromName + QStringLiteral(" to ") + toName
+            + QStringLiteral(" was sent and is not confirmed yet. It may still confirm.");
+        toast.color = CorvaneTheme::instance()->warning();
+    } else {
+        toast.title = QStringLiteral("Swap successful!");
+        toast.description = QStringLiteral("Swapped ") + fromName + QStringLiteral(" to ") + toName;
+        toast.color = CorvaneTheme::instance()->success();
+        toast.showSuccessIcon = true;
+    }
+    const QString hash = result.txHash();
+    const QString link = result.trackerUrl();
+    toast.showCopy = true;
+    toast.copyAction = [hash]() -> QCoro::Task<> {
+        SwapServices::current().clipboardOrSystem()->setText(hash);
+        co_return;
+    };
+    // A link that leads nowhere is not offered.
+    toast.showViewDetails = !link.isEmpty();
+    if (toast.showViewDetails)
+        toast.viewDetailsAction = [link]() -> QCoro::Task<> {
+            const QString failure = corvane::launchURL(link);
+            if (!failure.isEmpty())
+                qWarning().noquote() << failure;
+            co_return;
+        };
+    ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
+}
