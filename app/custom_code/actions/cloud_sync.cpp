@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -116,6 +117,103 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+std::atomic<int> g_successfulSyncs{0};
+
+bool hasField(const ConfigDataStruct &c, const QString &field)
+{
+    if (field == u"defaultFiat")
+        return c.hasDefaultFiat();
+    if (field == u"defaultInputCrypto")
+        return c.hasDefaultInputCrypto();
+    if (field == u"defaultOutputCrypto")
+        return c.hasDefaultOutputCrypto();
+    return c.hasSupportedChains();
+}
+
+void copyField(const ConfigDataStruct &from, ConfigDataStruct &to, const QString &field)
+{
+    if (field == u"defaultFiat")
+        to.setDefaultFiat(from.hasDefaultFiat() ? std::optional(from.defaultFiat()) : std::nullopt);
+    else if (field == u"defaultInputCrypto")
+        to.setDefaultInputCrypto(from.hasDefaultInputCrypto() ? std::optional(from.defaultInputCrypto()) : std::nullopt);
+    else if (field == u"defaultOutputCrypto")
+        to.setDefaultOutputCrypto(from.hasDefaultOutputCrypto() ? std::optional(from.defaultOutputCrypto()) : std::nullopt);
+    else
+        to.setSupportedChains(from.hasSupportedChains() ? std::optional(from.supportedChains()) : std::nullopt);
+}
+
+bool sameField(const ConfigDataStruct &a, const ConfigDataStruct &b, const QString &field)
+{
+    ConfigDataStruct x, y;
+    copyField(a, x, field);
+    copyField(b, y, field);
+    return x == y;
+}
+
+QByteArray contactsText(const QList<ContactStructPtr> &contacts)
+{
+    QJsonArray texts;
+    for (const auto &contact : contacts)
+        texts.append(contact ? contact->serialize() : QString());
+    return QJsonDocument(texts).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+const QStringList &settingsFieldNames()
+{
+    static const QStringList names{QStringLiteral("defaultFiat"), QStringLiteral("defaultInputCrypto"),
+                                   QStringLiteral("defaultOutputCrypto"), QStringLiteral("supportedChains")};
+    return names;
+}
+
+QStringList changedSettingsFields(const ConfigDataStruct &before, const ConfigDataStruct &after)
+{
+    QStringList out;
+    for (const QString &field : settingsFieldNames())
+        if (!sameField(before, after, field))
+            out.append(field);
+    return out;
+}
+
+void markSettingsUnsynced(WalletStruct &wallet, const QStringList &fields)
+{
+    if (fields.isEmpty())
+        return;
+    QStringList marked = wallet.hasUnsyncedSettingsFields() || !wallet.unsyncedSettings()
+                             ? wallet.unsyncedSettingsFields()
+                             : settingsFieldNames();
+    for (const QString &field : fields)
+        if (!marked.contains(field))
+            marked.append(field);
+    wallet.setUnsyncedSettingsFields(marked);
+    wallet.setUnsyncedSettings(true);
+}
+
+QSet<QString> unsyncedSettingsFields(const WalletStruct &wallet)
+{
+    if (!wallet.hasUnsyncedSettingsFields())
+        return wallet.unsyncedSettings() ? QSet<QString>(settingsFieldNames().begin(), settingsFieldNames().end())
+                                         : QSet<QString>();
+    return QSet<QString>(wallet.unsyncedSettingsFields().begin(), wallet.unsyncedSettingsFields().end());
+}
+
+ConfigDataStructPtr mergeSettings(const ConfigDataStruct &cloud, const ConfigDataStruct &local, const QSet<QString> &localWins)
+{
+    auto out = std::make_shared<ConfigDataStruct>(local);
+    for (const QString &field : settingsFieldNames())
+        if (!localWins.contains(field) && hasField(cloud, field))
+            copyField(cloud, *out, field);
+    return out;
+}
+
+int successfulSyncCount()
+{
+    return g_successfulSyncs.load();
+}
 
 QString hashAddressAsWalletId(const QString &address)
 {
@@ -280,11 +378,6 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
     // marks: until then the wallet keeps syncing what the user still believes is deleted, or
     // keeps what is still in the cloud. Any other run applies a flag as soon as it is known.
     PendingSyncFlags flags(wallet, disableConfigs || disableContacts);
-    // A change this device stored but could not send yet is newer than the copy: it is sent, and
-    // the copy's settings are not taken over it.
-    const bool unsyncedSettings = wallet->unsyncedSettings();
-    const bool unsyncedContacts = wallet->unsyncedContacts();
-    const bool keepLocal = keepLocalConfig || unsyncedSettings;
     bool gone = false;
     try {
         const SupabaseClient &backend = client ? *client : SupaCorvane::instance().client();
@@ -327,6 +420,7 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
         QList<ContactStructPtr> cloudContacts;
         bool unreadable = false;
         bool fiatChanged = false;
+        bool settingsDiffer = false;
         if (copyExists) {
             try {
                 // Named first: see ChainGateway on temporaries in co_await.
@@ -361,9 +455,17 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                 const CloudPayload payload = co_await std::move(open);
                 check();
                 // Applied only once the whole copy has been read, so a damaged copy changes nothing.
-                if (!keepLocal && flags.configs()) {
-                    fiatChanged = payload.settings->defaultFiat() != wallet->settings()->defaultFiat();
-                    wallet->setSettings(payload.settings);
+                // A field changed here and not yet sent is newer than the copy's: it stays, and
+                // so does every field the copy does not set (an emptied or default record).
+                if (flags.configs()) {
+                    const QSet<QString> mine = keepLocalConfig
+                                                   ? QSet<QString>(settingsFieldNames().begin(), settingsFieldNames().end())
+                                                   : unsyncedSettingsFields(*wallet);
+                    const ConfigDataStruct local = *wallet->settings();
+                    const ConfigDataStructPtr merged = mergeSettings(*payload.settings, local, mine);
+                    fiatChanged = merged->defaultFiat() != local.defaultFiat();
+                    settingsDiffer = !changedSettingsFields(*payload.settings, *merged).isEmpty();
+                    wallet->setSettings(merged);
                 }
                 if (flags.contacts())
                     cloudContacts = payload.contacts;
@@ -401,13 +503,21 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
         wallet->setContacts(merge.mergedContacts());
 
         const bool userAction = disableConfigs || disableContacts || activate;
-        const bool wanted = merge.updateSupabase() || !copyExists || keepLocal || unsyncedContacts || userAction;
+        // A change stored here that the copy may lack is sent, whatever the merge found.
+        const bool settingsPending = flags.configs() && (settingsDiffer || !unsyncedSettingsFields(*wallet).isEmpty());
+        const bool contactsPending = flags.contacts() && wallet->unsyncedContacts();
+        const bool wanted = merge.updateSupabase() || !copyExists || keepLocalConfig || settingsPending
+                            || contactsPending || userAction;
         if (unreadable && !userAction) {
             // Only the user may replace a copy this device cannot read.
             fail(Status::Failed, QStringLiteral("The cloud copy could not be read; it was left as it is"));
         } else if (wanted) {
-            QByteArray plain = buildCloudPayload(flags.contacts() ? merge.mergedContacts() : QList<ContactStructPtr>{},
-                                                 flags.configs() ? *wallet->settings() : ConfigDataStruct());
+            // What is sent, to clear afterwards only the marks of the values it carried.
+            const bool sentConfigs = flags.configs(), sentContacts = flags.contacts();
+            const ConfigDataStruct sentSettings = *wallet->settings();
+            const QByteArray sentContactsText = contactsText(merge.mergedContacts());
+            QByteArray plain = buildCloudPayload(sentContacts ? merge.mergedContacts() : QList<ContactStructPtr>{},
+                                                 sentConfigs ? sentSettings : ConfigDataStruct());
             auto seal = ChainGateway::onWorker([keys, plain]() mutable {
                 SealedCopy sealed = sealCloudCopy(keys->key, plain);
                 wipeBytes(plain);
@@ -448,11 +558,17 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                 result.uploaded = true;
             }
             check();
-            // Only what was pending when the payload was built; a change made meanwhile is
-            // carried by its own synchronisation, or marked again when that fails.
-            if (unsyncedSettings)
-                wallet->setUnsyncedSettings(std::nullopt);
-            if (unsyncedContacts)
+            // A change made while the copy was written keeps its mark for the next run.
+            if (sentConfigs) {
+                QStringList still;
+                const QSet<QString> marked = unsyncedSettingsFields(*wallet);
+                for (const QString &field : settingsFieldNames())
+                    if (marked.contains(field) && !sameField(sentSettings, *wallet->settings(), field))
+                        still.append(field);
+                wallet->setUnsyncedSettingsFields(still.isEmpty() ? std::nullopt : std::optional(still));
+                wallet->setUnsyncedSettings(still.isEmpty() ? std::nullopt : std::optional(true));
+            }
+            if (sentContacts && wallet->unsyncedContacts() && contactsText(wallet->contacts()) == sentContactsText)
                 wallet->setUnsyncedContacts(std::nullopt);
         }
         flags.commit();
@@ -487,6 +603,8 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
             fail(Status::Failed, QStringLiteral("The wallet list could not be stored: ") + QString::fromUtf8(e.what()));
         }
     }
+    if (result.status == Status::Synced)
+        ++g_successfulSyncs;
     co_return result;
 }
 

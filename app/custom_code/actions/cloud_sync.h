@@ -7,11 +7,13 @@
 
 #include "backend/schema/structs/config_data_struct.h"
 #include "backend/schema/structs/contact_struct.h"
+#include "backend/schema/structs/wallet_struct.h"
 
 #include <chainlib/bytes.h>
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <stdexcept>
@@ -78,6 +80,24 @@ CloudPayload decodeCloudPayload(const QByteArray &plain);
 SealedCopy sealCloudCopy(chainlib::ByteView key, const QByteArray &plain);
 QByteArray openCloudCopy(chainlib::ByteView key, const SealedCopy &copy);
 
+// Settings merge field by field. The names are ConfigDataStruct's stored field names.
+const QStringList &settingsFieldNames();
+// The fields whose value differs (defaults applied) between two settings records.
+QStringList changedSettingsFields(const ConfigDataStruct &before, const ConfigDataStruct &after);
+// Adds `fields` to the wallet's unsynced marks (kept with the wallet record).
+void markSettingsUnsynced(WalletStruct &wallet, const QStringList &fields);
+// The fields marked on the wallet; a record that says unsyncedSettings without names (older
+// records) marks them all.
+QSet<QString> unsyncedSettingsFields(const WalletStruct &wallet);
+// Each field from `local` when it is among `localWins` or the cloud's record does not set it,
+// else from `cloud`: an empty or partial cloud record never blanks the device's settings.
+ConfigDataStructPtr mergeSettings(const ConfigDataStruct &cloud, const ConfigDataStruct &local,
+                                  const QSet<QString> &localWins);
+
+// How many synchronisations have succeeded in this run of the application: a failure seen after
+// the count moved on belongs to a new episode.
+int successfulSyncCount();
+
 struct CloudSyncResult
 {
     enum class Status {
@@ -96,8 +116,10 @@ struct CloudSyncResult
 // current when it started. The phrase is wiped here. `client` defaults to the started backend.
 // A deletion (either disable flag) changes the wallet's sync flags only once every cloud write
 // has succeeded; after a failure they stay as they were, in memory and in the store.
-// A wallet marked with unsynced settings or contacts uploads them (its settings as with
-// `keepLocalConfig`), and loses the marks once the upload went through.
+// The cloud's settings are merged field by field (mergeSettings): the fields marked unsynced on
+// the wallet (all of them with `keepLocalConfig`) keep the device's value. A wallet marked with
+// unsynced settings or contacts uploads them, and loses a mark once the upload went through
+// carrying the value it still holds.
 QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase, bool keepLocalConfig,
                                                bool disableConfigs, bool disableContacts, bool activate,
                                                const SupabaseClient *client = nullptr);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
@@ -18,18 +19,6 @@ QString addressKey(const ContactAddressStruct &a)
     return a.address() + QChar(0) + (a.chain() ? QString::number(int(*a.chain())) : QStringLiteral("-"));
 }
 
-// What two copies of one contact that lost (or never had) its id still share: alias and
-// addresses, deletions aside.
-QString contentKey(const ContactStruct &c)
-{
-    QStringList keys;
-    for (const auto &a : c.addresses())
-        if (a)
-            keys.append(addressKey(*a));
-    keys.sort();
-    return c.alias() + QChar(1) + keys.join(QChar(2));
-}
-
 QList<ContactAddressStructPtr> presentAddresses(const ContactStruct &c)
 {
     QList<ContactAddressStructPtr> out;
@@ -39,8 +28,18 @@ QList<ContactAddressStructPtr> presentAddresses(const ContactStruct &c)
     return out;
 }
 
-// One contact on one side: whether its id can identify it (not empty, and not repeating an
-// earlier contact's id on the same side).
+// The texts of a contact's addresses, deleted ones too: a deletion is a mark, not a removal.
+QSet<QString> addressTexts(const ContactStruct &c)
+{
+    QSet<QString> out;
+    for (const auto &a : c.addresses())
+        if (a)
+            out.insert(a->address());
+    return out;
+}
+
+// One contact on one side. Its id identifies it only when it is set and no other contact of its
+// side has it (older copies gave two contacts one id).
 struct Entry
 {
     ContactStructPtr contact;
@@ -50,21 +49,59 @@ struct Entry
 
 QList<Entry> entries(const QList<ContactStructPtr> &in)
 {
+    QHash<QString, int> count;
+    for (const auto &c : in)
+        if (c)
+            ++count[c->internalId()];
     QList<Entry> out;
-    QSet<QString> seen;
-    for (const auto &c : in) {
-        if (!c)
-            continue;
-        const QString id = c->internalId();
-        out.append({c, !id.isEmpty() && !seen.contains(id)});
-        seen.insert(id);
-    }
+    for (const auto &c : in)
+        if (c)
+            out.append({c, !c->internalId().isEmpty() && count.value(c->internalId()) == 1});
     return out;
+}
+
+// Whether an address that carries no chain (older copies) may be the entry kept on `chain`.
+bool formAllows(const QString &text, Chains chain)
+{
+    static const QRegularExpression evm(QStringLiteral("^0x[0-9a-fA-F]{40}$"));
+    static const QRegularExpression bitcoin(
+        QStringLiteral("^(bc1[02-9ac-hj-np-z]{6,87}|BC1[02-9AC-HJ-NP-Z]{6,87}|1[1-9A-HJ-NP-Za-km-z]{25,34})$"));
+    static const QRegularExpression p2sh(QStringLiteral("^3[1-9A-HJ-NP-Za-km-z]{25,34}$"));
+    static const QRegularExpression litecoin(
+        QStringLiteral("^(ltc1[02-9ac-hj-np-z]{6,87}|LTC1[02-9AC-HJ-NP-Z]{6,87}|[LM][1-9A-HJ-NP-Za-km-z]{25,34})$"));
+    static const QRegularExpression dash(QStringLiteral("^X[1-9A-HJ-NP-Za-km-z]{33}$"));
+    static const QRegularExpression cardano(QStringLiteral("^(addr1[02-9ac-hj-np-z]+|Ae2[1-9A-HJ-NP-Za-km-z]+|DdzFF[1-9A-HJ-NP-Za-km-z]+)$"));
+    static const QRegularExpression base58(QStringLiteral("^[1-9A-HJ-NP-Za-km-z]{32,44}$"));
+    QList<Chains> allowed;
+    if (evm.match(text).hasMatch())
+        allowed = {Chains::Ethereum, Chains::Binance, Chains::Arbitrum, Chains::ArbitrumEth, Chains::USDC, Chains::USDT};
+    else if (bitcoin.match(text).hasMatch())
+        allowed = {Chains::Bitcoin};
+    else if (p2sh.match(text).hasMatch())
+        allowed = {Chains::Bitcoin, Chains::Litecoin};
+    else if (litecoin.match(text).hasMatch())
+        allowed = {Chains::Litecoin};
+    else if (dash.match(text).hasMatch())
+        allowed = {Chains::Dash};
+    else if (text.startsWith(QLatin1String("thor1")))
+        allowed = {Chains::Rune};
+    else if (text.startsWith(QLatin1String("maya1")))
+        allowed = {Chains::Cacao, Chains::Maya};
+    else if (text.startsWith(QLatin1String("kujira1")))
+        allowed = {Chains::Kuji, Chains::USK};
+    else if (cardano.match(text).hasMatch())
+        allowed = {Chains::Cardano};
+    else if (base58.match(text).hasMatch())
+        allowed = {Chains::Solana, Chains::USDC, Chains::USDT};
+    else
+        return true;  // a form this table does not know says nothing against any chain
+    return allowed.contains(chain);
 }
 
 // The addresses of one contact known on both sides. Like entries pair in like states first
 // (deleted with deleted, live with live), so that an entry deleted and then added again keeps
-// both its deleted and its live record on either device; whatever stays unpaired is new to its
+// both its deleted and its live record on either device; an address without a chain then joins
+// the one entry of its text whose chain its form allows. Whatever stays unpaired is new to its
 // side. A deletion on either side wins.
 QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const ContactStruct &cloud, bool &update)
 {
@@ -87,6 +124,36 @@ QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const 
             }
         }
     }
+    // An address without a chain on one side joins the same text on the other when exactly one
+    // unpaired entry there has it on a chain its form allows.
+    auto fitting = [](const ContactAddressStruct &chainless, const ContactAddressStruct &other) {
+        return !chainless.chain() && other.chain() && other.address() == chainless.address()
+               && formAllows(chainless.address(), *other.chain());
+    };
+    for (int i = 0; i < l.size(); ++i) {
+        if (partner[size_t(i)] >= 0 || l[i]->chain())
+            continue;
+        QList<int> fits;
+        for (int j = 0; j < c.size(); ++j)
+            if (!taken[size_t(j)] && fitting(*l[i], *c[j]))
+                fits.append(j);
+        if (fits.size() == 1) {
+            partner[size_t(i)] = fits.first();
+            taken[size_t(fits.first())] = true;
+        }
+    }
+    for (int j = 0; j < c.size(); ++j) {
+        if (taken[size_t(j)] || c[j]->chain())
+            continue;
+        QList<int> fits;
+        for (int i = 0; i < l.size(); ++i)
+            if (partner[size_t(i)] < 0 && fitting(*c[j], *l[i]))
+                fits.append(i);
+        if (fits.size() == 1) {
+            partner[size_t(fits.first())] = j;
+            taken[size_t(j)] = true;
+        }
+    }
 
     QList<ContactAddressStructPtr> out;
     for (int i = 0; i < l.size(); ++i) {
@@ -103,12 +170,54 @@ QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const 
         if (j < 0)
             continue;
         auto next = std::make_shared<ContactAddressStruct>();
-        next->setChain(l[i]->chain()).setAddress(l[i]->address()).setDeleted(l[i]->deleted() || c[j]->deleted());
-        if (c[j]->deleted() != next->deleted())
+        next->setChain(l[i]->chain() ? l[i]->chain() : c[j]->chain())
+            .setAddress(l[i]->address())
+            .setDeleted(l[i]->deleted() || c[j]->deleted());
+        if (c[j]->deleted() != next->deleted() || c[j]->chain() != next->chain())
             update = true;
         out.append(next);
     }
     return out;
+}
+
+// Pairs the contacts that ids cannot: same alias, and the address texts of one are all among
+// the other's (a copy that only gained or lost addresses is the same contact; two devices that
+// repaired one copy each gave it another id). Exact matches go first, then the closest; a contact
+// never pairs with one of another name, so no address moves under another contact's name.
+void pairByContent(QList<Entry> &local, QList<Entry> &cloud)
+{
+    auto allowed = [&](const Entry &l, const Entry &c) {
+        return l.partner < 0 && c.partner < 0 && l.contact->alias() == c.contact->alias();
+    };
+    for (const bool exact : {true, false}) {
+        for (int i = 0; i < local.size(); ++i) {
+            Entry &l = local[i];
+            if (l.partner >= 0)
+                continue;
+            const QSet<QString> lt = addressTexts(*l.contact);
+            int best = -1;
+            qsizetype bestOverlap = -1;
+            bool bestSameId = false;
+            for (int j = 0; j < cloud.size(); ++j) {
+                if (!allowed(l, cloud[j]))
+                    continue;
+                const QSet<QString> ct = addressTexts(*cloud[j].contact);
+                if (exact ? lt != ct : !(lt.contains(ct) || ct.contains(lt)))
+                    continue;
+                const qsizetype overlap = std::min(lt.size(), ct.size());
+                const bool sameId = l.contact->internalId() == cloud[j].contact->internalId();
+                if (overlap > bestOverlap || (overlap == bestOverlap && sameId && !bestSameId)) {
+                    best = j;
+                    bestOverlap = overlap;
+                    bestSameId = sameId;
+                }
+            }
+            if (best >= 0) {
+                l.partner = best;
+                cloud[best].partner = i;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -117,7 +226,11 @@ MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloudIn, c
 {
     QList<Entry> local = entries(localIn), cloud = entries(cloudIn);
 
-    // By id first.
+    // By id where it names one contact on each side, and both records can be one contact: an id
+    // that older copies gave twice may name another contact on a device than in the copy.
+    auto compatible = [](const ContactStruct &a, const ContactStruct &b) {
+        return a.alias() == b.alias() || addressTexts(a).intersects(addressTexts(b));
+    };
     QHash<QString, int> cloudById;
     for (int j = 0; j < cloud.size(); ++j)
         if (cloud[j].idUsable)
@@ -126,79 +239,67 @@ MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloudIn, c
         if (!local[i].idUsable)
             continue;
         const int j = cloudById.value(local[i].contact->internalId(), -1);
-        if (j >= 0) {
+        if (j >= 0 && compatible(*local[i].contact, *cloud[j].contact)) {
             local[i].partner = j;
             cloud[j].partner = i;
         }
     }
-    // A contact whose id is missing or repeated on one side is found on the other by its content,
-    // so that a copy repaired on another device is not taken for a new contact.
-    QHash<QString, QList<int>> unpairedCloud;
-    for (int j = 0; j < cloud.size(); ++j)
-        if (cloud[j].partner < 0)
-            unpairedCloud[contentKey(*cloud[j].contact)].append(j);
-    for (int i = 0; i < local.size(); ++i) {
-        if (local[i].partner >= 0)
-            continue;
-        for (const int j : unpairedCloud.value(contentKey(*local[i].contact))) {
-            if (cloud[j].partner >= 0 || (local[i].idUsable && cloud[j].idUsable))
-                continue;
-            local[i].partner = j;
-            cloud[j].partner = i;
-            break;
-        }
-    }
+    // Missing or repeated ids, and a copy repaired on one device only: by content.
+    pairByContent(local, cloud);
 
-    QList<ContactStructPtr> merged;
-    QList<int> needsId;  // positions in `merged` whose id cannot stay
     bool update = false;
+    QList<ContactStructPtr> localOnly, cloudOnly, common;
     for (const Entry &l : local) {
         if (l.partner < 0) {
-            if (!l.idUsable)
-                needsId.append(int(merged.size()));
-            merged.append(l.contact);
+            localOnly.append(l.contact);
             update = true;
         }
     }
-    for (const Entry &c : cloud) {
-        if (c.partner < 0) {
-            if (!c.idUsable)
-                needsId.append(int(merged.size()));
-            merged.append(c.contact);
-        }
-    }
+    for (const Entry &c : cloud)
+        if (c.partner < 0)
+            cloudOnly.append(c.contact);
     for (const Entry &c : cloud) {
         if (c.partner < 0)
             continue;
         const Entry &l = local[c.partner];
         auto contact = std::make_shared<ContactStruct>();
         contact->setAddresses(mergeAddresses(*l.contact, *c.contact, update))
-            .setInternalId(l.contact->internalId())
+            // The copy's id where it names one contact, so every device settles on the same one.
+            .setInternalId(c.idUsable || l.contact->internalId().isEmpty() ? c.contact->internalId()
+                                                                           : l.contact->internalId())
             .setAlias(l.contact->alias())
             .setDeleted(c.contact->deleted() || l.contact->deleted());
-        if (!l.idUsable) {
-            if (c.idUsable)
-                contact->setInternalId(c.contact->internalId());
-            else
-                needsId.append(int(merged.size()));
-        }
-        if (contact->internalId() != c.contact->internalId())
+        // What the cloud lacks is sent: a deletion, a new name or id made on this device.
+        if (contact->deleted() != c.contact->deleted() || contact->alias() != c.contact->alias()
+            || contact->internalId() != c.contact->internalId())
             update = true;
-        merged.append(contact);
+        common.append(contact);
     }
 
     // Every contact leaves with an id of its own, and the cloud copy learns it, so no later
-    // synchronisation takes it for a new contact.
-    if (!needsId.isEmpty()) {
-        QSet<QString> taken;
-        for (const auto &c : merged)
-            taken.insert(c->internalId());
-        for (const int at : needsId) {
-            auto copy = std::make_shared<ContactStruct>(*merged[at]);
-            copy->setInternalId(newContactId(taken));
-            taken.insert(copy->internalId());
-            merged[at] = copy;
+    // synchronisation takes it for a new contact. The contacts this device holds keep theirs first.
+    QSet<QString> taken;
+    auto settle = [&](QList<ContactStructPtr> &list) {
+        for (auto &contact : list) {
+            const QString id = contact->internalId();
+            if (!id.isEmpty() && !taken.contains(id)) {
+                taken.insert(id);
+                continue;
+            }
+            auto copy = std::make_shared<ContactStruct>(*contact);
+            copy->setInternalId(QString());
+            contact = copy;  // a fresh id is drawn below, once every kept id is known
         }
+    };
+    settle(common);
+    settle(localOnly);
+    settle(cloudOnly);
+    QList<ContactStructPtr> merged = localOnly + cloudOnly + common;
+    for (auto &contact : merged) {
+        if (!contact->internalId().isEmpty())
+            continue;
+        contact->setInternalId(newContactId(taken));
+        taken.insert(contact->internalId());
         update = true;
     }
     return MergeContactResultStruct(merged, update);

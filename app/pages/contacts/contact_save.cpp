@@ -2,10 +2,10 @@
 
 #include "app_state.h"
 #include "corvane/custom_functions/lookups.h"
-#include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/contact_merge.h"
 #include "custom_code/actions/wallet_list.h"
 #include "pages/contacts/contact_flows.h"
+#include "pages/sync/sync_flows.h"
 
 #include <QDebug>
 #include <QSet>
@@ -77,8 +77,11 @@ QCoro::Task<SaveOutcome> saveContactsChange(ContactChange change, std::function<
         qWarning().noquote() << "Address book: nothing to change:" << e.what();
         co_return SaveOutcome::NothingChanged;
     }
+    // The mark goes with the change, in the same write and before any synchronisation, so no
+    // interruption leaves a change the next synchronisation would not send.
     state->updateWalletsAtIndex(index, [&contacts](WalletStructPtr w) {
         w->setContacts(contacts);
+        w->setUnsyncedContacts(true);
         return w;
     });
     if (notify)
@@ -86,28 +89,20 @@ QCoro::Task<SaveOutcome> saveContactsChange(ContactChange change, std::function<
     else
         state->update();
 
-    bool keptForLater = false;
-    if (wallet->cloudSynchronized() && wallet->syncContacts()) {
-        const bool synced = co_await flows::syncWalletInfo(kSyncContactsText, true);
-        if (synced)
-            co_return SaveOutcome::Saved;
-        // The synchronisation did not run or did not finish: the change stays on the device, and
-        // the next synchronisation sends it rather than lose it to the older copy.
-        wallet->setUnsyncedContacts(true);
-        keptForLater = true;
-    }
     const bool stored = co_await flows::storeWalletList(state, QStringLiteral("Address book: the wallet list was"));
-    if (stored) {
-        if (keptForLater)
-            ToastOverlayModel::instance()->showMessage(flows::kSyncLaterText);
-        co_return SaveOutcome::Saved;
+    if (!stored) {
+        // What the device does not hold is not shown either: a retry then adds nothing twice.
+        state->update([&] { before.restore(*wallet); });
+        if (notify)
+            notify();
+        co_await pelko::services::saveWalletsAfterUndo(state, writesBefore);
+        co_return SaveOutcome::StoreFailed;
     }
-    // What the device does not hold is not shown either: a retry then adds nothing twice.
-    state->update([&] { before.restore(*wallet); });
-    if (notify)
-        notify();
-    co_await pelko::services::saveWalletsAfterUndo(state, writesBefore);
-    co_return SaveOutcome::StoreFailed;
+    if (wallet->cloudSynchronized() && wallet->syncContacts() && state->wallets().contains(wallet)) {
+        // Not synchronised: the change and its mark are stored; the next synchronisation sends it.
+        co_await flows::syncWalletInfo(kSyncContactsText, false, false, flows::SyncFailureReport::KeptForLater);
+    }
+    co_return SaveOutcome::Saved;
 }
 
 QCoro::Task<SaveOutcome> saveNewContact(QString alias, QString address, ChainDataStructPtr asset)

@@ -1,10 +1,11 @@
 #pragma once
-// The one way an address-book change is saved: the change is made in the current wallet's record,
-// the screens are told at once, and then it goes to the cloud copy behind the password when the
-// wallet synchronises its contacts, else straight to the device's wallet list. A change whose
-// synchronisation did not happen (the password not given, the backend failing) is still stored
-// on the device; one that cannot be stored there is taken back, so the screens never show what
-// the device does not hold. Nothing here throws: failures are shown and answered in the outcome.
+// The one way an address-book change is saved: the change is made in the current wallet's record
+// with the mark of a change the cloud copy lacks, the screens are told at once, and both are
+// stored on the device in one write; then, when the wallet synchronises its contacts, the copy is
+// synchronised behind the password. A synchronisation that does not happen (the password not
+// given, the backend failing) leaves the change marked for the next one, told once per failure
+// episode; a change that cannot be stored is taken back, so the screens never show what the
+// device does not hold. Nothing here throws: failures are shown and answered in the outcome.
 
 #include "backend/schema/structs/chain_data_struct.h"
 #include "backend/schema/structs/contact_address_struct.h"
@@ -21,7 +22,7 @@ namespace contacts {
 inline const QString kSyncContactsText = QStringLiteral("Confirm your password to synchronize your contacts.");
 
 enum class SaveOutcome {
-    Saved,           // stored (by the synchronisation or on the device): the screen may leave
+    Saved,           // stored on the device (and synchronised when it could be): the screen may leave
     StoreFailed,     // the wallet list could not be stored: the error was shown, the change taken
                      // back in memory, and the screen stays
     NothingChanged,  // no wallet, or the contact (or address) to change is not there; nothing done

@@ -11,10 +11,10 @@
 #include "custom_code/actions/biometric_storage.h"
 #include "custom_code/actions/cloud_sync.h"
 #include "custom_code/actions/wallet_list.h"
-#include "pages/contacts/contact_flows.h"
 #include "pages/home/home_services.h"
 #include "pages/onboarding/onboarding_services.h"
 #include "pages/settings/settings_services.h"
+#include "pages/sync/sync_flows.h"
 #include "pages/wallets/entry/wallet_entry.h"
 #include "pages/wallets/mnemonic_bottom_sheet_model.h"
 #include "pages/wallets/wallet_flows.h"
@@ -416,23 +416,6 @@ void SettingsComponentModel::setCurrentCloudSynchronized(bool on)
     });
 }
 
-QCoro::Task<bool> SettingsComponentModel::storeWallets()
-{
-    CVAppState *state = appState();
-    QString error;
-    try {
-        const QList<WalletStructPtr> copy = state->wallets();
-        co_await pelko::services::setWallets(state, copy);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (error.isEmpty())
-        co_return true;
-    qWarning().noquote() << "Settings: the wallet list was not stored:" << error;
-    showErrorToast(error);
-    co_return false;
-}
-
 QCoro::Task<> SettingsComponentModel::setSyncSwitchTask(bool on)
 {
     QPointer<SettingsComponentModel> self(this);
@@ -475,7 +458,7 @@ QCoro::Task<> SettingsComponentModel::setSyncSwitchTask(bool on)
     }
     const bool keepSync = *answer;
     setCurrentCloudSynchronized(keepSync);
-    co_await storeWallets();
+    co_await flows::storeWalletList(appState(), QStringLiteral("Settings: the wallet list was"));
     if (!self)
         co_return;
     if (keepSync) {
@@ -543,7 +526,7 @@ QCoro::Task<bool> SettingsComponentModel::enableCloudSync()
     // Not synchronised: the wallet stays as it was rather than claim a copy it never wrote.
     if (state->wallets().contains(wallet) && !wasOn) {
         setCurrentCloudSynchronized(false);
-        co_await storeWallets();
+        co_await flows::storeWalletList(appState(), QStringLiteral("Settings: the wallet list was"));
     }
     co_return false;
 }

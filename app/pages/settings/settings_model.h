@@ -115,7 +115,6 @@ private:
     // Turns the wallet's cloud copy back on after the user agreed; false when they did not or the
     // synchronisation failed (the wallet then stays off).
     QCoro::Task<bool> enableCloudSync();
-    QCoro::Task<bool> storeWallets();
     void setCurrentCloudSynchronized(bool on);
 
     QPointer<TopBarModel> m_topBarModel;

@@ -166,3 +166,40 @@ TEST(CloudCopy, RecreatedFixtureMatchesTheCommittedOne)
     ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(fresh.readAll()).object(), fixture());
 }
+
+TEST(SettingsMerge, FieldMarksAreStoredWithTheWalletAndOlderRecordsLoad)
+{
+    // A record from before the field names were kept: every field counts as changed here.
+    const WalletStructPtr older = WalletStruct::fromSerializableMap(
+        QJsonDocument::fromJson(R"({"alias":"Main","settings":{"defaultFiat":"EUR"},"unsyncedSettings":true})").object());
+    ASSERT_TRUE(older);
+    EXPECT_FALSE(older->hasUnsyncedSettingsFields());
+    EXPECT_EQ(unsyncedSettingsFields(*older), QSet<QString>(settingsFieldNames().begin(), settingsFieldNames().end()));
+    // Marking one field there keeps the others marked.
+    markSettingsUnsynced(*older, {QStringLiteral("defaultFiat")});
+    EXPECT_EQ(older->unsyncedSettingsFields().size(), settingsFieldNames().size());
+
+    // A record with neither: nothing marked; a change marks its own field, and the mark survives
+    // the stored text.
+    const WalletStructPtr plain = WalletStruct::fromSerializableMap(QJsonDocument::fromJson(R"({"alias":"Main"})").object());
+    EXPECT_TRUE(unsyncedSettingsFields(*plain).isEmpty());
+    ConfigDataStruct before, after;
+    after.setDefaultInputCrypto(Chains::Ethereum).setDefaultFiat(Fiats::USD);
+    EXPECT_EQ(changedSettingsFields(before, after), QStringList{QStringLiteral("defaultInputCrypto")})
+        << "an unset fiat reads as USD: setting USD changes nothing";
+    markSettingsUnsynced(*plain, changedSettingsFields(before, after));
+    const WalletStructPtr reread = WalletStruct::fromSerializableMap(
+        QJsonDocument::fromJson(plain->serialize().toUtf8()).object());
+    EXPECT_EQ(reread->unsyncedSettingsFields(), QStringList{QStringLiteral("defaultInputCrypto")});
+    EXPECT_TRUE(reread->unsyncedSettings());
+
+    // The merge: marked fields and fields the copy does not set keep the device's value.
+    ConfigDataStruct cloud, local;
+    cloud.setDefaultFiat(Fiats::JPY).setDefaultInputCrypto(Chains::Solana);
+    local.setDefaultFiat(Fiats::EUR).setDefaultInputCrypto(Chains::Ethereum).setDefaultOutputCrypto(Chains::Cardano);
+    const ConfigDataStructPtr merged = mergeSettings(cloud, local, {QStringLiteral("defaultInputCrypto")});
+    EXPECT_EQ(merged->defaultFiat(), Fiats::JPY);
+    EXPECT_EQ(merged->defaultInputCrypto(), Chains::Ethereum);
+    EXPECT_EQ(merged->defaultOutputCrypto(), Chains::Cardano);
+    EXPECT_EQ(*mergeSettings(ConfigDataStruct(), local, {}), local) << "an empty copy blanks nothing";
+}

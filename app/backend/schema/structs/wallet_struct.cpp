@@ -17,6 +17,7 @@ void WalletStruct::visitFields(V &v)
     v("hasBeenAskedToSync", &WalletStruct::m_hasBeenAskedToSync);
     v("unsyncedContacts", &WalletStruct::m_unsyncedContacts);
     v("unsyncedSettings", &WalletStruct::m_unsyncedSettings);
+    v("unsyncedSettingsFields", &WalletStruct::m_unsyncedSettingsFields);
 }
 
 StoredMap WalletStruct::toSerializableMap() const

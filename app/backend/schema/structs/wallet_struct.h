@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -122,6 +123,20 @@ public:
     }
     bool hasUnsyncedSettings() const { return m_unsyncedSettings.has_value(); }
 
+    // The settings fields (ConfigDataStruct's stored names) changed on this device and not yet
+    // synchronised; they win over the cloud copy's. A record from before these names were kept
+    // that says unsyncedSettings counts every field.
+    const QStringList &unsyncedSettingsFields() const
+    {
+        return m_unsyncedSettingsFields ? *m_unsyncedSettingsFields : cvstruct::emptyList<QString>();
+    }
+    WalletStruct &setUnsyncedSettingsFields(std::optional<QStringList> value)
+    {
+        m_unsyncedSettingsFields = std::move(value);
+        return *this;
+    }
+    bool hasUnsyncedSettingsFields() const { return m_unsyncedSettingsFields.has_value(); }
+
     // Changes the settings in place, storing a new empty settings record first when unset.
     void updateSettings(const std::function<void(ConfigDataStruct &)> &change);
     // Changes the contact list in place, storing a new empty list first when unset.
@@ -154,6 +169,7 @@ private:
     std::optional<bool> m_hasBeenAskedToSync;
     std::optional<bool> m_unsyncedContacts;
     std::optional<bool> m_unsyncedSettings;
+    std::optional<QStringList> m_unsyncedSettingsFields;
 };
 
 inline size_t qHash(const WalletStruct &record, size_t seed = 0)

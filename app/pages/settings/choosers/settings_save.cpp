@@ -1,23 +1,30 @@
 #include "pages/settings/choosers/settings_save.h"
 
 #include "app_state.h"
-#include "corvane/toast/toast_overlay_model.h"
-#include "pages/contacts/contact_flows.h"
+#include "custom_code/actions/cloud_sync.h"
+#include "pages/sync/sync_flows.h"
 
 namespace settings {
 
 CVAppState *choosersState()
 {
-    return ContactFlowServices::current().appState();
+    return SyncFlowServices::current().appState();
 }
 
 void changeCurrentSettings(CVAppState *state, const std::function<void(ConfigDataStruct &)> &change)
 {
-    state->updateCurrentWalletStruct([&](WalletStruct &w) { w.updateSettings(change); });
+    // Each changed field is marked on the record with the change, so that whatever happens to the
+    // synchronisation (off, failing, the app ended) the next one keeps the device's value.
+    const auto changeAndMark = [&](WalletStruct &w) {
+        const ConfigDataStruct before = *w.settings();
+        w.updateSettings(change);
+        pelko::services::markSettingsUnsynced(w, pelko::services::changedSettingsFields(before, *w.settings()));
+    };
+    state->updateCurrentWalletStruct(changeAndMark);
     const int at = state->currentWalletIndex();
     if (at >= 0 && at < state->wallets().size() && state->wallets().at(at) != state->currentWallet())
         state->updateWalletsAtIndex(at, [&](WalletStructPtr w) {
-            w->updateSettings(change);
+            changeAndMark(*w);
             return w;
         });
 }
@@ -31,21 +38,14 @@ QCoro::Task<bool> saveSettingsChange(QString message)
     // Read once: the dialogs below do not change the road taken.
     const bool synchronise = wallet->cloudSynchronized() && wallet->syncConfigs();
     const bool asked = wallet->hasBeenAskedToSync();
-    bool keptForLater = false;
+    // The change and its marks are stored before any synchronisation is tried.
+    co_await flows::storeWalletList(state, QStringLiteral("Settings"));
     if (synchronise) {
-        const bool synced = co_await flows::syncWalletInfo(message, true);
-        if (synced)
-            co_return true;
-        // Kept on the device; without the mark the next synchronisation (the unlock's) would
-        // take the older settings of the cloud copy over it.
-        wallet->setUnsyncedSettings(true);
-        keptForLater = true;
-    } else if (!asked) {
-        co_await flows::askForSynchronization();
+        // The marked fields keep the device's values; every other field takes the copy's.
+        co_return co_await flows::syncWalletInfo(message, false, false, flows::SyncFailureReport::KeptForLater);
     }
-    const bool stored = co_await flows::storeWalletList(state, QStringLiteral("Settings"));
-    if (stored && keptForLater)
-        ToastOverlayModel::instance()->showMessage(flows::kSyncLaterText);
+    if (!asked)
+        co_await flows::askForSynchronization();
     co_return false;
 }
 

@@ -17,16 +17,17 @@ namespace settings {
 CVAppState *choosersState();
 
 // Changes the current wallet's settings in memory (creating them when it has none), and the wallet
-// list's entry at the current index should that ever be another record. Without a wallet only the
+// list's entry at the current index should that ever be another record, marking each changed
+// field as not yet synchronised. Without a wallet only the
 // in-memory current wallet changes; nothing is indexed. Does not notify.
 void changeCurrentSettings(CVAppState *state, const std::function<void(ConfigDataStruct &)> &change);
 
-// Saves the current wallet's changed settings. With the cloud copy and its settings on, the
-// password named by `message` is asked and the copy synchronised; when that yields nothing (the
-// password dismissed, the synchronisation failed) the wallet list is still stored here, so the
-// change is never lost. Otherwise the cloud-copy question comes once, then the list is stored.
-// A failed store is shown, never thrown. Without a wallet nothing is stored. True when the
-// synchronisation ran and succeeded.
+// Saves the current wallet's changed settings: the wallet list is stored first (the change with
+// its unsynced marks, see changeCurrentSettings); then, with the cloud copy and its settings on,
+// the password named by `message` is asked and the copy synchronised, the marked fields keeping
+// the device's values. A synchronisation that does not happen is told once per failure episode;
+// without the copy the cloud-copy question comes once. A failed store is shown, never thrown.
+// Without a wallet nothing is stored. True when the synchronisation ran and succeeded.
 QCoro::Task<bool> saveSettingsChange(QString message);
 
 } // namespace settings

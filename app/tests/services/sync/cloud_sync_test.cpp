@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 using namespace pelko::services;
@@ -663,4 +664,93 @@ TEST_F(CloudSync, AChangeNotYetSynchronisedIsSentInsteadOfTakingTheCopy)
     ASSERT_EQ(sync(b, /*keepLocal*/ true).status, Status::Synced);
     EXPECT_EQ(sync(a).status, Status::Synced);
     EXPECT_EQ(a.wallet->settings()->defaultFiat(), Fiats::GBP);
+}
+
+TEST_F(CloudSync, SettingsMergeFieldByFieldSoANewerChangeElsewhereSurvives)
+{
+    Device a(Fiats::EUR);
+    ASSERT_EQ(sync(a).status, Status::Synced);
+    Device b(Fiats::USD);
+    ASSERT_EQ(sync(b).status, Status::Synced);
+    auto change = [](Device &d, const std::function<void(ConfigDataStruct &)> &edit) {
+        const ConfigDataStruct before = *d.wallet->settings();
+        edit(*d.wallet->settings());
+        markSettingsUnsynced(*d.wallet, changedSettingsFields(before, *d.wallet->settings()));
+    };
+
+    // Device B picks another input asset and sends it.
+    change(b, [](ConfigDataStruct &s) { s.setDefaultInputCrypto(Chains::Ethereum); });
+    EXPECT_EQ(b.wallet->unsyncedSettingsFields(), QStringList{QStringLiteral("defaultInputCrypto")});
+    ASSERT_EQ(sync(b).status, Status::Synced);
+    EXPECT_FALSE(b.wallet->hasUnsyncedSettingsFields() || b.wallet->unsyncedSettings());
+    EXPECT_EQ(cloud().settings->defaultInputCrypto(), Chains::Ethereum);
+
+    // Device A changes the fiat while the backend is down, then synchronises: its fiat wins, and
+    // device B's newer input asset is taken, not overwritten.
+    change(a, [](ConfigDataStruct &s) { s.setDefaultFiat(Fiats::JPY); });
+    auto saved = client;
+    client = std::make_shared<SupabaseClient>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("k"));
+    EXPECT_EQ(sync(a).status, Status::Failed);
+    client = saved;
+    EXPECT_EQ(await(pelko::getWallets(&a.state)).value(0)->unsyncedSettingsFields(), QStringList{QStringLiteral("defaultFiat")});
+    const CloudSyncResult merged = sync(a);
+    EXPECT_EQ(merged.status, Status::Synced) << merged.message.toStdString();
+    EXPECT_TRUE(merged.uploaded);
+    EXPECT_EQ(a.wallet->settings()->defaultFiat(), Fiats::JPY);
+    EXPECT_EQ(a.wallet->settings()->defaultInputCrypto(), Chains::Ethereum);
+    EXPECT_EQ(cloud().settings->defaultFiat(), Fiats::JPY);
+    EXPECT_EQ(cloud().settings->defaultInputCrypto(), Chains::Ethereum);
+    EXPECT_FALSE(a.wallet->unsyncedSettings());
+
+    // Device B, with nothing pending, takes A's fiat and keeps its own asset.
+    ASSERT_EQ(sync(b).status, Status::Synced);
+    EXPECT_EQ(b.wallet->settings()->defaultFiat(), Fiats::JPY);
+    EXPECT_EQ(b.wallet->settings()->defaultInputCrypto(), Chains::Ethereum);
+
+    // An older record that says unsyncedSettings without field names keeps every field.
+    a.wallet->settings()->setDefaultOutputCrypto(Chains::Solana);
+    a.wallet->setUnsyncedSettings(true);
+    b.wallet->settings()->setDefaultFiat(Fiats::GBP);
+    ASSERT_EQ(sync(b, /*keepLocal*/ true).status, Status::Synced);
+    ASSERT_EQ(sync(a).status, Status::Synced);
+    EXPECT_EQ(a.wallet->settings()->defaultFiat(), Fiats::JPY);
+    EXPECT_EQ(cloud().settings->defaultOutputCrypto(), Chains::Solana);
+}
+
+TEST_F(CloudSync, AnEmptiedCopyNeverBlanksTheDevicesSettings)
+{
+    Device a(Fiats::EUR);
+    a.wallet->settings()->setDefaultInputCrypto(Chains::Ethereum);
+    ASSERT_EQ(sync(a).status, Status::Synced);
+
+    // "Delete data": the copy holds an empty settings record and no contacts.
+    ASSERT_EQ(sync(a, false, true, true).status, Status::Synced);
+    EXPECT_FALSE(cloud().settings->hasDefaultFiat());
+    EXPECT_FALSE(a.wallet->syncConfigs());
+    EXPECT_EQ(a.wallet->settings()->defaultFiat(), Fiats::EUR);
+
+    // Another device of the phrase answers the prompt and turns syncing on: its settings stay
+    // and are what the copy receives.
+    Device b(Fiats::CHF);
+    const CloudSyncResult on = sync(b, false, false, false, /*activate*/ true);
+    EXPECT_EQ(on.status, Status::Synced) << on.message.toStdString();
+    EXPECT_EQ(b.wallet->settings()->defaultFiat(), Fiats::CHF);
+    EXPECT_EQ(cloud().settings->defaultFiat(), Fiats::CHF);
+
+    // The first device switches syncing back on after the other: it takes the copy's fiat and
+    // keeps its own input asset, which the copy never held.
+    ASSERT_EQ(sync(a, false, false, false, true).status, Status::Synced);
+    EXPECT_EQ(a.wallet->settings()->defaultFiat(), Fiats::CHF);
+    EXPECT_EQ(a.wallet->settings()->defaultInputCrypto(), Chains::Ethereum);
+    EXPECT_EQ(cloud().settings->defaultInputCrypto(), Chains::Ethereum);
+}
+
+TEST_F(CloudSync, AfterADeletionTheDevicesSettingsAreWhatTheCopyReceivesNext)
+{
+    Device a(Fiats::EUR);
+    ASSERT_EQ(sync(a).status, Status::Synced);
+    ASSERT_EQ(sync(a, false, true, true).status, Status::Synced);
+    ASSERT_EQ(sync(a, false, false, false, true).status, Status::Synced);
+    EXPECT_EQ(a.wallet->settings()->defaultFiat(), Fiats::EUR);
+    EXPECT_EQ(cloud().settings->defaultFiat(), Fiats::EUR);
 }

@@ -1,0 +1,229 @@
+#include "pages/sync/sync_flows.h"
+
+#include "app_state.h"
+#include "backend/supabase/database/table.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/secret_text.h"
+#include "custom_code/actions/wallet_list.h"
+#include "pages/home/home_services.h"
+#include "pages/send/app_swap_ui.h"
+#include "pages/wallets/wallet_flows.h"
+
+#include <QDebug>
+#include <QScopeGuard>
+
+#include <stdexcept>
+
+SyncFlowServices &SyncFlowServices::current()
+{
+    static SyncFlowServices services;
+    return services;
+}
+
+CVAppState *SyncFlowServices::appState() const
+{
+    // The homes' state when unset, so that the screens and these flows work on one state.
+    return state ? state : HomeServices::current().appState();
+}
+
+namespace {
+
+SyncFlowServices &services()
+{
+    return SyncFlowServices::current();
+}
+
+struct FailureEpisode
+{
+    bool shown = false;
+    int atSyncCount = 0;
+};
+
+FailureEpisode &failureEpisode()
+{
+    static FailureEpisode episode;
+    return episode;
+}
+
+QString bitcoinAddress(const WalletStructPtr &wallet)
+{
+    if (!wallet)
+        return {};
+    for (const auto &account : wallet->accounts())
+        if (account && account->chain() == Chains::Bitcoin)
+            return account->address();
+    return {};
+}
+
+QCoro::Task<QList<CloudRowFlags>> readCloudRows(QString walletId)
+{
+    if (services().readCloudRows)
+        co_return co_await services().readCloudRows(walletId);
+    const WalletConfigsTable table;
+    auto select = table.queryRows([walletId](PostgrestFilterBuilder q) { return q.eq(QStringLiteral("id"), walletId); },
+                                  services().backend);
+    const QList<WalletConfigsRow> rows = co_await std::move(select);
+    QList<CloudRowFlags> out;
+    for (const WalletConfigsRow &row : rows) {
+        // A flag never set was never used to delete anything.
+        out.append({row.getField<bool>(QStringLiteral("ignore_contacts")).value_or(false),
+                    row.getField<bool>(QStringLiteral("ignore_configs")).value_or(false)});
+    }
+    co_return out;
+}
+
+QCoro::Task<> showInfo(QString title, QString text)
+{
+    if (services().showInfoDialog)
+        co_return co_await services().showInfoDialog(title, text);
+    co_await appSwapUi().showInfoDialog(title, text);
+}
+
+QCoro::Task<std::optional<bool>> showConfirm(QString title, QString text, QString yes, QString no)
+{
+    if (services().showConfirmDialog)
+        co_return co_await services().showConfirmDialog(title, text, yes, no);
+    co_return co_await appSwapUi().showConfirmDialog(title, text, yes, no);
+}
+
+} // namespace
+
+namespace flows {
+
+QCoro::Task<> askForSynchronization()
+{
+    CVAppState *state = services().appState();
+    const WalletStructPtr wallet = state->currentWallet();
+    if (!wallet)
+        co_return;
+
+    bool deleted = false;
+    QString readError;
+    try {
+        const QString address = bitcoinAddress(wallet);
+        // Every wallet without one would share the row of the empty text's hash.
+        if (address.isEmpty())
+            throw std::runtime_error("The wallet has no Bitcoin account");
+        const QString walletId = pelko::services::hashAddressAsWalletId(address);
+        const QList<CloudRowFlags> rows = co_await readCloudRows(walletId);
+        deleted = !rows.isEmpty() && rows.first().ignoreContacts && rows.first().ignoreConfigs;
+    } catch (const std::exception &e) {
+        readError = QString::fromUtf8(e.what());
+    }
+    if (!readError.isEmpty()) {
+        // Not marked as asked: the question comes again once the backend answers.
+        qWarning().noquote() << "Cloud copy status unreadable:" << readError;
+        showErrorToast(readError);
+        co_return;
+    }
+    // The answer belongs to the wallet it was read for.
+    if (state->currentWallet() != wallet)
+        co_return;
+
+    bool activate = false;
+    if (deleted) {
+        const std::optional<bool> answer = co_await showConfirm(
+            QStringLiteral("Data deleted"),
+            QStringLiteral("Looks like you've previously deleted your data from the cloud, would you like to re-enable cloud syncing."),
+            QStringLiteral("Yes"), QStringLiteral("No"));
+        activate = answer.value_or(false);
+    } else {
+        co_await showInfo(QStringLiteral("Data synchronization"),
+                          QStringLiteral("Your contacts and configurations are stored encrypted so that you can use them "
+                                         "across multiple devices. You can turn this off on settings."));
+    }
+    if (state->currentWallet() != wallet)
+        co_return;
+
+    const int index = state->wallets().indexOf(wallet);
+    if (index < 0)
+        co_return;
+    state->update([&] {
+        state->updateWalletsAtIndex(index, [](WalletStructPtr w) {
+            w->setHasBeenAskedToSync(true);
+            return w;
+        });
+    });
+    const bool stored = co_await storeWalletList(state, QStringLiteral("Wallet list"));
+    if (!stored)
+        co_return;
+
+    if (state->currentWallet() == wallet && wallet->cloudSynchronized())
+        co_await syncWalletInfo(QStringLiteral("Confirm your password to synchronize your wallet."), false, activate);
+}
+
+QCoro::Task<bool> storeWalletList(CVAppState *state, QString what)
+{
+    QString error;
+    try {
+        const QList<WalletStructPtr> copy = state->wallets();
+        if (services().storeWallets)
+            co_await services().storeWallets(copy);
+        else
+            co_await pelko::services::setWallets(state, copy);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (error.isEmpty())
+        co_return true;
+    qWarning().noquote() << what << "not stored:" << error;
+    showErrorToast(error);
+    co_return false;
+}
+
+QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool activate, SyncFailureReport report)
+{
+    CVAppState *state = services().appState();
+    // The phrase lives in the state only while this flow needs it, whatever happens below.
+    auto clear = qScopeGuard([state] { state->clearTempMnemonic(); });
+    const QString button = QStringLiteral("Sync");
+    if (services().askForPhrase)
+        co_await services().askForPhrase(button, description);
+    else
+        co_await flows::unlockOrConfAndSetTempMnemonic(button, description);
+    if (state->tempMnemonic().isEmpty()) {
+        if (report == SyncFailureReport::ErrorToast)
+            showErrorToast(QStringLiteral("Couldn't sync data"));
+        else
+            reportKeptForLater();
+        co_return false;
+    }
+    QString phrase = state->tempMnemonic();
+    state->clearTempMnemonic();
+    pelko::services::CloudSyncResult result;
+    if (services().syncWalletConfigs)
+        result = co_await services().syncWalletConfigs(phrase, keepLocalConfig, activate);
+    else
+        result = co_await pelko::services::syncWalletConfigs(state, phrase, keepLocalConfig, false, false, activate,
+                                                             services().backend);
+    pelko::services::wipeText(phrase);
+    using Status = pelko::services::CloudSyncResult::Status;
+    if (result.status == Status::Synced) {
+        endFailureEpisode();
+        co_return true;
+    }
+    // A synchronisation for a wallet that has gone concerns no one on screen.
+    if (result.status == Status::WalletChanged)
+        co_return false;
+    if (report == SyncFailureReport::ErrorToast)
+        showErrorToast(result.message.isEmpty() ? QStringLiteral("Couldn't sync data") : result.message);
+    else
+        reportKeptForLater();
+    co_return false;
+}
+
+void reportKeptForLater()
+{
+    // Shown once until a synchronisation succeeds, through these flows or any other caller.
+    if (failureEpisode().shown && failureEpisode().atSyncCount == pelko::services::successfulSyncCount())
+        return;
+    failureEpisode() = {true, pelko::services::successfulSyncCount()};
+    ToastOverlayModel::instance()->showMessage(kSyncLaterText);
+}
+
+void endFailureEpisode()
+{
+    failureEpisode().shown = false;
+}
+
+} // namespace flows

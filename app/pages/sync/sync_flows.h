@@ -1,0 +1,81 @@
+#pragma once
+// The flows between the screens (contacts, settings) and the wallet's cloud copy: the one-time
+// question about the copy, a synchronisation behind the password, the wallet-list store and the
+// one message of a failure episode. Each outside step is a hook so that tests run the flows with
+// recording fakes; an unset hook is the application's own.
+
+#include "backend/schema/structs/wallet_struct.h"
+#include "custom_code/actions/cloud_sync.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class CVAppState;
+class SupabaseClient;
+
+// The two flags of a wallet's cloud row; both set mean the user deleted the cloud copy.
+struct CloudRowFlags
+{
+    bool ignoreContacts = false;
+    bool ignoreConfigs = false;
+};
+
+struct SyncFlowServices
+{
+    // The homes' state (HomeServices::appState) when unset.
+    CVAppState *state = nullptr;
+    // The started backend when unset (tests of the real backend hand their own).
+    const SupabaseClient *backend = nullptr;
+
+    // The rows of the cloud table filed under the wallet id. May throw.
+    std::function<QCoro::Task<QList<CloudRowFlags>>(QString walletId)> readCloudRows;
+    std::function<QCoro::Task<>(QString title, QString text)> showInfoDialog;
+    // True for the confirm caption, false for the other, nothing when tapped away.
+    std::function<QCoro::Task<std::optional<bool>>(QString title, QString text, QString yes, QString no)>
+        showConfirmDialog;
+    // Stores the wallet list. Throws on a failed write.
+    std::function<QCoro::Task<bool>(QList<WalletStructPtr>)> storeWallets;
+    // Leaves the phrase in the state's temporary phrase; true when it did.
+    std::function<QCoro::Task<bool>(QString buttonText, QString description)> askForPhrase;
+    std::function<QCoro::Task<pelko::services::CloudSyncResult>(QString phrase, bool keepLocal, bool activate)>
+        syncWalletConfigs;
+
+    static SyncFlowServices &current();
+    CVAppState *appState() const;
+};
+
+namespace flows {
+
+// Asks once per wallet about the cloud copy, records that it asked, then synchronises when the
+// wallet wants the copy. A backend that cannot be read, or a wallet with no Bitcoin account, is
+// reported and leaves the wallet not asked, so the question comes again later.
+QCoro::Task<> askForSynchronization();
+
+// How a synchronisation that did not happen is told: an error toast (a synchronisation the user
+// asked for), or, for a change already kept on the device, the one line of the failure episode.
+enum class SyncFailureReport { ErrorToast, KeptForLater };
+
+// Obtains the phrase behind the password and synchronises with it; the phrase leaves the state's
+// temporary phrase again on every path. True when the synchronisation ran and succeeded.
+QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool activate = false,
+                                 SyncFailureReport report = SyncFailureReport::ErrorToast);
+
+// Stores the state's wallet list through the services' hook (the device's store when unset); a
+// failed write is logged under `what` and shown, and answers false.
+QCoro::Task<bool> storeWalletList(CVAppState *state, QString what);
+
+// What the user reads once per failure episode (until a synchronisation succeeds) when changes
+// the synchronisation did not carry are kept on the device for the next one.
+inline const QString kSyncLaterText =
+    QStringLiteral("Your changes are kept on this device and will be synchronised later.");
+
+// Shows kSyncLaterText unless it was shown since the last successful synchronisation.
+void reportKeptForLater();
+// Ends the failure episode (a synchronisation succeeded): the next failure is told again.
+void endFailureEpisode();
+
+} // namespace flows
