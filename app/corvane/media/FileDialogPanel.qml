@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Pelko
 
 // The application's file dialog (its model: FileDialogModel): the folder with Up, Home, New folder
@@ -25,7 +26,7 @@ Popup {
 
     // Presses outside the dialog end here: an exclusive grab, so no handler beneath takes the
     // press (or the release that follows) for its own.
-    Overlay.modal: Rectangle {
+    T.Overlay.modal: Rectangle {
         color: "#66000000"
         TapHandler { gesturePolicy: TapHandler.WithinBounds; grabPermissions: PointerHandler.TakeOverForbidden }
     }
