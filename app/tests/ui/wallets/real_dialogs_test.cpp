@@ -234,7 +234,7 @@ TEST_F(RealDialogsTest, KeystoreExportAndImportGoThroughTheRealDialogsInTheAppWi
         ASSERT_NO_FATAL_FAILURE(expectShownInTheWindow());
         EXPECT_EQ(ui().text(QStringLiteral("fileDialogFolder")), folder);
         EXPECT_EQ(ui().text(QStringLiteral("fileDialogAccept")), QStringLiteral("Open"));
-        EXPECT_TRUE(ui().find(QStringLiteral("fileEntry_backup.json"))) << "the saved file is listed";
+        EXPECT_TRUE(ui().waitFor(QStringLiteral("fileEntry_backup.json"), 10000)) << "the saved file is listed";
         ui().shots("PELKO_WALLETS_SHOTS", QStringLiteral("file-dialog-open"));
         ASSERT_NO_FATAL_FAILURE(typeNameAndPress(QStringLiteral("backup.json")));
         ASSERT_TRUE(settleUntil([&] { return ui().text(QStringLiteral("keystoreFileLabel")).endsWith(QLatin1String(".json")); }, 10000))
@@ -329,7 +329,7 @@ TEST_F(RealDialogsTest, NothingReachesThePageBeneathTheDialog)
             auto pick = startPick(realPicker, {QStringLiteral("Keystore files (*.json)"), QStringLiteral("All files (*)")});
             ASSERT_NO_FATAL_FAILURE(expectShownInTheWindow());
             // Keystore files first, every file one choice away.
-            EXPECT_TRUE(ui().find(QStringLiteral("fileEntry_a.json")));
+            EXPECT_TRUE(ui().waitFor(QStringLiteral("fileEntry_a.json"), 10000));
             EXPECT_FALSE(ui().find(QStringLiteral("fileEntry_notes.txt")));
             ASSERT_TRUE(pointAndClick(QStringLiteral("fileDialogFilter_1")));
             ASSERT_TRUE(ui().waitFor(QStringLiteral("fileEntry_notes.txt")));
