@@ -1,6 +1,8 @@
 #include "file_dialog.h"
+#include "file_dialog_desktop.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDebug>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -10,9 +12,6 @@
 #include <memory>
 
 namespace pelko::platform {
-
-// Qt's own file dialogs were no fit here: the desktop's (GTK, portal) come only with a desktop
-// session, and Qt Quick's stand-in is unusable in a phone-wide window and ignores the dark theme.
 
 QWindow *applicationWindow(QQmlEngine *engine)
 {
@@ -25,9 +24,26 @@ QWindow *applicationWindow(QQmlEngine *engine)
     return nullptr;
 }
 
-QCoro::Task<std::optional<QString>> runFileDialog(QQmlEngine *engine, FileDialogModel::Options options)
+QCoro::Task<std::optional<QByteArray>> runFileDialog(QQmlEngine *engine, FileDialogModel::Options options)
 {
+    QWindow *window = applicationWindow(engine);
     // Without a window the dialog opens nowhere and never answers.
+    if (!window)
+        throw FileDialogError("No application window to show the file dialog in");
+    if (desktopFileDialogAvailable()) {
+        try {
+            std::optional<QByteArray> path = co_await runDesktopFileDialog(window, options);
+            co_return path;
+        } catch (const FileDialogError &e) {
+            qWarning().noquote() << "File dialog: the desktop's chooser failed, the application's own opens:" << e.what();
+        }
+    }
+    std::optional<QByteArray> path = co_await runOwnFileDialog(engine, std::move(options));
+    co_return path;
+}
+
+QCoro::Task<std::optional<QByteArray>> runOwnFileDialog(QQmlEngine *engine, FileDialogModel::Options options)
+{
     QWindow *window = applicationWindow(engine);
     QObject *content = window ? window->property("contentItem").value<QObject *>() : nullptr;
     if (!content)
@@ -52,7 +68,7 @@ QCoro::Task<std::optional<QString>> runFileDialog(QQmlEngine *engine, FileDialog
         throw FileDialogError("The file dialog was not shown");
     if (!model.isFinished())
         co_await qCoro(&model, &FileDialogModel::finished);
-    co_return model.result();
+    co_return model.nativeResult();
 }
 
 } // namespace pelko::platform

@@ -2,6 +2,7 @@
 
 #include "file_dialog_model.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -24,9 +25,13 @@ public:
 // the platform's own dialogs and panels open; null when there is none.
 QWindow *applicationWindow(QQmlEngine *engine);
 
-// Shows the application's file dialog (FileDialogModel) in that window and waits for the user: the
-// chosen file's absolute path, nullopt when the dialog was left without one. Throws
-// FileDialogError when the dialog cannot be shown.
-QCoro::Task<std::optional<QString>> runFileDialog(QQmlEngine *engine, FileDialogModel::Options options);
+// Asks the user for one file in that window and waits: the desktop's own chooser where the session
+// offers one, else the application's modal file dialog (FileDialogModel). The answer is the chosen
+// file's absolute path as the file system names it (its bytes need not be UTF-8), nullopt when the
+// dialog was left without one. Throws FileDialogError when no dialog can be shown.
+QCoro::Task<std::optional<QByteArray>> runFileDialog(QQmlEngine *engine, FileDialogModel::Options options);
+
+// The application's own dialog alone.
+QCoro::Task<std::optional<QByteArray>> runOwnFileDialog(QQmlEngine *engine, FileDialogModel::Options options);
 
 } // namespace pelko::platform

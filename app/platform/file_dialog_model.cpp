@@ -1,12 +1,18 @@
 #include "file_dialog_model.h"
 
-#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace pelko::platform {
 
@@ -27,26 +33,146 @@ QString sizeText(qint64 bytes)
     return english.toString(value, 'f', value < 10 ? 1 : 0) + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
-// "~" and "~/…" are the home folder, as in a shell; other relative names are in `folder`.
-QString resolve(const QString &folder, const QString &typed)
+// Paths are kept as the file system's bytes: a name that is not valid UTF-8 does not survive a
+// trip through QString.
+QByteArray join(const QByteArray &folder, const QByteArray &name)
 {
-    QString path = typed;
-    if (path == QLatin1String("~"))
-        path = QDir::homePath();
-    else if (path.startsWith(QLatin1String("~/")))
-        path = QDir::homePath() + path.mid(1);
-    else if (!QDir::isAbsolutePath(path))
-        path = folder + QLatin1Char('/') + path;
-    return QDir::cleanPath(path);
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+QByteArray parentOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+// An absolute path without "//", "." or "..".
+QByteArray cleanPath(const QByteArray &path)
+{
+    QList<QByteArray> parts;
+    for (const QByteArray &part : path.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts << part;
+    }
+    return '/' + parts.join('/');
+}
+
+struct PathState
+{
+    bool entry = false;  // something has that name (a link to nowhere too)
+    bool exists = false; // it leads somewhere
+    bool folder = false;
+    bool file = false;
+};
+
+PathState stateOf(const QByteArray &path)
+{
+    PathState s;
+    struct stat st;
+    s.entry = ::lstat(path.constData(), &st) == 0;
+    if (s.entry && ::stat(path.constData(), &st) == 0) {
+        s.exists = true;
+        s.folder = S_ISDIR(st.st_mode);
+        s.file = S_ISREG(st.st_mode);
+    }
+    return s;
 }
 
 } // namespace
+
+FolderListing listFolder(const QByteArray &folder, const QStringList &patterns, bool hidden)
+{
+    FolderListing out;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir) {
+        out.readable = false;
+        return out;
+    }
+    QList<QRegularExpression> wanted;
+    for (const QString &p : patterns)
+        wanted << QRegularExpression::fromWildcard(p, Qt::CaseInsensitive);
+    const int fd = ::dirfd(dir);
+    while (const dirent *d = ::readdir(dir)) {
+        const QByteArray native(d->d_name);
+        if (native == "." || native == "..")
+            continue;
+        if (!hidden && native.startsWith('.'))
+            continue;
+        FolderEntry e;
+        e.native = native;
+        e.name = QFile::decodeName(native);
+        struct stat st;
+        bool followed = ::fstatat(fd, d->d_name, &st, 0) == 0;
+        e.link = d->d_type == DT_LNK;
+        if (!followed) {
+            if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            e.link = true;
+        } else if (d->d_type == DT_UNKNOWN) {
+            struct stat own;
+            e.link = ::fstatat(fd, d->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+        }
+        e.folder = followed && S_ISDIR(st.st_mode);
+        // Folders are listed whatever the filter: they lead to the files.
+        if (!e.folder && !wanted.isEmpty()
+            && std::none_of(wanted.begin(), wanted.end(), [&](const QRegularExpression &re) { return re.match(e.name).hasMatch(); }))
+            continue;
+        e.size = st.st_size;
+        e.modified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+        out.entries.append(std::move(e));
+    }
+    ::closedir(dir);
+    std::sort(out.entries.begin(), out.entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
+        if (a.folder != b.folder)
+            return a.folder;
+        const int c = a.name.compare(b.name, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.native < b.native;
+    });
+    return out;
+}
+
+QVariant FolderEntriesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return {};
+    const FolderEntry &e = m_entries.at(index.row());
+    switch (role) {
+    case NameRole:
+        return e.name;
+    case FolderRole:
+        return e.folder;
+    case DetailRole:
+        if (e.folder)
+            return QStringLiteral("Folder");
+        return sizeText(e.size) + QStringLiteral(" · ")
+               + QLocale(QLocale::English).toString(e.modified, QStringLiteral("d MMM yyyy, HH:mm"));
+    }
+    return {};
+}
+
+QHash<int, QByteArray> FolderEntriesModel::roleNames() const
+{
+    return {{NameRole, "name"}, {FolderRole, "folder"}, {DetailRole, "detail"}};
+}
+
+void FolderEntriesModel::reset(QVector<FolderEntry> entries)
+{
+    beginResetModel();
+    m_entries = std::move(entries);
+    endResetModel();
+}
 
 FileDialogModel::FileDialogModel(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_fileName(m_options.fileName)
 {
     const QFileInfo start(m_options.folder);
-    setFolder(start.isDir() ? start.absoluteFilePath() : startFolder());
+    setFolder(QFile::encodeName(start.isDir() ? start.absoluteFilePath() : startFolder()));
 }
 
 QString FileDialogModel::startFolder()
@@ -63,9 +189,21 @@ QString FileDialogModel::acceptText() const
     return m_options.save ? QStringLiteral("Save") : QStringLiteral("Open");
 }
 
+QString FileDialogModel::folder() const
+{
+    return QFile::decodeName(m_folder);
+}
+
 bool FileDialogModel::canGoUp() const
 {
-    return !QDir(m_folder).isRoot();
+    return m_folder != "/";
+}
+
+std::optional<QString> FileDialogModel::result() const
+{
+    if (!m_result)
+        return std::nullopt;
+    return QFile::decodeName(*m_result);
 }
 
 QStringList FileDialogModel::filterLabels() const
@@ -94,31 +232,47 @@ void FileDialogModel::setFilterIndex(int index)
     if (index == m_filterIndex || index < 0 || index >= m_options.nameFilters.size())
         return;
     m_filterIndex = index;
-    setFolder(m_folder);
+    emit filterIndexChanged();
+    relist();
 }
 
-void FileDialogModel::setFolder(const QString &folder)
+void FileDialogModel::setShowHidden(bool show)
+{
+    if (show == m_showHidden)
+        return;
+    m_showHidden = show;
+    emit showHiddenChanged();
+    relist();
+}
+
+void FileDialogModel::setFolder(const QByteArray &folder)
 {
     m_folder = folder;
-    QDir dir(folder);
-    dir.setNameFilters(patterns());
-    // Folders are listed whatever the filter: they lead to the files.
-    dir.setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
-    dir.setSorting(QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
-    const QLocale english(QLocale::English);
-    m_entries.clear();
-    const QFileInfoList found = dir.entryInfoList();
-    for (const QFileInfo &info : found) {
-        const bool isDir = info.isDir();
-        const QString detail = isDir ? QStringLiteral("Folder")
-                                     : sizeText(info.size()) + QStringLiteral(" · ")
-                                           + english.toString(info.lastModified(), QStringLiteral("d MMM yyyy, HH:mm"));
-        m_entries.append(QVariantMap{{QStringLiteral("name"), info.fileName()},
-                                     {QStringLiteral("folder"), isDir},
-                                     {QStringLiteral("detail"), detail}});
-    }
+    m_chosen.clear();
+    // The rows of the folder left must not be chosen as if they were in this one.
+    m_entries.reset({});
     emit folderChanged();
-    setMessage(QFileInfo(folder).isReadable() ? QString() : QStringLiteral("This folder cannot be read."));
+    relist();
+}
+
+void FileDialogModel::relist()
+{
+    const quint64 number = ++m_listing;
+    if (!m_loading) {
+        m_loading = true;
+        emit loadingChanged();
+    }
+    QtConcurrent::run([folder = m_folder, patterns = patterns(), hidden = m_showHidden] { return listFolder(folder, patterns, hidden); })
+        .then(this, [this, number](FolderListing listing) {
+            // A listing asked for later has the last word.
+            if (number != m_listing)
+                return;
+            m_entries.reset(std::move(listing.entries));
+            m_loading = false;
+            emit loadingChanged();
+            setMessage(listing.readable ? QString() : QStringLiteral("This folder cannot be read."));
+            emit listed();
+        });
 }
 
 void FileDialogModel::setFileName(const QString &name)
@@ -126,6 +280,7 @@ void FileDialogModel::setFileName(const QString &name)
     if (name == m_fileName)
         return;
     m_fileName = name;
+    m_chosen.clear();
     m_replaceConfirmed.clear();
     setMessage({});
     emit fileNameChanged();
@@ -141,23 +296,79 @@ void FileDialogModel::setMessage(const QString &message)
 
 void FileDialogModel::choose(int index)
 {
-    if (m_finished || index < 0 || index >= m_entries.size())
+    if (m_finished || index < 0 || index >= entries().size())
         return;
-    const QVariantMap entry = m_entries.at(index).toMap();
-    const QString name = entry.value(QStringLiteral("name")).toString();
-    if (entry.value(QStringLiteral("folder")).toBool())
-        setFolder(QDir(m_folder).absoluteFilePath(name));
-    else
-        setFileName(name);
+    const FolderEntry entry = entries().at(index);
+    const QByteArray path = join(m_folder, entry.native);
+    if (entry.folder) {
+        setFolder(path);
+        return;
+    }
+    setFileName(entry.name);
+    m_chosen = path;
+}
+
+void FileDialogModel::activate(int index)
+{
+    if (m_finished || index < 0 || index >= entries().size())
+        return;
+    const bool folder = entries().at(index).folder;
+    choose(index);
+    if (!folder)
+        accept();
 }
 
 void FileDialogModel::goUp()
 {
     if (m_finished || !canGoUp())
         return;
-    QDir dir(m_folder);
-    dir.cdUp();
-    setFolder(dir.absolutePath());
+    setFolder(parentOf(m_folder));
+}
+
+void FileDialogModel::goHome()
+{
+    if (m_finished)
+        return;
+    setFolder(cleanPath(QFile::encodeName(QDir::homePath())));
+}
+
+bool FileDialogModel::makeFolder(const QString &typed)
+{
+    if (m_finished)
+        return false;
+    const QString name = typed.trimmed();
+    if (name.isEmpty()) {
+        setMessage(QStringLiteral("Enter a name for the folder."));
+        return false;
+    }
+    if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
+        setMessage(QStringLiteral("%1 cannot be the name of a folder.").arg(name));
+        return false;
+    }
+    const QByteArray path = join(m_folder, QFile::encodeName(name));
+    if (stateOf(path).entry) {
+        setMessage(QStringLiteral("%1 already exists in this folder.").arg(name));
+        return false;
+    }
+    if (::mkdir(path.constData(), 0777) != 0) {
+        setMessage(QStringLiteral("The folder %1 could not be made here.").arg(name));
+        return false;
+    }
+    setFolder(path);
+    return true;
+}
+
+// "~" and "~/…" are the home folder, as in a shell; other relative names are in the folder shown.
+QByteArray FileDialogModel::resolve(const QString &typed) const
+{
+    const QByteArray home = QFile::encodeName(QDir::homePath());
+    if (typed == QLatin1String("~"))
+        return cleanPath(home);
+    if (typed.startsWith(QLatin1String("~/")))
+        return cleanPath(home + QFile::encodeName(typed.mid(1)));
+    if (typed.startsWith(QLatin1Char('/')))
+        return cleanPath(QFile::encodeName(typed));
+    return cleanPath(join(m_folder, QFile::encodeName(typed)));
 }
 
 void FileDialogModel::accept()
@@ -169,43 +380,49 @@ void FileDialogModel::accept()
         setMessage(m_options.save ? QStringLiteral("Enter a name for the file.") : QStringLiteral("Choose a file."));
         return;
     }
-    QString path = resolve(m_folder, typed);
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        setFolder(info.absoluteFilePath());
+    // A row chosen is taken by its bytes; a name typed is the file system's name for that text.
+    QByteArray path = m_chosen.isEmpty() ? resolve(typed) : m_chosen;
+    const PathState state = stateOf(path);
+    if (state.folder) {
+        setFolder(path);
         m_fileName = m_options.save ? m_options.fileName : QString();
+        m_chosen.clear();
         emit fileNameChanged();
         return;
     }
     if (!m_options.save) {
-        if (!info.isFile()) {
-            setMessage(QStringLiteral("There is no file %1.").arg(QDir::toNativeSeparators(path)));
+        if (!state.file) {
+            setMessage(QStringLiteral("There is no file %1.").arg(QFile::decodeName(path)));
             return;
         }
-        finish(info.absoluteFilePath());
+        finish(path);
         return;
     }
-    const QFileInfo parent(info.absolutePath());
-    if (!parent.isDir()) {
-        setMessage(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(parent.filePath())));
+    const QByteArray parent = parentOf(path);
+    if (!stateOf(parent).folder) {
+        setMessage(QStringLiteral("The folder %1 does not exist.").arg(QFile::decodeName(parent)));
         return;
     }
-    // A name without an extension takes the one of the filter in force, as the offered name has.
+    // A name typed without an extension takes the one of the filter in force, as the offered
+    // name has.
     const QStringList wanted = patterns();
-    if (info.suffix().isEmpty() && wanted.size() == 1 && wanted.first().startsWith(QLatin1String("*.")))
-        path += wanted.first().mid(1);
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile()) {
-        setMessage(QStringLiteral("%1 is not a file.").arg(target.fileName()));
+    if (m_chosen.isEmpty() && QFileInfo(QFile::decodeName(path)).suffix().isEmpty() && wanted.size() == 1
+        && wanted.first().startsWith(QLatin1String("*.")))
+        path += QFile::encodeName(wanted.first().mid(1));
+    const PathState target = stateOf(path);
+    const QString name = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
+    if (target.exists && !target.file) {
+        setMessage(QStringLiteral("%1 is not a file.").arg(name));
         return;
     }
-    // Replacing a file loses what it held: the first press asks, a second one replaces.
-    if (target.exists() && m_replaceConfirmed != target.absoluteFilePath()) {
-        m_replaceConfirmed = target.absoluteFilePath();
-        setMessage(QStringLiteral("%1 already exists in this folder. Press Save again to replace it.").arg(target.fileName()));
+    // Replacing an entry (a file, or a link to one or to nowhere) loses what it held: the first
+    // press asks, a second one replaces.
+    if (target.entry && m_replaceConfirmed != path) {
+        m_replaceConfirmed = path;
+        setMessage(QStringLiteral("%1 already exists in this folder. Press Save again to replace it.").arg(name));
         return;
     }
-    finish(target.absoluteFilePath());
+    finish(path);
 }
 
 void FileDialogModel::cancel()
@@ -214,7 +431,7 @@ void FileDialogModel::cancel()
         finish(std::nullopt);
 }
 
-void FileDialogModel::finish(std::optional<QString> path)
+void FileDialogModel::finish(std::optional<QByteArray> path)
 {
     m_finished = true;
     m_result = std::move(path);

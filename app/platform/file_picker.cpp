@@ -10,6 +10,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace pelko::platform {
 
 namespace {
@@ -28,14 +32,25 @@ void FilePicker::install(FilePicker *picker)
 
 PickedFile readPickedFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
+    return readPickedFile(QFile::encodeName(path));
+}
+
+PickedFile readPickedFile(const QByteArray &nativePath)
+{
+    const QFileInfo info(QFile::decodeName(nativePath));
+    // Opened by its bytes: a name that is not valid UTF-8 does not survive a trip through QString.
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         throw FilePickerError(QStringLiteral("The file %1 could not be read.").arg(info.fileName()));
-    if (info.size() > kMaxPickedFileBytes)
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw FilePickerError(QStringLiteral("The file %1 could not be read.").arg(info.fileName()));
+    if (st.st_size > kMaxPickedFileBytes)
         throw FilePickerError(QStringLiteral("The file %1 is larger than 10 MB and cannot be used.").arg(info.fileName()));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FilePickerError(QStringLiteral("The file %1 could not be read.").arg(info.fileName()));
     // Read at most one byte past the cap, in case the file grew after the check.
     QByteArray bytes = file.read(kMaxPickedFileBytes + 1);
     if (bytes.size() > kMaxPickedFileBytes)
@@ -45,14 +60,14 @@ PickedFile readPickedFile(const QString &path)
     return PickedFile{info.fileName(), std::move(bytes)};
 }
 
-QCoro::Task<std::optional<QString>> DialogFilePicker::openDialog(QString title, QStringList nameFilters, QString folder)
+QCoro::Task<std::optional<QByteArray>> DialogFilePicker::openDialog(QString title, QStringList nameFilters, QString folder)
 {
     FileDialogModel::Options options;
     options.title = std::move(title);
     options.nameFilters = std::move(nameFilters);
     options.folder = std::move(folder);
     try {
-        std::optional<QString> path = co_await runFileDialog(m_engine, std::move(options));
+        std::optional<QByteArray> path = co_await runFileDialog(m_engine, std::move(options));
         co_return path;
     } catch (const FileDialogError &e) {
         qWarning().noquote() << "File picker:" << e.what();
@@ -60,10 +75,10 @@ QCoro::Task<std::optional<QString>> DialogFilePicker::openDialog(QString title, 
     throw FilePickerError(QStringLiteral("The file dialog could not be opened."));
 }
 
-QCoro::Task<std::optional<PickedFile>> DialogFilePicker::pickFile()
+QCoro::Task<std::optional<PickedFile>> DialogFilePicker::pickFile(QStringList nameFilters)
 {
     const QString title = QStringLiteral("Open file");
-    const auto path = co_await openDialog(title, {}, FileDialogModel::startFolder());
+    const auto path = co_await openDialog(title, std::move(nameFilters), FileDialogModel::startFolder());
     if (!path)
         co_return std::nullopt;
     co_return readPickedFile(*path);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -35,14 +36,17 @@ constexpr qint64 kMaxPickedFileBytes = 10 * 1024 * 1024;
 
 // Reads the file at `path`; throws FilePickerError when it is larger than the cap or unreadable.
 PickedFile readPickedFile(const QString &path);
+// The same for a path as the file system names it (its bytes need not be UTF-8).
+PickedFile readPickedFile(const QByteArray &nativePath);
 
 // The platform's file-open dialog and picture picker. Each answers nothing when the user cancels.
 class FilePicker
 {
 public:
     virtual ~FilePicker() = default;
-    // One file of any type.
-    virtual QCoro::Task<std::optional<PickedFile>> pickFile() = 0;
+    // One file: of any type, or offered by `nameFilters` ("Keystore (*.json)", "All files (*)";
+    // the first in force).
+    virtual QCoro::Task<std::optional<PickedFile>> pickFile(QStringList nameFilters = {}) = 0;
     // One picture from the camera (source camera) or from the picture gallery (any other source).
     virtual QCoro::Task<std::optional<PickedFile>> pickPicture(MediaSource source) = 0;
 
@@ -51,7 +55,7 @@ public:
     static void install(FilePicker *picker);
 };
 
-// The Qt Quick file dialog for files and gallery pictures, and the camera preview the application
+// The desktop's file chooser (else the application's own dialog) for files and gallery pictures, and the camera preview the application
 // installs for the camera source.
 class DialogFilePicker : public FilePicker
 {
@@ -62,11 +66,11 @@ public:
     // Without one the camera source fails as if there were no camera.
     void setCamera(TakePicture takePicture) { m_takePicture = std::move(takePicture); }
 
-    QCoro::Task<std::optional<PickedFile>> pickFile() override;
+    QCoro::Task<std::optional<PickedFile>> pickFile(QStringList nameFilters = {}) override;
     QCoro::Task<std::optional<PickedFile>> pickPicture(MediaSource source) override;
 
 private:
-    QCoro::Task<std::optional<QString>> openDialog(QString title, QStringList nameFilters, QString folder);
+    QCoro::Task<std::optional<QByteArray>> openDialog(QString title, QStringList nameFilters, QString folder);
     QQmlEngine *m_engine;
     TakePicture m_takePicture;
 };

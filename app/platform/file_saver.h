@@ -35,7 +35,7 @@ public:
     virtual QCoro::Task<SaveResult> save(QString name, QString extension, QString mimeType, QByteArray bytes) = 0;
 };
 
-// The application's save dialog, starting in Documents (home where there is none); the file is
+// The desktop's save dialog where the session offers one, else the application's own, starting in Documents (home where there is none); the file is
 // written whole, owner-only, replacing the chosen one only once it is complete.
 class DialogFileSaver : public FileSaver
 {
@@ -49,5 +49,7 @@ private:
 
 // Writes `bytes` to `path` atomically with owner-only permissions; throws FileSaveError.
 void writeSavedFile(const QString &path, const QByteArray &bytes);
+// The same for a path as the file system names it (its bytes need not be UTF-8).
+void writeSavedFile(const QByteArray &nativePath, const QByteArray &bytes);
 
 } // namespace pelko::platform

@@ -100,7 +100,9 @@ Item {
         0xE898: { stroke: "M5 11h14v10h-14z M8 11V7.5a4 4 0 0 1 7.7-1.5", width: 2 },
         // the file dialog's folder and file
         0xE2C7: { stroke: "M3 6v13h18V8h-9l-2-2z", width: 2 },
-        0xE873: { stroke: "M6 3h8l4 4v14H6z M14 3v4h4 M9 12h6 M9 16h6", width: 2 }
+        0xE873: { stroke: "M6 3h8l4 4v14H6z M14 3v4h4 M9 12h6 M9 16h6", width: 2 },
+        // a folder with a plus (new folder)
+        0xE2CC: { stroke: "M3 6v13h18V8h-9l-2-2z M12 10.5v6 M9 13.5h6", width: 2 }
     })
     readonly property var spec: glyphs[glyph] || glyphs[0x21]
 

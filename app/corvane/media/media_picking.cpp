@@ -66,9 +66,9 @@ QCoro::Task<std::optional<QList<SelectedFile>>> selectMedia(MediaSource source)
     co_return selectedFileList(*file);
 }
 
-QCoro::Task<std::optional<QList<SelectedFile>>> selectFiles()
+QCoro::Task<std::optional<QList<SelectedFile>>> selectFiles(QStringList nameFilters)
 {
-    const std::optional<PickedFile> file = co_await picker().pickFile();
+    const std::optional<PickedFile> file = co_await picker().pickFile(std::move(nameFilters));
     if (!file)
         co_return std::nullopt;
     co_return selectedFileList(*file);

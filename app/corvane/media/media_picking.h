@@ -34,8 +34,9 @@ QList<SelectedFile> selectedFileList(const pelko::platform::PickedFile &file);
 // dismissed or the pick cancelled. Failures of the picker propagate.
 QCoro::Task<std::optional<QList<SelectedFile>>> selectMediaWithSourceBottomSheet();
 QCoro::Task<std::optional<QList<SelectedFile>>> selectMedia(MediaSource source);
-// One file of any type from the file-open dialog.
-QCoro::Task<std::optional<QList<SelectedFile>>> selectFiles();
+// One file from the file-open dialog: of any type, or offered by `nameFilters` ("Keystore files
+// (*.json)", "All files (*)"; the first in force).
+QCoro::Task<std::optional<QList<SelectedFile>>> selectFiles(QStringList nameFilters = {});
 
 // The MIME type of `fileName` by its extension; "unknown" when the extension maps to none.
 QString mimeTypeForName(const QString &fileName);

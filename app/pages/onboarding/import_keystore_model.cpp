@@ -82,7 +82,9 @@ QCoro::Task<> ImportKeystoreModel::choose(QPointer<ImportKeystoreModel> self)
     std::optional<QList<SelectedFile>> files;
     QString pickError;
     try {
-        files = co_await selectFiles();
+        // Keystore files first; any other file stays one choice away.
+        QStringList filters{QStringLiteral("Keystore files (*.json)"), QStringLiteral("All files (*)")};
+        files = co_await selectFiles(std::move(filters));
     } catch (const std::exception &e) {
         pickError = QString::fromStdString(e.what());
     }

@@ -20,14 +20,16 @@ public:
     };
     QList<Answer> answers;
     QStringList calls; // "file", "photoGallery", "videoGallery", "camera"
+    QStringList lastNameFilters; // those of the last file pick
 
     void queue(PickedFile file) { answers.append({std::move(file), nullptr}); }
     void queueCancel() { answers.append({std::nullopt, nullptr}); }
     void queueError(std::exception_ptr error) { answers.append({std::nullopt, error}); }
 
-    QCoro::Task<std::optional<PickedFile>> pickFile() override
+    QCoro::Task<std::optional<PickedFile>> pickFile(QStringList nameFilters = {}) override
     {
         calls.append(QStringLiteral("file"));
+        lastNameFilters = nameFilters;
         co_return next();
     }
     QCoro::Task<std::optional<PickedFile>> pickPicture(MediaSource source) override

@@ -41,6 +41,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -338,6 +339,10 @@ protected:
         if (env.contains(QStringLiteral("ASAN_OPTIONS")))
             env.insert(QStringLiteral("ASAN_OPTIONS"),
                        env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
+        // No desktop named: the application's own dialogs, unless a journey names one.
+        env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+        env.remove(QStringLiteral("DESKTOP_SESSION"));
         for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
             env.insert(it.key(), it.value());
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
@@ -504,6 +509,53 @@ protected:
             QTest::keyClick(w, c.toLatin1());
         harness->advance(300);
         ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("fileDialogAccept")));
+        ASSERT_TRUE(harness->settleUntil([&] { return !harness->find(QStringLiteral("fileDialogList")); }, 10000));
+    }
+
+    // The binary's desktop chooser, an X window of its own titled `title`: it gets the keys, then
+    // `keys` (xdotool key names), the text typed and Enter.
+    void answerDesktopChooser(const QString &title, const QStringList &keys, const QString &typed)
+    {
+        const QString id = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--name"), QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')},
+                                   30000)
+                               .trimmed()
+                               .section(QLatin1Char('\n'), 0, 0);
+        ASSERT_FALSE(id.isEmpty()) << "the desktop's chooser " << title.toStdString() << " did not open";
+        ASSERT_NE(id, window) << "the chooser is the application's own window";
+        display.grab().save(dir.filePath(QStringLiteral("desktop-chooser.png")));
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+        QTest::qWait(700);
+        for (const QString &key : keys) {
+            xdotool({QStringLiteral("key"), key});
+            QTest::qWait(300);
+        }
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), typed});
+        QTest::qWait(500);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        // The chooser goes away once it has its answer.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000
+               && !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                            QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
+                       .trimmed()
+                       .isEmpty())
+            QTest::qWait(200);
+        EXPECT_LT(t.elapsed(), 20000) << "the desktop's chooser stayed open";
+    }
+    // The harness's own dialog (it has no desktop): the name typed into its field and its button.
+    void answerHarnessDialog(const QString &typed)
+    {
+        ASSERT_TRUE(harness->settleFor(QStringLiteral("fileDialogAccept")));
+        QQuickWindow *w = harness->window();
+        QQuickItem *field = harness->find(QStringLiteral("fileDialogName"));
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(harness->waitUntil([&] { return w->activeFocusItem() == field; }, 5000)) << "the name field has no keys";
+        for (QChar c : typed)
+            QTest::keyClick(w, c.toLatin1());
+        harness->advance(300);
+        ASSERT_TRUE(harness->pointAndClick(QStringLiteral("fileDialogAccept")));
         ASSERT_TRUE(harness->settleUntil([&] { return !harness->find(QStringLiteral("fileDialogList")); }, 10000));
     }
 

@@ -7,6 +7,7 @@
 
 #include "corvane/async/async_result.h"
 
+#include <QLibraryInfo>
 #include <QTcpServer>
 
 namespace {
@@ -87,6 +88,57 @@ INSTANTIATE_TEST_SUITE_P(Sizes, KeystoreJourney,
                          ::testing::Values(DialogCase{"desktop_light_no_documents", 1280, 800, false, false},
                                            DialogCase{"phone_dark", 390, 844, true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// With a desktop named (GNOME) the binary's keystore export and import go through the desktop's own
+// chooser (GTK's, an X window of its own): the path typed into it, Enter; the harness, which has no
+// desktop, answers its own dialog alike.
+TEST_F(BinaryJourney, WithADesktopTheKeystoreGoesThroughTheDesktopsChooser)
+{
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes/libqgtk3.so")))
+        GTEST_SKIP() << "the GTK platform theme is not installed (scripts/install-deps brings it)";
+    extraEnv.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    extraEnv.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+    extraEnv.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    extraEnv.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    ASSERT_TRUE(startDisplay()) << "Xvfb did not start";
+    ASSERT_NO_FATAL_FAILURE(startHarness());
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    restPointers();
+
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("currentWalletChevron")));
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("walletRowMore_0")));
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("downloadKeystoreOption")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("confirmPasswordFieldInput"), kPassword));
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("confirmButton")));
+    const QString exported = home + QStringLiteral("/backup.json");
+    // The offered name selected all and typed over with a whole path.
+    ASSERT_NO_FATAL_FAILURE(answerDesktopChooser(QStringLiteral("Save keystore.json"), {QStringLiteral("ctrl+a")}, exported));
+    ASSERT_NO_FATAL_FAILURE(answerHarnessDialog(QStringLiteral("backup")));
+    ASSERT_TRUE(waitForFile(exported, 20000)) << "the keystore was not saved where the chooser pointed";
+    QFile file(exported);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(file.readAll()), keystore);
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
+    ASSERT_TRUE(harness->settleUntil([&] { return CVRouter::instance()->topKind() != CVRouter::Dialog; }));
+    harness->advance(9000);
+
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("currentWalletChevron")));
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("keystoreRow")));
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("keystoreFileBox")));
+    // The location field (Ctrl+L) takes the whole path.
+    ASSERT_NO_FATAL_FAILURE(answerDesktopChooser(QStringLiteral("Open file"), {QStringLiteral("ctrl+l")}, exported));
+    ASSERT_NO_FATAL_FAILURE(answerHarnessDialog(QStringLiteral("backup.json")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("keystorePasswordFieldInput"), kPassword));
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("keystoreAliasFieldInput"), kImportedAlias));
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("keystoreValidateButton")));
+    QElapsedTimer t;
+    t.start();
+    while (binaryAliases() != QStringList{QStringLiteral("Main"), kImportedAlias} && t.elapsed() < 60000)
+        QTest::qWait(100);
+    EXPECT_EQ(binaryAliases(), (QStringList{QStringLiteral("Main"), kImportedAlias}));
+    EXPECT_EQ(app.state(), QProcess::Running) << "the application ended";
+    EXPECT_TRUE(harness->settleUntil([&] { return state.wallets().size() == 2 && CVRouter::instance()->topKind() == CVRouter::Page; }, 60000));
+}
 
 struct AddressCase
 {

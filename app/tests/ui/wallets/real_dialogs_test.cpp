@@ -12,10 +12,13 @@
 #include "platform/file_picker.h"
 #include "platform/file_saver.h"
 
+#include "corvane/async/detached.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 
@@ -26,6 +29,26 @@ namespace {
 using pelko::platform::DialogFilePicker;
 using pelko::platform::DialogFileSaver;
 using pelko::platform::FilePicker;
+using pelko::platform::PickedFile;
+
+// A pick running on its own while the test drives the dialog.
+struct Pick
+{
+    bool done = false;
+    std::optional<PickedFile> file;
+};
+std::shared_ptr<Pick> startPick(FilePicker &picker, QStringList filters)
+{
+    auto pick = std::make_shared<Pick>();
+    corvane::async::runDetached(
+        [](FilePicker *p, QStringList f, std::shared_ptr<Pick> out) -> QCoro::Task<> {
+            std::optional<PickedFile> file = co_await p->pickFile(std::move(f));
+            out->file = std::move(file);
+            out->done = true;
+        }(&picker, std::move(filters), pick),
+        corvane::async::logErrorSink({}));
+    return pick;
+}
 
 // Collects the warnings of QML and of the dialogs' loading while alive; every message still
 // reaches the previous handler.
@@ -57,7 +80,7 @@ private:
                                            QStringLiteral("qt-project.org"), QStringLiteral("FileDialog"),
                                            QStringLiteral("is not installed")};
             const QString file = QString::fromUtf8(context.file ? context.file : "");
-            const bool qml = file.endsWith(QLatin1String(".qml"))
+            const bool qml = file.endsWith(QLatin1String(".qml")) || message.contains(QLatin1String("Binding loop"))
                              || std::any_of(marks.begin(), marks.end(), [&](const QString &m) { return message.contains(m); });
             if (qml) {
                 QMutexLocker lock(&self->m_mutex);
@@ -211,7 +234,7 @@ TEST_F(RealDialogsTest, KeystoreExportAndImportGoThroughTheRealDialogsInTheAppWi
         ASSERT_NO_FATAL_FAILURE(expectShownInTheWindow());
         EXPECT_EQ(ui().text(QStringLiteral("fileDialogFolder")), folder);
         EXPECT_EQ(ui().text(QStringLiteral("fileDialogAccept")), QStringLiteral("Open"));
-        EXPECT_TRUE(ui().find(QStringLiteral("fileEntry_backup.json"))) << "the saved file is listed";
+        EXPECT_TRUE(ui().waitFor(QStringLiteral("fileEntry_backup.json"), 10000)) << "the saved file is listed";
         ui().shots("PELKO_WALLETS_SHOTS", QStringLiteral("file-dialog-open"));
         ASSERT_NO_FATAL_FAILURE(typeNameAndPress(QStringLiteral("backup.json")));
         ASSERT_TRUE(settleUntil([&] { return ui().text(QStringLiteral("keystoreFileLabel")).endsWith(QLatin1String(".json")); }, 10000))
@@ -273,5 +296,153 @@ TEST_F(RealDialogsTest, ADialogThatCannotBeShownIsAnErrorTheUserSees)
     EXPECT_EQ(takeInfoDialog(), QStringLiteral("The file dialog could not be opened."));
     EXPECT_EQ(ui().text(QStringLiteral("keystoreFileLabel")), QStringLiteral("Upload keystore file"));
 }
+
+// The dialog is modal: over a page that counts every tap and key it is given, taps on the
+// dialog's rows, its controls, between them and outside it, and the keys typed into it, reach
+// nothing beneath, also as it closes; Cancel and Escape leave it.
+TEST_F(RealDialogsTest, NothingReachesThePageBeneathTheDialog)
+{
+    for (const char *f : {"a.json", "b.json", "c.json", "d.json", "e.json", "f.json", "g.json", "notes.txt"}) {
+        QFile file(home + QLatin1Char('/') + QLatin1String(f));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Backups")));
+    for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        SCOPED_TRACE(size.width());
+        harness.reset();
+        mount(size.width(), size.height());
+        // The page beneath: a catcher over the whole window, under the dialogs' layer.
+        QQmlComponent catcherType(ui().engine());
+        catcherType.setData("import QtQuick\nRectangle { property int taps: 0; property int keys: 0; color: 'transparent'; z: 1000;"
+                            " TapHandler { onTapped: parent.taps++ } Keys.onPressed: keys++ }",
+                            QUrl());
+        std::unique_ptr<QObject> catcherObject(catcherType.create());
+        auto *catcher = qobject_cast<QQuickItem *>(catcherObject.get());
+        ASSERT_TRUE(catcher) << catcherType.errorString().toStdString();
+        catcher->setParentItem(ui().window()->contentItem());
+        catcher->setSize(QSizeF(size));
+        catcher->forceActiveFocus();
+
+        DialogFilePicker realPicker(ui().engine());
+        for (const bool escape : {false, true}) {
+            SCOPED_TRACE(escape ? "Escape" : "Cancel");
+            auto pick = startPick(realPicker, {QStringLiteral("Keystore files (*.json)"), QStringLiteral("All files (*)")});
+            ASSERT_NO_FATAL_FAILURE(expectShownInTheWindow());
+            // Keystore files first, every file one choice away.
+            EXPECT_TRUE(ui().waitFor(QStringLiteral("fileEntry_a.json"), 10000));
+            EXPECT_FALSE(ui().find(QStringLiteral("fileEntry_notes.txt")));
+            ASSERT_TRUE(pointAndClick(QStringLiteral("fileDialogFilter_1")));
+            ASSERT_TRUE(ui().waitFor(QStringLiteral("fileEntry_notes.txt")));
+            ASSERT_TRUE(pointAndClick(QStringLiteral("fileEntry_c.json")));
+            EXPECT_EQ(ui().find(QStringLiteral("fileDialogName"))->property("text").toString(), QStringLiteral("c.json"));
+            for (const char *name : {"fileDialogTitle", "fileDialogFolder", "fileDialogUp", "fileDialogHome", "fileDialogHidden", "fileDialogHidden"})
+                ASSERT_TRUE(pointAndClick(QString::fromLatin1(name))) << name;
+            ASSERT_TRUE(ui().waitFor(QStringLiteral("fileEntry_Backups")));
+            // Outside the dialog: it stays.
+            QTest::mouseClick(ui().window(), Qt::LeftButton, Qt::NoModifier, QPoint(4, size.height() - 4));
+            ui().processEvents(50);
+            ASSERT_TRUE(shownDialog());
+            for (const int key : {int(Qt::Key_Tab), int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_Backtab), int(Qt::Key_Space), int(Qt::Key_Z)})
+                QTest::keyClick(ui().window(), Qt::Key(key));
+            ui().processEvents(50);
+            if (escape)
+                QTest::keyClick(ui().window(), Qt::Key_Escape);
+            else
+                ASSERT_TRUE(pointAndClick(QStringLiteral("fileDialogCancel")));
+            ASSERT_TRUE(settleUntil([&] { return pick->done && !shownDialog(); }, 10000));
+            ui().advance(400);
+            EXPECT_FALSE(pick->file);
+            EXPECT_EQ(catcher->property("taps").toInt(), 0) << "a tap reached the page beneath the dialog";
+            EXPECT_EQ(catcher->property("keys").toInt(), 0) << "a key reached the page beneath the dialog";
+        }
+        EXPECT_TRUE(warnings.take().isEmpty());
+    }
+}
+
+// Every control is reached with the keyboard: Tab goes round the dialog's controls and never
+// leaves it; arrows move in the list, Enter opens a folder or chooses a file, Backspace goes up,
+// Space switches the hidden entries, and a new folder is made and opened from the keys alone.
+TEST_F(RealDialogsTest, TheKeyboardReachesEveryControl)
+{
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Backups")));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.secret")));
+    for (const char *f : {"a.json", "b.json"}) {
+        QFile file(home + QLatin1Char('/') + QLatin1String(f));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    mount(1280, 800);
+    DialogFilePicker realPicker(ui().engine());
+    auto pick = startPick(realPicker, {QStringLiteral("Keystore files (*.json)"), QStringLiteral("All files (*)")});
+    ASSERT_NO_FATAL_FAILURE(expectShownInTheWindow());
+    QQuickWindow *window = ui().window();
+    QQuickItem *panel = ui().find(QStringLiteral("fileDialogList"))->parentItem();
+    while (panel && !panel->inherits("QQuickPopupItem"))
+        panel = panel->parentItem();
+    ASSERT_TRUE(panel);
+    const auto focused = [&] { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); };
+    const auto tabTo = [&](const QString &name) {
+        for (int i = 0; i < 20 && focused() != name; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            ui().processEvents(10);
+            EXPECT_TRUE(panel->isAncestorOf(window->activeFocusItem())) << "Tab left the dialog";
+        }
+        return focused() == name;
+    };
+    QStringList reached;
+    for (int i = 0; i < 14; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        ui().processEvents(10);
+        ASSERT_TRUE(panel->isAncestorOf(window->activeFocusItem())) << "Tab left the dialog";
+        reached << focused();
+    }
+    for (const char *name : {"fileDialogUp", "fileDialogHome", "fileDialogNewFolder", "fileDialogHidden", "fileDialogFilter_0",
+                             "fileDialogFilter_1", "fileDialogList", "fileDialogName", "fileDialogCancel", "fileDialogAccept"})
+        EXPECT_TRUE(reached.contains(QLatin1String(name))) << name << " is not reached with Tab: " << reached.join(QLatin1Char(' ')).toStdString();
+
+    // Space on the hidden entries' switch.
+    ASSERT_TRUE(tabTo(QStringLiteral("fileDialogHidden")));
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("fileEntry_.secret")));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(ui().waitUntil([&] { return !ui().find(QStringLiteral("fileEntry_.secret")); }));
+
+    // The list: the first row, arrows, Enter into a folder, Backspace back up.
+    ASSERT_TRUE(tabTo(QStringLiteral("fileDialogList")));
+    auto *list = ui().find(QStringLiteral("fileDialogList"));
+    EXPECT_EQ(list->property("currentIndex").toInt(), 0);
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 1);
+    QTest::keyClick(window, Qt::Key_Up);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().text(QStringLiteral("fileDialogFolder")) == home + QStringLiteral("/Backups"); }));
+    QTest::keyClick(window, Qt::Key_Backspace);
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().text(QStringLiteral("fileDialogFolder")) == home && ui().find(QStringLiteral("fileEntry_b.json")); }));
+
+    // A new folder from the keys: its control, the name, Enter: made and opened; Backspace up.
+    ASSERT_TRUE(tabTo(QStringLiteral("fileDialogNewFolder")));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(ui().waitUntil([&] { return focused() == u"fileDialogNewFolderName"; }));
+    for (const char c : QByteArray("Keys"))
+        QTest::keyClick(window, c);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().text(QStringLiteral("fileDialogFolder")) == home + QStringLiteral("/Keys"); }));
+    EXPECT_TRUE(QFileInfo(home + QStringLiteral("/Keys")).isDir());
+    ASSERT_TRUE(pointAndClick(QStringLiteral("fileDialogUp")));
+
+    // Down to b.json and Enter: chosen, the dialog ends with it.
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("fileEntry_b.json")));
+    ASSERT_TRUE(tabTo(QStringLiteral("fileDialogList")));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return pick->done && !shownDialog(); }, 10000));
+    ASSERT_TRUE(pick->file);
+    EXPECT_EQ(pick->file->name, QStringLiteral("b.json"));
+    EXPECT_TRUE(warnings.take().isEmpty());
+}
+
 
 } // namespace
