@@ -1,13 +1,16 @@
 // Rules every screen shares: toasts keep clear of an open dialog's title, the warning box reads
 // in both themes.
 
+#include "offline_services.h"
 #include "ui_harness.h"
 
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 
+#include <QMap>
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -130,4 +133,36 @@ TEST(ScreenRules, ToastsKeepClearOfAnOpenDialogsTitle)
         if (c.cardHeight == 700 && c.width == 1280)
             h.shots("PELKO_TOAST_SHOTS", QStringLiteral("toast-over-dialog"));
     }
+}
+
+// Every desktop page draws the side menu at one width, its line at one place, and starts its own
+// content right of it.
+TEST(ScreenRules, TheSideMenuHasOneWidthOnEveryDesktopPage)
+{
+    pelko::platform::MemoryClipboard clipboard;
+    installOfflineServices(*CVAppState::instance(), clipboard);
+    const auto reset = qScopeGuard([] {
+        OnboardingServices::current() = OnboardingServices{};
+        HomeServices::current() = HomeServices{};
+        WalletEntryServices::current() = WalletEntryServices{};
+        WalletScreensServices::current() = WalletScreensServices{};
+    });
+    const QStringList pages{"HomeDesktop", "TransactionsDesktop", "ContactsDesktop", "/contactDetailsDesktop?contactId=7",
+                            "SettingsDesktop", "DeleteData", "BusinessPageDesktop", "SwapDesktop"};
+    QMap<QString, qreal> lines;
+    for (const QString &page : pages) {
+        SCOPED_TRACE(page.toStdString());
+        UiHarness h;
+        ASSERT_TRUE(h.mountRoute(page, 1280, 800));
+        ASSERT_TRUE(h.waitFor(QStringLiteral("sideMenuLine")));
+        h.rest(300);
+        QQuickItem *menu = h.find(QStringLiteral("sideMenu"));
+        QQuickItem *line = h.find(QStringLiteral("sideMenuLine"));
+        ASSERT_NE(menu, nullptr);
+        const QRectF lineRect = sceneRect(line);
+        EXPECT_EQ(sceneRect(menu).width(), lineRect.right()) << "the menu ends with its line";
+        lines.insert(page, lineRect.x());
+    }
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+        EXPECT_EQ(it.value(), 64) << it.key().toStdString();
 }
