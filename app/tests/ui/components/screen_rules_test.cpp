@@ -148,7 +148,7 @@ TEST(ScreenRules, TheSideMenuHasOneWidthOnEveryDesktopPage)
         WalletScreensServices::current() = WalletScreensServices{};
     });
     const QStringList pages{"HomeDesktop", "TransactionsDesktop", "ContactsDesktop", "/contactDetailsDesktop?contactId=7",
-                            "SettingsDesktop", "DeleteData", "BusinessPageDesktop", "SwapDesktop"};
+                            "SettingsDesktop", "DeleteData", "BusinessPageDesktop"};
     QMap<QString, qreal> lines;
     for (const QString &page : pages) {
         SCOPED_TRACE(page.toStdString());

@@ -594,6 +594,8 @@ TEST_F(HomeTest, APriceFailureAtStartIsShownOnce)
         CoinDataGroup::setHost(pelko::Deployment().marketDataUrl());
     });
     HomeServices::current().updateAllBalances = nullptr; // the real refresh
+    pelko::services::pricesFailureBegins(state, false);   // no episode left by an earlier test
+    const auto endEpisode = qScopeGuard([this] { pelko::services::pricesFailureBegins(state, false); });
 
     // The application's own Load steps over the fixture's chains and wallet.
     struct StartServices : StateLoadServices
