@@ -19,8 +19,8 @@ ApplicationWindow {
     palette.highlight: CorvaneTheme.primary
     Behavior on color { ColorAnimation { duration: 200 } }
 
-    RouterView { objectName: "routerView" }
-    ToastOverlay { objectName: "toastOverlay" }
+    RouterView { id: routerView; objectName: "routerView" }
+    ToastOverlay { objectName: "toastOverlay"; avoid: routerView.topCard }
 
     // A secure store that cannot be read stops the start: say so and offer a retry.
     Rectangle {

@@ -1,16 +1,26 @@
 import QtQuick
 import Pelko
 
-// Shows the toasts of ToastOverlayModel at the top centre of the window, newest below.
+// Shows the toasts of ToastOverlayModel at the top centre of the window, newest below. While a
+// dialog or sheet is open whose card they would overlap there (its header is at its top), they
+// stand at the bottom of the window instead, so a toast never covers the title of what it reports on.
 Item {
     id: root
     anchors.fill: parent
     z: 1000
+    // The open dialog's or sheet's card (a rect in this item's coordinates), or null.
+    property var avoid: null
+    readonly property real topY: 12
+    readonly property real bottomY: height - stack.height - 16 - ToastOverlayModel.bottomBarHeight
+    readonly property bool atBottom: avoid !== null && avoid !== undefined && stack.height > 0
+                                     && avoid.y < topY + stack.height + 8 && avoid.y + avoid.height > topY
+                                     && avoid.x < stack.x + stack.width && avoid.x + avoid.width > stack.x
 
     Column {
         id: stack
+        objectName: "toastStack"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 12
+        y: root.atBottom ? root.bottomY : root.topY
         spacing: 8
 
         Repeater {

@@ -1,13 +1,14 @@
 import QtQuick
 import Pelko
 
-// A yellow box with an information icon and a warning text.
+// A yellow box with an information icon and a warning text, in the theme's warning colours (the
+// text reads at 4.5:1 or more in both themes).
 CorvaneView {
     id: root
     modelType: "WarningModel"
     property string text
-    property color backgroundColor: "#34E3C839"
-    property color textColor: "#FFE3C839"
+    property color backgroundColor: CorvaneTheme.warningBackground
+    property color textColor: CorvaneTheme.warningText
     implicitWidth: 320
     implicitHeight: box.height
 
@@ -23,7 +24,7 @@ CorvaneView {
             y: 20
             width: parent.width - 60
             spacing: 5
-            CVIcon { glyph: 0xF05A; size: 16; color: CorvaneTheme.warning }
+            CVIcon { objectName: "warningIcon"; glyph: 0xF05A; size: 16; color: root.textColor }
             CVText {
                 objectName: "warningText"
                 width: row.width - 21

@@ -7,7 +7,25 @@ Item {
     id: root
     anchors.fill: parent
 
+    // The card of the topmost open dialog or sheet, in this view's coordinates, for what must keep
+    // clear of its header (the toasts); null when none is open. Pop-up menus (undimmed dialogs)
+    // are left out: they carry no header and close at the next tap.
+    readonly property var topCard: {
+        entries.changes; // a binding does not see itemAt(); the count and its changes do
+        let card = null;
+        for (let i = 0; i < entries.count; ++i) {
+            const item = entries.itemAt(i);
+            if (item && item.cardShown)
+                card = item.cardRect;
+        }
+        return card;
+    }
+
     Repeater {
+        id: entries
+        property int changes: 0
+        onItemAdded: changes++
+        onItemRemoved: changes++
         model: CVRouter
         delegate: Item {
             id: entry
@@ -24,6 +42,9 @@ Item {
             // Pointer handlers below a dialog or sheet would otherwise still see its taps.
             required property bool blocked
             readonly property int cvEntryId: entryId
+            readonly property bool cardShown: ((kind === CVRouter.Dialog && dimmed) || kind === CVRouter.Sheet)
+                                              && !leaving && !covered && overlayLoader.item !== null
+            readonly property rect cardRect: Qt.rect(overlayLoader.x, overlayLoader.y, overlayLoader.width, overlayLoader.height)
             // A sheet whose content declares `sheetDraggable: true` follows a downward drag and
             // closes when let go past a third of its height or flung down.
             readonly property bool draggable: kind === CVRouter.Sheet && dismissible && overlayLoader.item !== null

@@ -64,6 +64,10 @@ public:
     QColor graphBackground() const { return c(11); }
     QColor secondaryBackgroundPay() const { return c(12); }
     QColor pinkButtonBackground() const { return c(13); }
+    // The warning box: a yellow tint, and a text that reads on it at 4.5:1 or more over either
+    // background (the opaque yellow does on the dark theme, not on the light one).
+    QColor warningBackground() const { return QColor::fromRgba(0x34E3C839); }
+    QColor warningText() const { return isDark() ? warning() : QColor::fromRgba(0xFF6E5600); }
 
 protected:
     virtual QRgb argb(int role) const = 0;
@@ -154,6 +158,8 @@ class CorvaneTheme : public QObject
     CV_COLOR(graphBackground)
     CV_COLOR(secondaryBackgroundPay)
     CV_COLOR(pinkButtonBackground)
+    CV_COLOR(warningBackground)
+    CV_COLOR(warningText)
 #undef CV_COLOR
 #define CV_STYLE(name) Q_PROPERTY(CVTextStyle name READ name NOTIFY themeChanged)
     CV_STYLE(displayLarge)
@@ -224,6 +230,8 @@ public:
     CV_COLOR_GETTER(graphBackground)
     CV_COLOR_GETTER(secondaryBackgroundPay)
     CV_COLOR_GETTER(pinkButtonBackground)
+    CV_COLOR_GETTER(warningBackground)
+    CV_COLOR_GETTER(warningText)
 #undef CV_COLOR_GETTER
 #define CV_STYLE_GETTER(name) CVTextStyle name() const { return typography().name(); }
     CV_STYLE_GETTER(displayLarge)

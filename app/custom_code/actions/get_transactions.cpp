@@ -108,6 +108,9 @@ QCoro::Task<> runHistoryStep(HistoryStep step)
     const bool current = RefreshSerial::isLatest(step.guard, kHistoryRefresh, step.serial) &&
                          stillHeld(*step.guard, step.wallet, step.account);
     const bool apply = result && current;
+    if (current && step.account->chain())
+        AccountReads::record(step.guard, AccountReads::Kind::History, *step.account->chain(),
+                             step.account->address(), bool(result));
     if (apply)
         step.guard->update([&] { step.account->setTransactions(*result); });
     else if (!result && current && step.account->chain())
@@ -155,16 +158,18 @@ QList<TransactionStructPtr> convertTransactions(const std::vector<chainlib::TxDe
 
 QString historyFailureText(const CVAppState &state, const QList<Chains> &failedChains)
 {
-    if (failedChains.isEmpty())
-        return {};
-    bool stored = false;
-    if (const auto wallet = state.currentWallet())
-        for (const auto &account : wallet->accounts())
-            stored = stored || (account && account->chain() && failedChains.contains(*account->chain())
-                                && !account->transactions().isEmpty());
-    const QString names = chainNamesText(state, failedChains);
-    return stored ? QStringLiteral("Couldn't read the transaction history of %1; the stored transactions are shown.").arg(names)
-                  : QStringLiteral("Couldn't read the transaction history of %1.").arg(names);
+    QList<Chains> stored, none;
+    for (const Chains chain : failedChains) {
+        const auto account = getAccountFromCurrentWallet(chain, state.currentWallet());
+        (account && !account->transactions().isEmpty() ? stored : none) << chain;
+    }
+    QStringList sentences;
+    if (!stored.isEmpty())
+        sentences << QStringLiteral("Couldn't read the transaction history of %1; the stored transactions are shown.")
+                         .arg(chainNamesText(state, stored));
+    if (!none.isEmpty())
+        sentences << QStringLiteral("Couldn't read the transaction history of %1.").arg(chainNamesText(state, none));
+    return sentences.join(QLatin1Char(' '));
 }
 
 QCoro::Task<QList<Chains>> getAllTransactions(CVAppState *state, AsyncCallback callback)
@@ -238,6 +243,8 @@ QCoro::Task<> getTransactionsFromChain(CVAppState *state, AsyncCallback callback
         }
         if (!guard)
             co_return;
+        if (stillHeld(*guard, wallet, account))
+            AccountReads::record(guard, AccountReads::Kind::History, chain, account->address(), bool(result));
         if (result && stillHeld(*guard, wallet, account)) {
             account->setTransactions(*result);
             try {

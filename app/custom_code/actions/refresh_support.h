@@ -2,6 +2,8 @@
 // What the refresh operations (balances, prices, history) share: the screen's callback type, the
 // numbering of overlapping refreshes and the failures already shown.
 
+#include "backend/schema/enums/enums.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -31,6 +33,20 @@ public:
     static bool begin(QObject *owner, const QString &key);
     // What failed has succeeded: its next failure begins a new episode.
     static void end(QObject *owner, const QString &key);
+};
+
+// What the reads of each account gave since the start, kept on their owner and keyed on the
+// account's chain and address: a screen that shows stored figures can tell a figure never read
+// from a last known one, and an empty history from one that could not be read.
+class AccountReads
+{
+public:
+    enum class Kind { Balance, History };
+    static void record(QObject *owner, Kind kind, Chains chain, const QString &address, bool read);
+    // Whether a read of that kind ever succeeded.
+    static bool everRead(const QObject *owner, Kind kind, Chains chain, const QString &address);
+    // Whether the latest read of that kind failed.
+    static bool lastFailed(const QObject *owner, Kind kind, Chains chain, const QString &address);
 };
 
 // Runs the callback when there is one.

@@ -97,12 +97,28 @@ QString chainNamesText(const CVAppState &state, const QList<Chains> &chains)
            + names.last();
 }
 
+bool hasLastKnownBalance(const CVAppState &state, Chains chain)
+{
+    const auto account = getAccountFromCurrentWallet(chain, state.currentWallet());
+    if (!account)
+        return false;
+    // A new account holds 0 before any read; a stored figure other than 0 was read once.
+    return account->balance() != 0.0
+           || AccountReads::everRead(&state, AccountReads::Kind::Balance, chain, account->address());
+}
+
 QString refreshFailureText(const CVAppState &state, const QList<Chains> &failedChains, bool pricesFailed)
 {
     QStringList sentences;
-    if (!failedChains.isEmpty())
+    QList<Chains> known, unknown;
+    for (const Chains chain : failedChains)
+        (hasLastKnownBalance(state, chain) ? known : unknown) << chain;
+    if (!known.isEmpty())
         sentences << QStringLiteral("Couldn't read the balance of %1; the last known balance is shown.")
-                         .arg(chainNamesText(state, failedChains));
+                         .arg(chainNamesText(state, known));
+    if (!unknown.isEmpty())
+        sentences << QStringLiteral("Couldn't read the balance of %1; 0 is shown until it can be read.")
+                         .arg(chainNamesText(state, unknown));
     if (pricesFailed) {
         const auto &chains = state.supportedChains();
         const bool known = std::any_of(chains.cbegin(), chains.cend(), [](const ChainDataStructPtr &c) {
@@ -162,12 +178,14 @@ QCoro::Task<> updateBalance(CVAppState *state, AsyncCallback callback, ChainData
         co_return;
     QString error;
     QList<Chains> failed;
-    if (const auto balance = tokenBalance(answer, *chain.id(), guard->supportedChains(), &error)) {
+    const auto balance = tokenBalance(answer, *chain.id(), guard->supportedChains(), &error);
+    if (balance) {
         account->setBalance(*balance);
     } else {
         logFailure(error, *chain.id());
         failed << *chain.id();
     }
+    AccountReads::record(guard, AccountReads::Kind::Balance, *chain.id(), account->address(), bool(balance));
     const QString report =
         refreshFailureText(*guard, chainFailuresBeginning(guard, kBalanceFailure, {*chain.id()}, failed), false);
     auto done = runCallback(std::move(callback));
@@ -239,12 +257,14 @@ QCoro::Task<QList<Chains>> updateBalances(CVAppState *state)
     for (size_t i = 0; i < asked.size(); ++i) {
         const Chains chain = *asked[i]->chain();
         QString error;
-        if (const auto balance = tokenBalance(answers[i], chain, guard->supportedChains(), &error)) {
+        const auto balance = tokenBalance(answers[i], chain, guard->supportedChains(), &error);
+        if (balance) {
             asked[i]->setBalance(*balance);
         } else {
             logFailure(error, chain);
             failed << chain;
         }
+        AccountReads::record(guard, AccountReads::Kind::Balance, chain, asked[i]->address(), bool(balance));
     }
     guard->update();
     auto save = setWallets(guard.data(), guard->wallets());

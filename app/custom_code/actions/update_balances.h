@@ -39,9 +39,12 @@ QCoro::Task<> updateAllBalances(CVAppState *state);
 QCoro::Task<> updateBalancesAfterSend(CVAppState *state, ChainDataStruct chain);
 
 // The text of that toast: the names of the chains whose balance could not be read (each once) and
-// whether the prices failed ("last known" only when a price was ever loaded); empty when nothing
-// failed.
+// whether the prices failed; empty when nothing failed. "Last known" only for what was read once: a
+// price ever loaded, an account's balance read since the start or stored other than 0 (a new
+// account holds 0 before its first read).
 QString refreshFailureText(const CVAppState &state, const QList<Chains> &failedChains, bool pricesFailed);
+// Whether the current wallet's account on `chain` shows a balance that was read once.
+bool hasLastKnownBalance(const CVAppState &state, Chains chain);
 
 // "A", "A and B", "A, B and C": the chains' offered names, each once.
 QString chainNamesText(const CVAppState &state, const QList<Chains> &chains);

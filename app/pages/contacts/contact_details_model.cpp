@@ -6,6 +6,7 @@
 #include "corvane/custom_functions/search_sort.h"
 #include "corvane/custom_functions/transaction_history.h"
 #include "corvane/nav/router.h"
+#include "custom_code/actions/refresh_support.h"
 #include "pages/contacts/contact_pages_services.h"
 #include "pages/contacts/contacts_model.h"
 #include "pages/contacts/address_item_model.h"
@@ -137,11 +138,25 @@ QVariantList ContactDetailsPageModel::movementRows() const
     return out;
 }
 
+bool ContactDetailsPageModel::historyUnread() const
+{
+    CVAppState *state = appState();
+    const auto wallet = state->currentWallet();
+    if (!wallet)
+        return false;
+    for (const auto &account : wallet->accounts())
+        if (account && account->chain()
+            && pelko::services::AccountReads::lastFailed(state, pelko::services::AccountReads::Kind::History,
+                                                          *account->chain(), account->address()))
+            return true;
+    return false;
+}
+
 QString ContactDetailsPageModel::movementsEmptyText() const
 {
     CVAppState *state = appState();
     if (state->isUnlocked())
-        return QStringLiteral("No transactions found");
+        return historyUnread() ? QStringLiteral("Couldn't load your transactions") : QStringLiteral("No transactions found");
     if (!state->wallets().isEmpty())
         return QStringLiteral("Unlock your wallet to view tx's");
     return QStringLiteral("Connect a wallet to view tx's");

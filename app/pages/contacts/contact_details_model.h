@@ -60,7 +60,11 @@ public:
     QList<TransactionStructPtr> movements() const;
     // [{transaction, chain, category, key, isLast}] for the rows.
     QVariantList movementRows() const;
+    // While nothing is listed: why. A history that could not be read is never "none".
     QString movementsEmptyText() const;
+    // Whether the latest history read of any of the wallet's accounts failed (their stored lists
+    // are what the movements come from).
+    bool historyUnread() const;
 
     // After the first frame: the first contact of the current wallet (deleted ones too) with the
     // route's id. Runs once; the page keeps that record.

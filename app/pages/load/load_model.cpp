@@ -79,8 +79,11 @@ QCoro::Task<bool> LoadModel::runStep(Step step)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
+    if (!failure) {
+        if (step == Step::Prices)
+            s->priceFailureBegins(false); // prices loaded: a later failure is news again
         co_return true;
+    }
     const QString why = corvane::async::describeError(failure);
     qWarning().noquote() << "Load:" << name << "failed:" << why;
     // The page may have been closed while the step ran.
@@ -88,7 +91,9 @@ QCoro::Task<bool> LoadModel::runStep(Step step)
         co_return false;
     m_failures << QString::fromLatin1(name);
     // The page itself shows a wallet failure, with a retry; the other steps report in a toast.
-    if (step != Step::Wallets)
+    // A price failure opens the episode the later refreshes share, so the home's first refresh
+    // does not show it a second time; one shown already (an earlier load) is not shown again.
+    if (step == Step::Chains || (step == Step::Prices && s->priceFailureBegins(true)))
         s->showErrorToast(QStringLiteral("Loading failed"), userText);
     co_return false;
 }

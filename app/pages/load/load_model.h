@@ -23,6 +23,9 @@ public:
     // makes them the offered chains. Throws when the stored list cannot be read.
     virtual QCoro::Task<void> loadWallets() = 0;
     virtual QCoro::Task<void> getFiatPrice() = 0;
+    // Whether the outcome of the price step is to be shown: a failure that begins an episode
+    // (one message until prices load again, whichever screen reloads them); a success ends it.
+    virtual bool priceFailureBegins(bool failed) = 0;
     virtual bool isMac() = 0;
     virtual void setIsMac(bool isMac) = 0;
     virtual void showLoadingToast() = 0;

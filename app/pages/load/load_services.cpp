@@ -42,6 +42,11 @@ QCoro::Task<void> FunctionLoadServices::getFiatPrice()
     return getFiatPriceFn ? getFiatPriceFn() : done();
 }
 
+bool FunctionLoadServices::priceFailureBegins(bool failed)
+{
+    return priceFailureBeginsFn ? priceFailureBeginsFn(failed) : failed;
+}
+
 void FunctionLoadServices::setIsMac(bool v)
 {
     if (setIsMacFn)

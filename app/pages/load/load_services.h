@@ -17,6 +17,8 @@ public:
     std::function<bool()> hasStoredWalletsFn;
     std::function<QCoro::Task<void>()> loadWalletsFn;
     std::function<QCoro::Task<void>()> getFiatPriceFn;
+    // Without it every price failure is shown.
+    std::function<bool(bool)> priceFailureBeginsFn;
     std::function<void(bool)> setIsMacFn;
     std::function<qreal()> windowWidthFn;
     QPointer<QQuickWindow> window;
@@ -27,6 +29,7 @@ public:
     bool hasStoredWallets() const override;
     QCoro::Task<void> loadWallets() override;
     QCoro::Task<void> getFiatPrice() override;
+    bool priceFailureBegins(bool failed) override;
     bool isMac() override { return false; }
     void setIsMac(bool v) override;
     void showLoadingToast() override;

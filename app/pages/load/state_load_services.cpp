@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "corvane/custom_functions/lookups.h"
+#include "custom_code/actions/update_balances.h"
 #include "managers/app_helpers.h"
 
 #include <QDebug>
@@ -59,6 +60,11 @@ QCoro::Task<void> StateLoadServices::getFiatPrice()
 {
     QList<ChainDataStructPtr> chains = m_state->supportedChains();
     co_await pelko::getFiatPrice(chains);
+}
+
+bool StateLoadServices::priceFailureBegins(bool failed)
+{
+    return pelko::services::pricesFailureBegins(m_state, failed);
 }
 
 bool StateLoadServices::isMac()

@@ -18,6 +18,9 @@ public:
     // and leaves the wallets in memory as they were: it is never taken as "no wallets".
     QCoro::Task<void> loadWallets() override;
     QCoro::Task<void> getFiatPrice() override;
+    // The episode the balance refresh and the wallet building share: a failure the Load page
+    // showed is not shown again by the home's first refresh.
+    bool priceFailureBegins(bool failed) override;
     bool isMac() override;
     void setIsMac(bool isMac) override;
 

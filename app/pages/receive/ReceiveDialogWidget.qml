@@ -97,8 +97,6 @@ CorvaneView {
                             id: codeWarning
                             objectName: "receiveDialogWarning"
                             text: root.receive ? (root.rev, root.receive.warningText) : ""
-                            backgroundColor: "#34E3C839"
-                            textColor: "#FFE3C839"
                         }
                     }
                     ReceiveCodeCard {

@@ -59,8 +59,6 @@ CVPage {
                     id: warning
                     objectName: "shareAddressWarning"
                     text: page.receive ? (page.rev, page.receive.warningText) : ""
-                    backgroundColor: "#34E3C839"
-                    textColor: "#FFE3C839"
                 }
             }
             Rectangle {

@@ -213,6 +213,46 @@ TEST_F(BalancesTest, ALastingFailureIsShownOnceUntilItHasSucceededAgain)
     EXPECT_TRUE(toasts.shown.isEmpty());
 }
 
+TEST_F(BalancesTest, NoLastKnownBalanceIsClaimedForAnAccountNeverRead)
+{
+    pelko::RecordingToastService toasts;
+    pelko::ToastService::install(&toasts);
+    const auto uninstall = qScopeGuard([] { pelko::ToastService::install(nullptr); });
+    answerAllPrices(100);
+    state.setIsUnlocked(true);
+    // Ethereum holds a stored balance; Solana is a new account (0, never read).
+    first->setAccounts(first->accounts().mid(0, 3));
+    first->accounts()[2]->setBalance(0.0);
+    bool down = true;
+    setBalanceScript([&down](const std::string &name, const std::string &) -> std::string {
+        if (down && name != "bitcoin")
+            throw chainlib::ChainError("node is down");
+        return "0";
+    });
+    const auto shown = [&toasts] {
+        QStringList out;
+        for (const auto &t : toasts.shown)
+            out << t.toast.description;
+        toasts.shown.clear();
+        return out;
+    };
+
+    await(updateAllBalances(&state));
+    EXPECT_EQ(shown(), QStringList{"Couldn't read the balance of Ethereum; the last known balance is shown. "
+                                   "Couldn't read the balance of Solana; 0 is shown until it can be read."});
+
+    // Solana reads 0 once: from then on that 0 is its last known balance.
+    down = false;
+    await(updateAllBalances(&state));
+    EXPECT_EQ(shown(), QStringList{});
+    down = true;
+    await(updateBalance(&state, {}, *sol));
+    EXPECT_EQ(shown(), QStringList{"Couldn't read the balance of Solana; the last known balance is shown."});
+    EXPECT_EQ(refreshFailureText(state, {Chains::Ethereum, Chains::Solana}, false),
+              "Couldn't read the balance of Ethereum and Solana; the last known balance is shown.");
+    EXPECT_FALSE(hasLastKnownBalance(state, Chains::Cardano)) << "no account on that chain";
+}
+
 TEST_F(BalancesTest, NoLastKnownPricesAreClaimedWhenNoneWereEverLoaded)
 {
     for (const auto &c : state.supportedChains())

@@ -158,10 +158,15 @@ TEST_F(HistoryTest, UnreadHistoriesAreAnsweredAndShownOncePerEpisode)
     ASSERT_EQ(toasts.shown.size(), 1);
     EXPECT_EQ(toasts.shown[0].toast.title, "Refresh incomplete");
     EXPECT_TRUE(toasts.shown[0].toast.showErrorIcon);
-    EXPECT_EQ(historyFailureText(state, {Chains::Bitcoin}), "Couldn't read the transaction history of Bitcoin.");
-    EXPECT_TRUE(toasts.shown[0].toast.description.endsWith("; the stored transactions are shown."))
-        << toasts.shown[0].toast.description.toStdString();
+    // "Stored" only for the chain that has a stored list.
+    EXPECT_EQ(toasts.shown[0].toast.description,
+              "Couldn't read the transaction history of Solana; the stored transactions are shown. "
+              "Couldn't read the transaction history of Bitcoin and Cardano.");
     ASSERT_EQ(historyOf(2).size(), 1);
+    // What a screen showing the stored lists (a contact's movements) asks.
+    using pelko::services::AccountReads;
+    EXPECT_TRUE(AccountReads::lastFailed(&state, AccountReads::Kind::History, Chains::Solana, "sol-1"));
+    EXPECT_FALSE(AccountReads::lastFailed(&state, AccountReads::Kind::History, Chains::Ethereum, "eth-1"));
 
     // The same failures at the next visit: answered again, not shown again.
     toasts.shown.clear();
@@ -171,6 +176,7 @@ TEST_F(HistoryTest, UnreadHistoriesAreAnsweredAndShownOncePerEpisode)
     // Solana reads once, then fails again: a new episode, shown alone.
     solanaDown = false;
     EXPECT_FALSE(await(getAllTransactions(&state, probe.callback())).contains(Chains::Solana));
+    EXPECT_FALSE(AccountReads::lastFailed(&state, AccountReads::Kind::History, Chains::Solana, "sol-1"));
     solanaDown = true;
     EXPECT_TRUE(await(getAllTransactions(&state, probe.callback())).contains(Chains::Solana));
     EXPECT_EQ(descriptions(), QStringList{"Couldn't read the transaction history of Solana."})

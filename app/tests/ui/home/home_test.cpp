@@ -10,7 +10,13 @@
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/timer/corvane_clock.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/market_prices.h"
+#include "custom_code/actions/update_balances.h"
 #include "custom_code/actions/wallet_list.h"
+#include "managers/app_helpers.h"
+#include "pages/load/state_load_services.h"
+#include "platform/deployment.h"
+#include "backend/api_requests/api_manager.h"
 #include "pages/home/home_assets.h"
 #include "pages/home/home_services.h"
 #include "pages/onboarding/onboarding_services.h"
@@ -20,7 +26,10 @@
 #include "platform/fakes/memory_secure_store.h"
 
 #include <QCoro/QCoroTask>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <doubles/http_double.h>
 
 #include <gtest/gtest.h>
 
@@ -569,6 +578,54 @@ TEST_F(HomeTest, AFailingStartLeavesNoFlagSetAndStillShowsThePage)
     press("homeRefreshButton");
     EXPECT_EQ(fullRefreshes, 4) << "three starts and the icon";
     EXPECT_FALSE(state->isUpdatingBalances());
+}
+
+// The Load page's price step and the home's first refresh both ask for prices at every start: a
+// market service that is down is one failure, shown once.
+TEST_F(HomeTest, APriceFailureAtStartIsShownOnce)
+{
+    addWallet(); // locked: the home's refresh asks for prices only
+    chainlib::test::HttpDouble market;
+    market.reply("GET", "/api/v3/coins/markets",
+                 chainlib::test::Reply::json(chainlib::Json{{"error", "service unavailable"}}, 503));
+    pelko::services::installMarketData(QString::fromStdString(market.url()));
+    const auto restore = qScopeGuard([] {
+        pelko::WalletServiceHooks::current().getFiatPrice = nullptr;
+        CoinDataGroup::setHost(pelko::Deployment().marketDataUrl());
+    });
+    HomeServices::current().updateAllBalances = nullptr; // the real refresh
+    pelko::services::pricesFailureBegins(state, false);   // no episode left by an earlier test
+    const auto endEpisode = qScopeGuard([this] { pelko::services::pricesFailureBegins(state, false); });
+
+    // The application's own Load steps over the fixture's chains and wallet.
+    struct StartServices : StateLoadServices
+    {
+        using StateLoadServices::StateLoadServices;
+        QCoro::Task<void> initChainsAndProviders() override { co_return; }
+        bool hasStoredWallets() const override { return false; }
+    };
+    auto start = std::make_shared<StartServices>(state);
+    start->windowWidthFn = [] { return 1280.0; };
+    ui();
+    LoadModel::setServices(start);
+    ASSERT_TRUE(ui().mountApp(1280, 800));
+    AppStateNotifier::instance()->stopShowingSplashImage();
+    ASSERT_TRUE(ui().waitUntil([&] {
+        return CVRouter::instance()->topRouteName() == QLatin1String("HomeDesktop") && market.requests().size() >= 2
+               && !state->isUpdatingBalances();
+    })) << market.requests().size();
+    settle();
+
+    QStringList priceToasts;
+    for (const QString &toast : shownToasts())
+        if (toast.contains(QLatin1String("rice")))
+            priceToasts << toast;
+    EXPECT_EQ(priceToasts, QStringList{"Loading failed / Prices could not be loaded."});
+
+    // The failure lasts: the next refresh says nothing more.
+    ToastOverlayModel::instance()->clear();
+    QCoro::waitFor(pelko::services::updateAllBalances(state));
+    EXPECT_EQ(shownToasts(), QStringList{});
 }
 
 TEST_F(HomeTest, DesktopLoadsOneChartPerRowAndNoneAgainAfterAReSort)

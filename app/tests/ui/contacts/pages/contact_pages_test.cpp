@@ -13,6 +13,8 @@
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/get_transactions.h"
+#include "custom_code/actions/refresh_support.h"
 #include "pages/contacts/contact_details_model.h"
 #include "pages/contacts/contact_pages_services.h"
 #include "pages/contacts/contacts_model.h"
@@ -22,6 +24,7 @@
 #include "platform/fakes/memory_secure_store.h"
 
 #include <QCoro/QCoroTask>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -512,6 +515,51 @@ TEST_F(ContactPagesTest, MovementsFollowTheLockAndTheWalletsAccountOrder)
         settle();
         EXPECT_EQ(all("addressRow").size(), 1);
         state->setIsUnlocked(false);
+    }
+}
+
+// The movements come from the stored histories: when the latest read of one failed, an empty list
+// is no proof of "none", and the tab says what the coin page says.
+TEST_F(ContactPagesTest, MovementsSayWhenTheHistoryCouldNotBeRead)
+{
+    using pelko::services::AccountReads;
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        auto wallet = addWallet({contact("7", "Seven", {address(Chains::Bitcoin, "bc1qcounterpartyaddress0001")})});
+        const auto readAgain = qScopeGuard([&] {
+            for (const auto &a : wallet->accounts())
+                AccountReads::record(state, AccountReads::Kind::History, *a->chain(), a->address(), true);
+        });
+        storeTransactions(wallet, {txFixture("other", Chains::Bitcoin, 1, QDateTime::currentDateTime(), "bc1qsomeoneelse")});
+        state->setIsUnlocked(true);
+        mountDetails(desktop, "7");
+        ASSERT_TRUE(ui().click("tabMovements"));
+        settle();
+        EXPECT_EQ(ui().text("emptyListText"), "No transactions found");
+
+        // The history refresh reads nothing (no chain can be built): the stored lists stay.
+        state->setSupportedChains({});
+        const QList<Chains> unread = QCoro::waitFor(pelko::services::getAllTransactions(state, {}));
+        state->setSupportedChains(coins);
+        state->update();
+        settle();
+        EXPECT_EQ(unread.size(), wallet->accounts().size());
+        const auto bitcoin = getAccountFromCurrentWallet(Chains::Bitcoin, wallet);
+        ASSERT_NE(bitcoin, nullptr);
+        EXPECT_EQ(bitcoin->transactions().size(), 1) << "the stored list stays";
+        EXPECT_TRUE(all("movementRow").isEmpty());
+        EXPECT_EQ(ui().text("emptyListText"), "Couldn't load your transactions");
+        if (desktop)
+            shots(QStringLiteral("contact-movements-unread"));
+
+        // Read again: an empty list is "none" once more.
+        for (const auto &a : wallet->accounts())
+            AccountReads::record(state, AccountReads::Kind::History, *a->chain(), a->address(), true);
+        state->update();
+        settle();
+        EXPECT_EQ(ui().text("emptyListText"), "No transactions found");
+        state->setIsUnlocked(false);
+        ToastOverlayModel::instance()->clear();
     }
 }
 
