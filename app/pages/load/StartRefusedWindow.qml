@@ -9,7 +9,7 @@ Window {
     property string message: ""
     width: 440
     height: 240
-    minimumWidth: 320
+    minimumWidth: 280
     minimumHeight: 200
     title: "Pelko App"
     color: CorvaneTheme.primaryBackground

@@ -8,6 +8,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScreen>
 
 #include <memory>
 
@@ -23,6 +24,9 @@ QQuickWindow *openStartRefusedWindow(QQmlEngine &engine, const QString &message)
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    // Within the screen, as the main window: a narrow screen would crop the message.
+    if (const QScreen *screen = window->screen(); screen && !screen->availableGeometry().isEmpty())
+        window->resize(window->size().boundedTo(screen->availableGeometry().size()));
     window->show();
     window->requestActivate();
     return window;

@@ -198,7 +198,7 @@ TEST(TwoInstances, OnADisplayTheSecondStartShowsItsMessageUntilTheUserClosesIt)
                                x, 60000)
                                .section(QLatin1Char('\n'), 0, 0);
     ASSERT_FALSE(window.isEmpty()) << second.output().toStdString();
-    EXPECT_TRUE(second.output().contains(alreadyRunningText)) << second.output().toStdString();
+    EXPECT_TRUE(second.waitForOutput(alreadyRunningText, 5000)) << second.output().toStdString();
     // It waits for the user.
     EXPECT_FALSE(second.process().waitForFinished(1000));
     run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, x);
