@@ -15,6 +15,7 @@
 #include "custom_code/actions/market_prices.h"
 #include "custom_code/actions/password_records.h"
 #include "managers/app_helpers.h"
+#include "pages/load/start_refusal.h"
 #include "pages/load/state_load_services.h"
 #include "pages/onboarding/onboarding_services.h"
 #include "pages/wallets/wallet_screens_services.h"
@@ -22,7 +23,9 @@
 #include "platform/file_picker.h"
 #include "platform/file_saver.h"
 #include "platform/share_sheet.h"
+#include "platform/store_lock.h"
 
+#include <QDebug>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -82,6 +85,12 @@ int main(int argc, char *argv[])
     const CorvaneTheme::Store themeStore{[prefs](const QString &key) { return prefs->getBool(key); },
                                          [prefs](const QString &key, bool v) { prefs->setBool(key, v); },
                                          [prefs](const QString &key) { prefs->remove(key); }};
+    // One application per store, taken before anything is read or written: a second one would
+    // rewrite the store and the wallet list from its own copy and drop what the first one saved.
+    pelko::platform::StoreLock storeLock(pelko::platform::StoreLock::pathFor(deployment.secureStoreFile()));
+    if (const auto lock = storeLock.acquire(); lock != pelko::platform::StoreLock::Result::Held)
+        return refuseStart(storeLock, lock == pelko::platform::StoreLock::Result::HeldElsewhere, themeStore);
+    qInfo().noquote() << "Store lock held:" << storeLock.path();
     pelko::AppStartup::Steps steps;
     steps.initBackend = [url = QUrl(deployment.supabaseUrl()), key = deployment.supabaseAnonKey()]() -> QCoro::Task<> {
         installHostedBackend(url, key);

@@ -3,9 +3,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace pelko::pgtest {
 
@@ -68,12 +73,38 @@ std::string readFile(const std::string& path) {
 
 std::string sourceDir() { return PELKO_SOURCE_DIR; }
 
+namespace {
+// The parent of a process, from /proc; 0 when it cannot be read.
+long parentOf(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');  // the command name may hold spaces and parentheses
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string processState;
+    long parent = 0;
+    fields >> processState >> parent;
+    return parent;
+}
+}  // namespace
+
+// The fixture keys its cluster by the ctest process of the run (see pg-fixture), which is an
+// ancestor of every test it starts, wrappers such as `cmake -E env` in between.
 std::string socketDir() {
     const char* state = std::getenv("PELKO_PG_STATE");
     if (!state) throw std::runtime_error("PELKO_PG_STATE is not set: run the tests through ctest");
-    std::string dir = readFile(std::string(state) + "/socket");
-    while (!dir.empty() && (dir.back() == '\n' || dir.back() == '\r')) dir.pop_back();
-    return dir;
+    std::vector<std::string> runs;
+    for (long pid = static_cast<long>(getppid()); pid > 1 && runs.size() < 64; pid = parentOf(pid))
+        runs.push_back(std::to_string(pid));
+    for (const auto& run : runs) {
+        const std::string file = std::string(state) + "/run-" + run + "/socket";
+        if (!std::filesystem::exists(file)) continue;
+        std::string dir = readFile(file);
+        while (!dir.empty() && (dir.back() == '\n' || dir.back() == '\r')) dir.pop_back();
+        return dir;
+    }
+    throw std::runtime_error("no backend cluster of this ctest run under " + std::string(state) +
+                             ": run the tests through ctest");
 }
 
 std::string conninfoFor(const std::string& database) {

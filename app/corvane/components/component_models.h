@@ -76,11 +76,3 @@ public:
     Q_INVOKABLE explicit NoInternetNotificationModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
 };
 
-class SplashModel : public CorvaneModel
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Created by its view")
-public:
-    Q_INVOKABLE explicit SplashModel(QObject *parent = nullptr) : CorvaneModel(parent) {}
-};

@@ -147,7 +147,6 @@ public:
                                      const QString &decimalType = QStringLiteral("automatic"),
                                      const QVariant &currency = {}) const;
     Q_INVOKABLE QString maybeHandleOverflow(const QString &t) const { return corvane::maybeHandleOverflow(t); }
-    Q_INVOKABLE QRectF boundingBox(QQuickItem *item) const { return corvane::getWidgetBoundingBox(item); }
     Q_INVOKABLE QString launchURL(const QString &url) const { return corvane::launchURL(url); }
     // Toast card left inset for a window width.
     Q_INVOKABLE qreal toastInset(qreal windowWidth) const;

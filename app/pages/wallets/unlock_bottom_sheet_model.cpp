@@ -368,19 +368,3 @@ QCoro::Task<bool> UnlockBottomSheetModel::sequence(QPointer<UnlockBottomSheetMod
         CVRouter::instance()->closeFor(view);
     co_return true;
 }
-
-CVPending *UnlockSheet::open(const QJSValue &onUnlocked, bool setTempMnemonic)
-{
-    UnlockRequest request;
-    request.setTempMnemonic = setTempMnemonic;
-    if (onUnlocked.isCallable()) {
-        request.onUnlocked = [onUnlocked](QString phrase) -> QCoro::Task<> {
-            // The phrase stays in C++.
-            pelko::services::wipeText(phrase);
-            QJSValue fn = onUnlocked;
-            fn.call();
-            co_return;
-        };
-    }
-    return UnlockBottomSheetModel::show(std::move(request));
-}

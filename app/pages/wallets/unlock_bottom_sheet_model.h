@@ -115,16 +115,3 @@ private:
     CVFocusNode *m_passwordFocus;
     CorvaneClock::TimerId m_debounce = 0;
 };
-
-// For QML openers (the home page, the connect element): opens the unlock sheet; `onUnlocked`, a
-// function, runs without arguments after a successful unlock, once the sheet has closed.
-class UnlockSheet : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-
-public:
-    explicit UnlockSheet(QObject *parent = nullptr) : QObject(parent) {}
-    Q_INVOKABLE CVPending *open(const QJSValue &onUnlocked = QJSValue(), bool setTempMnemonic = false);
-};

@@ -279,13 +279,3 @@ QCoro::Task<> DisconnectWalletAlertModel::road(QPointer<DisconnectWalletAlertMod
     if (context)
         CVRouter::instance()->closeFor(context);
 }
-
-CVPending *WalletActions::open(QPointF anchor, const QJSValue &afterDisconnect)
-{
-    // A QML opener's callback is passed to the menu's disconnect action by the popup view.
-    const int id = requests().submit(WalletActionsRequest{});
-    return CVRouter::instance()->showDialog(
-        cvQmlUrl(QStringLiteral("pages/wallets/WalletActionsPopup.qml")),
-        {{QStringLiteral("requestId"), id}, {QStringLiteral("anchor"), anchor},
-         {QStringLiteral("afterDisconnect"), QVariant::fromValue(afterDisconnect)}});
-}

@@ -98,16 +98,3 @@ public:
 protected:
     CorvaneModel *createInner(QObject *context) override { return createModel<DisconnectWalletAlertModel>(context, this); }
 };
-
-// For QML openers (the wallet rows): opens the menu at `anchor` (scene coordinates) with an
-// optional `afterDisconnect` function.
-class WalletActions : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-
-public:
-    explicit WalletActions(QObject *parent = nullptr) : QObject(parent) {}
-    Q_INVOKABLE CVPending *open(QPointF anchor, const QJSValue &afterDisconnect = QJSValue());
-};

@@ -1,0 +1,213 @@
+// The real application binary started twice on one store: the second start must end at once with
+// its message and leave every file as it was; once the first is killed, a new start runs.
+
+#include "app_startup.h"
+#include "pages/load/start_refusal.h"
+#include "platform/preferences.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QStandardPaths>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void endWithTheTest(QProcess &p);
+
+// One start of the binary offscreen, on the given store and preferences, in a home of its own.
+class Instance
+{
+public:
+    Instance(const QString &home, const QString &store, const QString &preferences, const QMap<QString, QString> &extra = {})
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        env.insert(QStringLiteral("PELKO_DEPLOYMENT_FILE"), home + QStringLiteral("/deployment.json"));
+        env.insert(QStringLiteral("PELKO_SECURE_STORE_FILE"), store);
+        env.insert(QStringLiteral("PELKO_PREFERENCES_FILE"), preferences);
+        env.insert(QStringLiteral("PELKO_FORCE_ONLINE"), QStringLiteral("true"));
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            env.insert(it.key(), it.value());
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        endWithTheTest(m_process);
+        m_process.start(QStringLiteral(PELKO_APP_BINARY), {});
+    }
+    ~Instance()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // Waits until the output holds `text` or the process ends.
+    bool waitForOutput(const QString &text, int timeoutMs = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!output().contains(text)) {
+            if (m_process.state() == QProcess::NotRunning || t.elapsed() > timeoutMs)
+                return output().contains(text);
+            m_process.waitForReadyRead(100);
+        }
+        return true;
+    }
+    QString output()
+    {
+        m_output += QString::fromLocal8Bit(m_process.readAll());
+        return m_output;
+    }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+// Ends with the test, however the test ends.
+void endWithTheTest(QProcess &p)
+{
+    const pid_t parent = ::getpid();
+    p.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
+}
+
+QString run(const QString &program, const QStringList &arguments, const QMap<QString, QString> &env = {}, int timeoutMs = 30000)
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (auto it = env.cbegin(); it != env.cend(); ++it)
+        e.insert(it.key(), it.value());
+    p.setProcessEnvironment(e);
+    endWithTheTest(p);
+    p.start(program, arguments);
+    if (!p.waitForFinished(timeoutMs))
+        p.kill();
+    p.waitForFinished(2000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(TwoInstances, TheSecondStartOnAStoreSaysTheApplicationRunsAndWritesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    const QString store = dir.filePath(QStringLiteral("store/secure.json"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("store"))));
+    {
+        QFile f(store);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"hideBalance":"true","pelkoTestEntry":"saved by the first window"})");
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    // The first instance's profile has started before: its start erases nothing.
+    const QString profile = dir.filePath(QStringLiteral("profile.ini"));
+    pelko::platform::SettingsPreferences(profile).setBool(pelko::AppStartup::firstTimeKey, false);
+
+    auto first = std::make_unique<Instance>(home, store, profile);
+    ASSERT_TRUE(first->waitForOutput(QStringLiteral("Store lock held:"))) << first->output().toStdString();
+    const QByteArray storeBefore = bytesOf(store);
+    const QByteArray profileBefore = bytesOf(profile);
+    const QStringList filesBefore = QDir(dir.filePath(QStringLiteral("store"))).entryList(QDir::Files | QDir::Hidden);
+
+    // The same profile, and a fresh one: a start on a fresh profile erases the store it finds, so
+    // without the lock that one would wipe what the first window keeps.
+    const QString freshProfile = dir.filePath(QStringLiteral("fresh.ini"));
+    for (const QString &preferences : {profile, freshProfile}) {
+        SCOPED_TRACE(preferences.toStdString());
+        Instance second(home, store, preferences);
+        ASSERT_TRUE(second.process().waitForFinished(60000)) << second.output().toStdString();
+        EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(second.process().exitCode(), 0);
+        EXPECT_TRUE(second.output().contains(alreadyRunningText)) << second.output().toStdString();
+        EXPECT_FALSE(second.output().contains(QStringLiteral("Store lock held:")));
+        EXPECT_EQ(bytesOf(store), storeBefore);
+        EXPECT_EQ(QDir(dir.filePath(QStringLiteral("store"))).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    }
+    EXPECT_EQ(bytesOf(profile), profileBefore);
+    EXPECT_FALSE(QFile::exists(freshProfile));
+    EXPECT_EQ(first->process().state(), QProcess::Running);
+
+    // Killed with no chance to clean up: its lock goes with it, and the next start runs.
+    ::kill(pid_t(first->process().processId()), SIGKILL);
+    ASSERT_TRUE(first->process().waitForFinished(10000));
+    first.reset();
+    Instance next(home, store, profile);
+    ASSERT_TRUE(next.waitForOutput(QStringLiteral("Store lock held:"))) << next.output().toStdString();
+    EXPECT_FALSE(next.output().contains(alreadyRunningText));
+    EXPECT_EQ(next.process().state(), QProcess::Running);
+}
+
+// On a screen the second start shows its message in a window, and ends (not 0) once it is closed.
+TEST(TwoInstances, OnADisplayTheSecondStartShowsItsMessageUntilTheUserClosesIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps brings both)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    const QString store = dir.filePath(QStringLiteral("secure.json"));
+    const QString profile = dir.filePath(QStringLiteral("profile.ini"));
+    pelko::platform::SettingsPreferences(profile).setBool(pelko::AppStartup::firstTimeKey, false);
+
+    // A display of its own: Xvfb picks a free number and writes it out.
+    QProcess xvfb;
+    endWithTheTest(xvfb);
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                         QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(xvfb.waitForReadyRead(20000));
+    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine()).trimmed();
+
+    Instance first(home, store, profile);
+    ASSERT_TRUE(first.waitForOutput(QStringLiteral("Store lock held:"))) << first.output().toStdString();
+    const QByteArray storeBefore = bytesOf(store);
+    Instance second(home, store, profile, {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}, {QStringLiteral("DISPLAY"), display}});
+    const QMap<QString, QString> x{{QStringLiteral("DISPLAY"), display}};
+    const QString window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                                           QStringLiteral("--name"), QStringLiteral("^Pelko App$")},
+                               x, 60000)
+                               .section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(window.isEmpty()) << second.output().toStdString();
+    EXPECT_TRUE(second.waitForOutput(alreadyRunningText, 5000)) << second.output().toStdString();
+    // It waits for the user.
+    EXPECT_FALSE(second.process().waitForFinished(1000));
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, x);
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}, x);
+    ASSERT_TRUE(second.process().waitForFinished(20000)) << second.output().toStdString();
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(second.process().exitCode(), 0);
+    EXPECT_EQ(bytesOf(store), storeBefore);
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+    xvfb.kill();
+    xvfb.waitForFinished(5000);
+}
