@@ -4,6 +4,7 @@
 #include "swap_fakes.h"
 
 #include "corvane/custom_functions/lookups.h"
+#include "pages/send/send_services.h"
 #include "pages/swap/swap_model.h"
 
 namespace {
@@ -708,6 +709,30 @@ TEST_F(SwapModelTest, ExchangeCarriesTheOutputAndDropsAnAddressOfTheOldOutputCha
     QCoro::waitFor(model->exchange());
     EXPECT_EQ(model->otherAddress(), QStringLiteral("shared1friend"));
     EXPECT_EQ(quoteCalls.last().destination, QStringLiteral("shared1friend"));
+}
+
+// The selling account's earlier payment is still held by the network: the swap stops before the
+// password.
+TEST_F(SwapModelTest, APaymentStillPendingStopsTheSwapBeforeThePassword)
+{
+    addWallet(true);
+    openAndQuote(QStringLiteral("1.5"));
+    const QString refusal = QStringLiteral(
+        "A payment from this account is still waiting to be confirmed (0xab12\u2026cd34). Send again once it is confirmed.");
+    auto checked = std::make_shared<QStringList>();
+    SendServices::current().pendingPaymentRefusal = [checked, refusal](ChainDataStruct,
+                                                                       QString address) -> QCoro::Task<std::optional<QString>> {
+        *checked << address;
+        co_return refusal;
+    };
+    const auto reset = qScopeGuard([] { SendServices::current().pendingPaymentRefusal = nullptr; });
+    typedPasswords = {kPassword};
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(*checked, QStringList{kOwnCacao});
+    EXPECT_EQ(passwordDialogs, 0);
+    EXPECT_TRUE(swapCalls.isEmpty());
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Failure!: ") + refusal});
+    EXPECT_FALSE(model->swapping());
 }
 
 } // namespace
