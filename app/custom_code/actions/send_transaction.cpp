@@ -8,7 +8,11 @@
 #include "custom_code/actions/secret_text.h"
 
 #include <chainlib/errors.h>
+#include <chainlib/http_client.h>
+#include <chainlib/rpc_service.h>
 
+#include <QDebug>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace pelko::services {
@@ -40,7 +44,127 @@ QString errorText(const std::exception &e)
     return QString::fromStdString(e.what());
 }
 
+// What the user reads for a failure of the chain library: its own texts as they are, a node's or a
+// transport's in plain words (the raw text only in the log; the library's texts carry no secret).
+std::string plainError(const std::exception &e)
+{
+    if (dynamic_cast<const chainlib::RPCError *>(&e)) {
+        qWarning().noquote() << "The node refused:" << e.what();
+        return "The network refused the transaction; nothing was sent.";
+    }
+    if (dynamic_cast<const chainlib::HttpError *>(&e)) {
+        qWarning().noquote() << "The node could not be reached:" << e.what();
+        return "The network did not answer. Check the history before you send again.";
+    }
+    if (dynamic_cast<const chainlib::Failure *>(&e) || dynamic_cast<const HelperError *>(&e))
+        return e.what();
+    qWarning().noquote() << "A send failed:" << e.what();
+    return "The transaction could not be sent.";
+}
+
+// Accounts by network (the fee asset) and address; touched on the UI thread only.
+QHash<QString, QString> &sentHashes()
+{
+    static QHash<QString, QString> hashes;
+    return hashes;
+}
+
+QString accountKey(const ChainDataStruct &chain, const QString &address)
+{
+    return QString::number(static_cast<int>(feeAssetOf(chain))) + QLatin1Char(':') + address.trimmed().toLower();
+}
+
+// The decimals of a power-of-ten factor; none for any other.
+std::optional<unsigned> decimalsOf(double factor)
+{
+    const QString whole = multiplyToWholeUnits(1, factor);
+    static const QRegularExpression power(QStringLiteral("^10*$"));
+    if (!power.match(whole).hasMatch())
+        return std::nullopt;
+    return static_cast<unsigned>(whole.size() - 1);
+}
+
 } // namespace
+
+QString shortHash(const QString &hash)
+{
+    if (hash.size() <= 10)
+        return hash;
+    return hash.left(6) + QChar(0x2026) + hash.right(4);
+}
+
+QString pendingPaymentText(const QString &hash)
+{
+    if (hash.isEmpty())
+        return QStringLiteral("A payment from this account is still waiting to be confirmed. Send again once it is "
+                              "confirmed.");
+    return QStringLiteral("A payment from this account is still waiting to be confirmed (") + shortHash(hash)
+           + QStringLiteral("). Send again once it is confirmed.");
+}
+
+void rememberSentHash(const ChainDataStruct &chain, const QString &address, const QString &hash)
+{
+    if (address.isEmpty() || hash.isEmpty() || (!chain.id() && !chain.feeToken()))
+        return;
+    sentHashes().insert(accountKey(chain, address), hash);
+}
+
+QString rememberedSentHash(const ChainDataStruct &chain, const QString &address)
+{
+    if (!chain.id() && !chain.feeToken())
+        return {};
+    return sentHashes().value(accountKey(chain, address));
+}
+
+QCoro::Task<std::optional<QString>> pendingPaymentRefusal(CVAppState *state, ChainDataStruct chain, QString address)
+{
+    std::optional<chainlib::PendingTransaction> pending;
+    try {
+        ChainPrep prep = ChainGateway::prepare(*state, chain);
+        auto task = ChainGateway::withChain(std::move(prep), [a = address.toStdString()](chainlib::Chain &c) {
+            return c.pendingTransaction(a);
+        });
+        pending = co_await std::move(task);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Could not ask the network for a pending payment:" << e.what();
+        co_return std::nullopt;
+    }
+    if (!pending)
+        co_return std::nullopt;
+    QString hash = pending->hash ? QString::fromStdString(*pending->hash) : QString();
+    if (hash.isEmpty())
+        hash = rememberedSentHash(chain, address);
+    co_return pendingPaymentText(hash);
+}
+
+QString feeAmountText(const chainlib::BigInt &baseUnits, double factor, int significant, bool roundUp)
+{
+    const auto decimals = decimalsOf(factor);
+    if (!decimals || baseUnits < 0)
+        throw HelperError(QStringLiteral("Unknown chain"));
+    const std::string digits = chainlib::toDecimalString(baseUnits);
+    chainlib::BigInt kept = baseUnits;
+    if (static_cast<int>(digits.size()) > significant) {
+        chainlib::BigInt unit = 1;
+        for (std::size_t i = static_cast<std::size_t>(significant); i < digits.size(); ++i)
+            unit *= 10;
+        chainlib::BigInt q = baseUnits / unit;
+        if (roundUp && q * unit != baseUnits)
+            ++q;
+        kept = q * unit;
+    }
+    return QString::fromStdString(chainlib::fromBaseUnits(kept, *decimals));
+}
+
+QString feeRefusalText(const chainlib::BigInt &fee, const chainlib::BigInt &shown, double factor,
+                       const QString &abbreviation)
+{
+    // Up and down: a fee above the shown one never reads the same as it.
+    const QString now = feeAmountText(fee, factor, 3, true);
+    const QString before = feeAmountText(shown, factor, 3, false);
+    return QStringLiteral("The fee is now up to ") + now + QLatin1Char(' ') + abbreviation + QStringLiteral(", above the ")
+           + before + QLatin1Char(' ') + abbreviation + QStringLiteral(" shown; nothing was sent");
+}
 
 QString toBaseUnits(Chains asset, const QList<ChainDataStructPtr> &chains, const QString &amount)
 {
@@ -76,7 +200,14 @@ QCoro::Task<QString> getTransactionFee(CVAppState *state, QString recipient, QSt
             chainlib::ScopedWipe wipeKey(key);
             if (conversionError)
                 std::rethrow_exception(conversionError);
-            return c.getFeeEstimate(key, to, base, memo);
+            try {
+                return c.getFeeEstimate(key, to, base, memo);
+            } catch (const chainlib::RPCError &e) {
+                throw chainlib::ChainError(plainError(e));
+            } catch (const chainlib::HttpError &e) {
+                qWarning().noquote() << "The node could not be reached:" << e.what();
+                throw chainlib::ChainError("The network did not answer. Try again later.");
+            }
         });
     const std::string feeBase = co_await std::move(task);
     co_return normalizeAmount(feeAssetOf(chain), NormalizeAction::toToken, state->supportedChains(), feeFromNode(feeBase));
@@ -109,6 +240,8 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
     {
         std::optional<std::string> hash, error;
         bool pending = false;
+        std::string from;
+        std::optional<chainlib::BigInt> fee, shown; // a refused fee and the fee shown, base units
     };
     auto task = ChainGateway::withChain(
         std::move(prep),
@@ -121,17 +254,31 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
                 return {std::nullopt, refused->toStdString()};
             if (!c.validateAddress(to))
                 return {std::nullopt, "Invalid address"};
+            Outcome out;
             try {
                 chainlib::TransactionOptions options;
                 options.memo = memo;
                 options.shownFee = shownFeeBase;
-                return {c.makeTransation(key, to, base, options), std::nullopt};
+                out.hash = c.makeTransation(key, to, base, options);
             } catch (const chainlib::NotYetConfirmed &e) {
                 // Broadcast: the funds are on their way, so this is no failure to retry.
-                return {e.hash(), std::nullopt, true};
+                out.hash = e.hash();
+                out.pending = true;
+            } catch (const chainlib::FeeRefused &e) {
+                out.error = e.what();
+                out.fee = e.fee();
+                out.shown = e.shown();
+                return out;
             } catch (const std::exception &e) {
-                return {std::nullopt, e.what()};
+                out.error = plainError(e);
+                return out;
             }
+            // The sender, so that a later send from the account can name this one.
+            try {
+                out.from = c.getKeysFromPrivateHex(key).address;
+            } catch (const std::exception &) {
+            }
+            return out;
         });
     const Outcome outcome = co_await std::move(task);
     SendResultStruct result;
@@ -139,8 +286,20 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
         result.setHash(QString::fromStdString(*outcome.hash));
         if (outcome.pending)
             result.setPending(true);
-    } else
-        result.setError(QString::fromStdString(outcome.error.value_or(std::string())));
+        rememberSentHash(chain, QString::fromStdString(outcome.from), result.hash());
+    } else {
+        QString error = QString::fromStdString(outcome.error.value_or(std::string()));
+        if (outcome.fee && outcome.shown) {
+            try {
+                const auto record = getSupportedChainfromId(feeAssetOf(chain), state->supportedChains());
+                if (record)
+                    error = feeRefusalText(*outcome.fee, *outcome.shown, record->conversion(), record->abbreviation());
+            } catch (const std::exception &e) {
+                qWarning().noquote() << "The refused fee could not be written in the asset:" << e.what();
+            }
+        }
+        result.setError(error);
+    }
     co_return result;
 }
 

@@ -6,6 +6,8 @@
 #include "backend/schema/structs/chain_data_struct.h"
 #include "backend/schema/structs/send_result_struct.h"
 
+#include <chainlib/units.h>
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -31,6 +33,32 @@ QCoro::Task<QString> getTransactionFee(CVAppState *state, QString recipient, QSt
 QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount, ChainDataStruct chain, QString recipient,
                                               QString phrase, std::optional<QString> memo = std::nullopt,
                                               std::optional<QString> shownFee = std::nullopt);
+
+// "0xab12…cd34": the first six characters of a hash or signature, "…", its last four.
+QString shortHash(const QString &hash);
+
+// The refusal of a new send or swap while the account's earlier payment waits for confirmation,
+// naming it by its short hash (a text without it when the hash is empty).
+QString pendingPaymentText(const QString &hash);
+
+// Remembers the hash of a payment reported sent or pending from `address` on `chain`'s network
+// (UI thread; for the life of the process), so a later refusal can name it.
+void rememberSentHash(const ChainDataStruct &chain, const QString &address, const QString &hash);
+QString rememberedSentHash(const ChainDataStruct &chain, const QString &address);
+
+// The refusal text when the network holds a payment from `address` on `chain` that it has not
+// confirmed (pendingPaymentText with the network's hash, else the remembered one); none when it
+// holds none. A failed query is logged and answers none: the check only guards, a send takes its
+// nonce behind any transaction the node holds.
+QCoro::Task<std::optional<QString>> pendingPaymentRefusal(CVAppState *state, ChainDataStruct chain, QString address);
+
+// A fee in token units for a message: the exact amount cut to `significant` digits, rounded up or
+// down (toward zero), trailing zeros dropped ("0.0000158"). `factor` is the asset's (10^decimals).
+QString feeAmountText(const chainlib::BigInt &baseUnits, double factor, int significant, bool roundUp);
+// "The fee is now up to 0.0000158 ETH, above the 0.0000143 ETH shown; nothing was sent": three
+// digits, the fee rounded up and the shown one down.
+QString feeRefusalText(const chainlib::BigInt &fee, const chainlib::BigInt &shown, double factor,
+                       const QString &abbreviation);
 
 // `amount` (token units, decimal text) in base units of `asset` with the factor of its record
 // in `chains`: "Unknown chain" without one.

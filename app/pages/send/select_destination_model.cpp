@@ -241,6 +241,18 @@ QCoro::Task<> SelectDestinationModel::sendRoad(QPointer<SelectDestinationModel> 
         sendresults::showFailure(QStringLiteral("This wallet has no account for the selected asset."));
         co_return;
     }
+    // An earlier payment the network still holds: refused before the password.
+    std::optional<QString> held;
+    if (const ChainDataStructPtr heldChain = self->chain()) {
+        auto check = SendServices::current().runPendingPaymentRefusal(*heldChain, self->sendingAccount()->address());
+        held = co_await std::move(check);
+    }
+    if (!self)
+        co_return;
+    if (held) {
+        sendresults::showFailure(*held);
+        co_return;
+    }
     const bool unlockedBranch = state->isUnlocked();
     bool goOn = false;
     if (unlockedBranch) {

@@ -10,6 +10,7 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/util/corvane_util.h"
 #include "corvane/values/number_text.h"
+#include "custom_code/actions/send_transaction.h"
 #include "pages/send/send_services.h"
 #include "platform/clipboard.h"
 
@@ -35,7 +36,8 @@ void showSuccess(CVAppState &state, const TransactionStruct &sent, bool pending)
     if (pending) {
         // Said plainly: paying again now would pay twice.
         toast.title = QStringLiteral("Transaction pending");
-        toast.description = successText(state, sent) + QStringLiteral(". Not confirmed yet: don't send it again.");
+        toast.description = successText(state, sent) + QStringLiteral(". Not confirmed yet (")
+                            + pelko::services::shortHash(hash) + QStringLiteral("): don't send it again.");
         toast.color = CorvaneTheme::instance()->warning();
     } else {
         toast.title = QStringLiteral("Transaction successful!");

@@ -12,7 +12,8 @@ namespace sendresults {
 QString successText(const CVAppState &state, const TransactionStruct &sent);
 // "Transaction successful!" with the copy button (the hash) and, where the chain has an explorer,
 // "View details"; 12 seconds. A transaction broadcast but not confirmed yet reads "Transaction
-// pending" instead, in the warning colour, with the same actions.
+// pending" instead, in the warning colour, naming its short hash ("0xab12…cd34"), with the same
+// actions.
 void showSuccess(CVAppState &state, const TransactionStruct &sent, bool pending = false);
 // The end of a send that went out (the state's last transaction): its toast, then the balances
 // of the sending account and its fee token are refreshed in the background.

@@ -67,6 +67,14 @@ QCoro::Task<> SendServices::runUpdateBalancesAfterSend(ChainDataStruct chain) co
     return pelko::services::updateBalancesAfterSend(appState(), std::move(chain));
 }
 
+QCoro::Task<std::optional<QString>> SendServices::runPendingPaymentRefusal(ChainDataStruct chain,
+                                                                         QString address) const
+{
+    if (pendingPaymentRefusal)
+        return pendingPaymentRefusal(std::move(chain), std::move(address));
+    return pelko::services::pendingPaymentRefusal(appState(), std::move(chain), std::move(address));
+}
+
 QCoro::Task<> SendServices::runTrySwapToSend(QString address, Chains wanted, double amount) const
 {
     if (trySwapToSend)

@@ -37,6 +37,9 @@ struct SendServices
     std::function<QCoro::Task<>()> updateAllBalances;
     // After a send went out: the balances of the sending account and of its fee token.
     std::function<QCoro::Task<>(ChainDataStruct chain)> updateBalancesAfterSend;
+    // Before the password of a send or swap: the refusal text when the account (its address on the
+    // chain) has a payment the network holds unconfirmed, none otherwise.
+    std::function<QCoro::Task<std::optional<QString>>(ChainDataStruct chain, QString address)> pendingPaymentRefusal;
     // The swap offer for a payment the wallet cannot fund.
     std::function<QCoro::Task<>(QString address, Chains wanted, double amount)> trySwapToSend;
 
@@ -52,5 +55,6 @@ struct SendServices
     QCoro::Task<std::optional<QString>> runGetMnemonicFromKeystore(QString password) const;
     QCoro::Task<> runUpdateAllBalances() const;
     QCoro::Task<> runUpdateBalancesAfterSend(ChainDataStruct chain) const;
+    QCoro::Task<std::optional<QString>> runPendingPaymentRefusal(ChainDataStruct chain, QString address) const;
     QCoro::Task<> runTrySwapToSend(QString address, Chains wanted, double amount) const;
 };

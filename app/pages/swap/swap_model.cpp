@@ -15,6 +15,7 @@
 #include "corvane/values/number_text.h"
 #include "custom_code/actions/secret_text.h"
 #include "pages/swap/swap_runs.h"
+#include "pages/send/send_services.h"
 #include "pages/swap/swap_services.h"
 #include "platform/clipboard.h"
 
@@ -645,6 +646,18 @@ QCoro::Task<> SwapModel::runSwap()
     }
     dropStalePhrase();
     m_seenQuote = m_selectedQuote;
+    // An earlier payment the network still holds: refused before the password.
+    std::optional<QString> held;
+    if (m_fromChain && m_fromAccount) {
+        auto check = SendServices::current().runPendingPaymentRefusal(*m_fromChain, m_fromAccount->address());
+        held = co_await std::move(check);
+    }
+    if (!self)
+        co_return;
+    if (held) {
+        self->showError(QStringLiteral("Failure!"), *held, 5);
+        co_return;
+    }
     bool ready = false;
     if (state()->isUnlocked()) {
         if (m_mnemonic.isEmpty())

@@ -9,9 +9,12 @@
 #include "custom_code/actions/send_transaction.h"
 
 #include <chainlib/errors.h>
+#include <chainlib/http_client.h>
+#include <chainlib/rpc_service.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 using namespace pelko::services;
@@ -31,6 +34,10 @@ struct Script
     std::string notMined;  // non-empty: broadcast with this hash, not mined within the wait
     std::vector<std::vector<std::string>> feeCalls, sends;
     std::string keySeen;
+    std::function<void()> failSend;  // set: the send throws what this throws
+    // What pendingTransaction answers: nothing held, held with or without a hash, or a failure.
+    std::optional<chainlib::PendingTransaction> held;
+    bool heldFails = false;
 };
 Script *g_script = nullptr;
 
@@ -58,11 +65,20 @@ public:
         g_script->keySeen = key;
         if (!g_script->rejection.empty())
             throw chainlib::ChainError(g_script->rejection);
+        if (g_script->failSend)
+            g_script->failSend();
         g_script->sends.push_back({to, amount, o.memo, chainlib::toString(o.type), o.shownFee.value_or("<none>")});
         if (!g_script->notMined.empty())
             throw chainlib::NotYetConfirmed(g_script->notMined, "Transaction " + g_script->notMined
                                                                    + " was sent but not mined within 2 seconds; it may still be confirmed later.");
         return "0xhash";
+    }
+    std::optional<chainlib::PendingTransaction> pendingTransaction(const std::string &) override
+    {
+        std::lock_guard lock(g_script->mutex);
+        if (g_script->heldFails)
+            throw chainlib::HttpError(chainlib::HttpError::Kind::timeout, "Timed out");
+        return g_script->held;
     }
 };
 
@@ -249,6 +265,80 @@ TEST_F(SendTransactionTest, ABroadcastNotMinedWithinTheWaitIsPendingWithItsHash)
     EXPECT_TRUE(result.pending());
     EXPECT_FALSE(result.hasError()) << result.error().toStdString();
     EXPECT_EQ(script.sends.size(), 1u);
+}
+
+// A node's or a transport's own text never reaches the screen; a fee refusal names both fees in
+// the fee asset's units.
+TEST_F(SendTransactionTest, FailuresReadInTheUsersWordsAndUnits)
+{
+    for (const auto &r : state.supportedChains())
+        r->setAbbreviation(r->id() == Chains::Bitcoin ? QStringLiteral("BTC")
+                           : r->id() == Chains::USDC  ? QStringLiteral("USDC")
+                                                      : QStringLiteral("ETH"));
+    struct Case
+    {
+        const char *name;
+        Chains asset;
+        std::function<void()> failure;
+        QString expected;
+    } cases[] = {
+        {"node refusal", Chains::Ethereum, [] { throw chainlib::RPCError(-32000, "txpool shard 3: code=0x3f"); },
+         QStringLiteral("The network refused the transaction; nothing was sent.")},
+        {"lost transport", Chains::Bitcoin,
+         [] { throw chainlib::HttpError(chainlib::HttpError::Kind::connection, "Connection refused"); },
+         QStringLiteral("The network did not answer. Check the history before you send again.")},
+        {"fee above the shown one", Chains::Ethereum,
+         [] { throw chainlib::FeeRefused("The fee is now up to 15793023804800", 15793023804800, 14300000000000); },
+         QStringLiteral("The fee is now up to 0.0000158 ETH, above the 0.0000143 ETH shown; nothing was sent")},
+        {"token fee in the fee token", Chains::USDC,
+         [] { throw chainlib::FeeRefused("x", chainlib::BigInt("1000000000000000001"), chainlib::BigInt("1000000000000000000")); },
+         QStringLiteral("The fee is now up to 1.01 ETH, above the 1 ETH shown; nothing was sent")},
+        {"library text", Chains::Bitcoin, [] { throw chainlib::ChainError("Insufficient balance"); },
+         QStringLiteral("Insufficient balance")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        script.failSend = c.failure;
+        const SendResultStruct result = send(QStringLiteral("1"), chain(c.asset));
+        EXPECT_EQ(result.error(), c.expected);
+        EXPECT_FALSE(result.hasHash());
+    }
+    EXPECT_EQ(feeAmountText(chainlib::BigInt(14300000000000), 1e18, 3, false), QStringLiteral("0.0000143"));
+    EXPECT_EQ(feeAmountText(chainlib::BigInt(123456), 1e8, 3, true), QStringLiteral("0.00124"));
+    EXPECT_EQ(feeAmountText(chainlib::BigInt(123456), 1e8, 3, false), QStringLiteral("0.00123"));
+    // The fee rounds up and the shown one down, so the two never read the same.
+    EXPECT_EQ(feeRefusalText(chainlib::BigInt(1431), chainlib::BigInt(1430), 1e8, QStringLiteral("BTC")),
+              QStringLiteral("The fee is now up to 0.0000144 BTC, above the 0.0000143 BTC shown; nothing was sent"));
+}
+
+TEST_F(SendTransactionTest, APaymentTheNetworkHoldsIsNamedByItsShortHash)
+{
+    const auto refusal = [this](Chains id) { return await(pendingPaymentRefusal(&state, chain(id), QStringLiteral("addr"))); };
+    EXPECT_EQ(refusal(Chains::Ethereum), std::nullopt);
+
+    script.held = chainlib::PendingTransaction{"0xab12000000000000000000000000000000000000000000000000000000cd34"};
+    EXPECT_EQ(refusal(Chains::Ethereum),
+              QStringLiteral("A payment from this account is still waiting to be confirmed (0xab12\u2026cd34). Send again "
+                             "once it is confirmed."));
+
+    // The network does not say which: the one this app reported for the account on that network.
+    script.held = chainlib::PendingTransaction{};
+    EXPECT_EQ(refusal(Chains::Ethereum),
+              QStringLiteral("A payment from this account is still waiting to be confirmed. Send again once it is confirmed."));
+    script.notMined = "0x9f8e7d6c5b4a39281706f5e4d3c2b1a0998877665544332211000ffeeddccbbaa";
+    EXPECT_TRUE(send(QStringLiteral("0.5"), chain(Chains::USDC)).pending());  // paid in ETH: the Ethereum account
+    script.notMined.clear();
+    EXPECT_EQ(refusal(Chains::Ethereum),
+              QStringLiteral("A payment from this account is still waiting to be confirmed (0x9f8e\u2026bbaa). Send again "
+                             "once it is confirmed."));
+    EXPECT_EQ(refusal(Chains::Bitcoin),
+              QStringLiteral("A payment from this account is still waiting to be confirmed. Send again once it is confirmed."));
+
+    // A failed check does not stop the send: its nonce queues behind anything the node holds.
+    script.heldFails = true;
+    EXPECT_EQ(refusal(Chains::Ethereum), std::nullopt);
+    EXPECT_EQ(shortHash(QStringLiteral("5VERv8NMvzbJMEkV8xnrLkEaWRtSz9CosKDYjCJjBRnbJLgp8uirBgmQpjKhoR4tjF3ZpRzrFmBV6UjKdiSZkQUW")),
+              QStringLiteral("5VERv8\u2026kQUW"));
 }
 
 } // namespace

@@ -93,10 +93,25 @@ struct TransactionOptions {
     std::optional<std::string> shownFee;
 };
 
-// A fee above its bound; nothing was signed.
+// A fee above its bound; nothing was signed. When the bound is the fee the user was shown, both
+// amounts are carried in the fee's base units, so the caller can name them in the asset's units.
 class FeeRefused : public ChainError {
 public:
     using ChainError::ChainError;
+    FeeRefused(const std::string& text, BigInt fee, BigInt shown)
+        : ChainError(text), fee_(std::move(fee)), shown_(std::move(shown)) {}
+    // The most the send would pay now, and the fee that was shown (without the margin).
+    const std::optional<BigInt>& fee() const { return fee_; }
+    const std::optional<BigInt>& shown() const { return shown_; }
+
+private:
+    std::optional<BigInt> fee_;
+    std::optional<BigInt> shown_;
+};
+
+// A transaction from an account that the network holds but has not confirmed yet.
+struct PendingTransaction {
+    std::optional<std::string> hash;  // none when the network does not say which one
 };
 
 // The bounds on one fee. Every fee or fee rate a node or indexer supplies stays at or below its
@@ -104,6 +119,7 @@ public:
 struct FeeBound {
     BigInt ceiling;
     std::optional<BigInt> shown;  // the margin already added
+    std::optional<BigInt> shownAsIs;  // the fee as it was shown, for the refusal's text
     // Throw FeeRefused when `fee` is above the bound; call before anything is signed.
     void checkCeiling(const BigInt& fee) const;
     void checkShown(const BigInt& fee) const;
@@ -158,6 +174,11 @@ public:
     virtual std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                        const std::string& amount,
                                        const TransactionOptions& options = {}) = 0;
+    // A transaction from `address` the network holds but has not confirmed: a new one would
+    // queue behind it (or, on chains without an order, could pay twice), so callers refuse to
+    // send until it is confirmed. Default: none (chains whose sends wait for confirmation).
+    // Throws on a failed query.
+    virtual std::optional<PendingTransaction> pendingTransaction(const std::string& address);
 
     // The maker-API token, sent as the "Authorization" header exactly as set. Reading it before
     // the factory set it is a programming error (std::logic_error).
@@ -173,6 +194,8 @@ public:
     // The parts of it: the ceiling setting, and the shown fee with the margin (none when unset).
     BigInt feeCeiling(const std::string& ceilingKey, const BigInt& fallback) const;
     std::optional<BigInt> shownFeeLimit(const TransactionOptions& options) const;
+    // The shown fee of `options` in base units, without the margin.
+    std::optional<BigInt> shownFee(const TransactionOptions& options) const;
 
 protected:
     explicit Chain(ChainContext context);

@@ -115,17 +115,26 @@ void FeeBound::check(const BigInt& fee) const {
 
 void FeeBound::checkShown(const BigInt& fee) const {
     if (shown && fee > *shown)
-        throw FeeRefused("The fee is now " + toDecimalString(fee) + ", above the fee shown; nothing was sent");
+        throw FeeRefused("The fee is now " + toDecimalString(fee) + ", above the fee shown; nothing was sent", fee,
+                         shownAsIs.value_or(*shown));
 }
 
 BigInt Chain::feeCeiling(const std::string& ceilingKey, const BigInt& fallback) const {
     return settingAmount(settings(), ceilingKey, fallback);
 }
 
-std::optional<BigInt> Chain::shownFeeLimit(const TransactionOptions& options) const {
+std::optional<BigInt> Chain::shownFee(const TransactionOptions& options) const {
     if (!options.shownFee) return std::nullopt;
     const auto shown = jsonToAmount(Json(*options.shownFee));
     if (!shown) throw ChainError("Invalid shown fee");
+    return shown;
+}
+
+std::optional<PendingTransaction> Chain::pendingTransaction(const std::string&) { return std::nullopt; }
+
+std::optional<BigInt> Chain::shownFeeLimit(const TransactionOptions& options) const {
+    const auto shown = shownFee(options);
+    if (!shown) return std::nullopt;
     const BigInt margin = settingAmount(settings(), "fees.shownFeeMarginPercent", 10);
     if (margin > 1000) throw ChainError("Invalid setting fees.shownFeeMarginPercent");
     return *shown + *shown * margin / 100;
@@ -133,7 +142,7 @@ std::optional<BigInt> Chain::shownFeeLimit(const TransactionOptions& options) co
 
 FeeBound Chain::feeBound(const std::string& ceilingKey, const BigInt& fallback,
                          const TransactionOptions& options) const {
-    return FeeBound{feeCeiling(ceilingKey, fallback), shownFeeLimit(options)};
+    return FeeBound{feeCeiling(ceilingKey, fallback), shownFeeLimit(options), shownFee(options)};
 }
 
 std::optional<std::chrono::system_clock::time_point> TxDetails::dateFromMs(const BigInt& ms) {

@@ -3,6 +3,7 @@
 #include "chains/evm/utils/abi.h"
 
 #include <chainlib/encoding.h>
+#include <chainlib/hash.h>
 
 #include <cstdio>
 
@@ -57,15 +58,15 @@ EvmScriptNode::EvmScriptNode() {
            return "0x" + quoteWord_;
          throw RpcFailure{3, "execution reverted"};
        }},
-      {"eth_sendRawTransaction", [this](const Json&) {
+      {"eth_sendRawTransaction", [this](const Json& p) {
          std::lock_guard l(m_);
          // The sender prices a call just before it sends it: that call is the one on the wire.
          Call c = estimated_.empty() ? Call{} : estimated_.back();
          sent_.push_back(c);
          bool ok = revertSelector_.empty() || c.selector() != revertSelector_;
          if (ok && c.selector() == selectorOf("approve(address,uint256)")) allowanceWord_ = c.word(1);
-         char hash[67];
-         std::snprintf(hash, sizeof hash, "0x%064x", 0xabc000 + nonce_);
+         // As a node names it: the Keccak hash of the signed bytes (the sender checks it).
+         const std::string hash = "0x" + toHex(keccak256(fromHex(p[0].get<std::string>())));
          if (holdSelector_.empty() || c.selector() != holdSelector_) status_[hash] = ok;
          ++nonce_;
          return Json(hash);

@@ -71,6 +71,12 @@ void SolRpcDouble::addTokenAccount(TokenAccount account) {
     tokenAccounts_.push_back(std::move(account));
 }
 
+void SolRpcDouble::setOutcome(Outcome outcome, int after) {
+    std::lock_guard lock(mutex_);
+    outcome_ = outcome;
+    confirmAfter_ = after;
+}
+
 void SolRpcDouble::setApplySent(bool apply) {
     std::lock_guard lock(mutex_);
     applySent_ = apply;
@@ -162,6 +168,30 @@ Json SolRpcDouble::dispatch(const std::string& method, const Json& params) {
         return Json{{"context", context()}, {"value", kFeePerSignature * m.header.numRequiredSignatures}};
     }
     if (method == "sendTransaction") return sendTransaction(params);
+    if (method == "getSignatureStatuses") {
+        const Json& signatures = params.at(0);
+        std::lock_guard lock(mutex_);
+        const int query = ++statusQueries_;
+        Json value = Json::array();
+        for (const Json& wanted : signatures) {
+            bool known = false;
+            for (const sol::Transaction& tx : sent_)
+                if (base58Encode(tx.signatures[0]) == wanted.get<std::string>()) known = true;
+            if (!known || outcome_ == Outcome::never) {
+                value.push_back(nullptr);
+            } else if (outcome_ == Outcome::failed) {
+                value.push_back(Json{{"slot", 311115150}, {"confirmations", nullptr},
+                                     {"err", {{"InstructionError", {0, {{"Custom", 1}}}}}},
+                                     {"confirmationStatus", "confirmed"}});
+            } else {
+                const bool done = query > confirmAfter_;
+                value.push_back(Json{{"slot", 311115150}, {"confirmations", done ? Json(nullptr) : Json(0)},
+                                     {"err", nullptr},
+                                     {"confirmationStatus", done ? "finalized" : "processed"}});
+            }
+        }
+        return Json{{"context", context()}, {"value", value}};
+    }
     throw RpcFailure{-32601, "Method not found"};
 }
 

@@ -40,6 +40,10 @@ public:
     // Answers getFeeForMessage with a null value, as a node does for a blockhash it no longer knows.
     void setFeeUnknown(bool unknown);
     std::string blockhash() const;
+    // How getSignatureStatuses answers for accepted transactions: confirmed after `after` queries
+    // (processed before), never (null: unknown to the node), or failed with an instruction error.
+    enum class Outcome { confirmed, never, failed };
+    void setOutcome(Outcome outcome, int after = 0);
 
     std::vector<sol::Transaction> sent() const;                  // accepted, in order
     std::vector<std::string> methods() const;                   // every method called, in order
@@ -63,6 +67,9 @@ private:
     bool applySent_ = true;
     bool stray_ = false;
     bool feeUnknown_ = false;
+    Outcome outcome_ = Outcome::confirmed;
+    int confirmAfter_ = 0;
+    int statusQueries_ = 0;
 };
 
 }  // namespace chainlib::test

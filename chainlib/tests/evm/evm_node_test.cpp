@@ -1,4 +1,5 @@
 // EVM chain objects against a real node (anvil) reached through the token-checking proxy.
+#include "dropping_proxy.h"
 #include "evm_test_support.h"
 
 #include "chains/evm/eth_rpc.h"
@@ -89,9 +90,9 @@ TEST_P(EvmNodeNative, TransfersWithAndWithoutMemo) {
   EXPECT_EQ(chain->getBalance(kWallet), "10000000000000000000000");
   std::string before = chain->getBalance(kRecipient);
 
-  // The fee estimate is the most the "PELKOPAY" transfer can pay: the gas limit it is signed
-  // with times its gas price, or its max fee per gas on EIP-1559 networks.
-  std::string fee = chain->getFeeEstimate(kWalletKey, kRecipient, "1000", "ignored memo");
+  // The fee estimate is the most the "PELKOPAY" transfer (no memo) can pay: the gas limit it is
+  // signed with times its gas price, or its max fee per gas on EIP-1559 networks.
+  std::string fee = chain->getFeeEstimate(kWalletKey, kRecipient, "1000", "");
   std::string plain = chain->makeTransation(kWalletKey, kRecipient, "1000");
   Json sent = net.node.rpc("eth_getTransactionByHash", {plain});
   U256 perGas = q(sent.contains("maxFeePerGas") ? sent["maxFeePerGas"] : sent["gasPrice"]);
@@ -149,7 +150,8 @@ TEST(EvmNode, TokenTransfersAreExact) {
   usdc->makeTransation(kWalletKey, kRecipient, "1.5e3");
   EXPECT_EQ(tokenBalance(net.node, kUsdcArb, kRecipient), U256(9007199254740993ull) + 1500);
 
-  Json probe = {{"from", kWallet}, {"to", kUsdcArb}, {"data", toPrefixedHex(evm::abi::transfer(requireAddress(kRecipient), 10))}};
+  // The memo travels in the call's data, so the estimate prices it.
+  Json probe = {{"from", kWallet}, {"to", kUsdcArb}, {"data", toPrefixedHex(evm::abi::transfer(requireAddress(kRecipient), 10, "memo"))}};
   U256 expectedFee = q(net.node.rpc("eth_estimateGas", {probe, "pending"})) * q(net.node.rpc("eth_gasPrice"));
   EXPECT_EQ(usdc->getFeeEstimate(kWalletKey, kRecipient, "10", "memo"), toDecimalString(BigInt(expectedFee)));
 
@@ -272,4 +274,60 @@ TEST(EvmNode, EveryCallCarriesAValidToken) {
   EXPECT_EQ(net.proxy.checkAuthorization("Bearer " + makeToken(pem, now, now + 600)), "");
   EXPECT_EQ(net.proxy.checkAuthorization("Bearer " + makeToken(pem, now - 700, now - 100)), "expired");
   EXPECT_EQ(net.proxy.checkAuthorization("Bearer " + makeToken(pem, now, now + 3600)), "exp is not iat + 600");
+}
+
+TEST(EvmNode, ALongMemoIsSentWithinTheFeeShown) {
+  EvmNetwork net(1);
+  auto eth = buildChain("ethereum", settingsFor(net));
+  const std::string memo(64, 'm');  // 64 bytes of data cost far more gas than "PELKOPAY"
+  const std::string fee = eth->getFeeEstimate(kWalletKey, kRecipient, "1000", memo);
+  const std::string hash = eth->makeTransation(kWalletKey, kRecipient, "1000", {.memo = memo, .shownFee = fee});
+  Json tx = net.node.rpc("eth_getTransactionByHash", {hash});
+  EXPECT_EQ(tx["input"], toPrefixedHex(toBytes(memo)));
+  EXPECT_LE(BigInt(q(tx["gas"]) * q(tx["maxFeePerGas"])), BigInt(fee));
+}
+
+TEST(EvmNode, AHeldTransactionIsNamedAndNeverReplaced) {
+  EvmNetwork net(1, /*automine=*/false);
+  auto eth = buildChain<Ethereum>("ethereum", settingsFor(net, 20, 300));
+  EXPECT_FALSE(eth->pendingTransaction(kWallet).has_value());
+  const std::string before = eth->getBalance(kRecipient);
+  std::string first;
+  try {
+    eth->makeTransation(kWalletKey, kRecipient, "1000");
+    FAIL() << "mined with mining off";
+  } catch (const NotYetConfirmed& e) {
+    first = e.hash();
+  }
+  auto pending = eth->pendingTransaction(kWallet);
+  ASSERT_TRUE(pending.has_value());
+  EXPECT_EQ(pending->hash, first);
+  EXPECT_FALSE(eth->pendingTransaction(kDevAccount1).has_value());
+
+  // A second transaction from the account queues behind the first instead of replacing it.
+  std::string second;
+  try {
+    eth->makeTransation(kWalletKey, kDevAccount1, "5");
+  } catch (const NotYetConfirmed& e) {
+    second = e.hash();
+  }
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(second, first);
+  net.node.rpc("evm_mine");
+  EXPECT_EQ(net.node.rpc("eth_getTransactionReceipt", {first})["status"], "0x1");
+  EXPECT_EQ(net.node.rpc("eth_getTransactionReceipt", {second})["status"], "0x1");
+  EXPECT_EQ(BigInt(eth->getBalance(kRecipient)), BigInt(before) + 1000);
+  EXPECT_FALSE(eth->pendingTransaction(kWallet).has_value());
+}
+
+TEST(EvmNode, ABroadcastWhoseAnswerWasLostIsWaitedForAndPaysOnce) {
+  EvmNetwork net(1);
+  DroppingProxy lossy(net.proxy.url() + "/", {"eth_sendRawTransaction"});
+  auto eth = buildChain("ethereum", evmSettings(lossy.url(), "", "", 20, 20000));
+  const std::string before = eth->getBalance(kRecipient);
+  const std::string hash = eth->makeTransation(kWalletKey, kRecipient, "777");
+  EXPECT_EQ(lossy.dropped(), 1u);
+  EXPECT_EQ(net.node.rpc("eth_getTransactionReceipt", {hash})["status"], "0x1");
+  EXPECT_EQ(BigInt(eth->getBalance(kRecipient)), BigInt(before) + 777);
+  EXPECT_EQ(countOf(lossy.methods(), "eth_sendRawTransaction"), 1u);
 }

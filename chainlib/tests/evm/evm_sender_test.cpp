@@ -1,5 +1,6 @@
 // The send procedure against a scripted JSON-RPC node: how nonce, gas and fees are taken from
 // the node, what is signed, and how the receipt wait treats failed queries.
+#include "dropping_proxy.h"
 #include "evm_test_support.h"
 
 #include <chainlib/chains/evm/ethereum.h>
@@ -29,10 +30,14 @@ struct ScriptedNode {
   Json receipt = nullptr;
   std::string gas = "0x5208";
   std::string gasPrice = "0x3b9aca00";
+  // The broadcast's answer; by default the hash of the bytes received.
+  std::function<Json(const std::string& raw)> sendAnswer;
+  bool neverMined = false;
 
   ScriptedNode() {
     http.jsonRpc("/", {
-        {"eth_getTransactionCount", [](const Json& p) { EXPECT_EQ(p[1], "latest"); return Json("0x7"); }},
+        // At "pending": a nonce the node holds would replace a transaction already reported sent.
+        {"eth_getTransactionCount", [](const Json& p) { EXPECT_EQ(p[1], "pending"); return Json("0x7"); }},
         {"eth_estimateGas", [this](const Json& p) { EXPECT_EQ(p[1], "pending"); return Json(gas); }},
         {"eth_gasPrice", [this](const Json&) { return Json(gasPrice); }},
         {"eth_feeHistory", [this](const Json& p) {
@@ -41,10 +46,12 @@ struct ScriptedNode {
          }},
         {"eth_sendRawTransaction", [this](const Json& p) {
            rawSent = p[0].get<std::string>();
+           if (sendAnswer) return sendAnswer(rawSent);
            return Json(transactionHash(fromHex(rawSent)));
          }},
         {"eth_getTransactionReceipt", [this](const Json& p) -> Json {
            int n = ++receiptQueries;
+           if (neverMined) return nullptr;
            if (n == 1) throw RpcFailure{-32000, "temporarily unavailable"};  // counts as no receipt
            if (n == 2) return nullptr;
            return receipt.is_null() ? Json{{"transactionHash", p[0]}, {"status", "0x1"}} : receipt;
@@ -112,7 +119,7 @@ TEST(EvmSend, NodeWithoutFeeHistoryAndFailedReceipts) {
       eth->makeTransation(kWalletKey, kRecipient, "1");
       FAIL() << "sent without fees";
     } catch (const ChainError& e) {
-      EXPECT_STREQ(e.what(), "Unknown error: The network does not support EIP-1559");
+      EXPECT_STREQ(e.what(), "The network does not support EIP-1559");
     }
     EXPECT_TRUE(node.rawSent.empty());
   }
@@ -124,7 +131,9 @@ TEST(EvmSend, NodeWithoutFeeHistoryAndFailedReceipts) {
       eth->makeTransation(kWalletKey, kRecipient, "1");
       FAIL() << "a reverted transaction was reported as sent";
     } catch (const ChainError& e) {
-      EXPECT_STREQ(e.what(), "The transaction was reverted by the smart contract. Transaction hash: 0xabc");
+      // The hash of what was signed, whatever the receipt says.
+      EXPECT_EQ(std::string(e.what()), "The transaction was reverted by the smart contract. Transaction hash: " +
+                                           transactionHash(fromHex(node.rawSent)));
     }
   }
 }
@@ -175,8 +184,94 @@ TEST(EvmSend, NodeFeesAboveTheCeilingOrTheShownFeeSignNothing) {
       EXPECT_FALSE(node.rawSent.empty());
     } else {
       EXPECT_THROW(chain->makeTransation(kWalletKey, kRecipient, "1", options), ChainError);
-      if (!c.shown) EXPECT_THROW(chain->getFeeEstimate(kWalletKey, kRecipient, "1", ""), ChainError);
+      if (!c.shown) {
+        EXPECT_THROW(chain->getFeeEstimate(kWalletKey, kRecipient, "1", ""), ChainError);
+      }
       EXPECT_TRUE(node.rawSent.empty());
     }
   }
+}
+
+TEST(EvmSend, ABroadcastTheNodeAlreadyHoldsOrAnswersOddlyIsTheSignedOne) {
+  struct Case {
+    const char* name;
+    std::function<Json(const std::string&)> answer;
+  };
+  const std::vector<Case> cases = {
+      {"already imported", [](const std::string&) -> Json { throw RpcFailure{-32003, "transaction already imported"}; }},
+      {"already known", [](const std::string&) -> Json { throw RpcFailure{-32000, "already known"}; }},
+      {"another hash", [](const std::string&) { return Json("0x" + std::string(64, 'a')); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedNode node;
+    node.sendAnswer = c.answer;
+    auto eth = buildChain("ethereum", evmSettings(node.http.url(), "", "", 5, 5000));
+    const std::string hash = eth->makeTransation(kWalletKey, kRecipient, "1");
+    EXPECT_EQ(hash, transactionHash(fromHex(node.rawSent)));
+    EXPECT_GE(node.receiptQueries.load(), 3) << "waited for the signed transaction";
+  }
+}
+
+TEST(EvmSend, ALostBroadcastAnswerIsPendingWithTheSignedHash) {
+  ScriptedNode node;
+  node.neverMined = true;
+  // The node takes the transaction, then the connection drops before its answer.
+  DroppingProxy proxy(node.http.url() + "/", {"eth_sendRawTransaction"});
+  auto eth = buildChain("ethereum", evmSettings(proxy.url(), "", "", 5, 300));
+  try {
+    eth->makeTransation(kWalletKey, kRecipient, "1");
+    FAIL() << "reported confirmed";
+  } catch (const NotYetConfirmed& e) {
+    ASSERT_FALSE(node.rawSent.empty());
+    EXPECT_EQ(e.hash(), transactionHash(fromHex(node.rawSent)));
+  } catch (const std::exception& e) {
+    FAIL() << "reported as a failure: " << e.what();
+  }
+  EXPECT_EQ(proxy.dropped(), 1u);
+}
+
+TEST(EvmSend, NodeTextsAreLoggedAndTheUserReadsPlainWords) {
+  ScriptedNode node;
+  node.sendAnswer = [](const std::string&) -> Json { throw RpcFailure{-32000, "txpool shard 7 rejected: code=0x3f"}; };
+  ChainSettings settings = evmSettings(node.http.url(), "", "", 5, 5000);
+  auto lines = std::make_shared<std::vector<std::string>>();
+  settings.log = [lines](const std::string& line) { lines->push_back(line); };
+  auto eth = buildChain("ethereum", settings);
+  try {
+    eth->makeTransation(kWalletKey, kRecipient, "1");
+    FAIL() << "sent";
+  } catch (const NotYetConfirmed&) {
+    FAIL() << "a refusal reported as pending";
+  } catch (const ChainError& e) {
+    EXPECT_STREQ(e.what(), "The network refused the transaction; nothing was sent.");
+  }
+  ASSERT_FALSE(lines->empty());
+  EXPECT_NE(lines->back().find("txpool shard 7 rejected"), std::string::npos) << lines->back();
+  // A known phrase keeps the dictionary's words.
+  ScriptedNode low;
+  low.sendAnswer = [](const std::string&) -> Json { throw RpcFailure{-32000, "nonce too low: next nonce 8"}; };
+  auto eth2 = buildChain("ethereum", evmSettings(low.http.url(), "", "", 5, 5000));
+  std::string error = "<sent>";
+  try {
+    eth2->makeTransation(kWalletKey, kRecipient, "1");
+  } catch (const ChainError& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error.rfind("The transaction nonce is lower than expected.", 0), 0u) << error;
+}
+
+TEST(EvmSend, AFeeRefusalCarriesTheFeeAndTheFeeShown) {
+  ScriptedNode node;
+  node.feeHistory["baseFeePerGas"] = {"0x5", "0x6", "0x7", "0x64"};  // base fee 100 after the estimate
+  auto eth = buildChain("ethereum", evmSettings(node.http.url(), "", "", 5, 5000));
+  try {
+    eth->makeTransation(kWalletKey, kRecipient, "1", {.shownFee = "399000"});
+    FAIL() << "sent above the fee shown";
+  } catch (const FeeRefused& e) {
+    ASSERT_TRUE(e.fee() && e.shown());
+    EXPECT_EQ(*e.fee(), BigInt(21000) * (11 + 100));
+    EXPECT_EQ(*e.shown(), 399000);  // as shown, without the margin
+  }
+  EXPECT_TRUE(node.rawSent.empty());
 }

@@ -8,6 +8,7 @@
 #include <chainlib/hash.h>
 
 #include <chainlib/chains/solana/solana.h>
+#include "evm/dropping_proxy.h"
 #include "peer_fixtures.h"
 #include "sol_rpc_double.h"
 #include "test_keys.h"
@@ -33,6 +34,8 @@ ChainContext contextFor(const std::string& url, const std::string& credential = 
     c.credential = credential;
     c.settings.values["solana.rpcUrl"] = url;
     c.settings.values["solana.pelkoMint"] = base58Encode(sha256(asBytes("pelko-mint")));
+    c.settings.values["solana.confirmPollIntervalMs"] = "10";
+    c.settings.values["solana.confirmPollLimitMs"] = "300";
     return c;
 }
 
@@ -283,4 +286,63 @@ TEST(SolanaHostileNode, BalancesAndFeesThatAreNoAmountsAreRefused) {
         if (c.fee) EXPECT_EQ(sol.getFeeEstimate(me()["keypair"], other()["address"], "1", ""), *c.fee);
         else EXPECT_THROW(sol.getFeeEstimate(me()["keypair"], other()["address"], "1", ""), Failure);
     }
+}
+
+TEST_F(SolanaChain, ASendIsSuccessfulOnlyOnceTheNetworkConfirmsIt) {
+    using Outcome = SolRpcDouble::Outcome;
+    struct Case {
+        const char* name;
+        Outcome outcome;
+        int after;
+        const char* expected;  // "sent", "pending" or "failed"
+    };
+    const Case cases[] = {
+        {"confirmed at once", Outcome::confirmed, 0, "sent"},
+        {"processed first, then finalized", Outcome::confirmed, 3, "sent"},
+        {"never seen within the wait", Outcome::never, 0, "pending"},
+        {"confirmed with an instruction error", Outcome::failed, 0, "failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SolRpcDouble node{test::rsaTestKey().publicPem};
+        Solana sol{contextFor(node.url())};
+        node.setLamports(me()["address"], 2000000);
+        node.setOutcome(c.outcome, c.after);
+        std::string outcome, signature, text;
+        try {
+            signature = sol.makeTransation(me()["keypair"], other()["address"], "1000");
+            outcome = "sent";
+        } catch (const NotYetConfirmed& e) {
+            outcome = "pending";
+            signature = e.hash();
+            text = e.what();
+        } catch (const ChainError& e) {
+            outcome = "failed";
+            text = e.what();
+        }
+        EXPECT_EQ(outcome, c.expected) << text;
+        ASSERT_EQ(node.sent().size(), 1u);
+        const std::string sent = base58Encode(node.sent()[0].signatures[0]);
+        if (outcome == "failed") {
+            EXPECT_EQ(text, "The transaction failed on the network. Signature: " + sent);
+        } else {
+            EXPECT_EQ(signature, sent);
+        }
+        if (outcome == "pending") {
+            EXPECT_EQ(text, "Transaction " + sent +
+                                " was sent but not confirmed within 300 milliseconds; it may still be confirmed later.");
+        }
+        EXPECT_GE(count(node.methods(), "getSignatureStatuses"), c.after + 1);
+    }
+}
+
+TEST_F(SolanaChain, ABroadcastWhoseAnswerWasLostIsWaitedFor) {
+    node.setLamports(me()["address"], 2000000);
+    test::DroppingProxy lossy(node.url(), {"sendTransaction"});
+    Solana viaLossy{contextFor(lossy.url())};
+    const std::string signature = viaLossy.makeTransation(me()["keypair"], other()["address"], "1000");
+    EXPECT_EQ(lossy.dropped(), 1u);
+    ASSERT_EQ(node.sent().size(), 1u);
+    EXPECT_EQ(signature, base58Encode(node.sent()[0].signatures[0]));
+    EXPECT_EQ(sol.getBalance(other()["address"]), "1000");
 }

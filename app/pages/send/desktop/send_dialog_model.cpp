@@ -18,6 +18,7 @@
 #include "custom_code/actions/secret_text.h"
 #include "managers/app_helpers.h"
 #include "pages/send/send_results.h"
+#include "pages/send/send_services.h"
 #include "pages/send/desktop/send_desktop_services.h"
 #include "pages/wallets/confirm_password_model.h"
 #include "platform/clipboard.h"
@@ -654,6 +655,19 @@ QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
     if (!self || !self->continueEnabled())
         co_return;
     CVAppState *state = appState();
+    // An earlier payment the network still holds: refused before the password.
+    const bool heldChecked = self->m_chain && self->m_account;
+    std::optional<QString> held;
+    if (heldChecked) {
+        auto check = SendServices::current().runPendingPaymentRefusal(*self->m_chain, self->m_account->address());
+        held = co_await std::move(check);
+    }
+    if (!self)
+        co_return;
+    if (held) {
+        sendresults::showFailure(*held);
+        co_return;
+    }
     if (state->isUnlocked()) {
         self->freshPasswordStep();
         self->m_step = Password;
@@ -694,6 +708,18 @@ QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
         self->safeSetState();
         sendresults::showFailure(QStringLiteral("This wallet has no account for ") + self->abbreviation());
         co_return;
+    }
+    // The account is known only now when the form had none before the unlock.
+    if (!heldChecked) {
+        auto check = SendServices::current().runPendingPaymentRefusal(*self->m_chain, self->m_account->address());
+        held = co_await std::move(check);
+        if (!self)
+            co_return;
+        if (held) {
+            self->wipeSecrets();
+            sendresults::showFailure(*held);
+            co_return;
+        }
     }
     const double amount = amounttext::toDouble(self->sendAmount());
     if (self->balance() < amount) {

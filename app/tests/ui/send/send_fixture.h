@@ -113,6 +113,10 @@ protected:
                 r.setHash(QStringLiteral("0xhash/1?")).setPending(sendPending ? std::optional(true) : std::nullopt);
             co_return r;
         };
+        s.pendingPaymentRefusal = [this](ChainDataStruct c, QString address) -> QCoro::Task<std::optional<QString>> {
+            heldChecks << enumName(*c.id()) + QLatin1Char(' ') + address;
+            co_return heldPayment;
+        };
         s.getMnemonicFromKeystore = [this](QString password) -> QCoro::Task<std::optional<QString>> {
             passwordsTried << password;
             if (password == kPassword)
@@ -234,6 +238,9 @@ protected:
     std::deque<corvane::async::AsyncResult<SendResultStruct>> heldSends;
     QList<Chains> refreshedAfterSend;
     QStringList passwordsTried;
+    // The refusal the pending-payment check answers, and the checks asked ("Chain address").
+    std::optional<QString> heldPayment;
+    QStringList heldChecks;
     int balanceRefreshes = 0;
     bool failBalanceRefresh = false;
     QStringList opened;

@@ -142,6 +142,46 @@ TEST_F(SendOnNodeTest, ASendMinedAfterTheWaitIsPendingAndArrivesOnce)
     EXPECT_EQ(net.node.rpc("eth_getTransactionCount", {chainlib::test::kWallet, "latest"}), "0x1");
 }
 
+// Mining off: the first payment is reported pending with its short hash; a second send from the
+// account is refused before the password, naming the first; once mined, the first recipient
+// was paid exactly once.
+TEST_F(SendOnNodeTest, ASecondSendWhileTheFirstIsPendingIsRefusedBeforeThePassword)
+{
+    EvmNetwork net(1, /*automine=*/false);
+    const auto before = etherOf(net.node, chainlib::test::kRecipient);
+    startSend(net, 1500);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(ui().click(QStringLiteral("transactionConfirm")));
+    ASSERT_TRUE(ui().settleUntil([&] { return done; }, 90000));
+    const QString hash = state->lastTransaction()->id();
+    ASSERT_TRUE(hash.startsWith("0x")) << hash.toStdString();
+    const QString shortHash = hash.left(6) + QChar(0x2026) + hash.right(4);
+    EXPECT_TRUE(toasts().join(" | ").contains(QStringLiteral("Not confirmed yet (") + shortHash + QStringLiteral(")")))
+        << toasts().join(" | ").toStdString();
+
+    shownToasts.clear();
+    done = false;
+    auto *second = new SelectDestinationModel(ui().window());
+    second->init(nullptr);
+    second->setRouteParams({{QStringLiteral("amount"), 0.5}});
+    [](SelectDestinationModel *m, QString to, bool *done) -> QCoro::Task<> {
+        co_await m->send(to, nullptr, std::nullopt);
+        *done = true;
+    }(second, QString::fromStdString(chainlib::test::kDevAccount1), &done);
+    ASSERT_TRUE(ui().settleUntil([&] { return done; }, 30000));
+    EXPECT_EQ(ui().find(QStringLiteral("confirmPasswordFieldInput")), nullptr) << "no password asked";
+    EXPECT_TRUE(toasts().contains(QStringLiteral("Failure!: A payment from this account is still waiting to be confirmed (")
+                                  + shortHash + QStringLiteral("). Send again once it is confirmed.")))
+        << toasts().join(" | ").toStdString();
+    EXPECT_EQ(net.node.rpc("eth_getTransactionCount", {chainlib::test::kWallet, "pending"}), "0x1");
+
+    net.node.rpc("evm_mine");
+    EXPECT_EQ(net.node.rpc("eth_getTransactionReceipt", {hash.toStdString()})["status"], "0x1");
+    EXPECT_EQ(etherOf(net.node, chainlib::test::kRecipient) - before, chainlib::evm::U256(250000000000000000ULL));
+    EXPECT_EQ(net.node.rpc("eth_getTransactionCount", {chainlib::test::kWallet, "latest"}), "0x1");
+}
+
 TEST_F(SendOnNodeTest, EighteenDecimalsTypedOnTheAmountPageArriveToTheWei)
 {
     EvmNetwork net(1);

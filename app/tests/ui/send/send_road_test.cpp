@@ -156,7 +156,7 @@ TEST_F(SendRoadTest, APendingSendIsReportedAsSentAndGoesHome)
     const AlertToast *toast = lastToast();
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(toast->title, "Transaction pending");
-    EXPECT_EQ(toast->description, QStringLiteral("Sent 0.1 BTC to bc1qali...ice. Not confirmed yet: don't send it again."));
+    EXPECT_EQ(toast->description, QStringLiteral("Sent 0.1 BTC to bc1qali...ice. Not confirmed yet (0xhash/1?): don't send it again."));
     EXPECT_EQ(toast->color, CorvaneTheme::instance()->warning());
     EXPECT_TRUE(toast->showCopy);
     EXPECT_TRUE(toast->showViewDetails);
@@ -165,6 +165,37 @@ TEST_F(SendRoadTest, APendingSendIsReportedAsSentAndGoesHome)
     EXPECT_EQ(state->lastTransaction()->id(), "0xhash/1?");
     EXPECT_EQ(refreshedAfterSend, QList<Chains>{Chains::Bitcoin});
     EXPECT_FALSE(m->holdsPhrase());
+}
+
+// The account's earlier payment is still held by the network: the send stops before the password,
+// with the check's text, on the unlocked road and on the locked one.
+TEST_F(SendRoadTest, APaymentStillPendingStopsTheSendBeforeThePassword)
+{
+    const QString refusal = QStringLiteral(
+        "A payment from this account is still waiting to be confirmed (0xab12\u2026cd34). Send again once it is confirmed.");
+    heldPayment = refusal;
+    addWallet();
+    auto *m = page(Chains::Bitcoin, 0.1);
+    startSend(m, kAliceBtc);
+    ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+    EXPECT_EQ(heldChecks, QStringList{QStringLiteral("Bitcoin ") + kOwnBtc});
+    EXPECT_EQ(ui().find(QStringLiteral("confirmPasswordFieldInput")), nullptr);
+    EXPECT_TRUE(passwordsTried.isEmpty());
+    EXPECT_TRUE(sendCalls.isEmpty());
+    EXPECT_TRUE(toasts().contains(QStringLiteral("Failure!: ") + refusal)) << toasts().join(" | ").toStdString();
+
+    addStoredWallet();
+    auto *locked = page(Chains::Bitcoin, 0.1);
+    startSend(locked, kAliceBtc);
+    ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+    EXPECT_EQ(ui().find(QStringLiteral("unlockPasswordFieldInput")), nullptr);
+    EXPECT_TRUE(sendCalls.isEmpty());
+
+    // Once it is confirmed, the send goes on to the password.
+    heldPayment.reset();
+    startSend(m, kAliceBtc);
+    typePassword(kPassword);
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("transactionConfirm")));
 }
 
 TEST_F(SendRoadTest, SuccessTextRoundsTheAmountAndNoLinkWithoutAnExplorer)

@@ -6,6 +6,7 @@
 #include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/lookups.h"
 #include "custom_code/actions/chain_gateway.h"
+#include "pages/send/send_services.h"
 #include "pages/swap/swap_model.h"
 #include "platform/deployment.h"
 
@@ -855,6 +856,30 @@ TEST_F(SwapModelTest, TheDeploymentsHostsTellWhichProvidersAreConfigured)
     EXPECT_FALSE(real.runProviderConfigured(SwapProviders::Thor));
     EXPECT_TRUE(real.runProviderConfigured(SwapProviders::Uniswap));
     pelko::services::ChainGateway::configure({});
+}
+
+// The selling account's earlier payment is still held by the network: the swap stops before the
+// password.
+TEST_F(SwapModelTest, APaymentStillPendingStopsTheSwapBeforeThePassword)
+{
+    addWallet(true);
+    openAndQuote(QStringLiteral("1.5"));
+    const QString refusal = QStringLiteral(
+        "A payment from this account is still waiting to be confirmed (0xab12\u2026cd34). Send again once it is confirmed.");
+    auto checked = std::make_shared<QStringList>();
+    SendServices::current().pendingPaymentRefusal = [checked, refusal](ChainDataStruct,
+                                                                       QString address) -> QCoro::Task<std::optional<QString>> {
+        *checked << address;
+        co_return refusal;
+    };
+    const auto reset = qScopeGuard([] { SendServices::current().pendingPaymentRefusal = nullptr; });
+    typedPasswords = {kPassword};
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(*checked, QStringList{kOwnCacao});
+    EXPECT_EQ(passwordDialogs, 0);
+    EXPECT_TRUE(swapCalls.isEmpty());
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Failure!: ") + refusal});
+    EXPECT_FALSE(model->swapping());
 }
 
 } // namespace

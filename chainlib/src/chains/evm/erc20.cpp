@@ -133,7 +133,9 @@ std::string ERC20::ensureAllowance(const SecretBytes& privateKey, const std::str
   try {
     current = allowance(evm::checksumAddress(owner), spender);
   } catch (const std::exception& e) {
-    throw ChainError(ETHErrorDictionary().getErrorDescription(e.what()));
+    settings().debugLog(std::string("The allowance could not be read: ") + e.what());
+    throw ChainError(ETHErrorDictionary().find(e.what()).value_or(
+        "The token's allowance could not be read; nothing was sent."));
   }
   if (current >= amount) return "";
   auto approveCall = [&](const evm::U256& value) {
@@ -156,7 +158,7 @@ std::string ERC20::makeTransation(const std::string& privateKeyHex, const std::s
   evm::CallRequest call = buildTransactionParameters(key, to, amount, options.type, options);
   if (options.type == TransactionTypes::approval)
     return ensureAllowance(key, routerAddress_, evm::parseTruncatedAmount(amount));
-  return sender().sendAndWait(call, key, maxSendFee(options));
+  return sender().sendAndWait(call, key, maxSendFee(options), shownSendFee(options));
 }
 
 std::optional<TxDetails> ERC20::parseApiToTxDetails(const Json& item) {

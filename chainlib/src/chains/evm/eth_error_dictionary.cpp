@@ -21,12 +21,17 @@ ETHErrorDictionary::ETHErrorDictionary()
           {"execution reverted", "The transaction was reverted by the smart contract."},
       } {}
 
-std::string ETHErrorDictionary::getErrorDescription(std::string_view failureText) const {
+std::optional<std::string> ETHErrorDictionary::find(std::string_view failureText) const {
   const std::string* found = nullptr;
   for (const auto& [phrase, description] : entries_) {
     if (failureText.find(phrase) != std::string_view::npos) found = &description;
   }
   if (found) return *found;
+  return std::nullopt;
+}
+
+std::string ETHErrorDictionary::getErrorDescription(std::string_view failureText) const {
+  if (auto found = find(failureText)) return *found;
   return "Unknown error: " + std::string(failureText);
 }
 

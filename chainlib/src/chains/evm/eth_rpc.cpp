@@ -4,6 +4,8 @@
 
 #include <chainlib/encoding.h>
 
+#include <cctype>
+
 namespace chainlib::evm {
 namespace {
 
@@ -83,6 +85,31 @@ std::optional<Receipt> EthRpc::getTransactionReceipt(const std::string& hash) {
   auto status = r.find("status");
   receipt.success = status == r.end() || status->is_null() || quantity(*status, "status") == 1;
   return receipt;
+}
+
+std::optional<std::string> EthRpc::pendingTransactionHash(const Address& from) {
+  constexpr std::size_t kMaxEntries = 20000;
+  Json block = request("eth_getBlockByNumber", {"pending", true});
+  if (!block.is_object()) return std::nullopt;
+  auto txs = block.find("transactions");
+  if (txs == block.end() || !txs->is_array()) return std::nullopt;
+  const std::string sender = "0x" + toHex(ByteView(from.data(), from.size()));
+  std::size_t seen = 0;
+  for (const auto& tx : *txs) {
+    if (++seen > kMaxEntries) break;
+    if (!tx.is_object()) continue;
+    auto f = tx.find("from");
+    auto h = tx.find("hash");
+    if (f == tx.end() || h == tx.end() || !f->is_string() || !h->is_string()) continue;
+    std::string fromText = f->get<std::string>();
+    for (auto& c : fromText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (fromText != sender) continue;
+    std::string hash = h->get<std::string>();
+    for (auto& c : hash) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (hash.size() != 66 || hash.rfind("0x", 0) != 0 || !isHex(hash.substr(2))) continue;
+    return hash;
+  }
+  return std::nullopt;
 }
 
 }  // namespace chainlib::evm

@@ -41,6 +41,9 @@ class EthRpc {
   Bytes call(const CallRequest& call, const std::string& block = "latest");
   std::string sendRawTransaction(const Bytes& raw);
   std::optional<Receipt> getTransactionReceipt(const std::string& hash);
+  // The hash of the first transaction from `from` in the node's pending block; none when it holds
+  // none there. Reads at most a bounded number of entries.
+  std::optional<std::string> pendingTransactionHash(const Address& from);
 
   static Json toJson(const CallRequest& call);
 

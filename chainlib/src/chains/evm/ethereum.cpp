@@ -71,8 +71,11 @@ evm::FeeCeilings Ethereum::feeCeilings() const {
 
 evm::EvmSender Ethereum::sender() {
   const auto& net = networkSpecs();
-  return evm::EvmSender(*rpc_, net.chainId, net.transactionType,
-                        {evmSettings_.receiptPollInterval, evmSettings_.receiptPollLimit}, feeCeilings());
+  evm::EvmSender s(*rpc_, net.chainId, net.transactionType,
+                   {evmSettings_.receiptPollInterval, evmSettings_.receiptPollLimit}, feeCeilings());
+  // The settings live in this object, which outlives every sender it makes.
+  s.withLog([&settings = settings()](const std::string& line) { settings.debugLog(line); });
+  return s;
 }
 
 std::optional<evm::U256> Ethereum::maxSendFee(const TransactionOptions& options) const {
@@ -136,9 +139,12 @@ evm::CallRequest Ethereum::buildTransactionParameters(const SecretBytes& private
 }
 
 std::string Ethereum::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
-                                     const std::string& amount, const std::string&) {
+                                     const std::string& amount, const std::string& memo) {
   SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
-  evm::CallRequest call = buildTransactionParameters(key, to, amount, TransactionTypes::regular);
+  // The memo is part of the data, and every byte of data costs gas.
+  TransactionOptions options;
+  options.memo = memo;
+  evm::CallRequest call = buildTransactionParameters(key, to, amount, TransactionTypes::regular, options);
   return toDecimalString(BigInt(sender().estimateFee(call)));
 }
 
@@ -146,7 +152,28 @@ std::string Ethereum::makeTransation(const std::string& privateKeyHex, const std
                                      const std::string& amount, const TransactionOptions& options) {
   SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
   evm::CallRequest call = buildTransactionParameters(key, to, amount, options.type, options);
-  return sender().sendAndWait(call, key, maxSendFee(options));
+  return sender().sendAndWait(call, key, maxSendFee(options), shownSendFee(options));
+}
+
+std::optional<evm::U256> Ethereum::shownSendFee(const TransactionOptions& options) const {
+  const auto shown = shownFee(options);
+  if (!shown) return std::nullopt;
+  return toUint256(*shown);
+}
+
+std::optional<PendingTransaction> Ethereum::pendingTransaction(const std::string& address) {
+  const evm::Address a = evm::requireAddress(address);
+  const evm::U256 mined = rpc().getTransactionCount(a, "latest");
+  const evm::U256 held = rpc().getTransactionCount(a, "pending");
+  if (held <= mined) return std::nullopt;
+  PendingTransaction pending;
+  try {
+    pending.hash = rpc().pendingTransactionHash(a);
+  } catch (const std::exception& e) {
+    // The count alone is enough to refuse; the hash only names it.
+    settings().debugLog(std::string("The pending block could not be read: ") + e.what());
+  }
+  return pending;
 }
 
 }  // namespace chainlib

@@ -1,5 +1,11 @@
 #include "chains/evm/evm_sender.h"
 
+#include <chainlib/chain.h>
+#include <chainlib/http_client.h>
+#include <chainlib/rpc_service.h>
+
+#include <algorithm>
+#include <cctype>
 #include <thread>
 
 namespace chainlib::evm {
@@ -10,6 +16,19 @@ class FinalError : public ChainError {
  public:
   using ChainError::ChainError;
 };
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// The node already holds these very bytes (the hash is theirs): geth "already known", Parity and
+// others "already imported", Nethermind "AlreadyKnown".
+bool alreadyHeld(const RPCError& e) {
+  const std::string text = lowered(e.message());
+  return text.find("already known") != std::string::npos || text.find("alreadyknown") != std::string::npos ||
+         text.find("already imported") != std::string::npos;
+}
 
 std::string secondsText(std::chrono::milliseconds d) {
   auto ms = d.count();
@@ -27,7 +46,8 @@ UnsignedTransaction EvmSender::complete(const CallRequest& call) {
   tx.to = call.to;
   tx.value = call.value;
   tx.data = call.data;
-  tx.nonce = rpc_.getTransactionCount(*call.from, "latest");
+  // At "pending": a nonce the node already holds would replace a transaction reported as sent.
+  tx.nonce = rpc_.getTransactionCount(*call.from, "pending");
   tx.gasLimit = rpc_.estimateGas(call, "pending");
   tx.gasLimit += tx.gasLimit * U256(headroomPercent_) / U256(100);
   if (ceilings_.maxGas != 0 && tx.gasLimit > ceilings_.maxGas)
@@ -63,22 +83,52 @@ U256 EvmSender::maxCost(const UnsignedTransaction& tx) {
   return tx.gasLimit * (tx.type == TxType::eip1559 ? tx.maxFeePerGas : tx.gasPrice);
 }
 
-std::string EvmSender::sendAndWait(const CallRequest& call, ByteView privateKey32, std::optional<U256> maxFee) {
-  ETHErrorDictionary dictionary;
+std::string EvmSender::sendAndWait(const CallRequest& call, ByteView privateKey32, std::optional<U256> maxFee,
+                                   std::optional<U256> shownFee) {
+  std::string hash;
   try {
     UnsignedTransaction tx = complete(call);
     if (maxFee && maxCost(tx) > *maxFee)
-      throw FinalError("The fee is now up to " + maxCost(tx).str() + ", above the fee shown; nothing was sent");
+      throw FeeRefused("The fee is now up to " + maxCost(tx).str() + ", above the fee shown; nothing was sent",
+                       BigInt(maxCost(tx)), BigInt(shownFee.value_or(*maxFee)));
     Bytes raw = signTransaction(tx, privateKey32);
-    std::string hash = rpc_.sendRawTransaction(raw);
-    return waitForReceipt(hash);
+    // The node's answer is not trusted for the hash: it is the hash of what was signed.
+    hash = transactionHash(raw);
+    try {
+      const std::string answered = rpc_.sendRawTransaction(raw);
+      if (lowered(answered) != hash) log("The node answered another hash for the broadcast of " + hash);
+    } catch (const RPCError& e) {
+      if (!alreadyHeld(e)) throw;
+      log("The node already holds transaction " + hash);
+    } catch (const std::exception& e) {
+      // Time-out, dropped connection, unreadable answer: the node may have taken it.
+      log("The answer to the broadcast of " + hash + " was lost (" + e.what() + "); waiting for it");
+    }
   } catch (const FinalError&) {
     throw;
-  } catch (const NotYetConfirmed&) {
+  } catch (const FeeRefused&) {
     throw;
   } catch (const std::exception& e) {
-    throw ChainError(dictionary.getErrorDescription(e.what()));
+    throw ChainError(describe(e));
   }
+  return waitForReceipt(hash);
+}
+
+std::string EvmSender::describe(const std::exception& e) const {
+  const std::string raw = e.what();
+  if (auto known = ETHErrorDictionary().find(raw)) return *known;
+  if (dynamic_cast<const RPCError*>(&e)) {
+    log("The node refused the transaction: " + raw);
+    return "The network refused the transaction; nothing was sent.";
+  }
+  if (dynamic_cast<const HttpError*>(&e)) {
+    log("The node could not be reached: " + raw);
+    return "The network could not be reached; nothing was sent. Try again later.";
+  }
+  // The library's own texts are written for the user.
+  if (dynamic_cast<const Failure*>(&e)) return raw;
+  log("The node's answer could not be read: " + raw);
+  return "The network's answer could not be read; nothing was sent.";
 }
 
 std::string EvmSender::waitForReceipt(const std::string& hash) {
@@ -94,9 +144,9 @@ std::string EvmSender::waitForReceipt(const std::string& hash) {
     if (receipt) {
       if (!receipt->success) {
         throw FinalError(ETHErrorDictionary().getErrorDescription("execution reverted") +
-                         " Transaction hash: " + receipt->transactionHash);
+                         " Transaction hash: " + hash);
       }
-      return receipt->transactionHash;
+      return hash;
     }
     auto now = Clock::now();
     if (now >= deadline) break;

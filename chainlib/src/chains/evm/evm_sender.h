@@ -6,6 +6,7 @@
 #include "chains/evm/utils/evm_transaction.h"
 
 #include <chrono>
+#include <functional>
 
 namespace chainlib::evm {
 
@@ -27,7 +28,12 @@ class EvmSender {
     headroomPercent_ = percent;
     return *this;
   }
-  // Nonce at "latest", gas limit at "pending" (plus the headroom), then fees: the fee history for
+  // Where raw node texts go (never to the user); none by default.
+  EvmSender& withLog(std::function<void(const std::string&)> log) {
+    log_ = std::move(log);
+    return *this;
+  }
+  // Nonce at "pending" (a transaction the node holds is never replaced), gas limit at "pending" (plus the headroom), then fees: the fee history for
   // type 2, else eth_gasPrice. `call.from` must be set. A gas limit or fee per gas above its
   // ceiling throws ChainError.
   UnsignedTransaction complete(const CallRequest& call);
@@ -36,10 +42,14 @@ class EvmSender {
   // The fee per gas a send would sign now (max fee per gas for type 2), within its ceiling.
   U256 feePerGas();
   // Completes, signs, broadcasts and waits until mined. Refuses before signing when the most
-  // the transaction can pay is above `maxFee`. Every failure is raised as a ChainError with the
-  // error dictionary's text; a reverted transaction and a wait that runs out name the hash.
+  // the transaction can pay is above `maxFee` (FeeRefused carrying that cost and `shownFee`).
+  // The hash is computed from the signed bytes; a broadcast whose answer was lost, or that the
+  // node says it already holds, is waited for like an accepted one, so it ends mined or
+  // NotYetConfirmed, never as a failure. Every failure before the broadcast is a ChainError in
+  // plain words (the error dictionary's, or a general sentence, the node's text only logged);
+  // a reverted transaction and a wait that runs out name the hash.
   std::string sendAndWait(const CallRequest& call, ByteView privateKey32,
-                          std::optional<U256> maxFee = std::nullopt);
+                          std::optional<U256> maxFee = std::nullopt, std::optional<U256> shownFee = std::nullopt);
   // The most the send of `call` can pay (maxCost of the completed transaction), in wei.
   U256 estimateFee(const CallRequest& call);
 
@@ -47,6 +57,11 @@ class EvmSender {
   // Fee fields from the node, within the ceiling.
   void fillFees(UnsignedTransaction& tx);
   std::string waitForReceipt(const std::string& hash);
+  // The text a user reads for a failure before or at the broadcast.
+  std::string describe(const std::exception& e) const;
+  void log(const std::string& line) const {
+    if (log_) log_(line);
+  }
 
   EthRpc& rpc_;
   U256 chainId_;
@@ -54,6 +69,7 @@ class EvmSender {
   ReceiptWait wait_;
   FeeCeilings ceilings_;
   unsigned headroomPercent_ = 0;
+  std::function<void(const std::string&)> log_;
 };
 
 }  // namespace chainlib::evm

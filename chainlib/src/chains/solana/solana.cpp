@@ -9,6 +9,7 @@
 #include <chainlib/hd.h>
 
 #include <limits>
+#include <thread>
 
 namespace chainlib {
 
@@ -38,6 +39,24 @@ std::string keyPairHex(const SecretBytes& seed, ByteView pub) {
     out += seedHex;
     out += toHex(pub);
     return out;
+}
+
+std::chrono::milliseconds durationSetting(const ChainSettings& s, const std::string& key,
+                                          std::chrono::milliseconds fallback) {
+    const std::string text = s.value(key);
+    if (text.empty()) return fallback;
+    try {
+        const long long ms = std::stoll(text);
+        if (ms < 0) throw ChainError("Invalid setting " + key);
+        return std::chrono::milliseconds(ms);
+    } catch (const std::logic_error&) {
+        throw ChainError("Invalid setting " + key);
+    }
+}
+
+std::string waitText(std::chrono::milliseconds d) {
+    if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " seconds";
+    return std::to_string(d.count()) + " milliseconds";
 }
 
 std::uint64_t readU64(ByteView data, std::size_t offset) {
@@ -158,23 +177,76 @@ std::string Solana::getFeeEstimate(const std::string& privateKeyHex, const std::
     return toDecimalString(*fee);
 }
 
-std::string Solana::sendSigned(const sol::Message& message, const SecretBytes& seed,
-                               const sol::PublicKey& signer) {
-    const sol::Transaction tx = sol::signSingle(message, seed, signer);
+void Solana::broadcast(const sol::Transaction& tx) {
     const Json config{{"encoding", "base58"},
                       {"skipPreflight", false},
                       {"preflightCommitment", "finalized"}};
     const Json result =
         rpc_.request("sendTransaction", Json::array({base58Encode(tx.serialize()), config}));
     if (!result.is_string()) throw ChainError("Unexpected sendTransaction answer");
-    return result.get<std::string>();
+    if (result.get<std::string>() != base58Encode(tx.signatures.at(0)))
+        settings().debugLog("The node answered another signature for a broadcast");
+}
+
+std::string Solana::sendSigned(const sol::Message& message, const SecretBytes& seed,
+                               const sol::PublicKey& signer) {
+    const sol::Transaction tx = sol::signSingle(message, seed, signer);
+    broadcast(tx);
+    return base58Encode(tx.signatures.at(0));
+}
+
+std::string Solana::awaitConfirmation(const std::string& signature) {
+    using Clock = std::chrono::steady_clock;
+    const auto interval = durationSetting(settings(), "solana.confirmPollIntervalMs", std::chrono::seconds(1));
+    const auto limit = durationSetting(settings(), "solana.confirmPollLimitMs", std::chrono::seconds(60));
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        Json status;
+        try {
+            const Json result = rpc_.request(
+                "getSignatureStatuses",
+                Json::array({Json::array({signature}), Json{{"searchTransactionHistory", true}}}));
+            if (result.is_object() && result.contains("value") && result["value"].is_array() &&
+                !result["value"].empty())
+                status = result["value"][0];
+        } catch (const std::exception& e) {
+            // A failed query counts as an answer without a status.
+            settings().debugLog(std::string("Signature status query failed: ") + e.what());
+        }
+        if (status.is_object()) {
+            const auto err = status.find("err");
+            if (err != status.end() && !err->is_null()) {
+                settings().debugLog("Transaction " + signature + " failed on the network: " + err->dump());
+                throw ChainError("The transaction failed on the network. Signature: " + signature);
+            }
+            const auto level = status.find("confirmationStatus");
+            if (level != status.end() && level->is_string() &&
+                (*level == "confirmed" || *level == "finalized"))
+                return signature;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) break;
+        std::this_thread::sleep_for(std::min<Clock::duration>(interval, deadline - now));
+    }
+    throw NotYetConfirmed(signature, "Transaction " + signature + " was sent but not confirmed within " +
+                                         waitText(limit) + "; it may still be confirmed later.");
 }
 
 std::string Solana::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                    const std::string& amount, const TransactionOptions& /*options*/) {
     const SecretBytes seed = getPrivateKeyFromHex(privateKeyHex);
-    const SolUnsignedTransaction tx = buildTransactionParameters(privateKeyHex, to, amount);
-    return sendSigned(tx.message, seed, tx.feePayer);
+    const SolUnsignedTransaction unsignedTx = buildTransactionParameters(privateKeyHex, to, amount);
+    const sol::Transaction tx = sol::signSingle(unsignedTx.message, seed, unsignedTx.feePayer);
+    const std::string signature = base58Encode(tx.signatures.at(0));
+    try {
+        broadcast(tx);
+    } catch (const RPCError&) {
+        throw;  // refused: nothing was sent
+    } catch (const std::exception& e) {
+        // Time-out, dropped connection, unreadable answer: the node may have taken it.
+        settings().debugLog("The answer to the broadcast of " + signature + " was lost (" + e.what() + ")");
+    }
+    return awaitConfirmation(signature);
 }
 
 PelkoSPL::PelkoSPL(ChainContext context)

@@ -123,6 +123,10 @@ protected:
             co_return result;
         };
 
+        send.pendingPaymentRefusal = [this](ChainDataStruct, QString) -> QCoro::Task<std::optional<QString>> {
+            ++heldChecks;
+            co_return heldPayment;
+        };
         send.updateBalancesAfterSend = [this](ChainDataStruct c) -> QCoro::Task<> {
             refreshedAfterSend << *c.id();
             co_return;
@@ -296,6 +300,8 @@ protected:
         ASSERT_TRUE(ui().waitUntil([m] { return m->step() == SendDialogModel::Confirm; }));
     }
     int quotes = 0;
+    std::optional<QString> heldPayment;
+    int heldChecks = 0;
     QString fee = QStringLiteral("0.00042");
 
     // Confirms on the confirmation step once its first quote is in.
@@ -755,7 +761,7 @@ TEST_F(SendDesktopTest, APendingSendIsReportedAsSentAndPressingTwiceSendsOnce)
     EXPECT_EQ(state->lastTransaction()->id(), QStringLiteral("0xbeef"));
     const ToastSeen toast = lastToast();
     EXPECT_EQ(toast.title, QStringLiteral("Transaction pending"));
-    EXPECT_EQ(toast.description, QStringLiteral("Sent 0.5 ETH to 0xb0b00...001. Not confirmed yet: don't send it again."));
+    EXPECT_EQ(toast.description, QStringLiteral("Sent 0.5 ETH to 0xb0b00...001. Not confirmed yet (0xbeef): don't send it again."));
     EXPECT_EQ(refreshedAfterSend, QList<Chains>{Chains::Ethereum});
     shots(QStringLiteral("send-pending-toast"));
     auto *overlay = ToastOverlayModel::instance();
@@ -767,6 +773,29 @@ TEST_F(SendDesktopTest, APendingSendIsReportedAsSentAndPressingTwiceSendsOnce)
 }
 
 // "View details" only where the chain has an explorer to show the transaction.
+// The account's earlier payment is still held by the network: Continue stops before the password.
+TEST_F(SendDesktopTest, APaymentStillPendingStopsContinueBeforeThePassword)
+{
+    const QString refusal = QStringLiteral(
+        "A payment from this account is still waiting to be confirmed (0xab12\u2026cd34). Send again once it is confirmed.");
+    heldPayment = refusal;
+    addWallet(true);
+    openDialog(eth(), 0.5, kBobFirst);
+    SendDialogModel *m = model();
+    ASSERT_TRUE(ui().waitUntil([m] { return m->continueEnabled(); }));
+    ASSERT_TRUE(ui().click(QStringLiteral("sendContinue")));
+    ASSERT_TRUE(ui().waitUntil([&] { return shownToasts(QStringLiteral(": ")).contains(QStringLiteral("Failure!: ") + refusal); }))
+        << shownToasts().join(" | ").toStdString();
+    EXPECT_EQ(heldChecks, 1);
+    EXPECT_EQ(m->step(), SendDialogModel::Form);
+    EXPECT_FALSE(shown(QStringLiteral("confirmPasswordFieldInput")));
+    EXPECT_TRUE(sends.isEmpty());
+
+    heldPayment.reset();
+    toConfirmation();
+    EXPECT_EQ(heldChecks, 2);
+}
+
 TEST_F(SendDesktopTest, ViewDetailsOnlyWhereTheChainHasAnExplorer)
 {
     for (const QString &prefix : {QStringLiteral("https://etherscan.io/tx/"), QString()}) {

@@ -48,6 +48,10 @@ class Ethereum : public BaseChain {
   std::string makeTransation(const std::string& privateKeyHex, const std::string& to, const std::string& amount,
                              const TransactionOptions& options = {}) override;
 
+  // The node holds more transactions of `address` than it has mined (nonce at "pending" above
+  // "latest"); the hash is the sender's first transaction in the node's pending block, if any.
+  std::optional<PendingTransaction> pendingTransaction(const std::string& address) override;
+
   EvmChains chain() const { return chain_; }
   const EvmChainSpecs& specs() const { return specs_; }
   // The network transactions are signed for: the object's own entry here, the host's for tokens.
@@ -59,6 +63,8 @@ class Ethereum : public BaseChain {
   evm::FeeCeilings feeCeilings() const;
   // The most a send may pay: the shown fee of `options` with the margin; none when not shown.
   std::optional<evm::U256> maxSendFee(const TransactionOptions& options) const;
+  // The shown fee of `options` itself, without the margin.
+  std::optional<evm::U256> shownSendFee(const TransactionOptions& options) const;
   static evm::Address addressOfKey(const SecretBytes& privateKey);
 
  protected:

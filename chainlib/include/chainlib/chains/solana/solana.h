@@ -6,6 +6,7 @@
 //   "solana.rpcUrl"     the Solana JSON-RPC endpoint
 //   "solana.pelkoMint"  the PELKO mint address (Base58)
 //   "solana.maxFeeLamports"  ceiling on the fee the node names (1000000)
+//   "solana.confirmPollIntervalMs" (1000), "solana.confirmPollLimitMs" (60000)  confirmation wait
 
 #include <chainlib/chain.h>
 #include <chainlib/chains/solana/sol_types.h>
@@ -17,6 +18,10 @@
 #include <vector>
 
 namespace chainlib {
+
+namespace sol {
+struct Transaction;
+}
 
 enum class SolTokens { solana, pelko };
 // "SolTokens.pelko"
@@ -54,7 +59,10 @@ public:
     // Builds the transfer exactly as a send would and asks the node its fee; sends nothing.
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const std::string& memo) override;
-    // memo and type are accepted and not used.
+    // memo and type are accepted and not used. Returns the signature once the network reports it
+    // confirmed (or finalized) without error within the wait; a status with an error is a
+    // ChainError naming the signature; a wait that runs out, or a broadcast whose answer was lost,
+    // is NotYetConfirmed with the signature (it may still land). A node's refusal is its RPCError.
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
@@ -70,6 +78,10 @@ protected:
     std::string sendSigned(const sol::Message& message, const SecretBytes& seed,
                            const sol::PublicKey& signer);
     static sol::PublicKey addressOfSeed(const SecretBytes& seed);
+    // Broadcasts a signed transaction; the node's answer is not trusted for its signature.
+    void broadcast(const sol::Transaction& tx);
+    // Polls getSignatureStatuses until the signature is confirmed or finalized (see makeTransation).
+    std::string awaitConfirmation(const std::string& signature);
 
 private:
     JsonRpcClient rpc_;
