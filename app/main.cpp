@@ -18,6 +18,7 @@
 #include "pages/load/start_refusal.h"
 #include "pages/load/state_load_services.h"
 #include "pages/onboarding/onboarding_services.h"
+#include "pages/send/close_prompt.h"
 #include "pages/wallets/wallet_screens_services.h"
 #include "pages/wallets/entry/wallet_entry.h"
 #include "platform/file_picker.h"
@@ -133,6 +134,8 @@ int main(int argc, char *argv[])
     if (!window)
         return 1;
     load->window = window;
+    // Closing while a payment is being sent asks first.
+    ClosePrompt::install(window);
     // The page the Load page most likely routes to is compiled and linked on the QML loader's
     // thread while the splash shows, so that routing to it only has to create it.
     QQmlComponent firstPage(&engine, cvQmlUrl(corvane::isWide(window->width()) ? QStringLiteral("pages/home/HomeDesktopWidget.qml")

@@ -2,6 +2,8 @@
 
 #include "corvane/values/number_text.h"
 
+#include <boost/multiprecision/cpp_int.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -232,6 +234,59 @@ double toDouble(const QString &amount)
     if (!isAmount(amount))
         return 0;
     return cv::parseNumberText(canonical(amount)).value_or(0);
+}
+
+namespace {
+
+using BigInt = boost::multiprecision::cpp_int;
+
+// A positive finite double as digits over a power of ten, from its shortest text.
+std::optional<std::pair<BigInt, int>> scaled(double value)
+{
+    const QString text = fromDouble(value);
+    if (text.isEmpty())
+        return std::nullopt;
+    const Parts p = partsOf(text);
+    const QString digits = (p.whole + p.decimals);
+    if (digits.isEmpty())
+        return std::pair<BigInt, int>{BigInt(0), 0};
+    return std::pair<BigInt, int>{BigInt(digits.toStdString()), int(p.decimals.size())};
+}
+
+BigInt powerOfTen(int n)
+{
+    return boost::multiprecision::pow(BigInt(10), unsigned(n));
+}
+
+} // namespace
+
+QString fiatToCoin(const QString &fiat, double rate, double factor)
+{
+    if (!isAmount(fiat) || !std::isfinite(rate) || rate <= 0)
+        return {};
+    // The smallest unit: 10^-decimals, with 10^decimals the first power of ten not below the factor;
+    // an asset without a known factor gets the most decimals any asset has.
+    const bool known = std::isfinite(factor) && factor >= 1;
+    const int decimals = known ? int(std::ceil(std::log10(factor) - 1e-9)) : 18;
+    if (decimals < 0 || decimals > 60)
+        return {};
+    const Parts f = partsOf(fiat);
+    const BigInt fiatDigits(f.whole.isEmpty() && f.decimals.isEmpty() ? std::string("0")
+                                                                      : (f.whole + f.decimals).toStdString());
+    const auto r = scaled(rate);
+    if (!r || r->first == 0)
+        return {};
+    // coin × 10^decimals = fiatDigits / 10^fd ÷ (rateDigits / 10^rd) × 10^decimals, floored.
+    const int fd = int(f.decimals.size());
+    BigInt numerator = fiatDigits * powerOfTen(r->second + decimals);
+    BigInt denominator = r->first * powerOfTen(fd);
+    const BigInt units = numerator / denominator;
+    QString digits = QString::fromStdString(units.str());
+    if (decimals == 0)
+        return canonical(digits);
+    if (digits.size() <= decimals)
+        digits.prepend(QString(decimals - digits.size() + 1, QLatin1Char('0')));
+    return canonical(digits.left(digits.size() - decimals) + QLatin1Char('.') + digits.right(decimals));
 }
 
 } // namespace amounttext

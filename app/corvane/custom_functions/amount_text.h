@@ -57,4 +57,10 @@ bool isZero(const QString &amount);
 // The nearest double, for comparisons and display; 0 for a text that is no amount.
 double toDouble(const QString &amount);
 
+// A fiat amount in coin units: fiat / rate in exact decimal arithmetic (the rate read from its
+// shortest text), rounded down to the asset's smallest unit (1 / factor; the decimals of 10^n for
+// any other factor; 18 decimals for an unknown factor). "" for a text that is no amount or a rate
+// that is not a positive finite number.
+QString fiatToCoin(const QString &fiat, double rate, double factor);
+
 } // namespace amounttext

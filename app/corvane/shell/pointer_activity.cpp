@@ -1,5 +1,6 @@
 #include "corvane/shell/pointer_activity.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QTouchEvent>
 #include <QWindow>
@@ -11,15 +12,18 @@ PointerActivityFilter::PointerActivityFilter(std::function<void()> onActivity, Q
 
 void PointerActivityFilter::attach(QWindow *window)
 {
-    if (m_window)
-        m_window->removeEventFilter(this);
     m_window = window;
-    if (window)
-        window->installEventFilter(this);
+    if (!m_installed && QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_installed = true;
+    }
 }
 
 bool PointerActivityFilter::eventFilter(QObject *watched, QEvent *event)
 {
+    // Pointer and key events reach the window first and are then handed on to its items: they
+    // count once, at the window.
+    const bool atWindow = m_window && watched == m_window;
     bool active = false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -28,10 +32,15 @@ bool PointerActivityFilter::eventFilter(QObject *watched, QEvent *event)
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
-        active = true;
+    case QEvent::KeyPress:
+        active = atWindow;
         break;
     case QEvent::MouseMove:
-        active = static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
+        active = atWindow && static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
+        break;
+    case QEvent::InputMethod:
+        // Sent straight to the focused item of this window.
+        active = m_window && (watched == m_window || watched == m_window->focusObject());
         break;
     default:
         break;

@@ -9,7 +9,9 @@
 class QWindow;
 
 // Reports user activity to the idle lock: every pointer press, every move while a button or
-// finger is down, and every release. Hovering and keys are not activity.
+// finger is down, every release, every key press and every text input (an input method's commit
+// or preedit, which reaches the focused field without a key press). Hovering is not activity.
+// It watches the whole application: text input goes to the focused item, not to the window.
 class PointerActivityFilter : public QObject
 {
     Q_OBJECT
@@ -29,5 +31,6 @@ protected:
 private:
     std::function<void()> m_onActivity;
     QPointer<QWindow> m_window;
+    bool m_installed = false;
     int m_count = 0;
 };

@@ -57,16 +57,25 @@ CorvaneView {
             onEdited: text => root.memo.memoEdited(text)
             onSubmitted: root.memo.submit()
         }
+        WarningWidget {
+            objectName: "memoSheetWarning"
+            x: 16
+            width: parent.width - 32
+            visible: text.length > 0
+            text: root.memo ? root.memo.memoWarning : ""
+        }
         CVButtonWidget {
             id: continueButton
             objectName: "memoSheetContinue"
             x: 16
             width: parent.width - 32
             text: "Continue"
-            action: function () { return root.memo.submit(); }
+            action: root.memo && root.memo.memoWarning.length === 0 ? function () { return root.memo.submit(); } : undefined
             options: CVButtonOptions {
                 height: 48; width: continueButton.width; borderRadius: 24
                 color: CorvaneTheme.primary
+                disabledColor: CorvaneTheme.secondaryBackground
+                disabledTextColor: CorvaneTheme.secondaryText
                 textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: "white" })
             }
         }

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Pelko
 
-// The memo field of the memo sheet and the desktop memo form: filled, no border, hint "Memo", at
-// most 64 characters, the send key.
+// The memo field of the memo sheet and the desktop memo form: filled, no border, hint "Memo", the
+// send key. It cuts nothing: its model refuses a memo over the memo rule's length with a warning.
 Rectangle {
     id: root
     property CVTextController controller
@@ -30,7 +30,6 @@ Rectangle {
         placeholderTextColor: CorvaneTheme.secondaryText
         selectionColor: CorvaneTheme.primary
         background: null
-        maximumLength: 64
         EnterKey.type: Qt.EnterKeySend
         text: root.controller ? root.controller.text : ""
         onTextEdited: root.edited(text)

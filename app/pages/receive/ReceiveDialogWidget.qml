@@ -297,15 +297,23 @@ CorvaneView {
                         onEdited: text => root.receive.memoEdited(text)
                         onSubmitted: root.receive.continueMemo()
                     }
+                    WarningWidget {
+                        objectName: "receiveMemoWarning"
+                        width: parent.width
+                        visible: text.length > 0
+                        text: root.receive ? root.receive.memoWarning : ""
+                    }
                     CVButtonWidget {
                         id: memoContinue
                         objectName: "receiveMemoContinue"
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Continue"
-                        action: function () { root.receive.continueMemo(); }
+                        action: root.receive && root.receive.memoWarning.length === 0 ? function () { root.receive.continueMemo(); } : undefined
                         options: CVButtonOptions {
                             height: 48; width: Math.min(360, memoColumn.width); borderRadius: 24
                             color: CorvaneTheme.primary
+                            disabledColor: CorvaneTheme.secondaryBackground
+                            disabledTextColor: CorvaneTheme.secondaryText
                             textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: "white" })
                         }
                     }

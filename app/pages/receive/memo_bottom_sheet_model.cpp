@@ -1,5 +1,6 @@
 #include "pages/receive/memo_bottom_sheet_model.h"
 
+#include "corvane/custom_functions/memo_rule.h"
 #include "corvane/nav/router.h"
 #include "corvane/timer/debouncer.h"
 #include "pages/receive/receive_model.h"
@@ -50,13 +51,13 @@ void MemoBottomSheetModel::takeRequest(int requestId, QQuickItem *view)
 void MemoBottomSheetModel::applyInitialMemo()
 {
     if (m_request.initialMemo && !m_request.initialMemo->isEmpty())
-        m_text->setText(m_request.initialMemo->left(receive::kMemoMaxLength));
+        m_text->setText(*m_request.initialMemo);
     safeSetState();
 }
 
 void MemoBottomSheetModel::memoEdited(const QString &text)
 {
-    m_text->setText(text.left(receive::kMemoMaxLength));
+    m_text->setText(text);
     corvane::debounce(receive::kMemoDebounceKey, receive::kMemoDebounceMs, this, [this] { safeSetState(); });
 }
 
@@ -65,10 +66,19 @@ QCoro::QmlTask MemoBottomSheetModel::submit()
     return submitTask();
 }
 
+QString MemoBottomSheetModel::memoWarning() const
+{
+    return memorule::warning(m_text->text());
+}
+
 QCoro::Task<> MemoBottomSheetModel::submitTask()
 {
     QPointer<MemoBottomSheetModel> self(this);
     const QString memo = m_text->text();
+    if (memorule::tooLong(memo)) {
+        safeSetState(); // the warning shows at once, also within the field's debounce
+        co_return;
+    }
     if (auto onMemo = m_request.onMemo)
         co_await onMemo(memo);
     if (!self)

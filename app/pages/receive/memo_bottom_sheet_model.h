@@ -1,6 +1,6 @@
 #pragma once
-// The memo sheet of the phone receive page: a header with a close icon, the memo field (at most
-// 64 characters, send key) and "Continue". The sheet neither stores the memo nor closes itself:
+// The memo sheet of the phone receive page: a header with a close icon, the memo field (a longer
+// memo than the memo rule allows is refused with its warning, never cut; send key) and "Continue". The sheet neither stores the memo nor closes itself:
 // Continue hands the text to its opener, then asks the opener to close it.
 
 #include "corvane/components/header_models.h"
@@ -32,6 +32,7 @@ class MemoBottomSheetModel : public CorvaneModel
     Q_PROPERTY(TopBarModel *topBarModel READ topBarModel NOTIFY embeddedChanged)
     Q_PROPERTY(CVTextController *memoTFTextController READ memoTFTextController CONSTANT)
     Q_PROPERTY(CVFocusNode *memoTFFocusNode READ memoTFFocusNode CONSTANT)
+    Q_PROPERTY(QString memoWarning READ memoWarning NOTIFY changed)
 
 public:
     Q_INVOKABLE explicit MemoBottomSheetModel(QObject *parent = nullptr);
@@ -39,6 +40,8 @@ public:
     TopBarModel *topBarModel() const { return m_topBarModel.data(); }
     CVTextController *memoTFTextController() const { return m_text; }
     CVFocusNode *memoTFFocusNode() const { return m_focus; }
+    // The memo rule's warning for the field; "" when the memo may be taken.
+    QString memoWarning() const;
 
     // Shows the sheet for `request` and completes when it has closed.
     static QCoro::Task<> open(MemoSheetRequest request);

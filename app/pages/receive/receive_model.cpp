@@ -653,9 +653,15 @@ void ReceiveDialogModel::amountEdited(const QString &text)
     corvane::debounce(receive::kAmountDebounceKey, receive::kAmountDebounceMs, this, [this] { safeSetState(); });
 }
 
+QString ReceiveDialogModel::memoWarning() const
+{
+    return memorule::warning(m_memoText->text());
+}
+
 void ReceiveDialogModel::memoEdited(const QString &text)
 {
-    m_memoText->setText(text.left(receive::kMemoMaxLength));
+    // Never cut: a longer memo is refused with its warning.
+    m_memoText->setText(text);
     corvane::debounce(receive::kMemoDebounceKey, receive::kMemoDebounceMs, this, [this] { safeSetState(); });
 }
 
@@ -684,6 +690,10 @@ void ReceiveDialogModel::continueAmount()
 void ReceiveDialogModel::continueMemo()
 {
     const QString memo = m_memoText->text();
+    if (memorule::tooLong(memo)) {
+        safeSetState();
+        return;
+    }
     if (memo.isEmpty())
         m_memo.reset();
     else

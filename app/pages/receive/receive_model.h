@@ -12,6 +12,7 @@
 #include "corvane/components/header_models.h"
 #include "corvane/components/nav_models.h"
 #include "corvane/components/select_coin_model.h"
+#include "corvane/custom_functions/memo_rule.h"
 #include "corvane/model/corvane_model.h"
 #include "corvane/model/text_controller.h"
 
@@ -54,7 +55,7 @@ constexpr int kAmountDebounceMs = 50;
 constexpr int kMemoDebounceMs = 100;
 inline const QString kAmountDebounceKey = QStringLiteral("_model.amountTFTextController");
 inline const QString kMemoDebounceKey = QStringLiteral("_model.memoTFTextController");
-constexpr int kMemoMaxLength = 64;
+constexpr int kMemoMaxLength = memorule::kMaxLength;
 
 // The amount as the amount line and the request text show it: rounded to 5 decimals.
 double roundedAmount(double amount);
@@ -255,6 +256,7 @@ class ReceiveDialogModel : public ReceiveRequestModel
     Q_PROPERTY(CVFocusNode *amountFocusNode READ amountFocusNode CONSTANT)
     Q_PROPERTY(CVTextController *memoTFTextController READ memoTFTextController CONSTANT)
     Q_PROPERTY(CVFocusNode *memoFocusNode READ memoFocusNode CONSTANT)
+    Q_PROPERTY(QString memoWarning READ memoWarning NOTIFY changed)
     Q_PROPERTY(SelectCoinModel *selectCoinModel READ selectCoinModel NOTIFY embeddedChanged)
     Q_PROPERTY(TopBarModel *topBarModel2 READ topBarModel2 NOTIFY embeddedChanged)
     Q_PROPERTY(TopBarModel *topBarModel3 READ topBarModel3 NOTIFY embeddedChanged)
@@ -281,6 +283,8 @@ public:
     CVFocusNode *amountFocusNode() const { return m_amountFocus; }
     CVTextController *memoTFTextController() const { return m_memoText; }
     CVFocusNode *memoFocusNode() const { return m_memoFocus; }
+    // The memo rule's warning for the memo field; "" when the memo may be taken.
+    QString memoWarning() const;
     SelectCoinModel *selectCoinModel() const { return m_selectCoinModel.data(); }
     TopBarModel *topBarModel2() const { return m_topBarModel2.data(); }
     TopBarModel *topBarModel3() const { return m_topBarModel3.data(); }
@@ -300,7 +304,8 @@ public:
     Q_INVOKABLE void toggleUnit();
     // Continue of step 2: the amount rounded to 5 decimals, none for 0.
     Q_INVOKABLE void continueAmount();
-    // Continue of step 3 and the field's send key: the memo, none when empty.
+    // Continue of step 3 and the field's send key: the memo, none when empty; a memo over the
+    // rule's length is refused (the form stays, with its warning).
     Q_INVOKABLE void continueMemo();
 
     void initState(QObject *context) override;

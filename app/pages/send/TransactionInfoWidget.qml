@@ -196,6 +196,23 @@ CorvaneView {
                             text: root.ti ? root.ti.addressText : ""
                         }
                     }
+                    // The memo goes out with the payment: shown whole, wrapped, never elided.
+                    Item {
+                        visible: root.ti !== null && root.ti.hasMemo
+                        width: parent.width
+                        height: visible ? Math.max(24, memoValue.implicitHeight) : 0
+                        Label { id: memoLabel; text: "Memo"; y: 2 }
+                        Value {
+                            id: memoValue
+                            objectName: "transactionMemo"
+                            anchors.right: parent.right
+                            width: parent.width - memoLabel.implicitWidth - 24
+                            y: 2
+                            elide: Text.ElideNone
+                            wrapMode: Text.WrapAnywhere
+                            text: root.ti ? root.ti.memoText : ""
+                        }
+                    }
                 }
 
                 SectionTitle { text: "Network fee" }
@@ -240,21 +257,24 @@ CorvaneView {
                         id: totalColumn
                         width: parent.width
                         spacing: 4
+                        // The amount as signed, in all its digits: it wraps rather than elides.
                         Item {
                             width: parent.width
-                            height: totalText.implicitHeight
+                            height: Math.max(totalText.implicitHeight, totalFiat.implicitHeight)
                             CVText {
                                 id: totalText
                                 objectName: "transactionTotal"
-                                width: Math.min(implicitWidth, parent.width * 0.6)
-                                elide: Text.ElideRight
+                                width: parent.width - totalFiat.implicitWidth - 12
+                                wrapMode: Text.WrapAnywhere
                                 text: root.ti ? root.ti.totalText : ""
                                 style: CorvaneTheme.headlineMedium
                             }
                             Label {
+                                id: totalFiat
                                 objectName: "transactionTotalFiat"
                                 anchors.right: parent.right
-                                anchors.verticalCenter: parent.verticalCenter
+                                // Level with the amount's first line.
+                                y: Math.max(0, (totalText.implicitHeight / Math.max(1, totalText.lineCount) - implicitHeight) / 2)
                                 text: root.ti ? root.ti.totalFiatText : ""
                             }
                         }
@@ -262,6 +282,14 @@ CorvaneView {
                             objectName: "transactionPlusFee"
                             visible: root.ti !== null && root.ti.hasFee
                             text: root.ti ? root.ti.plusFeeText : ""
+                        }
+                        CVText {
+                            objectName: "transactionAmountWarning"
+                            visible: text.length > 0
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            text: root.ti ? root.ti.amountWarning : ""
+                            style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.error })
                         }
                     }
                 }

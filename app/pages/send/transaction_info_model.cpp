@@ -11,6 +11,7 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/values/number_text.h"
 #include "custom_code/actions/secret_text.h"
+#include "managers/payment_in_flight.h"
 #include "pages/send/send_services.h"
 #include "pages/wallets/wallet_screens_services.h"
 
@@ -244,7 +245,15 @@ QCoro::QmlTask TransactionInfoModel::back()
 bool TransactionInfoModel::confirmEnabled() const
 {
     return hasFee() && !m_notEnoughBalance && !m_isSending && !m_sent && amounttext::isAmount(m_request.amount)
-           && !amounttext::isZero(m_request.amount);
+           && amountWarning().isEmpty();
+}
+
+QString TransactionInfoModel::amountWarning() const
+{
+    if (!m_request.chain || !amounttext::isAmount(m_request.amount))
+        return {};
+    return minimumAmountWarning(m_request.amount, m_request.chain->conversion(),
+                                coinrows::abbreviationText(*m_request.chain));
 }
 
 QCoro::QmlTask TransactionInfoModel::confirm()
@@ -274,6 +283,8 @@ QCoro::Task<> TransactionInfoModel::send(QPointer<TransactionInfoModel> self)
     CVAppState *state = self->state();
 
     SendResultStruct result;
+    // Until the send answers, closing the window asks first.
+    auto inFlight = std::make_unique<pelko::PaymentInFlight>();
     try {
         SendResultStruct sent =
             co_await SendServices::current().runMakeTransaction(amount, chain, address, phrase, memo, shownFee);
@@ -283,6 +294,7 @@ QCoro::Task<> TransactionInfoModel::send(QPointer<TransactionInfoModel> self)
         const QString text = QString::fromUtf8(e.what());
         result.setError(text.isEmpty() ? QStringLiteral("The transaction could not be sent") : text);
     }
+    inFlight.reset();
     pelko::services::wipeText(phrase);
     state->clearTempPassword();
 
@@ -367,7 +379,7 @@ QString TransactionInfoModel::feeFiatText() const
 
 QString TransactionInfoModel::totalText() const
 {
-    const QString number = amounttext::standardForm(amounttext::rounded(m_request.amount, 5));
+    const QString number = amounttext::fieldText(m_request.amount);
     const QString abbreviation = m_request.chain ? m_request.chain->abbreviation() : QString();
     return abbreviation.isEmpty() ? number : number + QLatin1Char(' ') + abbreviation;
 }

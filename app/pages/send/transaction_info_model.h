@@ -56,6 +56,9 @@ class TransactionInfoModel : public CorvaneModel
     Q_PROPERTY(QString fromText READ fromText NOTIFY changed)
     Q_PROPERTY(QString contactText READ contactText NOTIFY changed)
     Q_PROPERTY(QString addressText READ addressText NOTIFY changed)
+    Q_PROPERTY(bool hasMemo READ hasMemo NOTIFY changed)
+    Q_PROPERTY(QString memoText READ memoText NOTIFY changed)
+    Q_PROPERTY(QString amountWarning READ amountWarning NOTIFY changed)
     Q_PROPERTY(QString feeAmountText READ feeAmountText NOTIFY changed)
     Q_PROPERTY(QString feeFiatText READ feeFiatText NOTIFY changed)
     Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
@@ -96,9 +99,15 @@ public:
     QString fromText() const;
     QString contactText() const;
     QString addressText() const;
+    // The memo as it is signed, whole.
+    bool hasMemo() const { return m_request.memo && !m_request.memo->isEmpty(); }
+    QString memoText() const { return m_request.memo.value_or(QString()); }
+    // Why the amount moves nothing (0, or below one base unit of the asset); "" when it is sendable.
+    QString amountWarning() const;
     // The fee (8 decimals, written with 10), a blank and the fee token's abbreviation.
     QString feeAmountText() const;
     QString feeFiatText() const;
+    // The amount as it is signed, in all its digits (never rounded), and the abbreviation.
     QString totalText() const;
     QString totalFiatText() const;
     QString plusFeeText() const;

@@ -123,7 +123,7 @@ CorvaneView {
                     width: Math.min(360, column.width)
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: root.ub ? root.ub.buttonText : "Continue to "
-                    action: root.ub && (!root.ub.hasError || root.ub.canRetry) ? function () { return root.ub.submit(); } : undefined
+                    action: root.ub && root.ub.canSubmit ? function () { return root.ub.submit(); } : undefined
                     options: CVButtonOptions {
                         height: 48; width: continueButton.width; borderRadius: 24
                         color: CorvaneTheme.primary

@@ -70,12 +70,13 @@ void ConfirmPasswordModel::takeRequest(int requestId)
 
 void ConfirmPasswordModel::passwordEdited(const QString &text)
 {
+    const bool wasEnabled = confirmEnabled();
     m_passwordText->setText(text);
+    // The button follows the field at once: a click within the wait submits what is typed.
+    if (confirmEnabled() != wasEnabled)
+        refresh();
     CorvaneClock::instance()->cancel(m_debounce);
-    m_debounce = CorvaneClock::instance()->singleShot(kEnableDebounceMs, this, [this] {
-        m_confirmEnabled = !m_passwordText->text().isEmpty();
-        safeSetState();
-    });
+    m_debounce = CorvaneClock::instance()->singleShot(kEnableDebounceMs, this, [this] { safeSetState(); });
 }
 
 void ConfirmPasswordModel::togglePasswordVisibility()

@@ -52,7 +52,9 @@ public:
     static CVPending *show(ConfirmPasswordRequest request, bool desktop, double phoneWidthFactor = 0.94);
 
     bool isLoading() const { return m_isLoading; }
-    bool confirmEnabled() const { return m_confirmEnabled; }
+    // Whether the field holds text now: a submit reads the field as it is at the press, also
+    // within the typing wait.
+    bool confirmEnabled() const { return !m_passwordText->text().isEmpty(); }
     bool passwordVisibility() const { return m_passwordVisibility; }
     int pageTopMargin() const;
     TopBarModel *topBarModel() const { return m_topBar; }
@@ -81,7 +83,6 @@ private:
     ConfirmPasswordRequest m_request;
     bool m_hasRequest = false;
     bool m_isLoading = false;
-    bool m_confirmEnabled = false;
     bool m_passwordVisibility = false;
     TopBarModel *m_topBar = nullptr;
     CVTextController *m_passwordText;

@@ -129,7 +129,11 @@ void UnlockBottomSheetModel::takeRequest(int requestId)
 
 void UnlockBottomSheetModel::passwordEdited(const QString &text)
 {
+    const bool couldSubmit = canSubmit();
     m_passwordText->setText(text);
+    // The button follows the field at once: what is typed can be submitted within the wait too.
+    if (canSubmit() != couldSubmit)
+        refresh();
     CorvaneClock::instance()->cancel(m_debounce);
     m_debounce = CorvaneClock::instance()->singleShot(kDebounceMs, this, [this] {
         m_hasError.reset();

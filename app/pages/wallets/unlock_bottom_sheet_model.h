@@ -41,6 +41,7 @@ class UnlockBottomSheetModel : public CorvaneModel
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(bool canRetry READ canRetry NOTIFY changed)
+    Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY changed)
     Q_PROPERTY(bool passwordVisibility READ passwordVisibility NOTIFY changed)
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY changed)
     Q_PROPERTY(CVTextController *passwordTextController READ passwordTextController CONSTANT)
@@ -67,6 +68,13 @@ public:
     // A failure no typed password can mend (no records, an unreadable store): the button stays
     // enabled to try again.
     bool canRetry() const { return !m_failure.isEmpty(); }
+    // Whether the button and the send key submit: no verdict stands, or one no typed password can
+    // mend, or the field holds text typed since the verdict (it is emptied after one). Read from
+    // the field as it is now, not as of the typing wait's end.
+    bool canSubmit() const
+    {
+        return !m_isLoading && (!hasError() || canRetry() || !m_passwordText->text().isEmpty());
+    }
     bool passwordVisibility() const { return m_passwordVisibility; }
     QString buttonText() const;
     CVTextController *passwordTextController() const { return m_passwordText; }

@@ -111,4 +111,32 @@ TEST(MinimumAmount, ZeroAndLessThanOneBaseUnitMoveNothing)
             << c.amount;
 }
 
+TEST(FiatToCoin, DividesInDecimalAndRoundsDownToTheAssetsSmallestUnit)
+{
+    struct Case
+    {
+        const char *fiat;
+        double rate, factor;
+        const char *coin; // "" for none
+    };
+    const Case cases[] = {
+        {"30000", 60000, 1e8, "0.5"},
+        {"100", 60000, 1e8, "0.00166666"},           // 0.0016666…, down, never up to …67
+        {"1", 3, 1e18, "0.333333333333333333"},      // all of the asset's 18 decimals
+        {"0.3", 0.1, 1e8, "3"},                      // a double gives 2.9999999999999996
+        {"0.7", 0.07, 1e6, "10"},                    // and 9.999999999999998 here
+        {"1234567.89", 1, 1e2, "1234567.89"},
+        {"0.01", 1e9, 1e8, "0"},                     // below one satoshi: 0, for the minimum rule
+        {"5", 2, 1, "2"},                            // a whole-unit asset
+        {"0", 60000, 1e8, "0"},
+        {"1,5", 1, 1e8, ""},                         // not an amount (the field's rule made it "1.5")
+        {"10", 0, 1e8, ""},                          // no price: no coin amount
+        {"10", std::numeric_limits<double>::infinity(), 1e8, ""},
+        {"10", 3, 0, "3.333333333333333333"},        // no factor: the most decimals any asset has
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(amounttext::fiatToCoin(QString::fromLatin1(c.fiat), c.rate, c.factor), QString::fromLatin1(c.coin))
+            << c.fiat << " / " << c.rate;
+}
+
 } // namespace

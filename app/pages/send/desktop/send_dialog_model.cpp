@@ -9,6 +9,7 @@
 #include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/lookups.h"
+#include "corvane/custom_functions/memo_rule.h"
 #include "corvane/custom_functions/payment_codes.h"
 #include "corvane/custom_functions/search_sort.h"
 #include "corvane/nav/router.h"
@@ -145,8 +146,9 @@ QString SendDialogModel::sendAmount() const
         return {};
     if (!m_isFiat)
         return amounttext::canonical(m_amount->text());
+    // In decimal, down to the asset's smallest unit: this is the amount confirmed and signed.
     const double r = rate();
-    return r > 0 ? amounttext::fromDouble(*n * (1.0 / r)) : QString();
+    return r > 0 && m_chain ? amounttext::fiatToCoin(m_amount->text(), r, m_chain->conversion()) : QString();
 }
 
 QString SendDialogModel::minimumWarning() const
@@ -294,7 +296,7 @@ QString SendDialogModel::warningText() const
     if (over)
         return QStringLiteral("Amount is greater than balance");
     if (memoTooLong())
-        return QStringLiteral("The memo can't be longer than %1 characters").arg(kMemoMaxLength);
+        return memorule::tooLongWarning();
     if (m_isFiat && rate() <= 0 && !m_amount->text().isEmpty())
         return QStringLiteral("No fiat price for ") + abbreviation() + QStringLiteral(": enter the amount in ")
             + abbreviation();
@@ -330,7 +332,7 @@ void SendDialogModel::setMemoText(const QString &text)
 
 bool SendDialogModel::memoTooLong() const
 {
-    return m_memo->text().size() > kMemoMaxLength;
+    return memorule::tooLong(m_memo->text());
 }
 
 void SendDialogModel::clearValidation()

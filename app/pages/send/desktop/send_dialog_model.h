@@ -6,6 +6,7 @@
 #include "corvane/components/header_models.h"
 #include "corvane/components/select_coin_model.h"
 #include "corvane/components/user_circle_model.h"
+#include "corvane/custom_functions/memo_rule.h"
 #include "corvane/model/corvane_model.h"
 #include "corvane/model/text_controller.h"
 #include "corvane/timer/corvane_clock.h"
@@ -70,7 +71,7 @@ public:
     static constexpr int kAddressDebounceMs = 100;
     static constexpr int kMemoDebounceMs = 100;
     static constexpr int kAfterChoiceMs = 200;
-    static constexpr int kMemoMaxLength = 64;
+    static constexpr int kMemoMaxLength = memorule::kMaxLength;
 
     enum Step { AssetList = 0, Form = 1, Contacts = 2, Password = 3, Confirm = 4 };
     Q_ENUM(Step)

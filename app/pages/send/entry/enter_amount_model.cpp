@@ -217,7 +217,8 @@ std::optional<QString> EnterAmountModel::coinAmount(const QString &text) const
     // Fiat needs a price: at a rate of 0 no coin amount follows from it.
     if (rate() == 0)
         return std::nullopt;
-    const QString coins = amounttext::fromDouble(divide(*number, rate()));
+    // In decimal, down to the asset's smallest unit: this is the amount confirmed and signed.
+    const QString coins = amounttext::fiatToCoin(text, rate(), m_chain->conversion());
     return coins.isEmpty() ? std::nullopt : std::optional(coins);
 }
 

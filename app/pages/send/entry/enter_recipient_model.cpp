@@ -2,9 +2,12 @@
 
 #include "app_state.h"
 #include "corvane/async/detached.h"
+#include "corvane/components/coin_rows.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/custom_functions/amount_text.h"
+#include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/lookups.h"
+#include "corvane/custom_functions/memo_rule.h"
 #include "corvane/nav/router.h"
 #include "corvane/timer/debouncer.h"
 #include "pages/send/entry/parent_callback.h"
@@ -136,11 +139,28 @@ bool EnterRecipientModel::balanceShort() const
     return balance < amounttext::toDouble(*m_params.amount);
 }
 
+QString EnterRecipientModel::amountWarning() const
+{
+    // An amount handed in from outside (a scanned payment code) is held to the amount entry's rule.
+    if (!m_params.amount || !m_params.chain)
+        return {};
+    return minimumAmountWarning(*m_params.amount, m_params.chain->conversion(),
+                                coinrows::abbreviationText(*m_params.chain));
+}
+
+bool EnterRecipientModel::memoTooLong() const
+{
+    return m_params.showMemo && memorule::tooLong(memo());
+}
+
 QString EnterRecipientModel::warningText() const
 {
     const auto v = isValidAddress();
-    if (v.value_or(true) && !ownAddress() && !balanceShort())
-        return {};
+    if (v.value_or(true) && !ownAddress() && !balanceShort()) {
+        if (memoTooLong())
+            return memorule::tooLongWarning();
+        return amountWarning();
+    }
     if (balanceShort())
         return QString::fromLatin1(kNotEnoughBalance);
     if (ownAddress())
@@ -150,7 +170,7 @@ QString EnterRecipientModel::warningText() const
 
 bool EnterRecipientModel::canContinue() const
 {
-    return isValidAddress() == true && !ownAddress() && !balanceShort();
+    return isValidAddress() == true && !ownAddress() && !balanceShort() && !memoTooLong() && amountWarning().isEmpty();
 }
 
 QString EnterRecipientModel::buttonCaption() const
@@ -392,8 +412,10 @@ QCoro::QmlTask EnterRecipientModel::continueAction()
 QCoro::Task<> EnterRecipientModel::continueTask()
 {
     // The keyboard's submit obeys the same rule as the button: a disabled form never continues.
-    if (!canContinue())
+    if (!canContinue()) {
+        safeSetState(); // a memo typed within its debounce shows its warning now
         co_return;
+    }
     const QString a = address();
     const ContactStructPtr contact = m_selectedContact ? m_selectedContact : std::make_shared<ContactStruct>();
     const QString m = memo();

@@ -113,6 +113,10 @@ public:
     QVariantMap selectedContactMap() const;
     QString warningText() const;
     bool canContinue() const;
+    // The memo is longer than the memo rule allows: refused, never cut.
+    bool memoTooLong() const;
+    // Why the handed amount moves nothing (0, below one base unit); "" when there is none or it is sendable.
+    QString amountWarning() const;
     bool isValidating() const { return m_validating; }
     // The current wallet's contacts that are not deleted and hold an address on the chain.
     QList<ContactStructPtr> contactsOfChain() const;

@@ -10,7 +10,9 @@
 #include <QCoro/QCoroTimer>
 #include "pages/load/load_services.h"
 
+#include <QInputMethodEvent>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 #include <algorithm>
@@ -74,11 +76,52 @@ TEST(Shell, PressDragAndReleaseRestartTheIdleTimerButHoverDoesNot)
                         w->mapToGlobal(QPointF(140, 120)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &release);
     EXPECT_EQ(restarts, 3);
-    QTest::keyClick(w, Qt::Key_A);
     QMouseEvent hover(QEvent::MouseMove, QPointF(150, 130), QPointF(150, 130), w->mapToGlobal(QPointF(150, 130)),
                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &hover);
-    EXPECT_EQ(restarts, 3) << "keys and hovering are not pointer activity";
+    EXPECT_EQ(restarts, 3) << "hovering is not activity";
+}
+
+// Someone typing a long memo or address on a desktop is not idle: without this the wallet locked
+// under their hands.
+TEST(Shell, KeyPressesAndTextInputRestartTheIdleTimerOncePerInput)
+{
+    UiHarness h;
+    ASSERT_TRUE(h.mountRoute(QStringLiteral("HomeDesktop")));
+    int restarts = 0;
+    AppShell shell({{}, [&] { ++restarts; }, {}});
+    shell.start(h.window());
+    QWindow *w = h.window();
+    QTest::keyClick(w, Qt::Key_A); // press and release: one input
+    EXPECT_EQ(restarts, 1);
+    QTest::keyClick(w, Qt::Key_Tab);
+    EXPECT_EQ(restarts, 2);
+
+    // An input method's commit goes straight to the focused field, with no key event at all.
+    QQuickItem *field = nullptr;
+    for (QQuickItem *item : w->findChildren<QQuickItem *>())
+        if (item->flags() & QQuickItem::ItemAcceptsInputMethod && item->isVisible()) {
+            field = item;
+            break;
+        }
+    if (!field) {
+        // The home has no text field: a bare focused item stands in for one.
+        field = new QQuickItem(static_cast<QQuickWindow *>(w)->contentItem());
+        field->setFlag(QQuickItem::ItemAcceptsInputMethod);
+    }
+    field->forceActiveFocus();
+    ASSERT_EQ(w->focusObject(), field);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("ü"));
+    QCoreApplication::sendEvent(field, &commit);
+    EXPECT_EQ(restarts, 3);
+
+    // Another object's events are not this window's input.
+    QObject other;
+    QInputMethodEvent elsewhere;
+    elsewhere.setCommitString(QStringLiteral("x"));
+    QCoreApplication::sendEvent(&other, &elsewhere);
+    EXPECT_EQ(restarts, 3);
 }
 
 TEST(Toasts, SuccessMarkWinsAndEmptyTextsFallBack)

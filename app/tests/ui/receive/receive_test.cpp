@@ -434,7 +434,9 @@ TEST_F(ReceiveTest, MemoSheetOpensWithTheMemoItsCloseKeepsItAndAnEmptyOneRemoves
     EXPECT_EQ(qrOnScreen(), QStringLiteral("ethereum:") + kEthAddress);
 }
 
-TEST_F(ReceiveTest, MemoSheetRefusesA65thCharacterAndHandsTheTextBackBeforeClosing)
+// The memo rule of the send form: a 65th character is refused with its warning, never cut, by the
+// button and by the send key alike; the text goes back to the opener before the sheet closes.
+TEST_F(ReceiveTest, MemoSheetRefusesA65thCharacterWithTheSendFormsWarningAndCutsNothing)
 {
     mountPhone();
     QStringList calls;
@@ -461,11 +463,49 @@ TEST_F(ReceiveTest, MemoSheetRefusesA65thCharacterAndHandsTheTextBackBeforeClosi
     EXPECT_EQ(field->property("text").toString(), QString());
     const QString long65 = QString(65, u'x');
     typeInto(QStringLiteral("memoSheetFieldInput"), long65);
-    EXPECT_EQ(field->property("text").toString(), QString(64, u'x'));
+    EXPECT_EQ(field->property("text").toString(), long65) << "nothing is cut";
+    EXPECT_EQ(ui().textIn(ui().find(QStringLiteral("memoSheetWarning")), QStringLiteral("warningText")),
+              QStringLiteral("The memo can't be longer than 64 characters"));
+    EXPECT_FALSE(ui().actionEnabled(QStringLiteral("memoSheetContinue")));
+    shots(QStringLiteral("memo-sheet-too-long"));
+    QTest::keyClick(ui().window(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_NE(ui().find(QStringLiteral("memoSheet")), nullptr);
+
+    typeInto(QStringLiteral("memoSheetFieldInput"), QString(64, u'x'));
+    EXPECT_EQ(ui().find(QStringLiteral("memoSheetWarning")), nullptr);
     press(QStringLiteral("memoSheetContinue"));
     ui().advance(400);
     ASSERT_TRUE(ui().waitUntil([&] { return done; }, 5000));
     EXPECT_EQ(calls, QStringList({QStringLiteral("memo:") + QString(64, u'x'), QStringLiteral("close")}));
+}
+
+TEST_F(ReceiveTest, DesktopMemoFormRefusesA65thCharacterWithTheSendFormsWarning)
+{
+    openDialog(coin(Chains::Bitcoin), false);
+    ReceiveDialogModel *m = dialogModel();
+    ASSERT_NE(m, nullptr);
+    pressCircle(QStringLiteral("receiveMemoButton"));
+    ASSERT_EQ(m->step(), 3);
+    const QString long65 = QStringLiteral("=:ETH.ETH:0x90F79bf6EB2c4f870365E785982E1f101E93b906:0/1/0:pk:10");
+    ASSERT_EQ(long65.size(), 65);
+    typeInto(QStringLiteral("receiveMemoFieldInput"), long65);
+    EXPECT_EQ(ui().find("receiveMemoFieldInput")->property("text").toString(), long65) << "nothing is cut";
+    EXPECT_EQ(ui().textIn(ui().find(QStringLiteral("receiveMemoWarning")), QStringLiteral("warningText")),
+              QStringLiteral("The memo can't be longer than 64 characters"));
+    EXPECT_FALSE(ui().actionEnabled(QStringLiteral("receiveMemoContinue")));
+    shots(QStringLiteral("dialog-memo-too-long"));
+    m->continueMemo(); // the send key's road
+    settle();
+    EXPECT_EQ(m->step(), 3);
+    EXPECT_FALSE(m->memo().has_value());
+
+    typeInto(QStringLiteral("receiveMemoFieldInput"), long65.left(64));
+    EXPECT_EQ(ui().find("receiveMemoWarning"), nullptr);
+    press(QStringLiteral("receiveMemoContinue"));
+    EXPECT_EQ(m->step(), 1);
+    EXPECT_EQ(m->memo(), long65.left(64));
 }
 
 TEST_F(ReceiveTest, ShareIsOfferedBelow991AndHandsTheRequestToTheSheetWithoutAToast)

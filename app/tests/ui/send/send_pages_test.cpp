@@ -10,6 +10,8 @@
 #include "pages/send/entry/enter_recipient_model.h"
 #include "pages/send/entry/send_entry_services.h"
 
+#include <QTest>
+
 #include <mutex>
 
 namespace {
@@ -324,6 +326,145 @@ TEST_F(SendPagesTest, AnAmountThatMovesNothingIsRefusedBeforeThePassword)
     settle();
     EXPECT_EQ(CVRouter::instance()->topRouteName(), "EnterTokenAmount");
     EXPECT_TRUE(passwordsTried.isEmpty());
+}
+
+// A fiat amount becomes coins in decimal arithmetic, down to the satoshi; the sheet shows that
+// amount in all its digits and it is the one sent.
+TEST_F(SendPagesTest, AFiatAmountIsConvertedExactlyAndConfirmedAsSent)
+{
+    chain(Chains::Bitcoin)->setConversion(1e8);
+    openAmountPage();
+    ASSERT_TRUE(ui().click(QStringLiteral("unitToggle")));
+    settle();
+    typeAmount(QStringLiteral("100")); // 100 / 64250 = 0.0015564202…: a double gave 0.001556420233463035
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("amountContinue")); }));
+    ASSERT_TRUE(ui().click(QStringLiteral("amountContinue")));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("addressField")));
+    EXPECT_TRUE(CVRouter::instance()->currentAddress().contains("amount=0.00155642"));
+    typeAddress(kAliceBtc);
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("recipientContinue")); }));
+    ASSERT_TRUE(ui().click(QStringLiteral("recipientContinue")));
+    typePassword(kPassword);
+    ASSERT_TRUE(ui().settleUntil([&] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }));
+    EXPECT_EQ(ui().text("transactionTotal"), "0.00155642 BTC");
+    ASSERT_TRUE(ui().click(QStringLiteral("transactionConfirm")));
+    ASSERT_TRUE(ui().settleUntil([&] { return CVRouter::instance()->topRouteName() == "Home"; }));
+    ASSERT_EQ(sendCalls.size(), 1);
+    EXPECT_EQ(sendCalls[0].amount, "0.00155642");
+    EXPECT_EQ(feeCalls.value(0).amount, "0.00155642");
+}
+
+// The memo rule of the desktop form holds on the phone: a longer memo is refused with the same
+// warning and reaches the sheet only whole.
+TEST_F(SendPagesTest, AMemoLongerThan64IsRefusedWithTheFormsWarning)
+{
+    const QString tooLong = QStringLiteral("THOR:SWAP:ETH.ETH:0x90F79bf6EB2c4f870365E785982E1f101E93b906:1/3/0");
+    ASSERT_EQ(tooLong.size(), 66);
+    openAmountPage();
+    typeAmount(QStringLiteral("0.1"));
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("amountContinue")); }));
+    ASSERT_TRUE(ui().click(QStringLiteral("amountContinue")));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("addressField")));
+    typeAddress(kAliceBtc);
+    for (const bool pasted : {false, true}) {
+        SCOPED_TRACE(pasted ? "pasted" : "typed");
+        if (pasted) {
+            ASSERT_TRUE(ui().type(QStringLiteral("memoField"), QString()));
+            clipboard.content = tooLong;
+            ASSERT_TRUE(ui().click(QStringLiteral("memoPaste")));
+        } else {
+            ASSERT_TRUE(ui().type(QStringLiteral("memoField"), tooLong));
+            // Pressed within the memo's wait: refused all the same.
+            ASSERT_TRUE(ui().press(QStringLiteral("recipientContinue")));
+        }
+        ui().advance(EnterRecipientModel::kMemoDebounceMs);
+        settle();
+        EXPECT_EQ(ui().text(QStringLiteral("memoField")), tooLong) << "nothing is cut";
+        EXPECT_EQ(warning(), QStringLiteral("The memo can't be longer than 64 characters"));
+        EXPECT_FALSE(ui().actionEnabled(QStringLiteral("recipientContinue")));
+        EXPECT_EQ(ui().find(QStringLiteral("confirmPasswordFieldInput")), nullptr);
+    }
+    ui().shots("PELKO_SEND_SHOTS", QStringLiteral("send-recipient-memo-too-long"));
+    ASSERT_TRUE(ui().type(QStringLiteral("memoField"), tooLong.left(64)));
+    ui().advance(EnterRecipientModel::kMemoDebounceMs);
+    settle();
+    EXPECT_EQ(warning(), QString());
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("recipientContinue")); }));
+    ASSERT_TRUE(ui().click(QStringLiteral("recipientContinue")));
+    typePassword(kPassword);
+    ASSERT_TRUE(ui().settleUntil([&] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }));
+    EXPECT_EQ(ui().text("transactionMemo"), tooLong.left(64));
+    EXPECT_EQ(feeCalls.value(0).memo, tooLong.left(64));
+}
+
+// A scanned payment code goes from the home to the recipient page with its amount; one below a
+// satoshi moves nothing and is refused there, before any password, as the desktop form does.
+TEST_F(SendPagesTest, AScannedAmountBelowOneBaseUnitIsRefusedBeforeThePassword)
+{
+    chain(Chains::Bitcoin)->setConversion(1e8);
+    addWallet();
+    state->setSelectedChain(chain(Chains::Bitcoin));
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+    struct Case
+    {
+        double scanned; // QrStruct.amount, handed on as the home hands it
+        const char *warning;
+    };
+    const Case cases[] = {
+        {0.000000009, "The amount must be at least 0.00000001 BTC"},
+        {1e-12, "The amount must be at least 0.00000001 BTC"},
+        {0.00000001, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scanned);
+        RouteParams params;
+        params.emplace_back(QStringLiteral("amount"), c.scanned);
+        params.emplace_back(QStringLiteral("address"), kAliceBtc);
+        params.emplace_back(QStringLiteral("initialMemo"), QString());
+        CVRouter::instance()->pushNamed(QStringLiteral("SelectDestination"), params);
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("addressField")));
+        settle();
+        EXPECT_EQ(warning(), QString::fromLatin1(c.warning));
+        const bool refused = *c.warning != '\0';
+        ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("recipientContinue")) == !refused; }));
+        ui().press(QStringLiteral("recipientContinue"));
+        settle();
+        EXPECT_EQ(ui().find(QStringLiteral("confirmPasswordFieldInput")) != nullptr, !refused);
+        if (!refused)
+            typePassword(kPassword);
+        CVRouter::instance()->goNamed(QStringLiteral("Contacts"));
+        settle();
+    }
+    EXPECT_EQ(passwordsTried, QStringList{kPassword});
+    EXPECT_TRUE(sendCalls.isEmpty());
+}
+
+// What the password field holds when Enter or the button is pressed is what goes on, also within
+// the field's wait after the last key.
+TEST_F(SendPagesTest, APasswordSubmittedRightAfterTypingIsTaken)
+{
+    openAmountPage();
+    typeAmount(QStringLiteral("0.1"));
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("amountContinue")); }));
+    ASSERT_TRUE(ui().click(QStringLiteral("amountContinue")));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("addressField")));
+    typeAddress(kAliceBtc);
+    for (const bool byEnter : {false, true}) {
+        SCOPED_TRACE(byEnter ? "Enter" : "click");
+        ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("recipientContinue")); }));
+        ASSERT_TRUE(ui().click(QStringLiteral("recipientContinue")));
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("confirmPasswordFieldInput")));
+        ASSERT_TRUE(ui().type(QStringLiteral("confirmPasswordFieldInput"), kPassword));
+        ui().advance(100); // well within the 500 ms wait
+        if (byEnter)
+            QTest::keyClick(ui().window(), Qt::Key_Return);
+        else
+            ASSERT_TRUE(ui().click(QStringLiteral("confirmButton")));
+        ASSERT_TRUE(ui().settleUntil([&] { return ui().find(QStringLiteral("transactionConfirm")) != nullptr; }));
+        CVRouter::instance()->popWith(std::nullopt);
+        ASSERT_TRUE(ui().settleGone(QStringLiteral("transactionInfo")));
+    }
+    EXPECT_EQ(passwordsTried, (QStringList{kPassword, kPassword}));
 }
 
 } // namespace

@@ -21,6 +21,12 @@ protected:
     void open(Chains asset, double amount, std::optional<ContactStruct> contact = std::nullopt,
               QString address = kAliceBtc, std::optional<QString> memo = std::nullopt)
     {
+        openText(asset, amounttext::fromDouble(amount), std::move(contact), std::move(address), std::move(memo));
+    }
+    // The same for an amount as its decimal text.
+    void openText(Chains asset, QString amount, std::optional<ContactStruct> contact = std::nullopt,
+                  QString address = kAliceBtc, std::optional<QString> memo = std::nullopt)
+    {
         if (!harness) {
             ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
         }
@@ -30,7 +36,7 @@ protected:
         r.address = address;
         r.contact = std::move(contact);
         r.chain = chain(asset);
-        r.amount = amounttext::fromDouble(amount);
+        r.amount = amount;
         r.onSuccess = [this](QString hash, bool pending) -> QCoro::Task<> {
             outcome.successes << (pending ? hash + QStringLiteral(" pending") : hash);
             co_return;
@@ -119,6 +125,72 @@ TEST_F(TransactionInfoTest, ShowsThePaymentQuotesTheFeeEvery25SecondsAndSendsThe
     EXPECT_TRUE(state->tempPassword().isEmpty());
     // It never closes itself.
     EXPECT_NE(ui().find("transactionInfo"), nullptr);
+}
+
+// The sheet shows what is signed: every digit of the amount, the memo whole, the fee.
+TEST_F(TransactionInfoTest, ShowsTheAmountInAllItsDigitsAndTheMemoAsTheyAreSent)
+{
+    auto wallet = addWallet();
+    getAccountFromCurrentWallet(Chains::Ethereum, wallet)->setBalance(1);
+    chain(Chains::Ethereum)->setConversion(1e18);
+    fees = {QStringLiteral("0.000021")};
+    const QString memo = QStringLiteral("=:ETH.USDC-0XA0B86991C6218B36C1D19D4A2E9EB0CE3606EB48:0xrecipient:0/1/0");
+    openText(Chains::Ethereum, QStringLiteral("0.123456789012345678"), std::nullopt, kAliceBtc, memo);
+    ASSERT_TRUE(waitQuoted(1));
+    EXPECT_EQ(ui().text("transactionTotal"), "0.123456789012345678 ETH");
+    EXPECT_EQ(ui().text("transactionMemo"), memo);
+    EXPECT_EQ(ui().text("transactionFee"), "0.0000210000 ETH");
+    EXPECT_EQ(ui().text("transactionPlusFee"), "+ Fee (0.0000210000 ETH)");
+    // Wrapped, never elided: the whole amount and memo are laid out inside the sheet.
+    for (const char *name : {"transactionTotal", "transactionMemo"}) {
+        QQuickItem *item = ui().find(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_FALSE(item->property("truncated").toBool()) << name;
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        EXPECT_LE(box.right(), 390) << name;
+    }
+    ui().shots("PELKO_SEND_SHOTS", QStringLiteral("send-sheet-digits"));
+    state->setTempPassword(QStringLiteral("typed"));
+    ASSERT_TRUE(ui().click("transactionConfirm"));
+    ASSERT_TRUE(ui().waitUntil([&] { return outcome.successes.size() == 1; }));
+    ASSERT_EQ(sendCalls.size(), 1);
+    EXPECT_EQ(sendCalls[0].amount, "0.123456789012345678");
+    EXPECT_EQ(sendCalls[0].memo, memo);
+    EXPECT_EQ(feeCalls[0].amount, "0.123456789012345678");
+}
+
+TEST_F(TransactionInfoTest, NoMemoRowWithoutAMemoAndNothingToConfirmBelowOneBaseUnit)
+{
+    addWallet();
+    chain(Chains::Bitcoin)->setConversion(1e8);
+    struct Case
+    {
+        const char *amount;
+        const char *total;
+        const char *warning;
+    };
+    const Case cases[] = {
+        {"2", "2.0 BTC", ""},
+        {"0.00000001", "0.00000001 BTC", ""},
+        {"0.000000009", "0.000000009 BTC", "The amount must be at least 0.00000001 BTC"},
+        {"0", "0.0 BTC", "The amount must be greater than 0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.amount);
+        getAccountFromCurrentWallet(Chains::Bitcoin, state->currentWallet())->setBalance(5);
+        openText(Chains::Bitcoin, QString::fromLatin1(c.amount), std::nullopt, kAliceBtc, QString());
+        ASSERT_TRUE(waitQuoted(1));
+        EXPECT_EQ(ui().find("transactionMemo"), nullptr);
+        EXPECT_EQ(ui().text("transactionTotal"), QString::fromLatin1(c.total));
+        EXPECT_EQ(ui().text("transactionAmountWarning"), QString::fromLatin1(c.warning));
+        EXPECT_EQ(ui().actionEnabled("transactionConfirm"), QString::fromLatin1(c.warning).isEmpty());
+        model()->confirm();
+        settle();
+        CVRouter::instance()->popWith(std::nullopt);
+        ASSERT_TRUE(ui().settleGone(QStringLiteral("transactionInfo")));
+        feeCalls.clear();
+    }
+    EXPECT_EQ(sendCalls.size(), 2) << "only the amounts of at least one base unit went out";
 }
 
 TEST_F(TransactionInfoTest, FeeTexts)

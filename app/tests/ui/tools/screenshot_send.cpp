@@ -86,7 +86,12 @@ void showSendShot(const QString &what, QQuickWindow *window)
     request.address = kRecipient;
     request.contact = alice;
     request.chain = bitcoin;
-    request.amount = what == QLatin1String("send-sheet-short") ? QStringLiteral("0.5") : QStringLiteral("0.1");
+    // Ready: an amount in all its satoshi and a memo, as they are signed.
+    request.amount = what == QLatin1String("send-sheet-short") ? QStringLiteral("0.5")
+                     : what == QLatin1String("send-sheet-ready") ? QStringLiteral("0.12345678")
+                                                                 : QStringLiteral("0.1");
+    if (what == QLatin1String("send-sheet-ready"))
+        request.memo = QStringLiteral("Invoice 2026-114, thank you!");
     request.mnemonic = QStringLiteral("fixture");
     TransactionInfoModel::showSheet(std::move(request));
     if (what == QLatin1String("send-processing")) {

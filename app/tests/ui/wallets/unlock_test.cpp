@@ -144,6 +144,34 @@ TEST_F(UnlockTest, UnlockAfterRestartEmptyWrongRightAndAnUnreadableStore)
     EXPECT_FALSE(ui().find(QStringLiteral("unlockSheet")));
 }
 
+// After a wrong password the field is emptied and the verdict shows; the next password, submitted
+// by the send key or the button right after its last key, is the one tried.
+TEST_F(UnlockTest, APasswordSubmittedRightAfterTypingIsTried)
+{
+    restartedWithMain();
+    for (const bool byEnter : {true, false}) {
+        SCOPED_TRACE(byEnter ? "Enter" : "button");
+        UnlockRun run;
+        openSheet(run);
+        unlockWith(QStringLiteral("Wrong1!x"));
+        ASSERT_TRUE(settleUntil([&] { return text(QStringLiteral("errorLineText")) == UnlockBottomSheetModel::kWrongPassword; }));
+        EXPECT_FALSE(buttonEnabled(QStringLiteral("unlockButton")));
+        retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
+        ui().advance(50); // well within the 200 ms wait: the verdict still shows
+        EXPECT_TRUE(ui().find(QStringLiteral("unlockError")));
+        EXPECT_TRUE(buttonEnabled(QStringLiteral("unlockButton")));
+        if (byEnter)
+            QTest::keyClick(ui().window(), Qt::Key_Return);
+        else
+            ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+        ASSERT_TRUE(settleUntil([&] { return run.finished; }));
+        EXPECT_TRUE(run.unlocked);
+        EXPECT_EQ(run.phrase, kPhraseA);
+        ui().advance(400);
+        state->update([this] { state->setIsUnlocked(false); });
+    }
+}
+
 TEST_F(UnlockTest, UnlockSyncsAndReloadsPricesOnlyWhenTheFiatChangedAndHandsThePhraseOver)
 {
     addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);

@@ -877,6 +877,46 @@ TEST_F(SendDesktopTest, LockedRoadOffersASwapWhenShortAndStopsWithoutAnAccount)
     EXPECT_EQ(m->warningText(), QStringLiteral("This wallet has no account for ETH"));
 }
 
+// A fiat amount becomes coins in decimal arithmetic, down to the asset's wei; that amount is the
+// one confirmed and sent, with the memo and the fee on the confirmation.
+TEST_F(SendDesktopTest, AFiatAmountIsConvertedExactlyAndConfirmedAsSent)
+{
+    eth()->setConversion(1e18);
+    struct Case
+    {
+        const char *fiat;
+        const char *coins;
+    };
+    const Case cases[] = {
+        {"100", "0.033333333333333333"}, // a double stops at 0.03333333333333333
+        {"0.3", "0.0001"},                 // a double: 0.00009999999999999999
+        {"2999.99", "0.999996666666666666"}, // a double: 0.9999966666666665
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fiat);
+        sends.clear();
+        addWallet(true);
+        openDialog(eth(), std::nullopt, kBobFirst, QStringLiteral("rent"));
+        SendDialogModel *m = model();
+        ASSERT_TRUE(ui().click(QStringLiteral("sendUnitToggle")));
+        settle();
+        ASSERT_TRUE(m->isFiat());
+        typeInto(QStringLiteral("sendAmountField"), QString::fromLatin1(c.fiat));
+        EXPECT_EQ(m->sendAmount(), QString::fromLatin1(c.coins));
+        toConfirmation();
+        settle();
+        EXPECT_EQ(ui().text(QStringLiteral("transactionTotal")), QString::fromLatin1(c.coins) + QStringLiteral(" ETH"));
+        EXPECT_EQ(ui().text(QStringLiteral("transactionMemo")), QStringLiteral("rent"));
+        EXPECT_EQ(ui().text(QStringLiteral("transactionFee")), QStringLiteral("0.0004200000 ETH"));
+        if (QLatin1String(c.fiat) == QLatin1String("100"))
+            shots(QStringLiteral("send-confirm-fiat"));
+        confirmSend();
+        ASSERT_TRUE(ui().waitUntil([this] { return *dialogDone; }));
+        EXPECT_EQ(sends, QStringList{QString::fromLatin1(c.coins) + QLatin1Char(' ') + kBobFirst + QStringLiteral(" rent phrase")});
+        harness.reset();
+    }
+}
+
 // A memo longer than the field allows is never cut (a cut exchange memo can lose the funds): it
 // stays whole and the form refuses it until the user changes it.
 TEST_F(SendDesktopTest, AMemoLongerThan64IsRefusedWholeWhereverItComesFrom)
