@@ -98,17 +98,9 @@ TEST(Shell, KeyPressesAndTextInputRestartTheIdleTimerOncePerInput)
     EXPECT_EQ(restarts, 2);
 
     // An input method's commit goes straight to the focused field, with no key event at all.
-    QQuickItem *field = nullptr;
-    for (QQuickItem *item : w->findChildren<QQuickItem *>())
-        if (item->flags() & QQuickItem::ItemAcceptsInputMethod && item->isVisible()) {
-            field = item;
-            break;
-        }
-    if (!field) {
-        // The home has no text field: a bare focused item stands in for one.
-        field = new QQuickItem(static_cast<QQuickWindow *>(w)->contentItem());
-        field->setFlag(QQuickItem::ItemAcceptsInputMethod);
-    }
+    // A focused item that takes text input stands in for a field.
+    auto *field = new QQuickItem(static_cast<QQuickWindow *>(w)->contentItem());
+    field->setFlag(QQuickItem::ItemAcceptsInputMethod);
     field->forceActiveFocus();
     ASSERT_EQ(w->focusObject(), field);
     QInputMethodEvent commit;

@@ -103,12 +103,16 @@ TEST_F(WalletsTest, ConfirmationFormsFollowTheWidthAndTheButtonWaitsHalfASecond)
     EXPECT_EQ(text(QStringLiteral("confirmButton")), QStringLiteral("Export Keystore"));
     shot(QStringLiteral("confirm-phone"));
 
-    // One character, clicked within 500 ms: still disabled; enabled after.
-    retype(QStringLiteral("confirmPasswordFieldInput"), QStringLiteral("x"));
-    ui().advance(400);
+    // The button follows the field at once, also within the 500 ms wait after the last key: a
+    // click then submits what is typed. An emptied field disables it at once.
     EXPECT_FALSE(buttonEnabled(QStringLiteral("confirmButton")));
+    retype(QStringLiteral("confirmPasswordFieldInput"), QStringLiteral("x"));
     ui().advance(100);
     EXPECT_TRUE(buttonEnabled(QStringLiteral("confirmButton")));
+    retype(QStringLiteral("confirmPasswordFieldInput"), QString());
+    EXPECT_FALSE(buttonEnabled(QStringLiteral("confirmButton")));
+    ui().advance(500);
+    EXPECT_FALSE(buttonEnabled(QStringLiteral("confirmButton")));
     // Its back arrow (popOnConfirm false) closes the dialog: nothing is saved.
     QQuickItem *bar = ui().find(QStringLiteral("confirmTopBar"));
     ASSERT_NE(bar, nullptr);
