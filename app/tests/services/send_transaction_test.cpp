@@ -313,7 +313,11 @@ TEST_F(SendTransactionTest, FailuresReadInTheUsersWordsAndUnits)
 
 TEST_F(SendTransactionTest, APaymentTheNetworkHoldsIsNamedByItsShortHash)
 {
-    const auto refusal = [this](Chains id) { return await(pendingPaymentRefusal(&state, chain(id), QStringLiteral("addr"))); };
+    const auto refusal = [this](Chains id, const QString &address = QStringLiteral("addr")) {
+        return await(pendingPaymentRefusal(&state, chain(id), address));
+    };
+    const QString noHash =
+        QStringLiteral("A payment from this account is still waiting to be confirmed. Send again once it is confirmed.");
     EXPECT_EQ(refusal(Chains::Ethereum), std::nullopt);
 
     script.held = chainlib::PendingTransaction{"0xab12000000000000000000000000000000000000000000000000000000cd34"};
@@ -321,18 +325,17 @@ TEST_F(SendTransactionTest, APaymentTheNetworkHoldsIsNamedByItsShortHash)
               QStringLiteral("A payment from this account is still waiting to be confirmed (0xab12\u2026cd34). Send again "
                              "once it is confirmed."));
 
-    // The network does not say which: the one this app reported for the account on that network.
+    // The network does not say which: the one this app reported for the account on that network
+    // (the scripted chain's sender is "addr"), else none.
     script.held = chainlib::PendingTransaction{};
-    EXPECT_EQ(refusal(Chains::Ethereum),
-              QStringLiteral("A payment from this account is still waiting to be confirmed. Send again once it is confirmed."));
+    EXPECT_EQ(refusal(Chains::Ethereum, QStringLiteral("another")), noHash);
     script.notMined = "0x9f8e7d6c5b4a39281706f5e4d3c2b1a0998877665544332211000ffeeddccbbaa";
     EXPECT_TRUE(send(QStringLiteral("0.5"), chain(Chains::USDC)).pending());  // paid in ETH: the Ethereum account
     script.notMined.clear();
     EXPECT_EQ(refusal(Chains::Ethereum),
               QStringLiteral("A payment from this account is still waiting to be confirmed (0x9f8e\u2026bbaa). Send again "
                              "once it is confirmed."));
-    EXPECT_EQ(refusal(Chains::Bitcoin),
-              QStringLiteral("A payment from this account is still waiting to be confirmed. Send again once it is confirmed."));
+    EXPECT_EQ(refusal(Chains::Bitcoin, QStringLiteral("another")), noHash);
 
     // A failed check does not stop the send: its nonce queues behind anything the node holds.
     script.heldFails = true;
