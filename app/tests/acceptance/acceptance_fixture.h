@@ -37,6 +37,7 @@
 #include "pages/home/home_services.h"
 #include "pages/load/state_load_services.h"
 #include "pages/contacts/contact_flows.h"
+#include "pages/sync/sync_flows.h"
 #include "pages/onboarding/onboarding_services.h"
 #include "pages/receive/receive_model.h"
 #include "pages/send/send_services.h"
@@ -256,6 +257,7 @@ protected:
         ReceiveServices::current() = ReceiveServices{};
         HistoryServices::current() = HistoryServices{};
         ContactFlowServices::current() = ContactFlowServices{};
+        SyncFlowServices::current() = SyncFlowServices{};
         SwapServices::current() = SwapServices{};
         SwapDesktopServices::current() = SwapDesktopServices{};
     }

@@ -170,8 +170,11 @@ TEST(CloudCopy, RecreatedFixtureMatchesTheCommittedOne)
 TEST(SettingsMerge, FieldMarksAreStoredWithTheWalletAndOlderRecordsLoad)
 {
     // A record from before the field names were kept: every field counts as changed here.
-    const WalletStructPtr older = WalletStruct::fromSerializableMap(
-        QJsonDocument::fromJson(R"({"alias":"Main","settings":{"defaultFiat":"EUR"},"unsyncedSettings":true})").object());
+    WalletStruct written;
+    written.setAlias(QStringLiteral("Main")).setUnsyncedSettings(true);
+    ASSERT_FALSE(written.serialize().contains(QStringLiteral("unsyncedSettingsFields")));
+    const WalletStructPtr older =
+        WalletStruct::fromSerializableMap(QJsonDocument::fromJson(written.serialize().toUtf8()).object());
     ASSERT_TRUE(older);
     EXPECT_FALSE(older->hasUnsyncedSettingsFields());
     EXPECT_EQ(unsyncedSettingsFields(*older), QSet<QString>(settingsFieldNames().begin(), settingsFieldNames().end()));

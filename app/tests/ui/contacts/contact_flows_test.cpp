@@ -6,6 +6,7 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "toast_lines.h"
 #include "pages/contacts/contact_flows.h"
+#include "pages/sync/sync_flows.h"
 #include "pages/home/home_services.h"
 
 #include <QCoro/QCoroTask>
@@ -66,23 +67,25 @@ protected:
 
         auto &s = ContactFlowServices::current();
         s = ContactFlowServices{};
-        s.state = state.get();
-        s.readCloudRows = [this](QString id) -> QCoro::Task<QList<CloudRowFlags>> {
+        auto &sync = SyncFlowServices::current();
+        sync = SyncFlowServices{};
+        sync.state = state.get();
+        sync.readCloudRows = [this](QString id) -> QCoro::Task<QList<CloudRowFlags>> {
             readIds << id;
             if (backendDown)
                 throw std::runtime_error("Network unreachable");
             co_return rows;
         };
-        s.showInfoDialog = [this](QString title, QString text) -> QCoro::Task<> {
+        sync.showInfoDialog = [this](QString title, QString text) -> QCoro::Task<> {
             dialogs << title + QStringLiteral(" / ") + text;
             co_return;
         };
-        s.showConfirmDialog = [this](QString title, QString text, QString yes, QString no)
+        sync.showConfirmDialog = [this](QString title, QString text, QString yes, QString no)
             -> QCoro::Task<std::optional<bool>> {
             dialogs << title + QStringLiteral(" / ") + text + QStringLiteral(" [") + yes + QStringLiteral("|") + no + QStringLiteral("]");
             co_return answer;
         };
-        s.storeWallets = [this](QList<WalletStructPtr> list) -> QCoro::Task<bool> {
+        sync.storeWallets = [this](QList<WalletStructPtr> list) -> QCoro::Task<bool> {
             if (storeFails)
                 throw std::runtime_error("The secure store refused the write");
             stored.clear();
@@ -90,14 +93,14 @@ protected:
                 stored << w->hasBeenAskedToSync();
             co_return true;
         };
-        s.askForPhrase = [this](QString button, QString description) -> QCoro::Task<bool> {
+        sync.askForPhrase = [this](QString button, QString description) -> QCoro::Task<bool> {
             prompts << button + QStringLiteral(" / ") + description;
             EXPECT_TRUE(state->tempMnemonic().isEmpty());
             if (passwordGiven)
                 state->setTempMnemonic(kPhrase);
             co_return passwordGiven;
         };
-        s.syncWalletConfigs = [this](QString phrase, bool keepLocal, bool activate)
+        sync.syncWalletConfigs = [this](QString phrase, bool keepLocal, bool activate)
             -> QCoro::Task<pelko::services::CloudSyncResult> {
             syncs.append({phrase, keepLocal, activate});
             // The phrase is out of the state while the synchronisation runs.
@@ -114,6 +117,7 @@ protected:
     void TearDown() override
     {
         ContactFlowServices::current() = ContactFlowServices{};
+        SyncFlowServices::current() = SyncFlowServices{};
         HomeServices::current() = HomeServices{};
         ToastOverlayModel::instance()->clear();
     }

@@ -81,7 +81,7 @@ TEST_F(ContactFormsTest, ANewContactFromTheFirstQuestionToTheSavedRecord)
         ASSERT_TRUE(ui().settleUntil([&] { return *done; }));
         EXPECT_EQ(prompts.size(), 2);
         EXPECT_EQ(prompts.value(1), kContactsPrompt);
-        EXPECT_EQ(syncs, (QList<bool>{false, true}));
+        EXPECT_EQ(syncs, (QList<bool>{false, false})) << "the settings merge by their own marks";
         EXPECT_TRUE(ui().settleGone(QString::fromLatin1(layout.form)));
         ASSERT_EQ(wallet->contacts().size(), 1);
         const ContactStructPtr saved = wallet->contacts()[0];

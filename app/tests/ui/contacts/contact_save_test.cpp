@@ -10,6 +10,7 @@
 #include "fixture_store.h"
 #include "managers/app_helpers.h"
 #include "pages/contacts/contact_flows.h"
+#include "pages/sync/sync_flows.h"
 #include "pages/contacts/contact_save.h"
 
 #include <QCoro/QCoroTask>
@@ -64,6 +65,7 @@ protected:
         store = std::make_unique<FailingStore>();
         QCoro::waitFor(state->initializePersistedState(store.get()));
         ToastOverlayModel::instance()->clear();
+        flows::endFailureEpisode();
         wallet = std::make_shared<WalletStruct>();
         wallet->setAlias(QStringLiteral("Main"));
         state->setWallets({std::make_shared<WalletStruct>(), wallet});
@@ -77,19 +79,25 @@ protected:
 
         auto &s = ContactFlowServices::current();
         s = ContactFlowServices{};
-        s.state = state.get();
-        s.askForPhrase = [this](QString button, QString description) -> QCoro::Task<bool> {
+        auto &sync = SyncFlowServices::current();
+        sync = SyncFlowServices{};
+        sync.state = state.get();
+        sync.askForPhrase = [this](QString button, QString description) -> QCoro::Task<bool> {
             prompts << button + QStringLiteral(" / ") + description;
-            // What the screens show while the password is asked for.
+            // What the screens show, and the device holds, while the password is asked for.
             seenAtPrompt.notified = changes ? changes->count() : 0;
             seenAtPrompt.contacts = wallet->contacts().size();
+            const QList<WalletStructPtr> held = stored();
+            seenAtPrompt.storedContacts = held.size() == 2 ? held[1]->contacts().size() : -1;
+            seenAtPrompt.storedMark = held.size() == 2 && held[1]->unsyncedContacts();
             if (passwordGiven)
                 state->setTempMnemonic(kPhrase);
             co_return passwordGiven;
         };
-        s.syncWalletConfigs = [this](QString, bool keepLocal, bool) -> QCoro::Task<pelko::services::CloudSyncResult> {
+        sync.syncWalletConfigs = [this](QString, bool keepLocal, bool) -> QCoro::Task<pelko::services::CloudSyncResult> {
             ++syncs;
-            EXPECT_TRUE(keepLocal);
+            // The settings merge by their own marks: a contact change keeps none of them whole.
+            EXPECT_FALSE(keepLocal);
             pelko::services::CloudSyncResult r;
             r.status = syncStatus;
             if (syncStatus != Status::Synced)
@@ -102,6 +110,7 @@ protected:
     void TearDown() override
     {
         ContactFlowServices::current() = ContactFlowServices{};
+        SyncFlowServices::current() = SyncFlowServices{};
         ToastOverlayModel::instance()->clear();
     }
 
@@ -127,6 +136,8 @@ protected:
     {
         qsizetype notified = 0;
         qsizetype contacts = 0;
+        qsizetype storedContacts = -1;
+        bool storedMark = false;
     } seenAtPrompt;
 };
 
@@ -142,26 +153,20 @@ TEST_F(ContactSaveTest, TheWalletsFlagsChooseBetweenTheSyncAndTheDevice)
         Status sync;
         bool prompted;
         int syncs;
-        // The device's list is written by this rule (the synchronisation, faked here, writes
-        // nothing itself).
-        bool storedHere;
         QStringList toasts;
-        // Kept for the next synchronisation, which sends it rather than take the older copy.
-        bool unsynced = false;
     };
     const QStringList noToast;
-    const QString later = flows::kSyncLaterText + QStringLiteral(" / ");
+    const QStringList later{flows::kSyncLaterText + QStringLiteral(" / ")};
     const Case cases[] = {
-        {"never set", std::nullopt, std::nullopt, true, Status::Synced, true, 1, false, noToast},
-        {"both on", true, true, true, Status::Synced, true, 1, false, noToast},
-        {"cloud copy off", false, true, true, Status::Synced, false, 0, true, noToast},
-        {"contacts not synchronised", std::nullopt, false, true, Status::Synced, false, 0, true, noToast},
-        {"both off", false, false, true, Status::Synced, false, 0, true, noToast},
-        // The password not given: the change is kept on the device all the same.
-        {"password cancelled", std::nullopt, std::nullopt, false, Status::Synced, true, 0, true,
-         {QStringLiteral("Error / Couldn't sync data"), later}, true},
-        {"synchronisation failed", true, true, true, Status::Failed, true, 1, true,
-         {QStringLiteral("Error / Backend unreachable"), later}, true},
+        {"never set", std::nullopt, std::nullopt, true, Status::Synced, true, 1, noToast},
+        {"both on", true, true, true, Status::Synced, true, 1, noToast},
+        {"cloud copy off", false, true, true, Status::Synced, false, 0, noToast},
+        {"contacts not synchronised", std::nullopt, false, true, Status::Synced, false, 0, noToast},
+        {"both off", false, false, true, Status::Synced, false, 0, noToast},
+        // The password not given or the backend failing: the change is kept on the device, told
+        // in one line.
+        {"password cancelled", std::nullopt, std::nullopt, false, Status::Synced, true, 0, later},
+        {"synchronisation failed", true, true, true, Status::Failed, true, 1, later},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,19 +194,20 @@ TEST_F(ContactSaveTest, TheWalletsFlagsChooseBetweenTheSyncAndTheDevice)
         if (c.prompted) {
             EXPECT_EQ(seenAtPrompt.notified, 1);
             EXPECT_EQ(seenAtPrompt.contacts, 1);
+            // The change and its mark were stored in one write before the synchronisation was
+            // tried: nothing that ends the app in between loses the change or its upload.
+            EXPECT_EQ(seenAtPrompt.storedContacts, 1);
+            EXPECT_TRUE(seenAtPrompt.storedMark);
         }
         EXPECT_TRUE(state->tempMnemonic().isEmpty());
+        // The mark is the synchronisation's to clear (the fake here clears nothing).
         const QList<WalletStructPtr> onDevice = stored();
-        EXPECT_EQ(wallet->unsyncedContacts(), c.unsynced);
+        EXPECT_TRUE(wallet->unsyncedContacts());
         EXPECT_FALSE(wallet->unsyncedSettings());
-        if (c.storedHere) {
-            ASSERT_EQ(onDevice.size(), 2);
-            ASSERT_EQ(onDevice[1]->contacts().size(), 1);
-            EXPECT_EQ(onDevice[1]->contacts()[0]->alias(), QStringLiteral("José"));
-            EXPECT_EQ(onDevice[1]->unsyncedContacts(), c.unsynced);
-        } else {
-            EXPECT_TRUE(onDevice.isEmpty());
-        }
+        ASSERT_EQ(onDevice.size(), 2);
+        ASSERT_EQ(onDevice[1]->contacts().size(), 1);
+        EXPECT_EQ(onDevice[1]->contacts()[0]->alias(), QStringLiteral("José"));
+        EXPECT_TRUE(onDevice[1]->unsyncedContacts());
     }
 }
 
@@ -280,4 +286,46 @@ TEST_F(ContactSaveTest, EveryChangeMarksInPlaceAndIsStoredSo)
     EXPECT_EQ(state->walletListWrites(), writes);
     EXPECT_EQ(changes->count(), notified);
     EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(ContactSaveTest, OneLinePerFailureEpisode)
+{
+    wallet->setCloudSynchronized(true);
+    wallet->setContacts(QList<ContactStructPtr>{contact(QStringLiteral("a1"), QStringLiteral("Ann"), {}),
+                                                contact(QStringLiteral("b2"), QStringLiteral("Bob"), {})});
+    const QStringList later{flows::kSyncLaterText + QStringLiteral(" / ")};
+    QSignalSpy shown(ToastOverlayModel::instance(), &ToastOverlayModel::shown);
+    auto save = [&](const QString &name) {
+        return runToEnd(contacts::saveNewContact(name, QStringLiteral("0xabc"), nullptr));
+    };
+
+    // The backend down: the first save tells it in one line, later saves and a delete add nothing.
+    syncStatus = Status::Failed;
+    EXPECT_EQ(save(QStringLiteral("Cid")), SaveOutcome::Saved);
+    EXPECT_EQ(toasts(), later);
+    EXPECT_EQ(save(QStringLiteral("Dan")), SaveOutcome::Saved);
+    EXPECT_EQ(runToEnd(contacts::saveDeletedContact(QStringLiteral("a1"))), SaveOutcome::Saved);
+    passwordGiven = false;
+    EXPECT_EQ(save(QStringLiteral("Eve")), SaveOutcome::Saved);
+    EXPECT_EQ(toasts(), later);
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(syncs, 3);
+
+    // A synchronisation that succeeds ends the episode; the next failure is told again.
+    passwordGiven = true;
+    syncStatus = Status::Synced;
+    EXPECT_EQ(save(QStringLiteral("Fay")), SaveOutcome::Saved);
+    EXPECT_EQ(shown.count(), 1);
+    syncStatus = Status::Failed;
+    EXPECT_EQ(runToEnd(contacts::saveDeletedContact(QStringLiteral("b2"))), SaveOutcome::Saved);
+    EXPECT_EQ(shown.count(), 2);
+    EXPECT_EQ(toasts(), later);
+
+    // Every change is on the device and marked for the next synchronisation.
+    const QList<WalletStructPtr> onDevice = stored();
+    ASSERT_EQ(onDevice.size(), 2);
+    EXPECT_EQ(onDevice[1]->contacts().size(), 6);
+    EXPECT_TRUE(onDevice[1]->contacts()[0]->deleted());
+    EXPECT_TRUE(onDevice[1]->contacts()[1]->deleted());
+    EXPECT_TRUE(onDevice[1]->unsyncedContacts());
 }

@@ -14,6 +14,7 @@
 #include "toast_lines.h"
 #include "fixture_store.h"
 #include "pages/contacts/contact_flows.h"
+#include "pages/sync/sync_flows.h"
 #include "pages/home/home_services.h"
 #include "platform/clipboard.h"
 
@@ -74,18 +75,20 @@ protected:
 
         auto &s = ContactFlowServices::current();
         s = ContactFlowServices{};
-        s.readCloudRows = [](QString) -> QCoro::Task<QList<CloudRowFlags>> { co_return QList<CloudRowFlags>{}; };
-        s.showInfoDialog = [this](QString title, QString) -> QCoro::Task<> {
+        auto &sync = SyncFlowServices::current();
+        sync = SyncFlowServices{};
+        sync.readCloudRows = [](QString) -> QCoro::Task<QList<CloudRowFlags>> { co_return QList<CloudRowFlags>{}; };
+        sync.showInfoDialog = [this](QString title, QString) -> QCoro::Task<> {
             dialogs << title;
             co_return;
         };
-        s.askForPhrase = [this](QString button, QString description) -> QCoro::Task<bool> {
+        sync.askForPhrase = [this](QString button, QString description) -> QCoro::Task<bool> {
             prompts << button + QStringLiteral(" / ") + description;
             if (passwordGiven)
                 state->setTempMnemonic(kPhrase);
             co_return passwordGiven;
         };
-        s.syncWalletConfigs = [this](QString, bool keepLocal, bool) -> QCoro::Task<pelko::services::CloudSyncResult> {
+        sync.syncWalletConfigs = [this](QString, bool keepLocal, bool) -> QCoro::Task<pelko::services::CloudSyncResult> {
             syncs << keepLocal;
             co_return pelko::services::CloudSyncResult{};
         };
@@ -103,6 +106,7 @@ protected:
     {
         harness.reset();
         ContactFlowServices::current() = ContactFlowServices{};
+        SyncFlowServices::current() = SyncFlowServices{};
         HomeServices::current() = HomeServices{};
         state->setWallets({});
         state->setCurrentWallet(nullptr);

@@ -262,7 +262,8 @@ TEST_F(DeleteCloudData, SyncSwitchOffThenOnAgainReallySynchronises)
     EXPECT_TRUE(state->tempMnemonic().isEmpty());
 
     // After a deletion of both parts, switching on asks "Data deleted"; "No", or tapping it away,
-    // leaves it off.
+    // leaves it off. The device's settings meanwhile are its own.
+    state->currentWallet()->settings()->setDefaultFiat(Fiats::CHF);
     ASSERT_EQ(syncNow(true, true).status, pelko::services::CloudSyncResult::Status::Synced);
     harness.reset();
     mountPage(QStringLiteral("Settings"), 390);
@@ -294,4 +295,13 @@ TEST_F(DeleteCloudData, SyncSwitchOffThenOnAgainReallySynchronises)
     ASSERT_TRUE(flags.ok);
     EXPECT_EQ(flags.at(0, 0), "f");
     EXPECT_EQ(flags.at(0, 1), "f");
+    // The emptied copy did not blank the device's settings; the copy received them.
+    EXPECT_EQ(state->currentWallet()->settings()->defaultFiat(), Fiats::CHF);
+    const auto r = admin->exec("select data, iv, tag from wallet_configs");
+    ASSERT_TRUE(r.ok && !r.rows.empty());
+    auto column = [&](int c) { return QString::fromStdString(r.at(0, c).value_or("")); };
+    const auto keys = pelko::services::CloudSyncKeys::fromPhrase(kPhraseA.toStdString());
+    const auto payload =
+        pelko::services::decodeCloudPayload(pelko::services::openCloudCopy(keys.key, {column(0), column(1), column(2)}));
+    EXPECT_EQ(payload.settings->defaultFiat(), Fiats::CHF);
 }

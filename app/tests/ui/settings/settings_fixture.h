@@ -10,6 +10,7 @@
 #include "gateway.h"
 #include "jwt.h"
 #include "pages/contacts/contact_flows.h"
+#include "pages/sync/sync_flows.h"
 #include "pages/home/home_services.h"
 #include "pages/settings/settings_model.h"
 #include "pages/settings/settings_services.h"
@@ -36,6 +37,7 @@ protected:
         WalletsTest::TearDown();
         SettingsServices::current() = SettingsServices{};
         ContactFlowServices::current() = ContactFlowServices{};
+        SyncFlowServices::current() = SyncFlowServices{};
         client.reset();
         QCoreApplication::processEvents();
         if (gateway)
@@ -50,9 +52,9 @@ protected:
         settings.backend = client.get();
         settings.versionNumber = [] { return QStringLiteral("1.4.2"); };
         settings.windowWidth = [this] { return harness && ui().window() ? ui().window()->width() : 390; };
-        auto &contacts = ContactFlowServices::current();
-        contacts.state = state.get();
-        contacts.backend = client.get();
+        auto &sync = SyncFlowServices::current();
+        sync.state = state.get();
+        sync.backend = client.get();
     }
 
     // A wallet of phrase A, current and unlocked, synchronising its cloud copy.

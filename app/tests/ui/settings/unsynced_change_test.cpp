@@ -16,6 +16,7 @@ protected:
     {
         SettingsTest::SetUp();
         startBackend();
+        flows::endFailureEpisode();
         // The unlock synchronises as the application's does: the cloud copy's settings win, unless
         // the wallet holds a change not yet sent.
         OnboardingServices::current().syncWalletConfigs = [this](QString phrase) -> QCoro::Task<> {
@@ -57,7 +58,7 @@ TEST_F(UnsyncedSettingsChange, SurvivesALockAndTheUnlocksSyncAndReachesTheOtherD
     confirmWith(QStringLiteral("Wrong1!x"));
     EXPECT_EQ(takeInfoDialog(), QStringLiteral("Incorrect Password."));
     ASSERT_TRUE(settleUntil([&] { return saved; }));
-    EXPECT_EQ(toastTitles(), (QStringList{QStringLiteral("Error / Couldn't sync data"), flows::kSyncLaterText + QStringLiteral(" / ")}));
+    EXPECT_EQ(toastTitles(), (QStringList{flows::kSyncLaterText + QStringLiteral(" / ")}));
     EXPECT_EQ(cloudFiat(), Fiats::EUR) << "nothing reached the cloud";
 
     // Locked; what a restart would read holds the change and its mark.

@@ -19,6 +19,7 @@
 #include "pages/contacts/contact_pages_services.h"
 #include "pages/contacts/contacts_model.h"
 #include "pages/contacts/contact_flows.h"
+#include "pages/sync/sync_flows.h"
 #include "pages/wallets/entry/wallet_entry.h"
 #include "pages/wallets/wallet_screens_services.h"
 #include "platform/fakes/memory_secure_store.h"
@@ -128,6 +129,7 @@ protected:
         harness.reset();
         ContactPagesServices::current() = ContactPagesServices{};
         ContactFlowServices::current() = ContactFlowServices{};
+        SyncFlowServices::current() = SyncFlowServices{};
         WalletEntryServices::current() = WalletEntryServices{};
         WalletScreensServices::current() = WalletScreensServices{};
         ToastOverlayModel::instance()->clear();
@@ -656,17 +658,19 @@ TEST_F(ContactPagesTest, TheBackendDownWhenAskedStillOpensTheFormAndAsksAgainLat
     QStringList dialogs, opened, prompts;
     auto &f = ContactFlowServices::current();
     f = ContactFlowServices{};
-    f.readCloudRows = [&](QString) -> QCoro::Task<QList<CloudRowFlags>> {
+    auto &sync = SyncFlowServices::current();
+    sync = SyncFlowServices{};
+    sync.readCloudRows = [&](QString) -> QCoro::Task<QList<CloudRowFlags>> {
         if (backendDown)
             throw std::runtime_error("Network unreachable");
         co_return QList<CloudRowFlags>{};
     };
-    f.showInfoDialog = [&](QString title, QString) -> QCoro::Task<> {
+    sync.showInfoDialog = [&](QString title, QString) -> QCoro::Task<> {
         dialogs << title;
         co_return;
     };
-    f.storeWallets = [](QList<WalletStructPtr>) -> QCoro::Task<bool> { co_return true; };
-    f.askForPhrase = [&](QString button, QString description) -> QCoro::Task<bool> {
+    sync.storeWallets = [](QList<WalletStructPtr>) -> QCoro::Task<bool> { co_return true; };
+    sync.askForPhrase = [&](QString button, QString description) -> QCoro::Task<bool> {
         prompts << button + QStringLiteral(" / ") + description;
         co_return false; // cancelled
     };

@@ -48,7 +48,7 @@ TEST_F(ContactsJourney, FromNoContactsToADeletedOneOnBothLayouts)
         TearDown();
         SetUp();
         // The synchronisation ends, as the real one does, by storing the wallet list.
-        ContactFlowServices::current().syncWalletConfigs = [this](QString, bool keepLocal, bool)
+        SyncFlowServices::current().syncWalletConfigs = [this](QString, bool keepLocal, bool)
             -> QCoro::Task<pelko::services::CloudSyncResult> {
             syncs << keepLocal;
             const QList<WalletStructPtr> list = state->wallets();

@@ -2,7 +2,9 @@
 // over the test PostgreSQL cluster): a contact added on one shows in the other's list after its
 // synchronisation, and a deletion on the other's contact page reaches the first; one text kept
 // for two chains is two addresses on both devices; a deletion made while the backend was down
-// reaches the other device after the next synchronisation, the unlock's too.
+// reaches the other device after the next synchronisation, the unlock's too; an older copy with a
+// repeated id, a contact without id and an address without chain is merged by content on both
+// devices, no address under another contact's name.
 
 #include "ui_harness.h"
 
@@ -18,6 +20,7 @@
 #include "jwt.h"
 #include "pages/contacts/contact_pages_services.h"
 #include "pages/contacts/contact_flows.h"
+#include "pages/sync/sync_flows.h"
 #include "pages/wallets/entry/wallet_entry.h"
 #include "pages/wallets/wallet_screens_services.h"
 #include "pg_test_support.h"
@@ -87,6 +90,7 @@ protected:
     {
         harness.reset();
         ContactFlowServices::current() = ContactFlowServices{};
+        SyncFlowServices::current() = SyncFlowServices{};
         ContactPagesServices::current() = ContactPagesServices{};
         WalletEntryServices::current() = WalletEntryServices{};
         WalletScreensServices::current() = WalletScreensServices{};
@@ -101,11 +105,14 @@ protected:
     // The flows run on `device` against the local backend; the password prompt answers at once.
     void use(CVAppState *device)
     {
+        flows::endFailureEpisode();
         auto &f = ContactFlowServices::current();
         f = ContactFlowServices{};
-        f.state = device;
-        f.backend = client.get();
-        f.askForPhrase = [this, device](QString button, QString description) -> QCoro::Task<bool> {
+        auto &sync = SyncFlowServices::current();
+        sync = SyncFlowServices{};
+        sync.state = device;
+        sync.backend = client.get();
+        sync.askForPhrase = [this, device](QString button, QString description) -> QCoro::Task<bool> {
             prompts << button + QStringLiteral(" / ") + description;
             device->setTempMnemonic(kPhrase);
             co_return true;
@@ -116,7 +123,7 @@ protected:
     bool sync(CVAppState *device)
     {
         use(device);
-        return QCoro::waitFor(flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your contacts."), true));
+        return QCoro::waitFor(flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your contacts."), false));
     }
 
     // Device A's José, stored there and in the cloud copy, then taken over by device B.
@@ -259,16 +266,13 @@ TEST_F(TwoDevices, AContactDeletedWhileTheBackendIsDownReachesTheOtherDeviceLate
     ASSERT_TRUE(ui().waitFor("deleteContact", 5000));
     ASSERT_TRUE(ui().click("deleteContact"));
     ASSERT_TRUE(ui().waitUntil([] { return CVRouter::instance()->topRouteName() == "Contacts"; }, 20000));
-    const QStringList shown = shownToasts();
-    ASSERT_EQ(shown.size(), 2) << shown.join(u'\n').toStdString();
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Error / "))) << shown[0].toStdString();
-    EXPECT_EQ(shown[1], flows::kSyncLaterText + QStringLiteral(" / "));
+    // One line says the change waits on the device, no error toast beside it.
+    EXPECT_EQ(shownToasts(), QStringList{flows::kSyncLaterText + QStringLiteral(" / ")});
     QCoro::waitFor(deviceB->flushWrites());
     const auto storedB = storeB.entries.value(QStringLiteral("wallet"));
     EXPECT_TRUE(storedB.contains(QStringLiteral("unsyncedContacts"))) << "remembered across a restart";
 
-    // Back: device B's unlock sends the deletion (a contact's deleted flag alone never would),
-    // and device A learns of it.
+    // Back: device B's unlock sends the deletion, and device A learns of it.
     client = reachable;
     const auto sent = unlockSync(deviceB);
     EXPECT_EQ(sent.status, pelko::services::CloudSyncResult::Status::Synced) << sent.message.toStdString();
@@ -277,6 +281,93 @@ TEST_F(TwoDevices, AContactDeletedWhileTheBackendIsDownReachesTheOtherDeviceLate
     EXPECT_TRUE(deviceB->currentWallet()->contacts()[0]->deleted());
     ASSERT_TRUE(sync(&deviceA));
     EXPECT_TRUE(deviceA.currentWallet()->contacts()[0]->deleted());
+}
+
+TEST_F(TwoDevices, AnOlderCopyIsMergedByContentOnBothDevices)
+{
+    const QString ann = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
+    const QString bob = QStringLiteral("bc1qc7slrfxkknqcq2jevvvkdgvrt8080852dfjewde450xdlk4ugp7szw5tk9");
+    const QString cid = QStringLiteral("bc1qwqdg6squsna38e46795at95yu9atm8azzmyvckulcc7kytlcckxswvvzej");
+    const QString cid2 = QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
+    auto address = [](const QString &text, std::optional<Chains> chain) {
+        auto a = std::make_shared<ContactAddressStruct>();
+        a->setChain(chain).setAddress(text);
+        return a;
+    };
+    auto contact = [](std::optional<QString> id, const QString &alias, QList<ContactAddressStructPtr> addresses) {
+        auto c = std::make_shared<ContactStruct>();
+        c->setInternalId(id).setAlias(alias).setAddresses(addresses);
+        return c;
+    };
+
+    // The copy an older version left: two contacts under one id, one without id, an address
+    // without chain.
+    {
+        const auto keys = pelko::services::CloudSyncKeys::fromPhrase(kPhrase.toStdString());
+        const QByteArray plain = pelko::services::buildCloudPayload(
+            {contact(QStringLiteral("a"), QStringLiteral("Ann"), {address(ann, std::nullopt)}),
+             contact(QStringLiteral("a"), QStringLiteral("Bob"), {address(bob, Chains::Bitcoin)}),
+             contact(std::nullopt, QStringLiteral("Cid"), {address(cid, Chains::Bitcoin)})},
+            ConfigDataStruct());
+        const auto sealed = pelko::services::sealCloudCopy(keys.key, plain);
+        const QJsonObject args{{QStringLiteral("id"), pelko::services::hashAddressAsWalletId(kAddress)},
+                               {QStringLiteral("data"), sealed.data},
+                               {QStringLiteral("iv"), sealed.iv},
+                               {QStringLiteral("tag"), sealed.tag},
+                               {QStringLiteral("owner_proof"), keys.ownerProof}};
+        QCoro::waitFor(client->rpc(QStringLiteral("addwalletconfigs"), args));
+    }
+    // Device A holds the two in the other order and Cid with one more address; device B only Bob.
+    deviceA.currentWallet()->setContacts(QList<ContactStructPtr>{
+        contact(QStringLiteral("a"), QStringLiteral("Bob"), {address(bob, Chains::Bitcoin)}),
+        contact(QStringLiteral("a"), QStringLiteral("Ann"), {address(ann, Chains::Bitcoin)}),
+        contact(QString(), QStringLiteral("Cid"), {address(cid, Chains::Bitcoin), address(cid2, Chains::Ethereum)})});
+    deviceB->currentWallet()->setContacts(
+        QList<ContactStructPtr>{contact(QStringLiteral("a"), QStringLiteral("Bob"), {address(bob, Chains::Bitcoin)})});
+
+    // Each contact with its own addresses, once, under an id of its own.
+    auto book = [](CVAppState &device) {
+        QStringList out;
+        QSet<QString> ids;
+        for (const auto &c : device.currentWallet()->contacts()) {
+            QStringList texts;
+            for (const auto &a : c->addresses())
+                texts << a->address().left(8) + u'@' + (a->chain() ? enumName(*a->chain()) : QStringLiteral("-"));
+            out << c->alias() + u'{' + texts.join(u',') + u'}';
+            ids.insert(c->internalId());
+        }
+        EXPECT_EQ(ids.size(), out.size());
+        EXPECT_FALSE(ids.contains(QString()));
+        out.sort();
+        return out;
+    };
+    const QStringList expected{QStringLiteral("Ann{bc1qar0s@Bitcoin}"), QStringLiteral("Bob{bc1qc7sl@Bitcoin}"),
+                               QStringLiteral("Cid{0x5aAeb6@Ethereum,bc1qwqdg@Bitcoin}")};
+    ASSERT_TRUE(sync(&deviceA));
+    EXPECT_EQ(book(deviceA), expected);
+    ASSERT_TRUE(sync(deviceB));
+    EXPECT_EQ(book(*deviceB), expected);
+    auto ids = [](CVAppState &device) {
+        QMap<QString, QString> out;
+        for (const auto &c : device.currentWallet()->contacts())
+            out.insert(c->alias(), c->internalId());
+        return out;
+    };
+    EXPECT_EQ(ids(deviceA), ids(*deviceB));
+
+    // Repaired once: the next synchronisations leave the copy and both books as they are.
+    const auto again = unlockSync(&deviceA);
+    EXPECT_EQ(again.status, pelko::services::CloudSyncResult::Status::Synced) << again.message.toStdString();
+    EXPECT_FALSE(again.uploaded);
+    EXPECT_EQ(book(deviceA), expected);
+    EXPECT_FALSE(unlockSync(deviceB).uploaded);
+    EXPECT_EQ(book(*deviceB), expected);
+
+    // Device B's list page shows the three, each once.
+    use(deviceB);
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+    settle();
+    EXPECT_EQ(shownItems(ui().window()->contentItem(), QStringLiteral("contactRow")).size(), 3);
 }
 
 } // namespace

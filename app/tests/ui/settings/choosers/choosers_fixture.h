@@ -13,6 +13,7 @@
 #include "fixture_store.h"
 #include "managers/app_helpers.h"
 #include "pages/contacts/contact_flows.h"
+#include "pages/sync/sync_flows.h"
 #include "pages/home/home_services.h"
 
 #include <QCoro/QCoroTask>
@@ -67,22 +68,24 @@ protected:
 
         auto &s = ContactFlowServices::current();
         s = ContactFlowServices{};
-        s.readCloudRows = [this](QString) -> QCoro::Task<QList<CloudRowFlags>> { co_return cloudRows; };
-        s.showInfoDialog = [this](QString title, QString) -> QCoro::Task<> {
+        auto &sync = SyncFlowServices::current();
+        sync = SyncFlowServices{};
+        sync.readCloudRows = [this](QString) -> QCoro::Task<QList<CloudRowFlags>> { co_return cloudRows; };
+        sync.showInfoDialog = [this](QString title, QString) -> QCoro::Task<> {
             dialogs << title;
             co_return;
         };
-        s.showConfirmDialog = [this](QString title, QString, QString, QString) -> QCoro::Task<std::optional<bool>> {
+        sync.showConfirmDialog = [this](QString title, QString, QString, QString) -> QCoro::Task<std::optional<bool>> {
             dialogs << title;
             co_return std::optional<bool>(false);
         };
-        s.askForPhrase = [this](QString button, QString description) -> QCoro::Task<bool> {
+        sync.askForPhrase = [this](QString button, QString description) -> QCoro::Task<bool> {
             prompts << button + QStringLiteral(" / ") + description;
             if (passwordGiven)
                 state->setTempMnemonic(kPhrase);
             co_return passwordGiven;
         };
-        s.syncWalletConfigs = [this](QString, bool keepLocal, bool activate) -> QCoro::Task<pelko::services::CloudSyncResult> {
+        sync.syncWalletConfigs = [this](QString, bool keepLocal, bool activate) -> QCoro::Task<pelko::services::CloudSyncResult> {
             syncs.append({keepLocal, activate});
             co_return pelko::services::CloudSyncResult{};
         };
@@ -94,6 +97,7 @@ protected:
         harness.reset();
         pelko::idleDetectorUpdateDuration(0);
         ContactFlowServices::current() = ContactFlowServices{};
+        SyncFlowServices::current() = SyncFlowServices{};
         HomeServices::current() = HomeServices{};
         ToastOverlayModel::instance()->clear();
         state->setWallets({});

@@ -68,12 +68,12 @@ TEST_F(FiatCurrencyTest, EuroThroughTheSyncPasswordThenTheHomesPriceLoadAsksForE
         state->setHasSetupWallet(true);
         state->setIsUnlocked(true);
     });
-    ContactFlowServices::current().askForPhrase = nullptr;
+    SyncFlowServices::current().askForPhrase = nullptr;
     QString phraseSynced;
-    ContactFlowServices::current().syncWalletConfigs = [&](QString phrase, bool keepLocal, bool)
+    SyncFlowServices::current().syncWalletConfigs = [&](QString phrase, bool keepLocal, bool)
         -> QCoro::Task<pelko::services::CloudSyncResult> {
         phraseSynced = phrase;
-        EXPECT_TRUE(keepLocal);
+        EXPECT_FALSE(keepLocal) << "the marked fiat keeps the device's value, the other fields take the copy's";
         co_return pelko::services::CloudSyncResult{};
     };
 

@@ -34,11 +34,11 @@ TEST_F(SaveRuleTest, EachWalletsFlagsTakeTheirRoad)
         int syncs;
         bool synced;
         int writes; // of the wallet list by the rule (the fake synchronisation stores nothing)
-        bool unsynced = false; // kept for the next synchronisation, which sends it
     };
     const Case cases[] = {
-        {"never configured: synchronises", std::nullopt, std::nullopt, std::nullopt, true, {kPrompt}, {}, 1, true, 0},
-        {"password dismissed: still stored", std::nullopt, std::nullopt, true, false, {kPrompt}, {}, 0, false, 1, true},
+        // The change with its mark is stored before any synchronisation is tried.
+        {"never configured: synchronises", std::nullopt, std::nullopt, std::nullopt, true, {kPrompt}, {}, 1, true, 1},
+        {"password dismissed: still stored", std::nullopt, std::nullopt, true, false, {kPrompt}, {}, 0, false, 1},
         {"settings left out, never asked: asked once, then stored", true, false, std::nullopt, true, {kWalletPrompt},
          {"Data synchronization"}, 1, false, 2},
         {"settings left out, asked: stored at once", true, false, true, true, {}, {}, 0, false, 1},
@@ -51,15 +51,16 @@ TEST_F(SaveRuleTest, EachWalletsFlagsTakeTheirRoad)
         SetUp();
         store.journal.clear();
         auto wallet = addWallet(c.cloud, c.configs, c.asked);
-        wallet->updateSettings([](ConfigDataStruct &s) { s.setDefaultFiat(Fiats::EUR); });
+        settings::changeCurrentSettings(state, [](ConfigDataStruct &s) { s.setDefaultFiat(Fiats::EUR); });
         passwordGiven = c.password;
 
         EXPECT_EQ(save(), c.synced);
         EXPECT_EQ(prompts, c.prompts);
         EXPECT_EQ(dialogs, c.dialogs);
         EXPECT_EQ(syncs.size(), c.syncs);
+        // The marked field keeps the device's value; the others take the copy's.
         for (const SyncCall &call : syncs)
-            EXPECT_TRUE(call.keepLocal || !c.prompts.contains(kPrompt)) << "the rule keeps the local settings";
+            EXPECT_FALSE(call.keepLocal && c.prompts.contains(kPrompt));
         QCoro::waitFor(state->flushWrites());
         EXPECT_EQ(walletWrites(), c.writes);
         EXPECT_TRUE(state->tempMnemonic().isEmpty());
@@ -67,9 +68,10 @@ TEST_F(SaveRuleTest, EachWalletsFlagsTakeTheirRoad)
             const auto stored = storedWallets();
             ASSERT_EQ(stored.size(), 1);
             EXPECT_EQ(stored.first()->settings()->defaultFiat(), Fiats::EUR) << "a restart reads the new setting";
-            EXPECT_EQ(stored.first()->unsyncedSettings(), c.unsynced);
+            EXPECT_EQ(stored.first()->unsyncedSettingsFields(), QStringList{QStringLiteral("defaultFiat")});
         }
-        EXPECT_EQ(wallet->unsyncedSettings(), c.unsynced);
+        // The synchronisation clears the mark (the fake here clears nothing).
+        EXPECT_EQ(wallet->unsyncedSettingsFields(), QStringList{QStringLiteral("defaultFiat")});
         EXPECT_FALSE(wallet->unsyncedContacts());
     }
 }
@@ -77,11 +79,12 @@ TEST_F(SaveRuleTest, EachWalletsFlagsTakeTheirRoad)
 TEST_F(SaveRuleTest, ADismissedPasswordIsReportedAndTheChangeSurvivesARestart)
 {
     addWallet();
-    state->currentWallet()->updateSettings([](ConfigDataStruct &s) { s.setDefaultFiat(Fiats::JPY); });
+    flows::endFailureEpisode();
+    settings::changeCurrentSettings(state, [](ConfigDataStruct &s) { s.setDefaultFiat(Fiats::JPY); });
     passwordGiven = false;
     EXPECT_FALSE(save());
-    // Told once that the change waits for the next synchronisation.
-    EXPECT_EQ(toasts(), (QStringList{QStringLiteral("Error / Couldn't sync data"), flows::kSyncLaterText + QStringLiteral(" / ")}));
+    // Told in one line that the change waits for the next synchronisation.
+    EXPECT_EQ(toasts(), (QStringList{flows::kSyncLaterText + QStringLiteral(" / ")}));
     const auto stored = storedWallets();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first()->settings()->defaultFiat(), Fiats::JPY);
