@@ -124,7 +124,9 @@ QCoro::Task<std::optional<TrySwapResponseStruct>> checkForSwapCandidates(CVAppSt
     const auto usdc = getSupportedChainfromId(Chains::USDC, state->supportedChains());
     if (!usdc)
         throw std::runtime_error("Unknown chain USDC");
-    const bool affiliate = wantedValue >= Decimal(50) * dec(usdc->fiatRate());
+    // The fee is asked only when the trade's worth is known: without a USDC price, 0 >= 0 would ask it of all.
+    const Decimal usdcRate = dec(usdc->fiatRate());
+    const bool affiliate = usdcRate > 0 && wantedValue >= Decimal(50) * usdcRate;
 
     const Decimal low = wantedAmountDec * Decimal("0.9");
     const Decimal high = wantedAmountDec * Decimal("1.1");

@@ -384,7 +384,7 @@ QCoro::Task<bool> SwapModel::fetchQuote(std::optional<QString> phrase)
     if (!good.isEmpty()) {
         self->m_quotes = good;
         self->m_selectedQuote = bestQuote(good);
-        self->m_quoted = {amount, from.id(), to.id(), dest, CorvaneClock::instance()->nowMs()};
+        self->m_quoted = {amount, from.id(), to.id(), dest, CorvaneClock::instance()->nowMs(), affiliate};
         self->m_quoteSpent = false;
     } else if (answer.isEmpty() && failure.isEmpty()) {
         qInfo().noquote() << "No swap quote: no provider answered";
@@ -857,6 +857,7 @@ QCoro::Task<> SwapModel::execute(QPointer<SwapModel> self)
     order.provider = order.quote.swapProvider().value_or(SwapProviders::Maya);
     order.input = *self->m_fromChain;
     order.output = *self->m_toChain;
+    order.affiliate = self->m_quoted.affiliate;
     const corvane::async::AsyncResult<SwapResultStruct> outcome = SwapRuns::instance()->start(std::move(order));
     SwapResultStruct result = co_await outcome;
     if (!self)

@@ -181,6 +181,8 @@ protected:
         std::optional<Chains> from, to;
         std::optional<QString> destination;
         qint64 atMs = 0;
+        // The affiliate fee the quote was asked with: the swap accepts exactly that memo.
+        std::optional<bool> affiliate;
     };
 
     CVAppState *state() const;

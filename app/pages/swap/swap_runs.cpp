@@ -5,6 +5,8 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/util/corvane_util.h"
 #include "custom_code/actions/secret_text.h"
+#include "custom_code/actions/send_transaction.h"
+#include "managers/payment_in_flight.h"
 #include "pages/swap/swap_services.h"
 #include "platform/clipboard.h"
 
@@ -69,13 +71,21 @@ QCoro::Task<> SwapRuns::drive(QPointer<SwapRuns> self, quint64 id, Order order,
                               corvane::async::AsyncResult<SwapResultStruct> result)
 {
     SwapResultStruct outcome;
-    try {
-        outcome = co_await SwapServices::current().runMakeSwap(order.source, order.target, order.quote, order.amount,
-                                                               order.phrase, order.provider, order.destination);
-    } catch (const std::exception &e) {
-        outcome.setError(QString::fromUtf8(e.what()));
+    {
+        // Closing the window while the swap signs and broadcasts asks first.
+        const pelko::PaymentInFlight inFlight;
+        try {
+            outcome = co_await SwapServices::current().runMakeSwap(order.source, order.target, order.quote,
+                                                                   order.amount, order.phrase, order.provider,
+                                                                   order.destination, order.affiliate);
+        } catch (const std::exception &e) {
+            outcome.setError(QString::fromUtf8(e.what()));
+        }
     }
     pelko::services::wipeText(order.phrase);
+    // A swap still waiting for its block names its hash to the next send or swap from the account.
+    if (outcome.pending() && !outcome.txHash().isEmpty())
+        pelko::services::rememberSentHash(order.input, order.source.address(), outcome.txHash());
     report(order, outcome);
     if (self)
         self->markOutcomeKnown(id);

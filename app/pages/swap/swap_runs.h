@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class SwapRuns : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,7 @@ public:
         QString destination;
         ChainDataStruct input;
         ChainDataStruct output;
+        std::optional<bool> affiliate; // as the quote was asked, when known
     };
 
     // The application's one instance.

@@ -49,13 +49,13 @@ QCoro::Task<QList<SwapQuoteStructPtr>> SwapServices::runGetSwapQuotes(ChainDataS
 
 QCoro::Task<SwapResultStruct> SwapServices::runMakeSwap(AccountStruct source, Chains target, SwapQuoteStruct quote,
                                                         QString amount, QString phrase, SwapProviders provider,
-                                                        QString destination) const
+                                                        QString destination, std::optional<bool> affiliate) const
 {
     if (makeSwap)
         return makeSwap(std::move(source), target, std::move(quote), std::move(amount), std::move(phrase), provider,
                         std::move(destination));
     return pelko::services::makeSwap(appState(), std::move(source), target, std::move(quote), std::move(amount),
-                                     std::move(phrase), provider, std::move(destination));
+                                     std::move(phrase), provider, std::move(destination), affiliate);
 }
 
 QCoro::Task<> SwapServices::runUpdateBalance(ChainDataStruct chain) const

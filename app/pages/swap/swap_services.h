@@ -70,9 +70,10 @@ struct SwapServices
                                                             bool affiliate, QString amount,
                                                             std::optional<QString> destination,
                                                             std::optional<QString> phrase) const;
+    // `affiliate`: the fee the quote was asked with (the hook is not told it).
     QCoro::Task<SwapResultStruct> runMakeSwap(AccountStruct source, Chains target, SwapQuoteStruct quote,
                                               QString amount, QString phrase, SwapProviders provider,
-                                              QString destination) const;
+                                              QString destination, std::optional<bool> affiliate) const;
     QCoro::Task<> runUpdateBalance(ChainDataStruct chain) const;
     QCoro::Task<> runUpdateSwapProvidersStatuses() const;
     QCoro::Task<bool> runValidateAddress(QString address, ChainDataStructPtr chain) const;
