@@ -1,5 +1,5 @@
 // Rules every screen shares: toasts keep clear of an open dialog's title, the warning box reads
-// in both themes.
+// in both themes, the side menu has one width on every desktop page.
 
 #include "offline_services.h"
 #include "ui_harness.h"
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
