@@ -380,7 +380,14 @@ TEST_F(RealDialogsTest, TheKeyboardReachesEveryControl)
     while (panel && !panel->inherits("QQuickPopupItem"))
         panel = panel->parentItem();
     ASSERT_TRUE(panel);
-    const auto focused = [&] { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); };
+    // The list holds the keys through its current row.
+    const auto focused = [&] {
+        QQuickItem *item = window->activeFocusItem();
+        QQuickItem *list = ui().find(QStringLiteral("fileDialogList"));
+        if (item && list && list->isAncestorOf(item))
+            return QStringLiteral("fileDialogList");
+        return item ? item->objectName() : QString();
+    };
     const auto tabTo = [&](const QString &name) {
         for (int i = 0; i < 20 && focused() != name; ++i) {
             QTest::keyClick(window, Qt::Key_Tab);
