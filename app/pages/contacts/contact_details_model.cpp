@@ -7,7 +7,7 @@
 #include "corvane/custom_functions/transaction_history.h"
 #include "corvane/nav/router.h"
 #include "custom_code/actions/refresh_support.h"
-#include "pages/contacts/contact_pages_services.h"
+#include "pages/contacts/contacts_services.h"
 #include "pages/contacts/contacts_model.h"
 #include "pages/contacts/address_item_model.h"
 #include "pages/history/transaction_rows.h"
@@ -16,7 +16,7 @@
 #include <QScopeGuard>
 
 namespace {
-CVAppState *appState() { return ContactPagesServices::current().appState(); }
+CVAppState *appState() { return ContactsServices::current().appState(); }
 } // namespace
 
 ContactDetailsPageModel::ContactDetailsPageModel(bool desktop, QObject *parent)
@@ -168,7 +168,7 @@ QCoro::Task<> ContactDetailsPageModel::addAddressTask()
 {
     QPointer<ContactDetailsPageModel> self(this);
     const QString id = contactId();
-    co_await ContactPagesServices::current().runOpenAddAddress(m_desktop, id);
+    co_await ContactsServices::current().runOpenAddAddress(m_desktop, id);
     if (self && !self->isDisposed())
         self->safeSetState();
 }
@@ -202,7 +202,7 @@ QCoro::Task<> ContactDetailsPageModel::deleteContactTask()
         if (self)
             self->safeSetState();
     };
-    const ContactDeletion outcome = co_await ContactPagesServices::current().runDeleteContact(id, notify);
+    const ContactDeletion outcome = co_await ContactsServices::current().runDeleteContact(id, notify);
     // A failed store keeps the page (and its pop-up) as it is.
     if (outcome != ContactDeletion::Saved || !self || self->isDisposed())
         co_return;

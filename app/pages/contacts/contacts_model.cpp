@@ -5,10 +5,10 @@
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/custom_functions/search_sort.h"
 #include "corvane/nav/router.h"
-#include "pages/contacts/contact_pages_services.h"
+#include "pages/contacts/contacts_services.h"
 
 namespace {
-CVAppState *appState() { return ContactPagesServices::current().appState(); }
+CVAppState *appState() { return ContactsServices::current().appState(); }
 
 QVariantList handles(const QList<ContactStructPtr> &contacts)
 {
@@ -142,7 +142,7 @@ QCoro::Task<> ContactsPageModel::addContactTask()
     QPointer<ContactsPageModel> self(this);
     const QString noAddress;
     const ChainDataStructPtr noAsset;
-    co_await ContactPagesServices::current().runAddContact(noAddress, noAsset);
+    co_await ContactsServices::current().runAddContact(noAddress, noAsset);
     if (self && !self->isDisposed())
         self->rebuild();
 }
@@ -152,7 +152,7 @@ QCoro::QmlTask ContactsPageModel::scan() { return scanTask(); }
 QCoro::Task<> ContactsPageModel::scanTask()
 {
     QPointer<ContactsPageModel> self(this);
-    co_await ContactPagesServices::current().runScanQr();
+    co_await ContactsServices::current().runScanQr();
     if (!self || self->isDisposed())
         co_return;
     rebuild();
@@ -168,7 +168,7 @@ QCoro::Task<> ContactsPageModel::scanTask()
     const ChainDataStructPtr asset =
         qr && qr->chain() ? getSupportedChainfromId(*qr->chain(), state->supportedChains()) : nullptr;
     const bool desktop = m_desktop;
-    co_await ContactPagesServices::current().runAddContact(address, asset);
+    co_await ContactsServices::current().runAddContact(address, asset);
     if (desktop && self && !self->isDisposed())
         self->rebuild();
 }

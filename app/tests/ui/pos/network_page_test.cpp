@@ -1,7 +1,7 @@
 // The network filter page: the two-level choice over its tiles and rows, "Reset Filters", and
 // a search field that filters nothing.
 
-#include "business_test_support.h"
+#include "pos_test_support.h"
 
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"

@@ -1,7 +1,7 @@
 // The network and point-of-sale pages open only when the application starts at their address;
 // each shows its own form at any width until the Load page's routing takes its place.
 
-#include "business_test_support.h"
+#include "pos_test_support.h"
 
 #include "app_state.h"
 #include "corvane/async/async_result.h"

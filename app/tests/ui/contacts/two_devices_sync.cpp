@@ -18,7 +18,7 @@
 #include "custom_code/actions/wallet_list.h"
 #include "gateway.h"
 #include "jwt.h"
-#include "pages/contacts/contact_pages_services.h"
+#include "pages/contacts/contacts_services.h"
 #include "pages/contacts/contact_flows.h"
 #include "pages/sync/sync_flows.h"
 #include "pages/wallets/entry/wallet_entry.h"
@@ -91,7 +91,7 @@ protected:
         harness.reset();
         ContactFlowServices::current() = ContactFlowServices{};
         SyncFlowServices::current() = SyncFlowServices{};
-        ContactPagesServices::current() = ContactPagesServices{};
+        ContactsServices::current() = ContactsServices{};
         WalletEntryServices::current() = WalletEntryServices{};
         WalletScreensServices::current() = WalletScreensServices{};
         deviceB->setWallets({});
@@ -117,7 +117,7 @@ protected:
             device->setTempMnemonic(kPhrase);
             co_return true;
         };
-        ContactPagesServices::current().state = device;
+        ContactsServices::current().state = device;
     }
 
     bool sync(CVAppState *device)

@@ -289,10 +289,10 @@ protected:
         EXPECT_EQ(router->data(router->index(router->rowCount() - 1), CVRouter::DimmedRole).toBool(), phone());
     }
 
-    // With PELKO_ENTRY_SHOTS set to a folder: the window in both themes, named by layout and step.
+    // With PELKO_WALLETS_ENTRY_SHOTS set to a folder: the window in both themes, named by layout and step.
     void shot(const QString &name)
     {
-        const QString dir = qEnvironmentVariable("PELKO_ENTRY_SHOTS");
+        const QString dir = qEnvironmentVariable("PELKO_WALLETS_ENTRY_SHOTS");
         if (dir.isEmpty())
             return;
         for (const auto mode : {CorvaneTheme::Light, CorvaneTheme::Dark}) {

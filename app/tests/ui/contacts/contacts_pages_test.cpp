@@ -16,7 +16,7 @@
 #include "custom_code/actions/get_transactions.h"
 #include "custom_code/actions/refresh_support.h"
 #include "pages/contacts/contact_details_model.h"
-#include "pages/contacts/contact_pages_services.h"
+#include "pages/contacts/contacts_services.h"
 #include "pages/contacts/contacts_model.h"
 #include "pages/contacts/contact_flows.h"
 #include "pages/sync/sync_flows.h"
@@ -85,8 +85,8 @@ protected:
         state->setPageTopMargin(8);
         ToastOverlayModel::instance()->clear();
 
-        auto &s = ContactPagesServices::current();
-        s = ContactPagesServices{};
+        auto &s = ContactsServices::current();
+        s = ContactsServices{};
         s.addContact = [this](QString address, ChainDataStructPtr asset) -> QCoro::Task<> {
             forms << QStringLiteral("%1 %2").arg(address.isEmpty() ? QStringLiteral("-") : address,
                                                  asset ? asset->name() : QStringLiteral("-"));
@@ -127,7 +127,7 @@ protected:
     void TearDown() override
     {
         harness.reset();
-        ContactPagesServices::current() = ContactPagesServices{};
+        ContactsServices::current() = ContactsServices{};
         ContactFlowServices::current() = ContactFlowServices{};
         SyncFlowServices::current() = SyncFlowServices{};
         WalletEntryServices::current() = WalletEntryServices{};
@@ -649,7 +649,7 @@ namespace {
 // reported, the form still opens, and the wallet is asked again the next time.
 TEST_F(ContactPagesTest, TheBackendDownWhenAskedStillOpensTheFormAndAsksAgainLater)
 {
-    ContactPagesServices::current().addContact = nullptr;
+    ContactsServices::current().addContact = nullptr;
     auto wallet = addWallet({contact("7", "Seven")});
     auto btc = std::make_shared<AccountStruct>();
     btc->setChain(Chains::Bitcoin).setAddress(QStringLiteral("bc1qwalletaddress"));

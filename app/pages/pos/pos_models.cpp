@@ -1,4 +1,4 @@
-#include "pages/pos/business_models.h"
+#include "pages/pos/pos_models.h"
 
 #include "app_state.h"
 #include "corvane/media/media_picking.h"

@@ -82,8 +82,8 @@ protected:
         QQuickItem *view = ui->find(viewName);
         return view ? qobject_cast<T *>(view->property(property).value<QObject *>()) : nullptr;
     }
-    // Saves pictures of the window in both themes when PELKO_BUSINESS_SHOTS names a folder.
-    void shot(const QString &name) { ui->shots("PELKO_BUSINESS_SHOTS", name); }
+    // Saves pictures of the window in both themes when PELKO_POS_SHOTS names a folder.
+    void shot(const QString &name) { ui->shots("PELKO_POS_SHOTS", name); }
 
     std::unique_ptr<UiHarness> ui;
 };

@@ -19,7 +19,7 @@ enum class ContactDeletion {
     NothingChanged, // no contact with that id
 };
 
-struct ContactPagesServices
+struct ContactsServices
 {
     // The contact flows' state when unset, so the pages and the flows they call share one state.
     CVAppState *state = nullptr;
@@ -35,7 +35,7 @@ struct ContactPagesServices
     // closes.
     std::function<QCoro::Task<>(bool desktop, QString contactId)> openAddAddress;
 
-    static ContactPagesServices &current();
+    static ContactsServices &current();
     CVAppState *appState() const;
 
     QCoro::Task<> runAddContact(QString initialAddress, ChainDataStructPtr initialAsset) const;

@@ -1,13 +1,13 @@
 // The point-of-sale settings pages: the phone and desktop page, the settings card with its tabs
 // and form, the desktop top bar, and the logo sheet over a fake picture picker.
 
-#include "business_test_support.h"
+#include "pos_test_support.h"
 
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/overlay_toast_service.h"
 #include "corvane/toast/toast_overlay_model.h"
-#include "pages/pos/business_models.h"
+#include "pages/pos/pos_models.h"
 #include "platform/fakes/fake_file_picker.h"
 #include "platform/file_picker.h"
 

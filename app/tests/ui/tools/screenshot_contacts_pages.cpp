@@ -1,4 +1,4 @@
-#include "screenshot_contact_pages.h"
+#include "screenshot_contacts_pages.h"
 
 #include "screenshot_components.h"
 #include "screenshot_fixtures.h"

@@ -1,4 +1,4 @@
-#include "screenshot_wallet_entry.h"
+#include "screenshot_wallets_entry.h"
 
 #include "app_state.h"
 #include "corvane/nav/router.h"

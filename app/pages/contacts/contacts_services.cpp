@@ -1,4 +1,4 @@
-#include "pages/contacts/contact_pages_services.h"
+#include "pages/contacts/contacts_services.h"
 
 #include "corvane/nav/router.h"
 #include "pages/contacts/contact_flows.h"
@@ -7,32 +7,32 @@
 
 #include <QDebug>
 
-ContactPagesServices &ContactPagesServices::current()
+ContactsServices &ContactsServices::current()
 {
-    static ContactPagesServices services;
+    static ContactsServices services;
     return services;
 }
 
-CVAppState *ContactPagesServices::appState() const
+CVAppState *ContactsServices::appState() const
 {
     return state ? state : ContactFlowServices::current().appState();
 }
 
-QCoro::Task<> ContactPagesServices::runAddContact(QString initialAddress, ChainDataStructPtr initialAsset) const
+QCoro::Task<> ContactsServices::runAddContact(QString initialAddress, ChainDataStructPtr initialAsset) const
 {
     if (addContact)
         co_return co_await addContact(initialAddress, initialAsset);
     co_await flows::addContact(initialAddress, initialAsset);
 }
 
-QCoro::Task<> ContactPagesServices::runScanQr() const
+QCoro::Task<> ContactsServices::runScanQr() const
 {
     if (scanQr)
         co_return co_await scanQr();
     co_await flows::scanQr();
 }
 
-QCoro::Task<ContactDeletion> ContactPagesServices::runDeleteContact(QString contactId, std::function<void()> notify) const
+QCoro::Task<ContactDeletion> ContactsServices::runDeleteContact(QString contactId, std::function<void()> notify) const
 {
     if (deleteContact)
         co_return co_await deleteContact(contactId, notify);
@@ -45,7 +45,7 @@ QCoro::Task<ContactDeletion> ContactPagesServices::runDeleteContact(QString cont
     co_return ContactDeletion::NothingChanged;
 }
 
-QCoro::Task<> ContactPagesServices::runOpenAddAddress(bool desktop, QString contactId) const
+QCoro::Task<> ContactsServices::runOpenAddAddress(bool desktop, QString contactId) const
 {
     if (openAddAddress)
         co_return co_await openAddAddress(desktop, contactId);
