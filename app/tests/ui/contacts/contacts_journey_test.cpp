@@ -2,7 +2,7 @@
 // forms, rows, flows and save rule; only the cloud row, the dialogs' answers, the password, the
 // synchronisation, the address check, the clipboard and the desktop send dialog are fakes.
 
-#include "../contacts_ui_fixture.h"
+#include "contacts_ui_fixture.h"
 #include "shown_items.h"
 
 #include "custom_code/actions/wallet_list.h"

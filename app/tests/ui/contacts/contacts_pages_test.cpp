@@ -6,8 +6,8 @@
 
 #include "shown_items.h"
 
-#include "../../components/coin_fixtures.h"
-#include "../../components/history_fixtures.h"
+#include "../components/coin_fixtures.h"
+#include "../components/history_fixtures.h"
 #include "app_state.h"
 #include "corvane/components/search_bar_model.h"
 #include "corvane/custom_functions/lookups.h"

@@ -8,7 +8,7 @@
 
 #include "ui_harness.h"
 
-#include "../../components/coin_fixtures.h"
+#include "../components/coin_fixtures.h"
 #include "app_state.h"
 #include "backend/supabase/supabase.h"
 #include "corvane/custom_functions/lookups.h"
