@@ -143,11 +143,12 @@ QString decimalTextToWholeUnits(const QString &amountText, double factor)
     return wholeUnits(*amount, decimalOf(factor));
 }
 
-QString minimumAmountWarning(const QString &amountText, double factor, const QString &abbreviation)
+QString minimumAmountWarning(const QString &amountText, double factor, const QString &abbreviation,
+                             bool typedAboveZero)
 {
     if (!amounttext::isAmount(amountText))
         return {};
-    if (amounttext::isZero(amountText))
+    if (amounttext::isZero(amountText) && !typedAboveZero)
         return QStringLiteral("The amount must be greater than 0");
     if (!std::isfinite(factor) || factor < 1 || decimalTextToWholeUnits(amountText, factor) != QLatin1String("0"))
         return {};

@@ -30,7 +30,9 @@ QString decimalTextToWholeUnits(const QString &amountText, double factor);
 // Why an amount to send (token units, decimal text) moves nothing: "The amount must be greater
 // than 0" for 0, "The amount must be at least <one base unit> <abbreviation>" for an amount below
 // one base unit of an asset with this factor; "" otherwise and for a text that is no amount.
-QString minimumAmountWarning(const QString &amountText, double factor, const QString &abbreviation);
+// `typedAboveZero`: the amount came from a fiat figure above 0, so a 0 here is below one unit.
+QString minimumAmountWarning(const QString &amountText, double factor, const QString &abbreviation,
+                             bool typedAboveZero = false);
 
 // True when the text is a usable amount: a decimal with optional sign and exponent (blanks
 // around allowed), "NaN" or "Infinity"; false for "" and ".".

@@ -2,6 +2,7 @@
 
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/timer/corvane_clock.h"
+#include "corvane/util/corvane_util.h"
 
 #include <algorithm>
 
@@ -230,4 +231,23 @@ int showErrorToast(const QString &title, const QString &text, int seconds)
 int showErrorToast(const QString &text)
 {
     return showErrorToast(QStringLiteral("Error"), text);
+}
+
+void AlertToast::offerTransaction(const QString &hash, const QString &link, std::function<void(const QString &)> copy)
+{
+    showCopy = true;
+    copyAction = [hash, copy = std::move(copy)]() -> QCoro::Task<> {
+        copy(hash);
+        co_return;
+    };
+    // A link that leads nowhere is not offered.
+    showViewDetails = !link.isEmpty();
+    if (!showViewDetails)
+        return;
+    viewDetailsAction = [link]() -> QCoro::Task<> {
+        const QString failure = corvane::launchURL(link);
+        if (!failure.isEmpty())
+            qWarning().noquote() << failure;
+        co_return;
+    };
 }

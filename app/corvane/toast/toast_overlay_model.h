@@ -28,6 +28,10 @@ struct AlertToast
     ToastAction viewDetailsAction;
     bool showErrorIcon = false;
     bool showSuccessIcon = false;
+
+    // A transaction's toast: its hash to copy (through `copy`) and its link, offered only when
+    // there is one.
+    void offerTransaction(const QString &hash, const QString &link, std::function<void(const QString &)> copy);
 };
 
 // The toast overlay's contents: every toast on screen, newest last. Toasts close by themselves

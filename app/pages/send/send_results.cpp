@@ -45,19 +45,9 @@ void showSuccess(CVAppState &state, const TransactionStruct &sent, bool pending)
         toast.color = CorvaneTheme::instance()->success();
         toast.showSuccessIcon = true;
     }
-    toast.showCopy = true;
-    toast.copyAction = [hash]() -> QCoro::Task<> {
-        SendServices::current().clipboardOrSystem()->setText(hash);
-        co_return;
-    };
     // No link where the chain has no explorer address.
-    toast.showViewDetails = !link.isEmpty();
-    toast.viewDetailsAction = [link]() -> QCoro::Task<> {
-        const QString failure = corvane::launchURL(link);
-        if (!failure.isEmpty())
-            qWarning().noquote() << failure;
-        co_return;
-    };
+    toast.offerTransaction(hash, link,
+                           [](const QString &text) { SendServices::current().clipboardOrSystem()->setText(text); });
     ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
 }
 

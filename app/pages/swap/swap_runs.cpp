@@ -127,19 +127,7 @@ void SwapRuns::report(const Order &order, const SwapResultStruct &result)
     }
     const QString hash = result.txHash();
     const QString link = result.trackerUrl();
-    toast.showCopy = true;
-    toast.copyAction = [hash]() -> QCoro::Task<> {
-        SwapServices::current().clipboardOrSystem()->setText(hash);
-        co_return;
-    };
-    // A link that leads nowhere is not offered.
-    toast.showViewDetails = !link.isEmpty();
-    if (toast.showViewDetails)
-        toast.viewDetailsAction = [link]() -> QCoro::Task<> {
-            const QString failure = corvane::launchURL(link);
-            if (!failure.isEmpty())
-                qWarning().noquote() << failure;
-            co_return;
-        };
+    toast.offerTransaction(hash, link,
+                           [](const QString &text) { SwapServices::current().clipboardOrSystem()->setText(text); });
     ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
 }

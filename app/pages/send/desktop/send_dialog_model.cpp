@@ -154,7 +154,10 @@ QString SendDialogModel::sendAmount() const
 QString SendDialogModel::minimumWarning() const
 {
     const QString amount = sendAmount();
-    return m_chain && !amount.isEmpty() ? minimumAmountWarning(amount, m_chain->conversion(), abbreviation()) : QString();
+    const bool typedAboveZero = m_isFiat && amounttext::isAmount(m_amount->text()) && !amounttext::isZero(m_amount->text());
+    return m_chain && !amount.isEmpty()
+               ? minimumAmountWarning(amount, m_chain->conversion(), abbreviation(), typedAboveZero)
+               : QString();
 }
 
 bool SendDialogModel::amountValid() const

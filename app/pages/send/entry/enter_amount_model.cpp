@@ -227,7 +227,9 @@ QString EnterAmountModel::minimumWarning(const QString &text) const
     if (!m_requirePositive)
         return {};
     const auto coins = coinAmount(text);
-    return coins ? minimumAmountWarning(*coins, m_chain->conversion(), coinrows::abbreviationText(*m_chain)) : QString();
+    const bool typedAboveZero = m_isFiat && amounttext::isAmount(text) && !amounttext::isZero(text);
+    return coins ? minimumAmountWarning(*coins, m_chain->conversion(), coinrows::abbreviationText(*m_chain), typedAboveZero)
+                 : QString();
 }
 
 QString EnterAmountModel::warningText() const

@@ -488,7 +488,7 @@ TEST_F(ReceiveTest, DesktopMemoFormRefusesA65thCharacterWithTheSendFormsWarning)
     ASSERT_NE(m, nullptr);
     pressCircle(QStringLiteral("receiveMemoButton"));
     ASSERT_EQ(m->step(), 3);
-    const QString long65 = QStringLiteral("=:ETH.ETH:0x90F79bf6EB2c4f870365E785982E1f101E93b906:0/1/0:pk:10");
+    const QString long65 = QStringLiteral("=:ETH.ETH:0x90F79bf6EB2c4f870365E785982E1f101E93b906:0/1/0:pk:100");
     ASSERT_EQ(long65.size(), 65);
     typeInto(QStringLiteral("receiveMemoFieldInput"), long65);
     EXPECT_EQ(ui().find("receiveMemoFieldInput")->property("text").toString(), long65) << "nothing is cut";

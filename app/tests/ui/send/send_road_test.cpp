@@ -184,18 +184,24 @@ TEST_F(SendRoadTest, APaymentStillPendingStopsTheSendBeforeThePassword)
     EXPECT_TRUE(sendCalls.isEmpty());
     EXPECT_TRUE(toasts().contains(QStringLiteral("Failure!: ") + refusal)) << toasts().join(" | ").toStdString();
 
-    addStoredWallet();
-    auto *locked = page(Chains::Bitcoin, 0.1);
-    startSend(locked, kAliceBtc);
-    ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
-    EXPECT_EQ(ui().find(QStringLiteral("unlockPasswordFieldInput")), nullptr);
-    EXPECT_TRUE(sendCalls.isEmpty());
-
     // Once it is confirmed, the send goes on to the password.
     heldPayment.reset();
     startSend(m, kAliceBtc);
     typePassword(kPassword);
     ASSERT_TRUE(ui().waitFor(QStringLiteral("transactionConfirm")));
+}
+
+TEST_F(SendRoadTest, APaymentStillPendingStopsTheLockedSendBeforeTheUnlock)
+{
+    heldPayment = QStringLiteral(
+        "A payment from this account is still waiting to be confirmed (0xab12\u2026cd34). Send again once it is confirmed.");
+    addStoredWallet();
+    auto *locked = page(Chains::Bitcoin, 0.1);
+    startSend(locked, kAliceBtc);
+    ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+    EXPECT_EQ(heldChecks, QStringList{QStringLiteral("Bitcoin ") + kOwnBtc});
+    EXPECT_EQ(ui().find(QStringLiteral("unlockPasswordFieldInput")), nullptr);
+    EXPECT_TRUE(sendCalls.isEmpty());
 }
 
 TEST_F(SendRoadTest, SuccessTextRoundsTheAmountAndNoLinkWithoutAnExplorer)

@@ -890,7 +890,7 @@ TEST_F(SendDesktopTest, AFiatAmountIsConvertedExactlyAndConfirmedAsSent)
     const Case cases[] = {
         {"100", "0.033333333333333333"}, // a double stops at 0.03333333333333333
         {"0.3", "0.0001"},                 // a double: 0.00009999999999999999
-        {"2999.99", "0.999996666666666666"}, // a double: 0.9999966666666665
+        {"1999.99", "0.666663333333333333"}, // a double: 0.6666633333333334
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fiat);
@@ -1076,9 +1076,10 @@ TEST_F(SendDesktopTest, AddressDialogHandsBackTheAddressAloneAndRefusesTheOwnOne
     ASSERT_TRUE(ui().waitFor(QStringLiteral("enterAddressDesktop")));
     QQuickItem *view = ui().find(QStringLiteral("enterAddressDesktop"));
     EXPECT_EQ(view->width(), 680);
-    QObject::connect(view, &QObject::destroyed, [&] { ++closes; });
     // The opener's continue callback writes what it is handed into a recorder.
     QObject recorder;
+    // Counted while the test runs; the dialog goes in the tear-down, after `closes`.
+    QObject::connect(view, &QObject::destroyed, &recorder, [&] { ++closes; });
     QJSEngine::setObjectOwnership(&recorder, QJSEngine::CppOwnership);
     const QJSValue onContinue = js->evaluate(QStringLiteral("(function (r) { return function (a) { r.objectName = a; }; })"))
                                     .call({js->newQObject(&recorder)});
