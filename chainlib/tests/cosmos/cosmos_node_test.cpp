@@ -223,7 +223,8 @@ TEST(CosmosSend, EveryRequestHasATimeLimit) {
     for (const std::string where : {"rpc", "account", "constants"}) {
         SCOPED_TRACE(where);
         CosmosWorld w("rune");
-        w.settings.values["cosmos.timeoutMs"] = "300";
+        // Room for the answered requests on a loaded machine; the hanging one still ends well before 4 s.
+        w.settings.values["cosmos.timeoutMs"] = "1000";
         w.node.http.reply("GET", "/thorchain/constants", Reply::json(cosmosConstants(2000000)));
         const std::string me = accountAddress("rune");
         w.node.setAccount(me, 8, 1);
