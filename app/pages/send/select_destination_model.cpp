@@ -242,17 +242,13 @@ QCoro::Task<> SelectDestinationModel::sendRoad(QPointer<SelectDestinationModel> 
         co_return;
     }
     // An earlier payment the network still holds: refused before the password.
-    std::optional<QString> held;
+    bool held = false;
     if (const ChainDataStructPtr heldChain = self->chain()) {
-        auto check = SendServices::current().runPendingPaymentRefusal(*heldChain, self->sendingAccount()->address());
+        auto check = sendresults::refusedForPendingPayment(*heldChain, self->sendingAccount()->address());
         held = co_await std::move(check);
     }
-    if (!self)
+    if (!self || held)
         co_return;
-    if (held) {
-        sendresults::showFailure(*held);
-        co_return;
-    }
     const bool unlockedBranch = state->isUnlocked();
     bool goOn = false;
     if (unlockedBranch) {

@@ -66,4 +66,13 @@ void showFailure(const QString &error)
     showErrorToast(QStringLiteral("Failure!"), error);
 }
 
+QCoro::Task<bool> refusedForPendingPayment(ChainDataStruct chain, QString address)
+{
+    auto check = SendServices::current().runPendingPaymentRefusal(std::move(chain), std::move(address));
+    const std::optional<QString> held = co_await std::move(check);
+    if (held)
+        showFailure(*held);
+    co_return held.has_value();
+}
+
 } // namespace sendresults

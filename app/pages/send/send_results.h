@@ -1,9 +1,12 @@
 #pragma once
 // How a send ends for the user: the toasts of a success and of a failure.
 
+#include "backend/schema/structs/chain_data_struct.h"
 #include "backend/schema/structs/transaction_struct.h"
 
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 class CVAppState;
 
@@ -20,4 +23,7 @@ void showSuccess(CVAppState &state, const TransactionStruct &sent, bool pending 
 void reportSent(CVAppState &state, const TransactionStruct &sent, bool pending);
 // "Failure!" with the error text; 5 seconds.
 void showFailure(const QString &error);
+// Whether an earlier payment from `address` is still held by the network: then its refusal is
+// shown and the send must stop before the password.
+QCoro::Task<bool> refusedForPendingPayment(ChainDataStruct chain, QString address);
 } // namespace sendresults

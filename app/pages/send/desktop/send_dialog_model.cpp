@@ -662,17 +662,13 @@ QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
     CVAppState *state = appState();
     // An earlier payment the network still holds: refused before the password.
     const bool heldChecked = self->m_chain && self->m_account;
-    std::optional<QString> held;
+    bool held = false;
     if (heldChecked) {
-        auto check = SendServices::current().runPendingPaymentRefusal(*self->m_chain, self->m_account->address());
+        auto check = sendresults::refusedForPendingPayment(*self->m_chain, self->m_account->address());
         held = co_await std::move(check);
     }
-    if (!self)
+    if (!self || held)
         co_return;
-    if (held) {
-        sendresults::showFailure(*held);
-        co_return;
-    }
     if (state->isUnlocked()) {
         self->freshPasswordStep();
         self->m_step = Password;
@@ -716,13 +712,12 @@ QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
     }
     // The account is known only now when the form had none before the unlock.
     if (!heldChecked) {
-        auto check = SendServices::current().runPendingPaymentRefusal(*self->m_chain, self->m_account->address());
+        auto check = sendresults::refusedForPendingPayment(*self->m_chain, self->m_account->address());
         held = co_await std::move(check);
         if (!self)
             co_return;
         if (held) {
             self->wipeSecrets();
-            sendresults::showFailure(*held);
             co_return;
         }
     }

@@ -282,6 +282,21 @@ protected:
         return out;
     }
 
+    // The binary stored the imported wallet beside the first and still runs; the harness has
+    // finished its own import.
+    void expectTheBinaryImported()
+    {
+        const QStringList both{QStringLiteral("Main"), kImportedAlias};
+        QElapsedTimer t;
+        t.start();
+        while (binaryAliases() != both && t.elapsed() < 60000)
+            QTest::qWait(100);
+        EXPECT_EQ(binaryAliases(), both);
+        EXPECT_EQ(app.state(), QProcess::Running) << "the application ended";
+        EXPECT_TRUE(harness->settleUntil(
+            [&] { return state.wallets().size() == 2 && CVRouter::instance()->topKind() == CVRouter::Page; }, 60000));
+    }
+
     // The same screens in this process: the application over a copy of the stores, with the real
     // file dialogs; at its home, or at `address` as the binary started there.
     void startHarness(const QString &address = {})

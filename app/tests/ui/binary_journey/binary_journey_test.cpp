@@ -74,14 +74,7 @@ TEST_P(KeystoreJourney, ExportedThroughTheSaveDialogImportsBackThroughThePicker)
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("keystoreValidateButton")));
 
     // The binary stores the second wallet: the file it saved held the wallet's keystore.
-    QElapsedTimer t;
-    t.start();
-    while (binaryAliases() != QStringList{QStringLiteral("Main"), kImportedAlias} && t.elapsed() < 60000)
-        QTest::qWait(100);
-    EXPECT_EQ(binaryAliases(), (QStringList{QStringLiteral("Main"), kImportedAlias}));
-    EXPECT_EQ(app.state(), QProcess::Running) << "the application ended";
-    // The harness finishes its own import before it goes.
-    EXPECT_TRUE(harness->settleUntil([&] { return state.wallets().size() == 2 && CVRouter::instance()->topKind() == CVRouter::Page; }, 60000));
+    expectTheBinaryImported();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, KeystoreJourney,
@@ -131,13 +124,7 @@ TEST_F(BinaryJourney, WithADesktopTheKeystoreGoesThroughTheDesktopsChooser)
     ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("keystorePasswordFieldInput"), kPassword));
     ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("keystoreAliasFieldInput"), kImportedAlias));
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("keystoreValidateButton")));
-    QElapsedTimer t;
-    t.start();
-    while (binaryAliases() != QStringList{QStringLiteral("Main"), kImportedAlias} && t.elapsed() < 60000)
-        QTest::qWait(100);
-    EXPECT_EQ(binaryAliases(), (QStringList{QStringLiteral("Main"), kImportedAlias}));
-    EXPECT_EQ(app.state(), QProcess::Running) << "the application ended";
-    EXPECT_TRUE(harness->settleUntil([&] { return state.wallets().size() == 2 && CVRouter::instance()->topKind() == CVRouter::Page; }, 60000));
+    expectTheBinaryImported();
 }
 
 struct AddressCase
