@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 UiHarness::UiHarness()
 {
@@ -125,6 +126,17 @@ QQuickItem *UiHarness::find(const QString &objectName) const
 bool UiHarness::clickItem(QQuickItem *item)
 {
     if (!item || !m_window)
+        return false;
+    // Positioners place their children at the next polish: a button that has only just appeared
+    // can still sit where its row put it first, and the click would land beside it.
+    QPointer<QQuickItem> guard(item);
+    waitUntil([&] {
+        for (QQuickItem *p = guard; p; p = p->parentItem())
+            if (QQuickTest::qIsPolishScheduled(p))
+                return false;
+        return true;
+    }, 2000);
+    if (!guard)
         return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
