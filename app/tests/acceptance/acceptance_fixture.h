@@ -16,7 +16,7 @@
 #include "fixture_store.h"
 #include "ui_harness.h"
 
-#include "../../model/log_capture.h"
+#include "../log_capture.h"
 
 #include "app_state.h"
 #include "backend/schema/structs/wallet_struct.h"

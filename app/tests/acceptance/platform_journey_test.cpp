@@ -5,12 +5,12 @@
 // and the harness beside it load the same chains from the local backend and the same history from
 // the loopback maker API.
 //
-// The keystore export and import through the real file dialogs run in the wallets label's binary
-// journey (app/tests/ui/binary_journey/). The camera scanner is not offered on this platform (its
+// The keystore export and import through the real file dialogs run in the binary journey beside
+// this file (binary_journey_test.cpp). The camera scanner is not offered on this platform (its
 // platform switch is off), so no screen of the binary reaches it; its "no camera" path runs in the
 // application's engine in the components tests.
 
-#include "../ui/binary_journey/binary_driver.h"
+#include "binary_driver.h"
 
 #include "acceptance_fixture.h"
 

@@ -1,0 +1,137 @@
+// A send and a Uniswap swap through the wallet services on a real local node (anvil behind the
+// token-checking proxy), from the recovery phrase of anvil's funded dev account.
+
+#include "../../test_support.h"
+
+#include "app_state.h"
+#include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/send_transaction.h"
+#include "custom_code/actions/swap_service.h"
+#include "platform/deployment.h"
+
+#include "uniswap_world.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelko::services;
+using namespace chainlib::test;
+using namespace chainlib::test::uniswap_world;
+using pelko::test::await;
+
+namespace {
+
+U256 etherOf(const AnvilNode &node, const std::string &address)
+{
+    return chainlib::evm::fromQuantity(node.rpc("eth_getBalance", {address, "latest"}).get<std::string>());
+}
+
+SwapProviderDataStructPtr uniswapEntry(qint64 conversion)
+{
+    auto e = std::make_shared<SwapProviderDataStruct>();
+    e->setSwapProvider(SwapProviders::Uniswap);
+    e->setIsAvailable(true);
+    e->setConversion(conversion);
+    return e;
+}
+
+ChainDataStructPtr record(Chains id, const char *factory, double conversion, qint64 providerConversion)
+{
+    auto r = std::make_shared<ChainDataStruct>();
+    r->setId(id);
+    r->setFactoryName(QString::fromLatin1(factory));
+    r->setConversion(conversion);
+    r->setDefaultQuoteSwapAddress(QString::fromStdString(kWallet));
+    r->setSwapProviders(QList<SwapProviderDataStructPtr>{uniswapEntry(providerConversion)});
+    return r;
+}
+
+class ServicesOnNodeTest : public ::testing::Test
+{
+protected:
+    void configure(const std::string &rpcUrl)
+    {
+        chainlib::ChainSettings settings = evmSettings(rpcUrl, rpcUrl, rpcUrl);
+        settings.values["swaps.arbitrumExplorerTxUrl"] = "https://arbiscan.example/tx/";
+        ChainGateway::configure(settings);
+        pelko::Deployment deployment;
+        deployment.set(QStringLiteral("quickNodePrivate"), QString::fromStdString(testKeys().privateKeyPem));
+        state.applyDeployment(deployment);
+    }
+    void TearDown() override { ChainGateway::configure({}); }
+
+    const QString phrase = QString::fromStdString(kPhrase);
+    CVAppState state;
+};
+
+TEST_F(ServicesOnNodeTest, SendPaysTheRecipientTheAmountQuotedInEther)
+{
+    EvmNetwork net(1);
+    configure(net.proxy.url());
+    const auto eth = record(Chains::Ethereum, "ethereum", 1e18, 1000000000000000000LL);
+    state.setSupportedChains({eth});
+
+    const QString fee = await(getTransactionFee(&state, QString::fromStdString(kRecipient), QStringLiteral("0.5"), *eth,
+                                                phrase),
+                              30000);
+    EXPECT_GT(fee.toDouble(), 0.0);
+    EXPECT_LT(fee.toDouble(), 0.01);
+
+    const U256 before = etherOf(net.node, kRecipient);
+    const SendResultStruct sent = await(
+        makeTransaction(&state, QStringLiteral("0.5"), *eth, QString::fromStdString(kRecipient), phrase, std::nullopt, fee),
+        60000);
+    ASSERT_TRUE(sent.hasHash()) << sent.error().toStdString();
+    EXPECT_EQ(etherOf(net.node, kRecipient) - before, U256(500000000000000000ULL));
+
+    // A shown fee far below what the node asks for now: refused, nothing signed.
+    const U256 nonce = nonceOf(net.node, kWallet);
+    const SendResultStruct tooDear = await(makeTransaction(&state, QStringLiteral("0.5"), *eth,
+                                                           QString::fromStdString(kRecipient), phrase, std::nullopt,
+                                                           QStringLiteral("0.000000000000000001")),
+                                           30000);
+    EXPECT_FALSE(tooDear.hasHash());
+    EXPECT_FALSE(tooDear.error().isEmpty());
+    EXPECT_EQ(nonceOf(net.node, kWallet), nonce);
+
+    // An address the chain refuses signs nothing.
+    const SendResultStruct refused =
+        await(makeTransaction(&state, QStringLiteral("0.5"), *eth, QStringLiteral("0x1234"), phrase), 30000);
+    EXPECT_EQ(refused.error(), "Invalid address");
+    EXPECT_EQ(nonceOf(net.node, kWallet), nonce);
+}
+
+TEST_F(ServicesOnNodeTest, UniswapQuoteSendsNothingAndTheSwapPaysTheQuotedOutput)
+{
+    UniswapWorld world;
+    configure(world.net.proxy.url());
+    const auto arb = record(Chains::Arbitrum, "arbitrum", 1e18, 1000000000000000000LL);
+    const auto usdc = record(Chains::USDC, "usdc", 1e6, 1000000LL);
+    state.setSupportedChains({arb, usdc});
+
+    const U256 nonce = nonceOf(world.net.node, kWallet);
+    const auto quotes = await(getSwapQuotes(&state, *arb, *usdc, false, QStringLiteral("1"), std::nullopt, phrase), 60000);
+    ASSERT_EQ(quotes.size(), 1);
+    const auto &quote = *quotes[0];
+    ASSERT_FALSE(quote.hasErrorMsg()) << quote.errorMsg().toStdString();
+    const U256 expected = world.quoterAnswer(U256(1000000000000000000ULL));
+    EXPECT_DOUBLE_EQ(quote.amountOut(), std::stod(chainlib::toDecimalString(chainlib::BigInt(expected))) / 1e6);
+    EXPECT_EQ(quote.swapProvider(), SwapProviders::Uniswap);
+    EXPECT_DOUBLE_EQ(quote.fees()->lpTier(), 0.3);
+    EXPECT_FALSE(quote.hasMemo());
+    EXPECT_FALSE(quote.expiresAt());
+    EXPECT_EQ(nonceOf(world.net.node, kWallet), nonce); // a quote sends nothing
+
+    AccountStruct account;
+    account.setChain(Chains::Arbitrum);
+    account.setAddress(QString::fromStdString(kWallet));
+    const U256 before = balanceOf(world.net.node, kUsdc, kWallet);
+    const SwapResultStruct result = await(
+        makeSwap(&state, account, Chains::USDC, quote, QStringLiteral("1"), phrase, SwapProviders::Uniswap), 120000);
+    ASSERT_FALSE(result.hasError()) << result.error().toStdString();
+    EXPECT_EQ(result.trackerUrl(), QStringLiteral("https://arbiscan.example/tx/") + result.txHash());
+    EXPECT_EQ(result.inputChain(), Chains::Arbitrum);
+    EXPECT_EQ(result.outputChain(), Chains::USDC);
+    EXPECT_EQ(balanceOf(world.net.node, kUsdc, kWallet) - before, expected);
+}
+
+} // namespace

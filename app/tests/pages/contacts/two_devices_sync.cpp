@@ -1,0 +1,373 @@
+// Two devices of one wallet share their address book through the real local backend (the gateway
+// over the test PostgreSQL cluster): a contact added on one shows in the other's list after its
+// synchronisation, and a deletion on the other's contact page reaches the first; one text kept
+// for two chains is two addresses on both devices; a deletion made while the backend was down
+// reaches the other device after the next synchronisation, the unlock's too; an older copy with a
+// repeated id, a contact without id and an address without chain is merged by content on both
+// devices, no address under another contact's name.
+
+#include "ui_harness.h"
+
+#include "../../harness/coin_fixtures.h"
+#include "app_state.h"
+#include "backend/supabase/supabase.h"
+#include "corvane/custom_functions/lookups.h"
+#include "corvane/nav/router.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/cloud_sync.h"
+#include "custom_code/actions/wallet_list.h"
+#include "gateway.h"
+#include "jwt.h"
+#include "pages/contacts/contacts_services.h"
+#include "pages/contacts/contact_flows.h"
+#include "pages/sync/sync_flows.h"
+#include "pages/wallets/entry/wallet_entry.h"
+#include "pages/wallets/wallet_screens_services.h"
+#include "pg_test_support.h"
+#include "platform/fakes/memory_secure_store.h"
+#include "shown_items.h"
+#include "toast_lines.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kSecret = "contact-pages-sync-secret-32-chars!!";
+const QString kPhrase = QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow");
+const QString kAddress = QStringLiteral("bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu");
+
+WalletStructPtr walletOf(CVAppState &state)
+{
+    auto btc = std::make_shared<AccountStruct>();
+    btc->setChain(Chains::Bitcoin).setAddress(kAddress);
+    auto wallet = std::make_shared<WalletStruct>();
+    wallet->setAlias(QStringLiteral("Main")).setAccounts(QList<AccountStructPtr>{btc});
+    wallet->setSettings(std::make_shared<ConfigDataStruct>());
+    wallet->setHasBeenAskedToSync(true);
+    state.setWallets({wallet});
+    state.setCurrentWalletIndex(0);
+    state.setCurrentWallet(wallet);
+    state.setHasSetupWallet(true);
+    state.setSupportedChains(offeredCoins());
+    return wallet;
+}
+
+class TwoDevices : public ::testing::Test
+{
+protected:
+    pelko::pgtest::TestDatabase db;
+    std::unique_ptr<pelko::gateway::Gateway> gateway;
+    std::shared_ptr<SupabaseClient> client;
+    pelko::platform::MemorySecureStore storeA, storeB;
+    CVAppState deviceA;
+    CVAppState *deviceB = CVAppState::instance();
+    QStringList prompts;
+
+    void SetUp() override
+    {
+        pelko::gateway::Options o;
+        o.conninfo = "host=" + pelko::pgtest::socketDir() + " dbname=" + db.name() + " user=authenticator";
+        o.jwtSecret = kSecret;
+        gateway = std::make_unique<pelko::gateway::Gateway>(o);
+        const int port = gateway->startInBackground(0);
+        const QString anonKey = QString::fromStdString(pelko::gateway::signJwt({{"role", "anon"}}, kSecret));
+        client = std::make_shared<SupabaseClient>(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), anonKey);
+        QCoro::waitFor(deviceA.initializePersistedState(&storeA));
+        QCoro::waitFor(deviceB->initializePersistedState(&storeB));
+        walletOf(deviceA);
+        walletOf(*deviceB);
+        ToastOverlayModel::instance()->clear();
+        WalletEntryServices::current() = WalletEntryServices{};
+        WalletEntryServices::current().updateAllBalances = [](CVAppState *) -> QCoro::Task<> { co_return; };
+        WalletScreensServices::current() = WalletScreensServices{};
+        WalletScreensServices::current().updateBalances = [](CVAppState *) -> QCoro::Task<> { co_return; };
+    }
+
+    void TearDown() override
+    {
+        harness.reset();
+        ContactFlowServices::current() = ContactFlowServices{};
+        SyncFlowServices::current() = SyncFlowServices{};
+        ContactsServices::current() = ContactsServices{};
+        WalletEntryServices::current() = WalletEntryServices{};
+        WalletScreensServices::current() = WalletScreensServices{};
+        deviceB->setWallets({});
+        deviceB->setCurrentWallet(nullptr);
+        QCoro::waitFor(deviceB->flushWrites());
+        client.reset();
+        QCoreApplication::processEvents();
+        gateway->stop();
+    }
+
+    // The flows run on `device` against the local backend; the password prompt answers at once.
+    void use(CVAppState *device)
+    {
+        flows::endFailureEpisode();
+        auto &f = ContactFlowServices::current();
+        f = ContactFlowServices{};
+        auto &sync = SyncFlowServices::current();
+        sync = SyncFlowServices{};
+        sync.state = device;
+        sync.backend = client.get();
+        sync.askForPhrase = [this, device](QString button, QString description) -> QCoro::Task<bool> {
+            prompts << button + QStringLiteral(" / ") + description;
+            device->setTempMnemonic(kPhrase);
+            co_return true;
+        };
+        ContactsServices::current().state = device;
+    }
+
+    bool sync(CVAppState *device)
+    {
+        use(device);
+        return QCoro::waitFor(flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your contacts."), false));
+    }
+
+    // Device A's José, stored there and in the cloud copy, then taken over by device B.
+    void shareJose(const QList<ContactAddressStructPtr> &addresses)
+    {
+        ASSERT_TRUE(sync(deviceB)) << "the second device's empty book is the first cloud copy";
+        auto jose = std::make_shared<ContactStruct>();
+        jose->setInternalId(QStringLiteral("joseId01")).setAlias(QStringLiteral("José")).setAddresses(addresses);
+        deviceA.update([&] { deviceA.currentWallet()->setContacts(QList<ContactStructPtr>{jose}); });
+        ASSERT_TRUE(sync(&deviceA));
+        ASSERT_TRUE(sync(deviceB));
+        ASSERT_EQ(deviceB->currentWallet()->contacts().size(), 1);
+    }
+    // The synchronisation the unlock runs: the cloud copy's settings are taken.
+    pelko::services::CloudSyncResult unlockSync(CVAppState *device)
+    {
+        return QCoro::waitFor(pelko::services::syncWalletConfigs(device, kPhrase, false, false, false, false, client.get()));
+    }
+    // "chain[x]" of each of the contact's addresses, x when deleted.
+    static QStringList states(const ContactStructPtr &c)
+    {
+        QStringList out;
+        for (const auto &a : c->addresses())
+            out << enumName(a->chain().value_or(Chains::Bitcoin)) + (a->deleted() ? QStringLiteral("x") : QString());
+        return out;
+    }
+
+    UiHarness &ui() { return harness.get(); }
+    void settle() { ui().rest(150); }
+
+    LazyHarness harness;
+};
+
+TEST_F(TwoDevices, AContactAddedOnOneDeviceShowsOnTheOtherAndItsDeletionComesBack)
+{
+    ASSERT_TRUE(sync(deviceB)) << "the second device's empty book is the first cloud copy";
+
+    // Device A adds José and synchronises, as saving a new contact does.
+    auto btc = std::make_shared<ChainDataStruct>();
+    btc->setId(Chains::Bitcoin).setName(QStringLiteral("Bitcoin"));
+    deviceA.update([&] {
+        deviceA.updateWalletsAtIndex(0, [&](WalletStructPtr w) {
+            w->updateContacts([&](QList<ContactStructPtr> &list) {
+                list.append(createContact(QStringLiteral("José"), QStringLiteral("bc1qjose0000000000000"), *btc, QStringLiteral("joseId01")));
+            });
+            return w;
+        });
+    });
+    ASSERT_TRUE(sync(&deviceA));
+    EXPECT_TRUE(storeA.entries.value(QStringLiteral("wallet")).contains(QStringLiteral("joseId01")));
+
+    // Device B's list is empty until its own synchronisation (the unlock's) brings José.
+    use(deviceB);
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+    settle();
+    EXPECT_EQ(ui().text("contactsEmptyText"), "You have no contacts at the moment.");
+    ASSERT_TRUE(sync(deviceB));
+    settle();
+    EXPECT_EQ(ui().text("contactAlias"), QStringLiteral("José"));
+
+    // Deleting it on device B's contact page goes through the password to the cloud copy.
+    prompts.clear();
+    ASSERT_TRUE(ui().click("contactRow"));
+    ASSERT_TRUE(ui().waitFor("contactDetailsPage", 5000));
+    settle();
+    ASSERT_TRUE(ui().click("topBarRight"));
+    ASSERT_TRUE(ui().waitFor("deleteContact", 5000));
+    ASSERT_TRUE(ui().click("deleteContact"));
+    ASSERT_TRUE(ui().waitUntil([] { return CVRouter::instance()->topRouteName() == "Contacts"; }, 20000));
+    EXPECT_EQ(prompts, QStringList{"Sync / Confirm your password to synchronize your contacts."});
+    settle();
+    EXPECT_EQ(ui().text("contactsEmptyText"), "You have no contacts at the moment.");
+
+    // Device A learns of the deletion at its next synchronisation; nothing is removed.
+    ASSERT_TRUE(sync(&deviceA));
+    const auto contacts = deviceA.currentWallet()->contacts();
+    ASSERT_EQ(contacts.size(), 1);
+    EXPECT_EQ(contacts[0]->alias(), QStringLiteral("José"));
+    EXPECT_TRUE(contacts[0]->deleted());
+    EXPECT_TRUE(storeA.entries.value(QStringLiteral("wallet")).contains(QStringLiteral("deleted")));
+}
+
+TEST_F(TwoDevices, OneTextOnTwoChainsIsTwoAddressesAndEachIsDeletedOnItsOwn)
+{
+    const QString x = QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
+    auto entry = [&](Chains chain) {
+        auto a = std::make_shared<ContactAddressStruct>();
+        a->setChain(chain).setAddress(x);
+        return a;
+    };
+    shareJose({entry(Chains::Ethereum), entry(Chains::Arbitrum)});
+    EXPECT_EQ(states(deviceB->currentWallet()->contacts()[0]), (QStringList{"Ethereum", "Arbitrum"}));
+
+    // Device B deletes the Arbitrum entry on José's page.
+    prompts.clear();
+    use(deviceB);
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("/contactDetails?contactId=joseId01"), 390, 844));
+    settle();
+    QList<QQuickItem *> menus = shownItems(ui().window()->contentItem(), QStringLiteral("addressMenuButton"));
+    ASSERT_EQ(menus.size(), 2);
+    ASSERT_TRUE(ui().clickItem(menus[1]));
+    ASSERT_TRUE(ui().waitFor("addressOptions", 5000));
+    settle();
+    ASSERT_TRUE(ui().click("deleteAddress"));
+    ASSERT_TRUE(ui().settleUntil([&] { return shownItems(ui().window()->contentItem(), QStringLiteral("addressRow")).size() == 1; }));
+    EXPECT_EQ(prompts, QStringList{"Sync / Confirm your password to synchronize your contacts."});
+
+    // Device A's next synchronisation (the unlock's) deletes that entry only, and leaves the copy so.
+    EXPECT_EQ(unlockSync(&deviceA).status, pelko::services::CloudSyncResult::Status::Synced);
+    EXPECT_EQ(states(deviceA.currentWallet()->contacts()[0]), (QStringList{"Ethereum", "Arbitrumx"}));
+
+    // Device A deletes the Ethereum entry; device B's page then shows none.
+    deviceA.update([&] {
+        QList<ContactStructPtr> list = deviceA.currentWallet()->contacts();
+        updateContactsDeleteAddress(list, QStringLiteral("joseId01"), *entry(Chains::Ethereum));
+    });
+    ASSERT_TRUE(sync(&deviceA));
+    EXPECT_EQ(unlockSync(deviceB).status, pelko::services::CloudSyncResult::Status::Synced);
+    EXPECT_EQ(states(deviceB->currentWallet()->contacts()[0]), (QStringList{"Ethereumx", "Arbitrumx"}));
+    use(deviceB);
+    harness.reset();
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("/contactDetails?contactId=joseId01"), 390, 844));
+    settle();
+    EXPECT_TRUE(shownItems(ui().window()->contentItem(), QStringLiteral("addressRow")).isEmpty());
+}
+
+TEST_F(TwoDevices, AContactDeletedWhileTheBackendIsDownReachesTheOtherDeviceLater)
+{
+    auto address = std::make_shared<ContactAddressStruct>();
+    address->setChain(Chains::Bitcoin).setAddress(QStringLiteral("bc1qjose0000000000000"));
+    shareJose({address});
+
+    // The backend goes away; device B deletes José all the same.
+    const auto reachable = client;
+    client = std::make_shared<SupabaseClient>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("k"));
+    use(deviceB);
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("/contactDetails?contactId=joseId01"), 390, 844));
+    settle();
+    ASSERT_TRUE(ui().click("topBarRight"));
+    ASSERT_TRUE(ui().waitFor("deleteContact", 5000));
+    ASSERT_TRUE(ui().click("deleteContact"));
+    ASSERT_TRUE(ui().waitUntil([] { return CVRouter::instance()->topRouteName() == "Contacts"; }, 20000));
+    // One line says the change waits on the device, no error toast beside it.
+    EXPECT_EQ(shownToasts(), QStringList{flows::kSyncLaterText + QStringLiteral(" / ")});
+    QCoro::waitFor(deviceB->flushWrites());
+    const auto storedB = storeB.entries.value(QStringLiteral("wallet"));
+    EXPECT_TRUE(storedB.contains(QStringLiteral("unsyncedContacts"))) << "remembered across a restart";
+
+    // Back: device B's unlock sends the deletion, and device A learns of it.
+    client = reachable;
+    const auto sent = unlockSync(deviceB);
+    EXPECT_EQ(sent.status, pelko::services::CloudSyncResult::Status::Synced) << sent.message.toStdString();
+    EXPECT_TRUE(sent.uploaded);
+    EXPECT_FALSE(deviceB->currentWallet()->unsyncedContacts());
+    EXPECT_TRUE(deviceB->currentWallet()->contacts()[0]->deleted());
+    ASSERT_TRUE(sync(&deviceA));
+    EXPECT_TRUE(deviceA.currentWallet()->contacts()[0]->deleted());
+}
+
+TEST_F(TwoDevices, AnOlderCopyIsMergedByContentOnBothDevices)
+{
+    const QString ann = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
+    const QString bob = QStringLiteral("bc1qc7slrfxkknqcq2jevvvkdgvrt8080852dfjewde450xdlk4ugp7szw5tk9");
+    const QString cid = QStringLiteral("bc1qwqdg6squsna38e46795at95yu9atm8azzmyvckulcc7kytlcckxswvvzej");
+    const QString cid2 = QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
+    auto address = [](const QString &text, std::optional<Chains> chain) {
+        auto a = std::make_shared<ContactAddressStruct>();
+        a->setChain(chain).setAddress(text);
+        return a;
+    };
+    auto contact = [](std::optional<QString> id, const QString &alias, QList<ContactAddressStructPtr> addresses) {
+        auto c = std::make_shared<ContactStruct>();
+        c->setInternalId(id).setAlias(alias).setAddresses(addresses);
+        return c;
+    };
+
+    // The copy an older version left: two contacts under one id, one without id, an address
+    // without chain.
+    {
+        const auto keys = pelko::services::CloudSyncKeys::fromPhrase(kPhrase.toStdString());
+        const QByteArray plain = pelko::services::buildCloudPayload(
+            {contact(QStringLiteral("a"), QStringLiteral("Ann"), {address(ann, std::nullopt)}),
+             contact(QStringLiteral("a"), QStringLiteral("Bob"), {address(bob, Chains::Bitcoin)}),
+             contact(std::nullopt, QStringLiteral("Cid"), {address(cid, Chains::Bitcoin)})},
+            ConfigDataStruct());
+        const auto sealed = pelko::services::sealCloudCopy(keys.key, plain);
+        const QJsonObject args{{QStringLiteral("id"), pelko::services::hashAddressAsWalletId(kAddress)},
+                               {QStringLiteral("data"), sealed.data},
+                               {QStringLiteral("iv"), sealed.iv},
+                               {QStringLiteral("tag"), sealed.tag},
+                               {QStringLiteral("owner_proof"), keys.ownerProof}};
+        QCoro::waitFor(client->rpc(QStringLiteral("addwalletconfigs"), args));
+    }
+    // Device A holds the two in the other order and Cid with one more address; device B only Bob.
+    deviceA.currentWallet()->setContacts(QList<ContactStructPtr>{
+        contact(QStringLiteral("a"), QStringLiteral("Bob"), {address(bob, Chains::Bitcoin)}),
+        contact(QStringLiteral("a"), QStringLiteral("Ann"), {address(ann, Chains::Bitcoin)}),
+        contact(QString(), QStringLiteral("Cid"), {address(cid, Chains::Bitcoin), address(cid2, Chains::Ethereum)})});
+    deviceB->currentWallet()->setContacts(
+        QList<ContactStructPtr>{contact(QStringLiteral("a"), QStringLiteral("Bob"), {address(bob, Chains::Bitcoin)})});
+
+    // Each contact with its own addresses, once, under an id of its own.
+    auto book = [](CVAppState &device) {
+        QStringList out;
+        QSet<QString> ids;
+        for (const auto &c : device.currentWallet()->contacts()) {
+            QStringList texts;
+            for (const auto &a : c->addresses())
+                texts << a->address().left(8) + u'@' + (a->chain() ? enumName(*a->chain()) : QStringLiteral("-"));
+            out << c->alias() + u'{' + texts.join(u',') + u'}';
+            ids.insert(c->internalId());
+        }
+        EXPECT_EQ(ids.size(), out.size());
+        EXPECT_FALSE(ids.contains(QString()));
+        out.sort();
+        return out;
+    };
+    const QStringList expected{QStringLiteral("Ann{bc1qar0s@Bitcoin}"), QStringLiteral("Bob{bc1qc7sl@Bitcoin}"),
+                               QStringLiteral("Cid{0x5aAeb6@Ethereum,bc1qwqdg@Bitcoin}")};
+    ASSERT_TRUE(sync(&deviceA));
+    EXPECT_EQ(book(deviceA), expected);
+    ASSERT_TRUE(sync(deviceB));
+    EXPECT_EQ(book(*deviceB), expected);
+    auto ids = [](CVAppState &device) {
+        QMap<QString, QString> out;
+        for (const auto &c : device.currentWallet()->contacts())
+            out.insert(c->alias(), c->internalId());
+        return out;
+    };
+    EXPECT_EQ(ids(deviceA), ids(*deviceB));
+
+    // Repaired once: the next synchronisations leave the copy and both books as they are.
+    const auto again = unlockSync(&deviceA);
+    EXPECT_EQ(again.status, pelko::services::CloudSyncResult::Status::Synced) << again.message.toStdString();
+    EXPECT_FALSE(again.uploaded);
+    EXPECT_EQ(book(deviceA), expected);
+    EXPECT_FALSE(unlockSync(deviceB).uploaded);
+    EXPECT_EQ(book(*deviceB), expected);
+
+    // Device B's list page shows the three, each once.
+    use(deviceB);
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+    settle();
+    EXPECT_EQ(shownItems(ui().window()->contentItem(), QStringLiteral("contactRow")).size(), 3);
+}
+
+} // namespace

@@ -1,0 +1,348 @@
+// The application's file dialog without its view: where it starts, what it lists under each filter,
+// what its controls do with folders and names, and that a huge folder never holds the UI thread.
+
+#include "../test_support.h"
+
+#include "platform/file_dialog_model.h"
+#include "platform/file_picker.h"
+#include "platform/file_saver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using pelko::platform::FileDialogModel;
+using pelko::test::waitUntil;
+
+namespace {
+
+class FileDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        m_oldHome = qgetenv("HOME");
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        m_oldDocuments = qgetenv("XDG_DOCUMENTS_DIR");
+        home = dir.filePath(QStringLiteral("home"));
+        ASSERT_TRUE(QDir().mkpath(home));
+        qputenv("HOME", home.toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+        qunsetenv("XDG_DOCUMENTS_DIR");
+    }
+    void TearDown() override
+    {
+        restore("HOME", m_oldHome);
+        restore("XDG_CONFIG_HOME", m_oldConfig);
+        restore("XDG_DOCUMENTS_DIR", m_oldDocuments);
+    }
+    static void restore(const char *name, const QByteArray &value)
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    static void touch(const QString &path, const QByteArray &bytes = "x")
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // The rows once the latest listing is in.
+    static QStringList names(FileDialogModel &m)
+    {
+        EXPECT_TRUE(waitUntil([&] { return !m.loading(); }, 30000)) << "the listing never came";
+        QStringList out;
+        for (const auto &e : m.entries())
+            out << e.name;
+        return out;
+    }
+    static int row(FileDialogModel &m, const QString &name) { return int(names(m).indexOf(name)); }
+    static FileDialogModel::Options saveOptions(const QString &folder)
+    {
+        FileDialogModel::Options o;
+        o.save = true;
+        o.title = QStringLiteral("Save keystore.json");
+        o.folder = folder;
+        o.fileName = QStringLiteral("keystore.json");
+        o.nameFilters = {QStringLiteral("JSON (*.json)"), QStringLiteral("All files (*)")};
+        return o;
+    }
+    // The name typed, then the dialog's button: the path it ended with, or its message.
+    static QString typeAndAccept(FileDialogModel &m, const QString &typed)
+    {
+        m.setFileName(typed);
+        m.accept();
+        return m.isFinished() ? m.result().value_or(QStringLiteral("<cancelled>")) : QStringLiteral("message: ") + m.message();
+    }
+
+    QTemporaryDir dir;
+    QString home;
+    QByteArray m_oldHome, m_oldConfig, m_oldDocuments;
+};
+
+TEST_F(FileDialogTest, StartsInDocumentsWhenThatFolderExistsElseAtHome)
+{
+    EXPECT_EQ(FileDialogModel::startFolder(), home) << "no Documents folder: never a folder that is not there";
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
+    EXPECT_EQ(FileDialogModel::startFolder(), home + QStringLiteral("/Documents"));
+
+    // A folder asked for that is gone falls back to the same.
+    FileDialogModel m(saveOptions(dir.filePath(QStringLiteral("gone"))));
+    EXPECT_EQ(m.folder(), home + QStringLiteral("/Documents"));
+    EXPECT_EQ(m.acceptText(), QStringLiteral("Save"));
+    EXPECT_EQ(m.fileName(), QStringLiteral("keystore.json"));
+}
+
+TEST_F(FileDialogTest, AFilterListsItsFilesAndEveryFolder)
+{
+    for (const char *f : {"b.json", "A.JSON.bak", "a.json", "app.log", "notes"})
+        touch(home + QLatin1Char('/') + QLatin1String(f));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/logs.log")));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Backups")));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.hidden")));
+
+    FileDialogModel m(saveOptions(home));
+    EXPECT_EQ(m.filterLabels(), (QStringList{QStringLiteral("JSON"), QStringLiteral("All files")}));
+    EXPECT_EQ(names(m), (QStringList{"Backups", "logs.log", "a.json", "b.json"})) << "folders first, no .log file";
+    m.setFilterIndex(1);
+    EXPECT_EQ(names(m), (QStringList{"Backups", "logs.log", "a.json", "A.JSON.bak", "app.log", "b.json", "notes"}));
+    const QModelIndex file = m.entryModel()->index(2);
+    EXPECT_FALSE(file.data(pelko::platform::FolderEntriesModel::FolderRole).toBool());
+    const QString detail = file.data(pelko::platform::FolderEntriesModel::DetailRole).toString();
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("1 byte · "))) << detail.toStdString();
+
+    // Hidden entries only behind their switch.
+    m.setShowHidden(true);
+    EXPECT_TRUE(names(m).contains(QStringLiteral(".hidden")));
+    m.setShowHidden(false);
+    EXPECT_FALSE(names(m).contains(QStringLiteral(".hidden")));
+
+    // A folder opens, a file's name goes to the field, up goes back.
+    names(m);
+    m.choose(0);
+    EXPECT_EQ(m.folder(), home + QStringLiteral("/Backups"));
+    m.goUp();
+    EXPECT_EQ(m.folder(), home);
+    names(m);
+    m.choose(2);
+    EXPECT_EQ(m.fileName(), QStringLiteral("a.json"));
+    EXPECT_FALSE(m.isFinished());
+}
+
+TEST_F(FileDialogTest, SaveWritesWhereTheDialogPointsOrSaysWhyNot)
+{
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents/Keys")));
+    touch(home + QStringLiteral("/Documents/old.json"));
+    struct Case
+    {
+        const char *typed;
+        QString expected;
+    };
+    const QString docs = home + QStringLiteral("/Documents");
+    const Case cases[] = {
+        {"backup.json", docs + "/backup.json"},                  // a name: in the folder shown
+        {"  backup.json ", docs + "/backup.json"},               // spaces around it are not part of it
+        {"backup", docs + "/backup.json"},                       // the filter's extension
+        {"backup.txt", docs + "/backup.txt"},                    // an extension of its own stays
+        {"Keys/backup.json", docs + "/Keys/backup.json"},        // a path below the folder
+        {"~/backup.json", home + "/backup.json"},                // from home
+        {"/nowhere/at/all/backup.json", "message: The folder /nowhere/at/all does not exist."},
+        {"Missing/backup.json", "message: The folder " + docs + "/Missing does not exist."},
+        {"", "message: Enter a name for the file."},
+        {"old.json", "message: old.json already exists in this folder. Press Save again to replace it."},
+    };
+    for (const Case &c : cases) {
+        FileDialogModel m(saveOptions(docs));
+        EXPECT_EQ(typeAndAccept(m, QString::fromLatin1(c.typed)), c.expected) << c.typed;
+    }
+
+    // An existing file is replaced only on a second press of the same name.
+    FileDialogModel m(saveOptions(docs));
+    EXPECT_FALSE(typeAndAccept(m, QStringLiteral("old.json")).startsWith(docs));
+    EXPECT_EQ(typeAndAccept(m, QStringLiteral("old.json")), docs + QStringLiteral("/old.json"));
+
+    // A folder typed opens it and offers the name again.
+    FileDialogModel n(saveOptions(docs));
+    n.setFileName(QStringLiteral("Keys"));
+    n.accept();
+    EXPECT_FALSE(n.isFinished());
+    EXPECT_EQ(n.folder(), docs + QStringLiteral("/Keys"));
+    EXPECT_EQ(n.fileName(), QStringLiteral("keystore.json"));
+    EXPECT_EQ(typeAndAccept(n, QStringLiteral("keystore.json")), docs + QStringLiteral("/Keys/keystore.json"));
+}
+
+TEST_F(FileDialogTest, OpenTakesOnlyAFileThatIsThereAndCancelEndsWithNothing)
+{
+    touch(home + QStringLiteral("/backup.json"));
+    FileDialogModel::Options o;
+    o.title = QStringLiteral("Open file");
+    o.folder = home;
+    {
+        FileDialogModel m(o);
+        EXPECT_EQ(m.acceptText(), QStringLiteral("Open"));
+        EXPECT_TRUE(m.filterLabels().isEmpty());
+        EXPECT_EQ(typeAndAccept(m, QString()), QStringLiteral("message: Choose a file."));
+        EXPECT_EQ(typeAndAccept(m, QStringLiteral("other.json")), QStringLiteral("message: There is no file ") + home + QStringLiteral("/other.json."));
+        EXPECT_EQ(typeAndAccept(m, QStringLiteral("backup.json")), home + QStringLiteral("/backup.json"));
+    }
+    FileDialogModel m(o);
+    QSignalSpy finished(&m, &FileDialogModel::finished);
+    m.cancel();
+    m.cancel();
+    m.accept();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(m.result(), std::nullopt);
+}
+
+// Whatever has the name a save points at (a file, a link to one, a link to nowhere) is replaced only
+// on a second press; a link to a folder opens that folder.
+TEST_F(FileDialogTest, SavingOntoAnyExistingEntryAsksFirst)
+{
+    const QString docs = home + QStringLiteral("/Documents");
+    ASSERT_TRUE(QDir().mkpath(docs + QStringLiteral("/Keys")));
+    touch(docs + QStringLiteral("/old.json"));
+    ASSERT_TRUE(QFile::link(docs + QStringLiteral("/old.json"), docs + QStringLiteral("/link.json")));
+    ASSERT_TRUE(QFile::link(docs + QStringLiteral("/gone.json"), docs + QStringLiteral("/dangling.json")));
+    ASSERT_TRUE(QFile::link(docs + QStringLiteral("/Keys"), docs + QStringLiteral("/keys-link")));
+    for (const char *name : {"old.json", "link.json", "dangling.json"}) {
+        SCOPED_TRACE(name);
+        FileDialogModel m(saveOptions(docs));
+        EXPECT_EQ(typeAndAccept(m, QString::fromLatin1(name)),
+                  QStringLiteral("message: %1 already exists in this folder. Press Save again to replace it.").arg(QLatin1String(name)));
+        m.accept();
+        ASSERT_TRUE(m.isFinished());
+        EXPECT_EQ(m.result(), docs + QLatin1Char('/') + QLatin1String(name));
+    }
+    FileDialogModel m(saveOptions(docs));
+    m.setFileName(QStringLiteral("keys-link"));
+    m.accept();
+    EXPECT_FALSE(m.isFinished());
+    EXPECT_EQ(m.folder(), docs + QStringLiteral("/keys-link"));
+}
+
+// A name that is not valid UTF-8 is listed (as it reads) and chosen by its bytes: the file opened
+// and the file replaced are that very file.
+TEST_F(FileDialogTest, ANameThatIsNotUtf8IsChosenByItsBytes)
+{
+    const QByteArray folder = QFile::encodeName(home);
+    const QByteArray native = folder + "/caf\xe9-\xff.json";
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "{\"v\":1}", 7), 7);
+    ::close(fd);
+    // The file the name as it reads (with U+FFFD for each bad byte) would lead to.
+    const QString lossy = home + QStringLiteral("/caf\ufffd-\ufffd.json");
+    touch(lossy, "other");
+
+    FileDialogModel::Options o;
+    o.title = QStringLiteral("Open file");
+    o.folder = home;
+    FileDialogModel open(o);
+    const QStringList listed = names(open);
+    ASSERT_EQ(listed.size(), 2) << listed.join(QLatin1Char(',')).toStdString();
+    const int index = int(std::find_if(open.entries().begin(), open.entries().end(),
+                                       [](const auto &e) { return e.native.endsWith("\xff.json"); })
+                          - open.entries().begin());
+    ASSERT_LT(index, 2);
+    open.activate(index);
+    ASSERT_TRUE(open.isFinished());
+    EXPECT_EQ(open.nativeResult(), native);
+    EXPECT_EQ(pelko::platform::readPickedFile(*open.nativeResult()).bytes, QByteArray("{\"v\":1}"));
+
+    FileDialogModel save(saveOptions(home));
+    names(save);
+    save.choose(index);
+    save.accept();
+    save.accept();
+    ASSERT_TRUE(save.isFinished());
+    ASSERT_EQ(save.nativeResult(), native);
+    pelko::platform::writeSavedFile(*save.nativeResult(), QByteArray("new"));
+    EXPECT_EQ(pelko::platform::readPickedFile(native).bytes, QByteArray("new"));
+    QFile other(lossy);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("other")) << "another file was replaced";
+    ::unlink(native.constData()); // QTemporaryDir removes by names as they read
+}
+
+TEST_F(FileDialogTest, NewFolderAndHome)
+{
+    FileDialogModel m(saveOptions(home));
+    struct Case
+    {
+        QString name, message;
+    };
+    ASSERT_TRUE(m.makeFolder(QStringLiteral("  Keys ")));
+    EXPECT_EQ(m.folder(), home + QStringLiteral("/Keys"));
+    EXPECT_TRUE(QFileInfo(home + QStringLiteral("/Keys")).isDir());
+    m.goUp();
+    const Case refused[] = {{QString(), QStringLiteral("Enter a name for the folder.")},
+                            {QStringLiteral("Keys"), QStringLiteral("Keys already exists in this folder.")},
+                            {QStringLiteral("a/b"), QStringLiteral("a/b cannot be the name of a folder.")},
+                            {QStringLiteral(".."), QStringLiteral(".. cannot be the name of a folder.")}};
+    for (const Case &c : refused) {
+        EXPECT_FALSE(m.makeFolder(c.name)) << c.name.toStdString();
+        EXPECT_EQ(m.message(), c.message);
+        EXPECT_EQ(m.folder(), home);
+    }
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents/Deep")));
+    FileDialogModel n(saveOptions(home + QStringLiteral("/Documents/Deep")));
+    n.goHome();
+    EXPECT_EQ(n.folder(), home);
+    EXPECT_TRUE(names(n).contains(QStringLiteral("Documents")));
+}
+
+// A folder of 100,000 entries is listed on a worker: the UI thread's timer keeps firing while it
+// is read, and a listing overtaken by a later one never replaces that one's rows.
+TEST_F(FileDialogTest, AHugeFolderListsWithoutHoldingTheUiThread)
+{
+    const QString big = home + QStringLiteral("/big");
+    ASSERT_TRUE(QDir().mkpath(big));
+    const QByteArray bigNative = QFile::encodeName(big);
+    for (int i = 0; i < 100000; ++i) {
+        const QByteArray path = bigNative + "/entry-" + QByteArray::number(i) + ".json";
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/small")));
+    touch(home + QStringLiteral("/small/one.json"));
+
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    QElapsedTimer clock;
+    clock.start();
+    FileDialogModel m(saveOptions(big));
+    // The constructor only started the listing.
+    EXPECT_TRUE(m.loading());
+    EXPECT_LT(clock.elapsed(), 2000) << "the folder was read on the UI thread";
+    ASSERT_TRUE(waitUntil([&] { return !m.loading(); }, 60000));
+    EXPECT_GT(ticks, 0) << "the UI thread's timer never fired while the folder was listed";
+    EXPECT_EQ(m.entries().size(), 100000);
+    EXPECT_EQ(m.entryModel()->rowCount(), 100000);
+
+    // The big folder again, then at once a small one: only the small one's rows stay.
+    m.goHome();
+    names(m);
+    m.choose(row(m, QStringLiteral("big")));
+    m.goUp();
+    m.choose(row(m, QStringLiteral("small")));
+    EXPECT_EQ(names(m), QStringList{QStringLiteral("one.json")});
+    QThreadPool::globalInstance()->waitForDone();
+    pelko::test::spin(100);
+    EXPECT_EQ(m.folder(), home + QStringLiteral("/small"));
+    EXPECT_EQ(names(m), QStringList{QStringLiteral("one.json")});
+}
+
+
+} // namespace
