@@ -3,7 +3,7 @@
 // with its tooltip. The data are the seeded coins and a wallet holding balances on them.
 #include "screenshot_components.h"
 
-#include "../harness/coin_fixtures.h"
+#include "coin_fixtures.h"
 #include "app_state.h"
 #include "corvane/charts/corvane_line_chart.h"
 #include "corvane/components/record_handles.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The application state the screenshot tool's pages stand on (no network, no stored data).
 
-#include "../harness/coin_fixtures.h"
-#include "../harness/history_fixtures.h"
+#include "coin_fixtures.h"
+#include "history_fixtures.h"
 #include "app_state.h"
 
 enum class FixtureWallet { None, Locked, Unlocked };

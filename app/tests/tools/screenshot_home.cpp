@@ -1,7 +1,7 @@
 #include "screenshot_home.h"
 #include "screenshot_components.h"
 
-#include "../harness/coin_fixtures.h"
+#include "coin_fixtures.h"
 #include "app_state.h"
 #include "backend/schema/structs/contact_struct.h"
 #include "backend/schema/structs/swap_provider_data_struct.h"

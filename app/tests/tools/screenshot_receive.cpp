@@ -1,7 +1,7 @@
 #include "screenshot_receive.h"
 #include "screenshot_components.h"
 
-#include "../harness/coin_fixtures.h"
+#include "coin_fixtures.h"
 #include "app_state.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/nav/router.h"

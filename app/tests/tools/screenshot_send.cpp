@@ -1,7 +1,7 @@
 #include "screenshot_send.h"
 #include "screenshot_components.h"
 
-#include "../harness/coin_fixtures.h"
+#include "coin_fixtures.h"
 #include "app_state.h"
 #include "corvane/async/async_result.h"
 #include "corvane/nav/router.h"

@@ -1,6 +1,6 @@
 #include "screenshot_settings_choosers.h"
 
-#include "../harness/coin_fixtures.h"
+#include "coin_fixtures.h"
 #include "app_state.h"
 #include "corvane/nav/router.h"
 

@@ -1,13 +1,12 @@
 // The address book's list and contact pages of both layouts through the real application, over a
 // fixture wallet, with recording fakes for the new-contact form, the scan and the save rule.
 
-#include "ui_harness.h"
+#include "history_fixtures.h"
+#include "screen_fixture.h"
 #include "toast_lines.h"
 
 #include "shown_items.h"
 
-#include "../../harness/coin_fixtures.h"
-#include "../../harness/history_fixtures.h"
 #include "app_state.h"
 #include "corvane/components/search_bar_model.h"
 #include "corvane/custom_functions/lookups.h"
@@ -67,14 +66,12 @@ QStringList aliases(const QList<ContactStructPtr> &contacts)
     return out;
 }
 
-class ContactPagesTest : public ::testing::Test
+class ContactPagesTest : public ScreenFixture
 {
 protected:
     void SetUp() override
     {
-        state = CVAppState::instance();
-        QCoro::waitFor(state->initializePersistedState(&store));
-        coins = offeredCoins();
+        ScreenFixture::SetUp();
         state->setSupportedChains(coins);
         state->setWallets({});
         state->setCurrentWallet(nullptr);
@@ -133,11 +130,8 @@ protected:
         WalletEntryServices::current() = WalletEntryServices{};
         WalletScreensServices::current() = WalletScreensServices{};
         ToastOverlayModel::instance()->clear();
-        state->setWallets({});
-        state->setCurrentWallet(nullptr);
-        state->setIsUnlocked(false);
         state->setIsMac(false);
-        QCoro::waitFor(state->flushWrites());
+        ScreenFixture::TearDown();
     }
 
     WalletStructPtr addWallet(QList<ContactStructPtr> contacts)
@@ -152,8 +146,6 @@ protected:
         state->setHasSetupWallet(true);
         return wallet;
     }
-
-    UiHarness &ui() { return harness.get(); }
 
     void mount(const QString &routeOrAddress, bool desktop)
     {
@@ -209,10 +201,6 @@ protected:
 
     void shots(const QString &name) { ui().shots("PELKO_CONTACTS_SHOTS", name); }
 
-    pelko::platform::MemorySecureStore store;
-    CVAppState *state = nullptr;
-    QList<ChainDataStructPtr> coins;
-    LazyHarness harness;
     QStringList forms, addressForms, saves;
     int scans = 0;
     QrStructPtr scanned;

@@ -6,7 +6,7 @@
 
 #include "ui_harness.h"
 
-#include "../../harness/coin_fixtures.h"
+#include "coin_fixtures.h"
 #include "app_state.h"
 #include "corvane/async/detached.h"
 #include "corvane/nav/router.h"

@@ -1,10 +1,10 @@
 // The phone and desktop history through the real application, with fixture wallets and a fake
 // history refresh; the explorer links go to a recording opener.
 
-#include "ui_harness.h"
+#include "history_fixtures.h"
+#include "offline_services.h"
+#include "screen_fixture.h"
 
-#include "../../harness/coin_fixtures.h"
-#include "../../harness/history_fixtures.h"
 #include "app_state.h"
 #include "corvane/custom_functions/links.h"
 #include "corvane/nav/router.h"
@@ -102,14 +102,12 @@ TEST(HistoryTexts, AmountsAndFiatValuesFollowEachRowsRules)
     EXPECT_EQ(history::counterpartyAddress(unset, TransactionCategories::sent), "");
 }
 
-class HistoryTest : public ::testing::Test
+class HistoryTest : public ScreenFixture
 {
 protected:
     void SetUp() override
     {
-        state = CVAppState::instance();
-        QCoro::waitFor(state->initializePersistedState(&store));
-        coins = offeredCoins();
+        ScreenFixture::SetUp();
         for (const auto &c : coins)
             c->setScannerPrefix(QStringLiteral("https://explorer.example/%1/tx/").arg(c->abbreviation().toLower()));
         coins[0]->setScannerPrefix(kEtherscan);
@@ -140,33 +138,18 @@ protected:
             opened << url.toString(QUrl::FullyEncoded);
             return true;
         });
-
-        auto &onboarding = OnboardingServices::current();
-        onboarding = OnboardingServices{};
-        onboarding.getFiatPrice = [](QList<ChainDataStructPtr>) -> QCoro::Task<> { co_return; };
-        onboarding.syncWalletConfigs = [](QString) -> QCoro::Task<> { co_return; };
-        auto &screens = WalletScreensServices::current();
-        screens = WalletScreensServices{};
-        screens.updateBalances = [](CVAppState *) -> QCoro::Task<> { co_return; };
-        auto &entry = WalletEntryServices::current();
-        entry = WalletEntryServices{};
-        entry.updateAllBalances = [](CVAppState *) -> QCoro::Task<> { co_return; };
+        installOfflineUnlock();
     }
 
     void TearDown() override
     {
         harness.reset();
         HistoryServices::current() = HistoryServices{};
-        OnboardingServices::current() = OnboardingServices{};
-        WalletScreensServices::current() = WalletScreensServices{};
-        WalletEntryServices::current() = WalletEntryServices{};
+        removeOfflineUnlock();
         corvane::setUrlOpener({});
-        state->setWallets({});
-        state->setCurrentWallet(nullptr);
-        state->setIsUnlocked(false);
         state->setIsLoadingTransactions(false);
         state->setTransactionsFilter(nullptr);
-        QCoro::waitFor(state->flushWrites());
+        ScreenFixture::TearDown();
     }
 
     WalletStructPtr addWallet()
@@ -201,20 +184,12 @@ protected:
     {
         ASSERT_TRUE(ui().waitFor("unlockPasswordFieldInput"));
         settle();
-        QQuickItem *field = ui().find("unlockPasswordFieldInput");
-        ASSERT_NE(field, nullptr);
-        field->forceActiveFocus();
-        for (QChar c : kPassword)
-            QTest::keyClick(ui().window(), c.toLatin1());
-        ui().advance(250);
-        ASSERT_TRUE(ui().click("unlockButton"));
+        ASSERT_NO_FATAL_FAILURE(typeIntoUnlockSheet(kPassword));
         ASSERT_TRUE(ui().waitUntil([&] {
             ui().advance(100); // the sheet's fade
             return state->isUnlocked() && !ui().find("unlockSheet");
         }));
     }
-
-    UiHarness &ui() { return harness.get(); }
 
     void mount(bool desktop)
     {
@@ -264,10 +239,6 @@ protected:
 
     void shots(const QString &name) { ui().shots("PELKO_HISTORY_SHOTS", name); }
 
-    pelko::platform::MemorySecureStore store;
-    CVAppState *state = nullptr;
-    QList<ChainDataStructPtr> coins;
-    LazyHarness harness;
     QList<TransactionStructPtr> fetched;
     QList<Chains> unread; // what the fake refresh could not read
     int fetches = 0;

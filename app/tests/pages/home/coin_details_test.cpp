@@ -1,10 +1,10 @@
 // The phone and desktop coin details and their transaction rows, through the real application over
 // the homes, with fixture wallets and fake price, balance, chart and history services.
 
+#include "screen_fixture.h"
 #include "toast_lines.h"
-#include "ui_harness.h"
 
-#include "../../harness/coin_fixtures.h"
+#include "home_state.h"
 #include "app_state.h"
 #include "backend/schema/structs/swap_provider_data_struct.h"
 #include "corvane/async/async_result.h"
@@ -54,28 +54,16 @@ struct SendSeen
     bool closeOnBack;
 };
 
-class CoinDetailsTest : public ::testing::Test
+class CoinDetailsTest : public ScreenFixture
 {
 protected:
     void SetUp() override
     {
-        state = CVAppState::instance();
-        QCoro::waitFor(state->initializePersistedState(&store));
-        coins = offeredCoins();
-        bitcoin = getSupportedChainfromId(Chains::Bitcoin, coins);
+        ScreenFixture::SetUp();
+        bitcoin = chain(Chains::Bitcoin);
         bitcoin->setSwapProviders(QList<SwapProviderDataStructPtr>{std::make_shared<SwapProviderDataStruct>()});
         state->setSupportedChains(coins);
-        state->setWallets({});
-        state->setCurrentWallet(nullptr);
-        state->setIsUnlocked(false);
-        state->setIsUpdatingBalances(false);
-        state->setIsLoadingTransactions(false);
-        state->setAssetSortKey(QString());
-        state->setHideBalance(false);
-        state->setFavoriteTokens({});
-        state->setHasSetupWallet(false);
-        state->setSelectedChain(nullptr);
-        state->setPageTopMargin(4);
+        resetHomeState(state);
 
         auto &s = HomeServices::current();
         s = HomeServices{};
@@ -139,10 +127,7 @@ protected:
         harness.reset();
         gates.clear();
         HomeServices::current() = HomeServices{};
-        state->setWallets({});
-        state->setCurrentWallet(nullptr);
-        state->setIsUnlocked(false);
-        QCoro::waitFor(state->flushWrites());
+        ScreenFixture::TearDown();
     }
 
     // One wallet with an account on every coin; 0.5 BTC.
@@ -152,20 +137,12 @@ protected:
         balances[2] = 0.5; // Bitcoin
         auto wallet = walletFixture(coins, balances);
         wallet->setAlias(QStringLiteral("Main"));
-        auto settings = std::make_shared<ConfigDataStruct>();
-        if (fiat)
-            settings->setDefaultFiat(*fiat);
-        wallet->setSettings(settings);
-        state->setWallets({wallet});
-        state->setCurrentWallet(wallet);
-        state->setHasSetupWallet(true);
+        useWallet(wallet, fiat);
         state->setIsUnlocked(unlocked);
         return wallet;
     }
 
     AccountStructPtr bitcoinAccount() { return getAccountFromCurrentWallet(Chains::Bitcoin, state->currentWallet()); }
-
-    UiHarness &ui() { return harness.get(); }
 
     void settle()
     {
@@ -228,11 +205,7 @@ protected:
 
     static constexpr qint64 kChartStart = 1'709'629'620'000; // 5 March 2024, 09:07 UTC
 
-    pelko::platform::MemorySecureStore store;
-    CVAppState *state = nullptr;
-    QList<ChainDataStructPtr> coins;
     ChainDataStructPtr bitcoin;
-    LazyHarness harness;
     int priceLoads = 0;
     int balanceReads = 0;
     int historyLoads = 0;

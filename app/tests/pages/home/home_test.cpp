@@ -1,10 +1,11 @@
 // The phone and desktop homes through the real application, with fixture wallets and fake balance,
 // price and chart services.
 
+#include "offline_services.h"
+#include "screen_fixture.h"
 #include "toast_lines.h"
-#include "ui_harness.h"
 
-#include "../../harness/coin_fixtures.h"
+#include "home_state.h"
 #include "app_state.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
@@ -43,29 +44,17 @@ QT_END_NAMESPACE
 
 namespace {
 
-class HomeTest : public ::testing::Test
+class HomeTest : public ScreenFixture
 {
 protected:
     void SetUp() override
     {
-        state = CVAppState::instance();
-        QCoro::waitFor(state->initializePersistedState(&store));
-        coins = offeredCoins();
+        ScreenFixture::SetUp();
         // Market figures: a change, a volume and a market cap per coin.
         for (int i = 0; i < coins.size(); ++i)
             coins[i]->setPercent24h(i % 3 == 0 ? 2.5 : (i % 3 == 1 ? -1.25 : 0)).setVolume24(1000.0 * (i + 1)).setMarketCap(100.0 * (coins.size() - i));
         state->setSupportedChains(coins);
-        state->setWallets({});
-        state->setCurrentWallet(nullptr);
-        state->setIsUnlocked(false);
-        state->setFiatTotal(0);
-        state->setIsUpdatingBalances(false);
-        state->setAssetSortKey(QString());
-        state->setHideBalance(false);
-        state->setFavoriteTokens({});
-        state->setHasSetupWallet(false);
-        state->setSelectedChain(nullptr);
-        state->setPageTopMargin(4);
+        resetHomeState(state);
 
         auto &s = HomeServices::current();
         s = HomeServices{};
@@ -102,33 +91,19 @@ protected:
             co_return;
         };
         // The unlock sheet and the connect element reach no network either.
-        auto &onboarding = OnboardingServices::current();
-        onboarding = OnboardingServices{};
-        onboarding.getFiatPrice = [](QList<ChainDataStructPtr>) -> QCoro::Task<> { co_return; };
-        onboarding.syncWalletConfigs = [](QString) -> QCoro::Task<> { co_return; };
-        auto &screens = WalletScreensServices::current();
-        screens = WalletScreensServices{};
-        screens.updateBalances = [this](CVAppState *) -> QCoro::Task<> {
+        installOfflineUnlock().updateBalances = [this](CVAppState *) -> QCoro::Task<> {
             ++unlockBalanceReads;
             state->setFiatTotal(nextTotal);
             co_return;
         };
-        auto &entry = WalletEntryServices::current();
-        entry = WalletEntryServices{};
-        entry.updateAllBalances = [](CVAppState *) -> QCoro::Task<> { co_return; };
     }
 
     void TearDown() override
     {
         harness.reset();
         HomeServices::current() = HomeServices{};
-        OnboardingServices::current() = OnboardingServices{};
-        WalletScreensServices::current() = WalletScreensServices{};
-        WalletEntryServices::current() = WalletEntryServices{};
-        state->setWallets({});
-        state->setCurrentWallet(nullptr);
-        state->setIsUnlocked(false);
-        QCoro::waitFor(state->flushWrites());
+        removeOfflineUnlock();
+        ScreenFixture::TearDown();
     }
 
     // One wallet holding every fixture coin; Bitcoin and Solana funded, the rest at 0.
@@ -141,14 +116,7 @@ protected:
         wallet->setAlias(alias);
         for (const auto &a : wallet->accounts())
             a->setAddress(QStringLiteral("addr-") + enumName(*a->chain()));
-        auto settings = std::make_shared<ConfigDataStruct>();
-        if (fiat)
-            settings->setDefaultFiat(*fiat);
-        wallet->setSettings(settings);
-        state->setWallets({wallet});
-        state->setCurrentWallet(wallet);
-        state->setHasSetupWallet(true);
-        return wallet;
+        return useWallet(wallet, fiat);
     }
 
     // The fixture wallet stored with a password record and a keystore, so the real unlock sheet
@@ -173,16 +141,9 @@ protected:
     {
         ASSERT_TRUE(ui().waitFor("unlockPasswordFieldInput"));
         settle();
-        QQuickItem *field = ui().find("unlockPasswordFieldInput");
-        ASSERT_NE(field, nullptr);
-        field->forceActiveFocus();
-        for (QChar c : password)
-            QTest::keyClick(ui().window(), c.toLatin1());
-        ui().advance(250);
-        ASSERT_TRUE(ui().click("unlockButton"));
+        typeIntoUnlockSheet(password);
     }
 
-    UiHarness &ui() { return harness.get(); }
 
     void mount(bool desktop)
     {
@@ -273,11 +234,7 @@ protected:
         settle();
     }
 
-    pelko::platform::MemorySecureStore store;
     pelko::platform::MemoryClipboard clipboard;
-    CVAppState *state = nullptr;
-    QList<ChainDataStructPtr> coins;
-    LazyHarness harness;
     int fullRefreshes = 0;
     bool failFullRefresh = false;
     bool failRowRefresh = false;

@@ -2,11 +2,10 @@
 // "ShareAddress" with its sheets, the desktop dialog the homes open, and the platform's share
 // panel. Every QR code on screen is read back from a picture of the window.
 
-#include "toast_lines.h"
-#include "ui_harness.h"
 #include "amount_field_rule.h"
+#include "screen_fixture.h"
+#include "toast_lines.h"
 
-#include "../../harness/coin_fixtures.h"
 #include "app_state.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/components/select_coin_model.h"
@@ -76,14 +75,12 @@ TEST(ReceiveTexts, AmountFormValuesConversionsAndToggles)
     EXPECT_EQ(amountLine(0, "ETH", 3000, "$"), QStringLiteral("0.0 ETH ($0)"));
 }
 
-class ReceiveTest : public ::testing::Test
+class ReceiveTest : public ScreenFixture
 {
 protected:
     void SetUp() override
     {
-        state = CVAppState::instance();
-        QCoro::waitFor(state->initializePersistedState(&store));
-        coins = offeredCoins();
+        ScreenFixture::SetUp();
         for (const auto &c : coins)
             c->setShareUrlId(c->name().toLower().remove(u' '));
         eth()->setFiatRate(3000);
@@ -104,21 +101,11 @@ protected:
     {
         harness.reset();
         ReceiveServices::current() = ReceiveServices{};
-        state->setWallets({});
-        state->setCurrentWallet(nullptr);
-        state->setIsUnlocked(false);
         state->setSelectedChain(nullptr);
-        QCoro::waitFor(state->flushWrites());
+        ScreenFixture::TearDown();
     }
 
-    ChainDataStructPtr coin(Chains id) const
-    {
-        for (const auto &c : coins)
-            if (c->id() == id)
-                return c;
-        return nullptr;
-    }
-    ChainDataStructPtr eth() const { return coin(Chains::Ethereum); }
+    ChainDataStructPtr eth() const { return chain(Chains::Ethereum); }
 
     // A wallet with an address on every coin but Cardano (no account there).
     void addWallet(std::optional<Fiats> fiat = std::nullopt)
@@ -135,16 +122,9 @@ protected:
                                                           : QStringLiteral("addr-") + enumName(*a->chain()));
             a->setBalance(a->chain() == Chains::Bitcoin ? 0.5 : 0);
         }
-        auto settings = std::make_shared<ConfigDataStruct>();
-        if (fiat)
-            settings->setDefaultFiat(*fiat);
-        wallet->setSettings(settings);
-        state->setWallets({wallet});
-        state->setCurrentWallet(wallet);
-        state->setHasSetupWallet(true);
+        useWallet(wallet, fiat);
     }
 
-    UiHarness &ui() { return harness.get(); }
 
     void settle() { ui().rest(120); }
 
@@ -307,12 +287,8 @@ protected:
 
     void shots(const QString &name) { ui().shots("PELKO_RECEIVE_SHOTS", name); }
 
-    pelko::platform::MemorySecureStore store;
     pelko::platform::MemoryClipboard clipboard;
     pelko::platform::RecordingShareSheet shares;
-    CVAppState *state = nullptr;
-    QList<ChainDataStructPtr> coins;
-    LazyHarness harness;
     bool dialogDone = false;
 };
 
@@ -483,7 +459,7 @@ TEST_F(ReceiveTest, MemoSheetRefusesA65thCharacterWithTheSendFormsWarningAndCuts
 
 TEST_F(ReceiveTest, DesktopMemoFormRefusesA65thCharacterWithTheSendFormsWarning)
 {
-    openDialog(coin(Chains::Bitcoin), false);
+    openDialog(chain(Chains::Bitcoin), false);
     ReceiveDialogModel *m = dialogModel();
     ASSERT_NE(m, nullptr);
     pressCircle(QStringLiteral("receiveMemoButton"));
@@ -555,7 +531,7 @@ TEST_F(ReceiveTest, PhonePageWithoutAnAccountKeepsItsHeaderAndBackAndSaysWhy)
             state->setWallets({});
             state->setCurrentWallet(nullptr);
         }
-        state->setSelectedChain(c.wallet ? coin(Chains::Cardano) : eth());
+        state->setSelectedChain(c.wallet ? chain(Chains::Cardano) : eth());
         ASSERT_TRUE(ui().mountRoute(QStringLiteral("Transactions"), 390, 844));
         CVRouter::instance()->pushNamed(QStringLiteral("ShareAddress"));
         ASSERT_TRUE(ui().waitFor(QStringLiteral("shareAddressPage")));
@@ -598,7 +574,7 @@ TEST_F(ReceiveTest, PhoneAmountsAreHeldExactlyAndTextsThatAreNoAmountRefused)
 
 TEST_F(ReceiveTest, DesktopAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole)
 {
-    openDialog(coin(Chains::Bitcoin), false);
+    openDialog(chain(Chains::Bitcoin), false);
     ReceiveDialogModel *m = dialogModel();
     ASSERT_NE(m, nullptr);
     pressCircle(QStringLiteral("receiveAmountButton"));
@@ -610,7 +586,7 @@ TEST_F(ReceiveTest, DesktopAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole
 
 TEST_F(ReceiveTest, DesktopJourneyRoundsDropsZeroAndANewAssetClearsBoth)
 {
-    openDialog(coin(Chains::Bitcoin), false);
+    openDialog(chain(Chains::Bitcoin), false);
     ReceiveDialogModel *m = dialogModel();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->step(), 1);
@@ -714,9 +690,9 @@ TEST_F(ReceiveTest, DesktopBackClosesWhenAskedAndTheListOpensWithoutAChain)
 
 TEST_F(ReceiveTest, DesktopFiatModeTogglesAndARateOfZeroKeepsContinueDisabled)
 {
-    coin(Chains::Bitcoin)->setFiatRate(20000);
+    chain(Chains::Bitcoin)->setFiatRate(20000);
     addWallet(Fiats::EUR);
-    openDialog(coin(Chains::Bitcoin), false);
+    openDialog(chain(Chains::Bitcoin), false);
     ReceiveDialogModel *m = dialogModel();
     pressCircle(QStringLiteral("receiveAmountButton"));
     typeInto(QStringLiteral("receiveAmountFieldInput"), QStringLiteral("1.5"));
@@ -731,7 +707,7 @@ TEST_F(ReceiveTest, DesktopFiatModeTogglesAndARateOfZeroKeepsContinueDisabled)
     EXPECT_EQ(ui().find("receiveAmountFieldInput")->property("text").toString(), "1.5");
 
     // At a rate of 0 fiat input has no coin value: Continue stays disabled, nothing is stored.
-    coin(Chains::Bitcoin)->setFiatRate(0);
+    chain(Chains::Bitcoin)->setFiatRate(0);
     press(QStringLiteral("receiveAmountToggle"));
     typeInto(QStringLiteral("receiveAmountFieldInput"), QStringLiteral("10"));
     EXPECT_TRUE(m->isFiat());

@@ -2,10 +2,10 @@
 // The send screens over a real application state: fixture coins and a wallet, recording fakes for
 // the fee quote, the send, the keystore, the balance refreshes and the swap offer.
 
-#include "ui_harness.h"
+#include "offline_services.h"
+#include "screen_fixture.h"
 #include "toast_lines.h"
 
-#include "../../harness/coin_fixtures.h"
 #include "app_state.h"
 #include "corvane/async/async_result.h"
 #include "corvane/custom_functions/lookups.h"
@@ -55,14 +55,12 @@ struct SendCall
     std::optional<QString> memo, shownFee;
 };
 
-class SendTest : public ::testing::Test
+class SendTest : public ScreenFixture
 {
 protected:
     void SetUp() override
     {
-        state = CVAppState::instance();
-        QCoro::waitFor(state->initializePersistedState(&store));
-        coins = offeredCoins();
+        ScreenFixture::SetUp();
         for (const auto &c : coins) {
             c->setScannerPrefix(QStringLiteral("https://explorer.example/tx/"));
             c->setShareUrlId(enumName(*c->id()).toLower());
@@ -144,14 +142,8 @@ protected:
             opened << url.toString(QUrl::FullyEncoded);
             return true;
         });
-        auto &onboarding = OnboardingServices::current();
-        onboarding = OnboardingServices{};
-        onboarding.getFiatPrice = [](QList<ChainDataStructPtr>) -> QCoro::Task<> { co_return; };
-        onboarding.syncWalletConfigs = [](QString) -> QCoro::Task<> { co_return; };
-        onboarding.clipboard = &clipboard;
-        auto &screens = WalletScreensServices::current();
-        screens = WalletScreensServices{};
-        screens.updateBalances = [](CVAppState *) -> QCoro::Task<> { co_return; };
+        installOfflineUnlock();
+        OnboardingServices::current().clipboard = &clipboard;
         auto &home = HomeServices::current();
         home = HomeServices{};
         home.clipboard = &clipboard;
@@ -164,24 +156,12 @@ protected:
         QObject::disconnect(toastWatch);
         harness.reset();
         SendServices::current() = SendServices{};
-        OnboardingServices::current() = OnboardingServices{};
-        WalletScreensServices::current() = WalletScreensServices{};
+        removeOfflineUnlock();
         HomeServices::current() = HomeServices{};
         appSwapUi().windowWidthOverride = {};
         corvane::setUrlOpener({});
-        state->setWallets({});
-        state->setCurrentWallet(nullptr);
-        state->setIsUnlocked(false);
         state->clearTempPassword();
-        QCoro::waitFor(state->flushWrites());
-    }
-
-    ChainDataStructPtr chain(Chains id) const
-    {
-        for (const auto &c : coins)
-            if (c->id() == id)
-                return c;
-        return nullptr;
+        ScreenFixture::TearDown();
     }
 
     // One wallet holding every fixture coin: 0.5 BTC, 12.5 SOL, the rest at 0, in `fiat`.
@@ -194,17 +174,8 @@ protected:
             a->setAddress(QStringLiteral("addr-") + enumName(*a->chain()) + QStringLiteral("-0000000000"));
         getAccountFromCurrentWallet(Chains::Bitcoin, wallet)->setAddress(kOwnBtc).setBalance(0.5);
         getAccountFromCurrentWallet(Chains::Solana, wallet)->setBalance(12.5);
-        auto settings = std::make_shared<ConfigDataStruct>();
-        if (fiat)
-            settings->setDefaultFiat(*fiat);
-        wallet->setSettings(settings);
-        state->setWallets({wallet});
-        state->setCurrentWallet(wallet);
-        state->setHasSetupWallet(true);
-        return wallet;
+        return useWallet(wallet, fiat);
     }
-
-    UiHarness &ui() { return harness.get(); }
 
     void settle(int ms = 120) { ui().rest(ms); }
 
@@ -221,11 +192,7 @@ protected:
 
     static inline const QString kPassword = QStringLiteral("Correct#1");
 
-    CVAppState *state = nullptr;
-    pelko::platform::MemorySecureStore store;
     pelko::platform::MemoryClipboard clipboard;
-    QList<ChainDataStructPtr> coins;
-    LazyHarness harness;
 
     QStringList fees{QStringLiteral("0.000021")};
     std::deque<corvane::async::AsyncResult<QString>> pendingFees;

@@ -67,13 +67,7 @@ protected:
     {
         ASSERT_TRUE(ui().settleFor(QStringLiteral("unlockPasswordFieldInput")));
         settle();
-        QQuickItem *field = ui().find(QStringLiteral("unlockPasswordFieldInput"));
-        ASSERT_NE(field, nullptr);
-        field->forceActiveFocus();
-        for (QChar c : kPassword)
-            QTest::keyClick(ui().window(), c.toLatin1());
-        ui().advance(250);
-        ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+        typeIntoUnlockSheet(kPassword);
     }
 
     bool running = false;

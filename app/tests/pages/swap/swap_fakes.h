@@ -8,7 +8,7 @@
 #include "ui_harness.h"
 #include "toast_lines.h"
 
-#include "../../harness/coin_fixtures.h"
+#include "coin_fixtures.h"
 #include "app_state.h"
 #include "corvane/async/async_result.h"
 #include "corvane/custom_functions/lookups.h"

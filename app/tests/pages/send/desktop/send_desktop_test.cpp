@@ -1,13 +1,12 @@
 // The desktop send dialog, its form and the scanner dialog through the real application, with a
 // fixture wallet and fake address checks, keystore, unlock and balance refresh.
 
-#include "ui_harness.h"
 #include "amount_field_rule.h"
+#include "screen_fixture.h"
 #include "toast_lines.h"
 
 #include "../../../custom_code/actions/scripted_chains.h"
 
-#include "../../../harness/coin_fixtures.h"
 #include "app_state.h"
 #include "backend/schema/structs/contact_address_struct.h"
 #include "backend/schema/structs/contact_struct.h"
@@ -69,14 +68,12 @@ ContactStructPtr contact(const QString &id, const QString &alias, QList<std::pai
     return c;
 }
 
-class SendDesktopTest : public ::testing::Test
+class SendDesktopTest : public ScreenFixture
 {
 protected:
     void SetUp() override
     {
-        state = CVAppState::instance();
-        QCoro::waitFor(state->initializePersistedState(&store));
-        coins = offeredCoins();
+        ScreenFixture::SetUp();
         eth()->setFiatRate(3000).setShareUrlId(QStringLiteral("ethereum")).setScannerPrefix(QStringLiteral("https://etherscan.io/tx/"));
         state->setSupportedChains(coins);
         state->setIsMac(false);
@@ -178,13 +175,10 @@ protected:
         SendDesktopServices::current() = SendDesktopServices{};
         SendServices::current() = SendServices{};
         HomeServices::current() = HomeServices{};
-        state->setWallets({});
-        state->setCurrentWallet(nullptr);
-        state->setIsUnlocked(false);
         state->setIsMac(false);
         state->clearTempPassword();
         CorvaneClock::useManualTime(false);
-        QCoro::waitFor(state->flushWrites());
+        ScreenFixture::TearDown();
     }
 
     ChainDataStructPtr eth() const { return coins[0]; }
@@ -215,8 +209,6 @@ protected:
         state->setIsUnlocked(unlocked);
         return wallet;
     }
-
-    UiHarness &ui() { return harness.get(); }
 
     // The desktop home with the send dialog opened over it as the homes open it.
     void openDialog(ChainDataStructPtr chain, std::optional<double> amount = std::nullopt, QString address = {},
@@ -264,11 +256,7 @@ protected:
 
     void shots(const QString &name) { ui().shots("PELKO_SEND_SHOTS", name); }
 
-    CVAppState *state = nullptr;
-    pelko::platform::MemorySecureStore store;
     pelko::platform::MemoryClipboard clipboard;
-    QList<ChainDataStructPtr> coins;
-    LazyHarness harness;
     std::shared_ptr<bool> dialogDone;
     QStringList checked;
     bool holdChecks = false;

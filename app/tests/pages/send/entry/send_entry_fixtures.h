@@ -2,7 +2,7 @@
 // The send entry components on a page of their own, over a fixture wallet: for the tests and the
 // screenshot tool.
 
-#include "../../../harness/coin_fixtures.h"
+#include "coin_fixtures.h"
 #include "app_state.h"
 #include "backend/schema/structs/contact_struct.h"
 #include "corvane/components/record_handles.h"

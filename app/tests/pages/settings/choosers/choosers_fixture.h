@@ -5,7 +5,7 @@
 #include "ui_harness.h"
 #include "toast_lines.h"
 
-#include "../../../harness/coin_fixtures.h"
+#include "coin_fixtures.h"
 #include "app_state.h"
 #include "corvane/nav/router.h"
 #include "corvane/timer/corvane_clock.h"
