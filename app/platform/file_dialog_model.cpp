@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -262,17 +263,23 @@ void FileDialogModel::relist()
         m_loading = true;
         emit loadingChanged();
     }
-    QtConcurrent::run([folder = m_folder, patterns = patterns(), hidden = m_showHidden] { return listFolder(folder, patterns, hidden); })
-        .then(this, [this, number](FolderListing listing) {
-            // A listing asked for later has the last word.
-            if (number != m_listing)
-                return;
-            m_entries.reset(std::move(listing.entries));
-            m_loading = false;
-            emit loadingChanged();
-            setMessage(listing.readable ? QString() : QStringLiteral("This folder cannot be read."));
-            emit listed();
-        });
+    // A watcher the model owns, not QFuture::then(this, ...): that one reads its guard of the model
+    // on the worker while the model may be going on this thread (a dialog closed mid-listing).
+    auto *watcher = new QFutureWatcher<FolderListing>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, number] {
+        watcher->deleteLater();
+        // A listing asked for later has the last word.
+        if (number != m_listing)
+            return;
+        FolderListing listing = watcher->result();
+        m_entries.reset(std::move(listing.entries));
+        m_loading = false;
+        emit loadingChanged();
+        setMessage(listing.readable ? QString() : QStringLiteral("This folder cannot be read."));
+        emit listed();
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [folder = m_folder, patterns = patterns(), hidden = m_showHidden] { return listFolder(folder, patterns, hidden); }));
 }
 
 void FileDialogModel::setFileName(const QString &name)

@@ -38,6 +38,8 @@ protected:
     }
     void TearDown() override
     {
+        // A listing a test did not wait for may still read the time zone from the environment.
+        QThreadPool::globalInstance()->waitForDone();
         restore("HOME", m_oldHome);
         restore("XDG_CONFIG_HOME", m_oldConfig);
         restore("XDG_DOCUMENTS_DIR", m_oldDocuments);
