@@ -82,6 +82,35 @@ enum class TransactionTypes {
 // "TransactionTypes.deposit"
 std::string toString(TransactionTypes type);
 
+// One output of an earlier transaction, as a UTXO chain (Bitcoin family, Cardano) spends it.
+struct OutPoint {
+    std::string txid;  // lowercase hex, as the chain's explorers write it
+    std::uint32_t index = 0;
+    bool operator==(const OutPoint&) const = default;
+};
+
+// What one signed payment is and spends, so that callers can remember it until the network
+// settles it and never sign a transaction that conflicts with it. makeTransation fills it after
+// signing and before the bytes are posted; a caller keeps it whenever it holds a hash.
+struct PaymentRecord {
+    // The family's own hash of the signed bytes (never an indexer's or node's answer): the
+    // Bitcoin-family txid (serialisation without witnesses), the Cosmos SHA-256 of the
+    // transaction bytes in upper-case hex, the Cardano Blake2b-256 of the body, Solana's first
+    // signature, the EVM Keccak-256 of the raw transaction.
+    std::string hash;
+    std::string from;               // the sending address
+    std::vector<OutPoint> outputs;  // UTXO families: the outputs it spends
+    std::optional<std::string> nonce;     // EVM: the nonce it takes, decimal
+    std::optional<std::string> sequence;  // Cosmos: the account sequence it takes, decimal
+};
+
+// What the network says of a remembered payment.
+enum class PaymentState {
+    pending,  // held but not confirmed, or not yet known to a lagging indexer or node
+    mined,    // confirmed (successfully or not): its nonce, sequence or outputs are used
+    gone,     // the network shows it never will be: what it spent is free again
+};
+
 // The named arguments of makeTransation: call as makeTransation(key, to, amount, {.memo = m}).
 struct TransactionOptions {
     std::string memo;
@@ -91,6 +120,11 @@ struct TransactionOptions {
     // pays at most this plus a margin for a moved rate ("fees.shownFeeMarginPercent", 10 by
     // default) and refuses before signing otherwise. Unset: only the chain's fee ceilings apply.
     std::optional<std::string> shownFee;
+    // Outputs that payments still pending spend (UTXO families): never spent again; a send that
+    // could only be built with one of them is refused before signing.
+    std::vector<OutPoint> avoidOutputs;
+    // Filled after signing and before the broadcast, when set; owned by the caller.
+    PaymentRecord* record = nullptr;
 };
 
 // A fee above its bound; nothing was signed. When the bound is the fee the user was shown, both
@@ -179,6 +213,12 @@ public:
     // send until it is confirmed. Default: none (chains whose sends wait for confirmation).
     // Throws on a failed query.
     virtual std::optional<PendingTransaction> pendingTransaction(const std::string& address);
+    // What the network says now of a payment makeTransation recorded: the family's own look-up
+    // (indexer transaction, Cosmos transaction by hash, Cardano transaction by hash, Solana
+    // signature status, EVM receipt). "gone" only on proof (its nonce, sequence or an output it
+    // spent taken by another transaction, or its Solana blockhash expired unseen); a look-up that
+    // finds nothing yet is "pending". Throws on a failed query. Default: pending.
+    virtual PaymentState paymentState(const PaymentRecord& record);
 
     // The maker-API token, sent as the "Authorization" header exactly as set. Reading it before
     // the factory set it is a programming error (std::logic_error).

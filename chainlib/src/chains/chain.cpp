@@ -132,6 +132,8 @@ std::optional<BigInt> Chain::shownFee(const TransactionOptions& options) const {
 
 std::optional<PendingTransaction> Chain::pendingTransaction(const std::string&) { return std::nullopt; }
 
+PaymentState Chain::paymentState(const PaymentRecord&) { return PaymentState::pending; }
+
 std::optional<BigInt> Chain::shownFeeLimit(const TransactionOptions& options) const {
     const auto shown = shownFee(options);
     if (!shown) return std::nullopt;

@@ -10,6 +10,7 @@
 //   swaps.quoteTimeoutMs (30000), swaps.uniswapSlippageBps (50)
 #include <chainlib/chains/evm/evm_chains.h>
 
+#include <chainlib/chain.h>
 #include <chainlib/chain_settings.h>
 #include <chainlib/errors.h>
 #include <chainlib/json.h>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace chainlib {
 
@@ -79,6 +81,8 @@ struct MakeSwapParams {
   std::optional<int> affiliateBps;
   std::optional<int> streamingInterval;
   std::optional<int> streamingQuantity;
+  // Outputs that the account's pending payments spend (UTXO chains): never spent again.
+  std::vector<OutPoint> avoidOutputs;
 
   EvmChains fromAssetToEvm() const { return swapAssetToEvm(from); }
   EvmChains toAssetToEvm() const { return swapAssetToEvm(to); }
@@ -131,6 +135,9 @@ struct SwapResponse {
   // The swap was broadcast but not confirmed within the wait: it may still confirm, so it is
   // neither a success nor a failure, and the funds must not be swapped again meanwhile.
   bool pending = false;
+  // What the swap's last signed transaction spends, whenever one was handed to the network
+  // (success or pending): the caller remembers it until the network settles it.
+  std::optional<PaymentRecord> record;
 };
 
 // Number text forms: shortest round-trip decimal, whole values with ".0".
