@@ -4,6 +4,7 @@
 #include "input_limits.h"
 #include "jwt.h"
 #include "query.h"
+#include "row_budget.h"
 #include "schema_cache.h"
 
 #include <httplib.h>
@@ -252,11 +253,18 @@ struct Gateway::Impl {
     std::optional<Clock::time_point> lastMissReload;
     GatedServer server;
     std::thread thread;
+    RowBudget rowBudget;
+    int port = 0;  // once bound
 
     explicit Impl(Options o)
         : options(std::move(o)), pool(options.conninfo, options.poolSize),
           server(ConnectionLimits{8, std::chrono::milliseconds(options.requestTimeoutMs),
-                                  std::chrono::milliseconds(options.idleTimeoutMs), 16 * 1024, 1 << 20}) {}
+                                  std::chrono::milliseconds(options.idleTimeoutMs), 16 * 1024, 1 << 20}),
+          rowBudget(options.anonRowsPerMinute, options.anonRowsTotal) {
+        if (options.jwtSecret.size() < kMinJwtSecretBytes)
+            throw std::invalid_argument("the JWT secret must hold at least " + std::to_string(kMinJwtSecretBytes) +
+                                        " bytes: a shorter one can be guessed, and with it any role's token made");
+    }
 
     void log(const std::string& line) {
         if (options.log) options.log(line);
@@ -318,11 +326,23 @@ struct Gateway::Impl {
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
         auto check = verifyJwt(token, options.jwtSecret, now);
-        if (!check.claims) throw ApiError(401, check.error == "JWT expired" ? "PGRST303" : "PGRST301", check.error);
+        if (!check.claims) throw ApiError(401, check.error.rfind("JWS", 0) == 0 || check.error.rfind("Expected", 0) == 0
+                                                   ? "PGRST301" : "PGRST303",
+                                          check.error);
         const json& role = (*check.claims)["role"];
         const std::string r = role.is_string() ? role.get<std::string>() : "anon";
         if (!kApiRoles.count(r)) throw ApiError(401, "PGRST301", "role \"" + r + "\" is not allowed");
+        // Only the public key lives for good; a token for any other role that leaked would
+        // otherwise open the data for ever.
+        if (r != "anon" && !check.claims->contains("exp")) throw ApiError(401, "PGRST303", "JWT has no expiry");
         return {r, *check.claims};
+    }
+
+    // Rows this session has inserted into the exposed schema (-1 when the count cannot be read).
+    static long long insertedRows(PGconn* c, std::optional<PgFailure>& failure, Deadline& deadline) {
+        auto r = run(c, "select coalesce(sum(n_tup_ins), 0)::bigint from pg_stat_xact_user_tables where schemaname = 'public'",
+                     {}, failure, &deadline);
+        return !failure && r && PQntuples(r.get()) == 1 ? std::atoll(PQgetvalue(r.get(), 0, 0)) : -1;
     }
 
     // Runs the statement in its own transaction as the request's role, with the time limit and
@@ -359,12 +379,29 @@ struct Gateway::Impl {
                 "set_config('request.method', $5, true), set_config('request.path', $6, true)",
                 {auth.role, std::to_string(options.statementTimeoutMs), claimsText, headerText, req.method, req.path},
                 failure, &deadline);
+        // Rows the anonymous role creates are counted around its statement: the session's insert
+        // counts also hold earlier transactions' until they are reported, so only the difference
+        // is this request's.
+        const bool counted = !st.readOnly && auth.role == "anon";
+        std::optional<long long> insertedBefore;
+        if (!failure && counted) insertedBefore = insertedRows(c, failure, deadline);
         if (!failure) {
             auto r = run(c, st.sql, st.params, failure, &deadline);
             if (!failure && PQntuples(r.get()) > 0)
                 for (int i = 0; i < PQnfields(r.get()); ++i)
                     firstRow.push_back(PQgetisnull(r.get(), 0, i) ? std::nullopt
                                                                   : std::optional<std::string>(PQgetvalue(r.get(), 0, i)));
+        }
+        if (!failure && counted) {
+            const long long after = insertedRows(c, failure, deadline);
+            // Unknown is refused like too many: the bound holds whatever the catalog answers.
+            const long long created = insertedBefore && after >= *insertedBefore ? after - *insertedBefore : -1;
+            if (!failure && created != 0 && !rowBudget.take(req.remote_addr, created, Clock::now())) {
+                std::optional<PgFailure> ignored;
+                run(c, "rollback", {}, ignored, &deadline);
+                if (lost()) throw DatabaseUnavailable("connection lost");
+                throw ApiError(429, "PGRST429", "Too many new rows; try again later");
+            }
         }
         if (lost()) throw DatabaseUnavailable("connection lost");
         if (deadline.passed) return failure;
@@ -407,9 +444,6 @@ struct Gateway::Impl {
         const Auth auth = authenticate(req);
         json args = json::object();
         if (!req.body.empty()) {
-            const std::string type = req.get_header_value("Content-Type");
-            if (!type.empty() && type.find("application/json") == std::string::npos)
-                throw ApiError(415, "PGRST107", "The request's Content-Type is not acceptable: " + type);
             // Bounded before parsing: the parser and the serialiser recurse once per level.
             if (!jsonDepthWithin(req.body, kMaxJsonDepth))
                 throw ApiError(400, "PGRST102", "Empty or invalid json",
@@ -465,6 +499,12 @@ struct Gateway::Impl {
         return out;
     }
 
+    void logAnswer(const httplib::Request& req, const httplib::Response& res, Clock::time_point started) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+        log(printable(req.method) + " " + printable(req.path) + " " + std::to_string(res.status) + " " +
+            std::to_string(ms.count()) + "ms");
+    }
+
     template <class Fn>
     void guarded(const httplib::Request& req, httplib::Response& res, Fn&& fn) {
         const auto started = std::chrono::steady_clock::now();
@@ -478,12 +518,52 @@ struct Gateway::Impl {
         } catch (const std::exception&) {
             answerError(res, 500, "XX000", "Internal server error");
         }
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        log(printable(req.method) + " " + printable(req.path) + " " + std::to_string(res.status) + " " +
-            std::to_string(ms.count()) + "ms");
+        logAnswer(req, res, started);
+    }
+
+    // Whether the Host names this gateway itself. A page in the user's browser that points its own
+    // name at 127.0.0.1 (DNS rebinding) still sends that name, so it is refused here.
+    bool ownHost(const std::string& host) const {
+        const std::string port = std::to_string(this->port);
+        for (const char* name : {"127.0.0.1", "localhost"}) {
+            if (host == std::string(name) + ":" + port) return true;
+            if (this->port == 80 && host == name) return true;
+        }
+        return false;
+    }
+
+    // What a browser page must not get past, checked before any route: a foreign Host, a body that
+    // does not say it is JSON (a form or text/plain post needs no preflight), and any preflight
+    // (the application never sends one, so no origin gets permission).
+    static bool isJson(const std::string& contentType) {
+        std::string media = contentType.substr(0, contentType.find(';'));
+        const auto first = media.find_first_not_of(" \t");
+        const auto last = media.find_last_not_of(" \t");
+        media = first == std::string::npos ? "" : media.substr(first, last - first + 1);
+        std::transform(media.begin(), media.end(), media.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        return media == "application/json";
+    }
+    void gate(const httplib::Request& req) const {
+        if (!ownHost(req.get_header_value("Host")))
+            throw ApiError(421, "PGRST421", "This gateway answers only requests addressed to 127.0.0.1 or localhost");
+        if (req.method == "OPTIONS") throw ApiError(403, "PGRST403", "Cross-origin requests are not allowed");
+        // Runs before the body is read: its headers say whether there is one.
+        const bool body = req.has_header("Transfer-Encoding") || (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
+        if (body && req.method != "GET" && req.method != "HEAD" && !isJson(req.get_header_value("Content-Type")))
+            throw ApiError(415, "PGRST107", "The request's body must be sent as application/json");
     }
 
     void routes() {
+        server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            try {
+                gate(req);
+                return httplib::Server::HandlerResponse::Unhandled;
+            } catch (const ApiError& e) {
+                answerError(res, e.status, e.code, e.what());
+                logAnswer(req, res, Clock::now());
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        });
         server.Get(R"(/rest/v1/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
             guarded(req, res, [&] { handleRead(req, res, req.matches[1]); });
         });
@@ -525,6 +605,7 @@ int Gateway::bind(int port) {
     const int bound = port == 0 ? impl_->server.bind_to_any_port("127.0.0.1")
                                 : (impl_->server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    impl_->port = bound;
     return bound;
 }
 

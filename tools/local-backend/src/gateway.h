@@ -2,25 +2,35 @@
 // A local stand-in for a Supabase project's REST layer: the part of the PostgREST protocol the
 // application uses, on 127.0.0.1 only, over a PostgreSQL database.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace pelko::gateway {
 
+// A shorter HS256 secret can be found by trying: whoever finds it mints any role's token.
+constexpr std::size_t kMinJwtSecretBytes = 32;
+
 struct Options {
     std::string conninfo;             // libpq connection string of the login role
-    std::string jwtSecret;            // verifies the apikey / bearer tokens; empty: anonymous only
+    std::string jwtSecret;            // verifies the apikey / bearer tokens; at least 32 bytes
     int statementTimeoutMs = 5000;    // per request; held even by a statement that ignores the cancel
     int poolSize = 4;
     int schemaReloadIntervalMs = 1000;  // a name not in the cache reloads it at most this often
     int requestTimeoutMs = 10000;       // how long a client may take to send its request
     int idleTimeoutMs = 5000;           // how long a kept-alive connection may wait for its next request
+    // New rows the anon role may create (rows inserted into the exposed schema by its requests):
+    // per client address in any 60 s, and in all since the gateway started. Far above what the
+    // application itself creates (one cloud copy per wallet).
+    int anonRowsPerMinute = 60;
+    long long anonRowsTotal = 10000;
     std::function<void(const std::string&)> log;  // one line per request; never queries or headers
 };
 
 class Gateway {
 public:
+    // Throws std::invalid_argument for a signing secret shorter than kMinJwtSecretBytes.
     explicit Gateway(Options options);
     ~Gateway();
     Gateway(const Gateway&) = delete;

@@ -85,10 +85,15 @@ JwtCheck verifyJwt(const std::string& token, const std::string& secret, long lon
         return {std::nullopt, "JWSError JWSInvalidSignature"};
     nlohmann::json claims = nlohmann::json::parse(*body, nullptr, false);
     if (!claims.is_object()) return {std::nullopt, "JWSError JWSInvalidSignature"};
+    const auto now = static_cast<double>(nowSeconds);
     if (claims.contains("exp")) {
-        if (!claims["exp"].is_number() || claims["exp"].get<double>() <= static_cast<double>(nowSeconds))
-            return {std::nullopt, "JWT expired"};
+        if (!claims["exp"].is_number() || claims["exp"].get<double>() <= now) return {std::nullopt, "JWT expired"};
     }
+    // A token dated ahead was made with a wrong clock or to outlive a key change: not valid yet.
+    if (claims.contains("nbf") && (!claims["nbf"].is_number() || claims["nbf"].get<double>() > now))
+        return {std::nullopt, "JWT not yet valid"};
+    if (claims.contains("iat") && (!claims["iat"].is_number() || claims["iat"].get<double>() > now))
+        return {std::nullopt, "JWT issued at future"};
     return {claims, ""};
 }
 

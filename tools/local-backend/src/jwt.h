@@ -13,7 +13,8 @@ std::optional<std::string> base64UrlDecode(const std::string& text);
 
 std::string signJwt(const nlohmann::json& claims, const std::string& secret);
 
-// The claims of a token signed with `secret` that has not expired; an error text otherwise.
+// The claims of a token signed with `secret` that has not expired and whose `nbf` and `iat` are
+// not ahead of now; an error text otherwise.
 struct JwtCheck {
     std::optional<nlohmann::json> claims;
     std::string error;

@@ -1,13 +1,16 @@
 // pelko-local-backend: serves the local database the way a Supabase project's REST layer does.
 //
 //   pelko-local-backend --db CONNINFO [--port N] [--port-file PATH] [--statement-timeout-ms N]
+//                       [--anon-rows-per-minute N] [--anon-rows-total N]
 //   pelko-local-backend --make-key ROLE       prints a token for ROLE signed with the secret
+//                                             (the anon key lives for good, others for an hour)
 // The JWT secret is read from the environment variable PELKO_JWT_SECRET, never from the command
-// line (where other users could read it).
+// line (where other users could read it); it must hold at least 32 bytes.
 
 #include "gateway.h"
 #include "jwt.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -23,7 +26,8 @@ void onSignal(int) {
 
 int usage() {
     std::cerr << "usage: pelko-local-backend --db CONNINFO [--port N] [--port-file PATH] "
-                 "[--statement-timeout-ms N]\n       pelko-local-backend --make-key ROLE\n";
+                 "[--statement-timeout-ms N]\n                           [--anon-rows-per-minute N] "
+                 "[--anon-rows-total N]\n       pelko-local-backend --make-key ROLE\n";
     return 2;
 }
 }  // namespace
@@ -46,20 +50,35 @@ int main(int argc, char** argv) {
             else if (a == "--port-file") portFile = next();
             else if (a == "--statement-timeout-ms") options.statementTimeoutMs = std::stoi(next());
             else if (a == "--make-key") makeKey = next();
+            else if (a == "--anon-rows-per-minute") options.anonRowsPerMinute = std::stoi(next());
+            else if (a == "--anon-rows-total") options.anonRowsTotal = std::stoll(next());
             else return usage();
         } catch (const std::exception&) {
             return usage();
         }
     }
+    if (options.jwtSecret.size() < pelko::gateway::kMinJwtSecretBytes) {
+        std::cerr << "pelko-local-backend: PELKO_JWT_SECRET must hold at least " << pelko::gateway::kMinJwtSecretBytes
+                  << " bytes (it holds " << options.jwtSecret.size()
+                  << "): a shorter secret can be guessed, and with it a token for any role made\n";
+        return 1;
+    }
     if (!makeKey.empty()) {
-        if (options.jwtSecret.size() < 32) {
-            std::cerr << "pelko-local-backend: PELKO_JWT_SECRET must hold at least 32 characters\n";
-            return 1;
+        nlohmann::json claims = {{"role", makeKey}, {"iss", "pelko-local"}};
+        // The gateway takes a token without expiry only as the public key.
+        if (makeKey != "anon") {
+            const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+            claims["iat"] = now;
+            claims["exp"] = now + 3600;
         }
-        std::cout << pelko::gateway::signJwt({{"role", makeKey}, {"iss", "pelko-local"}}, options.jwtSecret) << "\n";
+        std::cout << pelko::gateway::signJwt(claims, options.jwtSecret) << "\n";
         return 0;
     }
-    if (options.conninfo.empty() || port < 0 || port > 65535 || options.statementTimeoutMs <= 0) return usage();
+    if (options.conninfo.empty() || port < 0 || port > 65535 || options.statementTimeoutMs <= 0 ||
+        options.anonRowsPerMinute < 0 || options.anonRowsTotal < 0)
+        return usage();
 
     options.log = [](const std::string& line) { std::cerr << line << std::endl; };
     try {

@@ -1,5 +1,6 @@
 #include "gateway.h"
 #include "jwt.h"
+#include "row_budget.h"
 #include "pg_test_support.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <sys/wait.h>
 
 using json = nlohmann::json;
 using pelko::pgtest::Connection;
@@ -21,7 +24,16 @@ const std::string kId = std::string(64, 'a');
 const std::string kIv = std::string(24, '0');
 const std::string kTag = std::string(32, '1');
 
-std::string tokenFor(const std::string& role) { return pelko::gateway::signJwt({{"role", role}}, kSecret); }
+long long nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A token as a project issues it: the public key lives for good, every other role's expires.
+std::string tokenFor(const std::string& role) {
+    nlohmann::json claims = {{"role", role}};
+    if (role != "anon") claims["exp"] = nowSeconds() + 3600;
+    return pelko::gateway::signJwt(claims, kSecret);
+}
 
 class GatewayTest : public ::testing::Test {
 protected:
@@ -31,15 +43,20 @@ protected:
     std::string anonKey = tokenFor("anon");
     int port = 0;
 
-    void SetUp() override {
+    void SetUp() override { start(); }
+    // (Re)starts the gateway with the options a test needs.
+    void start(const std::function<void(pelko::gateway::Options&)>& adjust = {}) {
+        if (gateway) gateway->stop();
         pelko::gateway::Options o;
         o.conninfo = "host=" + pelko::pgtest::socketDir() + " dbname=" + db.name() + " user=authenticator";
         o.jwtSecret = kSecret;
         o.statementTimeoutMs = 300;
+        if (adjust) adjust(o);
         gateway = std::make_unique<pelko::gateway::Gateway>(o);
         port = gateway->startInBackground(0);
         client = std::make_unique<httplib::Client>("127.0.0.1", port);
     }
+    std::string ownHost() const { return "127.0.0.1:" + std::to_string(port); }
     void TearDown() override { gateway->stop(); }
 
     // Requests as the application sends them: the public key both as apikey and bearer token.
@@ -272,6 +289,148 @@ TEST_F(GatewayTest, StatementsStopAtTheTimeLimit) {
     EXPECT_LT(elapsed, std::chrono::seconds(3));
     // The pooled connection is usable again afterwards.
     EXPECT_EQ(get("tokens?select=id&id=eq.1")->body, R"([{"id":1}])");
+}
+
+
+// What a web page in the user's browser, or a token made to outlive its use, could send: each is
+// answered as the gateway's guard says, and nothing is stored.
+TEST_F(GatewayTest, RequestsFromOutsideTheApplicationAreRefused) {
+    const json add = {{"id", kId}, {"data", "0a0b"}, {"iv", kIv}, {"tag", kTag}};
+    const std::string body = add.dump();
+    const std::string port = std::to_string(this->port);
+    const long long now = nowSeconds();
+    auto signedWith = [](json claims) { return pelko::gateway::signJwt(claims, kSecret); };
+    struct Case {
+        std::string name;
+        std::string method;
+        httplib::Headers headers;
+        std::string contentType;  // empty: none sent
+        int status;
+        std::string code;
+    };
+    const std::vector<Case> cases = {
+        {"foreign host", "POST", {{"Host", "attacker.example:" + port}}, "application/json", 421, "PGRST421"},
+        {"rebound name", "GET", {{"Host", "attacker.example"}}, "", 421, "PGRST421"},
+        {"own name, other port", "POST", {{"Host", "127.0.0.1:1"}}, "application/json", 421, "PGRST421"},
+        {"own name, no port", "POST", {{"Host", "localhost"}}, "application/json", 421, "PGRST421"},
+        {"no content type", "POST", {}, "", 415, "PGRST107"},
+        {"plain text", "POST", {}, "text/plain", 415, "PGRST107"},
+        {"form", "POST", {}, "application/x-www-form-urlencoded", 415, "PGRST107"},
+        {"json named in a parameter", "POST", {}, "text/plain; x=application/json", 415, "PGRST107"},
+        {"preflight from another origin", "OPTIONS",
+         {{"Origin", "https://attacker.example"}, {"Access-Control-Request-Method", "POST"},
+          {"Access-Control-Request-Headers", "apikey,authorization,content-type"}},
+         "", 403, "PGRST403"},
+        {"service token without expiry", "POST",
+         {{"Authorization", "Bearer " + signedWith({{"role", "service_role"}})}}, "application/json", 401, "PGRST303"},
+        {"user token without expiry", "POST",
+         {{"Authorization", "Bearer " + signedWith({{"role", "authenticated"}})}}, "application/json", 401, "PGRST303"},
+        {"token valid only later", "POST",
+         {{"Authorization", "Bearer " + signedWith({{"role", "anon"}, {"nbf", now + 600}})}}, "application/json", 401,
+         "PGRST303"},
+        {"token issued in the future", "POST",
+         {{"Authorization", "Bearer " + signedWith({{"role", "service_role"}, {"exp", now + 7200}, {"iat", now + 600}})}},
+         "application/json", 401, "PGRST303"},
+    };
+    const std::string before = snapshot();
+    for (const auto& c : cases) {
+        httplib::Headers h = c.headers;
+        if (!h.count("Authorization")) h.emplace("Authorization", "Bearer " + anonKey);
+        h.emplace("apikey", anonKey);
+        if (!c.contentType.empty()) h.emplace("Content-Type", c.contentType);
+        httplib::Request req;
+        req.method = c.method;
+        req.path = c.method == "GET" ? "/rest/v1/tokens?select=id" : "/rest/v1/rpc/addwalletconfigs";
+        req.headers = h;
+        if (c.method == "POST") req.body = body;
+        auto res = client->send(req);
+        expectErrorBody(res, c.status, c.code);
+        if (res) {
+            EXPECT_TRUE(res->get_header_value("Access-Control-Allow-Origin").empty()) << c.name;
+            EXPECT_TRUE(res->get_header_value("Access-Control-Allow-Methods").empty()) << c.name;
+        }
+        EXPECT_EQ(snapshot(), before) << c.name;
+    }
+
+    // What the application sends still passes: its own host by either name, JSON with a charset,
+    // the public key without expiry, a dated token within its time.
+    for (const std::string& host : {ownHost(), "localhost:" + port}) {
+        auto read = client->Get("/rest/v1/tokens?select=id&id=eq.1", headers(anonKey, {{"Host", host}}));
+        ASSERT_TRUE(read) << host;
+        EXPECT_EQ(read->status, 200) << host << " " << read->body;
+    }
+    const std::string dated = signedWith({{"role", "service_role"}, {"iat", now - 5}, {"nbf", now - 5}, {"exp", now + 600}});
+    auto service = client->Get("/rest/v1/tokens?select=id&id=eq.1", headers(dated));
+    EXPECT_EQ(service->status, 200) << service->body;
+    auto stored = client->Post("/rest/v1/rpc/addwalletconfigs", headers(anonKey), body, "application/json; charset=utf-8");
+    EXPECT_EQ(stored->status, 204) << stored->body;
+}
+
+TEST_F(GatewayTest, AnonymousRowCreationIsBounded) {
+    start([](pelko::gateway::Options& o) {
+        o.anonRowsPerMinute = 2;
+        o.anonRowsTotal = 3;
+    });
+    auto addRow = [&](int i, const std::string& key = "") {
+        return rpc("addwalletconfigs", {{"id", std::string(63, 'a') + std::to_string(i)}, {"data", "0a"}, {"iv", kIv},
+                                        {"tag", kTag}},
+                   key);
+    };
+    auto rows = [&] {
+        Connection c(db.conninfo());
+        return std::stoi(c.exec("select count(*) from wallet_configs").at(0, 0).value_or("-1"));
+    };
+    EXPECT_EQ(addRow(1)->status, 204);
+    EXPECT_EQ(addRow(2)->status, 204);
+    // The client's minute is used up: refused, and the row is not there.
+    expectErrorBody(addRow(3), 429, "PGRST429");
+    EXPECT_EQ(rows(), 2);
+    // Writes that create nothing and reads go on.
+    EXPECT_EQ(rpc("updatewalletconfigs", {{"update_id", std::string(63, 'a') + "1"}, {"update_data", "0c"},
+                                          {"update_iv", kIv}, {"update_tag", kTag}})
+                  ->status,
+              204);
+    EXPECT_EQ(rpc("getwalletconfigs", {{"get_id", std::string(63, 'a') + "1"}})->status, 200);
+    // Another role is not the anonymous budget's concern.
+    EXPECT_EQ(addRow(4, tokenFor("service_role"))->status, 204);
+    EXPECT_EQ(rows(), 3);
+}
+
+TEST(RowBudgetTest, AMinutePerClientAndATotal) {
+    using pelko::gateway::RowBudget;
+    const auto t0 = RowBudget::Clock::time_point{} + std::chrono::hours(1);
+    RowBudget budget(3, 5);
+    EXPECT_TRUE(budget.take("a", 2, t0));
+    EXPECT_FALSE(budget.take("a", 2, t0 + std::chrono::seconds(10)));  // 4 in a minute: the whole request refused
+    EXPECT_TRUE(budget.take("a", 1, t0 + std::chrono::seconds(10)));
+    EXPECT_TRUE(budget.take("b", 1, t0 + std::chrono::seconds(20)));   // each client has its own minute
+    EXPECT_FALSE(budget.take("a", 1, t0 + std::chrono::seconds(59)));
+    EXPECT_TRUE(budget.take("a", 1, t0 + std::chrono::seconds(60)));   // the first two left the minute
+    EXPECT_FALSE(budget.take("b", 1, t0 + std::chrono::minutes(5)));   // 5 in all: the total holds for good
+    EXPECT_FALSE(budget.take("c", -1, t0));                            // unknown: refused
+    EXPECT_TRUE(budget.take("c", 0, t0 + std::chrono::minutes(5)));
+}
+
+TEST(GatewayStartTest, ASecretShorterThan32BytesIsRefused) {
+    for (const std::string& secret : {std::string(), std::string("x"), std::string(31, 's')}) {
+        pelko::gateway::Options o;
+        o.conninfo = "host=/nonexistent dbname=x";
+        o.jwtSecret = secret;
+        EXPECT_THROW(pelko::gateway::Gateway{o}, std::invalid_argument) << secret.size();
+    }
+    // The program says why and stops before it touches the database or mints a key.
+    for (const std::string args : {"--db 'host=/nonexistent dbname=x'", "--make-key service_role"}) {
+        const std::string cmd = "PELKO_JWT_SECRET=x " + std::string(PELKO_GATEWAY_BINARY) + " " + args + " 2>&1";
+        FILE* out = popen(cmd.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string text;
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, out)) text.append(buf, n);
+        const int rc = pclose(out);
+        EXPECT_EQ(WEXITSTATUS(rc), 1) << args;
+        EXPECT_NE(text.find("must hold at least 32 bytes"), std::string::npos) << text;
+        EXPECT_EQ(text.find("eyJ"), std::string::npos) << text;
+    }
 }
 
 }  // namespace

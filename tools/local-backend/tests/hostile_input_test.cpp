@@ -57,6 +57,7 @@ protected:
         gateway = std::make_unique<pelko::gateway::Gateway>(o);
         port = gateway->startInBackground(0);
     }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port); }
     void TearDown() override {
         if (gateway) gateway->stop();
     }
@@ -142,7 +143,7 @@ TEST_F(Hostile, UndecodableInputEndsItsTransactionAndIsRefused) {
     // One pooled connection: whatever one request leaves open, the next one inherits.
     start([](auto& o) { o.poolSize = 1; });
     RawConnection raw(port);
-    raw.send("GET /rest/v1/wallet_configs?select=id HTTP/1.1\r\nHost: x\r\nx-wallet-id: \xff\xfe\xfd\r\n"
+    raw.send("GET /rest/v1/wallet_configs?select=id HTTP/1.1\r\nHost: " + host() + "\r\nx-wallet-id: \xff\xfe\xfd\r\n"
              "apikey: " + anonKey + "\r\nConnection: close\r\n\r\n");
     const std::string answer = raw.readAll();
     EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << answer;
@@ -212,7 +213,7 @@ TEST_F(Hostile, SlowClientsNeitherStarveOthersNorStayForever) {
     std::vector<std::unique_ptr<RawConnection>> slow;
     for (int i = 0; i < 20; ++i) {
         slow.push_back(std::make_unique<RawConnection>(port));
-        slow.back()->send("GET /rest/v1/tokens HTTP/1.1\r\nHost: x\r\n");
+        slow.back()->send("GET /rest/v1/tokens HTTP/1.1\r\nHost: " + host() + "\r\n");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (auto& s : slow) s->send("X-Slow: 1\r\n");
@@ -229,7 +230,7 @@ TEST_F(Hostile, SlowClientsNeitherStarveOthersNorStayForever) {
     // A request that arrives whole in several pieces is still served.
     RawConnection pieces(port);
     pieces.send("GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\n");
-    pieces.send("Host: x\r\napikey: " + anonKey + "\r\n");
+    pieces.send("Host: " + host() + "\r\napikey: " + anonKey + "\r\n");
     pieces.send("Connection: close\r\n\r\n");
     const std::string answer = pieces.readAll();
     EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
