@@ -24,6 +24,15 @@ const std::string kId = std::string(64, 'a');
 const std::string kIv = std::string(24, '0');
 const std::string kTag = std::string(32, '1');
 
+// Runs a shell command; its output and errors go to `text`. The wait status, -1 if it could not run.
+int runCommand(const std::string& command, std::string& text) {
+    FILE* out = popen((command + " 2>&1").c_str(), "r");
+    if (!out) return -1;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, out)) text.append(buf, n);
+    return pclose(out);
+}
+
 long long nowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -419,14 +428,9 @@ TEST(GatewayStartTest, ASecretShorterThan32BytesIsRefused) {
         EXPECT_THROW(pelko::gateway::Gateway{o}, std::invalid_argument) << secret.size();
     }
     // The program says why and stops before it touches the database or mints a key.
-    for (const std::string args : {"--db 'host=/nonexistent dbname=x'", "--make-key service_role"}) {
-        const std::string cmd = "PELKO_JWT_SECRET=x " + std::string(PELKO_GATEWAY_BINARY) + " " + args + " 2>&1";
-        FILE* out = popen(cmd.c_str(), "r");
-        ASSERT_NE(out, nullptr);
+    for (const std::string& args : {"--db 'host=/nonexistent dbname=x'", "--make-key service_role"}) {
         std::string text;
-        char buf[512];
-        while (size_t n = fread(buf, 1, sizeof buf, out)) text.append(buf, n);
-        const int rc = pclose(out);
+        const int rc = runCommand("PELKO_JWT_SECRET=x " + std::string(PELKO_GATEWAY_BINARY) + " " + args, text);
         EXPECT_EQ(WEXITSTATUS(rc), 1) << args;
         EXPECT_NE(text.find("must hold at least 32 bytes"), std::string::npos) << text;
         EXPECT_EQ(text.find("eyJ"), std::string::npos) << text;
@@ -445,14 +449,9 @@ TEST_F(GatewayTest, OfficialClientReadsEveryAnswer) {
         << "run scripts/install-deps to install the peer client";
     const std::string cmd = "cd " + peers + " && PELKO_GATEWAY_URL=http://127.0.0.1:" +
                             std::to_string(port) + "/rest/v1 PELKO_ANON_KEY=" + anonKey +
-                            " node --no-warnings conformance.mjs 2>&1";
-    FILE* out = popen(cmd.c_str(), "r");
-    ASSERT_NE(out, nullptr);
+                            " node --no-warnings conformance.mjs";
     std::string text;
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, out)) text.append(buf, n);
-    const int rc = pclose(out);
-    EXPECT_EQ(rc, 0) << text;
+    EXPECT_EQ(runCommand(cmd, text), 0) << text;
     EXPECT_NE(text.find("ok 8 checks"), std::string::npos) << text;
 }
 
