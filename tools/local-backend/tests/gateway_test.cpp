@@ -428,7 +428,7 @@ TEST(GatewayStartTest, ASecretShorterThan32BytesIsRefused) {
         EXPECT_THROW(pelko::gateway::Gateway{o}, std::invalid_argument) << secret.size();
     }
     // The program says why and stops before it touches the database or mints a key.
-    for (const std::string& args : {"--db 'host=/nonexistent dbname=x'", "--make-key service_role"}) {
+    for (const char* args : {"--db 'host=/nonexistent dbname=x'", "--make-key service_role"}) {
         std::string text;
         const int rc = runCommand("PELKO_JWT_SECRET=x " + std::string(PELKO_GATEWAY_BINARY) + " " + args, text);
         EXPECT_EQ(WEXITSTATUS(rc), 1) << args;
