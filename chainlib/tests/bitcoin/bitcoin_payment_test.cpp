@@ -212,8 +212,19 @@ TEST(BitcoinPayment, RefusalsReadInTheUsersWordsAndTheIndexersTextOnlyInTheLog) 
         }
     }
 
-    // Nobody listening: no answer at all, and nothing signed.
+    // The estimate reads the indexer's refusal in the same words.
     auto log = std::make_shared<std::string>();
+    for (const auto& chain : kChains) {
+        auto indexer = indexerFor(chain);
+        try {
+            chainLogging(chain, indexer->urlTemplate(), log)->getFeeEstimate(key(chain), to(chain), "900000", "");
+            ADD_FAILURE() << chain;
+        } catch (const ChainError& e) {
+            EXPECT_STREQ(e.what(), "The balance is not enough for this amount and the network fee; nothing was sent.");
+        }
+    }
+
+    // Nobody listening: no answer at all, and nothing signed.
     auto unreachable = chainLogging("bitcoin", "http://127.0.0.1:" + std::to_string(closedPort()) + "/v1/#chainName#/main", log);
     try {
         unreachable->makeTransation(key("bitcoin"), to("bitcoin"), "1000");

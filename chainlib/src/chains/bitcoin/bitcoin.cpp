@@ -8,13 +8,12 @@
 #include <chainlib/secp256k1.h>
 
 #include <algorithm>
-#include <cctype>
-#include <initializer_list>
 #include <limits>
 #include <map>
 
 #include "btc_transaction.h"
 #include "skeleton_check.h"
+#include "utils/answer_text.h"
 #include "utils/polling.h"
 
 namespace chainlib {
@@ -26,8 +25,6 @@ constexpr const char* kDashBroadcastTokenKey = "bitcoin.dashBroadcastToken";
 
 constexpr const char* kPendingSpend =
     "A payment from this account is still waiting to be confirmed. Send again once it is confirmed.";
-// Log lines carry at most this much of an indexer's text.
-constexpr std::size_t kLoggedTextLimit = 300;
 
 std::string indexerUrl(const ChainSettings& settings, const std::string& chainName) {
     std::string url = settings.value(kIndexerUrlKey);
@@ -75,15 +72,6 @@ std::optional<std::string> indexerErrorText(const HttpResponse& response) {
     }
     if (error == nullptr || error->is_null()) return std::nullopt;
     return jsonText(*error);
-}
-
-std::string lowered(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool mentions(const std::string& lowerText, std::initializer_list<const char*> words) {
-    return std::any_of(words.begin(), words.end(), [&](const char* w) { return lowerText.find(w) != std::string::npos; });
 }
 
 // The indexer's or its node's refusal in the user's words; `status` is 0 for a refusal inside
@@ -350,9 +338,8 @@ Json Bitcoin::skeletonFor(const std::string& from, const std::string& to, const 
     try {
         return buildTransactionParameters(from, to, amount, memo);
     } catch (const HttpError& e) {
-        if (!e.response()) throw ChainError("Unable to create transaction");
-        const auto text = indexerErrorText(*e.response());
-        if (!text) throw ChainError("Unable to create transaction");
+        const auto text = e.response() ? indexerErrorText(*e.response()) : std::nullopt;
+        if (!text) throw;  // no word from the indexer: the transport's failure
         settings().debugLog("The indexer could not assemble the transaction: " + loggable(*text));
         throw ChainError(refusalText(e.response()->status, *text));
     }
@@ -372,8 +359,7 @@ std::string Bitcoin::loggable(std::string text) const {
             text.replace(pos, token.size(), "***");
         }
     }
-    if (text.size() > kLoggedTextLimit) text = text.substr(0, kLoggedTextLimit) + "...";
-    return text;
+    return clippedForLog(std::move(text));
 }
 
 std::string Bitcoin::sendTransaction(const std::string& privateKeyHex, Json skeleton, const std::string& to,
@@ -452,6 +438,10 @@ std::string Bitcoin::makeTransation(const std::string& privateKeyHex, const std:
     try {
         const Json skeleton = skeletonFor(keys.address, to, amount, options.memo);
         return sendTransaction(privateKeyHex, skeleton, to, amount, options);
+    } catch (const HttpError& e) {
+        // Nothing was signed: the indexer could not be asked for the transaction.
+        settings().debugLog(std::string("The indexer could not assemble the transaction: ") + e.what());
+        throw ChainError("Unable to create transaction");
     } catch (const Failure&) {
         throw;  // refusals, bad input and a pending outcome keep their own texts
     } catch (const std::exception& e) {

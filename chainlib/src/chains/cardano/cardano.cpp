@@ -12,11 +12,10 @@
 #include <chainlib/hash.h>
 #include <chainlib/hd.h>
 
+#include "utils/answer_text.h"
 #include "utils/polling.h"
 
 #include <algorithm>
-#include <cctype>
-#include <initializer_list>
 #include <limits>
 
 namespace chainlib {
@@ -26,8 +25,6 @@ constexpr const char* kIndexerUrlKey = "cardano.indexerUrl";
 constexpr const char* kNotFound = "The requested component has not been found.";
 constexpr const char* kPendingSpend =
     "A payment from this account is still waiting to be confirmed. Send again once it is confirmed.";
-// Log lines carry at most this much of the node's text (its ledger errors can run to pages).
-constexpr std::size_t kLoggedTextLimit = 300;
 constexpr std::size_t kPageSize = 100;
 // A send would never need this many outputs; the bound only stops a looping indexer.
 constexpr int kMaxPages = 1000;
@@ -56,15 +53,6 @@ BigInt jsonNumber(const Json& v) {
     throw ChainError("Invalid protocol parameters");
 }
 
-std::string clipped(std::string text) {
-    if (text.size() > kLoggedTextLimit) text = text.substr(0, kLoggedTextLimit) + "...";
-    return text;
-}
-
-bool mentions(const std::string& text, std::initializer_list<const char*> words) {
-    return std::any_of(words.begin(), words.end(), [&](const char* w) { return text.find(w) != std::string::npos; });
-}
-
 // The node's refusal of a submission (its ledger failure names) in the user's words.
 std::string refusalText(long status, const std::string& nodeText) {
     if (mentions(nodeText, {"BadInputsUTxO", "ValueNotConservedUTxO"}))
@@ -83,11 +71,6 @@ std::string refusalText(long status, const std::string& nodeText) {
 }
 
 bool isTxHash(const std::string& text) { return text.size() == 64 && isHex(text); }
-
-std::string lowered(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 }  // namespace
 
@@ -348,7 +331,7 @@ std::string Cardano::makeTransation(const std::string& privateKeyHex, const std:
         }
         if (status >= 400 && status < 500 && status != 408) {
             settings().debugLog("The Cardano indexer refused transaction " + hash + " (status " + std::to_string(status) +
-                                "): " + clipped(e.what()));
+                                "): " + clippedForLog(e.what()));
             throw ChainError(refusalText(status, e.what()));
         }
         settings().debugLog("The answer to the submission of " + hash + " was lost (status " + std::to_string(status) +
@@ -361,7 +344,7 @@ std::string Cardano::makeTransation(const std::string& privateKeyHex, const std:
     }
     if (!answer.is_string() || lowered(answer.get<std::string>()) != hash) {
         settings().debugLog("The Cardano indexer took transaction " + hash + " but answered " +
-                            (answer.is_string() ? "another hash (" + clipped(answer.get<std::string>()) + ")"
+                            (answer.is_string() ? "another hash (" + clippedForLog(answer.get<std::string>()) + ")"
                                                 : std::string("no hash")));
     }
     return hash;

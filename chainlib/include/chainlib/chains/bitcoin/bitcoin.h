@@ -108,7 +108,8 @@ private:
                                          const std::string& to, const std::string& amount,
                                          const TransactionOptions& options) const;
     std::string feeRateCeilingKey() const;
-    // The skeleton for this send; the indexer's refusal becomes a ChainError in the user's words.
+    // The skeleton for this send; the indexer's refusal becomes a ChainError in the user's words,
+    // a failure without its word stays the HttpError it was.
     Json skeletonFor(const std::string& from, const std::string& to, const std::string& amount,
                      const std::string& memo);
     // Posts the signed skeleton of transaction `txid` and reads the outcome (see makeTransation).
