@@ -44,6 +44,20 @@ Reply indexerError(int status, const std::string& message) {
     return Reply::json({{"status_code", status}, {"error", "Error"}, {"message", message}}, status);
 }
 
+// An indexer holding one output of 9 ada of the first wallet, and a chain over it.
+struct OneOutput {
+    CardanoIndexerDouble indexer{kProjectId};
+    std::shared_ptr<std::string> log = std::make_shared<std::string>();
+    std::unique_ptr<Cardano> chain;
+    std::string seed;
+
+    OneOutput() {
+        indexer.addUtxo({address(0), txHash(1), 0, 9000000, {}});
+        chain = chainLogging(indexer, log);
+        seed = chain->initMnemonic(phrase(0));
+    }
+};
+
 }  // namespace
 
 TEST(CardanoPayment, TheHashIsTheTransactionIdAndALostAnswerIsLookedUpOnTheChain) {
@@ -80,12 +94,9 @@ TEST(CardanoPayment, TheHashIsTheTransactionIdAndALostAnswerIsLookedUpOnTheChain
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CardanoIndexerDouble indexer(kProjectId);
-        indexer.addUtxo({address(0), txHash(1), 0, 9000000, {}});
+        OneOutput one;
+        auto& [indexer, log, chain, seed] = one;
         c.arrange(indexer);
-        auto log = std::make_shared<std::string>();
-        auto chain = chainLogging(indexer, log);
-        const std::string seed = chain->initMnemonic(phrase(0));
         PaymentRecord record;
         std::string hash;
         try {
@@ -147,11 +158,8 @@ TEST(CardanoPayment, RefusalsReadInTheUsersWordsAndTheNodesTextOnlyInTheLog) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CardanoIndexerDouble indexer(kProjectId);
-        indexer.addUtxo({address(0), txHash(1), 0, 9000000, {}});
-        auto log = std::make_shared<std::string>();
-        auto chain = chainLogging(indexer, log);
-        const std::string seed = chain->initMnemonic(phrase(0));
+        OneOutput one;
+        auto& [indexer, log, chain, seed] = one;
         c.arrange(indexer, *chain, seed);
         const std::size_t takenBefore = indexer.accepted().size();
         try {
@@ -237,14 +245,11 @@ TEST(CardanoPayment, PaymentStateIsMinedPendingOrGoneOnlyOnProof) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CardanoIndexerDouble indexer(kProjectId);
-        indexer.addUtxo({address(0), txHash(1), 0, 9000000, {}});
-        auto log = std::make_shared<std::string>();
-        auto chain = chainLogging(indexer, log);
+        OneOutput one;
         PaymentRecord record;
-        chain->makeTransation(chain->initMnemonic(phrase(0)), kRecipient, "2000000", {.record = &record});
-        if (c.arrange) c.arrange(indexer, record);
-        EXPECT_EQ(chain->paymentState(record), c.expected);
+        one.chain->makeTransation(one.seed, kRecipient, "2000000", {.record = &record});
+        if (c.arrange) c.arrange(one.indexer, record);
+        EXPECT_EQ(one.chain->paymentState(record), c.expected);
     }
 
     // A payment the indexer never heard of, spending outputs it does not know either: pending.
