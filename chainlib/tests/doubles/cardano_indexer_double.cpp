@@ -103,11 +103,6 @@ void CardanoIndexerDouble::spendElsewhere(const std::string& txHash, std::uint64
     spentElsewhere_[{txHash, index}] = byHash;
 }
 
-void CardanoIndexerDouble::catchUp() {
-    std::lock_guard lock(mutex_);
-    for (const auto& [hash, tx] : taken_) delisted_.insert(tx.inputs.begin(), tx.inputs.end());
-}
-
 std::string CardanoIndexerDouble::consumerOnChain(const std::string& txHash, std::uint64_t index) const {
     if (auto it = spentElsewhere_.find({txHash, index}); it != spentElsewhere_.end()) return it->second;
     for (const auto& [hash, tx] : taken_) {
@@ -144,8 +139,7 @@ Reply CardanoIndexerDouble::utxos(const std::string& address, const RecordedRequ
     if (page == 0 || count == 0 || count > maxPageSize) return errorObject(400, "Bad Request", "Invalid paging.");
     std::lock_guard lock(mutex_);
     std::vector<const DoubleUtxo*> mine;
-    for (const auto& u : utxos_)
-        if (u.address == address && !delisted_.count({u.txHash, u.index})) mine.push_back(&u);
+    for (const auto& u : utxos_) if (u.address == address) mine.push_back(&u);
     Json list = Json::array();
     for (std::size_t i = (page - 1) * count; i < mine.size() && i < page * count; ++i) {
         list.push_back({{"address", address}, {"tx_hash", mine[i]->txHash}, {"output_index", mine[i]->index},

@@ -5,9 +5,9 @@
 // belong to the spent outputs' addresses, that no input is spent by a transaction it already took,
 // value conservation (tokens included), fee >= a * size + b, the minimum lovelace of every output
 // and the metadata hash; a refusal carries the ledger's failure name, as the node's does. It lags
-// like a real one: the outputs its transactions spent are still listed until it catches up, and a
-// transaction it took is found ("/txs/<hash>") only once confirmed; "/txs/<hash>/utxos" shows
-// which transaction on the chain consumed each output.
+// like a real one: the outputs its transactions spent are still listed, and a transaction it took
+// is found ("/txs/<hash>") only once confirmed; "/txs/<hash>/utxos" shows which transaction on the
+// chain consumed each output.
 
 #include "http_double.h"
 
@@ -16,7 +16,6 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -58,8 +57,6 @@ public:
     void confirm(const std::string& hash);
     // Output `index` of `txHash` was consumed on the chain by transaction `byHash`.
     void spendElsewhere(const std::string& txHash, std::uint64_t index, const std::string& byHash);
-    // Stops listing the outputs its transactions spent.
-    void catchUp();
 
 private:
     struct Taken {
@@ -79,7 +76,6 @@ private:
     std::vector<std::string> accepted_, refused_;
     std::map<std::string, Taken> taken_;
     std::map<std::pair<std::string, std::uint64_t>, std::string> spentElsewhere_;
-    std::set<std::pair<std::string, std::uint64_t>> delisted_;
     std::function<Reply(const std::string&)> afterAccepting_;
     bool nextOnChain_ = false;
 };
