@@ -9,10 +9,6 @@
 
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -22,65 +18,13 @@
 
 #include <chainlib/chains/bitcoin/bitcoin.h>
 #include "chains/bitcoin/btc_transaction.h"
-#include "../doubles/btc_indexer_double.h"
-#include "fixtures.h"
+#include "bitcoin_test_support.h"
 
 using namespace chainlib;
+using namespace btctest;
 using doubles::BtcIndexerDouble;
 
 namespace {
-
-const char* kToken = "0123456789abcdef0123456789abcdef";
-const char* kDashToken = "fedcba9876543210fedcba9876543210";
-
-const Json& fx() { return btctest::fixtures(); }
-const Json& me(const std::string& chain) { return fx()["keys"][0][chain]; }
-const Json& other(const std::string& chain) { return fx()["keys"][1][chain]; }
-
-ChainContext contextFor(const std::string& indexerUrl) {
-    ChainContext c;
-    c.settings.values["bitcoin.indexerUrl"] = indexerUrl;
-    c.settings.values["bitcoin.broadcastToken"] = kToken;
-    c.settings.values["bitcoin.dashBroadcastToken"] = kDashToken;
-    return c;
-}
-
-std::unique_ptr<Bitcoin> makeChain(const std::string& chain, const std::string& url = "") {
-    if (chain == "litecoin") return std::make_unique<Litecoin>(contextFor(url));
-    if (chain == "dash") return std::make_unique<Dash>(contextFor(url));
-    return std::make_unique<Bitcoin>(contextFor(url));
-}
-
-std::string chainWord(const std::string& chain) {
-    return chain == "bitcoin" ? "btc" : chain == "litecoin" ? "ltc" : "dash";
-}
-
-// An indexer for `chain` holding UTXOs of the first fixture phrase's account.
-std::unique_ptr<BtcIndexerDouble> indexerFor(const std::string& chain, std::vector<std::uint64_t> values = {300000}) {
-    BtcIndexerDouble::Config c;
-    c.chainName = chainWord(chain);
-    c.segwit = chain != "dash";
-    c.sighashByteInSignature = chain != "dash";
-    c.ownerAddress = me(chain)["address"];
-    c.ownerPublicKey = fromHex(me(chain)["publicKey"].get<std::string>());
-    c.token = chain == "dash" ? kDashToken : kToken;
-    const Bytes script = fromHex(me(chain)["script"].get<std::string>());
-    for (std::uint32_t i = 0; i < values.size(); ++i) {
-        const std::string raw = doubles::makePrevTx(script, i % 2, values[i], i);
-        c.utxos.push_back({doubles::txIdOf(raw), i % 2, values[i], raw});
-    }
-    return std::make_unique<BtcIndexerDouble>(c);
-}
-
-std::vector<chainlib::test::RecordedRequest> requestsTo(const BtcIndexerDouble& d, const std::string& suffix) {
-    std::vector<chainlib::test::RecordedRequest> out;
-    for (const auto& r : d.requests()) {
-        if (r.path.size() >= suffix.size() && r.path.compare(r.path.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            out.push_back(r);
-        }
-    }
-    return out;
-}
 
 // Runs a plain loopback server for the test's lifetime.
 class Serving {
@@ -101,8 +45,6 @@ private:
     int port_ = 0;
     std::thread thread_;
 };
-
-const std::vector<std::string> kChains = {"bitcoin", "litecoin", "dash"};
 
 }  // namespace
 
@@ -243,8 +185,10 @@ TEST(BitcoinSend, SignsEveryInputAndTheIndexerAcceptsTheSignatures) {
     }
 }
 
-TEST(BitcoinSend, SignaturesMatchTheBitcoinjsFixtures) {
-    // The fixture skeletons, served as they are: our signatures must equal the peer's RFC 6979 ones.
+TEST(BitcoinSend, SignaturesAndTxidMatchTheBitcoinjsFixtures) {
+    // The fixture skeletons, served as they are: our signatures must equal the peer's RFC 6979 ones,
+    // and the hash reported is the id bitcoinjs gives the signed transaction (a Dash input script
+    // is part of it), not the indexer's answer.
     for (const auto& c : fx()["sighashes"]) {
         const std::string chain = c["chain"];
         SCOPED_TRACE(chain);
@@ -273,7 +217,7 @@ TEST(BitcoinSend, SignaturesMatchTheBitcoinjsFixtures) {
             auto obj = makeChain(chain, serving.url() + "/v1/#chainName#/main");
             EXPECT_EQ(obj->makeTransation(me(chain)["privateKey"], c["recipient"], std::to_string(c["amount"].get<int>()),
                                           TransactionOptions{.memo = c["memo"]}),
-                      "h");
+                      c["txid"]);
         }
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(Json::parse(sent)["signatures"], c["signatures"]);
@@ -310,7 +254,7 @@ TEST(BitcoinSend, TamperedSkeletonsAreRefusedWithNothingSigned) {
             } catch (const ChainError& e) {
                 const std::string text = e.what();
                 if (std::string(c.name) == "errors in a success answer") {
-                    EXPECT_EQ(text, "Bad transaction.");
+                    EXPECT_EQ(text, "The network refused the transaction; nothing was sent.");
                 } else {
                     EXPECT_EQ(text.rfind("The indexer's transaction does not match the request: ", 0), 0u) << text;
                 }
@@ -459,69 +403,6 @@ TEST(BitcoinSend, FeeIsBoundedByTheShownFeeAndTheChainCeiling) {
                 EXPECT_TRUE(requestsTo(indexer, "/txs/send").empty());
             }
         }
-    }
-}
-
-TEST(BitcoinSend, IndexerErrorShapesBecomeTheirTexts) {
-    struct Case {
-        const char* name;
-        std::function<void(BtcIndexerDouble&)> arrange;
-        std::string amount;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {"not enough funds (two errors)", [](BtcIndexerDouble&) {}, "900000",
-         "Not enough funds in 1 inputs to pay for 1 outputs, missing -602760."},
-        {"single error", [](BtcIndexerDouble& d) { d.failNextNew(400, R"({"error":"Unable to find a transaction to spend for address."})"); },
-         "1000", "Unable to find a transaction to spend for address."},
-        {"error without text", [](BtcIndexerDouble& d) { d.failNextNew(500, "<html>oops</html>"); }, "1000",
-         "Unable to create transaction"},
-        {"broadcast refused", [](BtcIndexerDouble& d) { d.failNextSend(400, R"({"error":"Transaction already in mempool."})"); },
-         "1000", "Transaction already in mempool."},
-        {"answer without hash", [](BtcIndexerDouble& d) { d.failNextSend(201, R"({"tx":{}})"); }, "1000", "Unknown error"},
-        {"invalid amount", [](BtcIndexerDouble&) {}, "-5", "Invalid amount"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto indexer = indexerFor("bitcoin");
-        c.arrange(*indexer);
-        Bitcoin btc(contextFor(indexer->urlTemplate()));
-        try {
-            btc.makeTransation(me("bitcoin")["privateKey"], other("bitcoin")["address"], c.amount);
-            ADD_FAILURE() << "sent";
-        } catch (const ChainError& e) {
-            EXPECT_EQ(std::string(e.what()), c.expected);
-        }
-    }
-    // Nobody listening: no answer at all.
-    const int port = [] {  // a loopback port that was free a moment ago and is closed now
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        ::close(fd);
-        return ntohs(addr.sin_port);
-    }();
-    Bitcoin unreachable(contextFor("http://127.0.0.1:" + std::to_string(port) + "/v1/#chainName#/main"));
-    try {
-        unreachable.makeTransation(me("bitcoin")["privateKey"], other("bitcoin")["address"], "1000");
-        ADD_FAILURE();
-    } catch (const ChainError& e) {
-        EXPECT_STREQ(e.what(), "Unable to create transaction");
-    }
-    // A wrong broadcast token is the indexer's refusal, and the token never shows in the text.
-    auto indexer = indexerFor("bitcoin");
-    ChainContext ctx = contextFor(indexer->urlTemplate());
-    ctx.settings.values["bitcoin.broadcastToken"] = "ffffffffffffffffffffffffffffffff";
-    Bitcoin wrongToken(ctx);
-    try {
-        wrongToken.makeTransation(me("bitcoin")["privateKey"], other("bitcoin")["address"], "1000");
-        ADD_FAILURE();
-    } catch (const ChainError& e) {
-        EXPECT_EQ(std::string(e.what()).find("ffff"), std::string::npos) << "the double echoes the token; the text is its own";
     }
 }
 

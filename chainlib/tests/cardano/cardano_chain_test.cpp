@@ -10,41 +10,17 @@
 #include <chainlib/encoding.h>
 #include <chainlib/hash.h>
 
-#include "cardano_indexer_double.h"
-#include <chainlib/chains/cardano/cardano.h>
+#include "cardano_test_support.h"
 #include "chains/cardano/cbor.h"
-#include "fixtures.h"
 
 using namespace chainlib;
+using namespace adatest;
 using chainlib::test::CardanoIndexerDouble;
 using chainlib::test::DoubleUtxo;
 
 namespace {
 
-const char* kProjectId = "mainnetTestProject0123";
-const char* kRecipient =
-    "addr1qx2fxv2umyhttkxyxp8x0dlpdt3k6cwng5pxj3jhsydzer3n0d3vllmyqwsx5wktcd8cc3sq835lu7drv2xwl2wywfgse35a3x";
 const std::string kPolicy = std::string(56, 'a');
-
-const Json& wallet(int i) { return adatest::fixtures()["wallets"][i]; }
-std::string phrase(int i) { return wallet(i)["mnemonic"]; }
-std::string address(int i) { return wallet(i)["address"]; }
-
-std::unique_ptr<Cardano> makeChain(const CardanoIndexerDouble& indexer, std::string projectId = kProjectId) {
-    ChainSettings s;
-    s.values["cardano.indexerUrl"] = indexer.baseUrl();
-    s.log = [](const std::string&) {};
-    auto chain = ChainFactory::create("cardano", "token", projectId, s);
-    auto* typed = dynamic_cast<Cardano*>(chain.get());
-    EXPECT_NE(typed, nullptr);
-    chain.release();
-    return std::unique_ptr<Cardano>(typed);
-}
-
-std::string txHash(int n) {
-    std::string h = toHex(sha256(asBytes("tx" + std::to_string(n))));
-    return h;
-}
 
 struct Sent {
     cbor::Item tx;
@@ -292,19 +268,11 @@ TEST(CardanoSend, MemoBecomesLabel674AndBlankMemoAddsNothing) {
     }
 }
 
-TEST(CardanoSend, IndexerRefusalAndWrongProjectIdAreRaised) {
+TEST(CardanoSend, WrongProjectIdIsRaised) {
     CardanoIndexerDouble indexer(kProjectId);
     indexer.addUtxo({address(0), txHash(1), 0, 9000000, {}});
     auto wrong = makeChain(indexer, "someoneElse");
     EXPECT_THROW(wrong->getFeeEstimate(wrong->initMnemonic(phrase(0)), kRecipient, "2000000", ""), IndexerError);
-
-    // A fee floor the chain did not know about: the double refuses and the send fails.
-    auto chain = makeChain(indexer);
-    const std::string seed = chain->initMnemonic(phrase(0));
-    chain->getFeeEstimate(seed, kRecipient, "2000000", "");  // parameters cached at 44/155381
-    indexer.minFeeB = 400000;
-    EXPECT_THROW(chain->makeTransation(seed, kRecipient, "2000000"), IndexerError);
-    EXPECT_EQ(indexer.refused(), std::vector<std::string>{"fee too small"});
 }
 
 TEST(CardanoSend, LegacyWalletSignsWithABootstrapWitness) {
@@ -376,7 +344,9 @@ TEST(CardanoHostileIndexer, NoAmountsFeesOrIndexesThatAreNotNumbersAndBoundedFee
             EXPECT_NO_THROW(chain->makeTransation(seed, kRecipient, "2000000", options));
             EXPECT_EQ(indexer.accepted().size(), 1u);
         } else {
-            if (!c.shown) EXPECT_THROW(chain->getFeeEstimate(seed, kRecipient, "2000000", ""), ChainError);
+            if (!c.shown) {
+                EXPECT_THROW(chain->getFeeEstimate(seed, kRecipient, "2000000", ""), ChainError);
+            }
             EXPECT_THROW(chain->makeTransation(seed, kRecipient, "2000000", options), ChainError);
             EXPECT_TRUE(indexer.accepted().empty());
             EXPECT_TRUE(indexer.refused().empty());

@@ -95,15 +95,22 @@ BtcIndexerDouble::BtcIndexerDouble(Config config)
                 Reply::json({{"address", config_.ownerAddress}, {"total_received", total}, {"total_sent", 0},
                              {"balance", total}, {"unconfirmed_balance", 0}, {"final_balance", total},
                              {"n_tx", n}, {"unconfirmed_n_tx", 0}, {"final_n_tx", n}}));
-    for (const auto& u : config_.utxos) {
-        const BtcUtxo utxo = u;
-        http_.handle("GET", base_ + "/txs/" + u.prevHash, [utxo](const RecordedRequest& r) {
-            auto it = r.params.find("includeHex");
-            if (utxo.rawPrevTx.empty()) return Reply::json({{"error", "Transaction " + utxo.prevHash + " not found."}}, 404);
-            Json body = {{"hash", utxo.prevHash}, {"block_height", 812000}, {"total", utxo.value}};
-            if (it != r.params.end() && it->second == "true") body["hex"] = utxo.rawPrevTx;
-            return Reply::json(body);
-        });
+    offered_ = config_.utxos;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& u : config_.utxos) {
+            if (known_.count(u.prevHash)) continue;
+            Known funding;
+            funding.rawHex = u.rawPrevTx;
+            funding.confirmations = 6;
+            // An id the indexer does not know: its look-up finds nothing.
+            funding.shown = !u.rawPrevTx.empty();
+            if (funding.shown) {
+                for (const auto& o : btc::parseRawTxOutputs(chainlib::fromHex(u.rawPrevTx)))
+                    funding.outputs.push_back({o.value, chainlib::toHex(o.script), ""});
+            }
+            know(u.prevHash, std::move(funding));
+        }
     }
     http_.handle("POST", base_ + "/txs/new", [this](const RecordedRequest& r) { return handleNew(r); });
     http_.handle("POST", base_ + "/txs/send", [this](const RecordedRequest& r) { return handleSend(r); });
@@ -132,6 +139,68 @@ void BtcIndexerDouble::failNextSend(int status, std::string body) {
     std::lock_guard lock(mutex_);
     nextSendStatus_ = status;
     nextSendBody_ = std::move(body);
+}
+
+void BtcIndexerDouble::afterAccepting(std::function<chainlib::test::Reply(const Json&)> answer, bool shown) {
+    std::lock_guard lock(mutex_);
+    afterAccepting_ = std::move(answer);
+    nextShown_ = shown;
+}
+
+void BtcIndexerDouble::confirm(const std::string& hash) {
+    std::lock_guard lock(mutex_);
+    auto& tx = known_.at(hash);
+    tx.confirmations = std::max(tx.confirmations, 1);
+    tx.shown = true;
+}
+
+void BtcIndexerDouble::spendElsewhere(const std::string& fundingHash, std::uint32_t index, const std::string& byHash,
+                                      bool confirmed) {
+    std::lock_guard lock(mutex_);
+    known_.at(fundingHash).outputs.at(index).spentBy = byHash;
+    if (!known_.count(byHash)) know(byHash, Known{{}, "", confirmed ? 1 : 0, true});
+}
+
+void BtcIndexerDouble::catchUp() {
+    std::lock_guard lock(mutex_);
+    std::erase_if(offered_, [this](const BtcUtxo& u) {
+        auto it = known_.find(u.prevHash);
+        return it != known_.end() && u.outputIndex < it->second.outputs.size() &&
+               !it->second.outputs[u.outputIndex].spentBy.empty();
+    });
+}
+
+void BtcIndexerDouble::know(const std::string& hash, Known known) {
+    known_[hash] = std::move(known);
+    http_.handle("GET", base_ + "/txs/" + hash,
+                 [this, hash](const chainlib::test::RecordedRequest& r) { return handleTx(hash, r); });
+}
+
+chainlib::test::Reply BtcIndexerDouble::handleTx(const std::string& hash, const chainlib::test::RecordedRequest& r) {
+    using chainlib::test::Reply;
+    auto param = [&](const char* name) {
+        auto it = r.params.find(name);
+        return it == r.params.end() ? std::string() : it->second;
+    };
+    std::lock_guard lock(mutex_);
+    const Known& tx = known_.at(hash);
+    if (!tx.shown) return Reply::json({{"error", "Transaction " + hash + " not found."}}, 404);
+    const std::size_t start = param("outstart").empty() ? 0 : std::stoul(param("outstart"));
+    const std::size_t limit = param("limit").empty() ? 20 : std::stoul(param("limit"));
+    Json outputs = Json::array();
+    for (std::size_t i = start; i < tx.outputs.size() && i < start + limit; ++i) {
+        Json o = {{"value", tx.outputs[i].value}, {"script", tx.outputs[i].script}};
+        if (!tx.outputs[i].spentBy.empty()) o["spent_by"] = tx.outputs[i].spentBy;
+        outputs.push_back(o);
+    }
+    Json body = {{"hash", hash},
+                 {"block_height", tx.confirmations > 0 ? 812000 : -1},
+                 {"confirmations", tx.confirmations},
+                 {"double_spend", false},
+                 {"vout_sz", tx.outputs.size()},
+                 {"outputs", outputs}};
+    if (param("includeHex") == "true" && !tx.rawHex.empty()) body["hex"] = tx.rawHex;
+    return Reply::json(body);
 }
 
 int BtcIndexerDouble::sendCount() const {
@@ -205,7 +274,12 @@ chainlib::test::Reply BtcIndexerDouble::handleNew(const chainlib::test::Recorded
 
     Json inputs = Json::array();
     std::uint64_t gathered = 0;
-    for (const auto& u : config_.utxos) {
+    std::vector<BtcUtxo> offered;
+    {
+        std::lock_guard lock(mutex_);
+        offered = offered_;
+    }
+    for (const auto& u : offered) {
         if (gathered >= wanted + config_.fee) break;
         btc::TxInput in;
         in.prevHash = chainlib::fromHex(u.prevHash);
@@ -304,9 +378,9 @@ chainlib::test::Reply BtcIndexerDouble::handleSend(const chainlib::test::Recorde
     if (nextSendStatus_ != 0) return Reply{std::exchange(nextSendStatus_, 0), nextSendBody_};
     Json answer = {{"tx", it->second.skeleton["tx"]}};
     std::string finalHash = hash;
+    const btc::UnsignedTx tx = btc::parseSkeletonTx(it->second.skeleton["tx"]);
     if (!config_.segwit) {
         // A legacy transaction's id covers its input scripts.
-        btc::UnsignedTx tx = btc::parseSkeletonTx(it->second.skeleton["tx"]);
         std::vector<Bytes> scripts;
         for (const auto& s : skeleton["signatures"]) {
             Bytes sig = chainlib::fromHex(s.get<std::string>());
@@ -320,6 +394,17 @@ chainlib::test::Reply BtcIndexerDouble::handleSend(const chainlib::test::Recorde
     }
     answer["tx"]["hash"] = finalHash;
     broadcast_.push_back(finalHash);
+
+    Known sent;
+    for (const auto& o : tx.outputs) sent.outputs.push_back({o.value, chainlib::toHex(o.script), ""});
+    sent.shown = std::exchange(nextShown_, true);
+    know(finalHash, std::move(sent));
+    for (const auto& in : tx.inputs) {
+        auto funding = known_.find(chainlib::toHex(Bytes(in.prevHash.rbegin(), in.prevHash.rend())));
+        if (funding != known_.end() && in.outputIndex < funding->second.outputs.size())
+            funding->second.outputs[in.outputIndex].spentBy = finalHash;
+    }
+    if (auto lose = std::exchange(afterAccepting_, nullptr)) return lose(answer);
     return Reply{201, answer.dump()};
 }
 

@@ -2,7 +2,10 @@
 // A loopback stand-in for the Bitcoin-family indexer (BlockCypher REST API v1). It assembles real
 // unsigned transactions from the UTXOs it is given, answers with their hashes to sign, and on
 // broadcast checks every signature against the transaction it built (DER, low S, the account's
-// key, the chain's sighash-byte rule) before answering like the real service.
+// key, the chain's sighash-byte rule) before answering like the real service. It lags like a real
+// one: it keeps offering outputs its own broadcasts spent until told to catch up. "/txs/<hash>"
+// shows the funding transactions and every broadcast (unconfirmed until confirmed), with each
+// output's "spent_by".
 
 #include <chainlib/bytes.h>
 #include <chainlib/json.h>
@@ -54,8 +57,18 @@ public:
     void setBalanceAnswer(const std::string& address, int status, std::string body);
     // Answers the next "/txs/new" with this status and body instead of a skeleton.
     void failNextNew(int status, std::string body);
-    // Answers the next "/txs/send" with this status and body after checking it.
+    // Answers the next "/txs/send" with this status and body after checking it; nothing is sent.
     void failNextSend(int status, std::string body);
+    // Takes the next valid "/txs/send" and answers with `answer(the usual answer)` instead (a
+    // server error, another hash, a delay past the caller's time limit). Unless `shown`, its
+    // look-up finds nothing until it is confirmed.
+    void afterAccepting(std::function<chainlib::test::Reply(const chainlib::Json& answer)> answer, bool shown = true);
+    // The transaction is in a block: its look-up counts a confirmation.
+    void confirm(const std::string& hash);
+    // Output `index` of `fundingHash` is spent by transaction `byHash`, confirmed or not.
+    void spendElsewhere(const std::string& fundingHash, std::uint32_t index, const std::string& byHash, bool confirmed);
+    // Stops offering the outputs its broadcasts spent.
+    void catchUp();
 
     std::vector<chainlib::test::RecordedRequest> requests() const { return http_.requests(); }
     int sendCount() const;
@@ -69,10 +82,25 @@ private:
         chainlib::Json skeleton;            // as built, before any tamper
         std::vector<chainlib::Bytes> hashes;  // what must be signed
     };
+    struct KnownOutput {
+        std::uint64_t value = 0;
+        std::string script;   // hex
+        std::string spentBy;  // "" while unspent
+    };
+    // A transaction "/txs/<hash>" shows.
+    struct Known {
+        std::vector<KnownOutput> outputs;
+        std::string rawHex;  // served with includeHex=true
+        int confirmations = 0;
+        bool shown = true;
+    };
 
     chainlib::test::Reply handleNew(const chainlib::test::RecordedRequest& request);
     chainlib::test::Reply handleSend(const chainlib::test::RecordedRequest& request);
+    chainlib::test::Reply handleTx(const std::string& hash, const chainlib::test::RecordedRequest& request);
     std::string checkSignatures(const chainlib::Json& skeleton, const Built& built) const;
+    // Adds a transaction "/txs/<hash>" shows; the caller holds mutex_.
+    void know(const std::string& hash, Known known);
 
     Config config_;
     std::string base_;
@@ -84,9 +112,13 @@ private:
     std::string nextNewBody_;
     int nextSendStatus_ = 0;
     std::string nextSendBody_;
+    std::function<chainlib::test::Reply(const chainlib::Json&)> afterAccepting_;
+    bool nextShown_ = true;
     std::map<std::string, Built> built_;
     std::vector<std::string> verdicts_;
     std::vector<std::string> broadcast_;
+    std::vector<BtcUtxo> offered_;
+    std::map<std::string, Known> known_;
 };
 
 // A minimal legacy transaction paying `value` to `script` at `outputIndex` (other outputs filler),

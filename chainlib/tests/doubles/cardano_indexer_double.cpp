@@ -79,10 +79,56 @@ void CardanoIndexerDouble::setUnknown(const std::string& address) {
 
 void CardanoIndexerDouble::addUtxo(DoubleUtxo utxo) {
     const std::string address = utxo.address;
+    const std::string hash = utxo.txHash;
     std::lock_guard lock(mutex_);
     utxos_.push_back(std::move(utxo));
     http.handle("GET", "/api/v0/addresses/" + address + "/utxos",
                 [this, address](const RecordedRequest& r) { return utxos(address, r); });
+    http.handle("GET", "/api/v0/txs/" + hash + "/utxos", [this, hash](const RecordedRequest&) { return transactionOutputs(hash); });
+}
+
+void CardanoIndexerDouble::afterAccepting(std::function<Reply(const std::string&)> answer, bool onChain) {
+    std::lock_guard lock(mutex_);
+    afterAccepting_ = std::move(answer);
+    nextOnChain_ = onChain;
+}
+
+void CardanoIndexerDouble::confirm(const std::string& hash) {
+    std::lock_guard lock(mutex_);
+    taken_.at(hash).onChain = true;
+}
+
+void CardanoIndexerDouble::spendElsewhere(const std::string& txHash, std::uint64_t index, const std::string& byHash) {
+    std::lock_guard lock(mutex_);
+    spentElsewhere_[{txHash, index}] = byHash;
+}
+
+std::string CardanoIndexerDouble::consumerOnChain(const std::string& txHash, std::uint64_t index) const {
+    if (auto it = spentElsewhere_.find({txHash, index}); it != spentElsewhere_.end()) return it->second;
+    for (const auto& [hash, tx] : taken_) {
+        if (!tx.onChain) continue;
+        for (const auto& in : tx.inputs)
+            if (in.first == txHash && in.second == index) return hash;
+    }
+    return "";
+}
+
+Reply CardanoIndexerDouble::transaction(const std::string& hash) {
+    std::lock_guard lock(mutex_);
+    if (!taken_.at(hash).onChain) return errorObject(404, "Not Found", "The requested component has not been found.");
+    return Reply::json({{"hash", hash}, {"block", "b"}, {"block_height", 10000001}, {"index", 0}});
+}
+
+Reply CardanoIndexerDouble::transactionOutputs(const std::string& hash) {
+    std::lock_guard lock(mutex_);
+    Json outputs = Json::array();
+    for (const auto& u : utxos_) {
+        if (u.txHash != hash) continue;
+        const std::string consumer = consumerOnChain(hash, u.index);
+        outputs.push_back({{"address", u.address}, {"amount", amountList(u.lovelace, u.tokens)}, {"output_index", u.index},
+                           {"consumed_by_tx", consumer.empty() ? Json() : Json(consumer)}});
+    }
+    return Reply::json({{"hash", hash}, {"inputs", Json::array()}, {"outputs", outputs}});
 }
 
 Reply CardanoIndexerDouble::utxos(const std::string& address, const RecordedRequest& r) {
@@ -113,10 +159,23 @@ std::vector<std::string> CardanoIndexerDouble::refused() const {
 }
 
 Reply CardanoIndexerDouble::submit(const RecordedRequest& r) {
+    // The node names the ledger rule a transaction broke.
     auto refuse = [&](const std::string& why) {
+        static const std::map<std::string, std::string> rules = {
+            {"vkey signature", "InvalidWitnessesUTXOW"},  {"bootstrap signature", "InvalidWitnessesUTXOW"},
+            {"no witness", "MissingVKeyWitnessesUTXOW"},   {"unknown input", "BadInputsUTxO"},
+            {"input already spent", "BadInputsUTxO"},      {"input not witnessed by its owner", "MissingVKeyWitnessesUTXOW"},
+            {"output below minimum", "BabbageOutputTooSmallUTxO"}, {"value not conserved", "ValueNotConservedUTxO"},
+            {"tokens not conserved", "ValueNotConservedUTxO"}, {"fee too small", "FeeTooSmallUTxO"},
+            {"auxiliary data hash", "ConflictingMetadataHash"}};
+        auto rule = rules.find(why);
+        const std::string message =
+            rule == rules.end() ? "transaction read error " + why
+                                : "transaction submit error ShelleyTxValidationError ShelleyBasedEraConway (ApplyTxError "
+                                  "[ConwayUtxowFailure (UtxoFailure (" + rule->second + " ...))])";
         std::lock_guard lock(mutex_);
         refused_.push_back(why);
-        return errorObject(400, "Bad Request", why);
+        return errorObject(400, "Bad Request", message);
     };
     if (r.header("project_id").value_or("") != projectId) return errorObject(403, "Forbidden", "Invalid project token.");
     if (r.header("Content-Type").value_or("") != "application/cbor") return refuse("content type");
@@ -145,22 +204,35 @@ Reply CardanoIndexerDouble::submit(const RecordedRequest& r) {
         if (signers.empty() && byronRoots.empty()) return refuse("no witness");
 
         Value in, out;
+        std::vector<std::pair<std::string, std::uint64_t>> inputs;
+        std::string inputFault;  // refused once the lock is let go
         {
             std::lock_guard lock(mutex_);
             for (const Item& i : untag(*body.find(0)).items) {
                 const std::string hash = toHex(i.items[0].data);
+                const std::uint64_t index = i.items[1].value;
                 const DoubleUtxo* found = nullptr;
-                for (const auto& u : utxos_) if (u.txHash == hash && u.index == i.items[1].value) found = &u;
-                if (!found) return refuse("unknown input");
+                for (const auto& u : utxos_) if (u.txHash == hash && u.index == index) found = &u;
+                bool spent = !consumerOnChain(hash, index).empty();
+                for (const auto& [id, tx] : taken_)
+                    for (const auto& earlier : tx.inputs) spent = spent || earlier == std::make_pair(hash, index);
+                if (!found) inputFault = "unknown input";
+                else if (spent) inputFault = "input already spent";
+                if (!inputFault.empty()) break;
+                inputs.emplace_back(hash, index);
                 auto addr = cardano::parseAddress(found->address);
                 const bool owned = addr->kind == cardano::AddressKind::byron
                                        ? byronRoots.count(cardano::parseByron(found->address)->root) > 0
                                        : signers.count(Bytes(addr->bytes.begin() + 1, addr->bytes.begin() + 29)) > 0;
-                if (!owned) return refuse("input not witnessed by its owner");
+                if (!owned) {
+                    inputFault = "input not witnessed by its owner";
+                    break;
+                }
                 in.lovelace += found->lovelace;
                 for (const auto& [u, q] : found->tokens) in.tokens[u] += q;
             }
         }
+        if (!inputFault.empty()) return refuse(inputFault);
         for (const Item& o : body.find(1)->items) {
             const Value v = readValue(o.items[1]);
             if (v.lovelace < (160 + o.encoded.size()) * coinsPerUtxoByte) return refuse("output below minimum");
@@ -175,9 +247,17 @@ Reply CardanoIndexerDouble::submit(const RecordedRequest& r) {
             if (tx.items[3].kind == Item::Kind::simple || blake2b256(tx.items[3].encoded) != auxHash->data)
                 return refuse("auxiliary data hash");
         }
-        std::lock_guard lock(mutex_);
-        accepted_.push_back(toHex(raw));
-        return Reply::json(Json(toHex(bodyHash)));
+        const std::string hash = toHex(bodyHash);
+        std::function<Reply(const std::string&)> answer;
+        {
+            std::lock_guard lock(mutex_);
+            accepted_.push_back(toHex(raw));
+            taken_[hash] = Taken{inputs, std::exchange(nextOnChain_, false)};
+            answer = std::exchange(afterAccepting_, nullptr);
+        }
+        http.handle("GET", "/api/v0/txs/" + hash, [this, hash](const RecordedRequest&) { return transaction(hash); });
+        if (answer) return answer(hash);
+        return Reply::json(Json(hash));
     } catch (const std::exception& e) {
         return refuse(std::string("undecodable: ") + e.what());
     }

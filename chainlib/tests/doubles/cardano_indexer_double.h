@@ -2,14 +2,19 @@
 // A loopback Blockfrost-kind Cardano indexer. It answers address totals, unspent outputs (paged
 // like the real one), protocol parameters and the not-found object, and checks every submitted
 // transaction the way a node would: body hash and every witness signature, that the witnesses
-// belong to the spent outputs' addresses, value conservation (tokens included), fee >= a * size
-// + b, the minimum lovelace of every output and the metadata hash.
+// belong to the spent outputs' addresses, that no input is spent by a transaction it already took,
+// value conservation (tokens included), fee >= a * size + b, the minimum lovelace of every output
+// and the metadata hash; a refusal carries the ledger's failure name, as the node's does. It lags
+// like a real one: the outputs its transactions spent are still listed, and a transaction it took
+// is found ("/txs/<hash>") only once confirmed; "/txs/<hash>/utxos" shows which transaction on the
+// chain consumed each output.
 
 #include "http_double.h"
 
 #include <chainlib/bytes.h>
 #include <chainlib/units.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,13 +50,34 @@ public:
     std::vector<std::string> accepted() const;
     std::vector<std::string> refused() const;
 
+    // Takes the next valid submission and answers `answer(its id)` instead (a server error,
+    // another hash, a delay past the caller's time limit); `onChain` puts it on the chain at once.
+    void afterAccepting(std::function<Reply(const std::string& hash)> answer, bool onChain = false);
+    // A transaction it took is on the chain.
+    void confirm(const std::string& hash);
+    // Output `index` of `txHash` was consumed on the chain by transaction `byHash`.
+    void spendElsewhere(const std::string& txHash, std::uint64_t index, const std::string& byHash);
+
 private:
+    struct Taken {
+        std::vector<std::pair<std::string, std::uint64_t>> inputs;
+        bool onChain = false;
+    };
+
     Reply submit(const RecordedRequest& request);
     Reply utxos(const std::string& address, const RecordedRequest& request);
+    Reply transaction(const std::string& hash);
+    Reply transactionOutputs(const std::string& hash);
+    // The transaction on the chain that consumed the output, "" when none; the caller holds mutex_.
+    std::string consumerOnChain(const std::string& txHash, std::uint64_t index) const;
 
     mutable std::mutex mutex_;
     std::vector<DoubleUtxo> utxos_;
     std::vector<std::string> accepted_, refused_;
+    std::map<std::string, Taken> taken_;
+    std::map<std::pair<std::string, std::uint64_t>, std::string> spentElsewhere_;
+    std::function<Reply(const std::string&)> afterAccepting_;
+    bool nextOnChain_ = false;
 };
 
 // {"unit":..., "quantity":...} list as the indexer writes amounts.

@@ -13,6 +13,8 @@
 
 #include "btc_transaction.h"
 #include "skeleton_check.h"
+#include "utils/answer_text.h"
+#include "utils/polling.h"
 
 namespace chainlib {
 namespace {
@@ -20,6 +22,9 @@ namespace {
 constexpr const char* kIndexerUrlKey = "bitcoin.indexerUrl";
 constexpr const char* kBroadcastTokenKey = "bitcoin.broadcastToken";
 constexpr const char* kDashBroadcastTokenKey = "bitcoin.dashBroadcastToken";
+
+constexpr const char* kPendingSpend =
+    "A payment from this account is still waiting to be confirmed. Send again once it is confirmed.";
 
 std::string indexerUrl(const ChainSettings& settings, const std::string& chainName) {
     std::string url = settings.value(kIndexerUrlKey);
@@ -69,6 +74,44 @@ std::optional<std::string> indexerErrorText(const HttpResponse& response) {
     return jsonText(*error);
 }
 
+// The indexer's or its node's refusal in the user's words; `status` is 0 for a refusal inside
+// a success answer.
+std::string refusalText(long status, const std::string& indexerText) {
+    const std::string t = lowered(indexerText);
+    if (mentions(t, {"not enough funds", "insufficient funds", "insufficient balance"}))
+        return "The balance is not enough for this amount and the network fee; nothing was sent.";
+    if (mentions(t, {"unable to find a transaction to spend"}))
+        return "This account has no funds the network lets it spend yet; nothing was sent.";
+    if (mentions(t, {"dust"})) return "The amount is too small for the network to accept; nothing was sent.";
+    if (mentions(t, {"min relay fee", "insufficient priority", "insufficient fee", "fee too low", "fee is too low",
+                     "fees too low", "mempool min fee"}))
+        return "The fee is too low for the network to accept this payment; nothing was sent.";
+    if (mentions(t, {"missingorspent", "double spend", "double-spend", "conflict", "already spent", "already been spent"}))
+        return "Part of this balance is already being spent by another payment; nothing was sent. Try again once it "
+               "is confirmed.";
+    if (mentions(t, {"address"})) return "The recipient address is not valid for this network; nothing was sent.";
+    if (status == 401 || status == 402 || status == 403 || status == 429 || mentions(t, {"token", "limits reached"}))
+        return "The indexer refused the request; nothing was sent. Try again later.";
+    return "The network refused the transaction; nothing was sent.";
+}
+
+// The indexer or its node already holds these bytes: the broadcast's outcome is theirs.
+bool alreadyHeld(const std::string& indexerText) {
+    return mentions(lowered(indexerText), {"already in mempool", "already in the mempool", "already known",
+                                           "already have transaction", "already in block chain",
+                                           "already in the block chain", "txn-already", "already exists"});
+}
+
+bool isTxid(const std::string& text) { return text.size() == 64 && isHex(text); }
+
+// A transaction the indexer counts at least one confirmation of.
+bool confirmed(const Json& tx) {
+    const auto it = tx.find("confirmations");
+    if (it == tx.end()) return false;
+    const auto count = jsonToInt64(*it);
+    return count && *count >= 1;
+}
+
 }  // namespace
 
 std::string toString(BTCChains chain) {
@@ -99,7 +142,9 @@ Bitcoin::Bitcoin(ChainContext context, BTCChains chain)
       apiUrl(indexerUrl(settings(), BTCChainSpecs::chainSpecs(chain).apiChainName)),
       chainSpec(BTCChainSpecs::chainSpecs(chain)),
       chain_(chain),
-      indexer_(HttpClient::Options{.baseUrl = apiUrl, .headers = {{"Accept", "application/json"}}}) {
+      indexer_(HttpClient::Options{.baseUrl = apiUrl,
+                                   .headers = {{"Accept", "application/json"}},
+                                   .timeout = durationSetting(settings(), "bitcoin.timeoutMs", std::chrono::seconds(30))}) {
     apiParams = chainSpec.apiParams;
 }
 
@@ -192,13 +237,15 @@ std::string Bitcoin::feeRateCeilingKey() const {
 
 std::vector<Bytes> Bitcoin::verifiedSighashes(const Json& skeleton, ByteView publicKey,
                                               const std::string& to, const std::string& amount,
-                                              const std::string& memo,
-                                              const std::optional<std::string>& shownFee) const {
+                                              const TransactionOptions& options) const {
+    const std::string& memo = options.memo;
     if (auto errors = skeleton.find("errors"); errors != skeleton.end() && errors->is_array() && !errors->empty()) {
         // An answer that reports errors is no transaction to sign, whatever its status.
         const Json& first = (*errors)[0];
-        if (first.is_object() && first.contains("error")) throw ChainError(jsonText(first["error"]));
-        throw ChainError("Unable to create transaction");
+        if (!first.is_object() || !first.contains("error")) throw ChainError("Unable to create transaction");
+        const std::string text = jsonText(first["error"]);
+        settings().debugLog("The indexer reported an error with its transaction: " + loggable(text));
+        throw ChainError(refusalText(0, text));
     }
     btc::SkeletonExpectation expected;
     const Bytes ownHash = pubKeyHash(publicKey);
@@ -210,13 +257,23 @@ std::vector<Bytes> Bitcoin::verifiedSighashes(const Json& skeleton, ByteView pub
     if (!memo.empty()) expected.memo = toBytes(memo);
     // The rate ceiling is checked with the skeleton; the bound here only carries the shown fee.
     const FeeBound bound = feeBound(feeRateCeilingKey(), chainSpec.maxFeePerVByte,
-                                    TransactionOptions{.shownFee = shownFee});
+                                    TransactionOptions{.shownFee = options.shownFee});
     // The ceiling is per virtual byte; checkSkeleton applies it to the transaction's size.
     if (bound.ceiling > std::numeric_limits<std::uint32_t>::max()) throw ChainError("Invalid setting " + feeRateCeilingKey());
     expected.maxFeePerVByte = bound.ceiling.convert_to<std::uint64_t>();
     btc::CheckedSkeleton checked;
     try {
         checked = btc::checkSkeleton(skeleton, expected);
+        // A lagging indexer still offers what a pending payment spends: signing it again would
+        // make a conflicting transaction that could replace the payment the user was told of.
+        for (const auto& in : checked.tx.inputs) {
+            const OutPoint spent{toHex(Bytes(in.prevHash.rbegin(), in.prevHash.rend())), in.outputIndex};
+            if (std::find(options.avoidOutputs.begin(), options.avoidOutputs.end(), spent) != options.avoidOutputs.end()) {
+                settings().debugLog("The indexer offered output " + spent.txid + ":" + std::to_string(spent.index) +
+                                    ", which a pending payment spends");
+                throw ChainError(kPendingSpend);
+            }
+        }
         // Signatures cover the spent values only partly (legacy: not at all; BIP-143: each input
         // its own), so every value is proven from its spent transaction before anything is
         // signed; otherwise signatures of two sessions could complete a transaction never shown.
@@ -263,11 +320,29 @@ void Bitcoin::verifySpentOutputs(const Json& skeleton, ByteView ownScript) const
 
 std::string Bitcoin::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const std::string& memo) {
+    return getFeeEstimate(privateKeyHex, to, amount, TransactionOptions{.memo = memo});
+}
+
+std::string Bitcoin::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
+                                    const std::string& amount, const TransactionOptions& options) {
     const ChainKeys keys = getKeysFromPrivateHex(privateKeyHex);
-    const Json skeleton = buildTransactionParameters(keys.address, to, amount, memo);
+    const Json skeleton = skeletonFor(keys.address, to, amount, options.memo);
     // A fee shown to the user must be the fee the send would pay.
-    verifiedSighashes(skeleton, fromHex(keys.publicKey), to, amount, memo, std::nullopt);
+    verifiedSighashes(skeleton, fromHex(keys.publicKey), to, amount,
+                      TransactionOptions{.memo = options.memo, .avoidOutputs = options.avoidOutputs});
     return jsonText(skeleton.at("tx").at("fees"));
+}
+
+Json Bitcoin::skeletonFor(const std::string& from, const std::string& to, const std::string& amount,
+                          const std::string& memo) {
+    try {
+        return buildTransactionParameters(from, to, amount, memo);
+    } catch (const HttpError& e) {
+        const auto text = e.response() ? indexerErrorText(*e.response()) : std::nullopt;
+        if (!text) throw;  // no word from the indexer: the transport's failure
+        settings().debugLog("The indexer could not assemble the transaction: " + loggable(*text));
+        throw ChainError(refusalText(e.response()->status, *text));
+    }
 }
 
 std::string Bitcoin::signatureText(const Bytes& der) const {
@@ -276,55 +351,148 @@ std::string Bitcoin::signatureText(const Bytes& der) const {
 
 std::string Bitcoin::broadcastToken() const { return settings().value(kBroadcastTokenKey); }
 
-Json Bitcoin::sendTransaction(const std::string& privateKeyHex, Json skeleton, const std::string& to,
-                              const std::string& amount, const std::string& memo,
-                              const std::optional<std::string>& shownFee) {
+std::string Bitcoin::loggable(std::string text) const {
+    // The indexer may quote the broadcast token back.
+    const std::string token = broadcastToken();
+    if (!token.empty()) {
+        for (auto pos = text.find(token); pos != std::string::npos; pos = text.find(token, pos)) {
+            text.replace(pos, token.size(), "***");
+        }
+    }
+    return clippedForLog(std::move(text));
+}
+
+std::string Bitcoin::sendTransaction(const std::string& privateKeyHex, Json skeleton, const std::string& to,
+                                     const std::string& amount, const TransactionOptions& options) {
     const SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
     const Bytes publicKey = secp256k1::publicKey(key);
-    const std::vector<Bytes> hashes = verifiedSighashes(skeleton, publicKey, to, amount, memo, shownFee);
+    const std::vector<Bytes> hashes = verifiedSighashes(skeleton, publicKey, to, amount, options);
+    const btc::UnsignedTx tx = btc::parseSkeletonTx(skeleton.at("tx"));
 
     Json signatures = Json::array();
     Json pubkeys = Json::array();
+    std::vector<Bytes> inputScripts;
     const std::string publicHex = toHex(publicKey);
     for (const auto& hash : hashes) {
-        signatures.push_back(signatureText(secp256k1::signDer(key, hash)));
+        const Bytes der = secp256k1::signDer(key, hash);
+        signatures.push_back(signatureText(der));
         pubkeys.push_back(publicHex);
+        inputScripts.push_back(btc::p2pkhInputScript(der, publicKey));
     }
     skeleton["signatures"] = std::move(signatures);
     skeleton["pubkeys"] = std::move(pubkeys);
 
-    const HttpResponse response = indexer().post("/txs/send", skeleton.dump(), {{"Content-Type", "application/json"}},
-                                                {{"token", broadcastToken()}});
-    return parseJsonExact(response.body);
+    // The id of the transaction the indexer assembles from these signatures: witnesses are not
+    // part of it, a legacy input's script is.
+    const std::string txid = btc::txid(btc::serializeTx(tx, segwitInputs() ? nullptr : &inputScripts));
+    if (options.record) {
+        PaymentRecord record{.hash = txid, .from = addressFromPubKeyHash(pubKeyHash(publicKey))};
+        for (const auto& in : tx.inputs) {
+            record.outputs.push_back({toHex(Bytes(in.prevHash.rbegin(), in.prevHash.rend())), in.outputIndex});
+        }
+        *options.record = std::move(record);
+    }
+    return broadcast(skeleton, txid);
+}
+
+std::string Bitcoin::broadcast(const Json& signedSkeleton, const std::string& txid) {
+    HttpResponse response;
+    try {
+        response = indexer().post("/txs/send", signedSkeleton.dump(), {{"Content-Type", "application/json"}},
+                                  {{"token", broadcastToken()}});
+    } catch (const HttpError& e) {
+        const auto& answer = e.response();
+        const long status = answer ? answer->status : 0;
+        if (status >= 400 && status < 500 && status != 408) {
+            const std::string text = loggable(indexerErrorText(*answer).value_or("status " + std::to_string(status)));
+            if (alreadyHeld(text)) {
+                settings().debugLog("The indexer already holds transaction " + txid + " (" + text + ")");
+                return awaitIndexed(txid);
+            }
+            settings().debugLog("The indexer refused transaction " + txid + ": " + text);
+            throw ChainError(refusalText(status, text));
+        }
+        if (status < 200 || status > 299) {
+            // Time-out, dropped connection, a server error: the bytes may have been taken.
+            settings().debugLog("The answer to the broadcast of " + txid + " was lost (" + e.what() + "); looking it up");
+            return awaitIndexed(txid);
+        }
+        // A success whose body was too large to read: taken all the same.
+    }
+    std::string answered;
+    try {
+        const Json answer = parseJsonExact(response.body);
+        answered = answer.at("tx").at("hash").get<std::string>();
+    } catch (const std::exception&) {
+    }
+    if (lowered(answered) != txid) {
+        settings().debugLog("The indexer took transaction " + txid + " but answered " +
+                            (answered.empty() ? std::string("no hash") : "another hash (" + loggable(answered) + ")"));
+    }
+    return txid;
 }
 
 std::string Bitcoin::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const TransactionOptions& options) {
     const ChainKeys keys = getKeysFromPrivateHex(privateKeyHex);
     try {
-        const Json skeleton = buildTransactionParameters(keys.address, to, amount, options.memo);
-        const Json answer = sendTransaction(privateKeyHex, skeleton, to, amount, options.memo, options.shownFee);
-        const Json& hash = answer.at("tx").at("hash");
-        if (!hash.is_string()) throw std::runtime_error("hash");
-        return hash.get<std::string>();
+        const Json skeleton = skeletonFor(keys.address, to, amount, options.memo);
+        return sendTransaction(privateKeyHex, skeleton, to, amount, options);
     } catch (const HttpError& e) {
-        if (!e.response()) throw ChainError("Unable to create transaction");
-        if (auto text = indexerErrorText(*e.response())) {
-            // The indexer's own words, less the broadcast token should it quote it back.
-            const std::string token = broadcastToken();
-            if (!token.empty()) {
-                for (auto pos = text->find(token); pos != std::string::npos; pos = text->find(token, pos)) {
-                    text->replace(pos, token.size(), "***");
-                }
-            }
-            throw ChainError(*text);
-        }
+        // Nothing was signed: the indexer could not be asked for the transaction.
+        settings().debugLog(std::string("The indexer could not assemble the transaction: ") + e.what());
         throw ChainError("Unable to create transaction");
-    } catch (const ChainError&) {
-        throw;  // refusals and bad input keep their own clear text
-    } catch (const std::exception&) {
+    } catch (const Failure&) {
+        throw;  // refusals, bad input and a pending outcome keep their own texts
+    } catch (const std::exception& e) {
+        settings().debugLog(std::string("The send failed before its broadcast: ") + e.what());
         throw ChainError("Unknown error");
     }
+}
+
+std::optional<Json> Bitcoin::indexedTransaction(const std::string& txid, const HttpQuery& query) const {
+    HttpResponse response;
+    try {
+        response = indexer().get("/txs/" + urlEncodePathSegment(txid), query);
+    } catch (const HttpError& e) {
+        if (e.response() && e.response()->status == 404) return std::nullopt;
+        throw;
+    }
+    Json tx = parseJsonExact(response.body);
+    if (!tx.is_object() || !tx.contains("hash") || !tx["hash"].is_string() || lowered(tx["hash"].get<std::string>()) != txid)
+        throw ChainError("The " + chainSpec.apiChainName + " indexer answered for another transaction");
+    return tx;
+}
+
+std::string Bitcoin::awaitIndexed(const std::string& txid) {
+    const auto interval = durationSetting(settings(), "bitcoin.lookupIntervalMs", std::chrono::seconds(1));
+    const auto limit = durationSetting(settings(), "bitcoin.lookupLimitMs", std::chrono::seconds(30));
+    if (pollUntil(interval, limit, [&] { return indexedTransaction(txid).has_value(); })) return txid;
+    throw NotYetConfirmed(txid, "Transaction " + txid + " was sent but the network has not shown it within " +
+                                    waitText(limit) + "; it may still be confirmed later.");
+}
+
+PaymentState Bitcoin::paymentState(const PaymentRecord& record) {
+    const std::string hash = lowered(record.hash);
+    if (!isTxid(hash)) throw ChainError("Invalid transaction hash");
+    const auto tx = indexedTransaction(hash);
+    if (tx && confirmed(*tx)) return PaymentState::mined;
+    // Gone only on proof: an output it spends is spent by another transaction that is confirmed.
+    for (const OutPoint& spent : record.outputs) {
+        const std::string id = lowered(spent.txid);
+        if (!isTxid(id)) throw ChainError("Invalid transaction hash");
+        const auto funding = indexedTransaction(id, {{"outstart", std::to_string(spent.index)}, {"limit", "1"}});
+        if (!funding) continue;
+        const auto outputs = funding->find("outputs");
+        if (outputs == funding->end() || !outputs->is_array() || outputs->empty() || !(*outputs)[0].is_object()) continue;
+        const auto spender = (*outputs)[0].find("spent_by");
+        if (spender == (*outputs)[0].end() || !spender->is_string()) continue;
+        const std::string by = lowered(spender->get<std::string>());
+        if (by == hash || !isTxid(by)) continue;
+        const auto other = indexedTransaction(by);
+        if (other && confirmed(*other)) return PaymentState::gone;
+    }
+    return PaymentState::pending;
 }
 
 Bytes Dash::outputScript(const std::string& address) const {

@@ -150,6 +150,16 @@ Bytes nullDataScript(ByteView data) {
     return s;
 }
 
+Bytes p2pkhInputScript(ByteView der, ByteView publicKey) {
+    Bytes s;
+    s.push_back(static_cast<std::uint8_t>(der.size() + 1));
+    putBytes(s, der);
+    s.push_back(static_cast<std::uint8_t>(kSighashAll));
+    s.push_back(static_cast<std::uint8_t>(publicKey.size()));
+    putBytes(s, publicKey);
+    return s;
+}
+
 Bytes legacySighash(const UnsignedTx& tx, std::size_t inputIndex, const Bytes& scriptCode) {
     if (inputIndex >= tx.inputs.size()) throw std::out_of_range("input index");
     Bytes pre;
@@ -206,6 +216,11 @@ Bytes serializeTx(const UnsignedTx& tx, const std::vector<Bytes>* inputScripts) 
     for (const auto& o : tx.outputs) putOutput(b, o);
     putU32(b, tx.lockTime);
     return b;
+}
+
+std::string txid(ByteView serialized) {
+    const auto h = doubleSha256(serialized);
+    return toHex(Bytes(h.rbegin(), h.rend()));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <chainlib/bytes.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -37,6 +38,9 @@ Bytes p2pkhScript(ByteView hash20);
 Bytes p2wpkhScript(ByteView hash20);
 Bytes witnessScript(int version, ByteView program);
 Bytes nullDataScript(ByteView data);
+// The input script of a P2PKH spend as nodes assemble it: the DER signature with its sighash
+// byte, then the compressed public key, each behind a direct push.
+Bytes p2pkhInputScript(ByteView der, ByteView publicKey);
 
 constexpr std::uint32_t kSighashAll = 1;
 
@@ -52,5 +56,8 @@ Bytes serializeTx(const UnsignedTx& tx, const std::vector<Bytes>* inputScripts =
 // whose extra payload follows the lock time); throws std::runtime_error when it does not parse.
 std::vector<TxOutput> parseRawTxOutputs(ByteView raw);
 inline std::size_t baseSize(const UnsignedTx& tx) { return serializeTx(tx).size(); }
+// The transaction id of a serialisation without witnesses: its double SHA-256, byte-reversed, as
+// lowercase hex.
+std::string txid(ByteView serialized);
 
 }  // namespace chainlib::btc

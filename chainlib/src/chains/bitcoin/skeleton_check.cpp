@@ -2,9 +2,9 @@
 
 #include <chainlib/encoding.h>
 
-#include <cctype>
-
 #include <nlohmann/json.hpp>
+
+#include "utils/answer_text.h"
 
 namespace chainlib::btc {
 namespace {
@@ -12,11 +12,6 @@ namespace {
 // DER signature (at most 72 bytes with its sighash byte) and compressed key, each behind a push.
 constexpr std::size_t kSigPushSize = 1 + 73;
 constexpr std::size_t kKeyPushSize = 1 + 33;
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 }  // namespace
 
@@ -82,7 +77,7 @@ CheckedSkeleton checkSkeleton(const nlohmann::json& skeleton, const SkeletonExpe
     for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
         auto h = expected.segwit ? segwitV0Sighash(tx, i, scriptCode) : legacySighash(tx, i, scriptCode);
         const auto& given = (*ts)[i];
-        if (!given.is_string() || lower(given.get<std::string>()) != toHex(h)) {
+        if (!given.is_string() || lowered(given.get<std::string>()) != toHex(h)) {
             throw SkeletonMismatch("hash to sign " + std::to_string(i + 1) + " is not the transaction's");
         }
         out.sighashes.push_back(std::move(h));

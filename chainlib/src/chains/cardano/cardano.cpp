@@ -12,6 +12,10 @@
 #include <chainlib/hash.h>
 #include <chainlib/hd.h>
 
+#include "utils/answer_text.h"
+#include "utils/polling.h"
+
+#include <algorithm>
 #include <limits>
 
 namespace chainlib {
@@ -19,6 +23,8 @@ namespace {
 
 constexpr const char* kIndexerUrlKey = "cardano.indexerUrl";
 constexpr const char* kNotFound = "The requested component has not been found.";
+constexpr const char* kPendingSpend =
+    "A payment from this account is still waiting to be confirmed. Send again once it is confirmed.";
 constexpr std::size_t kPageSize = 100;
 // A send would never need this many outputs; the bound only stops a looping indexer.
 constexpr int kMaxPages = 1000;
@@ -47,13 +53,33 @@ BigInt jsonNumber(const Json& v) {
     throw ChainError("Invalid protocol parameters");
 }
 
+// The node's refusal of a submission (its ledger failure names) in the user's words.
+std::string refusalText(long status, const std::string& nodeText) {
+    if (mentions(nodeText, {"BadInputsUTxO", "ValueNotConservedUTxO"}))
+        return "Part of this balance is already being spent by another payment; nothing was sent. Try again once it "
+               "is confirmed.";
+    if (mentions(nodeText, {"FeeTooSmallUTxO"}))
+        return "The fee is too low for the network to accept this payment; nothing was sent.";
+    if (mentions(nodeText, {"OutputTooSmallUTxO", "OutputTooBigUTxO"}))
+        return "The amount is below the network's minimum for a payment; nothing was sent.";
+    if (mentions(nodeText, {"WrongNetwork"})) return "The recipient address is not valid for this network; nothing was sent.";
+    if (mentions(nodeText, {"Mempool is full", "mempool is full"}) || status == 425)
+        return "The network is busy; nothing was sent. Try again later.";
+    if (status == 402 || status == 403 || status == 418 || status == 429)
+        return "The Cardano indexer refused the request; nothing was sent. Try again later.";
+    return "The network refused the transaction; nothing was sent.";
+}
+
+bool isTxHash(const std::string& text) { return text.size() == 64 && isHex(text); }
+
 }  // namespace
 
-BlockforestHTTPProvider::BlockforestHTTPProvider(std::string baseUrl, std::string projectId)
+BlockforestHTTPProvider::BlockforestHTTPProvider(std::string baseUrl, std::string projectId,
+                                                 std::chrono::milliseconds timeout)
     : url(std::move(baseUrl)),
       client_(HttpClient::Options{.baseUrl = trimSlash(url),
                                   .headers = {{"Accept", "application/json"}, {"project_id", std::move(projectId)}},
-                                  .timeout = std::chrono::milliseconds(defaultTimeout),
+                                  .timeout = timeout,
                                   .acceptAllStatus = true}) {}
 
 Json BlockforestHTTPProvider::decode(const HttpResponse& response) const {
@@ -61,7 +87,7 @@ Json BlockforestHTTPProvider::decode(const HttpResponse& response) const {
     try {
         body = parseJsonExact(response.body);
     } catch (const std::exception&) {
-        throw ChainError("The Cardano indexer answered with status " + std::to_string(response.status));
+        throw IndexerError(response.status, "The Cardano indexer answered with status " + std::to_string(response.status));
     }
     if (body.is_object() && body.contains("status_code") && body.contains("error")) {
         const long status = static_cast<long>(jsonToInt64(body["status_code"]).value_or(response.status));
@@ -87,7 +113,9 @@ Json BlockforestHTTPProvider::post(const std::string& path, std::string body, co
 }
 
 Cardano::Cardano(ChainContext context)
-    : BaseChain(std::move(context)), provider(settings().value(kIndexerUrlKey), this->context().credential) {
+    : BaseChain(std::move(context)),
+      provider(settings().value(kIndexerUrlKey), this->context().credential,
+               durationSetting(settings(), "cardano.timeoutMs", BlockforestHTTPProvider::defaultTimeout)) {
     apiParams.historyPath = "/account/txs/cardano/";
 }
 
@@ -215,7 +243,8 @@ BigInt Cardano::calculateTransactionFee(std::size_t size) {
 }
 
 cardano::BuiltTransaction Cardano::buildTransaction(const std::string& masterSeedHex, const std::string& to,
-                                                    const std::string& amount, const std::string& memo) {
+                                                    const std::string& amount, const std::string& memo,
+                                                    const std::vector<OutPoint>& avoidOutputs) {
     CardanoChainKeys keys = cardanoKeys(masterSeedHex);
     const bool legacy = isLegacyKey(masterSeedHex);
     auto own = cardano::parseAddress(keys.address);
@@ -225,7 +254,13 @@ cardano::BuiltTransaction Cardano::buildTransaction(const std::string& masterSee
     if (!recipient || !recipient->mainnet || recipient->kind == cardano::AddressKind::reward)
         throw ChainException("Invalid recipient address");
     const BigInt lovelace = truncateDecimal(amount);
-    const auto utxos = unspentOutputs(keys.address);
+    // A lagging indexer still lists what a pending payment spends; spending it again would make
+    // a conflicting transaction, so the selection never sees it.
+    auto utxos = unspentOutputs(keys.address);
+    const auto avoided = std::erase_if(utxos, [&](const cardano::Utxo& u) {
+        return std::find(avoidOutputs.begin(), avoidOutputs.end(), OutPoint{toHex(u.txHash), static_cast<std::uint32_t>(u.index)}) !=
+               avoidOutputs.end();
+    });
     const auto& params = feeParameters();
 
     SecretBytes key(fromHex(keys.privateKey));
@@ -246,13 +281,25 @@ cardano::BuiltTransaction Cardano::buildTransaction(const std::string& masterSee
         }
         return cardano::encodeTransaction(body.encode(), {{vkey, signature}}, {}, body.auxiliaryData);
     };
-    return cardano::buildTransaction(utxos, own->bytes, recipient->bytes, lovelace, memo, params, finish);
+    try {
+        return cardano::buildTransaction(utxos, own->bytes, recipient->bytes, lovelace, memo, params, finish);
+    } catch (const ChainException& e) {
+        // Short only of what a pending payment holds: that payment is what the user waits for.
+        if (avoided == 0 || e.message() != "Not enough balance for transaction + fee") throw;
+        settings().debugLog("The outputs left once those of a pending payment are set aside do not cover the send");
+        throw ChainError(kPendingSpend);
+    }
 }
 
 std::string Cardano::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const std::string& memo) {
+    return getFeeEstimate(privateKeyHex, to, amount, TransactionOptions{.memo = memo});
+}
+
+std::string Cardano::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
+                                    const std::string& amount, const TransactionOptions& options) {
     try {
-        const BigInt fee = buildTransaction(privateKeyHex, to, amount, memo).fee;
+        const BigInt fee = buildTransaction(privateKeyHex, to, amount, options.memo, options.avoidOutputs).fee;
         sendFeeBound({}).checkCeiling(fee);
         return toDecimalString(fee);
     } catch (const std::exception& e) {
@@ -263,13 +310,93 @@ std::string Cardano::getFeeEstimate(const std::string& privateKeyHex, const std:
 
 std::string Cardano::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const TransactionOptions& options) {
-    const auto tx = buildTransaction(privateKeyHex, to, amount, options.memo);
+    const auto tx = buildTransaction(privateKeyHex, to, amount, options.memo, options.avoidOutputs);
     // Signed but not yet sent: a fee from hostile parameters goes no further.
     sendFeeBound(options).check(tx.fee);
-    const Json answer = provider.post("/tx/submit", std::string(tx.bytes.begin(), tx.bytes.end()),
-                                      {{"Content-Type", "application/cbor"}});
-    if (!answer.is_string()) throw ChainError("The Cardano indexer did not return a transaction hash");
-    return answer.get<std::string>();
+    const std::string hash = toHex(tx.bodyHash);
+    if (options.record) {
+        PaymentRecord record{.hash = hash, .from = getKeysFromPrivateHex(privateKeyHex).address};
+        for (const auto& [id, index] : tx.inputs) record.outputs.push_back({toHex(id), static_cast<std::uint32_t>(index)});
+        *options.record = std::move(record);
+    }
+    Json answer;
+    try {
+        answer = provider.post("/tx/submit", std::string(tx.bytes.begin(), tx.bytes.end()),
+                               {{"Content-Type", "application/cbor"}});
+    } catch (const IndexerError& e) {
+        const long status = e.statusCode();
+        if (status >= 200 && status < 300) {
+            settings().debugLog("The Cardano indexer took transaction " + hash + " but its answer was unreadable");
+            return hash;
+        }
+        if (status >= 400 && status < 500 && status != 408) {
+            settings().debugLog("The Cardano indexer refused transaction " + hash + " (status " + std::to_string(status) +
+                                "): " + clippedForLog(e.what()));
+            throw ChainError(refusalText(status, e.what()));
+        }
+        settings().debugLog("The answer to the submission of " + hash + " was lost (status " + std::to_string(status) +
+                            "); looking it up");
+        return awaitOnChain(hash);
+    } catch (const HttpError& e) {
+        // Time-out, dropped connection: the bytes may have been taken.
+        settings().debugLog("The answer to the submission of " + hash + " was lost (" + e.what() + "); looking it up");
+        return awaitOnChain(hash);
+    }
+    if (!answer.is_string() || lowered(answer.get<std::string>()) != hash) {
+        settings().debugLog("The Cardano indexer took transaction " + hash + " but answered " +
+                            (answer.is_string() ? "another hash (" + clippedForLog(answer.get<std::string>()) + ")"
+                                                : std::string("no hash")));
+    }
+    return hash;
+}
+
+bool Cardano::onChain(const std::string& hash) const {
+    try {
+        const Json tx = provider.get("/txs/" + hash);
+        if (!tx.is_object() || !tx.contains("hash") || !tx["hash"].is_string() || lowered(tx["hash"].get<std::string>()) != hash)
+            throw ChainError("The Cardano indexer answered for another transaction");
+        return true;
+    } catch (const IndexerError& e) {
+        if (std::string(e.what()) == kNotFound) return false;
+        throw;
+    }
+}
+
+std::string Cardano::awaitOnChain(const std::string& hash) const {
+    const auto interval = durationSetting(settings(), "cardano.lookupIntervalMs", std::chrono::seconds(2));
+    const auto limit = durationSetting(settings(), "cardano.lookupLimitMs", std::chrono::seconds(60));
+    if (pollUntil(interval, limit, [&] { return onChain(hash); })) return hash;
+    throw NotYetConfirmed(hash, "Transaction " + hash + " was sent but not on the chain within " + waitText(limit) +
+                                    "; it may still be confirmed later.");
+}
+
+PaymentState Cardano::paymentState(const PaymentRecord& record) {
+    const std::string hash = lowered(record.hash);
+    if (!isTxHash(hash)) throw ChainError("Invalid transaction hash");
+    if (onChain(hash)) return PaymentState::mined;
+    // Gone only on proof: an output it spends consumed on the chain by another transaction.
+    for (const OutPoint& spent : record.outputs) {
+        const std::string id = lowered(spent.txid);
+        if (!isTxHash(id)) throw ChainError("Invalid transaction hash");
+        Json utxos;
+        try {
+            utxos = provider.get("/txs/" + id + "/utxos");
+        } catch (const IndexerError& e) {
+            if (std::string(e.what()) == kNotFound) continue;
+            throw;
+        }
+        if (!utxos.is_object() || !utxos.contains("outputs") || !utxos["outputs"].is_array())
+            throw ChainError("Invalid transaction outputs");
+        for (const Json& output : utxos["outputs"]) {
+            if (!output.is_object() || jsonToInt64(output.value("output_index", Json())) != std::int64_t(spent.index)) continue;
+            const auto consumer = output.find("consumed_by_tx");
+            if (consumer == output.end() || !consumer->is_string()) continue;
+            const std::string by = lowered(consumer->get<std::string>());
+            if (by == hash) return PaymentState::mined;
+            if (isTxHash(by)) return PaymentState::gone;
+        }
+    }
+    return PaymentState::pending;
 }
 
 FeeBound Cardano::sendFeeBound(const TransactionOptions& options) const {

@@ -88,10 +88,19 @@ function skeletonCase(chain, nInputs, withMemo, version, lockTime, { change = tr
     const der = secp256k1.sign(Buffer.from(h, 'hex'), Buffer.from(keys[0][chain].privateKey, 'hex'), { lowS: true }).toDERHex();
     return chain === 'dash' ? der : der + '01';
   });
+  const unsignedId = tx.getId();
+  // The transaction the indexer assembles from these signatures, and its id.
+  const pubkey = Buffer.from(me.publicKey, 'hex');
+  signatures.forEach((sig, i) => {
+    const signature = Buffer.from(chain === 'dash' ? sig + '01' : sig, 'hex');
+    if (chain === 'dash') tx.setInputScript(i, bitcoin.payments.p2pkh({ signature, pubkey }).input);
+    else tx.setWitness(i, [signature, pubkey]);
+  });
   return {
     chain, memo: withMemo ? memoText : '', recipient: to.address, amount: 120000,
-    skeleton: { tx: { ver: version, lock_time: lockTime, fees: fee, hash: tx.getId(), inputs: ins, outputs: outs }, tosign },
+    skeleton: { tx: { ver: version, lock_time: lockTime, fees: fee, hash: unsignedId, inputs: ins, outputs: outs }, tosign },
     signatures,
+    txid: tx.getId(),
     prevTxs,
   };
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Bitcoin, Litecoin and Dash. The indexer (a BlockCypher-kind REST API) picks the inputs and
 // assembles the transaction; we check what it built, recompute every hash it asks us to sign,
-// sign, and hand the signatures back for broadcast.
+// sign, and hand the signatures back for broadcast. A send is named by the txid of what was
+// signed, whatever the indexer answers; a broadcast whose answer was lost is looked up at the
+// indexer until it shows there or the look-up's time is up (NotYetConfirmed).
 //
 // Settings read from ChainSettings::values:
 //   "bitcoin.indexerUrl"          base URL template, "#chainName#" standing for the chain's word
@@ -11,6 +13,9 @@
 //   "bitcoin.bitcoinMaxFeePerVByte" (500), "bitcoin.litecoinMaxFeePerVByte" (100),
 //   "bitcoin.dashMaxFeePerVByte" (200)  ceiling on the fee rate the indexer may choose, in base
 //                                 units per virtual byte
+//   "bitcoin.timeoutMs" (30000)   time limit of one indexer request
+//   "bitcoin.lookupIntervalMs" (1000), "bitcoin.lookupLimitMs" (30000)  how often and how long a
+//                                 broadcast whose answer was lost is looked up
 
 #include <chainlib/chain.h>
 
@@ -57,19 +62,32 @@ public:
     std::string getBalance(const std::string& address) override;
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const std::string& memo) override;
+    // The estimate of the send makeTransation would make with these options: it is refused, as
+    // the send would be, when the indexer picks an output of `options.avoidOutputs`. Reads the
+    // memo and the outputs to avoid.
+    std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
+                               const std::string& amount, const TransactionOptions& options);
+    // Returns the txid of the signed transaction once the indexer took it. A lost answer (time-out,
+    // dropped connection, 5xx, "already in the mempool") is looked up: the txid when the indexer
+    // shows it in time, NotYetConfirmed otherwise. A refusal is a ChainError in the user's words
+    // (the indexer's text goes to the log only). An input in `options.avoidOutputs` is refused
+    // before anything is signed.
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
+    // Mined once the indexer counts a confirmation; gone once an output the payment spends is
+    // spent by another confirmed transaction; pending otherwise.
+    PaymentState paymentState(const PaymentRecord& record) override;
 
     // The unsigned transaction ("skeleton") the indexer assembles for this send.
     Json buildTransactionParameters(const std::string& from, const std::string& to,
                                     const std::string& amount, const std::string& memo);
-    // Checks the skeleton against the send it was built for, signs every input and broadcasts;
-    // returns the indexer's answer. Throws ChainError before signing when the skeleton differs
-    // or its fee is above the shown fee (with the margin) or the chain's rate ceiling.
-    Json sendTransaction(const std::string& privateKeyHex, Json skeleton, const std::string& to,
-                         const std::string& amount, const std::string& memo,
-                         const std::optional<std::string>& shownFee = std::nullopt);
+    // Checks the skeleton against the send it was built for, signs every input, fills
+    // `options.record` and broadcasts; returns as makeTransation does. Throws ChainError before
+    // signing when the skeleton differs, spends an output to avoid, or its fee is above the shown
+    // fee (with the margin) or the chain's rate ceiling.
+    std::string sendTransaction(const std::string& privateKeyHex, Json skeleton, const std::string& to,
+                                const std::string& amount, const TransactionOptions& options = {});
 
 protected:
     BTCChains chain() const { return chain_; }
@@ -84,12 +102,24 @@ protected:
 
 private:
     // The hashes to sign, each recomputed from the skeleton after its outputs and fee were
-    // matched against the send; throws ChainError on any difference.
+    // matched against the send (memo, shown fee and outputs to avoid from `options`); throws
+    // ChainError on any difference.
     std::vector<Bytes> verifiedSighashes(const Json& skeleton, ByteView publicKey,
                                          const std::string& to, const std::string& amount,
-                                         const std::string& memo,
-                                         const std::optional<std::string>& shownFee) const;
+                                         const TransactionOptions& options) const;
     std::string feeRateCeilingKey() const;
+    // The skeleton for this send; the indexer's refusal becomes a ChainError in the user's words,
+    // a failure without its word stays the HttpError it was.
+    Json skeletonFor(const std::string& from, const std::string& to, const std::string& amount,
+                     const std::string& memo);
+    // Posts the signed skeleton of transaction `txid` and reads the outcome (see makeTransation).
+    std::string broadcast(const Json& signedSkeleton, const std::string& txid);
+    // Looks `txid` up until the indexer shows it; NotYetConfirmed when the time is up.
+    std::string awaitIndexed(const std::string& txid);
+    // The indexer's transaction `txid` (with `query`); nullopt when it does not know it.
+    std::optional<Json> indexedTransaction(const std::string& txid, const HttpQuery& query = {}) const;
+    // The indexer's text with the broadcast token masked, cut to a length fit for the log.
+    std::string loggable(std::string text) const;
 
     // The fee the skeleton implies is only known once each spent transaction is fetched, matched
     // to its id, and its output found to be the account's with the stated value.

@@ -1,11 +1,15 @@
 #pragma once
 // Cardano (ADA): Shelley wallets (Icarus master key, CIP-1852 paths, base addresses) and
 // Byron-legacy wallets. Balances, unspent outputs and protocol parameters come from a
-// Blockfrost-kind indexer, which also takes the signed transaction.
+// Blockfrost-kind indexer, which also takes the signed transaction. A send is named by its
+// transaction id (Blake2b-256 of the body), whatever the indexer answers.
 //
 // Settings read from ChainSettings::values:
 //   "cardano.indexerUrl"  the indexer base, ending in "/api/v0/"
 //   "cardano.maxFee"      ceiling on a transaction's fee in lovelace (5000000)
+//   "cardano.timeoutMs" (30000)  time limit of one indexer request
+//   "cardano.lookupIntervalMs" (2000), "cardano.lookupLimitMs" (60000)  how often and how long a
+//                         submission whose answer was lost is looked up on the chain
 // The project id is the factory's credential.
 
 #include <chainlib/chain.h>
@@ -20,6 +24,7 @@
 namespace chainlib {
 
 // An error answer of the indexer ({"status_code", "error", "message"}); its text is the message.
+// An error status without such a body says the status.
 class IndexerError : public ChainError {
 public:
     IndexerError(long statusCode, const std::string& message) : ChainError(message), statusCode_(statusCode) {}
@@ -32,7 +37,8 @@ private:
 // The indexer's request layer: sends the project id with every request.
 class BlockforestHTTPProvider {
 public:
-    BlockforestHTTPProvider(std::string url, std::string projectId);
+    BlockforestHTTPProvider(std::string url, std::string projectId,
+                            std::chrono::milliseconds timeout = defaultTimeout);
 
     const std::string url;
     const std::string version = "v0";
@@ -69,9 +75,21 @@ public:
     std::string getBalance(const std::string& address) override;
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const std::string& memo) override;
+    // The estimate of the send makeTransation would make with these options: its coin selection
+    // leaves out `options.avoidOutputs`. Reads the memo and the outputs to avoid.
+    std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
+                               const std::string& amount, const TransactionOptions& options);
+    // Returns the transaction id once the indexer took the transaction. A lost answer (time-out,
+    // dropped connection, 5xx) is looked up on the chain: the id when it is there in time,
+    // NotYetConfirmed otherwise. A refusal is a ChainError in the user's words (the node's text
+    // goes to the log only). Outputs of `options.avoidOutputs` are never spent; a send that needs
+    // them is refused before signing.
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
+    // Mined once the transaction is on the chain; gone once an output it spends was consumed by
+    // another transaction on the chain; pending otherwise.
+    PaymentState paymentState(const PaymentRecord& record) override;
 
     // Every page of the address's unspent outputs, in the indexer's order.
     std::vector<cardano::Utxo> unspentOutputs(const std::string& address);
@@ -79,8 +97,16 @@ public:
     BigInt calculateTransactionFee(std::size_t size);
     // The fee ceiling and the shown fee of a send.
     FeeBound sendFeeBound(const TransactionOptions& options) const;
+    // Spends the address's unspent outputs less those in `avoidOutputs`.
     cardano::BuiltTransaction buildTransaction(const std::string& masterSeedHex, const std::string& to,
-                                               const std::string& amount, const std::string& memo);
+                                               const std::string& amount, const std::string& memo,
+                                               const std::vector<OutPoint>& avoidOutputs = {});
+
+private:
+    // Whether the indexer has transaction `hash` on the chain; throws on a failed query.
+    bool onChain(const std::string& hash) const;
+    // Looks `hash` up until it is on the chain; NotYetConfirmed when the time is up.
+    std::string awaitOnChain(const std::string& hash) const;
 };
 
 }  // namespace chainlib

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace chainlib::cardano {
 
@@ -30,6 +32,8 @@ struct BuiltTransaction {
     Bytes bodyHash;
     BigInt fee;
     std::size_t inputCount = 0;
+    // The spent outputs, in input order: (transaction id, output index).
+    std::vector<std::pair<Bytes, std::uint64_t>> inputs;
 };
 
 }  // namespace chainlib::cardano

@@ -1,0 +1,50 @@
+#pragma once
+// Waiting on the network: a duration read from the settings, and a look-up repeated until it
+// finds what it looks for or its time is up.
+
+#include <chainlib/chain_settings.h>
+#include <chainlib/errors.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace chainlib {
+
+// The setting `key` in whole milliseconds; `fallback` when unset. Anything but a non-negative
+// whole number is a ChainError naming the key.
+inline std::chrono::milliseconds durationSetting(const ChainSettings& settings, const std::string& key,
+                                                 std::chrono::milliseconds fallback) {
+    const std::string text = settings.value(key);
+    if (text.empty()) return fallback;
+    if (text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw ChainError("Invalid setting " + key);
+    return std::chrono::milliseconds(std::stoll(text));
+}
+
+// "30 seconds", or "1500 milliseconds" for a time that is no whole number of seconds.
+inline std::string waitText(std::chrono::milliseconds d) {
+    if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " seconds";
+    return std::to_string(d.count()) + " milliseconds";
+}
+
+// Calls `found` at once and then every `interval` until it answers true (true) or `limit` has
+// passed (false). A call that throws counts as "not found": a look-up that fails is no answer.
+template <typename Probe>
+bool pollUntil(std::chrono::milliseconds interval, std::chrono::milliseconds limit, Probe&& found) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        try {
+            if (found()) return true;
+        } catch (const std::exception&) {
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(interval, deadline - now));
+    }
+}
+
+}  // namespace chainlib

@@ -1,0 +1,86 @@
+#pragma once
+// What the Bitcoin-family tests share: the fixture accounts, chain objects over a loopback indexer
+// and an indexer double holding the first fixture account's outputs.
+
+#include <chainlib/chain.h>
+#include <chainlib/chains/bitcoin/bitcoin.h>
+#include <chainlib/encoding.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../doubles/btc_indexer_double.h"
+#include "fixtures.h"
+
+namespace btctest {
+
+inline const char* kToken = "0123456789abcdef0123456789abcdef";
+inline const char* kDashToken = "fedcba9876543210fedcba9876543210";
+inline const std::vector<std::string> kChains = {"bitcoin", "litecoin", "dash"};
+
+inline const chainlib::Json& fx() { return fixtures(); }
+inline const chainlib::Json& me(const std::string& chain) { return fx()["keys"][0][chain]; }
+inline const chainlib::Json& other(const std::string& chain) { return fx()["keys"][1][chain]; }
+
+inline chainlib::ChainContext contextFor(const std::string& indexerUrl) {
+    chainlib::ChainContext c;
+    c.settings.values["bitcoin.indexerUrl"] = indexerUrl;
+    c.settings.values["bitcoin.broadcastToken"] = kToken;
+    c.settings.values["bitcoin.dashBroadcastToken"] = kDashToken;
+    return c;
+}
+
+inline std::unique_ptr<chainlib::Bitcoin> makeChain(const std::string& chain, const chainlib::ChainContext& context) {
+    if (chain == "litecoin") return std::make_unique<chainlib::Litecoin>(context);
+    if (chain == "dash") return std::make_unique<chainlib::Dash>(context);
+    return std::make_unique<chainlib::Bitcoin>(context);
+}
+
+inline std::unique_ptr<chainlib::Bitcoin> makeChain(const std::string& chain, const std::string& url = "") {
+    return makeChain(chain, contextFor(url));
+}
+
+inline std::string chainWord(const std::string& chain) {
+    return chain == "bitcoin" ? "btc" : chain == "litecoin" ? "ltc" : "dash";
+}
+
+// Outputs of these values paying the first fixture phrase's account, each in a funding
+// transaction of its own.
+inline std::vector<doubles::BtcUtxo> fundingFor(const std::string& chain, const std::vector<std::uint64_t>& values) {
+    std::vector<doubles::BtcUtxo> out;
+    const chainlib::Bytes script = chainlib::fromHex(me(chain)["script"].get<std::string>());
+    for (std::uint32_t i = 0; i < values.size(); ++i) {
+        const std::string raw = doubles::makePrevTx(script, i % 2, values[i], i);
+        out.push_back({doubles::txIdOf(raw), i % 2, values[i], raw});
+    }
+    return out;
+}
+
+// An indexer for `chain` holding outputs of the first fixture phrase's account, of these values.
+inline std::unique_ptr<doubles::BtcIndexerDouble> indexerFor(const std::string& chain,
+                                                            std::vector<std::uint64_t> values = {300000}) {
+    doubles::BtcIndexerDouble::Config c;
+    c.chainName = chainWord(chain);
+    c.segwit = chain != "dash";
+    c.sighashByteInSignature = chain != "dash";
+    c.ownerAddress = me(chain)["address"];
+    c.ownerPublicKey = chainlib::fromHex(me(chain)["publicKey"].get<std::string>());
+    c.token = chain == "dash" ? kDashToken : kToken;
+    c.utxos = fundingFor(chain, values);
+    return std::make_unique<doubles::BtcIndexerDouble>(c);
+}
+
+// The requests whose path ends in `suffix`.
+inline std::vector<chainlib::test::RecordedRequest> requestsTo(const doubles::BtcIndexerDouble& d,
+                                                               const std::string& suffix) {
+    std::vector<chainlib::test::RecordedRequest> out;
+    for (const auto& r : d.requests()) {
+        if (r.path.size() >= suffix.size() && r.path.compare(r.path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+}  // namespace btctest
