@@ -78,6 +78,8 @@ protected:
         state->setSupportedChains(coins);
         state->setIsMac(false);
         state->setScannedQr(nullptr);
+        // A test that waits for its own send's record must not find an earlier test's.
+        state->setLastTransaction(nullptr);
         state->clearTempPassword();
         state->setPageTopMargin(4);
         ToastOverlayModel::instance()->clear();
