@@ -220,6 +220,7 @@ TEST_F(SendRoadTest, ASendAndASwapFromOneAccountNeverRunTogether)
     {
         const auto swap = PaymentClaims::roads().claim(Chains::Bitcoin, kOwnBtc, PaymentKind::swap);
         refusedWith(QStringLiteral("A swap from this account is being made right now. Try again once it is done."));
+        ui().shots("PELKO_SEND_SHOTS", QStringLiteral("send-refused-busy"));
     }
 
     // A swap run holds what it spent until both balances were read again.
