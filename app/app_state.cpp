@@ -1,5 +1,6 @@
 #include "app_state.h"
 
+#include "app_state_payments.h"
 #include "app_state_store.h"
 #include "backend/schema/util/fiat_currencies.h"
 #include "corvane/async/detached.h"
@@ -86,7 +87,8 @@ const QStringList &CVAppState::persistedKeys()
 
 QStringList CVAppState::knownSecureStoreKeys()
 {
-    return persistedKeys() + QStringList{walletListKey, QStringLiteral("password"), QStringLiteral("passEnc")};
+    return persistedKeys()
+           + QStringList{walletListKey, QStringLiteral("password"), QStringLiteral("passEnc"), PendingPayments::storeKey};
 }
 
 CVAppState *CVAppState::instance()
@@ -471,6 +473,10 @@ QCoro::Task<> CVAppState::initializePersistedState(SecureStore *store)
     co_await safeInit([](CVAppState *s) -> QCoro::Task<> {
         s->m_hideBalance = co_await SSE::getBool(s->m_secureStorage, kHideBalance);
     }(this));
+
+    // 17. pending payments: a damaged entry is reported and left out; an unreadable store stops
+    // the load like any other entry
+    co_await safeInit(PendingPayments::of(*this).load());
 
     // A stored list must be read before any list is saved. The flag alone does not tell: it is
     // written after the first wallet's list, so a start after a crash (or a failed flag write)

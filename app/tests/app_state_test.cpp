@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "app_state.h"
+#include "app_state_payments.h"
 #include "app_state_store.h"
 #include "platform/fakes/memory_secure_store.h"
 
@@ -305,4 +306,118 @@ TEST(AppState, SecretsAreNeitherPropertiesNorLogged)
     EXPECT_TRUE(state.tempPassword().isEmpty());
     EXPECT_TRUE(state.tempMnemonic().isEmpty());
     EXPECT_EQ(decodeLines(), 1);
+}
+
+namespace {
+
+PendingPayment pendingPayment(Chains chain, Chains network, const QString &address, const QString &hash)
+{
+    PendingPayment p;
+    p.chain = chain;
+    p.network = network;
+    p.address = address;
+    p.hash = hash;
+    return p;
+}
+
+// A store whose writes fail while `failing` is set.
+class BrokenWrites : public MemorySecureStore
+{
+public:
+    bool failing = false;
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        if (failing)
+            throw SecureStoreError(QStringLiteral("Secure store write of \"%1\" failed").arg(key));
+        co_await MemorySecureStore::write(key, value);
+    }
+};
+
+} // namespace
+
+// What a pending payment spends outlives the process: each family's own part (outputs, nonce,
+// sequence) comes back as it was kept, and a settled one stays forgotten.
+TEST(AppState, PendingPaymentsSurviveARestartWithWhatTheySpend)
+{
+    MemorySecureStore store;
+    auto btc = pendingPayment(Chains::Bitcoin, Chains::Bitcoin, QStringLiteral("bc1qsender"), QStringLiteral("aa11"));
+    btc.outputs = {{QStringLiteral("f00d"), 0}, {QStringLiteral("beef"), 4294967295u}};
+    auto eth = pendingPayment(Chains::USDC, Chains::ArbitrumEth, QStringLiteral("0xAbC0000000000000000000000000000000000001"),
+                              QStringLiteral("0xbb22"));
+    eth.nonce = QStringLiteral("41");
+    auto rune = pendingPayment(Chains::Rune, Chains::Rune, QStringLiteral("thor1sender"), QStringLiteral("CC33"));
+    rune.sequence = QStringLiteral("7");
+    {
+        CVAppState state;
+        await(state.initializePersistedState(&store));
+        for (const auto &p : {btc, eth, rune})
+            PendingPayments::of(state).remember(p);
+        // Kept again under its hash: replaced, not doubled.
+        PendingPayments::of(state).remember(btc);
+        await(state.flushWrites());
+    }
+    {
+        CVAppState again;
+        await(again.initializePersistedState(&store));
+        EXPECT_EQ(PendingPayments::of(again).list(), (QList<PendingPayment>{btc, eth, rune}));
+        // One EVM account whatever the case of its hex; the network is part of the account.
+        PendingPayments::of(again).forget(Chains::ArbitrumEth, QStringLiteral("0xabc0000000000000000000000000000000000001"),
+                             {QStringLiteral("0xbb22")});
+        PendingPayments::of(again).forget(Chains::Ethereum, QStringLiteral("bc1qsender"), {QStringLiteral("aa11")});
+        await(again.flushWrites());
+    }
+    CVAppState third;
+    await(third.initializePersistedState(&store));
+    EXPECT_EQ(PendingPayments::of(third).list(), (QList<PendingPayment>{btc, rune}));
+    EXPECT_TRUE(CVAppState::knownSecureStoreKeys().contains(PendingPayments::storeKey));
+}
+
+TEST(AppState, AFailedWriteOfAPendingPaymentIsLoggedAndItIsStillHeld)
+{
+    BrokenWrites store;
+    CVAppState state;
+    await(state.initializePersistedState(&store));
+    store.failing = true;
+    const auto p = pendingPayment(Chains::Ethereum, Chains::Ethereum, QStringLiteral("0x01"), QStringLiteral("0xdead"));
+    PendingPayments::of(state).remember(p);
+    await(state.flushWrites());
+    EXPECT_EQ(PendingPayments::of(state).list(), QList<PendingPayment>{p});
+    EXPECT_FALSE(pelko::test::logLines().filter(QStringLiteral("Could not save pendingPayments")).isEmpty())
+        << pelko::test::logLines().join('\n').toStdString();
+    // The next change that lands stores everything held.
+    store.failing = false;
+    PendingPayments::of(state).remember(pendingPayment(Chains::Solana, Chains::Solana, QStringLiteral("So1"), QStringLiteral("5sig")));
+    await(state.flushWrites());
+    CVAppState again;
+    await(again.initializePersistedState(&store));
+    EXPECT_EQ(PendingPayments::of(again).list().size(), 2);
+}
+
+TEST(AppState, DamagedPendingPaymentEntriesAreLeftOutAndReported)
+{
+    const QString good = QStringLiteral(R"({"chain":"Bitcoin","network":"Bitcoin","address":"bc1q","hash":"ab",)"
+                                        R"("outputs":[{"txid":"cd","index":1}]})");
+    const struct
+    {
+        const char *name;
+        QString stored;
+        int kept;
+    } cases[] = {
+        {"whole list", QStringLiteral("[") + good + QStringLiteral("]"), 1},
+        {"unknown chain", QStringLiteral(R"([{"chain":"Doge","network":"Doge","address":"D1","hash":"ab"},)") + good + "]", 1},
+        {"no hash", QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"bc1q"}])"), 0},
+        {"negative index", QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b",)"
+                                          R"("outputs":[{"txid":"cd","index":-1}]}])"), 0},
+        {"nonce not a number", QStringLiteral(R"([{"chain":"Ethereum","network":"Ethereum","address":"a","hash":"b",)"
+                                              R"("nonce":"1e3"}])"), 0},
+        {"no list", QStringLiteral(R"({"chain":"Bitcoin"})"), 0},
+        {"too deep", QString(5000, QLatin1Char('[')), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        pelko::test::logLines().clear();
+        Loaded s({{PendingPayments::storeKey, c.stored}});
+        EXPECT_EQ(PendingPayments::of(s.state).list().size(), c.kept);
+        EXPECT_EQ(decodeLines(), c.kept == 1 && QString::fromLatin1(c.name) == "whole list" ? 0 : 1);
+    }
 }

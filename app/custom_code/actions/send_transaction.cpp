@@ -5,6 +5,7 @@
 #include "corvane/custom_functions/helper_error.h"
 #include "corvane/custom_functions/lookups.h"
 #include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/secret_text.h"
 
 #include <chainlib/errors.h>
@@ -12,7 +13,6 @@
 #include <chainlib/rpc_service.h>
 
 #include <QDebug>
-#include <QHash>
 #include <QRegularExpression>
 
 namespace pelko::services {
@@ -44,36 +44,6 @@ QString errorText(const std::exception &e)
     return QString::fromStdString(e.what());
 }
 
-// What the user reads for a failure of the chain library: its own texts as they are, a node's or a
-// transport's in plain words (the raw text only in the log; the library's texts carry no secret).
-std::string plainError(const std::exception &e)
-{
-    if (dynamic_cast<const chainlib::RPCError *>(&e)) {
-        qWarning().noquote() << "The node refused:" << e.what();
-        return "The network refused the transaction; nothing was sent.";
-    }
-    if (dynamic_cast<const chainlib::HttpError *>(&e)) {
-        qWarning().noquote() << "The node could not be reached:" << e.what();
-        return "The network did not answer. Check the history before you send again.";
-    }
-    if (dynamic_cast<const chainlib::Failure *>(&e) || dynamic_cast<const HelperError *>(&e))
-        return e.what();
-    qWarning().noquote() << "A send failed:" << e.what();
-    return "The transaction could not be sent.";
-}
-
-// Accounts by network (the fee asset) and address; touched on the UI thread only.
-QHash<QString, QString> &sentHashes()
-{
-    static QHash<QString, QString> hashes;
-    return hashes;
-}
-
-QString accountKey(const ChainDataStruct &chain, const QString &address)
-{
-    return QString::number(static_cast<int>(feeAssetOf(chain))) + QLatin1Char(':') + address.trimmed().toLower();
-}
-
 // The decimals of a power-of-ten factor; none for any other.
 std::optional<unsigned> decimalsOf(double factor)
 {
@@ -102,39 +72,20 @@ QString pendingPaymentText(const QString &hash)
            + QStringLiteral("). Send again once it is confirmed.");
 }
 
-void rememberSentHash(const ChainDataStruct &chain, const QString &address, const QString &hash)
+QString plainError(const std::exception &e)
 {
-    if (address.isEmpty() || hash.isEmpty() || (!chain.id() && !chain.feeToken()))
-        return;
-    sentHashes().insert(accountKey(chain, address), hash);
-}
-
-QString rememberedSentHash(const ChainDataStruct &chain, const QString &address)
-{
-    if (!chain.id() && !chain.feeToken())
-        return {};
-    return sentHashes().value(accountKey(chain, address));
-}
-
-QCoro::Task<std::optional<QString>> pendingPaymentRefusal(CVAppState *state, ChainDataStruct chain, QString address)
-{
-    std::optional<chainlib::PendingTransaction> pending;
-    try {
-        ChainPrep prep = ChainGateway::prepare(*state, chain);
-        auto task = ChainGateway::withChain(std::move(prep), [a = address.toStdString()](chainlib::Chain &c) {
-            return c.pendingTransaction(a);
-        });
-        pending = co_await std::move(task);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Could not ask the network for a pending payment:" << e.what();
-        co_return std::nullopt;
+    if (dynamic_cast<const chainlib::RPCError *>(&e)) {
+        qWarning().noquote() << "The node refused:" << e.what();
+        return QStringLiteral("The network refused the transaction; nothing was sent.");
     }
-    if (!pending)
-        co_return std::nullopt;
-    QString hash = pending->hash ? QString::fromStdString(*pending->hash) : QString();
-    if (hash.isEmpty())
-        hash = rememberedSentHash(chain, address);
-    co_return pendingPaymentText(hash);
+    if (dynamic_cast<const chainlib::HttpError *>(&e)) {
+        qWarning().noquote() << "The node could not be reached:" << e.what();
+        return QStringLiteral("The network did not answer. Check the history before you send again.");
+    }
+    if (dynamic_cast<const chainlib::Failure *>(&e) || dynamic_cast<const HelperError *>(&e))
+        return QString::fromUtf8(e.what());
+    qWarning().noquote() << "A send failed:" << e.what();
+    return QStringLiteral("The transaction could not be sent.");
 }
 
 QString feeAmountText(const chainlib::BigInt &baseUnits, double factor, int significant, bool roundUp)
@@ -203,7 +154,7 @@ QCoro::Task<QString> getTransactionFee(CVAppState *state, QString recipient, QSt
             try {
                 return c.getFeeEstimate(key, to, base, memo);
             } catch (const chainlib::RPCError &e) {
-                throw chainlib::ChainError(plainError(e));
+                throw chainlib::ChainError(plainError(e).toStdString());
             } catch (const chainlib::HttpError &e) {
                 qWarning().noquote() << "The node could not be reached:" << e.what();
                 throw chainlib::ChainError("The network did not answer. Try again later.");
@@ -236,29 +187,64 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
         refused = errorText(e);
     }
 
+    // The sending account, so that it is claimed and its earlier payments are looked at before
+    // anything is signed.
+    auto sender = ChainGateway::withChain(prep, [phrase = secret.str()](chainlib::Chain &c) mutable {
+        chainlib::ScopedWipe wipePhrase(phrase);
+        std::string key = privateKeyFromPhrase(c, phrase);
+        chainlib::ScopedWipe wipeKey(key);
+        return QString::fromStdString(c.getKeysFromPrivateHex(key).address);
+    });
+    const QString from = co_await std::move(sender);
+    SendResultStruct result;
+    const std::optional<Chains> network = paymentNetwork(chain);
+    std::shared_ptr<PaymentClaim> claim;
+    std::vector<chainlib::PaymentRecord> held;
+    if (!refused && network) {
+        claim = PaymentClaims::broadcasts().claim(*network, from, PaymentKind::send);
+        if (!claim) {
+            result.setError(paymentInProgressText(*PaymentClaims::broadcasts().holder(*network, from)));
+            co_return result;
+        }
+        held = heldRecords(*state, *network, from);
+    }
+
     struct Outcome
     {
         std::optional<std::string> hash, error;
         bool pending = false;
-        std::string from;
         std::optional<chainlib::BigInt> fee, shown; // a refused fee and the fee shown, base units
+        PaymentCheck check;
+        chainlib::PaymentRecord record;
     };
     auto task = ChainGateway::withChain(
         std::move(prep),
         [phrase = secret.str(), to = recipient.toStdString(), memo = memo.value_or(QString()).toStdString(), base,
-         refused, shownFeeBase](chainlib::Chain &c) mutable -> Outcome {
+         refused, shownFeeBase, held](chainlib::Chain &c) mutable -> Outcome {
             chainlib::ScopedWipe wipePhrase(phrase);
             std::string key = privateKeyFromPhrase(c, phrase);
             chainlib::ScopedWipe wipeKey(key);
-            if (refused)
-                return {std::nullopt, refused->toStdString()};
-            if (!c.validateAddress(to))
-                return {std::nullopt, "Invalid address"};
             Outcome out;
+            if (refused) {
+                out.error = refused->toStdString();
+                return out;
+            }
+            if (!c.validateAddress(to)) {
+                out.error = "Invalid address";
+                return out;
+            }
+            // Nothing is signed while an earlier payment from the account may still be mined.
+            out.check = checkPayments(c, held);
+            if (out.check.pendingHash) {
+                out.error = pendingPaymentText(QString::fromStdString(*out.check.pendingHash)).toStdString();
+                return out;
+            }
             try {
                 chainlib::TransactionOptions options;
                 options.memo = memo;
                 options.shownFee = shownFeeBase;
+                options.avoidOutputs = out.check.avoid;
+                options.record = &out.record;
                 out.hash = c.makeTransation(key, to, base, options);
             } catch (const chainlib::NotYetConfirmed &e) {
                 // Broadcast: the funds are on their way, so this is no failure to retry.
@@ -268,25 +254,22 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
                 out.error = e.what();
                 out.fee = e.fee();
                 out.shown = e.shown();
-                return out;
             } catch (const std::exception &e) {
-                out.error = plainError(e);
-                return out;
-            }
-            // The sender, so that a later send from the account can name this one.
-            try {
-                out.from = c.getKeysFromPrivateHex(key).address;
-            } catch (const std::exception &) {
+                out.error = plainError(e).toStdString();
             }
             return out;
         });
     const Outcome outcome = co_await std::move(task);
-    SendResultStruct result;
+    if (network) {
+        applyCheck(state, *network, from, outcome.check);
+        // Whatever reported a hash was handed to the network: remembered until it is settled.
+        if (outcome.hash)
+            rememberPayment(state, chain, from, outcome.record, *outcome.hash);
+    }
     if (outcome.hash) {
         result.setHash(QString::fromStdString(*outcome.hash));
         if (outcome.pending)
             result.setPending(true);
-        rememberSentHash(chain, QString::fromStdString(outcome.from), result.hash());
     } else {
         QString error = QString::fromStdString(outcome.error.value_or(std::string()));
         if (outcome.fee && outcome.shown) {

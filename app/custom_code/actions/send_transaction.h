@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 class CVAppState;
@@ -28,6 +29,9 @@ QCoro::Task<QString> getTransactionFee(CVAppState *state, QString recipient, QSt
 // the chain does not accept or an amount of 0 base units is refused before anything is signed.
 // A transaction broadcast but not confirmed within the chain's wait comes back with its hash and
 // `pending`, never as an error.
+// The sending account is claimed for the whole call (another payment from it being built is a
+// refusal), and while a payment it handed to the network earlier is not settled, nothing is signed
+// (pendingPaymentText). What the new one spends is remembered whenever it reports a hash.
 // `shownFee` is the fee text getTransactionFee gave the user (fee-token units): the send may pay
 // at most that, so the chain library is handed it in base units.
 QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount, ChainDataStruct chain, QString recipient,
@@ -38,19 +42,14 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
 QString shortHash(const QString &hash);
 
 // The refusal of a new send or swap while the account's earlier payment waits for confirmation,
-// naming it by its short hash (a text without it when the hash is empty).
+// naming it by its short hash (a text without it when the hash is empty). The network's check is
+// pendingPaymentRefusal (pending_payments.h).
 QString pendingPaymentText(const QString &hash);
 
-// Remembers the hash of a payment reported sent or pending from `address` on `chain`'s network
-// (UI thread; for the life of the process), so a later refusal can name it.
-void rememberSentHash(const ChainDataStruct &chain, const QString &address, const QString &hash);
-QString rememberedSentHash(const ChainDataStruct &chain, const QString &address);
-
-// The refusal text when the network holds a payment from `address` on `chain` that it has not
-// confirmed (pendingPaymentText with the network's hash, else the remembered one); none when it
-// holds none. A failed query is logged and answers none: the check only guards, a send takes its
-// nonce behind any transaction the node holds.
-QCoro::Task<std::optional<QString>> pendingPaymentRefusal(CVAppState *state, ChainDataStruct chain, QString address);
+// What the user reads for a failure of the chain library: its own texts as they are (they are in
+// the user's words and carry no secret), a node's or a transport's in plain words (the raw text
+// only in the log).
+QString plainError(const std::exception &e);
 
 // A fee in token units for a message: the exact amount cut to `significant` digits, rounded up or
 // down (toward zero), trailing zeros dropped ("0.0000158"). `factor` is the asset's (10^decimals).

@@ -6,6 +6,7 @@
 #include "corvane/custom_functions/helper_error.h"
 #include "corvane/custom_functions/lookups.h"
 #include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/send_transaction.h"
 
@@ -294,6 +295,17 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
             throw HelperError(QStringLiteral("Unknown chain"));
         payee = ownAddress(state, *targetRecord);
     }
+    // One payment per account at a time (claimed before anything else), and none while an
+    // earlier one may still be mined.
+    const QString from = source.address();
+    const Chains network = paymentNetwork(sourceRecord).value_or(input);
+    const std::shared_ptr<PaymentClaim> claim = PaymentClaims::broadcasts().claim(network, from, PaymentKind::swap);
+    SwapResultStruct result;
+    if (!claim) {
+        result.setError(paymentInProgressText(*PaymentClaims::broadcasts().holder(network, from)));
+        co_return result;
+    }
+
     std::string key = co_await privateKeyOf(state, sourceRecord, secret.str());
     chainlib::ScopedWipe wipeKey(key);
 
@@ -308,14 +320,44 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
     params.destination = payee.toStdString();
     if (affiliate)
         params.affiliateBps = *affiliate ? kAffiliateBps : 0;
+    const std::vector<chainlib::PaymentRecord> held = heldRecords(*state, network, from);
 
-    ChainGateway::prepare(*state, sourceRecord).applyToFactoryInstance();
+    ChainPrep prep = ChainGateway::prepare(*state, sourceRecord);
+    prep.applyToFactoryInstance();
     const auto type = swapperOf(provider);
-    auto work = ChainGateway::onWorker([params = std::move(params), type]() {
-        return chainlib::SwapFactory(type).make(params);
+    struct Attempt
+    {
+        PaymentCheck check;
+        chainlib::SwapResponse answer;
+    };
+    auto work = ChainGateway::onWorker([params = std::move(params), type, prep, held]() mutable {
+        Attempt attempt;
+        if (!held.empty())
+            attempt.check = checkPayments(*prep.build(), held);
+        if (attempt.check.pendingHash) {
+            attempt.answer.error =
+                pendingPaymentText(QString::fromStdString(*attempt.check.pendingHash)).toStdString();
+            return attempt;
+        }
+        params.avoidOutputs = attempt.check.avoid;
+        try {
+            attempt.answer = chainlib::SwapFactory(type).make(params);
+        } catch (const chainlib::NotYetConfirmed &e) {
+            // Handed to the network: it may still confirm, so it is no failure to retry.
+            attempt.answer.hash = e.hash();
+            attempt.answer.pending = true;
+        } catch (const std::exception &e) {
+            attempt.answer.error = plainError(e).toStdString();
+        }
+        return attempt;
     });
-    const chainlib::SwapResponse answer = co_await std::move(work);
-    SwapResultStruct result;
+    const Attempt attempt = co_await std::move(work);
+    const chainlib::SwapResponse &answer = attempt.answer;
+    applyCheck(state, network, from, attempt.check);
+    // Whatever was handed to the network is remembered until it is settled, as a send's is.
+    if (answer.record || answer.hash)
+        rememberPayment(state, sourceRecord, from, answer.record.value_or(chainlib::PaymentRecord{}),
+                        answer.hash.value_or(std::string()));
     if (answer.error) {
         result.setError(QString::fromStdString(*answer.error));
         co_return result;

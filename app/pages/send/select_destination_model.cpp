@@ -241,13 +241,14 @@ QCoro::Task<> SelectDestinationModel::sendRoad(QPointer<SelectDestinationModel> 
         sendresults::showFailure(QStringLiteral("This wallet has no account for the selected asset."));
         co_return;
     }
-    // An earlier payment the network still holds: refused before the password.
-    bool held = false;
+    // Another payment from the account being built, or an earlier one not settled: refused before
+    // the password. The claim holds the account until this road ends.
+    std::shared_ptr<pelko::services::PaymentClaim> claim;
     if (const ChainDataStructPtr heldChain = self->chain()) {
-        auto check = sendresults::refusedForPendingPayment(*heldChain, self->sendingAccount()->address());
-        held = co_await std::move(check);
+        auto check = sendresults::claimForSend(*heldChain, self->sendingAccount()->address(), self.data());
+        claim = co_await std::move(check);
     }
-    if (!self || held)
+    if (!self || !claim)
         co_return;
     const bool unlockedBranch = state->isUnlocked();
     bool goOn = false;

@@ -66,13 +66,15 @@ void showFailure(const QString &error)
     showErrorToast(QStringLiteral("Failure!"), error);
 }
 
-QCoro::Task<bool> refusedForPendingPayment(ChainDataStruct chain, QString address)
+QCoro::Task<std::shared_ptr<pelko::services::PaymentClaim>> claimForSend(ChainDataStruct chain, QString address,
+                                                                         QObject *owner)
 {
-    auto check = SendServices::current().runPendingPaymentRefusal(std::move(chain), std::move(address));
-    const std::optional<QString> held = co_await std::move(check);
-    if (held)
-        showFailure(*held);
-    co_return held.has_value();
+    auto check = SendServices::current().claimAccount(std::move(chain), std::move(address),
+                                                      pelko::services::PaymentKind::send, owner);
+    SendServices::AccountClaim claim = co_await std::move(check);
+    if (!claim.claim)
+        showFailure(claim.refusal);
+    co_return std::move(claim.claim);
 }
 
 } // namespace sendresults

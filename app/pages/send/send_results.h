@@ -3,10 +3,13 @@
 
 #include "backend/schema/structs/chain_data_struct.h"
 #include "backend/schema/structs/transaction_struct.h"
+#include "custom_code/actions/payment_claims.h"
 
 #include <QString>
 
 #include <QCoro/QCoroTask>
+
+#include <memory>
 
 class CVAppState;
 
@@ -23,7 +26,9 @@ void showSuccess(CVAppState &state, const TransactionStruct &sent, bool pending 
 void reportSent(CVAppState &state, const TransactionStruct &sent, bool pending);
 // "Failure!" with the error text; 5 seconds.
 void showFailure(const QString &error);
-// Whether an earlier payment from `address` is still held by the network: then its refusal is
-// shown and the send must stop before the password.
-QCoro::Task<bool> refusedForPendingPayment(ChainDataStruct chain, QString address);
+// Before the password of a send from `address`: the account's claim for the send, held until the
+// road ends (or `owner` goes); none when the send must stop, its refusal shown
+// (SendServices::claimAccount).
+QCoro::Task<std::shared_ptr<pelko::services::PaymentClaim>> claimForSend(ChainDataStruct chain, QString address,
+                                                                         QObject *owner = nullptr);
 } // namespace sendresults

@@ -1,11 +1,13 @@
 #include "pages/send/send_services.h"
 
 #include "app_state.h"
+#include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/send_transaction.h"
 #include "custom_code/actions/swap_to_send.h"
 #include "custom_code/actions/update_balances.h"
 #include "custom_code/actions/wallet_keystore.h"
 #include "pages/send/app_swap_ui.h"
+#include "pages/swap/swap_runs.h"
 #include "platform/clipboard.h"
 
 SendServices &SendServices::current()
@@ -73,6 +75,39 @@ QCoro::Task<std::optional<QString>> SendServices::runPendingPaymentRefusal(Chain
     if (pendingPaymentRefusal)
         return pendingPaymentRefusal(std::move(chain), std::move(address));
     return pelko::services::pendingPaymentRefusal(appState(), std::move(chain), std::move(address));
+}
+
+QCoro::Task<SendServices::AccountClaim> SendServices::claimAccount(ChainDataStruct chain, QString address,
+                                                                  pelko::services::PaymentKind kind,
+                                                                  QObject *owner) const
+{
+    using pelko::services::PaymentClaims;
+    AccountClaim out;
+    const auto network = pelko::services::paymentNetwork(chain);
+    if (!network || !chain.id()) {
+        out.refusal = QStringLiteral("Unknown chain");
+        co_return out;
+    }
+    // Decided before anything is awaited, so that of two roads started together one goes on.
+    auto &roads = PaymentClaims::roads();
+    const auto busy = PaymentClaims::broadcasts().holder(*network, address);
+    out.claim = busy ? nullptr : roads.claim(*network, address, kind, owner);
+    if (!out.claim) {
+        out.refusal = pelko::services::paymentInProgressText(busy ? *busy : *roads.holder(*network, address));
+        co_return out;
+    }
+    if (const QString held = SwapRuns::instance()->heldReason(*chain.id(), address); !held.isEmpty()) {
+        out.claim.reset();
+        out.refusal = held;
+        co_return out;
+    }
+    auto check = runPendingPaymentRefusal(std::move(chain), std::move(address));
+    const std::optional<QString> pending = co_await std::move(check);
+    if (pending) {
+        out.claim.reset();
+        out.refusal = *pending;
+    }
+    co_return out;
 }
 
 QCoro::Task<> SendServices::runTrySwapToSend(QString address, Chains wanted, double amount) const

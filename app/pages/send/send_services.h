@@ -6,11 +6,13 @@
 #include "backend/schema/enums/enums.h"
 #include "backend/schema/structs/chain_data_struct.h"
 #include "backend/schema/structs/send_result_struct.h"
+#include "custom_code/actions/payment_claims.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CVAppState;
@@ -56,5 +58,18 @@ struct SendServices
     QCoro::Task<> runUpdateAllBalances() const;
     QCoro::Task<> runUpdateBalancesAfterSend(ChainDataStruct chain) const;
     QCoro::Task<std::optional<QString>> runPendingPaymentRefusal(ChainDataStruct chain, QString address) const;
+
+    // Before the password of a send or swap from `address` on `chain`: the claim that makes it the
+    // account's one payment being built (held until the road ends), or the refusal to show when
+    // another send or swap of the account is being built, a swap run still holds the asset's funds,
+    // or the network has not settled an earlier payment of the account.
+    struct AccountClaim
+    {
+        std::shared_ptr<pelko::services::PaymentClaim> claim;
+        QString refusal;
+    };
+    // `owner` is the screen's model: the claim ends with it at the latest.
+    QCoro::Task<AccountClaim> claimAccount(ChainDataStruct chain, QString address, pelko::services::PaymentKind kind,
+                                           QObject *owner = nullptr) const;
     QCoro::Task<> runTrySwapToSend(QString address, Chains wanted, double amount) const;
 };

@@ -646,16 +646,18 @@ QCoro::Task<> SwapModel::runSwap()
     }
     dropStalePhrase();
     m_seenQuote = m_selectedQuote;
-    // An earlier payment the network still holds: refused before the password.
-    std::optional<QString> held;
-    if (m_fromChain && m_fromAccount) {
-        auto check = SendServices::current().runPendingPaymentRefusal(*m_fromChain, m_fromAccount->address());
-        held = co_await std::move(check);
+    // Another payment from the account being built, or an earlier one not settled: refused before
+    // the password. The claim holds the account until this press has run its course.
+    SendServices::AccountClaim claim;
+    if (const AccountStructPtr account = sellingAccount(); m_fromChain && account) {
+        auto check = SendServices::current().claimAccount(*m_fromChain, account->address(),
+                                                          pelko::services::PaymentKind::swap, this);
+        claim = co_await std::move(check);
     }
     if (!self)
         co_return;
-    if (held) {
-        self->showError(QStringLiteral("Failure!"), *held, 5);
+    if (!claim.refusal.isEmpty()) {
+        self->showError(QStringLiteral("Failure!"), claim.refusal, 5);
         co_return;
     }
     bool ready = false;
@@ -883,14 +885,17 @@ QCoro::Task<> SwapModel::execute(QPointer<SwapModel> self)
     self->safeSetState();
 }
 
-QString SwapModel::heldReason() const
+AccountStructPtr SwapModel::sellingAccount() const
 {
     if (!m_fromChain || !m_fromChain->id())
-        return {};
+        return nullptr;
     // A page that has not looked its accounts up yet (locked) still knows the wallet's account.
-    const AccountStructPtr account = m_fromAccount ? m_fromAccount
-                                                   : getAccountFromCurrentWallet(*m_fromChain->id(),
-                                                                                 state()->currentWallet());
+    return m_fromAccount ? m_fromAccount : getAccountFromCurrentWallet(*m_fromChain->id(), state()->currentWallet());
+}
+
+QString SwapModel::heldReason() const
+{
+    const AccountStructPtr account = sellingAccount();
     if (!account)
         return {};
     return SwapRuns::instance()->heldReason(*m_fromChain->id(), account->address());

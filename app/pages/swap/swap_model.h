@@ -187,6 +187,8 @@ protected:
 
     CVAppState *state() const;
     void loadAccounts();
+    // The account the input is sold from: the page's, or the wallet's while it is locked.
+    AccountStructPtr sellingAccount() const;
     // The destination a quote is asked for: the receiving address, else the own account's.
     std::optional<QString> destination() const;
     // Whether the shown quote may be executed now: asked for these assets, this amount and this

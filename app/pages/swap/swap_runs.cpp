@@ -5,7 +5,6 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/util/corvane_util.h"
 #include "custom_code/actions/secret_text.h"
-#include "custom_code/actions/send_transaction.h"
 #include "managers/payment_in_flight.h"
 #include "pages/swap/swap_services.h"
 #include "platform/clipboard.h"
@@ -83,9 +82,6 @@ QCoro::Task<> SwapRuns::drive(QPointer<SwapRuns> self, quint64 id, Order order,
         }
     }
     pelko::services::wipeText(order.phrase);
-    // A swap still waiting for its block names its hash to the next send or swap from the account.
-    if (outcome.pending() && !outcome.txHash().isEmpty())
-        pelko::services::rememberSentHash(order.input, order.source.address(), outcome.txHash());
     report(order, outcome);
     if (self)
         self->markOutcomeKnown(id);

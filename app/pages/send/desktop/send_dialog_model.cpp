@@ -85,6 +85,7 @@ void SendDialogModel::wipeSecrets()
     pelko::services::wipeText(m_keystoreMnemonic);
     m_mnemonic.clear();
     m_keystoreMnemonic.clear();
+    m_claim.reset();
 }
 
 // ---- derived values -------------------------------------------------------------------------
@@ -660,18 +661,20 @@ QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
     if (!self || !self->continueEnabled())
         co_return;
     CVAppState *state = appState();
-    // An earlier payment the network still holds: refused before the password.
+    // Another payment from the account being built, or an earlier one not settled: refused before
+    // the password. The claim is held until the phrase is let go.
     const bool heldChecked = self->m_chain && self->m_account;
-    bool held = false;
+    std::shared_ptr<pelko::services::PaymentClaim> claim;
     if (heldChecked) {
-        auto check = sendresults::refusedForPendingPayment(*self->m_chain, self->m_account->address());
-        held = co_await std::move(check);
+        auto check = sendresults::claimForSend(*self->m_chain, self->m_account->address(), self.data());
+        claim = co_await std::move(check);
     }
-    if (!self || held)
+    if (!self || (heldChecked && !claim))
         co_return;
     if (state->isUnlocked()) {
         self->freshPasswordStep();
         self->m_step = Password;
+        self->m_claim = std::move(claim);
         self->refresh();
         co_return;
     }
@@ -712,11 +715,11 @@ QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
     }
     // The account is known only now when the form had none before the unlock.
     if (!heldChecked) {
-        auto check = sendresults::refusedForPendingPayment(*self->m_chain, self->m_account->address());
-        held = co_await std::move(check);
+        auto check = sendresults::claimForSend(*self->m_chain, self->m_account->address(), self.data());
+        claim = co_await std::move(check);
         if (!self)
             co_return;
-        if (held) {
+        if (!claim) {
             self->wipeSecrets();
             co_return;
         }
@@ -730,6 +733,7 @@ QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
             self->safeSetState();
         co_return;
     }
+    self->m_claim = std::move(claim);
     self->enterConfirm();
 }
 

@@ -10,6 +10,7 @@
 #include "corvane/model/corvane_model.h"
 #include "corvane/model/text_controller.h"
 #include "corvane/timer/corvane_clock.h"
+#include "custom_code/actions/payment_claims.h"
 #include "custom_code/actions/swap_service.h"
 #include "pages/send/transaction_info_model.h"
 #include "pages/send/entry/select_contact_model.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 // The desktop road of one payment in one dialog: 0 asset list, 1 form, 2 contact picker,
@@ -214,6 +216,9 @@ private:
     pelko::services::RequestSequence m_checks;
     QString m_mnemonic;
     QString m_keystoreMnemonic;
+    // The sending account, claimed from Continue until the phrase is let go (wipeSecrets): no other
+    // send or swap from it is built meanwhile.
+    std::shared_ptr<pelko::services::PaymentClaim> m_claim;
 
     TopBarModel *m_topBar = nullptr;
     UserCircleModel *m_userCircle = nullptr;

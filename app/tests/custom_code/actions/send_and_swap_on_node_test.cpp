@@ -4,6 +4,7 @@
 #include "../../test_support.h"
 
 #include "app_state.h"
+#include "app_state_payments.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/send_transaction.h"
 #include "custom_code/actions/swap_service.h"
@@ -132,6 +133,61 @@ TEST_F(ServicesOnNodeTest, UniswapQuoteSendsNothingAndTheSwapPaysTheQuotedOutput
     EXPECT_EQ(result.inputChain(), Chains::Arbitrum);
     EXPECT_EQ(result.outputChain(), Chains::USDC);
     EXPECT_EQ(balanceOf(world.net.node, kUsdc, kWallet) - before, expected);
+}
+
+} // namespace
+
+namespace {
+
+// A send and a swap from one account started together: one is built, signed and mined; the other
+// is refused before it signs anything, naming the one being built; the node sees one payment's
+// transactions only, and what ran is remembered for the account.
+TEST_F(ServicesOnNodeTest, ASendAndASwapStartedTogetherFromOneAccountOneRunsTheOtherIsRefused)
+{
+    UniswapWorld world;
+    configure(world.net.proxy.url());
+    const auto arb = record(Chains::Arbitrum, "arbitrum", 1e18, 1000000000000000000LL);
+    const auto usdc = record(Chains::USDC, "usdc", 1e6, 1000000LL);
+    state.setSupportedChains({arb, usdc});
+    const auto quotes = await(getSwapQuotes(&state, *arb, *usdc, false, QStringLiteral("1"), std::nullopt, phrase), 60000);
+    ASSERT_EQ(quotes.size(), 1);
+    ASSERT_FALSE(quotes[0]->hasErrorMsg()) << quotes[0]->errorMsg().toStdString();
+    AccountStruct account;
+    account.setChain(Chains::Arbitrum);
+    account.setAddress(QString::fromStdString(kWallet));
+
+    const U256 usdcBefore = balanceOf(world.net.node, kUsdc, kWallet);
+    const U256 arbToRecipient = balanceOf(world.net.node, kArb, kRecipient);
+    std::optional<SwapResultStruct> swapped;
+    std::optional<SendResultStruct> sent;
+    [](CVAppState *s, AccountStruct a, SwapQuoteStruct q, QString p, std::optional<SwapResultStruct> *out) -> QCoro::Task<> {
+        *out = co_await makeSwap(s, a, Chains::USDC, q, QStringLiteral("1"), p, SwapProviders::Uniswap);
+    }(&state, account, *quotes[0], phrase, &swapped);
+    [](CVAppState *s, ChainDataStruct c, QString p, std::optional<SendResultStruct> *out) -> QCoro::Task<> {
+        *out = co_await makeTransaction(s, QStringLiteral("0.5"), c, QString::fromStdString(kRecipient), p);
+    }(&state, *arb, phrase, &sent);
+    ASSERT_TRUE(pelko::test::waitUntil([&] { return swapped && sent; }, 120000));
+
+    const bool swapRan = !swapped->hasError();
+    const bool sendRan = !sent->hasError();
+    ASSERT_NE(swapRan, sendRan) << "swap: " << swapped->error().toStdString() << " send: " << sent->error().toStdString();
+    QString ran;
+    if (swapRan) {
+        EXPECT_EQ(sent->error(),
+                  QStringLiteral("A swap from this account is being made right now. Try again once it is done."));
+        EXPECT_FALSE(sent->hasHash());
+        EXPECT_GT(balanceOf(world.net.node, kUsdc, kWallet), usdcBefore);
+        EXPECT_EQ(balanceOf(world.net.node, kArb, kRecipient), arbToRecipient) << "the send signed nothing";
+        ran = swapped->txHash();
+    } else {
+        EXPECT_EQ(swapped->error(),
+                  QStringLiteral("A payment from this account is being sent right now. Try again once it is done."));
+        EXPECT_EQ(balanceOf(world.net.node, kUsdc, kWallet), usdcBefore) << "the swap signed nothing";
+        ran = sent->hash();
+    }
+    ASSERT_FALSE(PendingPayments::of(state).list().isEmpty());
+    EXPECT_EQ(PendingPayments::of(state).list().last().hash, ran);
+    EXPECT_TRUE(PendingPayments::of(state).list().last().isFrom(Chains::Arbitrum, QString::fromStdString(kWallet)));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "corvane/values/number_text.h"
 #include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/send_transaction.h"
 
 #include <chainlib/errors.h>
@@ -72,6 +73,11 @@ public:
             throw chainlib::NotYetConfirmed(g_script->notMined, "Transaction " + g_script->notMined
                                                                    + " was sent but not mined within 2 seconds; it may still be confirmed later.");
         return "0xhash";
+    }
+    // What a send returned is mined; one broadcast but not mined within the wait is still pending.
+    chainlib::PaymentState paymentState(const chainlib::PaymentRecord &record) override
+    {
+        return record.hash == "0xhash" ? chainlib::PaymentState::mined : chainlib::PaymentState::pending;
     }
     std::optional<chainlib::PendingTransaction> pendingTransaction(const std::string &) override
     {
@@ -325,7 +331,7 @@ TEST_F(SendTransactionTest, APaymentTheNetworkHoldsIsNamedByItsShortHash)
               QStringLiteral("A payment from this account is still waiting to be confirmed (0xab12\u2026cd34). Send again "
                              "once it is confirmed."));
 
-    // The network does not say which: the one this app reported for the account on that network
+    // The network does not say which: the one this app remembers for the account on that network
     // (the scripted chain's sender is "addr"), else none.
     script.held = chainlib::PendingTransaction{};
     EXPECT_EQ(refusal(Chains::Ethereum, QStringLiteral("another")), noHash);
@@ -337,9 +343,13 @@ TEST_F(SendTransactionTest, APaymentTheNetworkHoldsIsNamedByItsShortHash)
                              "once it is confirmed."));
     EXPECT_EQ(refusal(Chains::Bitcoin, QStringLiteral("another")), noHash);
 
-    // A failed check does not stop the send: its nonce queues behind anything the node holds.
+    // A failed query of the network does not stop the send (its nonce queues behind anything the
+    // node holds); a remembered payment still does.
     script.heldFails = true;
-    EXPECT_EQ(refusal(Chains::Ethereum), std::nullopt);
+    EXPECT_EQ(refusal(Chains::Ethereum, QStringLiteral("another")), std::nullopt);
+    EXPECT_EQ(refusal(Chains::USDC),
+              QStringLiteral("A payment from this account is still waiting to be confirmed (0x9f8e\u2026bbaa). Send again "
+                             "once it is confirmed."));
     EXPECT_EQ(shortHash(QStringLiteral("5VERv8NMvzbJMEkV8xnrLkEaWRtSz9CosKDYjCJjBRnbJLgp8uirBgmQpjKhoR4tjF3ZpRzrFmBV6UjKdiSZkQUW")),
               QStringLiteral("5VERv8\u2026kQUW"));
 }

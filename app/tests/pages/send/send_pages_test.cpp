@@ -48,6 +48,11 @@ public:
         g_chainRecord->sent << QString::fromStdString(amount);
         return "0xexact";
     }
+    // What was sent is mined by the next send.
+    chainlib::PaymentState paymentState(const chainlib::PaymentRecord &) override
+    {
+        return chainlib::PaymentState::mined;
+    }
 };
 
 ContactStructPtr contactWith(const QString &alias, Chains chain, const QString &address)

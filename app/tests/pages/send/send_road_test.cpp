@@ -8,6 +8,10 @@
 #include "pages/send/select_destination_model.h"
 #include "pages/send/send_results.h"
 #include "pages/send/transaction_info_model.h"
+#include "pages/swap/swap_runs.h"
+#include "pages/swap/swap_services.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -196,6 +200,77 @@ TEST_F(SendRoadTest, APaymentStillPendingStopsTheLockedSendBeforeTheUnlock)
     EXPECT_EQ(heldChecks, QStringList{QStringLiteral("Bitcoin ") + kOwnBtc});
     EXPECT_EQ(ui().find(QStringLiteral("unlockPasswordFieldInput")), nullptr);
     EXPECT_TRUE(sendCalls.isEmpty());
+}
+
+// One payment per account at a time, on the phone road: a swap of the account being made, or a
+// swap run still holding its funds, stops the send before the password; a send past its check
+// holds the account, and a swap started meanwhile is refused, naming the send, until the road ends.
+TEST_F(SendRoadTest, ASendAndASwapFromOneAccountNeverRunTogether)
+{
+    using pelko::services::PaymentClaims;
+    using pelko::services::PaymentKind;
+    addWallet();
+    auto *m = page(Chains::Bitcoin, 0.1);
+    const auto refusedWith = [&](const QString &text) {
+        startSend(m, kAliceBtc);
+        EXPECT_TRUE(ui().settleUntil([&] { return !running; }));
+        EXPECT_EQ(ui().find(QStringLiteral("confirmPasswordFieldInput")), nullptr);
+        EXPECT_TRUE(toasts().contains(QStringLiteral("Failure!: ") + text)) << toasts().join(" | ").toStdString();
+    };
+    {
+        const auto swap = PaymentClaims::roads().claim(Chains::Bitcoin, kOwnBtc, PaymentKind::swap);
+        refusedWith(QStringLiteral("A swap from this account is being made right now. Try again once it is done."));
+        ui().shots("PELKO_SEND_SHOTS", QStringLiteral("send-refused-busy"));
+    }
+
+    // A swap run holds what it spent until both balances were read again.
+    auto &swaps = SwapServices::current();
+    corvane::async::AsyncResult<bool> swapGate, balanceGate;
+    swaps.makeSwap = [swapGate](AccountStruct, Chains, SwapQuoteStruct, QString, QString, SwapProviders,
+                                QString) -> QCoro::Task<SwapResultStruct> {
+        auto gate = swapGate;
+        co_await gate;
+        SwapResultStruct r;
+        r.setTxHash(QStringLiteral("0xswap"));
+        co_return r;
+    };
+    swaps.updateBalance = [balanceGate](ChainDataStruct) -> QCoro::Task<> {
+        auto gate = balanceGate;
+        co_await gate;
+    };
+    const auto resetSwaps = qScopeGuard([] { SwapServices::current() = SwapServices{}; });
+    SwapRuns::Order order;
+    order.source = *getAccountFromCurrentWallet(Chains::Bitcoin, state->currentWallet());
+    order.input = *chain(Chains::Bitcoin);
+    order.output = *chain(Chains::Rune);
+    SwapRuns::instance()->start(order);
+    refusedWith(SwapRuns::runningText());
+    swapGate.setValue(true);
+    ASSERT_TRUE(ui().settleUntil(
+        [] { return SwapRuns::instance()->heldReason(Chains::Bitcoin, kOwnBtc) == SwapRuns::refreshingText(); }));
+    refusedWith(SwapRuns::refreshingText());
+    balanceGate.setValue(true);
+    ASSERT_TRUE(ui().settleUntil([] { return !SwapRuns::instance()->hasRuns(); }));
+    EXPECT_TRUE(sendCalls.isEmpty());
+    EXPECT_TRUE(heldChecks.isEmpty()) << "refused before the network is asked";
+
+    // Free again: the send claims the account and a swap started while its password is asked is
+    // refused, naming the send, before its own password.
+    startSend(m, kAliceBtc);
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("confirmPasswordFieldInput")));
+    const auto swapTry = [&] {
+        return QCoro::waitFor(SendServices::current().claimAccount(*chain(Chains::Bitcoin), kOwnBtc, PaymentKind::swap));
+    };
+    const SendServices::AccountClaim during = swapTry();
+    EXPECT_FALSE(during.claim);
+    EXPECT_EQ(during.refusal,
+              QStringLiteral("A payment from this account is being sent right now. Try again once it is done."));
+    typePassword(kPassword);
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }));
+    ASSERT_TRUE(ui().click("transactionConfirm"));
+    ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+    EXPECT_EQ(sendCalls.size(), 1);
+    EXPECT_TRUE(swapTry().claim) << "the road has ended";
 }
 
 TEST_F(SendRoadTest, SuccessTextRoundsTheAmountAndNoLinkWithoutAnExplorer)

@@ -6,9 +6,12 @@
 #include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/lookups.h"
 #include "custom_code/actions/chain_gateway.h"
+#include "pages/send/send_results.h"
 #include "pages/send/send_services.h"
 #include "pages/swap/swap_model.h"
 #include "platform/deployment.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -880,6 +883,51 @@ TEST_F(SwapModelTest, APaymentStillPendingStopsTheSwapBeforeThePassword)
     EXPECT_TRUE(swapCalls.isEmpty());
     EXPECT_EQ(toasts(), QStringList{QStringLiteral("Failure!: ") + refusal});
     EXPECT_FALSE(model->swapping());
+}
+
+} // namespace
+
+namespace {
+
+// One payment per account at a time, on the swap road of either layout: a send of the account being
+// built stops the swap before its password; a swap past its check holds the account, and a send
+// started while its password is asked is refused before its own, naming the swap, until the swap
+// is done.
+TEST_F(SwapModelTest, ASwapAndASendFromOneAccountNeverRunTogether)
+{
+    using pelko::services::PaymentClaims;
+    using pelko::services::PaymentKind;
+    addWallet(true);
+    openAndQuote(QStringLiteral("1.5"));
+    SendServices::current().pendingPaymentRefusal = [](ChainDataStruct, QString) -> QCoro::Task<std::optional<QString>> {
+        co_return std::nullopt;
+    };
+    const auto reset = qScopeGuard([] { SendServices::current().pendingPaymentRefusal = nullptr; });
+    {
+        const auto send = PaymentClaims::roads().claim(Chains::Cacao, kOwnCacao, PaymentKind::send);
+        typedPasswords = {kPassword};
+        QCoro::waitFor(model->runSwap());
+        EXPECT_EQ(passwordDialogs, 0);
+        EXPECT_TRUE(swapCalls.isEmpty());
+        EXPECT_EQ(toasts(), QStringList{QStringLiteral(
+                                "Failure!: A payment from this account is being sent right now. Try again once it is done.")});
+    }
+
+    const ChainDataStruct cacao = *getSupportedChainfromId(Chains::Cacao, state->supportedChains());
+    std::shared_ptr<pelko::services::PaymentClaim> sendDuringSwap;
+    whilePasswordOpen = [&] { sendDuringSwap = QCoro::waitFor(sendresults::claimForSend(cacao, kOwnCacao)); };
+    typedPasswords = {kPassword};
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(passwordDialogs, 1);
+    EXPECT_FALSE(sendDuringSwap);
+    EXPECT_TRUE(toasts().contains(
+        QStringLiteral("Failure!: A swap from this account is being made right now. Try again once it is done.")))
+        << toasts().join(" | ").toStdString();
+    EXPECT_EQ(swapCalls.size(), 1);
+    // Done, and its balances read again: the account is free for a send.
+    ASSERT_TRUE(harness->waitUntil([] { return !SwapRuns::instance()->hasRuns(); }));
+    whilePasswordOpen = nullptr;
+    EXPECT_TRUE(QCoro::waitFor(sendresults::claimForSend(cacao, kOwnCacao)));
 }
 
 } // namespace

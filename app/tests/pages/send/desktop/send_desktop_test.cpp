@@ -78,6 +78,8 @@ protected:
         state->setSupportedChains(coins);
         state->setIsMac(false);
         state->setScannedQr(nullptr);
+        // A test that waits for its own send's record must not find an earlier test's.
+        state->setLastTransaction(nullptr);
         state->clearTempPassword();
         state->setPageTopMargin(4);
         ToastOverlayModel::instance()->clear();
@@ -782,6 +784,43 @@ TEST_F(SendDesktopTest, APaymentStillPendingStopsContinueBeforeThePassword)
     heldPayment.reset();
     toConfirmation();
     EXPECT_EQ(heldChecks, 2);
+}
+
+// One payment per account at a time, in the desktop dialog: a swap of the account being made stops
+// Continue before the password (and before the network is asked); from Continue until the dialog
+// lets its phrase go, the dialog holds the account and a swap started meanwhile is refused,
+// naming the send.
+TEST_F(SendDesktopTest, ASendAndASwapFromOneAccountNeverRunTogether)
+{
+    using pelko::services::PaymentClaims;
+    using pelko::services::PaymentKind;
+    addWallet(true);
+    openDialog(eth(), 0.5, kBobFirst);
+    SendDialogModel *m = model();
+    ASSERT_TRUE(ui().waitUntil([m] { return m->continueEnabled(); }));
+    {
+        const auto swap = PaymentClaims::roads().claim(Chains::Ethereum, kOwn, PaymentKind::swap);
+        ASSERT_TRUE(ui().click(QStringLiteral("sendContinue")));
+        const QString refusal =
+            QStringLiteral("Failure!: A swap from this account is being made right now. Try again once it is done.");
+        ASSERT_TRUE(ui().waitUntil([&] { return shownToasts(QStringLiteral(": ")).contains(refusal); }))
+            << shownToasts().join(" | ").toStdString();
+        EXPECT_EQ(m->step(), SendDialogModel::Form);
+        EXPECT_FALSE(shown(QStringLiteral("confirmPasswordFieldInput")));
+        EXPECT_EQ(heldChecks, 0);
+    }
+    const auto swapTry = [&] {
+        return QCoro::waitFor(SendServices::current().claimAccount(*eth(), kOwn, PaymentKind::swap));
+    };
+    toConfirmation();
+    const SendServices::AccountClaim during = swapTry();
+    EXPECT_FALSE(during.claim);
+    EXPECT_EQ(during.refusal,
+              QStringLiteral("A payment from this account is being sent right now. Try again once it is done."));
+    confirmSend();
+    ASSERT_TRUE(ui().waitUntil([&] { return *dialogDone; }));
+    EXPECT_EQ(sends.size(), 1);
+    EXPECT_TRUE(swapTry().claim) << "the dialog has let the account go";
 }
 
 TEST_F(SendDesktopTest, ViewDetailsOnlyWhereTheChainHasAnExplorer)

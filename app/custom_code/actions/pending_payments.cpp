@@ -1,0 +1,140 @@
+#include "pending_payments.h"
+
+#include "app_state.h"
+#include "app_state_payments.h"
+#include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/send_transaction.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace pelko::services {
+
+// ---- remembered payments ---------------------------------------------------------------------
+
+std::vector<chainlib::PaymentRecord> heldRecords(CVAppState &state, Chains network, const QString &address)
+{
+    std::vector<chainlib::PaymentRecord> records;
+    for (const auto &p : PendingPayments::of(state).list()) {
+        if (!p.isFrom(network, address))
+            continue;
+        chainlib::PaymentRecord r;
+        r.hash = p.hash.toStdString();
+        r.from = p.address.toStdString();
+        for (const auto &out : p.outputs) {
+            chainlib::OutPoint point;
+            point.txid = out.txid.toStdString();
+            point.index = out.index;
+            r.outputs.push_back(std::move(point));
+        }
+        if (p.nonce)
+            r.nonce = p.nonce->toStdString();
+        if (p.sequence)
+            r.sequence = p.sequence->toStdString();
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::PaymentRecord> &held)
+{
+    PaymentCheck check;
+    for (const auto &record : held) {
+        auto state = chainlib::PaymentState::pending;
+        try {
+            state = chain.paymentState(record);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Could not ask the network about a pending payment:" << e.what();
+        }
+        if (state != chainlib::PaymentState::pending)
+            check.settled.append(QString::fromStdString(record.hash));
+        else
+            check.pendingHash = record.hash;
+        // What a mined payment spent is spent for good, though a lagging indexer may still offer it.
+        if (state != chainlib::PaymentState::gone)
+            check.avoid.insert(check.avoid.end(), record.outputs.begin(), record.outputs.end());
+    }
+    return check;
+}
+
+void applyCheck(CVAppState *state, Chains network, const QString &address, const PaymentCheck &check)
+{
+    if (!check.settled.isEmpty())
+        PendingPayments::of(*state).forget(network, address, check.settled);
+}
+
+void rememberPayment(CVAppState *state, const ChainDataStruct &chain, const QString &address,
+                     chainlib::PaymentRecord record, const std::string &hash)
+{
+    const auto network = paymentNetwork(chain);
+    if (!network || !chain.id() || address.isEmpty())
+        return;
+    if (record.hash.empty())
+        record.hash = hash;
+    if (record.hash.empty())
+        return;
+    // The record's hash is what the network is asked about; another reported hash is a fault of
+    // the chain's code, and a look-up of it could keep the account waiting for good.
+    if (record.hash != hash && !hash.empty())
+        qWarning().noquote() << "A payment's record names another hash than the one reported";
+    PendingPayment p;
+    p.chain = *chain.id();
+    p.network = *network;
+    p.address = address;
+    p.hash = QString::fromStdString(record.hash);
+    for (const auto &out : record.outputs)
+        p.outputs.append({QString::fromStdString(out.txid), out.index});
+    if (record.nonce)
+        p.nonce = QString::fromStdString(*record.nonce);
+    if (record.sequence)
+        p.sequence = QString::fromStdString(*record.sequence);
+    PendingPayments::of(*state).remember(std::move(p));
+}
+
+// ---- the check before a new payment ----------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> pendingPaymentRefusal(CVAppState *state, ChainDataStruct chain, QString address)
+{
+    const auto network = paymentNetwork(chain);
+    const std::vector<chainlib::PaymentRecord> held =
+        network ? heldRecords(*state, *network, address) : std::vector<chainlib::PaymentRecord>{};
+    struct Answer
+    {
+        PaymentCheck check;
+        std::optional<chainlib::PendingTransaction> onNetwork;
+    };
+    Answer answer;
+    try {
+        ChainPrep prep = ChainGateway::prepare(*state, chain);
+        auto task = ChainGateway::withChain(std::move(prep), [held, a = address.toStdString()](chainlib::Chain &c) {
+            Answer out;
+            out.check = checkPayments(c, held);
+            if (out.check.pendingHash)
+                return out;
+            try {
+                out.onNetwork = c.pendingTransaction(a);
+            } catch (const std::exception &e) {
+                // Only a guard: a send takes its nonce behind anything the node holds.
+                qWarning().noquote() << "Could not ask the network for a pending payment:" << e.what();
+            }
+            return out;
+        });
+        answer = co_await std::move(task);
+    } catch (const std::exception &e) {
+        // No chain to ask: what is remembered still stands.
+        qWarning().noquote() << "Could not check the account's pending payments:" << e.what();
+        if (held.empty())
+            co_return std::nullopt;
+        co_return pendingPaymentText(QString::fromStdString(held.back().hash));
+    }
+    if (network)
+        applyCheck(state, *network, address, answer.check);
+    if (answer.check.pendingHash)
+        co_return pendingPaymentText(QString::fromStdString(*answer.check.pendingHash));
+    if (answer.onNetwork)
+        co_return pendingPaymentText(QString::fromStdString(answer.onNetwork->hash.value_or(std::string())));
+    co_return std::nullopt;
+}
+
+} // namespace pelko::services
