@@ -75,7 +75,7 @@ QCoro::Task<std::optional<QString>> SendServices::runPendingPaymentRefusal(Chain
     return pelko::services::pendingPaymentRefusal(appState(), std::move(chain), std::move(address));
 }
 
-QCoro::Task<> SendServices::runTrySwapToSend(QString address, Chains wanted, double amount) const
+QCoro::Task<> SendServices::runTrySwapToSend(QString address, Chains wanted, QString amount) const
 {
     if (trySwapToSend)
         return trySwapToSend(std::move(address), wanted, amount);

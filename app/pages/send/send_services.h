@@ -41,7 +41,7 @@ struct SendServices
     // chain) has a payment the network holds unconfirmed, none otherwise.
     std::function<QCoro::Task<std::optional<QString>>(ChainDataStruct chain, QString address)> pendingPaymentRefusal;
     // The swap offer for a payment the wallet cannot fund.
-    std::function<QCoro::Task<>(QString address, Chains wanted, double amount)> trySwapToSend;
+    std::function<QCoro::Task<>(QString address, Chains wanted, QString amount)> trySwapToSend;
 
     static SendServices &current();
     CVAppState *appState() const;
@@ -56,5 +56,5 @@ struct SendServices
     QCoro::Task<> runUpdateAllBalances() const;
     QCoro::Task<> runUpdateBalancesAfterSend(ChainDataStruct chain) const;
     QCoro::Task<std::optional<QString>> runPendingPaymentRefusal(ChainDataStruct chain, QString address) const;
-    QCoro::Task<> runTrySwapToSend(QString address, Chains wanted, double amount) const;
+    QCoro::Task<> runTrySwapToSend(QString address, Chains wanted, QString amount) const;
 };
