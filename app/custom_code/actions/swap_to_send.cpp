@@ -36,12 +36,6 @@ Decimal dec(const QString &amount)
     return amounttext::isAmount(amount) ? Decimal(amounttext::canonical(amount).toStdString()) : Decimal(0);
 }
 
-// A decimal's own digits as an amount (30 places are far below any asset's unit).
-QString textOf(const Decimal &value)
-{
-    return amounttext::canonical(QString::fromStdString(value.str(30, std::ios_base::fixed)));
-}
-
 AccountStructPtr firstAccountOn(const CVAppState &state, Chains chain)
 {
     for (const auto &account : state.currentWallet()->accounts())
@@ -134,7 +128,7 @@ QCoro::Task<std::optional<TrySwapResponseStruct>> checkForSwapCandidates(CVAppSt
     for (const auto &candidate : candidates) {
         const Decimal toQuote = wantedValue / dec(candidate.record->fiatRate());
         // Written from the decimal's own digits; the provider's units are cut from this text.
-        const QString amountText = textOf(toQuote);
+        const QString amountText = amounttext::canonical(QString::fromStdString(toQuote.str(30, std::ios_base::fixed)));
         const ChainDataStruct source = *candidate.record;
         const auto quote = co_await getSwapQuote(state, source, target, amountText, affiliate, candidate.provider);
         if (!quote || !quote->errorMsg().isEmpty())
