@@ -187,7 +187,8 @@ QString shareOf(const QString &amount, int percent, int decimals)
         return {};
     percent = std::clamp(percent, 0, 100);
     const Parts p = partsOf(amount);
-    const int places = decimals < 0 ? int(p.decimals.size()) : decimals;
+    // A whole percent adds at most two decimals: with those the share is exact.
+    const int places = decimals < 0 ? int(p.decimals.size()) + 2 : decimals;
     // The amount in units of 10^-places, cut toward zero.
     QString digits = p.whole + p.decimals.left(places).leftJustified(places, QLatin1Char('0'));
     // × percent, then ÷ 100, digit by digit (long multiplication and division by small numbers).

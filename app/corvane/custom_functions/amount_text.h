@@ -44,8 +44,8 @@ QString standardForm(const QString &amount);
 QString rounded(const QString &amount, int decimals);
 
 // `percent` (0 to 100) of an amount, exactly, cut toward zero at `decimals` decimals (the asset's;
-// a negative count keeps the amount's own): never above the amount, and 100 gives the amount
-// itself cut to the asset's decimals. "" for a text that is no amount.
+// a negative count keeps every digit of the share): never above the amount, and 100 gives the
+// amount itself cut to the asset's decimals. "" for a text that is no amount.
 QString shareOf(const QString &amount, int percent, int decimals);
 
 // Base units (whole decimal digits) as an amount of an asset with `decimals` decimals, exactly, in

@@ -87,10 +87,11 @@ TEST_F(BalancesTest, BalancesKeepTheBaseUnitsTheNodeGaveThroughARefreshAndAResta
     EXPECT_EQ(exactBalance(first->accounts().at(2).get(), *sol), QStringLiteral("1234567890.123456789"));
     EXPECT_EQ(first->accounts().at(0)->balanceBaseUnits(), std::nullopt) << "a failed read keeps the old figure alone";
 
-    // One account's refresh keeps them too; a failed one leaves them as they were.
+    // One account's refresh keeps them too (leading zeros read as decimal digits); a failed one
+    // leaves them as they were.
     setBalanceScript([](const std::string &name, const std::string &) -> std::string {
         if (name == "bitcoin")
-            return "29000001";
+            return "0029000001";
         throw chainlib::ChainError("node is down");
     });
     await(updateBalance(&state, nothing, *btc));

@@ -372,6 +372,7 @@ TEST_F(SwapPageTest, ShortcutsWriteTheExactSharesOfABalanceNoDoubleHolds)
         const auto before = quoteCalls.size();
         ASSERT_TRUE(harness->press(QString::fromLatin1(button)));
         ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.size() > before && !model()->loadingQuote(); }));
+        harness->advance(600); // the pause before the count-down restarts
         EXPECT_EQ(harness->find(QStringLiteral("swapAmountField"))->property("text").toString(), QString::fromLatin1(written));
         EXPECT_EQ(quoteCalls.last().amount, QString::fromLatin1(written));
     }

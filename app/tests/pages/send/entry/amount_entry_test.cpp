@@ -5,6 +5,7 @@
 
 #include "amount_field_rule.h"
 #include "exact_shares.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "pages/send/entry/enter_amount_model.h"
 
 namespace {
@@ -61,16 +62,16 @@ TEST_F(AmountEntryTest, ShortcutsNeverWriteMoreThanTheBalance)
         const char *shortcut;
         const char *written;
     };
-    // Bitcoin at 64250, with no unit factor on the fixture: the balance's own digits are the
-    // finest. "Max." cuts at 5 decimals (2 in fiat), the shares are the exact share cut toward
-    // zero (their fiat value at 5 decimals): none is ever above the balance.
+    // Bitcoin at 64250, with no unit factor on the fixture: the shares keep every digit. "Max."
+    // cuts at 5 decimals (2 in fiat), fiat values of the shares at 5: none is ever above the
+    // balance.
     const Case cases[] = {
         {0.123456, false, "maxShortcut", "0.12345"},
         {0.123456, false, "shortcut100%", "0.123456"},
         {0.123456, false, "shortcut50%", "0.061728"},
-        {0.123456, false, "shortcut20%", "0.024691"},
+        {0.123456, false, "shortcut20%", "0.0246912"},
         {0.123454, false, "maxShortcut", "0.12345"},
-        {12.3456, false, "shortcut20%", "2.4691"},
+        {12.3456, false, "shortcut20%", "2.46912"},
         {12.3456, false, "shortcut50%", "6.1728"},
         {0.123456, true, "shortcut50%", "3966.024"},
         {0.123456, true, "maxShortcut", "7932.04"},
@@ -97,7 +98,7 @@ TEST_F(AmountEntryTest, TheHalfAndFifthAreKept)
     press(QStringLiteral("shortcut50%"));
     press(QStringLiteral("shortcut20%"));
     EXPECT_EQ(model->fiftyPercentAmount(), QStringLiteral("0.061728"));
-    EXPECT_EQ(model->twentyPercentAmount(), QStringLiteral("0.024691"));
+    EXPECT_EQ(model->twentyPercentAmount(), QStringLiteral("0.0246912"));
 }
 
 TEST_F(AmountEntryTest, EveryShortcutIsExactOnABalanceNoDoubleHolds)
