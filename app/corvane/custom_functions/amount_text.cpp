@@ -187,7 +187,8 @@ QString shareOf(const QString &amount, int percent, int decimals)
         return {};
     percent = std::clamp(percent, 0, 100);
     const Parts p = partsOf(amount);
-    const int places = decimals < 0 ? int(p.decimals.size()) : decimals;
+    // A whole percent adds at most two decimals: with those the share is exact.
+    const int places = decimals < 0 ? int(p.decimals.size()) + 2 : decimals;
     // The amount in units of 10^-places, cut toward zero.
     QString digits = p.whole + p.decimals.left(places).leftJustified(places, QLatin1Char('0'));
     // × percent, then ÷ 100, digit by digit (long multiplication and division by small numbers).
@@ -240,22 +241,42 @@ namespace {
 
 using BigInt = boost::multiprecision::cpp_int;
 
-// A positive finite double as digits over a power of ten, from its shortest text.
+BigInt powerOfTen(int n)
+{
+    return boost::multiprecision::pow(BigInt(10), unsigned(n));
+}
+
+// Whole units of 10^-decimals written as an amount.
+QString unitsText(const BigInt &units, int decimals)
+{
+    QString digits = QString::fromStdString(units.str());
+    if (decimals <= 0)
+        return canonical(digits);
+    if (digits.size() <= decimals)
+        digits.prepend(QString(decimals - digits.size() + 1, QLatin1Char('0')));
+    return canonical(digits.left(digits.size() - decimals) + QLatin1Char('.') + digits.right(decimals));
+}
+
+// An amount as digits over a power of ten.
+std::pair<BigInt, int> scaledAmount(const QString &amount)
+{
+    const Parts p = partsOf(amount);
+    QString digits = p.whole + p.decimals;
+    // Leading zeros would make the text octal to the parser: "0.011" is 11, never 9.
+    qsizetype lead = 0;
+    while (lead < digits.size() && digits.at(lead) == QLatin1Char('0'))
+        ++lead;
+    digits.remove(0, lead);
+    return {digits.isEmpty() ? BigInt(0) : BigInt(digits.toStdString()), int(p.decimals.size())};
+}
+
+// A non-negative finite double as digits over a power of ten, from its shortest text.
 std::optional<std::pair<BigInt, int>> scaled(double value)
 {
     const QString text = fromDouble(value);
     if (text.isEmpty())
         return std::nullopt;
-    const Parts p = partsOf(text);
-    const QString digits = (p.whole + p.decimals);
-    if (digits.isEmpty())
-        return std::pair<BigInt, int>{BigInt(0), 0};
-    return std::pair<BigInt, int>{BigInt(digits.toStdString()), int(p.decimals.size())};
-}
-
-BigInt powerOfTen(int n)
-{
-    return boost::multiprecision::pow(BigInt(10), unsigned(n));
+    return scaledAmount(text);
 }
 
 } // namespace
@@ -270,23 +291,50 @@ QString fiatToCoin(const QString &fiat, double rate, double factor)
     const int decimals = known ? int(std::ceil(std::log10(factor) - 1e-9)) : 18;
     if (decimals < 0 || decimals > 60)
         return {};
-    const Parts f = partsOf(fiat);
-    const BigInt fiatDigits(f.whole.isEmpty() && f.decimals.isEmpty() ? std::string("0")
-                                                                      : (f.whole + f.decimals).toStdString());
+    const auto [fiatDigits, fd] = scaledAmount(fiat);
     const auto r = scaled(rate);
     if (!r || r->first == 0)
         return {};
     // coin × 10^decimals = fiatDigits / 10^fd ÷ (rateDigits / 10^rd) × 10^decimals, floored.
-    const int fd = int(f.decimals.size());
     BigInt numerator = fiatDigits * powerOfTen(r->second + decimals);
     BigInt denominator = r->first * powerOfTen(fd);
-    const BigInt units = numerator / denominator;
-    QString digits = QString::fromStdString(units.str());
-    if (decimals == 0)
-        return canonical(digits);
-    if (digits.size() <= decimals)
-        digits.prepend(QString(decimals - digits.size() + 1, QLatin1Char('0')));
-    return canonical(digits.left(digits.size() - decimals) + QLatin1Char('.') + digits.right(decimals));
+    return unitsText(numerator / denominator, decimals);
+}
+
+QString fromBaseUnits(const QString &baseUnits, int decimals)
+{
+    if (baseUnits.isEmpty() || decimals < 0)
+        return {};
+    for (const QChar c : baseUnits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return {};
+    return unitsText(scaledAmount(baseUnits).first, decimals);
+}
+
+QString times(const QString &amount, double factor, int decimals)
+{
+    const auto f = scaled(factor);
+    if (!isAmount(amount) || !f || decimals < 0)
+        return {};
+    const auto [digits, places] = scaledAmount(amount);
+    const BigInt product = digits * f->first;
+    const int productPlaces = places + f->second;
+    // Integer division cuts toward zero: the value is never above the true product.
+    return productPlaces >= decimals ? unitsText(product / powerOfTen(productPlaces - decimals), decimals)
+                                     : unitsText(product, productPlaces);
+}
+
+int compare(const QString &a, const QString &b)
+{
+    const Parts x = partsOf(isAmount(a) ? a : QString());
+    const Parts y = partsOf(isAmount(b) ? b : QString());
+    if (x.whole.size() != y.whole.size())
+        return x.whole.size() < y.whole.size() ? -1 : 1;
+    if (const int whole = x.whole.compare(y.whole))
+        return whole < 0 ? -1 : 1;
+    const qsizetype width = std::max(x.decimals.size(), y.decimals.size());
+    const int decimals = x.decimals.leftJustified(width, QLatin1Char('0')).compare(y.decimals.leftJustified(width, QLatin1Char('0')));
+    return decimals < 0 ? -1 : decimals > 0 ? 1 : 0;
 }
 
 } // namespace amounttext

@@ -44,9 +44,22 @@ QString standardForm(const QString &amount);
 QString rounded(const QString &amount, int decimals);
 
 // `percent` (0 to 100) of an amount, exactly, cut toward zero at `decimals` decimals (the asset's;
-// a negative count keeps the amount's own): never above the amount, and 100 gives the amount
-// itself cut to the asset's decimals. "" for a text that is no amount.
+// a negative count keeps every digit of the share): never above the amount, and 100 gives the
+// amount itself cut to the asset's decimals. "" for a text that is no amount.
 QString shareOf(const QString &amount, int percent, int decimals);
+
+// Base units (whole decimal digits) as an amount of an asset with `decimals` decimals, exactly, in
+// canonical form ("99999999999999999", 18 -> "0.099999999999999999"). "" for any other text.
+QString fromBaseUnits(const QString &baseUnits, int decimals);
+
+// The amount times `factor` (read from its shortest text), exactly, cut toward zero at `decimals`
+// decimals: a fiat value never above the true product. "" for a text that is no amount or a factor
+// that is negative or not finite.
+QString times(const QString &amount, double factor, int decimals);
+
+// Exact comparison of two amounts: negative, 0 or positive as a is below, equal to or above b. A
+// text that is no amount counts as 0.
+int compare(const QString &a, const QString &b);
 
 // The decimals of a power-of-ten unit factor (1e8 -> 8); none for any other factor.
 std::optional<int> decimalsOfFactor(double factor);

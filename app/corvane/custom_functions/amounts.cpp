@@ -254,6 +254,23 @@ double getDoubleListMaxOrMin(const QList<double> &values, bool min)
     return result;
 }
 
+QString exactBalance(const AccountStruct *account, const ChainDataStruct &chain)
+{
+    if (!account)
+        return QStringLiteral("0");
+    const std::optional<int> decimals = amounttext::decimalsOfFactor(chain.conversion());
+    const std::optional<QString> baseUnits = account->balanceBaseUnits();
+    if (decimals && baseUnits)
+        return amounttext::fromBaseUnits(*baseUnits, *decimals);
+    const QString shown = amounttext::fromDouble(account->balance());
+    return shown.isEmpty() ? QStringLiteral("0") : amounttext::shareOf(shown, 100, decimals.value_or(-1));
+}
+
+bool balanceCovers(const AccountStruct *account, const ChainDataStruct &chain, const QString &amount)
+{
+    return amounttext::compare(exactBalance(account, chain), amount) >= 0;
+}
+
 double addBalanceToFiat(const QList<ChainDataStructPtr> &chains, const QList<AccountStructPtr> &accounts)
 {
     double sum = 0;

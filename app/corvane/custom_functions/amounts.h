@@ -51,6 +51,14 @@ QString getPriceDifferenceFormattedString(const QList<double> &prices);
 qint64 getIntListMaxOrMin(const QList<qint64> &values, bool min);
 double getDoubleListMaxOrMin(const QList<double> &values, bool min);
 
+// The account's balance in token units as exact decimal text: its base units over the chain's
+// power-of-ten factor. A record without base units (stored before they were kept) or a chain with
+// another factor gives the display figure's digits, cut toward zero at the chain's decimals. "0"
+// without an account.
+QString exactBalance(const AccountStruct *account, const ChainDataStruct &chain);
+// Whether the balance holds the amount (token units, decimal text), compared exactly.
+bool balanceCovers(const AccountStruct *account, const ChainDataStruct &chain, const QString &amount);
+
 double addBalanceToFiat(const QList<ChainDataStructPtr> &chains, const QList<AccountStructPtr> &accounts);
 double getUSDCFiatValue(const QList<ChainDataStructPtr> &chains);
 double calculateFeesInFiat(const ChainDataStruct &inputChain, const ChainDataStruct &outputChain, const SwapFeesStruct &fees,

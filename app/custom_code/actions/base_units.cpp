@@ -57,7 +57,8 @@ chainlib::BigInt parseBaseUnits(const QString &text)
         ok = ok && c >= u'0' && c <= u'9';
     if (!ok)
         throw HelperError(QStringLiteral("The balance is not a whole number of base units"));
-    return chainlib::BigInt(digits.toStdString());
+    // Leading zeros would make the text octal to the parser.
+    return chainlib::parseInteger(digits.toStdString());
 }
 
 } // namespace pelko::services

@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "corvane/custom_functions/amount_text.h"
+#include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/serialization.h"
 #include "corvane/values/number_text.h"
@@ -29,18 +30,10 @@ Decimal dec(double value)
     return Decimal(cv::standardNumberText(value).toStdString());
 }
 
-double toDouble(const Decimal &value)
+// An amount's text as a decimal; 0 for a text that is no amount.
+Decimal dec(const QString &amount)
 {
-    return value.convert_to<double>();
-}
-
-// Half away from zero, at `places` decimals.
-Decimal roundHalfAway(const Decimal &value, int places)
-{
-    const Decimal scale = boost::multiprecision::pow(Decimal(10), places);
-    const Decimal scaled = value * scale;
-    const Decimal rounded = scaled < 0 ? -floor(-scaled + Decimal("0.5")) : floor(scaled + Decimal("0.5"));
-    return rounded / scale;
+    return amounttext::isAmount(amount) ? Decimal(amounttext::canonical(amount).toStdString()) : Decimal(0);
 }
 
 AccountStructPtr firstAccountOn(const CVAppState &state, Chains chain)
@@ -59,7 +52,7 @@ struct Candidate
 
 } // namespace
 
-TrySwapResponseStruct getClosestToReal(const QList<TrySwapResponseStruct> &candidates, double wantedAmount)
+TrySwapResponseStruct getClosestToReal(const QList<TrySwapResponseStruct> &candidates, const QString &wantedAmount)
 {
     const Decimal wanted = dec(wantedAmount);
     qsizetype best = 0;
@@ -75,7 +68,7 @@ TrySwapResponseStruct getClosestToReal(const QList<TrySwapResponseStruct> &candi
 }
 
 QCoro::Task<std::optional<TrySwapResponseStruct>> checkForSwapCandidates(CVAppState *state, Chains wanted,
-                                                                         double wantedAmount)
+                                                                         QString wantedAmount)
 {
     if (!state->isUnlocked())
         co_return std::nullopt;
@@ -113,7 +106,7 @@ QCoro::Task<std::optional<TrySwapResponseStruct>> checkForSwapCandidates(CVAppSt
         if (!account)
             continue; // a chain this wallet has no account on cannot fund anything
         const Decimal rate = dec(record->fiatRate());
-        if (rate <= 0 || dec(account->balance()) * rate < threshold)
+        if (rate <= 0 || dec(exactBalance(account.get(), *record)) * rate < threshold)
             continue;
         for (const auto &entry : record->swapProviders())
             if (entry && entry->isAvailable() && entry->swapProvider()
@@ -146,7 +139,7 @@ QCoro::Task<std::optional<TrySwapResponseStruct>> checkForSwapCandidates(CVAppSt
         TrySwapResponseStruct response;
         response.setChain(*candidate.record->id());
         response.setProvider(candidate.provider);
-        response.setTokenAmount(toDouble(roundHalfAway(toQuote, 5)));
+        response.setTokenAmount(amounttext::rounded(amountText, 5));
         response.setAmountOut(quote->hasAmountOut() ? std::optional(quote->amountOut()) : std::nullopt);
         kept.append(response);
     }
@@ -169,7 +162,9 @@ std::pair<QString, SwapUiContext::QueryParams> swapRouteFor(int windowWidth, con
         if (text)
             params.emplace_back(QString::fromLatin1(name), *text);
     };
-    const auto amount = serializeParam(candidate.tokenAmount(), ParamType::Double);
+    const auto amount = amounttext::isAmount(candidate.tokenAmount())
+                            ? std::optional<QString>(amounttext::canonical(candidate.tokenAmount()))
+                            : std::nullopt;
     const auto from = serializeParam(candidate.chain(), ParamType::Enum);
     const auto to = serializeParam(wanted, ParamType::Enum);
     const auto address = serializeParam(recipient, ParamType::String);
@@ -190,7 +185,7 @@ std::pair<QString, SwapUiContext::QueryParams> swapRouteFor(int windowWidth, con
     return {QStringLiteral("Swap"), params};
 }
 
-QCoro::Task<> trySwapToSend(CVAppState *state, SwapUiContext *ui, QString recipient, Chains wanted, double wantedAmount)
+QCoro::Task<> trySwapToSend(CVAppState *state, SwapUiContext *ui, QString recipient, Chains wanted, QString wantedAmount)
 {
     std::optional<TrySwapResponseStruct> candidate;
     QString failure;

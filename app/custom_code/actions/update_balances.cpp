@@ -58,19 +58,23 @@ QCoro::Task<BalanceAnswer> fetchBalance(ChainPrep prep, std::string address)
     }
 }
 
-// The answer in token units; the error text when it is not usable.
-std::optional<double> tokenBalance(const BalanceAnswer &answer, Chains chain, const QList<ChainDataStructPtr> &chains,
-                                   QString *error)
+// Applies a usable answer to the account: its base units as given, and the display figure in token
+// units. False, with the error text, for an answer that is not usable (the balance is kept).
+bool applyBalance(AccountStruct &account, const BalanceAnswer &answer, Chains chain,
+                  const QList<ChainDataStructPtr> &chains, QString *error)
 {
     if (!answer.baseUnits) {
         *error = answer.error;
-        return std::nullopt;
+        return false;
     }
     try {
-        return tokenAmount(parseBaseUnits(*answer.baseUnits), chain, chains);
+        const chainlib::BigInt baseUnits = parseBaseUnits(*answer.baseUnits);
+        const double display = tokenAmount(baseUnits, chain, chains);
+        account.setExactBalance(QString::fromStdString(baseUnits.str()), display);
+        return true;
     } catch (const std::exception &e) {
         *error = QString::fromUtf8(e.what());
-        return std::nullopt;
+        return false;
     }
 }
 
@@ -178,14 +182,12 @@ QCoro::Task<> updateBalance(CVAppState *state, AsyncCallback callback, ChainData
         co_return;
     QString error;
     QList<Chains> failed;
-    const auto balance = tokenBalance(answer, *chain.id(), guard->supportedChains(), &error);
-    if (balance) {
-        account->setBalance(*balance);
-    } else {
+    const bool applied = applyBalance(*account, answer, *chain.id(), guard->supportedChains(), &error);
+    if (!applied) {
         logFailure(error, *chain.id());
         failed << *chain.id();
     }
-    AccountReads::record(guard, AccountReads::Kind::Balance, *chain.id(), account->address(), bool(balance));
+    AccountReads::record(guard, AccountReads::Kind::Balance, *chain.id(), account->address(), applied);
     const QString report =
         refreshFailureText(*guard, chainFailuresBeginning(guard, kBalanceFailure, {*chain.id()}, failed), false);
     auto done = runCallback(std::move(callback));
@@ -257,14 +259,12 @@ QCoro::Task<QList<Chains>> updateBalances(CVAppState *state)
     for (size_t i = 0; i < asked.size(); ++i) {
         const Chains chain = *asked[i]->chain();
         QString error;
-        const auto balance = tokenBalance(answers[i], chain, guard->supportedChains(), &error);
-        if (balance) {
-            asked[i]->setBalance(*balance);
-        } else {
+        const bool applied = applyBalance(*asked[i], answers[i], chain, guard->supportedChains(), &error);
+        if (!applied) {
             logFailure(error, chain);
             failed << chain;
         }
-        AccountReads::record(guard, AccountReads::Kind::Balance, chain, asked[i]->address(), bool(balance));
+        AccountReads::record(guard, AccountReads::Kind::Balance, chain, asked[i]->address(), applied);
     }
     guard->update();
     auto save = setWallets(guard.data(), guard->wallets());

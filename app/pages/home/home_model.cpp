@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/components/select_coin_model.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
 #include "corvane/toast/toast_overlay_model.h"
@@ -211,7 +212,7 @@ QCoro::Task<bool> HomePageModel::validateScannedAddress(QString address, ChainDa
     co_return valid;
 }
 
-QCoro::Task<> HomePageModel::offerSwapToSend(QString address, Chains wanted, double amount)
+QCoro::Task<> HomePageModel::offerSwapToSend(QString address, Chains wanted, QString amount)
 {
     QPointer<HomePageModel> self(this);
     co_await HomeServices::current().runTrySwapToSend(address, wanted, amount);
@@ -300,7 +301,7 @@ QCoro::Task<> HomeModel::handleScan(QrStructPtr qr)
         safeSetState();
         if (qr->amount() > 0) {
             if (state->isUnlocked() && balanceOn(*qr->chain()) < qr->amount()) {
-                co_await offerSwapToSend(address, *qr->chain(), qr->amount());
+                co_await offerSwapToSend(address, *qr->chain(), amounttext::fromDouble(qr->amount()));
                 co_return;
             }
             RouteParams params;
@@ -412,7 +413,7 @@ QCoro::Task<> HomeDesktopModel::handleScan(QrStructPtr qr)
         if (!self)
             co_return;
         if (valid) {
-            co_await offerSwapToSend(qr->address(), *qr->chain(), qr->amount());
+            co_await offerSwapToSend(qr->address(), *qr->chain(), amounttext::fromDouble(qr->amount()));
             co_return;
         }
         QVariantMap properties;

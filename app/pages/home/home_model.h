@@ -110,7 +110,7 @@ protected:
     // Checks a scanned address on its chain (none is invalid) and keeps the answer.
     QCoro::Task<bool> validateScannedAddress(QString address, ChainDataStructPtr chain);
     // The swap-to-send offer for a scanned amount above the balance, then a refresh.
-    QCoro::Task<> offerSwapToSend(QString address, Chains wanted, double amount);
+    QCoro::Task<> offerSwapToSend(QString address, Chains wanted, QString amount);
     const bool m_desktop;
     std::optional<bool> m_isQrAddressValid;
 

@@ -141,7 +141,7 @@ QCoro::Task<bool> HomeServices::runValidateAddress(QString address, ChainDataStr
     co_return co_await pelko::services::validateAddress(appState(), address, chain);
 }
 
-QCoro::Task<> HomeServices::runTrySwapToSend(QString address, Chains wanted, double amount) const
+QCoro::Task<> HomeServices::runTrySwapToSend(QString address, Chains wanted, QString amount) const
 {
     if (trySwapToSend)
         co_return co_await trySwapToSend(address, wanted, amount);

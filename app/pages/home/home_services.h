@@ -50,7 +50,7 @@ struct HomeServices
     std::function<QCoro::Task<>()> scanQr;
     std::function<QCoro::Task<bool>(QString, ChainDataStructPtr)> validateAddress;
     // The swap-to-send offer for a scanned amount above the balance; the application's own when unset.
-    std::function<QCoro::Task<>(QString address, Chains wanted, double amount)> trySwapToSend;
+    std::function<QCoro::Task<>(QString address, Chains wanted, QString amount)> trySwapToSend;
     // The new-contact form for a scanned address of no contact; the application's own when unset.
     std::function<QCoro::Task<>(QString address)> addContact;
 
@@ -71,7 +71,7 @@ struct HomeServices
     QCoro::Task<> runOpenReceiveDialog(ChainDataStructPtr chain, bool closeOnBack) const;
     QCoro::Task<> runScanQr() const;
     QCoro::Task<bool> runValidateAddress(QString address, ChainDataStructPtr chain) const;
-    QCoro::Task<> runTrySwapToSend(QString address, Chains wanted, double amount) const;
+    QCoro::Task<> runTrySwapToSend(QString address, Chains wanted, QString amount) const;
     QCoro::Task<> runAddContact(QString address) const;
 };
 

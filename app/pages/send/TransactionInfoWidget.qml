@@ -291,6 +291,15 @@ CorvaneView {
                             text: root.ti ? root.ti.amountWarning : ""
                             style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.error })
                         }
+                        // Why Confirm stays disabled when no fee could be quoted.
+                        CVText {
+                            objectName: "transactionFeeFailure"
+                            visible: text.length > 0
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            text: root.ti ? root.ti.feeFailureText : ""
+                            style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.error })
+                        }
                     }
                 }
 

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/custom_functions/amount_text.h"
+#include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/custom_functions/search_sort.h"
 #include "corvane/nav/router.h"
@@ -220,8 +221,8 @@ QCoro::Task<bool> SelectDestinationModel::phraseByUnlocking(QPointer<SelectDesti
         sendresults::showFailure(QStringLiteral("This wallet has no account for the selected asset."));
         co_return false;
     }
-    const double amount = amounttext::toDouble(self->m_amount.value_or(QString()));
-    if (account->balance() < amount) {
+    const QString amount = self->m_amount.value_or(QString());
+    if (!balanceCovers(account.get(), *chain, amount)) {
         const Chains wanted = *chain->id();
         co_await SendServices::current().runTrySwapToSend(address, wanted, amount);
         if (self)

@@ -110,7 +110,7 @@ QCoro::Task<SendServices::AccountClaim> SendServices::claimAccount(ChainDataStru
     co_return out;
 }
 
-QCoro::Task<> SendServices::runTrySwapToSend(QString address, Chains wanted, double amount) const
+QCoro::Task<> SendServices::runTrySwapToSend(QString address, Chains wanted, QString amount) const
 {
     if (trySwapToSend)
         return trySwapToSend(std::move(address), wanted, amount);

@@ -43,7 +43,7 @@ struct SendServices
     // chain) has a payment the network holds unconfirmed, none otherwise.
     std::function<QCoro::Task<std::optional<QString>>(ChainDataStruct chain, QString address)> pendingPaymentRefusal;
     // The swap offer for a payment the wallet cannot fund.
-    std::function<QCoro::Task<>(QString address, Chains wanted, double amount)> trySwapToSend;
+    std::function<QCoro::Task<>(QString address, Chains wanted, QString amount)> trySwapToSend;
 
     static SendServices &current();
     CVAppState *appState() const;
@@ -71,5 +71,5 @@ struct SendServices
     // `owner` is the screen's model: the claim ends with it at the latest.
     QCoro::Task<AccountClaim> claimAccount(ChainDataStruct chain, QString address, pelko::services::PaymentKind kind,
                                            QObject *owner = nullptr) const;
-    QCoro::Task<> runTrySwapToSend(QString address, Chains wanted, double amount) const;
+    QCoro::Task<> runTrySwapToSend(QString address, Chains wanted, QString amount) const;
 };

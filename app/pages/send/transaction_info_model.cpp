@@ -150,13 +150,14 @@ bool TransactionInfoModel::isShort(const CVAppState &state, const AccountStruct 
     if (!feeNumber)
         return false;
     const Decimal amount = amounttext::isAmount(amountText) ? Decimal(amountText.toStdString()) : Decimal(0);
-    const Decimal balance = dec(account.balance());
+    const Decimal balance(exactBalance(&account, chain).toStdString());
     const bool ownFeeToken = !chain.hasFeeToken() || chain.feeToken() == chain.id();
     if (ownFeeToken)
         return balance < amount + dec(*feeNumber);
     // A token whose fee is paid in another asset (USDC on Arbitrum pays in ETH): each against its own.
     const auto feeAccount = getAccountFromCurrentWallet(*chain.feeToken(), state.currentWallet());
-    const Decimal feeBalance = feeAccount ? dec(feeAccount->balance()) : Decimal(0);
+    const auto feeRecord = feeToken(chain, state.supportedChains());
+    const Decimal feeBalance(exactBalance(feeAccount.get(), feeRecord ? *feeRecord : ChainDataStruct()).toStdString());
     return balance < amount || feeBalance < dec(*feeNumber);
 }
 
@@ -170,7 +171,7 @@ void TransactionInfoModel::takeQuote(const QString &fee)
     showErrorToast(kShortTitle, kShortText, 10);
 }
 
-QCoro::Task<std::optional<QString>> TransactionInfoModel::quote(QPointer<TransactionInfoModel> self)
+QCoro::Task<std::optional<QString>> TransactionInfoModel::quote(QPointer<TransactionInfoModel> self, QString *failure)
 {
     const TransactionInfoRequest &r = self->m_request;
     QString address = r.address;
@@ -184,11 +185,14 @@ QCoro::Task<std::optional<QString>> TransactionInfoModel::quote(QPointer<Transac
         fee = quoted;
     } catch (const std::exception &e) {
         qWarning().noquote() << "Fee quote failed:" << e.what();
+        *failure = QString::fromUtf8(e.what());
     }
     pelko::services::wipeText(phrase);
     // A fee that is no number cannot be shown or confirmed.
-    if (fee && feeText(*fee).isEmpty())
+    if (fee && feeText(*fee).isEmpty()) {
         fee.reset();
+        *failure = QStringLiteral("The network fee could not be read.");
+    }
     co_return fee;
 }
 
@@ -196,11 +200,13 @@ QCoro::Task<> TransactionInfoModel::openingQuote(QPointer<TransactionInfoModel> 
 {
     if (!self || !self->m_request.chain)
         co_return;
-    const std::optional<QString> fee = co_await quote(self);
+    QString failure;
+    const std::optional<QString> fee = co_await quote(self, &failure);
     if (!self || self->isDisposed())
         co_return;
-    // Without a fee nothing can be confirmed: the count-down does not start.
+    // Without a fee nothing can be confirmed: the count-down does not start, and the sheet says why.
     if (!fee) {
+        self->m_openingFailure = failure;
         self->safeSetState();
         co_return;
     }
@@ -215,7 +221,8 @@ QCoro::Task<> TransactionInfoModel::requote(QPointer<TransactionInfoModel> self)
 {
     if (!self || self->isDisposed() || self->m_isSending || self->m_confirmed || !self->m_request.chain)
         co_return;
-    const std::optional<QString> fee = co_await quote(self);
+    QString failure;
+    const std::optional<QString> fee = co_await quote(self, &failure);
     // A quote that answers after Confirm, or after the step was left, changes nothing.
     if (!self || self->isDisposed() || self->m_confirmed || self->m_isSending)
         co_return;
@@ -246,6 +253,28 @@ bool TransactionInfoModel::confirmEnabled() const
 {
     return hasFee() && !m_notEnoughBalance && !m_isSending && !m_sent && amounttext::isAmount(m_request.amount)
            && amountWarning().isEmpty();
+}
+
+bool TransactionInfoModel::nothingLeftForFee() const
+{
+    const ChainDataStruct &chain = *m_request.chain;
+    if (!chain.hasFeeToken() || chain.feeToken() == chain.id())
+        return amounttext::compare(exactBalance(m_request.account.get(), chain), m_request.amount) <= 0;
+    const auto token = feeToken(chain, state()->supportedChains());
+    const auto account = getAccountFromCurrentWallet(*chain.feeToken(), state()->currentWallet());
+    return token && amounttext::isZero(exactBalance(account.get(), *token));
+}
+
+QString TransactionInfoModel::feeFailureText() const
+{
+    if (!m_openingFailure || hasFee() || !m_request.chain)
+        return {};
+    if (nothingLeftForFee()) {
+        const auto token = feeToken(*m_request.chain, state()->supportedChains());
+        return QStringLiteral("Not enough ") + coinrows::abbreviationText(token ? *token : *m_request.chain)
+               + QStringLiteral(" to pay the network fee");
+    }
+    return m_openingFailure->isEmpty() ? QStringLiteral("The network fee could not be quoted.") : *m_openingFailure;
 }
 
 QString TransactionInfoModel::amountWarning() const

@@ -59,6 +59,7 @@ class TransactionInfoModel : public CorvaneModel
     Q_PROPERTY(bool hasMemo READ hasMemo NOTIFY changed)
     Q_PROPERTY(QString memoText READ memoText NOTIFY changed)
     Q_PROPERTY(QString amountWarning READ amountWarning NOTIFY changed)
+    Q_PROPERTY(QString feeFailureText READ feeFailureText NOTIFY changed)
     Q_PROPERTY(QString feeAmountText READ feeAmountText NOTIFY changed)
     Q_PROPERTY(QString feeFiatText READ feeFiatText NOTIFY changed)
     Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
@@ -104,6 +105,10 @@ public:
     QString memoText() const { return m_request.memo.value_or(QString()); }
     // Why the amount moves nothing (0, or below one base unit of the asset); "" when it is sendable.
     QString amountWarning() const;
+    // Why Confirm stays disabled when the opening quote found no fee: "Not enough ETH to pay the
+    // network fee" (the fee token's abbreviation) when nothing of the fee token is left once the
+    // amount is paid, else the quote's own failure; "" while a fee is shown or still asked.
+    QString feeFailureText() const;
     // The fee (8 decimals, written with 10), a blank and the fee token's abbreviation.
     QString feeAmountText() const;
     QString feeFiatText() const;
@@ -133,13 +138,16 @@ public:
     void dispose() override;
 
 private:
-    // One quote of the payment's fee; none when it failed or is no number.
-    static QCoro::Task<std::optional<QString>> quote(QPointer<TransactionInfoModel> self);
+    // One quote of the payment's fee; none when it failed or is no number, with the failure's
+    // text in `failure`.
+    static QCoro::Task<std::optional<QString>> quote(QPointer<TransactionInfoModel> self, QString *failure);
     static QCoro::Task<> openingQuote(QPointer<TransactionInfoModel> self);
     static QCoro::Task<> requote(QPointer<TransactionInfoModel> self);
     static QCoro::Task<> send(QPointer<TransactionInfoModel> self);
     // Applies a quote: the balance check, then the warning when short.
     void takeQuote(const QString &fee);
+    // Whether the fee token's balance is used up once the amount is paid (nothing left for a fee).
+    bool nothingLeftForFee() const;
     QString amountText() const;
     QString fiatCode() const;
     QString fiatSymbol() const;
@@ -151,6 +159,7 @@ private:
     bool m_confirmed = false; // Confirm was pressed: the count-down and re-quotes are over
     bool m_sent = false;      // the payment went out: Confirm never sends it again
     std::optional<QString> m_fee;
+    std::optional<QString> m_openingFailure; // the opening quote's failure text
     bool m_isSending = false;
     bool m_notEnoughBalance = false;
     std::optional<QString> m_initialFee;

@@ -588,9 +588,8 @@ int SwapModel::assetDecimals() const
 
 QString SwapModel::shareText(double share, int decimals) const
 {
-    // The balance as the app holds it, in its exact digits; the share of it cut toward zero.
-    const double balance = m_fromAccount ? m_fromAccount->balance() : 0;
-    const QString held = amounttext::fromDouble(balance > 0 ? balance : 0);
+    // The balance in base units as the chain gave it; the share of it cut toward zero.
+    const QString held = m_fromChain ? exactBalance(m_fromAccount.get(), *m_fromChain) : QStringLiteral("0");
     return amounttext::shareOf(held, int(std::lround(std::clamp(share, 0.0, 1.0) * 100)), decimals);
 }
 

@@ -12,6 +12,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <stdexcept>
+
 namespace {
 const QString kOwn = QStringLiteral("bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh");
 const QString kRecipient = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
@@ -21,7 +23,7 @@ const QString kRecipient = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzw
 bool isSendShot(const QString &what)
 {
     static const QStringList shots = {QStringLiteral("send-sheet-ready"), QStringLiteral("send-sheet-short"),
-                                      QStringLiteral("send-processing"), QStringLiteral("send-amount"),
+                                      QStringLiteral("send-sheet-no-fee"), QStringLiteral("send-processing"), QStringLiteral("send-amount"),
                                       QStringLiteral("send-recipient-warning")};
     return shots.contains(what);
 }
@@ -54,7 +56,12 @@ void showSendShot(const QString &what, QQuickWindow *window)
     });
 
     auto &services = SendServices::current();
+    // No fee: the whole balance is sent and the node will not quote the fee.
+    static bool noFee;
+    noFee = what == QLatin1String("send-sheet-no-fee");
     services.getTransactionFee = [](QString, QString, ChainDataStruct, QString, std::optional<QString>) -> QCoro::Task<QString> {
+        if (noFee)
+            throw std::runtime_error("The network refused the transaction; nothing was sent.");
         co_return QStringLiteral("0.0000215");
     };
     // The send never answers: the processing face stays.
@@ -87,7 +94,7 @@ void showSendShot(const QString &what, QQuickWindow *window)
     request.contact = alice;
     request.chain = bitcoin;
     // Ready: an amount in all its satoshi and a memo, as they are signed.
-    request.amount = what == QLatin1String("send-sheet-short") ? QStringLiteral("0.5")
+    request.amount = what == QLatin1String("send-sheet-short") || noFee ? QStringLiteral("0.5")
                      : what == QLatin1String("send-sheet-ready") ? QStringLiteral("0.12345678")
                                                                  : QStringLiteral("0.1");
     if (what == QLatin1String("send-sheet-ready"))

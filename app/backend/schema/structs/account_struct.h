@@ -1,5 +1,8 @@
 #pragma once
-// One wallet's account on one chain: address, balance in token units, public key, history.
+// One wallet's account on one chain: address, balance, public key, history. The balance is held
+// twice: in base units exactly as the node or indexer gave it (what amounts are weighed and cut
+// from) and as the nearest double in token units (what screens show and sort by). Records stored
+// before the base units were kept have the double alone.
 
 #include "backend/schema/util/base_struct.h"
 #include "backend/schema/enums/enums.h"
@@ -36,12 +39,25 @@ public:
     bool hasAddress() const { return m_address.has_value(); }
 
     double balance() const { return m_balance.value_or(0.0); }
+    // The display figure alone: the base units are dropped, so the two never disagree.
     AccountStruct &setBalance(std::optional<double> value)
     {
         m_balance = std::move(value);
+        m_balanceBaseUnits.reset();
         return *this;
     }
     bool hasBalance() const { return m_balance.has_value(); }
+
+    // A balance as read from the chain: its base units (whole decimal digits) and their display figure.
+    AccountStruct &setExactBalance(const QString &baseUnits, double display)
+    {
+        m_balance = display;
+        m_balanceBaseUnits = baseUnits;
+        return *this;
+    }
+    // The base units when the record holds a usable text (digits only, at most 100); none for a
+    // record stored without them or holding anything else.
+    std::optional<QString> balanceBaseUnits() const;
 
     QString publicKey() const { return m_publicKey.value_or(QString()); }
     AccountStruct &setPublicKey(std::optional<QString> value)
@@ -77,6 +93,7 @@ private:
     std::optional<Chains> m_chain;
     std::optional<QString> m_address;
     std::optional<double> m_balance;
+    std::optional<QString> m_balanceBaseUnits;
     std::optional<QString> m_publicKey;
     std::optional<QList<TransactionStructPtr>> m_transactions;
 };

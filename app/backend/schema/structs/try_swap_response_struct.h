@@ -24,8 +24,9 @@ public:
     }
     bool hasChain() const { return m_chain.has_value(); }
 
-    double tokenAmount() const { return m_tokenAmount.value_or(0.0); }
-    TrySwapResponseStruct &setTokenAmount(std::optional<double> value)
+    // The amount of the candidate asset to swap, token units as decimal text.
+    QString tokenAmount() const { return m_tokenAmount.value_or(QString()); }
+    TrySwapResponseStruct &setTokenAmount(std::optional<QString> value)
     {
         m_tokenAmount = std::move(value);
         return *this;
@@ -62,7 +63,7 @@ public:
 
 private:
     std::optional<Chains> m_chain;
-    std::optional<double> m_tokenAmount;
+    std::optional<QString> m_tokenAmount;
     std::optional<SwapProviders> m_provider;
     std::optional<double> m_amountOut;
 };

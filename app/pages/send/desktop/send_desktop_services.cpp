@@ -56,7 +56,7 @@ QCoro::Task<bool> SendDesktopServices::runUnlock(std::function<QCoro::Task<>(QSt
     co_return co_await UnlockBottomSheetModel::open(std::move(request));
 }
 
-QCoro::Task<> SendDesktopServices::runTrySwapToSend(QString address, Chains wanted, double amount) const
+QCoro::Task<> SendDesktopServices::runTrySwapToSend(QString address, Chains wanted, QString amount) const
 {
     if (trySwapToSend)
         co_return co_await trySwapToSend(address, wanted, amount);

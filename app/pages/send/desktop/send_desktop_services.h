@@ -33,7 +33,7 @@ struct SendDesktopServices
     // The unlock sheet; `onUnlocked` gets the phrase. Answers whether the wallet was unlocked.
     std::function<QCoro::Task<bool>(std::function<QCoro::Task<>(QString)> onUnlocked)> unlock;
     // The swap-to-send offer.
-    std::function<QCoro::Task<>(QString address, Chains wanted, double amount)> trySwapToSend;
+    std::function<QCoro::Task<>(QString address, Chains wanted, QString amount)> trySwapToSend;
     // Leaves the decoded code in the state's scannedQr; the homes' scan action when unset.
     std::function<QCoro::Task<>()> scanQr;
 
@@ -45,6 +45,6 @@ struct SendDesktopServices
     QCoro::Task<std::optional<QString>> runGetMnemonicFromKeystore(QString password) const;
     QCoro::Task<> runUpdateAllBalances() const;
     QCoro::Task<bool> runUnlock(std::function<QCoro::Task<>(QString)> onUnlocked) const;
-    QCoro::Task<> runTrySwapToSend(QString address, Chains wanted, double amount) const;
+    QCoro::Task<> runTrySwapToSend(QString address, Chains wanted, QString amount) const;
     QCoro::Task<> runScanQr() const;
 };

@@ -132,6 +132,11 @@ double SendDialogModel::balance() const
     return m_account ? m_account->balance() : 0.0;
 }
 
+bool SendDialogModel::balanceCoversAmount() const
+{
+    return m_chain && balanceCovers(m_account.get(), *m_chain, sendAmount());
+}
+
 std::optional<double> SendDialogModel::typedNumber() const
 {
     const QString t = m_amount->text();
@@ -287,7 +292,7 @@ QString SendDialogModel::warningText() const
     const std::optional<bool> valid = validAddress();
     const bool acceptable = valid.value_or(true);
     const bool unlocked = isUnlocked();
-    const bool over = unlocked && balance() < amounttext::toDouble(sendAmount());
+    const bool over = unlocked && !balanceCoversAmount();
     if (acceptable && ownAddress())
         return QStringLiteral("The entered address is your address");
     // Without an account there is no balance to compare with and nothing to send from.
@@ -313,7 +318,7 @@ bool SendDialogModel::continueEnabled() const
         return false;
     if (!isUnlocked())
         return true;
-    return m_account && balance() >= amounttext::toDouble(sendAmount());
+    return m_account && balanceCoversAmount();
 }
 
 QString SendDialogModel::continueCaption() const
@@ -724,11 +729,10 @@ QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
             co_return;
         }
     }
-    const double amount = amounttext::toDouble(self->sendAmount());
-    if (self->balance() < amount) {
+    if (!self->balanceCoversAmount()) {
         const QString address = self->m_address->text();
         const Chains wanted = *self->m_chain->id();
-        co_await services.runTrySwapToSend(address, wanted, amount);
+        co_await services.runTrySwapToSend(address, wanted, self->sendAmount());
         if (self)
             self->safeSetState();
         co_return;

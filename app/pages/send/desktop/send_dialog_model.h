@@ -186,6 +186,8 @@ private:
     void emptyFields();
     double rate() const;
     double balance() const;
+    // Whether the account holds the amount to send, compared exactly (no account holds nothing).
+    bool balanceCoversAmount() const;
     std::optional<double> typedNumber() const;
     // The minimum amount's warning for the amount to send; "" when there is none to judge.
     QString minimumWarning() const;

@@ -11,37 +11,13 @@
 #include "corvane/timer/debouncer.h"
 #include "corvane/util/corvane_util.h"
 #include "corvane/values/number_text.h"
-#include "custom_code/actions/swap_service.h"
 #include "pages/send/entry/parent_callback.h"
 
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
-namespace sendentry {
-
-double truncateToDecimal(double value, int decimals)
-{
-    if (!std::isfinite(value))
-        return value;
-    // Below 1e-6 the standard text is in exponent form, and nothing of it survives the cut.
-    if (std::abs(value) < 1e-6)
-        return 0;
-    const QString text = cv::standardNumberText(value);
-    if (text.contains(QLatin1Char('e')))
-        return value; // 1e21 and above: a whole number already
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    if (point < 0 || text.size() - point - 1 <= decimals)
-        return value;
-    return cv::parseNumberText(text.left(point + 1 + decimals)).value_or(value);
-}
-
-double roundWithin(double value, int decimals, double available)
-{
-    const double rounded = roundToDecimal(value, decimals).value_or(value);
-    return rounded > available ? truncateToDecimal(value, decimals) : rounded;
-}
-
-} // namespace sendentry
 
 namespace {
 constexpr const char *kInvalidInput = "Invalid input";
@@ -148,9 +124,25 @@ double EnterAmountModel::balance() const
     return m_account ? m_account->balance() : 0;
 }
 
-double EnterAmountModel::available() const
+QString EnterAmountModel::exactBalance() const
 {
-    return m_isFiat ? rate() * balance() : balance();
+    return ::exactBalance(m_account.get(), *m_chain);
+}
+
+QString EnterAmountModel::available() const
+{
+    // Unrounded in fiat mode: every digit of the balance times the rate.
+    return m_isFiat ? amounttext::times(exactBalance(), rate(), std::numeric_limits<int>::max()) : exactBalance();
+}
+
+int EnterAmountModel::assetDecimals() const
+{
+    return amounttext::decimalsOfFactor(m_chain->conversion()).value_or(-1);
+}
+
+bool EnterAmountModel::overBalance(const QString &text) const
+{
+    return amounttext::compare(text.isEmpty() ? QStringLiteral("0") : text, available()) > 0;
 }
 
 QString EnterAmountModel::fiatName() const
@@ -239,7 +231,7 @@ QString EnterAmountModel::warningText() const
     const bool fiatUnusable = m_isFiat && rate() == 0 && !m_checkedText.isEmpty();
     if ((!number && !m_checkedText.isEmpty()) || fiatUnusable)
         return QString::fromLatin1(kInvalidInput);
-    if (m_checkBalance && number.value_or(0) > available())
+    if (m_checkBalance && overBalance(m_checkedText))
         return QString::fromLatin1(kOverBalance);
     return minimumWarning(m_checkedText);
 }
@@ -249,14 +241,14 @@ bool EnterAmountModel::canContinue() const
     const auto number = fieldNumber(m_checkedText);
     if (!number || (m_isFiat && rate() == 0) || !minimumWarning(m_checkedText).isEmpty())
         return false;
-    return !m_checkBalance || *number <= available();
+    return !m_checkBalance || !overBalance(m_checkedText);
 }
 
 std::optional<QString> EnterAmountModel::amountInCoin() const
 {
     const QString t = text();
     const auto number = fieldNumber(t);
-    if (!number || (m_checkBalance && *number > available()) || !minimumWarning(t).isEmpty())
+    if (!number || (m_checkBalance && overBalance(t)) || !minimumWarning(t).isEmpty())
         return std::nullopt;
     return coinAmount(t);
 }
@@ -279,10 +271,10 @@ void EnterAmountModel::textEdited(const QString &text)
     });
 }
 
-void EnterAmountModel::writeField(double value)
+void EnterAmountModel::writeField(const QString &amount)
 {
     ensureControllers();
-    m_textController->setText(amounttext::fieldText(value));
+    m_textController->setText(amounttext::fieldText(amount));
     emit cursorRequested(int(m_textController->text().size()));
     rebuild();
 }
@@ -311,36 +303,25 @@ QCoro::Task<> EnterAmountModel::applyShareTask(double share)
 {
     if (!m_account)
         co_return;
-    const double b = balance();
-    const double r = rate();
-    if (share >= 1) {
-        writeField(m_isFiat ? sendentry::roundWithin(b * r, 5, b * r) : b);
-        co_return;
-    }
-    const int decimals = b <= 1 ? 5 : 2;
-    const double roundedBalance = roundToDecimal(b, decimals).value_or(0);
-    QPointer<EnterAmountModel> self(this);
-    const double product = co_await pelko::services::getAmountPercentageSwap(share, roundedBalance);
-    if (!self)
-        co_return;
-    // Half or a fifth of a number with n decimals has at most n + 1: rounding there removes only
-    // the binary noise of the product (0.2 × 0.12346 is 0.024692, not 0.024692000000000002).
-    const double part = roundToDecimal(product, decimals + 1).value_or(product);
-    if (share == 0.5)
+    const QString b = exactBalance();
+    const int percent = int(std::lround(std::clamp(share, 0.0, 1.0) * 100));
+    // The share of the balance to the asset's smallest unit; in fiat mode its value to 5 decimals.
+    const QString part = amounttext::shareOf(b, percent, assetDecimals());
+    if (percent == 50)
         m_fiftyPercentAmount = part;
-    else
+    else if (percent == 20)
         m_twentyPercentAmount = part;
-    // Half or a fifth of the balance rounded to the nearest never exceeds the balance itself.
-    writeField(m_isFiat ? sendentry::roundWithin(part * r, 5, b * r) : part);
+    writeField(m_isFiat ? amounttext::times(part, rate(), 5) : part);
 }
 
 void EnterAmountModel::applyMax()
 {
     if (!m_account)
         return;
-    const double b = balance();
-    const double r = rate();
-    writeField(m_isFiat ? sendentry::roundWithin(r * b, 2, r * b) : sendentry::roundWithin(b, 5, b));
+    // 5 decimals of coin (fewer for an asset that has fewer), 2 of fiat.
+    const int decimals = assetDecimals();
+    writeField(m_isFiat ? amounttext::times(exactBalance(), rate(), 2)
+                        : amounttext::shareOf(exactBalance(), 100, decimals < 0 ? 5 : std::min(decimals, 5)));
 }
 
 QCoro::QmlTask EnterAmountModel::continueAction()

@@ -17,15 +17,6 @@
 #include <functional>
 #include <optional>
 
-namespace sendentry {
-// The shortcuts' values. `available` is what the field may hold at most (the balance, or its
-// fiat value); the value written is the rounded one unless that would exceed it, then the same
-// number of decimals rounded toward zero.
-double roundWithin(double value, int decimals, double available);
-// The value truncated to `decimals` decimals through its decimal text (no binary drift).
-double truncateToDecimal(double value, int decimals);
-} // namespace sendentry
-
 class EnterAmountModel : public CorvaneModel
 {
     Q_OBJECT
@@ -79,8 +70,8 @@ public:
     WarningModel *warningModel() const { return m_warningModel.data(); }
     CVTextController *textController() const { return m_textController.data(); }
     CVFocusNode *focusNode() const { return m_focusNode.data(); }
-    std::optional<double> fiftyPercentAmount() const { return m_fiftyPercentAmount; }
-    std::optional<double> twentyPercentAmount() const { return m_twentyPercentAmount; }
+    std::optional<QString> fiftyPercentAmount() const { return m_fiftyPercentAmount; }
+    std::optional<QString> twentyPercentAmount() const { return m_twentyPercentAmount; }
     ChainDataStructPtr chain() const { return m_chain; }
     bool hasAccount() const { return bool(m_account); }
     bool checkBalance() const { return m_checkBalance; }
@@ -115,7 +106,8 @@ public:
     // A change of the field: the check waits for the debounce.
     Q_INVOKABLE void textEdited(const QString &text);
     Q_INVOKABLE void toggleUnit();
-    // The shortcuts: 1, 0.5 and 0.2 of the balance, and "Max.".
+    // The shortcuts: 1, 0.5 and 0.2 of the balance, and "Max.". Each is cut from the exact balance
+    // toward zero, so none writes more than the account holds.
     Q_INVOKABLE QCoro::QmlTask applyShare(double share);
     Q_INVOKABLE void applyMax();
     Q_INVOKABLE QCoro::QmlTask continueAction();
@@ -141,11 +133,18 @@ signals:
 private:
     double rate() const;
     double balance() const;
-    double available() const;
+    // The balance in token units, exactly ("0" without an account).
+    QString exactBalance() const;
+    // The most the field may hold, exactly: the balance, or its fiat value in fiat mode.
+    QString available() const;
+    // The asset's decimals; -1 when its factor is no power of ten.
+    int assetDecimals() const;
+    // Whether the text's amount is above what is available (an empty text counts as 0).
+    bool overBalance(const QString &text) const;
     // The text's amount in coin units, balance aside; none for a text that gives none.
     std::optional<QString> coinAmount(const QString &text) const;
     QString minimumWarning(const QString &text) const;
-    void writeField(double value);
+    void writeField(const QString &amount);
     QString fiatName() const;
 
     bool m_isFiat = false;
@@ -153,8 +152,8 @@ private:
     QPointer<WarningModel> m_warningModel;
     QPointer<CVTextController> m_textController;
     QPointer<CVFocusNode> m_focusNode;
-    std::optional<double> m_fiftyPercentAmount;
-    std::optional<double> m_twentyPercentAmount;
+    std::optional<QString> m_fiftyPercentAmount;
+    std::optional<QString> m_twentyPercentAmount;
     ChainDataStructPtr m_chain = std::make_shared<ChainDataStruct>();
     AccountStructPtr m_account;
     bool m_checkBalance = false;

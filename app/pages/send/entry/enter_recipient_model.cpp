@@ -135,8 +135,7 @@ bool EnterRecipientModel::balanceShort() const
 {
     if (!m_params.checkBalance || !m_params.amount)
         return false;
-    const double balance = m_params.account ? m_params.account->balance() : 0;
-    return balance < amounttext::toDouble(*m_params.amount);
+    return !balanceCovers(m_params.account.get(), m_params.chain ? *m_params.chain : ChainDataStruct(), *m_params.amount);
 }
 
 QString EnterRecipientModel::amountWarning() const

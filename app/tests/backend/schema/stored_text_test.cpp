@@ -202,7 +202,7 @@ TEST(StoredText, RecordsWithoutReadersWriteTheirGoldenText)
     expectGolden(result, kSWAPRESULTGolden);
 
     TrySwapResponseStruct proposal;
-    proposal.setChain(Chains::Solana).setTokenAmount(2.5).setProvider(SwapProviders::Uniswap).setAmountOut(1e-7);
+    proposal.setChain(Chains::Solana).setTokenAmount(QStringLiteral("2.5")).setProvider(SwapProviders::Uniswap).setAmountOut(1e-7);
     expectGolden(proposal, kTRYSWAPGolden);
 
     SendResultStruct send;

@@ -133,10 +133,60 @@ TEST(FiatToCoin, DividesInDecimalAndRoundsDownToTheAssetsSmallestUnit)
         {"10", 0, 1e8, ""},                          // no price: no coin amount
         {"10", std::numeric_limits<double>::infinity(), 1e8, ""},
         {"10", 3, 0, "3.333333333333333333"},        // no factor: the most decimals any asset has
+        {"0.011", 1, 1e8, "0.011"},                  // digits after zeros are decimal, not octal
+        {"1", 0.08, 1e2, "12.5"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(amounttext::fiatToCoin(QString::fromLatin1(c.fiat), c.rate, c.factor), QString::fromLatin1(c.coin))
             << c.fiat << " / " << c.rate;
+}
+
+TEST(AmountText, BaseUnitsProductsAndComparisonsAreExact)
+{
+    // Base units on an asset's decimals, every digit kept.
+    EXPECT_EQ(amounttext::fromBaseUnits(QStringLiteral("99999999999999999"), 18), QStringLiteral("0.099999999999999999"));
+    EXPECT_EQ(amounttext::fromBaseUnits(QStringLiteral("9996566237000000003690"), 18), QStringLiteral("9996.56623700000000369"));
+    EXPECT_EQ(amounttext::fromBaseUnits(QStringLiteral("29000000"), 8), QStringLiteral("0.29"));
+    EXPECT_EQ(amounttext::fromBaseUnits(QStringLiteral("0"), 6), QStringLiteral("0"));
+    EXPECT_EQ(amounttext::fromBaseUnits(QStringLiteral("42"), 0), QStringLiteral("42"));
+    EXPECT_EQ(amounttext::fromBaseUnits(QStringLiteral("0019"), 2), QStringLiteral("0.19"));
+    for (const char *bad : {"", "-1", "1.5", "1e3", " 1"})
+        EXPECT_EQ(amounttext::fromBaseUnits(QString::fromLatin1(bad), 8), QString()) << bad;
+
+    // A product cut toward zero at the decimals asked; beyond its own decimals it stays whole.
+    struct Product
+    {
+        const char *amount;
+        double factor;
+        int decimals;
+        const char *product;
+    };
+    const Product products[] = {
+        {"0.099999999999999999", 3000, 2, "299.99"},   // a double product reads 300
+        {"0.099999999999999999", 3000, 100, "299.999999999999997"},
+        {"0.123456", 64250, 5, "7932.048"},
+        {"1.1", 0.1, 5, "0.11"},                       // the rate's own digits, not its binary value
+        {"7", 0, 2, "0"},
+        {"abc", 2, 2, ""},
+        {"1", -1, 2, ""},
+        {"1", std::numeric_limits<double>::quiet_NaN(), 2, ""},
+    };
+    for (const Product &p : products)
+        EXPECT_EQ(amounttext::times(QString::fromLatin1(p.amount), p.factor, p.decimals), QString::fromLatin1(p.product))
+            << p.amount << " x " << p.factor;
+
+    struct Order
+    {
+        const char *a, *b;
+        int sign;
+    };
+    const Order orders[] = {
+        {"0.1", "0.099999999999999999", 1}, {"0.099999999999999999", "0.1", -1}, {"007.50", "7.5", 0},
+        {"10", "9.999", 1},                 {"", "0", 0},                       {"x", "0.000001", -1},
+        {"123456789012345678901234567890.1", "123456789012345678901234567890.01", 1},
+    };
+    for (const Order &o : orders)
+        EXPECT_EQ(amounttext::compare(QString::fromLatin1(o.a), QString::fromLatin1(o.b)), o.sign) << o.a << " vs " << o.b;
 }
 
 } // namespace

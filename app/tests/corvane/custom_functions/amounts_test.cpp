@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cmath>
 #include <limits>
 
@@ -186,6 +189,53 @@ TEST(FiatValues, FeesOfAQuote)
     // 0.001 ETH × 2000 + 3 USDC × 1
     EXPECT_DOUBLE_EQ(calculateFeesInFiat(*list[2], *list[1], uniFees, SwapProviders::Uniswap, list[1], list, 10), 5.0);
     EXPECT_THROW(calculateFeesInFiat(*list[2], *list[1], uniFees, SwapProviders::Uniswap, nullptr, list, 10), HelperError);
+}
+
+TEST(ExactBalance, BaseUnitsAsGivenOrTheFigureOfAnOldRecord)
+{
+    const auto eth = chainEntry(Chains::Ethereum, 1e18);
+    const auto btc = chainEntry(Chains::Bitcoin, 1e8);
+    AccountStruct account;
+    account.setChain(Chains::Ethereum).setExactBalance(QStringLiteral("99999999999999999"), 0.1);
+    EXPECT_EQ(exactBalance(&account, *eth), QStringLiteral("0.099999999999999999"));
+    EXPECT_FALSE(balanceCovers(&account, *eth, QStringLiteral("0.1"))) << "one wei above the balance";
+    EXPECT_TRUE(balanceCovers(&account, *eth, QStringLiteral("0.099999999999999999")));
+
+    // Stored and read back, the base units stay; a display figure set alone drops them.
+    const auto stored = AccountStruct::fromSerializableMap(QJsonDocument::fromJson(account.serialize().toUtf8()).object());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->balanceBaseUnits(), QStringLiteral("99999999999999999"));
+    EXPECT_EQ(exactBalance(stored.get(), *eth), QStringLiteral("0.099999999999999999"));
+    account.setBalance(0.5);
+    EXPECT_EQ(account.balanceBaseUnits(), std::nullopt);
+    EXPECT_EQ(exactBalance(&account, *eth), QStringLiteral("0.5"));
+
+    // Records stored before the base units were kept, and base units no chain gives: the figure's
+    // digits, cut at the asset's decimals. Never a crash.
+    struct Old
+    {
+        const char *json;
+        const char *exact;
+    };
+    const Old olds[] = {
+        {R"({"chain":"Bitcoin","address":"bc1q","balance":"0.29"})", "0.29"},
+        {R"({"chain":"Bitcoin","balance":"0.123456789"})", "0.12345678"},
+        {R"({"chain":"Bitcoin","balance":"1e-9"})", "0"},
+        {R"({"chain":"Bitcoin"})", "0"},
+        {R"({"chain":"Bitcoin","balance":"abc"})", "0"},
+        {R"({"chain":"Bitcoin","balance":"0.5","balanceBaseUnits":"12abc"})", "0.5"},
+        {R"({"chain":"Bitcoin","balance":"0.5","balanceBaseUnits":"-5"})", "0.5"},
+        {R"({"chain":"Bitcoin","balance":"0.5","balanceBaseUnits":""})", "0.5"},
+    };
+    for (const Old &o : olds) {
+        const auto old = AccountStruct::fromSerializableMap(QJsonDocument::fromJson(o.json).object());
+        ASSERT_TRUE(old) << o.json;
+        EXPECT_EQ(exactBalance(old.get(), *btc), QString::fromLatin1(o.exact)) << o.json;
+    }
+    // A chain whose factor is no power of ten keeps the figure's own digits; no account holds 0.
+    const auto odd = chainEntry(Chains::Dash, 3);
+    EXPECT_EQ(exactBalance(stored.get(), *odd), QStringLiteral("0.1"));
+    EXPECT_EQ(exactBalance(nullptr, *btc), QStringLiteral("0"));
 }
 
 } // namespace

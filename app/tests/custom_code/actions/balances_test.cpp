@@ -3,6 +3,7 @@
 
 #include "market_fixture.h"
 
+#include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/helper_error.h"
 #include "custom_code/actions/password_records.h"
 #include "custom_code/actions/update_balances.h"
@@ -67,6 +68,45 @@ TEST_F(BalancesTest, OneBadChainKeepsItsBalanceAndTheOthersApplyInOneSave)
     EXPECT_FALSE(state.isUpdatingBalances());
     EXPECT_TRUE(logged("node is down"));
     EXPECT_TRUE(logged("Chains.Ethereum"));
+}
+
+TEST_F(BalancesTest, BalancesKeepTheBaseUnitsTheNodeGaveThroughARefreshAndARestart)
+{
+    // More digits than a double holds: the figure shown reads 0.1, the account holds 1 wei less.
+    setBalanceScript([](const std::string &name, const std::string &) -> std::string {
+        if (name == "ethereum")
+            return "99999999999999999";
+        if (name == "solana")
+            return "1234567890123456789";
+        throw chainlib::ChainError("node is down");
+    });
+    await(updateBalances(&state));
+    const auto ethAccount = first->accounts().at(1);
+    EXPECT_EQ(ethAccount->balance(), 0.1);
+    EXPECT_EQ(exactBalance(ethAccount.get(), *eth), QStringLiteral("0.099999999999999999"));
+    EXPECT_EQ(exactBalance(first->accounts().at(2).get(), *sol), QStringLiteral("1234567890.123456789"));
+    EXPECT_EQ(first->accounts().at(0)->balanceBaseUnits(), std::nullopt) << "a failed read keeps the old figure alone";
+
+    // One account's refresh keeps them too (leading zeros read as decimal digits); a failed one
+    // leaves them as they were.
+    setBalanceScript([](const std::string &name, const std::string &) -> std::string {
+        if (name == "bitcoin")
+            return "0029000001";
+        throw chainlib::ChainError("node is down");
+    });
+    await(updateBalance(&state, nothing, *btc));
+    await(updateBalance(&state, nothing, *eth));
+    EXPECT_EQ(exactBalance(first->accounts().at(0).get(), *btc), QStringLiteral("0.29000001"));
+    EXPECT_EQ(exactBalance(ethAccount.get(), *eth), QStringLiteral("0.099999999999999999"));
+
+    await(setWallets(&state, state.wallets()));
+    await(state.flushWrites());
+    CVAppState restarted;
+    await(restarted.initializePersistedState(&store));
+    const auto stored = await(pelko::getWallets(&restarted));
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(exactBalance(stored[0]->accounts().at(1).get(), *eth), QStringLiteral("0.099999999999999999"));
+    EXPECT_EQ(exactBalance(stored[0]->accounts().at(0).get(), *btc), QStringLiteral("0.29000001"));
 }
 
 TEST_F(BalancesTest, AnswersThatAreNotWholeBaseUnitsKeepTheBalance)

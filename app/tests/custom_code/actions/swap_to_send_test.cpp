@@ -115,7 +115,7 @@ protected:
             if (a->chain() == id)
                 a->setBalance(balance);
     }
-    std::optional<TrySwapResponseStruct> search(Chains wanted, double amount)
+    std::optional<TrySwapResponseStruct> search(Chains wanted, const QString &amount)
     {
         return await(checkForSwapCandidates(&state, wanted, amount));
     }
@@ -160,7 +160,7 @@ TEST_F(SwapToSendTest, FundingWindowAndRoundingAsATable)
         asked.clear();
         set(Chains::Ethereum, 3000, c.ethBalance);
         outputs = {{"ETH.ETH", c.ethOut}};
-        const auto found = search(Chains::Bitcoin, 0.01);
+        const auto found = search(Chains::Bitcoin, QStringLiteral("0.01"));
         SCOPED_TRACE(std::to_string(c.ethBalance) + " " + c.ethOut);
         EXPECT_EQ(found.has_value(), c.found);
         if (*c.requested) {
@@ -173,7 +173,7 @@ TEST_F(SwapToSendTest, FundingWindowAndRoundingAsATable)
         if (found) {
             EXPECT_EQ(found->chain(), Chains::Ethereum);
             EXPECT_EQ(found->provider(), SwapProviders::Thor);
-            EXPECT_DOUBLE_EQ(found->tokenAmount(), 0.2);
+            EXPECT_EQ(found->tokenAmount(), QStringLiteral("0.2"));
             EXPECT_DOUBLE_EQ(found->amountOut(), std::stod(c.ethOut) / 1e8);
         }
     }
@@ -181,9 +181,29 @@ TEST_F(SwapToSendTest, FundingWindowAndRoundingAsATable)
     set(Chains::Ethereum, 0, 0);
     set(Chains::Litecoin, 7, 100);
     outputs = {{"LTC.LTC", "1000000"}};
-    const auto ltc = search(Chains::Bitcoin, 0.01);
+    const auto ltc = search(Chains::Bitcoin, QStringLiteral("0.01"));
     ASSERT_TRUE(ltc);
-    EXPECT_DOUBLE_EQ(ltc->tokenAmount(), 85.71429);
+    EXPECT_EQ(ltc->tokenAmount(), QStringLiteral("85.71429"));
+
+    // Weighed in base units: 1 wei short of the 630 mark is not funded, though its figure reads 0.21.
+    set(Chains::Litecoin, 0, 0);
+    set(Chains::Ethereum, 3000, 0);
+    for (const auto &r : state.supportedChains())
+        if (r->id() == Chains::Ethereum)
+            r->setConversion(1e18);
+    for (const auto &a : wallet->accounts())
+        if (a->chain() == Chains::Ethereum)
+            a->setExactBalance(QStringLiteral("209999999999999999"), 0.21);
+    outputs = {{"ETH.ETH", "1000000"}};
+    asked.clear();
+    EXPECT_FALSE(search(Chains::Bitcoin, QStringLiteral("0.01")));
+    EXPECT_TRUE(asked.empty());
+    // The wanted amount keeps every digit: 0.010000000000000001 BTC is worth more than 630 / 1.05.
+    for (const auto &a : wallet->accounts())
+        if (a->chain() == Chains::Ethereum)
+            a->setExactBalance(QStringLiteral("210000000000000000"), 0.21);
+    EXPECT_FALSE(search(Chains::Bitcoin, QStringLiteral("0.010000000000000001")));
+    EXPECT_TRUE(search(Chains::Bitcoin, QStringLiteral("0.01")));
 }
 
 TEST_F(SwapToSendTest, AffiliateMarkPricesAndPreference)
@@ -191,10 +211,10 @@ TEST_F(SwapToSendTest, AffiliateMarkPricesAndPreference)
     // Wanted LTC priced 1 against USDC priced 1: 49.99 is below the 50 mark, 50 is on it.
     set(Chains::Litecoin, 1, 0);
     set(Chains::Ethereum, 3000, 1);
-    for (const auto &[amount, bps] : {std::pair{49.99, "0"}, std::pair{50.0, "30"}}) {
+    for (const auto &[amount, out, bps] : {std::tuple{"49.99", "4999000000", "0"}, std::tuple{"50", "5000000000", "30"}}) {
         asked.clear();
-        outputs = {{"ETH.ETH", std::to_string(qint64(amount * 1e8))}};
-        ASSERT_TRUE(search(Chains::Litecoin, amount)) << amount;
+        outputs = {{"ETH.ETH", out}};
+        ASSERT_TRUE(search(Chains::Litecoin, QString::fromLatin1(amount))) << amount;
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].affiliate, bps) << amount;
     }
@@ -202,10 +222,10 @@ TEST_F(SwapToSendTest, AffiliateMarkPricesAndPreference)
     // No price for the wanted asset, or a funded asset priced 0: no quote for 0 or NaN, no candidate.
     asked.clear();
     set(Chains::Litecoin, 0, 0);
-    EXPECT_FALSE(search(Chains::Litecoin, 1));
+    EXPECT_FALSE(search(Chains::Litecoin, QStringLiteral("1")));
     set(Chains::Litecoin, 1, 0);
     set(Chains::Ethereum, 0, 1000);
-    EXPECT_FALSE(search(Chains::Litecoin, 1));
+    EXPECT_FALSE(search(Chains::Litecoin, QStringLiteral("1")));
     EXPECT_TRUE(asked.empty());
 
     // Two candidates: the wallet's default output asset wins over a closer one; without settings
@@ -214,18 +234,18 @@ TEST_F(SwapToSendTest, AffiliateMarkPricesAndPreference)
     set(Chains::Ethereum, 3000, 1);
     set(Chains::Dash, 30, 100);
     outputs = {{"ETH.ETH", "1000000"}, {"DASH.DASH", "960000"}};
-    EXPECT_EQ(search(Chains::Bitcoin, 0.01)->chain(), Chains::Ethereum);
+    EXPECT_EQ(search(Chains::Bitcoin, QStringLiteral("0.01"))->chain(), Chains::Ethereum);
     auto settings = std::make_shared<ConfigDataStruct>();
     settings->setDefaultOutputCrypto(Chains::Dash);
     wallet->setSettings(settings);
-    EXPECT_EQ(search(Chains::Bitcoin, 0.01)->chain(), Chains::Dash);
+    EXPECT_EQ(search(Chains::Bitcoin, QStringLiteral("0.01"))->chain(), Chains::Dash);
 
     // The halt flags were checked once per search; a locked wallet checks and asks nothing.
     const auto checks = statusRequests();
     EXPECT_GT(checks, 0u);
     asked.clear();
     state.setIsUnlocked(false);
-    EXPECT_FALSE(search(Chains::Bitcoin, 0.01));
+    EXPECT_FALSE(search(Chains::Bitcoin, QStringLiteral("0.01")));
     EXPECT_EQ(statusRequests(), checks);
     EXPECT_TRUE(asked.empty());
 }
@@ -237,7 +257,7 @@ TEST_F(SwapToSendTest, FlowShowsTheDialogsAndOpensTheRouteForTheWidth)
     outputs = {{"ETH.ETH", "1000000"}};
 
     ui.width = 1280;
-    await(trySwapToSend(&state, &ui, QStringLiteral("bc1qpayee"), Chains::Bitcoin, 0.01));
+    await(trySwapToSend(&state, &ui, QStringLiteral("bc1qpayee"), Chains::Bitcoin, QStringLiteral("0.01")));
     ASSERT_EQ(ui.dialogs.size(), 1);
     EXPECT_EQ(ui.dialogs[0], "Swap to send: You don't have enough BTC but you can swap your ETH to complete this "
                              "transaction. [Go to swap|Cancel]");
@@ -251,7 +271,7 @@ TEST_F(SwapToSendTest, FlowShowsTheDialogsAndOpensTheRouteForTheWidth)
     EXPECT_EQ(ui.pushed[0].second, desktop);
 
     ui.width = 767; // the phone route up to 767
-    await(trySwapToSend(&state, &ui, QStringLiteral("bc1qpayee"), Chains::Bitcoin, 0.01));
+    await(trySwapToSend(&state, &ui, QStringLiteral("bc1qpayee"), Chains::Bitcoin, QStringLiteral("0.01")));
     ASSERT_EQ(ui.pushed.size(), 2);
     EXPECT_EQ(ui.pushed[1].first, "Swap");
     const SwapUiContext::QueryParams phone{{"initialOtherAddress", "bc1qpayee"},
@@ -264,14 +284,14 @@ TEST_F(SwapToSendTest, FlowShowsTheDialogsAndOpensTheRouteForTheWidth)
     // Cancelled or dismissed: no navigation.
     for (auto answer : {std::optional<bool>(false), std::optional<bool>()}) {
         ui.confirmAnswer = answer;
-        await(trySwapToSend(&state, &ui, QStringLiteral("bc1qpayee"), Chains::Bitcoin, 0.01));
+        await(trySwapToSend(&state, &ui, QStringLiteral("bc1qpayee"), Chains::Bitcoin, QStringLiteral("0.01")));
     }
     EXPECT_EQ(ui.pushed.size(), 2);
 
     // Nothing found: the "Balance" dialog.
     ui.dialogs.clear();
     outputs.clear();
-    await(trySwapToSend(&state, &ui, QStringLiteral("bc1qpayee"), Chains::Bitcoin, 0.01));
+    await(trySwapToSend(&state, &ui, QStringLiteral("bc1qpayee"), Chains::Bitcoin, QStringLiteral("0.01")));
     EXPECT_EQ(ui.dialogs, QStringList{"Balance: Not enough balance to make this transaction."});
 
     // A failure of the search (no USDC record) ends in an error toast, with no dialog or route.
@@ -280,7 +300,7 @@ TEST_F(SwapToSendTest, FlowShowsTheDialogsAndOpensTheRouteForTheWidth)
     chains.erase(std::remove_if(chains.begin(), chains.end(), [](const auto &r) { return r->id() == Chains::USDC; }),
                  chains.end());
     state.setSupportedChains(chains);
-    await(trySwapToSend(&state, &ui, QStringLiteral("bc1qpayee"), Chains::Bitcoin, 0.01));
+    await(trySwapToSend(&state, &ui, QStringLiteral("bc1qpayee"), Chains::Bitcoin, QStringLiteral("0.01")));
     EXPECT_TRUE(ui.dialogs.isEmpty());
     EXPECT_EQ(ui.pushed.size(), 2);
     ASSERT_EQ(toasts.shown.size(), 1);

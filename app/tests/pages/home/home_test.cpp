@@ -981,7 +981,7 @@ TEST_F(HomeTest, AScannedCodeTakesEachLayoutsRoad)
             co_return;
         };
         s.validateAddress = [&](QString, ChainDataStructPtr) -> QCoro::Task<bool> { co_return c.valid; };
-        s.trySwapToSend = [&](QString, Chains wanted, double amount) -> QCoro::Task<> {
+        s.trySwapToSend = [&](QString, Chains wanted, QString amount) -> QCoro::Task<> {
             outcome = QStringLiteral("swap %1 %2").arg(enumName(wanted)).arg(amount);
             co_return;
         };

@@ -370,9 +370,9 @@ TEST_F(LockedRoadTest, AShortBalanceAfterUnlockingOffersASwapWithItsThreeEndings
     TrySwapResponseStruct candidate;
     candidate.setChain(Chains::Solana);
     candidate.setProvider(SwapProviders::Maya);
-    candidate.setTokenAmount(12.0);
-    QList<std::tuple<QString, Chains, double>> offers;
-    SendServices::current().trySwapToSend = [&](QString address, Chains wanted, double amount) -> QCoro::Task<> {
+    candidate.setTokenAmount(QStringLiteral("12"));
+    QList<std::tuple<QString, Chains, QString>> offers;
+    SendServices::current().trySwapToSend = [&](QString address, Chains wanted, QString amount) -> QCoro::Task<> {
         offers.append({address, wanted, amount});
         auto &ui = appSwapUi();
         const auto answer = co_await ui.showConfirmDialog(QStringLiteral("Swap to send"), QStringLiteral("You don't have enough BTC"),
@@ -404,7 +404,7 @@ TEST_F(LockedRoadTest, AShortBalanceAfterUnlockingOffersASwapWithItsThreeEndings
     EXPECT_TRUE(CVRouter::instance()->currentAddress().contains("initialFromToken=Solana"));
     ASSERT_EQ(offers.size(), 2);
     EXPECT_EQ(std::get<1>(offers[1]), Chains::Bitcoin);
-    EXPECT_EQ(std::get<2>(offers[1]), 0.6);
+    EXPECT_EQ(std::get<2>(offers[1]), QStringLiteral("0.6"));
     EXPECT_TRUE(sendCalls.isEmpty());
 }
 

@@ -63,7 +63,7 @@ TEST_F(SwapUiTest, TheHomesOfferReachesTheApplicationsDialogs)
     ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
     bool done = false;
     [](bool *done) -> QCoro::Task<> {
-        co_await HomeServices::current().runTrySwapToSend(kAliceBtc, Chains::Bitcoin, 2.0);
+        co_await HomeServices::current().runTrySwapToSend(kAliceBtc, Chains::Bitcoin, QStringLiteral("2"));
         *done = true;
     }(&done);
     // No funded asset can be swapped into Bitcoin here: the "Balance" information.

@@ -359,6 +359,47 @@ TEST_F(TransactionInfoTest, AFailedOpeningQuoteLeavesNothingToConfirm)
     EXPECT_EQ(ui().text("transactionCountdown"), "25");
     EXPECT_FALSE(ui().actionEnabled("transactionConfirm"));
     EXPECT_TRUE(toasts().isEmpty());
+    // With balance to spare the quote's own failure is the reason.
+    EXPECT_EQ(ui().text("transactionFeeFailure"), "node unreachable");
+}
+
+TEST_F(TransactionInfoTest, AFeeThatCannotBeQuotedForWantOfTheFeeAssetSaysSo)
+{
+    auto wallet = addWallet();
+    chain(Chains::Ethereum)->setConversion(1e18);
+    chain(Chains::ArbitrumEth)->setConversion(1e18);
+    failFee = true;
+    struct Case
+    {
+        Chains asset;
+        const char *baseUnits; // of the asset sent
+        const char *amount;
+        const char *feeTokenBaseUnits; // of ether on Arbitrum
+        const char *reason;
+    };
+    const Case cases[] = {
+        // The whole balance, or 1 wei above it (its figure reads the same 0.1): nothing left for the fee.
+        {Chains::Ethereum, "99999999999999999", "0.099999999999999999", "0", "Not enough ETH to pay the network fee"},
+        {Chains::Ethereum, "99999999999999999", "0.1", "0", "Not enough ETH to pay the network fee"},
+        {Chains::Ethereum, "99999999999999999", "0.09", "0", "node unreachable"},
+        // USDC on Arbitrum pays in ether: none of it.
+        {Chains::USDC, "50000000", "25", "0", "Not enough ETH to pay the network fee"},
+        {Chains::USDC, "50000000", "25", "1", "node unreachable"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.amount) + " " + enumName(c.asset).toStdString());
+        harness.reset();
+        feeCalls.clear();
+        // The figures beside the base units are not what is weighed.
+        getAccountFromCurrentWallet(c.asset, wallet)->setExactBalance(QString::fromLatin1(c.baseUnits), 0);
+        getAccountFromCurrentWallet(Chains::ArbitrumEth, wallet)->setExactBalance(QString::fromLatin1(c.feeTokenBaseUnits), 0);
+        openText(c.asset, QString::fromLatin1(c.amount));
+        ASSERT_TRUE(ui().waitUntil([&] { return ui().find("transactionFeeFailure") != nullptr; }));
+        EXPECT_EQ(ui().text("transactionFeeFailure"), QString::fromLatin1(c.reason));
+        EXPECT_FALSE(ui().actionEnabled("transactionConfirm"));
+        EXPECT_EQ(ui().find("transactionFee"), nullptr);
+    }
+    ui().shots("PELKO_SEND_SHOTS", QStringLiteral("send-sheet-no-fee"));
 }
 
 } // namespace

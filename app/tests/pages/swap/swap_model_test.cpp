@@ -1,6 +1,7 @@
 // The shared swap logic over a real application state: fixture coins and a wallet, recording fakes
 // for the quotes, the swap, balances, the password check, the prompts and the way home.
 
+#include "exact_shares.h"
 #include "swap_fakes.h"
 
 #include "corvane/custom_functions/amount_text.h"
@@ -718,6 +719,24 @@ TEST_F(SwapModelTest, SharesOfTheBalanceAreExactAndCutTowardZero)
     QCoro::waitFor(model->applyShare(0.5));
     EXPECT_EQ(model->amountText(), QStringLiteral("7"));
     EXPECT_EQ(toasts().last(), QStringLiteral("No balance: Not enought balance to swap"));
+}
+
+TEST_F(SwapModelTest, SharesOfABalanceNoDoubleHoldsAreCutFromItsBaseUnits)
+{
+    auto wallet = addWallet(true);
+    QCoro::waitFor(model->start({}));
+    const auto held = getAccountFromCurrentWallet(Chains::Cacao, wallet);
+    for (const ExactShareRow &row : kExactShareRows) {
+        SCOPED_TRACE(traceOf(row).toStdString());
+        holdExactly(*model->fromChain(), *held, row);
+        for (const auto &[share, written] : {std::pair{1.0, row.all}, std::pair{0.5, row.half}, std::pair{0.2, row.fifth}}) {
+            auto shared = model->applyShare(share);
+            advance(SwapModel::kRestartPauseMs);
+            QCoro::waitFor(std::move(shared));
+            EXPECT_EQ(model->amountText(), QString::fromLatin1(written)) << share;
+            EXPECT_EQ(quoteCalls.last().amount, QString::fromLatin1(written));
+        }
+    }
 }
 
 TEST_F(SwapModelTest, ExchangeCarriesTheOutputAndDropsAnAddressOfTheOldOutputChain)

@@ -6,6 +6,7 @@
 #include "swap_fakes.h"
 
 #include "amount_field_rule.h"
+#include "exact_shares.h"
 
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
@@ -357,6 +358,24 @@ TEST_F(SwapPageTest, ShortcutsOnAnEmptyBalanceAndAnAmountAboveTheBalance)
     typeAmount(QStringLiteral("2"));
     EXPECT_EQ(text("warningText"), QStringLiteral("Amount is greater than balance"));
     EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+}
+
+TEST_F(SwapPageTest, ShortcutsWriteTheExactSharesOfABalanceNoDoubleHolds)
+{
+    addWallet(true);
+    open();
+    // 999999999.99999999 BTC: its nearest double is 1000000000.
+    const ExactShareRow &row = kExactShareRows[2];
+    holdExactly(*model()->fromChain(), *getAccountFromCurrentWallet(Chains::Bitcoin, state->currentWallet()), row);
+    for (const auto &[button, written] : {std::pair{"swapShare100", row.all}, std::pair{"swapShare50", row.half},
+                                          std::pair{"swapShare20", row.fifth}}) {
+        const auto before = quoteCalls.size();
+        ASSERT_TRUE(harness->press(QString::fromLatin1(button)));
+        ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.size() > before && !model()->loadingQuote(); }));
+        harness->advance(600); // the pause before the count-down restarts
+        EXPECT_EQ(harness->find(QStringLiteral("swapAmountField"))->property("text").toString(), QString::fromLatin1(written));
+        EXPECT_EQ(quoteCalls.last().amount, QString::fromLatin1(written));
+    }
 }
 
 TEST_F(SwapPageTest, ExchangeCarriesTheQuotedOutputIntoTheInput)

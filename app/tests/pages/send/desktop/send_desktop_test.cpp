@@ -102,6 +102,8 @@ protected:
         send.getTransactionFee = [this](QString, QString, ChainDataStruct, QString, std::optional<QString>) -> QCoro::Task<QString> {
             ++quotes;
             QString answer = fee; // a copy: the member stays for the next quote
+            if (answer.isEmpty())
+                throw std::runtime_error("The network refused the transaction; nothing was sent.");
             co_return answer;
         };
         send.makeTransaction = [this](QString amount, ChainDataStruct, QString recipient, QString phrase,
@@ -164,7 +166,7 @@ protected:
             co_await onUnlocked(kPhrase);
             co_return true;
         };
-        s.trySwapToSend = [this](QString address, Chains wanted, double amount) -> QCoro::Task<> {
+        s.trySwapToSend = [this](QString address, Chains wanted, QString amount) -> QCoro::Task<> {
             swapOffers << QStringLiteral("%1 %2 %3").arg(address, enumName(wanted)).arg(amount);
             co_return;
         };
@@ -523,6 +525,30 @@ TEST_F(SendDesktopTest, ValidityTable)
         EXPECT_EQ(m->continueCaption(), row.unlocked ? QStringLiteral("Continue") : QStringLiteral("Unlock and continue"));
         EXPECT_EQ(shown(QStringLiteral("sendAvailable")), row.unlocked);
     }
+}
+
+TEST_F(SendDesktopTest, ABalanceNoDoubleHoldsIsWeighedToTheWeiAndAnUnquotableFeeSaysWhy)
+{
+    auto wallet = addWallet(true);
+    eth()->setConversion(1e18);
+    // 0.099999999999999999 ETH, whose figure reads 0.1.
+    getAccountFromCurrentWallet(Chains::Ethereum, wallet)->setExactBalance(QStringLiteral("99999999999999999"), 0.1);
+    openDialog(eth(), std::nullopt, kBobFirst);
+    SendDialogModel *m = model();
+    typeInto(QStringLiteral("sendAmountField"), QStringLiteral("0.1"));
+    EXPECT_EQ(ui().text(QStringLiteral("sendWarning")), QStringLiteral("Amount is greater than balance"));
+    EXPECT_FALSE(m->continueEnabled()) << "1 wei above the balance";
+    typeInto(QStringLiteral("sendAmountField"), QStringLiteral("0.099999999999999999"));
+    EXPECT_FALSE(shown(QStringLiteral("sendWarning")));
+
+    // The whole balance leaves nothing for the fee, which the node will not quote: the step says so.
+    fee.clear();
+    toConfirmation();
+    ASSERT_TRUE(ui().waitUntil([this] { return quotes == 1 && shown(QStringLiteral("transactionFeeFailure")); }));
+    EXPECT_EQ(ui().text(QStringLiteral("transactionFeeFailure")), QStringLiteral("Not enough ETH to pay the network fee"));
+    EXPECT_FALSE(ui().actionEnabled(QStringLiteral("transactionConfirm")));
+    EXPECT_FALSE(shown(QStringLiteral("transactionFee")));
+    shots(QStringLiteral("send-confirm-no-fee"));
 }
 
 TEST_F(SendDesktopTest, TheAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole)

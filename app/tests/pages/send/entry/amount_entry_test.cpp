@@ -4,6 +4,8 @@
 #include "send_entry_test_base.h"
 
 #include "amount_field_rule.h"
+#include "exact_shares.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "pages/send/entry/enter_amount_model.h"
 
 namespace {
@@ -60,17 +62,18 @@ TEST_F(AmountEntryTest, ShortcutsNeverWriteMoreThanTheBalance)
         const char *shortcut;
         const char *written;
     };
-    // Bitcoin at 64250. "Max." rounds to 5 decimals (2 in fiat) unless that exceeds the balance;
-    // then it cuts toward zero. The shares take the balance rounded to 5 decimals (at most 1) or 2.
+    // Bitcoin at 64250, with no unit factor on the fixture: the shares keep every digit. "Max."
+    // cuts at 5 decimals (2 in fiat), fiat values of the shares at 5: none is ever above the
+    // balance.
     const Case cases[] = {
         {0.123456, false, "maxShortcut", "0.12345"},
         {0.123456, false, "shortcut100%", "0.123456"},
-        {0.123456, false, "shortcut50%", "0.06173"},
-        {0.123456, false, "shortcut20%", "0.024692"},
+        {0.123456, false, "shortcut50%", "0.061728"},
+        {0.123456, false, "shortcut20%", "0.0246912"},
         {0.123454, false, "maxShortcut", "0.12345"},
-        {12.3456, false, "shortcut20%", "2.47"},
-        {12.3456, false, "shortcut50%", "6.175"},
-        {0.123456, true, "shortcut50%", "3966.1525"},
+        {12.3456, false, "shortcut20%", "2.46912"},
+        {12.3456, false, "shortcut50%", "6.1728"},
+        {0.123456, true, "shortcut50%", "3966.024"},
         {0.123456, true, "maxShortcut", "7932.04"},
         {0.123456, true, "shortcut100%", "7932.048"},
         {0.5, true, "maxShortcut", "32125.0"},
@@ -94,9 +97,56 @@ TEST_F(AmountEntryTest, TheHalfAndFifthAreKept)
     mount(0.123456);
     press(QStringLiteral("shortcut50%"));
     press(QStringLiteral("shortcut20%"));
-    ASSERT_TRUE(model->fiftyPercentAmount() && model->twentyPercentAmount());
-    EXPECT_DOUBLE_EQ(*model->fiftyPercentAmount(), 0.06173);
-    EXPECT_DOUBLE_EQ(*model->twentyPercentAmount(), 0.024692);
+    EXPECT_EQ(model->fiftyPercentAmount(), QStringLiteral("0.061728"));
+    EXPECT_EQ(model->twentyPercentAmount(), QStringLiteral("0.0246912"));
+}
+
+TEST_F(AmountEntryTest, EveryShortcutIsExactOnABalanceNoDoubleHolds)
+{
+    mount(0.5);
+    auto chain = coin(Chains::Ethereum);
+    auto held = account(Chains::Ethereum);
+    for (const ExactShareRow &row : kExactShareRows) {
+        SCOPED_TRACE(traceOf(row).toStdString());
+        holdExactly(*chain, *held, row);
+        model->setChain(chain);
+        model->setAccount(held);
+        const struct
+        {
+            double share; // 0: "Max."
+            const char *written;
+        } shortcuts[] = {{1, row.all}, {0.5, row.half}, {0.2, row.fifth}, {0, row.max5}};
+        for (const auto &s : shortcuts) {
+            if (s.share > 0)
+                QCoro::waitFor(model->applyShareTask(s.share));
+            else
+                model->applyMax();
+            EXPECT_EQ(model->text(), QString::fromLatin1(s.written)) << s.share;
+            EXPECT_EQ(model->warningText(), QString());
+            EXPECT_EQ(model->amountInCoin(), amounttext::canonical(QString::fromLatin1(s.written)));
+        }
+    }
+
+    // On the page: 100 % of 0.099999999999999999 ETH is handed on whole, and 0.1 is refused.
+    holdExactly(*chain, *held, kExactShareRows[0]);
+    entry->setProperty("chain", cvhandle::wrap(chain));
+    entry->setProperty("account", cvhandle::wrap(held));
+    harness->processEvents();
+    press(QStringLiteral("shortcut100%"));
+    EXPECT_EQ(field(), QStringLiteral("0.099999999999999999"));
+    press(QStringLiteral("amountContinue"));
+    EXPECT_EQ(continued, QStringList{"0.099999999999999999"});
+    press(QStringLiteral("maxShortcut"));
+    EXPECT_EQ(field(), QStringLiteral("0.09999"));
+    typeAmount(QStringLiteral("0.1"));
+    EXPECT_EQ(warning(), QStringLiteral("Amount is greater than balance")) << "1 wei above the balance";
+    EXPECT_FALSE(continueEnabled());
+    // In fiat mode the balance's value is exact too: 0.099999999999999999 × 3120.55 is below 312.055.
+    press(QStringLiteral("unitToggle"));
+    press(QStringLiteral("shortcut100%"));
+    EXPECT_EQ(field(), QStringLiteral("312.05499"));
+    typeAmount(QStringLiteral("312.055"));
+    EXPECT_EQ(warning(), QStringLiteral("Amount is greater than balance"));
 }
 
 TEST_F(AmountEntryTest, ToggleConvertsWithItsRounding)

@@ -5,6 +5,7 @@
 #include "../swap_fakes.h"
 
 #include "amount_field_rule.h"
+#include "exact_shares.h"
 
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
@@ -255,6 +256,25 @@ TEST_F(SwapDesktopTest, SharesWriteExactValuesCutTowardZeroAndAZeroBalanceWrites
         EXPECT_EQ(quoteCalls.last().amount, c.text);
     }
     EXPECT_FALSE(toasts().contains(QStringLiteral("No balance: Not enought balance to swap")));
+}
+
+TEST_F(SwapDesktopTest, SharesOfABalanceNoDoubleHoldsAreCutFromItsBaseUnits)
+{
+    auto wallet = addWallet(true);
+    openModel();
+    const auto held = getAccountFromCurrentWallet(Chains::Cacao, wallet);
+    for (const ExactShareRow &row : kExactShareRows) {
+        SCOPED_TRACE(traceOf(row).toStdString());
+        holdExactly(*model->fromChain(), *held, row);
+        // 100 % to the base unit; 50 % and 20 % at 5 decimals, cut.
+        for (const auto &[share, written] : {std::pair{1.0, row.all}, std::pair{0.5, row.half5}, std::pair{0.2, row.fifth5}}) {
+            auto shared = model->shareTask(share);
+            harness->advance(500);
+            QCoro::waitFor(std::move(shared));
+            EXPECT_EQ(model->amountText(), QString::fromLatin1(written)) << share;
+            EXPECT_EQ(quoteCalls.last().amount, QString::fromLatin1(written));
+        }
+    }
 }
 
 TEST_F(SwapDesktopTest, ASlowOldQuoteArrivingAfterANewOneIsDropped)
