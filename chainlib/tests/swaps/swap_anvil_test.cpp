@@ -146,3 +146,58 @@ TEST(SwapOnNode, OnlyTheListedVaultOfARunningChainIsPaidToTheUnit) {
     }
   }
 }
+
+TEST(SwapOnNode, TheVaultIsReadAgainBeforeTheDepositThatFollowsTheApprovalsWait) {
+  EvmNetwork net(1);
+  SwapQuoteDouble maya("/mayachain");
+  const Json honest = Json::array({SwapQuoteDouble::vaultEntry("ETH", kVault, kUsdtRouter)});
+  maya.listVaults(honest);
+  setUpTether(net, maya.url());
+  // While the approval waits for its block, the network retires the quote's vault.
+  bool retired = false;
+  net.proxy.beforeForward([&](const Json& request) {
+    if (request["method"] != "eth_sendRawTransaction" || retired) return;
+    retired = true;
+    maya.listVaults(Json::array({SwapQuoteDouble::vaultEntry("ETH", kForgedVault, kUsdtRouter)}));
+  });
+  const BigInt nonce = quantity(net.node, "eth_getTransactionCount", kWallet);
+
+  MakeSwapParams p;
+  p.from = SupportedChains::usdt;
+  p.to = SupportedChains::btc;
+  p.amount = "250000";
+  p.memo = "=:BTC.BTC:bc1qdestination";
+  p.destination = "bc1qdestination";
+  p.privateKey = kWalletKey;
+  p.inboundAddress = kVault;
+  SwapResponse r = SwapFactory(SwapperType::maya).make(p);
+  EXPECT_TRUE(retired);
+  EXPECT_EQ(r.error, kVaultNotListed);
+  EXPECT_FALSE(r.hash);
+  // The approval was mined; no deposit was signed, and nothing reached either vault.
+  EXPECT_EQ(quantity(net.node, "eth_getTransactionCount", kWallet), nonce + 1);
+  EXPECT_EQ(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kVault))), 0);
+  EXPECT_EQ(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kForgedVault))), 0);
+  EXPECT_EQ(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kWallet))), 1000000);
+}
+
+TEST(SwapOnNode, ARouterSaleAboveTheShownFeeIsRefusedBeforeItsApproval) {
+  EvmNetwork net(1);
+  SwapQuoteDouble maya("/mayachain");
+  maya.listVaults(Json::array({SwapQuoteDouble::vaultEntry("ETH", kVault, kUsdtRouter)}));
+  setUpTether(net, maya.url());
+  const BigInt nonce = quantity(net.node, "eth_getTransactionCount", kWallet);
+  MakeSwapParams p;
+  p.from = SupportedChains::usdt;
+  p.to = SupportedChains::btc;
+  p.amount = "250000";
+  p.memo = "=:BTC.BTC:bc1qdestination";
+  p.destination = "bc1qdestination";
+  p.privateKey = kWalletKey;
+  p.inboundAddress = kVault;
+  p.shownFee = "1000";  // wei: far below what any transaction costs
+  SwapResponse r = SwapFactory(SwapperType::maya).make(p);
+  ASSERT_TRUE(r.error);
+  EXPECT_FALSE(r.hash);
+  EXPECT_EQ(quantity(net.node, "eth_getTransactionCount", kWallet), nonce);
+}

@@ -83,6 +83,15 @@ struct MakeSwapParams {
   std::optional<int> streamingQuantity;
   // Outputs that the account's pending payments spend (UTXO chains): never spent again.
   std::vector<OutPoint> avoidOutputs;
+  // The output the user was shown with the quote, in the provider's base units of the bought
+  // asset (the quote's expectedAmountOut). Uniswap's floor is it less the slippage tolerance, and a
+  // fresh quoter answer below that floor refuses the swap; a Maya/THORChain memo's limit may not be
+  // above it. Unset: Uniswap refuses to swap, and a memo may carry no limit.
+  std::optional<std::string> expectedAmountOut;
+  // The network fee shown with the quote, in base units of the selling chain's fee asset: every
+  // transaction of the swap pays at most it with the margin of a send (TransactionOptions::shownFee),
+  // Uniswap's approval and swap together. Unset: only the chains' fee ceilings apply.
+  std::optional<std::string> shownFee;
 
   EvmChains fromAssetToEvm() const { return swapAssetToEvm(from); }
   EvmChains toAssetToEvm() const { return swapAssetToEvm(to); }
@@ -122,6 +131,10 @@ struct SwapQuote {
   bool requestFailed = false;
   // The router a token deposit is to go through, as the quote names it (EVM sales only).
   std::optional<std::string> router;
+  // `amountOut` exactly, as the whole number of base units the provider answered, and the network
+  // fee (Uniswap) in wei: what a swap of this quote is held to (MakeSwapParams).
+  std::optional<std::string> expectedAmountOut;
+  std::optional<std::string> networkFee;
 
   // Reads a Maya/THORChain quote answer; ChainError when a member has another type.
   static SwapQuote fromJson(const Json& json);

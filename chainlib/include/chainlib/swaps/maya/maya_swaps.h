@@ -37,6 +37,9 @@ struct MemoRequest {
   std::optional<int> affiliateBps;  // unset: none, or our own at most kOwnAffiliateCeilingBps
   std::optional<int> streamingInterval;  // unset: any the networks' limit form allows
   std::optional<int> streamingQuantity;
+  // The output the quote expects, in the network's base units: the memo's limit may not be above
+  // it. Unset: no limit above 0 is taken.
+  std::optional<BigInt> expectedOut;
 };
 
 // The network's own entry for one chain at its inbound-addresses endpoint.
