@@ -201,3 +201,56 @@ TEST(SwapOnNode, ARouterSaleAboveTheShownFeeIsRefusedBeforeItsApproval) {
   EXPECT_FALSE(r.hash);
   EXPECT_EQ(quantity(net.node, "eth_getTransactionCount", kWallet), nonce);
 }
+
+TEST(SwapOnNode, ASaleFromEthereumIsPricedWithItsQuoteAndPaysNoMoreThanShown) {
+  EvmNetwork net(1);
+  SwapQuoteDouble maya("/mayachain");
+  maya.listVaults(Json::array({SwapQuoteDouble::vaultEntry("ETH", kVault, kUsdtRouter)}));
+  setUpTether(net, maya.url());
+  ChainSettings settings = ChainFactory::instance()->settings();
+  settings.values["swaps.mayaQuoteUrl"] = maya.url();
+  ChainFactory::instance()->setSettings(settings);
+  SwapFactory factory(SwapperType::maya);
+  for (SupportedChains sold : {SupportedChains::usdt, SupportedChains::eth}) {
+    SCOPED_TRACE(toString(sold));
+    net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x3b9aca00"});  // 1 gwei
+    GetQuoteParams ask;
+    ask.from = sold;
+    ask.to = SupportedChains::btc;
+    ask.amount = "250000";
+    ask.address = "bc1qdestination";
+    ask.destination = "bc1qdestination";
+    ask.fromAddress = kWallet;
+    const SwapQuote q = factory.quote(ask);
+    ASSERT_FALSE(q.error) << *q.error;
+    ASSERT_TRUE(q.networkFee && q.memo && q.inboundAddress);
+    const BigInt nonce = quantity(net.node, "eth_getTransactionCount", kWallet);
+
+    MakeSwapParams p;
+    p.from = sold;
+    p.to = SupportedChains::btc;
+    p.amount = "250000";
+    p.memo = q.memo;
+    p.destination = "bc1qdestination";
+    p.privateKey = kWalletKey;
+    p.inboundAddress = *q.inboundAddress;
+    p.expectedAmountOut = q.expectedAmountOut;
+    p.shownFee = q.networkFee;
+    p.affiliateBps = 0;
+    // The network's price goes up eightfold after the quote: nothing is signed, not even the approval.
+    net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x1dcd65000"});
+    SwapResponse refused = factory.make(p);
+    EXPECT_EQ(refused.error, kFeeAboveShown);
+    EXPECT_FALSE(refused.hash);
+    EXPECT_EQ(quantity(net.node, "eth_getTransactionCount", kWallet), nonce);
+
+    // At the price shown, the sale goes through within the fee shown.
+    net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x3b9aca00"});
+    const BigInt ether = quantity(net.node, "eth_getBalance", kWallet);
+    SwapResponse r = factory.make(p);
+    ASSERT_FALSE(r.error) << *r.error;
+    ASSERT_TRUE(r.hash);
+    const BigInt paid = ether - quantity(net.node, "eth_getBalance", kWallet) - (sold == SupportedChains::eth ? 250000 : 0);
+    EXPECT_LE(paid, parseInteger(*q.networkFee) * 11 / 10);
+  }
+}

@@ -55,6 +55,9 @@ struct GetQuoteParams {
   std::string privateKey;
   std::optional<int> streamingInterval;
   std::optional<int> streamingQuantity;
+  // The selling account's address. With it, a Maya/THORChain sale from an EVM chain is priced: the
+  // quote's networkFee is what its transactions may cost, and the swap pays no more.
+  std::optional<std::string> fromAddress;
 
   EvmChains fromAssetToEvm() const { return swapAssetToEvm(from); }
   EvmChains toAssetToEvm() const { return swapAssetToEvm(to); }
@@ -132,7 +135,8 @@ struct SwapQuote {
   // The router a token deposit is to go through, as the quote names it (EVM sales only).
   std::optional<std::string> router;
   // `amountOut` exactly, as the whole number of base units the provider answered, and the network
-  // fee (Uniswap) in wei: what a swap of this quote is held to (MakeSwapParams).
+  // fee of the sale in wei (Uniswap; a Maya/THORChain sale from an EVM chain asked with its
+  // seller): what a swap of this quote is held to (MakeSwapParams).
   std::optional<std::string> expectedAmountOut;
   std::optional<std::string> networkFee;
 
@@ -157,6 +161,9 @@ struct SwapResponse {
 std::string swapNumberText(double value);
 // "2023-11-14 22:13:20.000" in local time.
 std::string swapTimeText(std::chrono::system_clock::time_point t);
+// A swap's transactions would pay more than the network fee shown with the quote (and the margin).
+inline constexpr const char* kFeeAboveShown =
+    "The network fee is now above the one shown with the quote; the swap was not sent. Ask for a new quote";
 // What an amount that is not a whole number of base units above 0 says.
 inline constexpr const char* kInvalidSwapAmount = "Invalid swap amount";
 // A request's amount checked: decimal digits only (no sign, no point, no exponent), at most 78 of

@@ -1,5 +1,9 @@
 #include <chainlib/swaps/maya/maya_swaps.h>
 
+#include "chains/evm/evm_sender.h"
+#include "chains/evm/utils/abi.h"
+#include "chains/evm/utils/evm_address.h"
+
 #include <chainlib/chain_factory.h>
 #include <chainlib/chains/evm/erc20.h>
 #include <chainlib/http_client.h>
@@ -128,6 +132,24 @@ std::unique_ptr<Chain> buildSellingChain(const std::string& factoryName) {
   ChainFactory* factory = ChainFactory::instance();
   if (!factory) factory = &ChainFactory::initialize(factoryName);
   return factory->build(factoryName, factory->apiToken().value_or(""), factory->providerKey().value_or(""));
+}
+
+// The shown fee of a token sale shared between its approval and its router deposit: the deposit
+// keeps what the quote priced for it, the approval the rest (halved where the token is zeroed
+// first, as two approvals then go), and an allowance in place leaves it all to the deposit. Each
+// pays at most its share with the margin, so together at most the shown fee with the margin.
+std::vector<std::optional<std::string>> routerFeeShares(ERC20& token, const std::string& privateKey,
+                                                        const std::string& amount, const std::string& shown) {
+  const BigInt total = parseInteger(shown);
+  const std::string router = token.routerAddress();
+  const std::string owner = evm::checksumAddress(Ethereum::addressOfKey(token.getPrivateKeyFromHex(privateKey)));
+  const evm::U256 current = token.allowance(owner, router);
+  if (current >= evm::parseTruncatedAmount(amount)) return {"0", shown};
+  BigInt deposit = BigInt(token.sender().feePerGas() * evm::U256(MayaSwaps::kDepositGasWithoutAllowance));
+  if (deposit > total) deposit = total;
+  BigInt approval = total - deposit;
+  if (token.specs().zeroAllowanceFirst && current != 0) approval /= 2;
+  return {toDecimalString(approval), toDecimalString(deposit)};
 }
 
 }  // namespace
@@ -285,6 +307,35 @@ void MayaSwaps::verifyVault(const ListedVault& listed, const std::string& inboun
     throw ChainError(kRouterNotListed);
 }
 
+std::optional<BigInt> MayaSwaps::evmSaleFee(SupportedChains sold, const std::string& seller,
+                                            const std::string& inbound, const std::string& memo) const {
+  try {
+    swapAssetToEvm(sold);
+  } catch (const ChainError&) {
+    return std::nullopt;
+  }
+  std::unique_ptr<Chain> chain = buildSellingChain(getSuppChainFactoryId(sold));
+  auto* evmChain = dynamic_cast<Ethereum*>(chain.get());
+  if (!evmChain) return std::nullopt;
+  evm::EvmSender fees = evmChain->sender();
+  const evm::Address from = evm::requireAddress(seller);
+  if (auto* token = dynamic_cast<ERC20*>(evmChain)) {
+    const std::string router = token->routerAddress();
+    evm::CallRequest approve;
+    approve.from = from;
+    approve.to = token->assetAddress();
+    approve.data = evm::abi::approve(evm::requireAddress(router), evm::U256(1));
+    evm::U256 approvals = fees.estimateFee(approve);
+    if (token->specs().zeroAllowanceFirst && token->allowance(seller, router) != 0) approvals *= 2;
+    return BigInt(approvals + fees.feePerGas() * evm::U256(kDepositGasWithoutAllowance));
+  }
+  evm::CallRequest transfer;
+  transfer.from = from;
+  transfer.to = evm::requireAddress(inbound);
+  transfer.data = toBytes(memo.empty() ? std::string("PELKOPAY") : memo);
+  return BigInt(fees.estimateFee(transfer));
+}
+
 SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
   HttpQuery query;
   try {
@@ -342,6 +393,15 @@ SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
   } catch (const ChainError& e) {
     return SwapQuote{.error = e.what()};
   }
+  if (p.fromAddress) {
+    try {
+      if (auto fee = evmSaleFee(p.from, *p.fromAddress, quote.inboundAddress.value_or(""), quote.memo.value_or("")))
+        quote.networkFee = toDecimalString(*fee);
+    } catch (const std::exception& e) {
+      swapSettings().debugLog(std::string("A swap's network fee could not be priced: ") + e.what());
+      return SwapQuote{.error = kFeeNotPriced};
+    }
+  }
   return quote;
 }
 
@@ -367,12 +427,14 @@ SwapResponse MayaSwaps::makeSwap(const MakeSwapParams& p) {
     bool viaRouter = false;
     for (auto k : kinds) viaRouter = viaRouter || isTokenKind(k);
     std::string router;
+    std::vector<std::optional<std::string>> feeShares(kinds.size(), p.shownFee);
     if (viaRouter) {
       auto* token = dynamic_cast<ERC20*>(chain.get());
       if (!token) throw ChainError("The selling asset is not a token");
       // The token's own entry names the router of its network (USDT's differs from plain ether's).
       router = token->routerAddress();
       if (router.empty()) throw ChainError("No router address for this token");
+      if (p.shownFee && kinds.size() == 2) feeShares = routerFeeShares(*token, p.privateKey, amount, *p.shownFee);
     }
     std::string hash;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
@@ -386,12 +448,14 @@ SwapResponse MayaSwaps::makeSwap(const MakeSwapParams& p) {
       PaymentRecord record;
       TransactionOptions options{.memo = *p.memo,
                                  .type = kinds[i],
-                                 .shownFee = p.shownFee,
+                                 .shownFee = feeShares[i],
                                  .avoidOutputs = p.avoidOutputs,
                                  .record = &record};
       std::string sent;
       try {
         sent = chain->makeTransation(p.privateKey, p.inboundAddress, amount, options);
+      } catch (const FeeRefused&) {
+        throw ChainError(kFeeAboveShown);
       } catch (const NotYetConfirmed& e) {
         if (!record.hash.empty()) handed = record;
         // Only the last transaction is the swap; an approval still waiting is a failure to retry.

@@ -11,9 +11,6 @@ class ERC20;
 
 // A fresh quoter answer at signing is below the floor the user accepted; nothing was signed.
 inline constexpr const char* kPriceMoved = "The price moved; ask for a new quote";
-// The approval and the swap would pay more than the network fee shown with the quote (and the margin).
-inline constexpr const char* kFeeAboveShown =
-    "The network fee is now above the one shown with the quote; nothing was sent. Ask for a new quote";
 // A swap without the output its quote showed has no floor to hold.
 inline constexpr const char* kNoQuotedOutput = "The swap has no quoted output; ask for a new quote";
 
