@@ -504,6 +504,54 @@ TEST_F(SwapPageTest, ASwapReportsAfterItsPageWasReplacedAndTheNewPageHoldsTheFun
     EXPECT_FALSE(shown("swapWarning"));
 }
 
+TEST_F(SwapPageTest, ALeftPageStopsItsCountdownAndAsksNothingMore)
+{
+    addWallet(true);
+    open();
+    typeAmount(QStringLiteral("0.5"));
+    ASSERT_TRUE(model()->timerController()->running());
+    const qsizetype asked = quoteCalls.size();
+
+    // Another page over the swap page, as the bottom navigation opens one.
+    CVRouter::instance()->pushNamed(QStringLiteral("Network"));
+    ASSERT_TRUE(harness->settleUntil([&] { return !model()->pageVisible(); }));
+    EXPECT_FALSE(model()->timerController()->running());
+    for (int second = 0; second < 60; ++second)
+        harness->advance(1000);
+    EXPECT_EQ(quoteCalls.size(), asked) << "a page out of sight asks for nothing";
+
+    // Back on it, the page asks again for what it shows and counts down again.
+    CVRouter::instance()->pop();
+    ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.size() == asked + 1 && !model()->loadingQuote(); }));
+    EXPECT_TRUE(model()->timerController()->running());
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.2"));
+}
+
+TEST_F(SwapPageTest, ASwapRefusedAfterThePasswordKeepsItsReasonAndSwapDisabledUntilTheNextQuote)
+{
+    addWallet(true);
+    open();
+    typeAmount(QStringLiteral("0.5"));
+    swapErrors = {QStringLiteral("The price moved; ask for a new quote")};
+    ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
+    enterPassword(kPassword);
+    ASSERT_TRUE(harness->settleUntil([&] { return swapCalls.size() == 1 && !model()->swapping(); }));
+    // Long after the toast has gone, the reason stays and nothing can be swapped on the refused terms.
+    for (int second = 0; second < 40; ++second)
+        harness->advance(1000);
+    ASSERT_TRUE(harness->settleUntil([&] { return toasts().isEmpty(); }));
+    EXPECT_EQ(text("swapQuoteProblem"), QStringLiteral("The price moved; ask for a new quote"));
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("0"));
+    EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+    EXPECT_EQ(quoteCalls.size(), 1);
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-refused"));
+
+    typeAmount(QStringLiteral("0.6"));
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.2"));
+    EXPECT_FALSE(shown("swapQuoteProblem"));
+    EXPECT_TRUE(harness->actionEnabled(QStringLiteral("swapButton")));
+}
+
 TEST_F(SwapPageTest, WithoutAProviderHostThePageSaysSoAndAsksNothing)
 {
     unconfigured = {SwapProviders::Maya, SwapProviders::Thor, SwapProviders::Uniswap};
