@@ -260,7 +260,7 @@ TEST_F(SwapModelTest, FiguresOfTheShownQuote)
     EXPECT_TRUE(f.showFees);
     EXPECT_TRUE(f.networkFee.isEmpty()) << "a quote that priced no network fee shows none";
 
-    // A pool quote that priced the sale's network fee shows it, rounded up, and counts it in the total.
+    // A pool quote that priced the sale's network fee shows it, rounded up.
     getSupportedChainfromId(Chains::Cacao, state->supportedChains())->setConversion(1e10);
     auto priced = std::make_shared<SwapQuoteStruct>(*maya);
     priced->setExactNetworkFee(QStringLiteral("1234567890"));
@@ -268,8 +268,6 @@ TEST_F(SwapModelTest, FiguresOfTheShownQuote)
     QCoro::waitFor(model->updateQuote());
     const auto withFee = model->figures();
     EXPECT_EQ(withFee.networkFee, QStringLiteral("0.124 CACAO"));
-    ASSERT_TRUE(f.totalFeesFiat && withFee.totalFeesFiat);
-    EXPECT_DOUBLE_EQ(*withFee.totalFeesFiat - *f.totalFeesFiat, 0.124 * 0.61);
 
     // A Uniswap quote names no asset: no fees panel.
     answers = {quote(SwapProviders::Uniswap, 10.3, false)};

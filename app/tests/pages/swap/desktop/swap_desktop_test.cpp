@@ -521,6 +521,15 @@ TEST_F(SwapDesktopTest, DesktopJourneyFromQuoteToSwap)
     EXPECT_EQ(harness->text(QStringLiteral("swapInputFiat")), QStringLiteral("$16,062.5"));
     EXPECT_TRUE(harness->find(QStringLiteral("swapFees")));
     EXPECT_TRUE(harness->find(QStringLiteral("swapAddressRow")));
+    // A quote that priced the sale's network fee shows it among the fees, rounded up.
+    getSupportedChainfromId(Chains::Bitcoin, state->supportedChains())->setConversion(1e8);
+    auto *page = harness->find(QStringLiteral("swapDesktopPage"));
+    ASSERT_TRUE(page);
+    auto *shown = qobject_cast<SwapDesktopModel *>(page->property("swap").value<QObject *>());
+    ASSERT_TRUE(shown && shown->selectedQuote());
+    shown->selectedQuote()->setExactNetworkFee(QStringLiteral("15021"));
+    shown->refresh();
+    EXPECT_EQ(shown->networkFeeText(), QStringLiteral("0.000151 BTC"));
     harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-desktop-quoted"));
 
     ASSERT_TRUE(harness->click(QStringLiteral("swapTabThor")));
