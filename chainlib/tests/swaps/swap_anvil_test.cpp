@@ -53,6 +53,19 @@ void setUpTether(EvmNetwork& net, const std::string& mayaNode) {
   factory.setProviderKey(testKeys().privateKeyPem);
 }
 
+// A sale of 250000 Tether units for BTC through the router to the listed vault.
+MakeSwapParams tetherSale() {
+  MakeSwapParams p;
+  p.from = SupportedChains::usdt;
+  p.to = SupportedChains::btc;
+  p.amount = "250000";
+  p.memo = "=:BTC.BTC:bc1qdestination";
+  p.destination = "bc1qdestination";
+  p.privateKey = kWalletKey;
+  p.inboundAddress = kVault;
+  return p;
+}
+
 }  // namespace
 
 TEST(SwapOnNode, TetherSaleApprovesTheRouterAndDeposits) {
@@ -64,14 +77,7 @@ TEST(SwapOnNode, TetherSaleApprovesTheRouterAndDeposits) {
   net.node.sendFrom(kWallet, kUsdt,
                     hexCall("approve(address,uint256)", evm::abi::Encoder().address(evm::requireAddress(kUsdtRouter)).uint(3)));
 
-  MakeSwapParams p;
-  p.from = SupportedChains::usdt;
-  p.to = SupportedChains::btc;
-  p.amount = "250000";
-  p.memo = "=:BTC.BTC:bc1qdestination";
-  p.destination = "bc1qdestination";
-  p.privateKey = kWalletKey;
-  p.inboundAddress = kVault;
+  MakeSwapParams p = tetherSale();
   SwapResponse r = SwapFactory(SwapperType::maya).make(p);
   ASSERT_FALSE(r.error) << *r.error;
 
@@ -162,14 +168,7 @@ TEST(SwapOnNode, TheVaultIsReadAgainBeforeTheDepositThatFollowsTheApprovalsWait)
   });
   const BigInt nonce = quantity(net.node, "eth_getTransactionCount", kWallet);
 
-  MakeSwapParams p;
-  p.from = SupportedChains::usdt;
-  p.to = SupportedChains::btc;
-  p.amount = "250000";
-  p.memo = "=:BTC.BTC:bc1qdestination";
-  p.destination = "bc1qdestination";
-  p.privateKey = kWalletKey;
-  p.inboundAddress = kVault;
+  MakeSwapParams p = tetherSale();
   SwapResponse r = SwapFactory(SwapperType::maya).make(p);
   EXPECT_TRUE(retired);
   EXPECT_EQ(r.error, kVaultNotListed);
@@ -187,14 +186,7 @@ TEST(SwapOnNode, ARouterSaleAboveTheShownFeeIsRefusedBeforeItsApproval) {
   maya.listVaults(Json::array({SwapQuoteDouble::vaultEntry("ETH", kVault, kUsdtRouter)}));
   setUpTether(net, maya.url());
   const BigInt nonce = quantity(net.node, "eth_getTransactionCount", kWallet);
-  MakeSwapParams p;
-  p.from = SupportedChains::usdt;
-  p.to = SupportedChains::btc;
-  p.amount = "250000";
-  p.memo = "=:BTC.BTC:bc1qdestination";
-  p.destination = "bc1qdestination";
-  p.privateKey = kWalletKey;
-  p.inboundAddress = kVault;
+  MakeSwapParams p = tetherSale();
   p.shownFee = "1000";  // wei: far below what any transaction costs
   SwapResponse r = SwapFactory(SwapperType::maya).make(p);
   ASSERT_TRUE(r.error);

@@ -42,6 +42,17 @@ MakeSwapParams quotedSwap(const std::string& amount) {
   return swap(amount, SwapFactory(SwapperType::uniswap).quote(quote(amount)));
 }
 
+// Someone else sells 2^78 ARB units through the router (approved beforehand): the price falls.
+void sellLargeAmount(UniswapWorld& w) {
+  evm::abi::ExactInputSingleParams p;
+  p.tokenIn = A(kArb);
+  p.tokenOut = A(kUsdc);
+  p.recipient = A(kDevAccount1);
+  p.deadline = U256(1) << 40;
+  p.amountIn = U256(1) << 78;
+  w.net.node.sendFrom(kDevAccount1, kRouter, toPrefixedHex(evm::abi::exactInputSingle(p)));
+}
+
 // The amountOutMinimum a mined swap signed (the seventh word of exactInputSingle's arguments).
 U256 signedFloor(const AnvilNode& node, const std::string& hash) {
   const Bytes input = fromHex(node.rpc("eth_getTransactionByHash", {hash})["input"].get<std::string>());
@@ -94,14 +105,8 @@ TEST(UniswapOnNode, APoolMovedBeyondTheToleranceRevertsTheSwap) {
   w.net.proxy.beforeForward([&](const Json& request) {
     if (request["method"] != "eth_sendRawTransaction" || moved) return;
     moved = true;
-    evm::abi::ExactInputSingleParams p;
-    p.tokenIn = A(kArb);
-    p.tokenOut = A(kUsdc);
-    p.recipient = A(kDevAccount1);
-    p.deadline = U256(1) << 40;
-    p.amountIn = U256(1) << 78;
     try {
-      w.net.node.sendFrom(kDevAccount1, kRouter, toPrefixedHex(evm::abi::exactInputSingle(p)));  // mined before ours
+      sellLargeAmount(w);  // mined before ours
     } catch (const std::exception& e) {
       ADD_FAILURE() << "the other sale failed: " << e.what();
     }
@@ -198,13 +203,7 @@ TEST(UniswapOnNode, APriceBelowTheShownFloorAtSigningIsRefusedWithNothingSigned)
   w.net.node.sendFrom(kDevAccount1, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 90)));
   const SwapQuote shown = uniswap.quote(quote("1000000000000000000"));
   // Someone else sells a large amount after the quote was shown: the quoter now answers less.
-  evm::abi::ExactInputSingleParams other;
-  other.tokenIn = A(kArb);
-  other.tokenOut = A(kUsdc);
-  other.recipient = A(kDevAccount1);
-  other.deadline = U256(1) << 40;
-  other.amountIn = U256(1) << 78;
-  w.net.node.sendFrom(kDevAccount1, kRouter, toPrefixedHex(evm::abi::exactInputSingle(other)));
+  sellLargeAmount(w);
   ASSERT_LT(w.quoterAnswer(U256(1000000000000000000ull)) * 10000,
             U256(BigInt(*shown.expectedAmountOut)) * 9950);
 

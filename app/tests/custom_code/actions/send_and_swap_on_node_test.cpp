@@ -158,7 +158,7 @@ TEST_F(ServicesOnNodeTest, AMayaSaleOfEtherIsPricedWithItsQuoteAndTheSwapPaysNoM
     EvmNetwork net(1);
     SwapQuoteDouble maya("/mayachain");
     maya.answerHonestly();
-    maya.listVaults(Json::array({SwapQuoteDouble::vaultEntry("ETH", kRecipient)}));
+    maya.listVaults(chainlib::Json::array({SwapQuoteDouble::vaultEntry("ETH", kRecipient)}));
     configure(net.proxy.url());
     chainlib::ChainSettings settings = evmSettings(net.proxy.url(), net.proxy.url(), net.proxy.url());
     settings.values["swaps.mayaQuoteUrl"] = maya.url();
@@ -169,8 +169,10 @@ TEST_F(ServicesOnNodeTest, AMayaSaleOfEtherIsPricedWithItsQuoteAndTheSwapPaysNoM
     state.setSupportedChains({eth, btc});
     auto account = std::make_shared<AccountStruct>();
     account->setChain(Chains::Ethereum).setAddress(QString::fromStdString(kWallet));
+    auto bitcoin = std::make_shared<AccountStruct>();
+    bitcoin->setChain(Chains::Bitcoin).setAddress(QStringLiteral("bc1qown"));
     auto wallet = std::make_shared<WalletStruct>();
-    wallet->setAccounts(QList<AccountStructPtr>{account});
+    wallet->setAccounts(QList<AccountStructPtr>{account, bitcoin});
     state.setCurrentWallet(wallet);
     state.setIsUnlocked(true);
     const QString payee = QStringLiteral("bc1qdestination");

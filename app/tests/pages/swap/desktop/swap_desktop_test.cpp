@@ -104,6 +104,16 @@ protected:
         QCoro::waitFor(std::move(started));
     }
 
+    // The page over BTC with 0.25 typed and quoted.
+    void mountQuoted()
+    {
+        ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swapDesktop?initialAsset=Bitcoin"), 1280, 800));
+        ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
+        ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("0.25")));
+        harness->advance(SwapDesktopModel::kTypingDebounceMs);
+        ASSERT_TRUE(harness->settleUntil([&] { return harness->text(QStringLiteral("swapAmountOut")) == QStringLiteral("10.2"); }));
+    }
+
     // Types an amount and lets the 1500 ms pass.
     void typeAndWait(const QString &amount)
     {
@@ -555,11 +565,7 @@ TEST_F(SwapDesktopTest, DesktopJourneyFromQuoteToSwap)
 TEST_F(SwapDesktopTest, ALeftPageStopsItsCountdownAndAsksNothingMore)
 {
     addWallet(true);
-    ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swapDesktop?initialAsset=Bitcoin"), 1280, 800));
-    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
-    ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("0.25")));
-    harness->advance(1500);
-    ASSERT_TRUE(harness->settleUntil([&] { return harness->text(QStringLiteral("swapAmountOut")) == QStringLiteral("10.2"); }));
+    mountQuoted();
     auto *page = harness->find(QStringLiteral("swapDesktopPage"));
     ASSERT_TRUE(page);
     QPointer<SwapDesktopModel> shown = qobject_cast<SwapDesktopModel *>(page->property("swap").value<QObject *>());
@@ -585,11 +591,7 @@ TEST_F(SwapDesktopTest, ALeftPageStopsItsCountdownAndAsksNothingMore)
 TEST_F(SwapDesktopTest, ASwapRefusedAfterThePasswordKeepsItsReasonAndSwapDisabledUntilTheNextQuote)
 {
     addWallet(true);
-    ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swapDesktop?initialAsset=Bitcoin"), 1280, 800));
-    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
-    ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("0.25")));
-    harness->advance(1500);
-    ASSERT_TRUE(harness->settleUntil([&] { return harness->text(QStringLiteral("swapAmountOut")) == QStringLiteral("10.2"); }));
+    mountQuoted();
     typedPasswords = {kPassword};
     swapErrors = {QStringLiteral("The network fee is now above the one shown with the quote")};
     ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
