@@ -300,7 +300,6 @@ QCoro::Task<SwapQuoteStructPtr> getSwapQuote(CVAppState *state, ChainDataStruct 
     request.affiliateBps = affiliate ? kAffiliateBps : 0;
     request.streamingInterval = streamingIntervalOf(provider);
     request.streamingQuantity = kStreamingQuantity;
-    request.seller = sellingAddress(state, source);
     co_return co_await askProvider(state, source, target, amount, std::move(request));
 }
 

@@ -40,7 +40,7 @@ QCoro::Task<QList<SwapQuoteStructPtr>> getSwapQuotes(CVAppState *state, ChainDat
                                                      std::optional<QString> phrase = std::nullopt);
 
 // The quote of one provider, with the own address as destination and the streaming values every
-// quote is asked with; no key.
+// quote is asked with; no key, and no network fee priced (the swap page quotes again).
 QCoro::Task<SwapQuoteStructPtr> getSwapQuote(CVAppState *state, ChainDataStruct source, ChainDataStruct target,
                                              QString amount, bool affiliate, SwapProviders provider);
 
