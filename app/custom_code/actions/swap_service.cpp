@@ -26,6 +26,13 @@ std::atomic<long long> g_quoteTimeLimitMs{10000};
 // The affiliate fee a quote asks when the trade is worth enough.
 constexpr int kAffiliateBps = 30;
 
+// The streaming values every quote is asked with, and so the only ones a swap's memo may carry.
+int streamingIntervalOf(SwapProviders provider)
+{
+    return provider == SwapProviders::Thor ? 1 : 3;
+}
+constexpr int kStreamingQuantity = 0;
+
 chainlib::SwapperType swapperOf(SwapProviders provider)
 {
     switch (provider) {
@@ -87,6 +94,10 @@ SwapQuoteStructPtr fromLibrary(const chainlib::SwapQuote &q, SwapProviders provi
     if (q.error)
         return failedQuote(QString::fromStdString(*q.error));
     auto quote = std::make_shared<SwapQuoteStruct>();
+    if (q.expectedAmountOut)
+        quote->setExactAmountOut(QString::fromStdString(*q.expectedAmountOut));
+    if (q.networkFee)
+        quote->setExactNetworkFee(QString::fromStdString(*q.networkFee));
     if (q.amountOut) {
         // A provider's number is range-checked before it becomes an amount the user sees.
         if (!std::isfinite(*q.amountOut) || *q.amountOut < 0)
@@ -131,6 +142,8 @@ struct QuoteRequest
     int affiliateBps = 0;
     std::string privateKey;
     std::optional<int> streamingInterval, streamingQuantity;
+    // The selling account, when known: a pool sale from an EVM chain is then priced with its quote.
+    std::optional<QString> seller;
 };
 
 // One provider's quote: the request runs on a worker and is given quoteTimeLimit().
@@ -149,6 +162,8 @@ QCoro::Task<SwapQuoteStructPtr> askProvider(CVAppState *state, const ChainDataSt
     params.privateKey = request.privateKey;
     params.streamingInterval = request.streamingInterval;
     params.streamingQuantity = request.streamingQuantity;
+    if (request.seller)
+        params.fromAddress = request.seller->toStdString();
 
     ChainGateway::prepare(*state, source).applyToFactoryInstance();
     const auto type = swapperOf(request.provider);
@@ -165,6 +180,17 @@ QCoro::Task<SwapQuoteStructPtr> askProvider(CVAppState *state, const ChainDataSt
         co_return failedQuote(QStringLiteral("Connection error"));
     }
     co_return fromLibrary(answer, request.provider, idOf(target), state->supportedChains());
+}
+
+// The wallet's own account on `chain` while unlocked; none otherwise.
+std::optional<QString> sellingAddress(CVAppState *state, const ChainDataStruct &chain)
+{
+    if (!state->isUnlocked() || !state->currentWallet() || !chain.id())
+        return std::nullopt;
+    for (const auto &account : state->currentWallet()->accounts())
+        if (account && account->chain() == chain.id() && !account->address().isEmpty())
+            return account->address();
+    return std::nullopt;
 }
 
 QString ownAddress(CVAppState *state, const ChainDataStruct &target)
@@ -257,8 +283,9 @@ QCoro::Task<QList<SwapQuoteStructPtr>> getSwapQuotes(CVAppState *state, ChainDat
         request.affiliateBps = affiliate ? kAffiliateBps : 0;
         if (secret)
             request.privateKey = co_await privateKeyOf(state, source, secret->str());
-        request.streamingInterval = provider == SwapProviders::Thor ? 1 : 3;
-        request.streamingQuantity = 0;
+        request.streamingInterval = streamingIntervalOf(provider);
+        request.streamingQuantity = kStreamingQuantity;
+        request.seller = sellingAddress(state, source);
         quotes.append(co_await askProvider(state, source, target, amount, std::move(request)));
     }
     co_return quotes;
@@ -272,6 +299,8 @@ QCoro::Task<SwapQuoteStructPtr> getSwapQuote(CVAppState *state, ChainDataStruct 
     request.address = ownAddress(state, target);
     request.destination = request.address;
     request.affiliateBps = affiliate ? kAffiliateBps : 0;
+    request.streamingInterval = streamingIntervalOf(provider);
+    request.streamingQuantity = kStreamingQuantity;
     co_return co_await askProvider(state, source, target, amount, std::move(request));
 }
 
@@ -320,6 +349,14 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
     params.destination = payee.toStdString();
     if (affiliate)
         params.affiliateBps = *affiliate ? kAffiliateBps : 0;
+    params.streamingInterval = streamingIntervalOf(provider);
+    params.streamingQuantity = kStreamingQuantity;
+    // The terms the user confirmed: the output shown (the floor and the memo's limit are held to it)
+    // and the network fee shown.
+    if (const auto out = quote.exactAmountOut())
+        params.expectedAmountOut = out->toStdString();
+    if (const auto fee = quote.exactNetworkFee())
+        params.shownFee = fee->toStdString();
     const std::vector<chainlib::PaymentRecord> held = heldRecords(*state, network, from);
 
     ChainPrep prep = ChainGateway::prepare(*state, sourceRecord);

@@ -30,22 +30,24 @@ void setQuoteTimeLimit(std::chrono::milliseconds limit);
 chainlib::SupportedChains getSupportedChain(Chains chain);
 
 // One quote per provider that both records offer as available, in the target's order, asked one
-// after another. A provider's timeout, connection failure or reported error becomes that quote's
-// errorMsg; failures before a request (asset mapping, conversion, key derivation, a missing own
-// account) fail the whole call.
+// after another. While unlocked, a Maya or THORChain sale from an EVM chain is priced with its
+// quote (the quote's exact network fee), as a Uniswap quote always is. A provider's timeout,
+// connection failure or reported error becomes that quote's errorMsg; failures before a request
+// (asset mapping, conversion, key derivation, a missing own account) fail the whole call.
 QCoro::Task<QList<SwapQuoteStructPtr>> getSwapQuotes(CVAppState *state, ChainDataStruct source, ChainDataStruct target,
                                                      bool affiliate, QString amount,
                                                      std::optional<QString> destination = std::nullopt,
                                                      std::optional<QString> phrase = std::nullopt);
 
-// The quote of one provider, with the own address as destination and the library's streaming
-// defaults; no key.
+// The quote of one provider, with the own address as destination and the streaming values every
+// quote is asked with; no key, and no network fee priced (the swap page quotes again).
 QCoro::Task<SwapQuoteStructPtr> getSwapQuote(CVAppState *state, ChainDataStruct source, ChainDataStruct target,
                                              QString amount, bool affiliate, SwapProviders provider);
 
-// Executes a quote. It pays `destination` (the wallet's own address on the target chain when
-// none is given): a Maya or THORChain quote whose memo pays anyone else is refused before
-// anything is signed. Key derivation, conversion and mapping failures fail the call; a failure
+// Executes a quote on the terms it showed: its output (Uniswap's floor, the memo's limit) and its
+// network fee. It pays `destination` (the wallet's own address on the target chain when none is
+// given): a Maya or THORChain quote whose memo pays anyone else is refused before anything is
+// signed. Key derivation, conversion and mapping failures fail the call; a failure
 // the provider reports comes back in the result's error; a swap broadcast but not yet confirmed
 // comes back `pending` with its hash. `affiliate`, when given, is the flag the quote was asked
 // with: the memo must then carry exactly that fee (unknown, our own affiliate up to its fee).

@@ -18,6 +18,7 @@ CVPage {
         screen.start(page.routeParams || {});
         page.refresh();
     }
+    onVisibleChanged: if (page.swap) page.swap.setPageVisible(visible)
 
     SwapScreen {
         id: screen
@@ -560,6 +561,10 @@ CVPage {
                         FeeLine { label: "Slippage Fees:"; valueName: "swapSlippage"; value: (page.rev, screen.slippageFees) }
                         FeeLine { label: "Outbound Fees:"; valueName: "swapOutbound"; value: (page.rev, screen.outboundFees) }
                         FeeLine { label: "Affiliate Fees:"; valueName: "swapAffiliate"; value: (page.rev, screen.affiliateFees) }
+                        FeeLine {
+                            label: "Network Fees:"; valueName: "swapNetworkFee"; value: (page.rev, screen.networkFees)
+                            visible: value !== ""
+                        }
                     }
                 }
             }

@@ -5,6 +5,7 @@
 #include "corvane/components/coin_rows.h"
 #include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/amounts.h"
+#include "corvane/custom_functions/helper_error.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/timer/clock_delay.h"
@@ -14,6 +15,7 @@
 #include "corvane/util/corvane_util.h"
 #include "corvane/values/number_text.h"
 #include "custom_code/actions/secret_text.h"
+#include "custom_code/actions/send_transaction.h"
 #include "pages/swap/swap_runs.h"
 #include "pages/send/send_services.h"
 #include "pages/swap/swap_services.h"
@@ -46,6 +48,13 @@ std::optional<double> parsedAmount(const QString &text)
     return value;
 }
 
+
+// The refusal of a new payment while one is pending, said of a swap.
+QString swapWorded(QString refusal)
+{
+    return refusal.replace(QStringLiteral("Send again once it is confirmed."),
+                           QStringLiteral("Swap again once it is confirmed."));
+}
 
 // A balance that cannot be read keeps the last one shown; the swap goes on with it.
 QCoro::Task<> refreshBalance(ChainDataStruct chain)
@@ -208,6 +217,23 @@ SwapModel::Figures SwapModel::figures() const
     } catch (const std::exception &e) {
         qWarning().noquote() << "Swap fees not priced:" << e.what();
     }
+    // A pool sale's network fee, in the selling chain's fee asset.
+    if (const auto wei = m_selectedQuote->exactNetworkFee(); wei && m_selectedQuote->hasAsset() && m_fromChain) {
+        const auto feeAsset = m_fromChain->feeToken() ? getSupportedChainfromId(*m_fromChain->feeToken(), chains)
+                                                      : m_fromChain;
+        try {
+            if (!feeAsset)
+                throw HelperError(QStringLiteral("Unknown chain"));
+            const QString figure =
+                pelko::services::feeAmountText(chainlib::parseInteger(wei->toStdString()), feeAsset->conversion(), 3, true);
+            f.networkFee = figure + QLatin1Char(' ') + feeAsset->abbreviation();
+            if (f.totalFeesFiat)
+                *f.totalFeesFiat += amounttext::toDouble(figure) * feeAsset->fiatRate();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Swap network fee not shown:" << e.what();
+            f.totalFeesFiat.reset();
+        }
+    }
     bool ok = false;
     const double bps = fees->slippageBps().toDouble(&ok);
     if (ok && std::isfinite(bps))
@@ -338,6 +364,8 @@ QCoro::Task<bool> SwapModel::updateQuote()
 QCoro::Task<bool> SwapModel::fetchQuote(std::optional<QString> phrase)
 {
     QPointer<SwapModel> self(this);
+    if (m_pageHidden)
+        co_return false;
     const quint64 request = m_requests.begin();
     m_loadingQuote = true;
     m_quotes.clear();
@@ -404,6 +432,8 @@ QCoro::Task<bool> SwapModel::fetchQuote(std::optional<QString> phrase)
 
 void SwapModel::restartCountdown()
 {
+    if (m_pageHidden)
+        return;
     if (auto *watch = m_timer->stopwatch())
         watch->setPresetTime(kCountdownMs);
     m_timer->onResetTimer();
@@ -432,7 +462,7 @@ QCoro::Task<> SwapModel::quoteAndRestart(QPointer<SwapModel> self, bool pause)
 
 QCoro::Task<> SwapModel::countdownEnded(QPointer<SwapModel> self)
 {
-    if (!self || self->m_swapping)
+    if (!self || self->m_swapping || self->m_pageHidden)
         co_return;
     if (auto *watch = self->m_timer->stopwatch())
         watch->setPresetTime(kCountdownMs);
@@ -448,7 +478,7 @@ void SwapModel::amountEdited()
 {
     QPointer<SwapModel> self(this);
     corvane::debounce(kDebounceTag, kTypingDebounceMs, this, [self] {
-        if (!self)
+        if (!self || self->m_pageHidden)
             return;
         // An invalid amount asks for nothing and leaves the quote shown as it was.
         if (!parsedAmount(self->amountText())) {
@@ -458,6 +488,25 @@ void SwapModel::amountEdited()
         }
         quoteAndRestart(self, true);
     });
+}
+
+void SwapModel::setPageVisible(bool visible)
+{
+    if (visible == !m_pageHidden)
+        return;
+    m_pageHidden = !visible;
+    QPointer<SwapModel> self(this);
+    if (m_pageHidden) {
+        m_timer->onStopTimer();
+        // An answer still on its way is not shown to a page out of sight.
+        m_requests.begin();
+        m_loadingQuote = false;
+        safeSetState();
+        return;
+    }
+    if (!m_swapping && parsedAmount(amountText()))
+        corvane::async::runDetached(quoteAndRestart(self, false),
+                                    corvane::async::logErrorSink(QStringLiteral("Swap quote: ")));
 }
 
 void SwapModel::selectProvider(SwapProviders provider)
@@ -656,7 +705,7 @@ QCoro::Task<> SwapModel::runSwap()
     if (!self)
         co_return;
     if (!claim.refusal.isEmpty()) {
-        self->showError(QStringLiteral("Failure!"), claim.refusal, 5);
+        showNotice(QStringLiteral("Swap on hold"), swapWorded(claim.refusal), 5);
         co_return;
     }
     bool ready = false;
@@ -865,8 +914,12 @@ QCoro::Task<> SwapModel::execute(QPointer<SwapModel> self)
         co_return;
     self->m_swapResult = result;
     if (result.hasError()) {
-        // The quote is not tried again: the next press asks for a new one.
+        // As a refused quote: the reason stays under the output and nothing can be swapped until the
+        // next quote, so the terms that were refused are never offered again.
         self->m_quoteSpent = true;
+        self->m_quotes.clear();
+        self->m_selectedQuote.reset();
+        self->m_quoteProblem = result.error();
         self->safeSetState();
         co_return;
     }

@@ -84,6 +84,9 @@ public:
         double slippage = 0;   // input units, 5 decimals
         double outboundFee = 0; // output units, 5 decimals
         double affiliateFee = 0; // output units, 5 decimals
+        // A pool sale's network fee as its quote priced it ("0.000123 ETH", rounded up); empty when
+        // the quote names none. It counts in the total.
+        QString networkFee;
         // The fees panel: quotes held, a quote naming an asset (not Uniswap) and a valid amount.
         bool showFees = false;
     };
@@ -147,6 +150,10 @@ public:
     QString amountText() const { return m_amountText->text(); }
     // The amount as the page puts it into the field (no debounce).
     void setAmountText(const QString &text) { m_amountText->setText(text); }
+    // The page went under another page (false) or came back (true). A page out of sight stops its
+    // count-down and asks for nothing; back in sight it asks again for what it shows.
+    Q_INVOKABLE void setPageVisible(bool visible);
+    bool pageVisible() const { return !m_pageHidden; }
 
     void initState(QObject *context) override;
     void dispose() override;
@@ -227,6 +234,7 @@ protected:
     QString m_quoteProblem;
     // A quote a failed swap used is not tried again.
     bool m_quoteSpent = false;
+    bool m_pageHidden = false;
     pelko::services::RequestSequence m_requests;
     CVTextController *m_amountText;
     CorvaneTimerController *m_timer;

@@ -113,7 +113,8 @@ void SwapRuns::report(const Order &order, const SwapResultStruct &result)
         // Sent, and it may still confirm: never a failure.
         toast.title = QStringLiteral("Swap sent");
         toast.description = QStringLiteral("The swap of ") + fromName + QStringLiteral(" to ") + toName
-            + QStringLiteral(" was sent and is not confirmed yet. It may still confirm.");
+            + QStringLiteral(" was sent and is not confirmed yet (") + pelko::services::shortHash(result.txHash())
+            + QStringLiteral("): it may still confirm. Don't swap these funds again.");
         toast.color = CorvaneTheme::instance()->warning();
     } else {
         toast.title = QStringLiteral("Swap successful!");

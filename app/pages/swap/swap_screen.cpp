@@ -311,6 +311,11 @@ QString SwapScreen::affiliateFees() const
     return m_model ? fiveDecimals(figures().affiliateFee) + QLatin1Char(' ') + toAbbreviation() : QString();
 }
 
+QString SwapScreen::networkFees() const
+{
+    return m_model ? figures().networkFee : QString();
+}
+
 bool SwapScreen::showDetails() const
 {
     if (!m_model || m_model->quotes().isEmpty() || !quoteNamesAsset())

@@ -64,6 +64,8 @@ class SwapScreen : public QObject
     Q_PROPERTY(QString slippageFees READ slippageFees NOTIFY changed)
     Q_PROPERTY(QString outboundFees READ outboundFees NOTIFY changed)
     Q_PROPERTY(QString affiliateFees READ affiliateFees NOTIFY changed)
+    // The network fee a pool sale's quote priced; empty when it names none.
+    Q_PROPERTY(QString networkFees READ networkFees NOTIFY changed)
     Q_PROPERTY(bool showDetails READ showDetails NOTIFY changed)
     Q_PROPERTY(QString warningText READ warningText NOTIFY changed)
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY changed)
@@ -108,6 +110,7 @@ public:
     QString slippageFees() const;
     QString outboundFees() const;
     QString affiliateFees() const;
+    QString networkFees() const;
     bool showDetails() const;
     QString warningText() const;
     QString buttonText() const;

@@ -136,7 +136,12 @@ std::string UniswapFees::toString() const {
 SwapQuote SwapQuote::fromJson(const Json& json) {
   if (!json.is_object()) throw ChainError("Quote answer is not a JSON object");
   SwapQuote q;
-  if (auto out = optionalText(json, "expected_amount_out")) q.amountOut = numberFromText(*out, "expected_amount_out");
+  if (auto out = optionalText(json, "expected_amount_out")) {
+    q.amountOut = numberFromText(*out, "expected_amount_out");
+    // The exact figure, when it is the whole number of base units it should be.
+    if (!out->empty() && out->size() <= 78 && out->find_first_not_of("0123456789") == std::string::npos)
+      q.expectedAmountOut = *out;
+  }
   q.memo = optionalText(json, "memo");
   if (auto it = json.find("expiry"); it != json.end()) {
     auto seconds = jsonToBigInt(*it);

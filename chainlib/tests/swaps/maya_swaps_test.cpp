@@ -73,9 +73,12 @@ TEST(ThorQuote, SendsTheParametersWithStreamingDefaults) {
   p.streamingInterval = 1;
   p.streamingQuantity = 10;
   p.from = SupportedChains::usdt;
+  p.to = SupportedChains::arb;
   factory.quote(p);
   const RecordedRequest second = thor.quoteRequests().back();
   EXPECT_EQ(param(second, "from_asset"), "ETH.USDT-0XDAC17F958D2EE523A2206206994597C13D831EC7");
+  // The ARB token by its contract: "ARB.ARB" alone lets the network pick the pool.
+  EXPECT_EQ(param(second, "to_asset"), "ARB.ARB-0X912CE59144191C1204E64559FE8253A0E49E6548");
   EXPECT_EQ(param(second, "streaming_interval"), "1");
   EXPECT_EQ(param(second, "streaming_quantity"), "10");
 }
@@ -331,10 +334,15 @@ TEST(SwapMemo, OnlyASwapOfTheAskedAssetPayingTheAskedAddressWithTheAskedTermsIsQ
       {"swap:eth.eth:" + lowercase(kPayee) + kTerms, {}},
       {"=:ETH.ETH:" + kPayee + ":12345:pelko:50", {}},
       {"=:ETH.ETH:" + kPayee + "::pelko:50", {}},
+      // A limit up to the output the quote expects (123456789) guards it; one above can only refund.
+      {"=:ETH.ETH:" + kPayee + ":123456789/3/0:pelko:50", {}},
+      {"=:ETH.ETH:" + kPayee + ":123456790/3/0:pelko:50", kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + ":999999999999999999999999/3/0:pelko:50", kMemoWrongTerms},
+      {"=:ETH.ETH:" + kPayee + ":999999999999999999999999:pelko:50", kMemoWrongTerms},
       {"=:" + kUsdcName + ":" + kPayee + kTerms, {}, SupportedChains::usdc},
       {"=:" + lowercase(kUsdcName) + ":" + kPayee + kTerms, {}, SupportedChains::usdc},
-      {"=:arb.arb:" + kPayee + kTerms, {}, SupportedChains::arb},
       {"=:ARB.ARB-0X912CE59144191C1204E64559FE8253A0E49E6548:" + kPayee + kTerms, {}, SupportedChains::arb},
+      {"=:arb.arb-0x912ce59144191c1204e64559fe8253a0e49e6548:" + kPayee + kTerms, {}, SupportedChains::arb},
       // No fee asked: no affiliate part, or our own with 0.
       {"=:ETH.ETH:" + kPayee, {}, SupportedChains::eth, 0},
       {"=:ETH.ETH:" + kPayee + ":0/3/0", {}, SupportedChains::eth, 0},
@@ -356,6 +364,8 @@ TEST(SwapMemo, OnlyASwapOfTheAskedAssetPayingTheAskedAddressWithTheAskedTermsIsQ
       // alone, a cut contract, or the Ethereum token lets the network pick another pool.
       {"=:ETH:" + kPayee + kTerms, kMemoWrongAsset},
       {"=:ARB:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::arb},
+      {"=:ARB.ARB:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::arb},
+      {"=:arb.arb:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::arb},
       {"=:ARB.ETH:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::arb},
       {"=:ARB.ARB-0X912CE59144191C1204E64559FE8253A0E49E654:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::arb},
       {"=:ARB.ARB-6548:" + kPayee + kTerms, kMemoWrongAsset, SupportedChains::arb},
@@ -430,6 +440,7 @@ TEST(SwapMemo, OnlyASwapOfTheAskedAssetPayingTheAskedAddressWithTheAskedTermsIsQ
         p.affiliateBps = c.affiliateBps;
         p.streamingInterval = 3;
         p.streamingQuantity = 0;
+        p.expectedAmountOut = SwapQuoteDouble::typicalQuote()["expected_amount_out"].get<std::string>();
         SwapResponse r = factory.make(p);
         const std::size_t sent = sentLog().size() + node.sent().size();
         if (c.refusal) {
@@ -461,6 +472,8 @@ TEST(SwapMemo, ASwapThatNoLongerKnowsTheAskedFeeTakesOnlyOurOwnAffiliateUpToItsF
       {":0/3/0:pelko:31", false},
       {":0/3/0:thief:30", false},
       {":0/3/0:pelko:30:extra", false},
+      // Without the quote's expected output no limit can be checked, so none above 0 is taken.
+      {":1/1/0:pelko:30", false},
   };
   SwapFactory thor(SwapperType::thor);
   for (const auto& c : cases) {
@@ -722,8 +735,9 @@ TEST(SwapVault, OnlyTheVaultAndRouterTheNetworkListsForAChainNotHaltedArePaid) {
           EXPECT_EQ(sent, viaRouter ? 2u : 1u);
           if (!viaRouter) EXPECT_EQ(sentLog().at(0).to, inbound);
         }
-        // The list was asked of the network's own node, once for the quote and once for the swap.
-        EXPECT_EQ(network.vaultRequests().size(), 2u);
+        // The list was asked of the network's own node: once for the quote, then before each
+        // signature (the approval and the router deposit of a token each have one).
+        EXPECT_EQ(network.vaultRequests().size(), expected || !viaRouter ? 2u : 3u);
       }
     }
   }

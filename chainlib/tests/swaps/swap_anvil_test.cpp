@@ -53,6 +53,19 @@ void setUpTether(EvmNetwork& net, const std::string& mayaNode) {
   factory.setProviderKey(testKeys().privateKeyPem);
 }
 
+// A sale of 250000 Tether units for BTC through the router to the listed vault.
+MakeSwapParams tetherSale() {
+  MakeSwapParams p;
+  p.from = SupportedChains::usdt;
+  p.to = SupportedChains::btc;
+  p.amount = "250000";
+  p.memo = "=:BTC.BTC:bc1qdestination";
+  p.destination = "bc1qdestination";
+  p.privateKey = kWalletKey;
+  p.inboundAddress = kVault;
+  return p;
+}
+
 }  // namespace
 
 TEST(SwapOnNode, TetherSaleApprovesTheRouterAndDeposits) {
@@ -64,14 +77,7 @@ TEST(SwapOnNode, TetherSaleApprovesTheRouterAndDeposits) {
   net.node.sendFrom(kWallet, kUsdt,
                     hexCall("approve(address,uint256)", evm::abi::Encoder().address(evm::requireAddress(kUsdtRouter)).uint(3)));
 
-  MakeSwapParams p;
-  p.from = SupportedChains::usdt;
-  p.to = SupportedChains::btc;
-  p.amount = "250000";
-  p.memo = "=:BTC.BTC:bc1qdestination";
-  p.destination = "bc1qdestination";
-  p.privateKey = kWalletKey;
-  p.inboundAddress = kVault;
+  MakeSwapParams p = tetherSale();
   SwapResponse r = SwapFactory(SwapperType::maya).make(p);
   ASSERT_FALSE(r.error) << *r.error;
 
@@ -144,5 +150,99 @@ TEST(SwapOnNode, OnlyTheListedVaultOfARunningChainIsPaidToTheUnit) {
         EXPECT_EQ(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kVault))) - vaultTether, 250000);
       }
     }
+  }
+}
+
+TEST(SwapOnNode, TheVaultIsReadAgainBeforeTheDepositThatFollowsTheApprovalsWait) {
+  EvmNetwork net(1);
+  SwapQuoteDouble maya("/mayachain");
+  const Json honest = Json::array({SwapQuoteDouble::vaultEntry("ETH", kVault, kUsdtRouter)});
+  maya.listVaults(honest);
+  setUpTether(net, maya.url());
+  // While the approval waits for its block, the network retires the quote's vault.
+  bool retired = false;
+  net.proxy.beforeForward([&](const Json& request) {
+    if (request["method"] != "eth_sendRawTransaction" || retired) return;
+    retired = true;
+    maya.listVaults(Json::array({SwapQuoteDouble::vaultEntry("ETH", kForgedVault, kUsdtRouter)}));
+  });
+  const BigInt nonce = quantity(net.node, "eth_getTransactionCount", kWallet);
+
+  MakeSwapParams p = tetherSale();
+  SwapResponse r = SwapFactory(SwapperType::maya).make(p);
+  EXPECT_TRUE(retired);
+  EXPECT_EQ(r.error, kVaultNotListed);
+  EXPECT_FALSE(r.hash);
+  // The approval was mined; no deposit was signed, and nothing reached either vault.
+  EXPECT_EQ(quantity(net.node, "eth_getTransactionCount", kWallet), nonce + 1);
+  EXPECT_EQ(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kVault))), 0);
+  EXPECT_EQ(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kForgedVault))), 0);
+  EXPECT_EQ(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kWallet))), 1000000);
+}
+
+TEST(SwapOnNode, ARouterSaleAboveTheShownFeeIsRefusedBeforeItsApproval) {
+  EvmNetwork net(1);
+  SwapQuoteDouble maya("/mayachain");
+  maya.listVaults(Json::array({SwapQuoteDouble::vaultEntry("ETH", kVault, kUsdtRouter)}));
+  setUpTether(net, maya.url());
+  const BigInt nonce = quantity(net.node, "eth_getTransactionCount", kWallet);
+  MakeSwapParams p = tetherSale();
+  p.shownFee = "1000";  // wei: far below what any transaction costs
+  SwapResponse r = SwapFactory(SwapperType::maya).make(p);
+  ASSERT_TRUE(r.error);
+  EXPECT_FALSE(r.hash);
+  EXPECT_EQ(quantity(net.node, "eth_getTransactionCount", kWallet), nonce);
+}
+
+TEST(SwapOnNode, ASaleFromEthereumIsPricedWithItsQuoteAndPaysNoMoreThanShown) {
+  EvmNetwork net(1);
+  SwapQuoteDouble maya("/mayachain");
+  maya.listVaults(Json::array({SwapQuoteDouble::vaultEntry("ETH", kVault, kUsdtRouter)}));
+  setUpTether(net, maya.url());
+  ChainSettings settings = ChainFactory::instance()->settings();
+  settings.values["swaps.mayaQuoteUrl"] = maya.url();
+  ChainFactory::instance()->setSettings(settings);
+  SwapFactory factory(SwapperType::maya);
+  for (SupportedChains sold : {SupportedChains::usdt, SupportedChains::eth}) {
+    SCOPED_TRACE(toString(sold));
+    net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x3b9aca00"});  // 1 gwei
+    GetQuoteParams ask;
+    ask.from = sold;
+    ask.to = SupportedChains::btc;
+    ask.amount = "250000";
+    ask.address = "bc1qdestination";
+    ask.destination = "bc1qdestination";
+    ask.fromAddress = kWallet;
+    const SwapQuote q = factory.quote(ask);
+    ASSERT_FALSE(q.error) << *q.error;
+    ASSERT_TRUE(q.networkFee && q.memo && q.inboundAddress);
+    const BigInt nonce = quantity(net.node, "eth_getTransactionCount", kWallet);
+
+    MakeSwapParams p;
+    p.from = sold;
+    p.to = SupportedChains::btc;
+    p.amount = "250000";
+    p.memo = q.memo;
+    p.destination = "bc1qdestination";
+    p.privateKey = kWalletKey;
+    p.inboundAddress = *q.inboundAddress;
+    p.expectedAmountOut = q.expectedAmountOut;
+    p.shownFee = q.networkFee;
+    p.affiliateBps = 0;
+    // The network's price goes up eightfold after the quote: nothing is signed, not even the approval.
+    net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x1dcd65000"});
+    SwapResponse refused = factory.make(p);
+    EXPECT_EQ(refused.error, kFeeAboveShown);
+    EXPECT_FALSE(refused.hash);
+    EXPECT_EQ(quantity(net.node, "eth_getTransactionCount", kWallet), nonce);
+
+    // At the price shown, the sale goes through within the fee shown.
+    net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x3b9aca00"});
+    const BigInt ether = quantity(net.node, "eth_getBalance", kWallet);
+    SwapResponse r = factory.make(p);
+    ASSERT_FALSE(r.error) << *r.error;
+    ASSERT_TRUE(r.hash);
+    const BigInt paid = ether - quantity(net.node, "eth_getBalance", kWallet) - (sold == SupportedChains::eth ? 250000 : 0);
+    EXPECT_LE(paid, parseInteger(*q.networkFee) * 11 / 10);
   }
 }

@@ -22,14 +22,41 @@ GetQuoteParams quote(const std::string& amount) {
   return p;
 }
 
-MakeSwapParams swap(const std::string& amount) {
+// A swap of `amount` on the terms `shown` showed (none: without a quoted output).
+MakeSwapParams swap(const std::string& amount, const std::optional<SwapQuote>& shown = std::nullopt) {
   MakeSwapParams p;
   p.from = SupportedChains::arb;
   p.to = SupportedChains::usdc;
   p.amount = amount;
   p.address = kWallet;
   p.privateKey = kWalletKey;
+  if (shown) {
+    p.expectedAmountOut = shown->expectedAmountOut;
+    p.shownFee = shown->networkFee;
+  }
   return p;
+}
+
+// The swap as quoted right now for the wallet.
+MakeSwapParams quotedSwap(const std::string& amount) {
+  return swap(amount, SwapFactory(SwapperType::uniswap).quote(quote(amount)));
+}
+
+// Someone else sells 2^78 ARB units through the router (approved beforehand): the price falls.
+void sellLargeAmount(UniswapWorld& w) {
+  evm::abi::ExactInputSingleParams p;
+  p.tokenIn = A(kArb);
+  p.tokenOut = A(kUsdc);
+  p.recipient = A(kDevAccount1);
+  p.deadline = U256(1) << 40;
+  p.amountIn = U256(1) << 78;
+  w.net.node.sendFrom(kDevAccount1, kRouter, toPrefixedHex(evm::abi::exactInputSingle(p)));
+}
+
+// The amountOutMinimum a mined swap signed (the seventh word of exactInputSingle's arguments).
+U256 signedFloor(const AnvilNode& node, const std::string& hash) {
+  const Bytes input = fromHex(node.rpc("eth_getTransactionByHash", {hash})["input"].get<std::string>());
+  return evm::abi::decodeUint(Bytes(input.begin() + 4 + 6 * 32, input.begin() + 4 + 7 * 32));
 }
 
 }  // namespace
@@ -47,17 +74,24 @@ TEST(UniswapOnNode, QuoteSendsNothingAndSwapsApproveOnlyWhenShort) {
   EXPECT_EQ(w.allowance(), 0);
 
   U256 before = balanceOf(w.net.node, kUsdc, kWallet);
-  SwapResponse r = uniswap.make(swap("1000000000000000000"));
+  EXPECT_EQ(q.expectedAmountOut, toDecimalString(BigInt(expected)));
+  ASSERT_TRUE(q.networkFee);
+  SwapResponse r = uniswap.make(swap("1000000000000000000", q));
   ASSERT_TRUE(r.hash);
   EXPECT_EQ(r.explorerUrl, "https://arbiscan.example/tx/" + *r.hash);
   EXPECT_EQ(nonceOf(w.net.node, kWallet), nonce + 2);  // approval, then the swap
+  // The floor signed is the output shown less the tolerance (50 bps), and the swap is recorded.
+  EXPECT_EQ(signedFloor(w.net.node, *r.hash), expected * 9950 / 10000);
+  ASSERT_TRUE(r.record);
+  EXPECT_EQ(r.record->hash, *r.hash);
+  EXPECT_EQ(r.record->nonce, (nonce + 1).str());
   EXPECT_EQ(balanceOf(w.net.node, kUsdc, kWallet) - before, expected);
   EXPECT_EQ(w.allowance(), 0);  // exactly the amount was approved and spent
 
   // A pre-existing allowance is used as is.
   w.net.node.sendFrom(kWallet, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 70)));
   nonce = nonceOf(w.net.node, kWallet);
-  uniswap.make(swap("1000000000000000"));
+  uniswap.make(quotedSwap("1000000000000000"));
   EXPECT_EQ(nonceOf(w.net.node, kWallet), nonce + 1);
 }
 
@@ -71,14 +105,8 @@ TEST(UniswapOnNode, APoolMovedBeyondTheToleranceRevertsTheSwap) {
   w.net.proxy.beforeForward([&](const Json& request) {
     if (request["method"] != "eth_sendRawTransaction" || moved) return;
     moved = true;
-    evm::abi::ExactInputSingleParams p;
-    p.tokenIn = A(kArb);
-    p.tokenOut = A(kUsdc);
-    p.recipient = A(kDevAccount1);
-    p.deadline = U256(1) << 40;
-    p.amountIn = U256(1) << 78;
     try {
-      w.net.node.sendFrom(kDevAccount1, kRouter, toPrefixedHex(evm::abi::exactInputSingle(p)));  // mined before ours
+      sellLargeAmount(w);  // mined before ours
     } catch (const std::exception& e) {
       ADD_FAILURE() << "the other sale failed: " << e.what();
     }
@@ -86,7 +114,7 @@ TEST(UniswapOnNode, APoolMovedBeyondTheToleranceRevertsTheSwap) {
   U256 before = balanceOf(w.net.node, kUsdc, kWallet);
   U256 otherBefore = balanceOf(w.net.node, kUsdc, kDevAccount1);
   U256 nonce = nonceOf(w.net.node, kWallet);
-  EXPECT_THROW(uniswap.make(swap("1000000000000000000")), ChainError);
+  EXPECT_THROW(uniswap.make(quotedSwap("1000000000000000000")), ChainError);
   EXPECT_TRUE(moved);
   EXPECT_GT(balanceOf(w.net.node, kUsdc, kDevAccount1), otherBefore);  // the other sale went through
   EXPECT_EQ(nonceOf(w.net.node, kWallet), nonce + 1);                  // ours was mined, and reverted
@@ -108,7 +136,7 @@ TEST(UniswapOnNode, ASwapLandingAfterTheClockMovedHasGasForThePoolsOracleWrite) 
   });
   U256 before = balanceOf(w.net.node, kUsdc, kWallet);
   U256 expected = w.quoterAnswer(U256(1000000000000000000ull));
-  SwapResponse r = uniswap.make(swap("1000000000000000000"));
+  SwapResponse r = uniswap.make(quotedSwap("1000000000000000000"));
   EXPECT_TRUE(moved);
   ASSERT_TRUE(r.hash);
   EXPECT_EQ(balanceOf(w.net.node, kUsdc, kWallet) - before, expected);
@@ -125,7 +153,7 @@ TEST(UniswapOnNode, TheOutputGoesToTheReceivingAddressTheUserSet) {
   U256 ownUsdc = balanceOf(w.net.node, kUsdc, kWallet);
   U256 ownArb = balanceOf(w.net.node, kArb, kWallet);
   U256 theirs = balanceOf(w.net.node, kUsdc, kRecipient);
-  MakeSwapParams p = swap("1000000000000000000");
+  MakeSwapParams p = quotedSwap("1000000000000000000");
   p.destination = kRecipient;
   SwapResponse r = uniswap.make(p);
   ASSERT_TRUE(r.hash);
@@ -145,7 +173,7 @@ TEST(UniswapOnNode, ASwapMinedAfterTheWaitIsPendingWithItsHash) {
 
   U256 before = balanceOf(w.net.node, kUsdc, kWallet);
   U256 expected = w.quoterAnswer(U256(1000000000000000000ull));
-  SwapResponse r = SwapFactory(SwapperType::uniswap).make(swap("1000000000000000000"));
+  SwapResponse r = SwapFactory(SwapperType::uniswap).make(quotedSwap("1000000000000000000"));
   EXPECT_FALSE(r.error);
   EXPECT_TRUE(r.pending);
   ASSERT_TRUE(r.hash);
@@ -163,8 +191,67 @@ TEST(UniswapOnNode, TheAmountSoldIsExactlyTheDigitsAsked) {
   // 0.123456789012345678 ARB: through a double it would be 123456789012345680.
   const std::string exact = "123456789012345678";
   U256 before = balanceOf(w.net.node, kArb, kWallet);
-  SwapResponse r = SwapFactory(SwapperType::uniswap).make(swap(exact));
+  SwapResponse r = SwapFactory(SwapperType::uniswap).make(quotedSwap(exact));
   ASSERT_TRUE(r.hash);
   EXPECT_EQ(before - balanceOf(w.net.node, kArb, kWallet), U256(exact.c_str()));
   EXPECT_EQ(w.allowance(), 0);
+}
+
+TEST(UniswapOnNode, APriceBelowTheShownFloorAtSigningIsRefusedWithNothingSigned) {
+  UniswapWorld w;
+  SwapFactory uniswap(SwapperType::uniswap);
+  w.net.node.sendFrom(kDevAccount1, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 90)));
+  const SwapQuote shown = uniswap.quote(quote("1000000000000000000"));
+  // Someone else sells a large amount after the quote was shown: the quoter now answers less.
+  sellLargeAmount(w);
+  ASSERT_LT(w.quoterAnswer(U256(1000000000000000000ull)) * 10000,
+            U256(BigInt(*shown.expectedAmountOut)) * 9950);
+
+  const U256 nonce = nonceOf(w.net.node, kWallet);
+  try {
+    uniswap.make(swap("1000000000000000000", shown));
+    ADD_FAILURE() << "the swap was not refused";
+  } catch (const ChainError& e) {
+    EXPECT_STREQ(e.what(), kPriceMoved);
+  }
+  EXPECT_EQ(nonceOf(w.net.node, kWallet), nonce);  // not even the approval
+  EXPECT_EQ(w.allowance(), 0);
+
+  // Without the output it showed, a swap has no floor to hold and is refused too.
+  EXPECT_THROW(uniswap.make(swap("1000000000000000000")), ChainError);
+  EXPECT_EQ(nonceOf(w.net.node, kWallet), nonce);
+}
+
+TEST(UniswapOnNode, AGasPriceRisenAboveTheShownFeeIsRefusedWithNothingSigned) {
+  for (const bool approved : {true, false}) {
+    SCOPED_TRACE(approved ? "allowance in place" : "approval first");
+    UniswapWorld w;
+    SwapFactory uniswap(SwapperType::uniswap);
+    if (approved)
+      w.net.node.sendFrom(kWallet, kArb,
+                          hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 90)));
+    w.net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x3b9aca00"});  // 1 gwei
+    const SwapQuote shown = uniswap.quote(quote("1000000000000000000"));
+    // Between the quote and the signature the network's price goes up to 8 gwei (below the
+    // chain's ceiling of 10): every transaction would now cost several times the fee shown.
+    w.net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x1dcd65000"});
+    const U256 nonce = nonceOf(w.net.node, kWallet);
+    const U256 allowance = w.allowance();
+    try {
+      uniswap.make(swap("1000000000000000000", shown));
+      ADD_FAILURE() << "the swap was not refused";
+    } catch (const FeeRefused& e) {
+      EXPECT_STREQ(e.what(), kFeeAboveShown);
+      ASSERT_TRUE(e.fee() && e.shown());
+      EXPECT_EQ(toDecimalString(*e.shown()), *shown.networkFee);
+      EXPECT_GT(*e.fee(), *e.shown() * 11 / 10);
+    }
+    EXPECT_EQ(nonceOf(w.net.node, kWallet), nonce);
+    EXPECT_EQ(w.allowance(), allowance);
+
+    // At the price it was quoted at, the same terms go through.
+    w.net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x3b9aca00"});
+    SwapResponse r = uniswap.make(swap("1000000000000000000", shown));
+    EXPECT_TRUE(r.hash);
+  }
 }

@@ -1,5 +1,5 @@
 // Uniswap V3 against a scripted Arbitrum node: the quote sends nothing, the swap approves only
-// when the allowance is short and asks for at least the quote less the slippage tolerance.
+// when the allowance is short and asks for at least the shown quote less the slippage tolerance.
 #include "swap_test_support.h"
 #include <chainlib/swaps/uniswap/uniswap.h>
 
@@ -38,6 +38,7 @@ MakeSwapParams swapArbToUsdc(const std::string& amount) {
   p.amount = amount;
   p.address = kWallet;
   p.privateKey = kWalletKey;
+  p.expectedAmountOut = "1000000";  // the output the quote showed
   return p;
 }
 
@@ -172,4 +173,26 @@ TEST(UniswapSwap, TheAmountIsSignedDigitForDigitAndAnythingElseIsRefused) {
     EXPECT_THROW(uniswap.quote(arbToUsdc(bad)), ChainError);
   }
   EXPECT_EQ(node.sent().size(), 1u);
+}
+
+TEST(UniswapSwap, TheFloorIsTheShownOutputNeverAnAnswerReadAtSigning) {
+  EvmScriptNode node;
+  configureFactory({{"evm.arbitrumRpcUrl", node.url()}});
+  SwapFactory uniswap(SwapperType::uniswap);
+  // Shown 1000000; at signing the node's quoter answers 1 (a floor derived from it would be 0).
+  node.setQuoteOutput(EvmScriptNode::word(1));
+  try {
+    uniswap.make(swapArbToUsdc("2500"));
+    ADD_FAILURE() << "signed";
+  } catch (const ChainError& e) {
+    EXPECT_STREQ(e.what(), kPriceMoved);
+  }
+  // Just below the floor (995000) is refused too; at the floor the floor itself is signed.
+  node.setQuoteOutput(EvmScriptNode::word(994999));
+  EXPECT_THROW(uniswap.make(swapArbToUsdc("2500")), ChainError);
+  EXPECT_TRUE(node.sent().empty());
+  node.setQuoteOutput(EvmScriptNode::word(995000));
+  ASSERT_TRUE(uniswap.make(swapArbToUsdc("2500")).hash);
+  ASSERT_EQ(node.sent().size(), 2u);
+  EXPECT_EQ(node.sent()[1].word(6), EvmScriptNode::word(995000));
 }

@@ -83,6 +83,22 @@ public:
     }
     bool hasSwapProvider() const { return m_swapProvider.has_value(); }
 
+    // What a swap of this quote is held to, exactly as the provider answered it (not part of the
+    // stored record): the output in the provider's base units of the bought asset, and the network
+    // fee (Uniswap) in wei.
+    std::optional<QString> exactAmountOut() const { return m_exactAmountOut; }
+    SwapQuoteStruct &setExactAmountOut(std::optional<QString> value)
+    {
+        m_exactAmountOut = std::move(value);
+        return *this;
+    }
+    std::optional<QString> exactNetworkFee() const { return m_exactNetworkFee; }
+    SwapQuoteStruct &setExactNetworkFee(std::optional<QString> value)
+    {
+        m_exactNetworkFee = std::move(value);
+        return *this;
+    }
+
     StoredMap toSerializableMap() const override;
     MapForm toMap() const override;
     QString className() const override { return QStringLiteral("SwapQuoteStruct"); }
@@ -104,6 +120,8 @@ private:
     std::optional<QString> m_errorMsg;
     std::optional<QString> m_asset;
     std::optional<SwapProviders> m_swapProvider;
+    std::optional<QString> m_exactAmountOut;
+    std::optional<QString> m_exactNetworkFee;
 };
 
 inline size_t qHash(const SwapQuoteStruct &record, size_t seed = 0)

@@ -13,6 +13,7 @@ CVPage {
     readonly property bool ready: swap !== null && swap.ready
     readonly property bool unlocked: swap !== null && swap.isUnlocked
     onFirstFrame: { swap.startWith(routeParams); swap.refresh(); }
+    onVisibleChanged: if (swap) swap.setPageVisible(visible)
 
     component Panel: Rectangle {
         radius: 16
@@ -472,6 +473,10 @@ CVPage {
                         FeeRow { label: "Slippage Fees"; valueName: "swapSlippage"; value: page.swap ? page.swap.slippageText : "" }
                         FeeRow { label: "Outbound Fees"; valueName: "swapOutbound"; value: page.swap ? page.swap.outboundText : "" }
                         FeeRow { label: "Affiliate Fees"; valueName: "swapAffiliate"; value: page.swap ? page.swap.affiliateText : "" }
+                        FeeRow {
+                            label: "Network Fees"; valueName: "swapNetworkFee"; value: page.swap ? page.swap.networkFeeText : ""
+                            visible: value !== ""
+                        }
                     }
                 }
             }

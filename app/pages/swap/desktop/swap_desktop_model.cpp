@@ -319,8 +319,8 @@ void SwapDesktopModel::connectStarted()
 
 void SwapDesktopModel::swapConnected()
 {
-    // Only a count-down that a quote started goes on.
-    if (m_selectedQuote)
+    // Only a count-down that a quote started goes on, and only in sight.
+    if (m_selectedQuote && pageVisible())
         m_timer->onStartTimer();
 }
 

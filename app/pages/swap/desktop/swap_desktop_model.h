@@ -60,6 +60,8 @@ class SwapDesktopModel : public SwapModel
     Q_PROPERTY(QString slippageText READ slippageText NOTIFY changed)
     Q_PROPERTY(QString outboundText READ outboundText NOTIFY changed)
     Q_PROPERTY(QString affiliateText READ affiliateText NOTIFY changed)
+    // The network fee a pool sale's quote priced; empty when it names none.
+    Q_PROPERTY(QString networkFeeText READ networkFeeText NOTIFY changed)
     Q_PROPERTY(bool showDetails READ showDetails NOTIFY changed)
     Q_PROPERTY(bool showAddressRow READ showAddressRow NOTIFY changed)
     Q_PROPERTY(QString otherAddressText READ otherAddressText NOTIFY changed)
@@ -141,6 +143,7 @@ public:
     QString slippageText() const;
     QString outboundText() const;
     QString affiliateText() const;
+    QString networkFeeText() const { return figures().networkFee; }
     bool showDetails() const;
     bool showAddressRow() const;
     QString otherAddressText() const;

@@ -1,5 +1,5 @@
-// A send and a Uniswap swap through the wallet services on a real local node (anvil behind the
-// token-checking proxy), from the recovery phrase of anvil's funded dev account.
+// A send, a Uniswap swap and a Maya sale of ether through the wallet services on a real local node
+// (anvil behind the token-checking proxy), from the recovery phrase of anvil's funded dev account.
 
 #include "../../test_support.h"
 
@@ -10,7 +10,10 @@
 #include "custom_code/actions/swap_service.h"
 #include "platform/deployment.h"
 
+#include "doubles/swap_quote_double.h"
 #include "uniswap_world.h"
+
+#include <chainlib/swaps/maya/maya_swaps.h>
 
 #include <gtest/gtest.h>
 
@@ -191,3 +194,66 @@ TEST_F(ServicesOnNodeTest, ASendAndASwapStartedTogetherFromOneAccountOneRunsTheO
 }
 
 } // namespace
+
+namespace {
+
+ChainDataStructPtr poolRecord(Chains id, const char *factory, double conversion)
+{
+    auto entry = std::make_shared<SwapProviderDataStruct>();
+    entry->setSwapProvider(SwapProviders::Maya).setIsAvailable(true).setConversion(100000000);
+    auto r = std::make_shared<ChainDataStruct>();
+    r->setId(id).setFactoryName(QString::fromLatin1(factory)).setConversion(conversion);
+    r->setSwapProviders(QList<SwapProviderDataStructPtr>{entry});
+    return r;
+}
+
+} // namespace
+
+TEST_F(ServicesOnNodeTest, AMayaSaleOfEtherIsPricedWithItsQuoteAndTheSwapPaysNoMore)
+{
+    EvmNetwork net(1);
+    SwapQuoteDouble maya("/mayachain");
+    maya.answerHonestly();
+    maya.listVaults(chainlib::Json::array({SwapQuoteDouble::vaultEntry("ETH", kRecipient)}));
+    configure(net.proxy.url());
+    chainlib::ChainSettings settings = evmSettings(net.proxy.url(), net.proxy.url(), net.proxy.url());
+    settings.values["swaps.mayaQuoteUrl"] = maya.url();
+    settings.values["swaps.mayaNodeUrl"] = maya.url();
+    ChainGateway::configure(settings);
+    const auto eth = poolRecord(Chains::Ethereum, "ethereum", 1e18);
+    const auto btc = poolRecord(Chains::Bitcoin, "bitcoin", 1e8);
+    state.setSupportedChains({eth, btc});
+    auto account = std::make_shared<AccountStruct>();
+    account->setChain(Chains::Ethereum).setAddress(QString::fromStdString(kWallet));
+    auto bitcoin = std::make_shared<AccountStruct>();
+    bitcoin->setChain(Chains::Bitcoin).setAddress(QStringLiteral("bc1qown"));
+    auto wallet = std::make_shared<WalletStruct>();
+    wallet->setAccounts(QList<AccountStructPtr>{account, bitcoin});
+    state.setCurrentWallet(wallet);
+    state.setIsUnlocked(true);
+    const QString payee = QStringLiteral("bc1qdestination");
+
+    net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x3b9aca00"}); // 1 gwei
+    const auto quotes = await(getSwapQuotes(&state, *eth, *btc, false, QStringLiteral("0.01"), payee), 60000);
+    ASSERT_EQ(quotes.size(), 1);
+    const SwapQuoteStruct quote = *quotes[0];
+    ASSERT_FALSE(quote.hasErrorMsg()) << quote.errorMsg().toStdString();
+    ASSERT_TRUE(quote.exactNetworkFee()) << "the unlocked wallet's sale is priced with its quote";
+    const U256 nonce = nonceOf(net.node, kWallet);
+
+    // The network's price goes up eightfold before the signature: refused, nothing signed.
+    net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x1dcd65000"});
+    const SwapResultStruct refused =
+        await(makeSwap(&state, *account, Chains::Bitcoin, quote, QStringLiteral("0.01"), phrase, SwapProviders::Maya, payee),
+              60000);
+    EXPECT_EQ(refused.error().toStdString(), chainlib::kFeeAboveShown);
+    EXPECT_EQ(nonceOf(net.node, kWallet), nonce);
+
+    net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x3b9aca00"});
+    const U256 before = etherOf(net.node, kRecipient);
+    const SwapResultStruct sent =
+        await(makeSwap(&state, *account, Chains::Bitcoin, quote, QStringLiteral("0.01"), phrase, SwapProviders::Maya, payee),
+              60000);
+    ASSERT_FALSE(sent.hasError()) << sent.error().toStdString();
+    EXPECT_EQ(etherOf(net.node, kRecipient) - before, U256(10000000000000000ULL));
+}

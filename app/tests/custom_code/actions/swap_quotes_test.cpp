@@ -149,7 +149,7 @@ TEST_F(SwapQuotesTest, OwnAddressComesFromTheUnlockedWallet)
     EXPECT_EQ(q->swapProvider(), SwapProviders::Maya);
     const auto r = maya.quoteRequests().back();
     EXPECT_EQ(param(r, "destination"), "0xmine");
-    // One provider alone leaves streaming to the library's defaults.
+    // One provider alone is asked with the same streaming values as in the full request.
     EXPECT_EQ(param(r, "streaming_interval"), "3");
 
     // Unlocked without an account on the target: no quote at all.

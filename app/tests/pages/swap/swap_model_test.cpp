@@ -262,6 +262,16 @@ TEST_F(SwapModelTest, FiguresOfTheShownQuote)
     EXPECT_DOUBLE_EQ(f.slippage, 0.03);
     EXPECT_EQ(f.fiatSymbol, QStringLiteral("€"));
     EXPECT_TRUE(f.showFees);
+    EXPECT_TRUE(f.networkFee.isEmpty()) << "a quote that priced no network fee shows none";
+
+    // A pool quote that priced the sale's network fee shows it, rounded up.
+    getSupportedChainfromId(Chains::Cacao, state->supportedChains())->setConversion(1e10);
+    auto priced = std::make_shared<SwapQuoteStruct>(*maya);
+    priced->setExactNetworkFee(QStringLiteral("1234567890"));
+    answers = {priced};
+    QCoro::waitFor(model->updateQuote());
+    const auto withFee = model->figures();
+    EXPECT_EQ(withFee.networkFee, QStringLiteral("0.124 CACAO"));
 
     // A Uniswap quote names no asset: no fees panel.
     answers = {quote(SwapProviders::Uniswap, 10.3, false)};
@@ -428,6 +438,9 @@ TEST_F(SwapModelTest, AFailedSwapFetchesANewQuoteBeforeTheNextAttempt)
     EXPECT_TRUE(homes.isEmpty());
     EXPECT_FALSE(model->timerController()->running());
     ASSERT_EQ(quoteCalls.size(), 1);
+    // As a refused quote: the reason stays and the refused quote is no longer offered.
+    EXPECT_EQ(model->quoteProblem(), QStringLiteral("Insufficient funds for gas"));
+    EXPECT_FALSE(model->selectedQuote());
 
     answers = {quote(SwapProviders::Maya, 9.9)};
     QCoro::waitFor(model->runSwap());
@@ -540,8 +553,9 @@ TEST_F(SwapModelTest, ASwapSentButNotYetConfirmedIsNoFailureAndIsNotSwappedTwice
     balanceGate = std::make_shared<corvane::async::AsyncResult<bool>>();
     auto first = model->runSwap();
     ASSERT_TRUE(harness->waitUntil([&] { return swapCalls.size() == 1 && balanceRefreshes.size() >= 2; }));
-    EXPECT_EQ(toasts().last(), QStringLiteral("Swap sent: The swap of CACAO to RUNE was sent and is not confirmed yet. "
-                                              "It may still confirm."));
+    // Named by its short hash, as a pending send is.
+    EXPECT_EQ(toasts().last(), QStringLiteral("Swap sent: The swap of CACAO to RUNE was sent and is not confirmed yet "
+                                              "(0xswap): it may still confirm. Don't swap these funds again."));
     EXPECT_TRUE(model->amountText().isEmpty());
     EXPECT_FALSE(model->selectedQuote());
     QCoro::waitFor(std::move(first));
@@ -881,7 +895,7 @@ TEST_F(SwapModelTest, TheDeploymentsHostsTellWhichProvidersAreConfigured)
 }
 
 // The selling account's earlier payment is still held by the network: the swap stops before the
-// password.
+// password, with the refusal worded for a swap.
 TEST_F(SwapModelTest, APaymentStillPendingStopsTheSwapBeforeThePassword)
 {
     addWallet(true);
@@ -900,7 +914,8 @@ TEST_F(SwapModelTest, APaymentStillPendingStopsTheSwapBeforeThePassword)
     EXPECT_EQ(*checked, QStringList{kOwnCacao});
     EXPECT_EQ(passwordDialogs, 0);
     EXPECT_TRUE(swapCalls.isEmpty());
-    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Failure!: ") + refusal});
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Swap on hold: A payment from this account is still waiting to be "
+                                                   "confirmed (0xab12\u2026cd34). Swap again once it is confirmed.")});
     EXPECT_FALSE(model->swapping());
 }
 

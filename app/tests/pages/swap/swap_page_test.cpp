@@ -26,10 +26,12 @@ SwapQuoteStructPtr poolQuote(SwapProviders provider, double out, const std::opti
 {
     SwapFeesStruct fees;
     fees.setSlippageBps(QStringLiteral("30")).setOutbound(2000000).setAffiliate(1000000);
-    return swapQuote(provider, out,
-                     QStringLiteral("=:THOR.RUNE:") + destination.value_or(QStringLiteral("thor1default"))
-                         + QStringLiteral(":0/1/0:pk:30"),
-                     fees);
+    auto quote = swapQuote(provider, out,
+                           QStringLiteral("=:THOR.RUNE:") + destination.value_or(QStringLiteral("thor1default"))
+                               + QStringLiteral(":0/1/0:pk:30"),
+                           fees);
+    quote->setExactNetworkFee(QStringLiteral("15021")); // the sale's network fee, in satoshi
+    return quote;
 }
 
 class SwapPageTest : public SwapFakesTest
@@ -48,6 +50,7 @@ protected:
                     QList<SwapProviderDataStructPtr>{provider(SwapProviders::Maya), provider(SwapProviders::Thor)});
             // Base units of RUNE, for the outbound and affiliate fees.
             getSupportedChainfromId(Chains::Rune, offered)->setConversion(1e8);
+            getSupportedChainfromId(Chains::Bitcoin, offered)->setConversion(1e8);
         });
         installFakes(Prompts::Real);
         auto validate = [](QString address, ChainDataStructPtr) -> QCoro::Task<bool> {
@@ -185,6 +188,7 @@ TEST_F(SwapPageTest, QuotedJourneyFromTypingToASuccessfulSwapWithAnEditedDestina
     ASSERT_TRUE(harness->press(QStringLiteral("swapFeesHeader")));
     ASSERT_TRUE(harness->settleFor(QStringLiteral("swapFeesBody")));
     EXPECT_EQ(text("swapSlippage"), QStringLiteral("0.0015 BTC"));
+    EXPECT_EQ(text("swapNetworkFee"), QStringLiteral("0.000151 BTC")) << "the fee the quote priced, rounded up";
     EXPECT_EQ(text("swapOutbound"), QStringLiteral("0.02 RUNE"));
     EXPECT_EQ(text("swapAffiliate"), QStringLiteral("0.01 RUNE"));
     const int shownSeconds = text("swapCountdown").toInt();
@@ -444,7 +448,7 @@ TEST_F(SwapPageTest, WithoutAWalletTheButtonConnects)
     EXPECT_TRUE(quoteCalls.isEmpty());
 }
 
-TEST_F(SwapPageTest, AFailedSwapFetchesANewQuoteBeforeTheSecondAttempt)
+TEST_F(SwapPageTest, AFailedSwapNeedsANewQuoteBeforeTheSecondAttempt)
 {
     addWallet(true);
     open();
@@ -458,14 +462,14 @@ TEST_F(SwapPageTest, AFailedSwapFetchesANewQuoteBeforeTheSecondAttempt)
     ASSERT_EQ(quoteCalls.size(), 1);
 
     ASSERT_TRUE(harness->settleGone(QStringLiteral("confirmPasswordFieldInput")));
+    EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton"))) << "never again on the refused terms";
     mayaOut = 10.5;
-    ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
-    ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.size() == 2 && !model()->swapping(); }));
+    typeAmount(QStringLiteral("0.6"));
     EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.5")) << "a new quote, shown before the second attempt";
     EXPECT_EQ(swapCalls.size(), 1);
     ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
     ASSERT_TRUE(harness->settleUntil([&] { return swapCalls.size() == 2 && !homes.isEmpty(); }));
-    EXPECT_EQ(swapCalls[1].amount, QStringLiteral("0.5"));
+    EXPECT_EQ(swapCalls[1].amount, QStringLiteral("0.6"));
     EXPECT_EQ(swapCalls[1].amountOut, 10.5);
     EXPECT_FALSE(shown("confirmPasswordFieldInput")) << "the phrase is held";
 }
@@ -521,6 +525,55 @@ TEST_F(SwapPageTest, ASwapReportsAfterItsPageWasReplacedAndTheNewPageHoldsTheFun
     ASSERT_TRUE(harness->settleUntil([&] { return harness->actionEnabled(QStringLiteral("swapButton")); }));
     EXPECT_EQ(balanceRefreshes.mid(balanceRefreshes.size() - 2), (QList<Chains>{Chains::Bitcoin, Chains::Rune}));
     EXPECT_FALSE(shown("swapWarning"));
+}
+
+TEST_F(SwapPageTest, ALeftPageStopsItsCountdownAndAsksNothingMore)
+{
+    addWallet(true);
+    open();
+    typeAmount(QStringLiteral("0.5"));
+    const QPointer<SwapModel> swap = model();
+    ASSERT_TRUE(swap && swap->timerController()->running());
+    const qsizetype asked = quoteCalls.size();
+
+    // Another page over the swap page, as the bottom navigation opens one.
+    CVRouter::instance()->pushNamed(QStringLiteral("Network"));
+    ASSERT_TRUE(harness->settleUntil([&] { return swap && !swap->pageVisible(); }));
+    EXPECT_FALSE(swap->timerController()->running());
+    for (int second = 0; second < 60; ++second)
+        harness->advance(1000);
+    EXPECT_EQ(quoteCalls.size(), asked) << "a page out of sight asks for nothing";
+
+    // Back on it, the page asks again for what it shows and counts down again.
+    CVRouter::instance()->pop();
+    ASSERT_TRUE(harness->settleUntil([&] { return swap && quoteCalls.size() == asked + 1 && !swap->loadingQuote(); }));
+    EXPECT_TRUE(swap->timerController()->running());
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.2"));
+}
+
+TEST_F(SwapPageTest, ASwapRefusedAfterThePasswordKeepsItsReasonAndSwapDisabledUntilTheNextQuote)
+{
+    addWallet(true);
+    open();
+    typeAmount(QStringLiteral("0.5"));
+    swapErrors = {QStringLiteral("The price moved; ask for a new quote")};
+    ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
+    enterPassword(kPassword);
+    ASSERT_TRUE(harness->settleUntil([&] { return swapCalls.size() == 1 && !model()->swapping(); }));
+    // Long after the toast has gone, the reason stays and nothing can be swapped on the refused terms.
+    for (int second = 0; second < 40; ++second)
+        harness->advance(1000);
+    ASSERT_TRUE(harness->settleUntil([&] { return toasts().isEmpty(); }));
+    EXPECT_EQ(text("swapQuoteProblem"), QStringLiteral("The price moved; ask for a new quote"));
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("0"));
+    EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+    EXPECT_EQ(quoteCalls.size(), 1);
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-refused"));
+
+    typeAmount(QStringLiteral("0.6"));
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.2"));
+    EXPECT_FALSE(shown("swapQuoteProblem"));
+    EXPECT_TRUE(harness->actionEnabled(QStringLiteral("swapButton")));
 }
 
 TEST_F(SwapPageTest, WithoutAProviderHostThePageSaysSoAndAsksNothing)

@@ -55,6 +55,9 @@ struct GetQuoteParams {
   std::string privateKey;
   std::optional<int> streamingInterval;
   std::optional<int> streamingQuantity;
+  // The selling account's address. With it, a Maya/THORChain sale from an EVM chain is priced: the
+  // quote's networkFee is what its transactions may cost, and the swap pays no more.
+  std::optional<std::string> fromAddress;
 
   EvmChains fromAssetToEvm() const { return swapAssetToEvm(from); }
   EvmChains toAssetToEvm() const { return swapAssetToEvm(to); }
@@ -83,6 +86,15 @@ struct MakeSwapParams {
   std::optional<int> streamingQuantity;
   // Outputs that the account's pending payments spend (UTXO chains): never spent again.
   std::vector<OutPoint> avoidOutputs;
+  // The output the user was shown with the quote, in the provider's base units of the bought
+  // asset (the quote's expectedAmountOut). Uniswap's floor is it less the slippage tolerance, and a
+  // fresh quoter answer below that floor refuses the swap; a Maya/THORChain memo's limit may not be
+  // above it. Unset: Uniswap refuses to swap, and a memo may carry no limit.
+  std::optional<std::string> expectedAmountOut;
+  // The network fee shown with the quote, in base units of the selling chain's fee asset: every
+  // transaction of the swap pays at most it with the margin of a send (TransactionOptions::shownFee),
+  // Uniswap's approval and swap together. Unset: only the chains' fee ceilings apply.
+  std::optional<std::string> shownFee;
 
   EvmChains fromAssetToEvm() const { return swapAssetToEvm(from); }
   EvmChains toAssetToEvm() const { return swapAssetToEvm(to); }
@@ -122,6 +134,11 @@ struct SwapQuote {
   bool requestFailed = false;
   // The router a token deposit is to go through, as the quote names it (EVM sales only).
   std::optional<std::string> router;
+  // `amountOut` exactly, as the whole number of base units the provider answered, and the network
+  // fee of the sale in wei (Uniswap; a Maya/THORChain sale from an EVM chain asked with its
+  // seller): what a swap of this quote is held to (MakeSwapParams).
+  std::optional<std::string> expectedAmountOut;
+  std::optional<std::string> networkFee;
 
   // Reads a Maya/THORChain quote answer; ChainError when a member has another type.
   static SwapQuote fromJson(const Json& json);
@@ -144,6 +161,9 @@ struct SwapResponse {
 std::string swapNumberText(double value);
 // "2023-11-14 22:13:20.000" in local time.
 std::string swapTimeText(std::chrono::system_clock::time_point t);
+// A swap's transactions would pay more than the network fee shown with the quote (and the margin).
+inline constexpr const char* kFeeAboveShown =
+    "The network fee is now above the one shown with the quote; the swap was not sent. Ask for a new quote";
 // What an amount that is not a whole number of base units above 0 says.
 inline constexpr const char* kInvalidSwapAmount = "Invalid swap amount";
 // A request's amount checked: decimal digits only (no sign, no point, no exponent), at most 78 of

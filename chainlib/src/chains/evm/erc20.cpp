@@ -126,7 +126,8 @@ evm::CallRequest ERC20::buildTransactionParameters(const SecretBytes& privateKey
 }
 
 std::string ERC20::ensureAllowance(const SecretBytes& privateKey, const std::string& spender,
-                                   const evm::U256& amount) {
+                                   const evm::U256& amount, std::optional<evm::U256> maxFee,
+                                   std::optional<evm::U256> shownFee, PaymentRecord* record) {
   evm::Address spenderAddress = evm::requireAddress(spender);
   evm::Address owner = addressOfKey(privateKey);
   evm::U256 current;
@@ -145,8 +146,16 @@ std::string ERC20::ensureAllowance(const SecretBytes& privateKey, const std::str
     call.data = evm::abi::approve(spenderAddress, value);
     return call;
   };
-  if (specs().zeroAllowanceFirst && current != 0) sender().sendAndWait(approveCall(0), privateKey);
-  return sender().sendAndWait(approveCall(amount), privateKey);
+  auto send = [&](const evm::CallRequest& call) {
+    evm::EvmSender s = sender();
+    if (record)
+      s.onSigned([&](const evm::UnsignedTransaction& tx, const std::string& hash) {
+        *record = PaymentRecord{.hash = hash, .from = evm::checksumAddress(owner), .nonce = tx.nonce.str()};
+      });
+    return s.sendAndWait(call, privateKey, maxFee, shownFee);
+  };
+  if (specs().zeroAllowanceFirst && current != 0) send(approveCall(0));
+  return send(approveCall(amount));
 }
 
 std::string ERC20::makeTransation(const std::string& privateKeyHex, const std::string& to,
@@ -157,7 +166,8 @@ std::string ERC20::makeTransation(const std::string& privateKeyHex, const std::s
     throw ChainError("A quote is read with a call and is never sent as a transaction");
   evm::CallRequest call = buildTransactionParameters(key, to, amount, options.type, options);
   if (options.type == TransactionTypes::approval)
-    return ensureAllowance(key, routerAddress_, evm::parseTruncatedAmount(amount));
+    return ensureAllowance(key, routerAddress_, evm::parseTruncatedAmount(amount), maxSendFee(options),
+                           shownSendFee(options), options.record);
   return sender().sendAndWait(call, key, maxSendFee(options), shownSendFee(options));
 }
 

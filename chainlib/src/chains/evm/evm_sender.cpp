@@ -94,6 +94,7 @@ std::string EvmSender::sendAndWait(const CallRequest& call, ByteView privateKey3
     Bytes raw = signTransaction(tx, privateKey32);
     // The node's answer is not trusted for the hash: it is the hash of what was signed.
     hash = transactionHash(raw);
+    if (onSigned_) onSigned_(tx, hash);
     try {
       const std::string answered = rpc_.sendRawTransaction(raw);
       if (lowered(answered) != hash) log("The node answered another hash for the broadcast of " + hash);

@@ -28,6 +28,12 @@ class EvmSender {
     headroomPercent_ = percent;
     return *this;
   }
+  // Called by sendAndWait after signing and before the broadcast, with the signed transaction and
+  // its hash: what a caller needs to remember the payment (its nonce) or to count what it may cost.
+  EvmSender& onSigned(std::function<void(const UnsignedTransaction&, const std::string& hash)> observer) {
+    onSigned_ = std::move(observer);
+    return *this;
+  }
   // Where raw node texts go (never to the user); none by default.
   EvmSender& withLog(std::function<void(const std::string&)> log) {
     log_ = std::move(log);
@@ -70,6 +76,7 @@ class EvmSender {
   FeeCeilings ceilings_;
   unsigned headroomPercent_ = 0;
   std::function<void(const std::string&)> log_;
+  std::function<void(const UnsignedTransaction&, const std::string&)> onSigned_;
 };
 
 }  // namespace chainlib::evm

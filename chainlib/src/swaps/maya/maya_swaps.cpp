@@ -1,5 +1,9 @@
 #include <chainlib/swaps/maya/maya_swaps.h>
 
+#include "chains/evm/evm_sender.h"
+#include "chains/evm/utils/abi.h"
+#include "chains/evm/utils/evm_address.h"
+
 #include <chainlib/chain_factory.h>
 #include <chainlib/chains/evm/erc20.h>
 #include <chainlib/http_client.h>
@@ -53,8 +57,6 @@ std::vector<std::string> memoParts(const std::string& memo) {
 bool namesAsset(const std::string& asset, const std::string& wanted, const std::map<std::string, std::string>& shortCodes) {
   const std::string name = upper(asset);
   if (name == wanted) return true;
-  // The ARB token is asked for by its symbol; the networks' full name adds its whole contract.
-  if (wanted == "ARB.ARB" && name == "ARB.ARB-0X912CE59144191C1204E64559FE8253A0E49E6548") return true;
   for (const auto& [code, full] : shortCodes)
     if (full == wanted && upper(code) == name) return true;
   return false;
@@ -67,10 +69,16 @@ bool isWholeNumber(const std::string& text, std::size_t maxDigits) {
   return true;
 }
 
-// The memo's limit part. We ask for no price limit, and a limit only guards the user's minimum
-// output, so any whole number is taken; the streaming values must be the ones asked. Forms the
-// networks define: empty (no limit), "LIM", "LIM/INTERVAL/QUANTITY"; scientific and other short
-// forms are refused rather than guessed at.
+// An expected output as a whole number of base units; none when it is not one.
+std::optional<BigInt> wholeUnits(const std::optional<std::string>& text) {
+  if (!text || !isWholeNumber(*text, 78)) return std::nullopt;
+  return parseInteger(*text);
+}
+
+// The memo's limit part. A limit guards the user's minimum output, so it may be anything up to the
+// output the quote expects; one above it can only end in a refund that costs the fees. The
+// streaming values must be the ones asked. Forms the networks define: empty (no limit), "LIM",
+// "LIM/INTERVAL/QUANTITY"; scientific and other short forms are refused rather than guessed at.
 bool limitAsAsked(const std::string& part, const MemoRequest& asked) {
   if (part.empty()) return true;
   const std::vector<std::string> values = [&] {
@@ -85,6 +93,8 @@ bool limitAsAsked(const std::string& part, const MemoRequest& asked) {
   }();
   if (values.size() != 1 && values.size() != 3) return false;
   if (!isWholeNumber(values[0], 40)) return false;
+  const BigInt limit = parseInteger(values[0]);
+  if (limit > asked.expectedOut.value_or(0)) return false;
   if (values.size() == 1) return true;
   for (std::size_t i = 1; i < 3; ++i)
     if (!isWholeNumber(values[i], 9)) return false;
@@ -124,6 +134,24 @@ std::unique_ptr<Chain> buildSellingChain(const std::string& factoryName) {
   return factory->build(factoryName, factory->apiToken().value_or(""), factory->providerKey().value_or(""));
 }
 
+// The shown fee of a token sale shared between its approval and its router deposit: the deposit
+// keeps what the quote priced for it, the approval the rest (halved where the token is zeroed
+// first, as two approvals then go), and an allowance in place leaves it all to the deposit. Each
+// pays at most its share with the margin, so together at most the shown fee with the margin.
+std::vector<std::optional<std::string>> routerFeeShares(ERC20& token, const std::string& privateKey,
+                                                        const std::string& amount, const std::string& shown) {
+  const BigInt total = parseInteger(shown);
+  const std::string router = token.routerAddress();
+  const std::string owner = evm::checksumAddress(Ethereum::addressOfKey(token.getPrivateKeyFromHex(privateKey)));
+  const evm::U256 current = token.allowance(owner, router);
+  if (current >= evm::parseTruncatedAmount(amount)) return {"0", shown};
+  BigInt deposit = BigInt(token.sender().feePerGas() * evm::U256(MayaSwaps::kDepositGasWithoutAllowance));
+  if (deposit > total) deposit = total;
+  BigInt approval = total - deposit;
+  if (token.specs().zeroAllowanceFirst && current != 0) approval /= 2;
+  return {toDecimalString(approval), toDecimalString(deposit)};
+}
+
 }  // namespace
 
 std::string swapAssetName(SupportedChains c) {
@@ -141,7 +169,7 @@ std::string swapAssetName(SupportedChains c) {
     case SupportedChains::usk: return "KUJI.USK";
     case SupportedChains::rune: return "THOR.RUNE";
     case SupportedChains::cacao: return "MAYA.CACAO";
-    case SupportedChains::arb: return "ARB.ARB";
+    case SupportedChains::arb: return "ARB.ARB-0X912CE59144191C1204E64559FE8253A0E49E6548";
     case SupportedChains::ltc: return "LTC.LTC";
     case SupportedChains::bnb: return "BSC.BNB";
   }
@@ -279,6 +307,35 @@ void MayaSwaps::verifyVault(const ListedVault& listed, const std::string& inboun
     throw ChainError(kRouterNotListed);
 }
 
+std::optional<BigInt> MayaSwaps::evmSaleFee(SupportedChains sold, const std::string& seller,
+                                            const std::string& inbound, const std::string& memo) const {
+  try {
+    swapAssetToEvm(sold);
+  } catch (const ChainError&) {
+    return std::nullopt;
+  }
+  std::unique_ptr<Chain> chain = buildSellingChain(getSuppChainFactoryId(sold));
+  auto* evmChain = dynamic_cast<Ethereum*>(chain.get());
+  if (!evmChain) return std::nullopt;
+  evm::EvmSender fees = evmChain->sender();
+  const evm::Address from = evm::requireAddress(seller);
+  if (auto* token = dynamic_cast<ERC20*>(evmChain)) {
+    const std::string router = token->routerAddress();
+    evm::CallRequest approve;
+    approve.from = from;
+    approve.to = token->assetAddress();
+    approve.data = evm::abi::approve(evm::requireAddress(router), evm::U256(1));
+    evm::U256 approvals = fees.estimateFee(approve);
+    if (token->specs().zeroAllowanceFirst && token->allowance(seller, router) != 0) approvals *= 2;
+    return BigInt(approvals + fees.feePerGas() * evm::U256(kDepositGasWithoutAllowance));
+  }
+  evm::CallRequest transfer;
+  transfer.from = from;
+  transfer.to = evm::requireAddress(inbound);
+  transfer.data = toBytes(memo.empty() ? std::string("PELKOPAY") : memo);
+  return BigInt(fees.estimateFee(transfer));
+}
+
 SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
   HttpQuery query;
   try {
@@ -327,7 +384,8 @@ SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
                                                     .destination = p.destination.value_or(p.address),
                                                     .affiliateBps = p.affiliateBps,
                                                     .streamingInterval = p.streamingInterval.value_or(3),
-                                                    .streamingQuantity = p.streamingQuantity.value_or(0)});
+                                                    .streamingQuantity = p.streamingQuantity.value_or(0),
+                                                    .expectedOut = wholeUnits(quote.expectedAmountOut)});
     // A native deposit message names no vault; every other sale pays the quote's vault, which must
     // be the one the network itself lists.
     if (getTxType(p.from) != std::vector<TransactionTypes>{TransactionTypes::deposit})
@@ -335,12 +393,23 @@ SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
   } catch (const ChainError& e) {
     return SwapQuote{.error = e.what()};
   }
+  if (p.fromAddress) {
+    try {
+      if (auto fee = evmSaleFee(p.from, *p.fromAddress, quote.inboundAddress.value_or(""), quote.memo.value_or("")))
+        quote.networkFee = toDecimalString(*fee);
+    } catch (const std::exception& e) {
+      swapSettings().debugLog(std::string("A swap's network fee could not be priced: ") + e.what());
+      return SwapQuote{.error = kFeeNotPriced};
+    }
+  }
   return quote;
 }
 
 SwapResponse MayaSwaps::makeSwap(const MakeSwapParams& p) {
   std::string factoryName = getSuppChainFactoryId(p.from);
   std::unique_ptr<Chain> chain = buildSellingChain(factoryName);
+  // A transaction handed to the network and not known mined: the caller remembers what it spends.
+  std::optional<PaymentRecord> handed;
   try {
     const std::string amount = baseUnitsAmount(p.amount);
     // Without the vault or the memo the network cannot credit the deposit: the funds would be lost.
@@ -353,38 +422,55 @@ SwapResponse MayaSwaps::makeSwap(const MakeSwapParams& p) {
                                     .destination = p.destination.value_or(""),
                                     .affiliateBps = p.affiliateBps,
                                     .streamingInterval = p.streamingInterval,
-                                    .streamingQuantity = p.streamingQuantity});
+                                    .streamingQuantity = p.streamingQuantity,
+                                    .expectedOut = wholeUnits(p.expectedAmountOut)});
     bool viaRouter = false;
     for (auto k : kinds) viaRouter = viaRouter || isTokenKind(k);
     std::string router;
+    std::vector<std::optional<std::string>> feeShares(kinds.size(), p.shownFee);
     if (viaRouter) {
       auto* token = dynamic_cast<ERC20*>(chain.get());
       if (!token) throw ChainError("The selling asset is not a token");
       // The token's own entry names the router of its network (USDT's differs from plain ether's).
       router = token->routerAddress();
       if (router.empty()) throw ChainError("No router address for this token");
-    }
-    if (vault) {
-      // Read again just before signing: a vault retired or a chain halted since the quote is refused.
-      const ListedVault listed = listedVault(p.from);
-      if (viaRouter && listed.router.empty()) throw ChainError(kRouterNotListed);
-      verifyVault(listed, p.inboundAddress, router);
+      if (p.shownFee && kinds.size() == 2) feeShares = routerFeeShares(*token, p.privateKey, amount, *p.shownFee);
     }
     std::string hash;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
+      if (vault) {
+        // Read again just before each signature: a vault retired or a chain halted since the quote,
+        // or during an approval's wait, is refused.
+        const ListedVault listed = listedVault(p.from);
+        if (viaRouter && listed.router.empty()) throw ChainError(kRouterNotListed);
+        verifyVault(listed, p.inboundAddress, router);
+      }
+      PaymentRecord record;
+      TransactionOptions options{.memo = *p.memo,
+                                 .type = kinds[i],
+                                 .shownFee = feeShares[i],
+                                 .avoidOutputs = p.avoidOutputs,
+                                 .record = &record};
       std::string sent;
       try {
-        sent = chain->makeTransation(p.privateKey, p.inboundAddress, amount, {.memo = *p.memo, .type = kinds[i]});
+        sent = chain->makeTransation(p.privateKey, p.inboundAddress, amount, options);
+      } catch (const FeeRefused&) {
+        throw ChainError(kFeeAboveShown);
       } catch (const NotYetConfirmed& e) {
+        if (!record.hash.empty()) handed = record;
         // Only the last transaction is the swap; an approval still waiting is a failure to retry.
         if (i + 1 < kinds.size()) throw;
-        return SwapResponse{.hash = e.hash(), .explorerUrl = explorerLink(e.hash(), p.from), .pending = true};
+        return SwapResponse{
+            .hash = e.hash(), .explorerUrl = explorerLink(e.hash(), p.from), .pending = true, .record = handed};
       }
-      if (!sent.empty()) hash = sent;  // an approval already in place sends nothing
+      if (sent.empty()) continue;  // an approval already in place sends nothing
+      hash = sent;
+      // An approval that returned is mined; the last transaction may only be accepted.
+      if (i + 1 == kinds.size() && !record.hash.empty()) handed = record;
     }
-    return SwapResponse{.hash = hash, .explorerUrl = explorerLink(hash, p.from)};
+    return SwapResponse{.hash = hash, .explorerUrl = explorerLink(hash, p.from), .record = handed};
   } catch (const std::exception& e) {
-    return SwapResponse{.error = e.what()};
+    return SwapResponse{.error = e.what(), .record = handed};
   }
 }
 

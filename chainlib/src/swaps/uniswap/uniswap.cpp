@@ -78,6 +78,11 @@ evm::Address payee(const std::optional<std::string>& destination, const evm::Add
 
 double toDouble(const evm::U256& v) { return std::stod(toDecimalString(BigInt(v))); }
 
+// The swap's transactions together would pay `fee`, above the fee shown: nothing more is signed.
+[[noreturn]] void refuseFee(const evm::U256& fee, const std::optional<evm::U256>& shown) {
+  throw FeeRefused(kFeeAboveShown, BigInt(fee), BigInt(shown.value_or(fee)));
+}
+
 }  // namespace
 
 unsigned Uniswap::slippageBps() {
@@ -124,6 +129,8 @@ SwapQuote Uniswap::getQuote(const GetQuoteParams& params) {
   }
   SwapQuote quote;
   quote.amountOut = toDouble(out);
+  quote.expectedAmountOut = toDecimalString(BigInt(out));
+  quote.networkFee = toDecimalString(BigInt(network));
   quote.uniswapFees = UniswapFees{.lpTier = 0.3, .uniswap = std::stod(toDecimalString(BigInt(amount) * 3)) / 1000, .network = toDouble(network)};
   return quote;
 }
@@ -136,24 +143,84 @@ SwapResponse Uniswap::makeSwap(const MakeSwapParams& params) {
   evm::Address recipient = payee(params.destination, owner);
   evm::U256 amount = positiveAmount(params.amount);
 
-  evm::U256 out = quoteOutput(selling, pair.tokenOut, amount);
-  evm::U256 minimumOut = out * evm::U256(10000 - slippageBps()) / evm::U256(10000);
+  // The floor is what the user was shown less the tolerance, never a quoter answer read now.
+  if (!params.expectedAmountOut) throw ChainError(kNoQuotedOutput);
+  evm::U256 shown;
   try {
-    selling.ensureAllowance(key, selling.routerAddress(), amount);
-  } catch (const NotYetConfirmed& e) {
-    // The approval is not the swap: nothing was swapped yet, so it is a failure to retry.
-    throw ChainError(e.what());
+    shown = toUint256(parseInteger(baseUnitsAmount(*params.expectedAmountOut)));
+  } catch (const ChainError&) {
+    throw ChainError(kNoQuotedOutput);
+  }
+  const evm::U256 minimumOut = shown * evm::U256(10000 - slippageBps()) / evm::U256(10000);
+  auto checkPrice = [&] {
+    if (quoteOutput(selling, pair.tokenOut, amount) < minimumOut) throw ChainError(kPriceMoved);
+  };
+
+  // The approval and the swap together pay at most the fee shown with the quote, margin included.
+  const TransactionOptions shownFee{.shownFee = params.shownFee};
+  const std::optional<evm::U256> limit = selling.maxSendFee(shownFee);
+  const std::optional<evm::U256> shownAsIs = selling.shownSendFee(shownFee);
+  std::optional<PaymentRecord> record;
+  // A sender that notes what it signs: the record of the payment and, when asked, its most cost.
+  auto noting = [&](evm::U256* cost) {
+    evm::EvmSender sender = selling.sender();
+    sender.onSigned([&record, owner, cost](const evm::UnsignedTransaction& tx, const std::string& hash) {
+      record = PaymentRecord{.hash = hash, .from = evm::checksumAddress(owner), .nonce = tx.nonce.str()};
+      if (cost) *cost = evm::EvmSender::maxCost(tx);
+    });
+    return sender;
+  };
+
+  checkPrice();
+  evm::U256 spent = 0;
+  const std::string router = selling.routerAddress();
+  if (selling.allowance(evm::checksumAddress(owner), router) < amount) {
+    evm::CallRequest approve;
+    approve.from = owner;
+    approve.to = selling.assetAddress();
+    approve.data = evm::abi::approve(evm::requireAddress(router), amount);
+    std::optional<evm::U256> approvalLimit;
+    evm::U256 reserve = 0;
+    if (limit) {
+      // The swap cannot be simulated before the approval: its share is priced as the quote priced it.
+      auto fees = selling.sender();
+      reserve = fees.feePerGas() * evm::U256(kSwapGasWithoutAllowance);
+      const evm::U256 total = fees.estimateFee(approve) + reserve;
+      if (total > *limit) refuseFee(total, shownAsIs);
+      approvalLimit = *limit - reserve;
+    }
+    try {
+      noting(&spent).sendAndWait(approve, key, approvalLimit, shownAsIs);
+    } catch (const FeeRefused& e) {
+      refuseFee(toUint256(e.fee().value_or(0)) + reserve, shownAsIs);
+    } catch (const NotYetConfirmed& e) {
+      // The approval is not the swap: nothing was swapped yet, so it is a failure to retry.
+      throw ChainError(e.what());
+    }
+    // The approval's wait may have been long: the price is read again before the swap is signed.
+    checkPrice();
   }
   std::string hash;
   try {
-    hash = selling.sender()
+    std::optional<evm::U256> swapLimit;
+    if (limit) {
+      if (spent >= *limit) refuseFee(spent, shownAsIs);
+      swapLimit = *limit - spent;
+    }
+    hash = noting(nullptr)
                .withGasHeadroom(kSwapGasHeadroomPercent)
-               .sendAndWait(swapCall(selling, owner, recipient, pair.tokenOut, amount, minimumOut), key);
+               .sendAndWait(swapCall(selling, owner, recipient, pair.tokenOut, amount, minimumOut), key, swapLimit,
+                            shownAsIs);
+  } catch (const FeeRefused& e) {
+    refuseFee(spent + toUint256(e.fee().value_or(0)), shownAsIs);
   } catch (const NotYetConfirmed& e) {
-    return SwapResponse{.hash = e.hash(), .explorerUrl = getScannerUrl(e.hash(), selling.L2AssetType()), .pending = true};
+    return SwapResponse{.hash = e.hash(),
+                        .explorerUrl = getScannerUrl(e.hash(), selling.L2AssetType()),
+                        .pending = true,
+                        .record = record};
   }
   // The swap is mined: its hash is returned even when no explorer link can be made.
-  return SwapResponse{.hash = hash, .explorerUrl = getScannerUrl(hash, selling.L2AssetType())};
+  return SwapResponse{.hash = hash, .explorerUrl = getScannerUrl(hash, selling.L2AssetType()), .record = record};
 }
 
 }  // namespace chainlib

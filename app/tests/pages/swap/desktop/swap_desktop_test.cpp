@@ -105,6 +105,16 @@ protected:
         QCoro::waitFor(std::move(started));
     }
 
+    // The page over BTC with 0.25 typed and quoted.
+    void mountQuoted()
+    {
+        ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swapDesktop?initialAsset=Bitcoin"), 1280, 800));
+        ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
+        ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("0.25")));
+        harness->advance(SwapDesktopModel::kTypingDebounceMs);
+        ASSERT_TRUE(harness->settleUntil([&] { return harness->text(QStringLiteral("swapAmountOut")) == QStringLiteral("10.2"); }));
+    }
+
     // Types an amount and lets the 1500 ms pass.
     void typeAndWait(const QString &amount)
     {
@@ -541,6 +551,15 @@ TEST_F(SwapDesktopTest, DesktopJourneyFromQuoteToSwap)
     EXPECT_EQ(harness->text(QStringLiteral("swapInputFiat")), QStringLiteral("$16,062.5"));
     EXPECT_TRUE(harness->find(QStringLiteral("swapFees")));
     EXPECT_TRUE(harness->find(QStringLiteral("swapAddressRow")));
+    // A quote that priced the sale's network fee shows it among the fees, rounded up.
+    getSupportedChainfromId(Chains::Bitcoin, state->supportedChains())->setConversion(1e8);
+    auto *page = harness->find(QStringLiteral("swapDesktopPage"));
+    ASSERT_TRUE(page);
+    auto *shown = qobject_cast<SwapDesktopModel *>(page->property("swap").value<QObject *>());
+    ASSERT_TRUE(shown && shown->selectedQuote());
+    shown->selectedQuote()->setExactNetworkFee(QStringLiteral("15021"));
+    shown->refresh();
+    EXPECT_EQ(shown->networkFeeText(), QStringLiteral("0.000151 BTC"));
     harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-desktop-quoted"));
 
     ASSERT_TRUE(harness->click(QStringLiteral("swapTabThor")));
@@ -561,6 +580,57 @@ TEST_F(SwapDesktopTest, DesktopJourneyFromQuoteToSwap)
     EXPECT_EQ(passwordDialogs, 1);
     EXPECT_EQ(toasts(), QStringList{QStringLiteral("Swap successful!: Swapped BTC to RUNE")});
     EXPECT_EQ(homes, QList<bool>{true});
+}
+
+TEST_F(SwapDesktopTest, ALeftPageStopsItsCountdownAndAsksNothingMore)
+{
+    addWallet(true);
+    mountQuoted();
+    auto *page = harness->find(QStringLiteral("swapDesktopPage"));
+    ASSERT_TRUE(page);
+    QPointer<SwapDesktopModel> shown = qobject_cast<SwapDesktopModel *>(page->property("swap").value<QObject *>());
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(harness->settleUntil([&] { return shown->timerController()->running(); }));
+    const qsizetype asked = quoteCalls.size();
+
+    // The side menu opens another page over it; the amount typed last is still waiting.
+    shown->amountTyped(QStringLiteral("0.3"));
+    CVRouter::instance()->pushNamed(QStringLiteral("Network"));
+    ASSERT_TRUE(harness->settleUntil([&] { return !shown->pageVisible(); }));
+    EXPECT_FALSE(shown->timerController()->running());
+    for (int second = 0; second < 60; ++second)
+        harness->advance(1000);
+    EXPECT_EQ(quoteCalls.size(), asked) << "a page out of sight asks for nothing";
+
+    CVRouter::instance()->pop();
+    ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.size() == asked + 1 && !shown->loadingQuote(); }));
+    EXPECT_EQ(quoteCalls.last().amount, QStringLiteral("0.3"));
+    EXPECT_TRUE(shown->timerController()->running());
+}
+
+TEST_F(SwapDesktopTest, ASwapRefusedAfterThePasswordKeepsItsReasonAndSwapDisabledUntilTheNextQuote)
+{
+    addWallet(true);
+    mountQuoted();
+    typedPasswords = {kPassword};
+    swapErrors = {QStringLiteral("The network fee is now above the one shown with the quote")};
+    ASSERT_TRUE(harness->press(QStringLiteral("swapButton")));
+    ASSERT_TRUE(harness->settleUntil([&] { return swapCalls.size() == 1; }));
+    for (int second = 0; second < 40; ++second)
+        harness->advance(1000);
+    ASSERT_TRUE(harness->settleUntil([&] { return toasts().isEmpty(); }));
+    EXPECT_EQ(harness->text(QStringLiteral("swapQuoteProblem")),
+              QStringLiteral("The network fee is now above the one shown with the quote"));
+    EXPECT_EQ(harness->text(QStringLiteral("swapAmountOut")), QStringLiteral("0"));
+    EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+    EXPECT_EQ(quoteCalls.size(), 1);
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-desktop-refused"));
+
+    ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("0.2")));
+    harness->advance(1500);
+    ASSERT_TRUE(harness->settleUntil([&] { return harness->text(QStringLiteral("swapAmountOut")) == QStringLiteral("10.2"); }));
+    EXPECT_FALSE(harness->find(QStringLiteral("swapQuoteProblem")) && harness->find(QStringLiteral("swapQuoteProblem"))->isVisible());
+    EXPECT_TRUE(harness->actionEnabled(QStringLiteral("swapButton")));
 }
 
 TEST_F(SwapDesktopTest, TheReasonOfAFailedQuoteStandsUnderTheOutputInsideItsPanel)

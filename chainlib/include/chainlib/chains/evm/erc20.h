@@ -35,8 +35,11 @@ class ERC20 : public Ethereum {
   // The allowance `owner` gives `spender` on this token.
   evm::U256 allowance(const std::string& owner, const std::string& spender);
   // Makes the allowance of `spender` at least `amount` by an exact approval; "" when nothing was
-  // sent, else the last transaction's hash.
-  std::string ensureAllowance(const SecretBytes& privateKey, const std::string& spender, const evm::U256& amount);
+  // sent, else the last transaction's hash. Each approval pays at most `maxFee` (FeeRefused
+  // naming `shownFee` above it, nothing signed); `record`, when set, is filled for each one signed.
+  std::string ensureAllowance(const SecretBytes& privateKey, const std::string& spender, const evm::U256& amount,
+                              std::optional<evm::U256> maxFee = std::nullopt,
+                              std::optional<evm::U256> shownFee = std::nullopt, PaymentRecord* record = nullptr);
   evm::Address assetAddress() const;  // getAssetAddressInChain as an address
 
  private:

@@ -24,6 +24,7 @@ inline constexpr const char* kMemoWrongTerms = "The quote's memo carries terms t
 inline constexpr const char* kVaultNotListed = "The quote pays a vault the network does not list";
 inline constexpr const char* kRouterNotListed = "The token router is not the one the network lists";
 inline constexpr const char* kVaultListUnreadable = "The network's list of vaults could not be read";
+inline constexpr const char* kFeeNotPriced = "The network fee of this swap could not be priced";
 std::string chainHaltedText(const std::string& chain);
 
 // The fee a memo may give our own affiliate when the caller no longer knows what was asked: the
@@ -37,6 +38,9 @@ struct MemoRequest {
   std::optional<int> affiliateBps;  // unset: none, or our own at most kOwnAffiliateCeilingBps
   std::optional<int> streamingInterval;  // unset: any the networks' limit form allows
   std::optional<int> streamingQuantity;
+  // The output the quote expects, in the network's base units: the memo's limit may not be above
+  // it. Unset: no limit above 0 is taken.
+  std::optional<BigInt> expectedOut;
 };
 
 // The network's own entry for one chain at its inbound-addresses endpoint.
@@ -47,6 +51,10 @@ struct ListedVault {
 
 class MayaSwaps : public Swapper {
  public:
+  // Gas of a token's router deposit, priced before the approval it needs (until then it cannot be
+  // simulated).
+  static constexpr unsigned kDepositGasWithoutAllowance = 150000;
+
   SwapQuote getQuote(const GetQuoteParams& params) override;
   SwapResponse makeSwap(const MakeSwapParams& params) override;
 
@@ -74,6 +82,11 @@ class MayaSwaps : public Swapper {
   ListedVault listedVault(SupportedChains sold) const;
   // ChainError unless `inbound` (and a non-empty `router`) are what `listed` names.
   static void verifyVault(const ListedVault& listed, const std::string& inbound, const std::string& router);
+  // What a sale of `sold` from `seller` may cost in wei: the vault transfer carrying `memo`, or a
+  // token's approval (two where a token is zeroed first) and its router deposit. nullopt for a
+  // sale from a chain other than an EVM one.
+  std::optional<BigInt> evmSaleFee(SupportedChains sold, const std::string& seller, const std::string& inbound,
+                                   const std::string& memo) const;
 };
 
 class ThorSwaps : public MayaSwaps {

@@ -1,12 +1,18 @@
 #pragma once
 // ERC-20 to ERC-20 swaps on one EVM network through the Uniswap V3 router (fee tier 3000).
 // The quote reads the quoter and prices the gas without sending anything; the swap approves the
-// router only when the allowance is short and protects its output with the slippage setting.
+// router only when the allowance is short, pays at most the network fee the quote showed, and
+// takes no less than the quote's output less the slippage setting.
 #include <chainlib/swaps/swap_types.h>
 
 namespace chainlib {
 
 class ERC20;
+
+// A fresh quoter answer at signing is below the floor the user accepted; nothing was signed.
+inline constexpr const char* kPriceMoved = "The price moved; ask for a new quote";
+// A swap without the output its quote showed has no floor to hold.
+inline constexpr const char* kNoQuotedOutput = "The swap has no quoted output; ask for a new quote";
 
 class Uniswap : public Swapper {
  public:
