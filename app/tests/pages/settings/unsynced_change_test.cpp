@@ -39,6 +39,23 @@ protected:
         }(std::move(made), saved), corvane::async::logErrorSink({}));
     }
 
+    // Opens the unlock sheet and unlocks with the wallet's password, as a user does.
+    void unlock()
+    {
+        bool unlocked = false;
+        // A named request: GCC 12 can destroy a braced temporary in a co_await expression twice,
+        // which released the request's shared answer while the sheet still held it.
+        corvane::async::runDetached([](bool *out) -> QCoro::Task<> {
+            UnlockRequest request;
+            *out = co_await UnlockBottomSheetModel::open(std::move(request));
+        }(&unlocked), corvane::async::logErrorSink({}));
+        ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
+        retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
+        ui().advance(250);
+        ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+        ASSERT_TRUE(settleUntil([&] { return unlocked; }));
+    }
+
     Fiats cloudFiat()
     {
         const auto r = admin->exec("select data, iv, tag from wallet_configs");
@@ -84,18 +101,7 @@ TEST_F(UnsyncedSettingsChange, SurvivesALockAndTheUnlocksSyncAndReachesTheOtherD
     }
 
     // The unlock's synchronisation sends it instead of taking the copy's EUR.
-    bool unlocked = false;
-    // A named request: GCC 12 can destroy a braced temporary in a co_await expression twice, which
-    // released the request's shared answer while the sheet still held it.
-    corvane::async::runDetached([](bool *out) -> QCoro::Task<> {
-        UnlockRequest request;
-        *out = co_await UnlockBottomSheetModel::open(std::move(request));
-    }(&unlocked), corvane::async::logErrorSink({}));
-    ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
-    retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
-    ui().advance(250);
-    ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
-    ASSERT_TRUE(settleUntil([&] { return unlocked; }));
+    unlock();
     EXPECT_EQ(state->currentWallet()->settings()->defaultFiat(), Fiats::JPY);
     EXPECT_EQ(cloudFiat(), Fiats::JPY);
     EXPECT_FALSE(state->currentWallet()->unsyncedSettings());
@@ -130,19 +136,10 @@ TEST_F(UnsyncedSettingsChange, AnOutageIsToldOnceAlsoWhenTheUnlocksSynchronisati
             throw std::runtime_error(result.message.toStdString());
     };
     mount(390);
-    auto unlock = [&] {
+    auto lockAndUnlock = [&] {
         state->setIsUnlocked(false);
         settle();
-        bool unlocked = false;
-        corvane::async::runDetached([](bool *out) -> QCoro::Task<> {
-            UnlockRequest request;
-            *out = co_await UnlockBottomSheetModel::open(std::move(request));
-        }(&unlocked), corvane::async::logErrorSink({}));
-        ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
-        retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
-        ui().advance(250);
-        ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
-        ASSERT_TRUE(settleUntil([&] { return unlocked; }));
+        unlock();
     };
 
     // The backend goes away; a change's synchronisation fails, then the unlock's.
@@ -152,16 +149,16 @@ TEST_F(UnsyncedSettingsChange, AnOutageIsToldOnceAlsoWhenTheUnlocksSynchronisati
     choose(Fiats::JPY, &saved);
     confirmWith(kPasswordA);
     ASSERT_TRUE(settleUntil([&] { return saved; }));
-    unlock();
+    lockAndUnlock();
     EXPECT_EQ(toastTitles(), (QStringList{flows::kSyncLaterText + QStringLiteral(" / ")})) << "one line for one outage";
 
     // Back: the unlock's synchronisation sends the change and ends the episode; the next outage
     // is told again, by the road that meets it first.
     connectClient(reachablePort);
-    unlock();
+    lockAndUnlock();
     EXPECT_FALSE(state->currentWallet()->unsyncedSettings());
     ToastOverlayModel::instance()->clear();
     connectClient(1);
-    unlock();
+    lockAndUnlock();
     EXPECT_EQ(toastTitles(), (QStringList{QStringLiteral("Error / ") + DerivateModel::kSyncFailed}));
 }

@@ -205,6 +205,23 @@ protected:
         return c;
     }
 
+    // On device B's page of the contact, deletes the address row `at` of the `rows` shown, as a
+    // user does (its synchronisation asks for the password).
+    void deleteAddressOnPageOfB(const QString &contactId, int at, int rows)
+    {
+        use(deviceB);
+        ASSERT_TRUE(ui().mountRoute(QStringLiteral("/contactDetails?contactId=") + contactId, 390, 844));
+        settle();
+        const QList<QQuickItem *> menus = shownItems(ui().window()->contentItem(), QStringLiteral("addressMenuButton"));
+        ASSERT_EQ(menus.size(), rows);
+        ASSERT_TRUE(ui().clickItem(menus[at]));
+        ASSERT_TRUE(ui().waitFor("addressOptions", 5000));
+        settle();
+        ASSERT_TRUE(ui().click("deleteAddress"));
+        ASSERT_TRUE(ui().settleUntil(
+            [&] { return shownItems(ui().window()->contentItem(), QStringLiteral("addressRow")).size() == rows - 1; }));
+    }
+
     UiHarness &ui() { return harness.get(); }
     void settle() { ui().rest(150); }
     std::shared_ptr<SupabaseClient> reachable;
@@ -274,16 +291,7 @@ TEST_F(TwoDevices, OneTextOnTwoChainsIsTwoAddressesAndEachIsDeletedOnItsOwn)
 
     // Device B deletes the Arbitrum entry on José's page.
     prompts.clear();
-    use(deviceB);
-    ASSERT_TRUE(ui().mountRoute(QStringLiteral("/contactDetails?contactId=joseId01"), 390, 844));
-    settle();
-    QList<QQuickItem *> menus = shownItems(ui().window()->contentItem(), QStringLiteral("addressMenuButton"));
-    ASSERT_EQ(menus.size(), 2);
-    ASSERT_TRUE(ui().clickItem(menus[1]));
-    ASSERT_TRUE(ui().waitFor("addressOptions", 5000));
-    settle();
-    ASSERT_TRUE(ui().click("deleteAddress"));
-    ASSERT_TRUE(ui().settleUntil([&] { return shownItems(ui().window()->contentItem(), QStringLiteral("addressRow")).size() == 1; }));
+    deleteAddressOnPageOfB(QStringLiteral("joseId01"), 1, 2);
     EXPECT_EQ(prompts, QStringList{"Sync / Confirm your password to synchronize your contacts."});
 
     // Device A's next synchronisation (the unlock's) deletes that entry only, and leaves the copy so.
@@ -491,16 +499,7 @@ TEST_F(TwoDevices, OneAddressInTwoSpellingsIsOneEntryAndItsDeletionInEitherReach
 
     // Device B deletes the first on Ann's page, in its spelling; device A's entry is deleted.
     prompts.clear();
-    use(deviceB);
-    ASSERT_TRUE(ui().mountRoute(QStringLiteral("/contactDetails?contactId=") + id, 390, 844));
-    settle();
-    const QList<QQuickItem *> menus = shownItems(ui().window()->contentItem(), QStringLiteral("addressMenuButton"));
-    ASSERT_EQ(menus.size(), 2);
-    ASSERT_TRUE(ui().clickItem(menus[0]));
-    ASSERT_TRUE(ui().waitFor("addressOptions", 5000));
-    settle();
-    ASSERT_TRUE(ui().click("deleteAddress"));
-    ASSERT_TRUE(ui().settleUntil([&] { return shownItems(ui().window()->contentItem(), QStringLiteral("addressRow")).size() == 1; }));
+    deleteAddressOnPageOfB(id, 0, 2);
     EXPECT_EQ(prompts, QStringList{"Sync / Confirm your password to synchronize your contacts."});
     EXPECT_EQ(unlockSync(&deviceA).status, pelko::services::CloudSyncResult::Status::Synced);
     EXPECT_EQ(book(deviceA), QStringList{QStringLiteral("Ann{%1 Ethereumx,%2 Ethereum}").arg(e1.toLower(), e2)});
