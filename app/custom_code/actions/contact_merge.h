@@ -19,9 +19,9 @@ namespace pelko::services {
 // same alias, and the addresses of one all among the other's; an address in common alone never
 // makes two contacts one. A common contact keeps the copy's id where that names one contact, else
 // the device's; every contact leaves with an id of its own, the copy's ids kept first (a fresh one
-// asks for an upload). Addresses within a contact match by comparableAddress (addresses.h) and chain, the
-// device's spelling kept; one without a chain joins the single entry of its text whose chain its
-// form allows. No side effects.
+// asks for an upload). Addresses within a contact match by chain and by text as the chain compares
+// it (comparableAddress), the device's spelling kept; one without a chain joins the single entry
+// of its text whose chain its form allows. No side effects.
 MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloud, const QList<ContactStructPtr> &local);
 
 // Gives each contact of a list an id of its own, as the merge does: the first holder of an id

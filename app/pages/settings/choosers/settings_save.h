@@ -12,7 +12,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
 
 class CVAppState;
 
@@ -23,9 +22,8 @@ CVAppState *choosersState();
 
 // A settings change made in memory, with what it replaced, so that it can be taken back when the
 // device cannot store it.
-class SettingsChange
+struct SettingsChange
 {
-public:
     // Takes the change back on each wallet record it was made on: every field (or shown asset) it
     // changed that still holds the changed value returns to its former one, and loses the unsynced
     // mark the change gave it.
@@ -60,7 +58,8 @@ enum class SaveOutcome {
 // is taken back in memory (the screens notified) and nothing else happens. Then, with the cloud
 // copy and its settings on, the password named by `message` is asked and the copy synchronised,
 // the marked fields keeping the device's values. A synchronisation that does not happen is told
-// once per failure episode; without the copy the cloud-copy question comes once. Never throws.
+// once per failure episode; without the copy the cloud-copy question comes once. A failed store is
+// shown, never thrown.
 QCoro::Task<SaveOutcome> saveSettingsChange(QString message, SettingsChange change);
 
 } // namespace settings
