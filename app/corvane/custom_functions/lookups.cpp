@@ -1,5 +1,7 @@
 #include "corvane/custom_functions/lookups.h"
 
+#include "corvane/custom_functions/addresses.h"
+
 #include <QSet>
 
 namespace {
@@ -55,9 +57,10 @@ AccountStructPtr getAccountFromCurrentWallet(Chains asset, const WalletStructPtr
 
 ContactStructPtr returnContactWithAddress(const QList<ContactStructPtr> &contacts, const QString &address)
 {
+    const QString wanted = comparableAddress(address);
     for (const auto &contact : contacts)
         for (const auto &entry : contact->addresses())
-            if (entry->address() == address && !entry->deleted())
+            if (!entry->deleted() && comparableAddress(entry->address()) == wanted)
                 return contact;
     return nullptr;
 }

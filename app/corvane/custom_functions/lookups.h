@@ -24,8 +24,8 @@ QString getChainNameFromSupported(Chains asset, const QList<ChainDataStructPtr> 
 std::optional<QString> getAbbreviationFromChainId(std::optional<Chains> asset, const QList<ChainDataStructPtr> &chains);
 // First account of the wallet on that asset, or null.
 AccountStructPtr getAccountFromCurrentWallet(Chains asset, const WalletStructPtr &wallet);
-// First contact with a non-deleted address entry equal to the text (the contact's own deleted
-// flag is not looked at), or null.
+// First contact with a non-deleted address entry equal to the text as its chain compares it
+// (comparableAddress; the contact's own deleted flag is not looked at), or null.
 ContactStructPtr returnContactWithAddress(const QList<ContactStructPtr> &contacts, const QString &address);
 // Chain entries whose id is the chain of no account. Throws HelperError for unset ids.
 QList<ChainDataStructPtr> supportedChainsMissingInWallet(const QList<ChainDataStructPtr> &chains,

@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -153,6 +154,74 @@ bool sameField(const ConfigDataStruct &a, const ConfigDataStruct &b, const QStri
     return x == y;
 }
 
+// The shown-assets list is marked asset by asset: "supportedChains/<asset>"; a bare
+// "supportedChains" (older records, or the device's settings kept whole) marks the whole list.
+const QString kShownAssets = QStringLiteral("supportedChains");
+const QString kShownAssetMark = kShownAssets + QLatin1Char('/');
+
+QString assetKey(const ChainDataStruct &asset)
+{
+    return asset.id() ? enumName(*asset.id()) : asset.name();
+}
+
+ChainDataStructPtr assetIn(const QList<ChainDataStructPtr> &list, const QString &key)
+{
+    for (const auto &asset : list)
+        if (asset && assetKey(*asset) == key)
+            return asset;
+    return nullptr;
+}
+
+// An asset a settings record does not list is shown, as one whose flag is unset.
+bool shownIn(const ConfigDataStruct &settings, const QString &key)
+{
+    const ChainDataStructPtr asset = assetIn(settings.supportedChains(), key);
+    return !asset || asset->isSelected();
+}
+
+// The copy's list, each asset marked here taken from the device's list, and the assets only the
+// device lists kept: a list from a device that offers fewer assets never shortens this one.
+QList<ChainDataStructPtr> mergeShownAssets(const QList<ChainDataStructPtr> &cloud, const QList<ChainDataStructPtr> &local,
+                                           const QSet<QString> &localWins)
+{
+    QList<ChainDataStructPtr> out;
+    QSet<QString> listed;
+    for (const auto &asset : cloud) {
+        if (!asset)
+            continue;
+        const QString key = assetKey(*asset);
+        listed.insert(key);
+        const ChainDataStructPtr mine = localWins.contains(kShownAssetMark + key) ? assetIn(local, key) : nullptr;
+        out.append(mine ? mine : asset);
+    }
+    for (const auto &asset : local)
+        if (asset && !listed.contains(assetKey(*asset)))
+            out.append(asset);
+    return out;
+}
+
+// The offered list shows what the merged settings show, so that the screens follow the copy and
+// the next change on this device is marked for the asset it changes only. Records are replaced,
+// not changed: the wallet's settings list may share them.
+void showAssetsAsSettings(CVAppState &state, const ConfigDataStruct &settings)
+{
+    if (!settings.hasSupportedChains())
+        return;
+    const QList<ChainDataStructPtr> offered = state.supportedChains();
+    for (int i = 0; i < offered.size(); ++i) {
+        if (!offered[i])
+            continue;
+        const bool shown = shownIn(settings, assetKey(*offered[i]));
+        if (offered[i]->isSelected() == shown)
+            continue;
+        state.updateSupportedChainsAtIndex(i, [shown](ChainDataStructPtr asset) {
+            auto copy = std::make_shared<ChainDataStruct>(*asset);
+            copy->setIsSelected(shown);
+            return copy;
+        });
+    }
+}
+
 QByteArray contactsText(const QList<ContactStructPtr> &contacts)
 {
     QJsonArray texts;
@@ -174,18 +243,60 @@ QStringList changedSettingsFields(const ConfigDataStruct &before, const ConfigDa
 {
     QStringList out;
     for (const QString &field : settingsFieldNames())
-        if (!sameField(before, after, field))
+        if (field != kShownAssets && !sameField(before, after, field))
             out.append(field);
+    QStringList assets;
+    for (const auto *list : {&after.supportedChains(), &before.supportedChains()})
+        for (const auto &asset : *list)
+            if (asset && !assets.contains(assetKey(*asset)))
+                assets.append(assetKey(*asset));
+    for (const QString &key : assets)
+        if (shownIn(before, key) != shownIn(after, key))
+            out.append(kShownAssetMark + key);
     return out;
+}
+
+bool sameSettingsMark(const ConfigDataStruct &a, const ConfigDataStruct &b, const QString &mark)
+{
+    if (mark.startsWith(kShownAssetMark))
+        return shownIn(a, mark.mid(kShownAssetMark.size())) == shownIn(b, mark.mid(kShownAssetMark.size()));
+    return sameField(a, b, mark);
+}
+
+void copySettingsMark(const ConfigDataStruct &from, ConfigDataStruct &to, const QString &mark)
+{
+    if (!mark.startsWith(kShownAssetMark)) {
+        copyField(from, to, mark);
+        return;
+    }
+    const QString key = mark.mid(kShownAssetMark.size());
+    const bool shown = shownIn(from, key);
+    QList<ChainDataStructPtr> list = to.supportedChains();
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto &asset) { return asset && assetKey(*asset) == key; });
+    if (it != list.end()) {
+        auto copy = std::make_shared<ChainDataStruct>(**it);
+        copy->setIsSelected(shown);
+        *it = copy;
+    } else if (const ChainDataStructPtr theirs = assetIn(from.supportedChains(), key)) {
+        list.append(theirs);
+    } else {
+        return;  // listed on neither side: shown on both
+    }
+    to.setSupportedChains(list);
+}
+
+QStringList settingsMarks(const WalletStruct &wallet)
+{
+    if (!wallet.hasUnsyncedSettingsFields())
+        return wallet.unsyncedSettings() ? settingsFieldNames() : QStringList();
+    return wallet.unsyncedSettingsFields();
 }
 
 void markSettingsUnsynced(WalletStruct &wallet, const QStringList &fields)
 {
     if (fields.isEmpty())
         return;
-    QStringList marked = wallet.hasUnsyncedSettingsFields() || !wallet.unsyncedSettings()
-                             ? wallet.unsyncedSettingsFields()
-                             : settingsFieldNames();
+    QStringList marked = settingsMarks(wallet);
     for (const QString &field : fields)
         if (!marked.contains(field))
             marked.append(field);
@@ -195,18 +306,18 @@ void markSettingsUnsynced(WalletStruct &wallet, const QStringList &fields)
 
 QSet<QString> unsyncedSettingsFields(const WalletStruct &wallet)
 {
-    if (!wallet.hasUnsyncedSettingsFields())
-        return wallet.unsyncedSettings() ? QSet<QString>(settingsFieldNames().begin(), settingsFieldNames().end())
-                                         : QSet<QString>();
-    return QSet<QString>(wallet.unsyncedSettingsFields().begin(), wallet.unsyncedSettingsFields().end());
+    const QStringList marks = settingsMarks(wallet);
+    return QSet<QString>(marks.begin(), marks.end());
 }
 
 ConfigDataStructPtr mergeSettings(const ConfigDataStruct &cloud, const ConfigDataStruct &local, const QSet<QString> &localWins)
 {
     auto out = std::make_shared<ConfigDataStruct>(local);
     for (const QString &field : settingsFieldNames())
-        if (!localWins.contains(field) && hasField(cloud, field))
+        if (field != kShownAssets && !localWins.contains(field) && hasField(cloud, field))
             copyField(cloud, *out, field);
+    if (!localWins.contains(kShownAssets) && cloud.hasSupportedChains())
+        out->setSupportedChains(mergeShownAssets(cloud.supportedChains(), local.supportedChains(), localWins));
     return out;
 }
 
@@ -466,6 +577,7 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                     fiatChanged = merged->defaultFiat() != local.defaultFiat();
                     settingsDiffer = !changedSettingsFields(*payload.settings, *merged).isEmpty();
                     wallet->setSettings(merged);
+                    showAssetsAsSettings(*state, *merged);
                 }
                 if (flags.contacts())
                     cloudContacts = payload.contacts;
@@ -561,10 +673,9 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
             // A change made while the copy was written keeps its mark for the next run.
             if (sentConfigs) {
                 QStringList still;
-                const QSet<QString> marked = unsyncedSettingsFields(*wallet);
-                for (const QString &field : settingsFieldNames())
-                    if (marked.contains(field) && !sameField(sentSettings, *wallet->settings(), field))
-                        still.append(field);
+                for (const QString &mark : settingsMarks(*wallet))
+                    if (!sameSettingsMark(sentSettings, *wallet->settings(), mark))
+                        still.append(mark);
                 wallet->setUnsyncedSettingsFields(still.isEmpty() ? std::nullopt : std::optional(still));
                 wallet->setUnsyncedSettings(still.isEmpty() ? std::nullopt : std::optional(true));
             }

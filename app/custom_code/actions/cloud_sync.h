@@ -80,17 +80,27 @@ CloudPayload decodeCloudPayload(const QByteArray &plain);
 SealedCopy sealCloudCopy(chainlib::ByteView key, const QByteArray &plain);
 QByteArray openCloudCopy(chainlib::ByteView key, const SealedCopy &copy);
 
-// Settings merge field by field. The names are ConfigDataStruct's stored field names.
+// Settings merge field by field, and the shown-assets list asset by asset. A mark names what a
+// change touched: a field by its stored name (ConfigDataStruct's), one shown asset as
+// "supportedChains/<asset>" (its chain's name), the whole shown-assets list as "supportedChains".
 const QStringList &settingsFieldNames();
-// The fields whose value differs (defaults applied) between two settings records.
+// The marks of what differs (defaults applied) between two settings records: each field, and
+// each asset whose shown flag differs (an asset a record does not list is shown).
 QStringList changedSettingsFields(const ConfigDataStruct &before, const ConfigDataStruct &after);
+// Whether two records agree on what a mark covers.
+bool sameSettingsMark(const ConfigDataStruct &a, const ConfigDataStruct &b, const QString &mark);
+// Sets what a mark covers in `to` as `from` has it; an asset's record is replaced, not changed.
+void copySettingsMark(const ConfigDataStruct &from, ConfigDataStruct &to, const QString &mark);
 // Adds `fields` to the wallet's unsynced marks (kept with the wallet record).
 void markSettingsUnsynced(WalletStruct &wallet, const QStringList &fields);
-// The fields marked on the wallet; a record that says unsyncedSettings without names (older
-// records) marks them all.
+// The marks on the wallet, in the order they were made; a record that says unsyncedSettings
+// without names (older records) marks every field.
+QStringList settingsMarks(const WalletStruct &wallet);
 QSet<QString> unsyncedSettingsFields(const WalletStruct &wallet);
-// Each field from `local` when it is among `localWins` or the cloud's record does not set it,
-// else from `cloud`: an empty or partial cloud record never blanks the device's settings.
+// Each field from `local` when it is marked in `localWins` or the cloud's record does not set it,
+// else from `cloud`: an empty or partial cloud record never blanks the device's settings. The
+// shown-assets list is the copy's, each asset marked in `localWins` as the device has it, and
+// the assets only the device lists kept; marked whole ("supportedChains"), it is the device's.
 ConfigDataStructPtr mergeSettings(const ConfigDataStruct &cloud, const ConfigDataStruct &local,
                                   const QSet<QString> &localWins);
 

@@ -1,10 +1,13 @@
 #include "contact_merge.h"
 
+#include "corvane/custom_functions/addresses.h"
+
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -12,11 +15,11 @@ namespace pelko::services {
 
 namespace {
 
-// An address within a contact is its text on its chain: one EVM address kept for two chains is
-// two entries, and each is deleted or kept on its own.
+// An address within a contact is its text, compared as its chain compares it, on its chain: one
+// EVM address kept for two chains is two entries, and each is deleted or kept on its own.
 QString addressKey(const ContactAddressStruct &a)
 {
-    return a.address() + QChar(0) + (a.chain() ? QString::number(int(*a.chain())) : QStringLiteral("-"));
+    return comparableAddress(a.address()) + QChar(0) + (a.chain() ? QString::number(int(*a.chain())) : QStringLiteral("-"));
 }
 
 QList<ContactAddressStructPtr> presentAddresses(const ContactStruct &c)
@@ -28,13 +31,14 @@ QList<ContactAddressStructPtr> presentAddresses(const ContactStruct &c)
     return out;
 }
 
-// The texts of a contact's addresses, deleted ones too: a deletion is a mark, not a removal.
+// The texts of a contact's addresses as their chains compare them, deleted ones too: a deletion
+// is a mark, not a removal.
 QSet<QString> addressTexts(const ContactStruct &c)
 {
     QSet<QString> out;
     for (const auto &a : c.addresses())
         if (a)
-            out.insert(a->address());
+            out.insert(comparableAddress(a->address()));
     return out;
 }
 
@@ -44,7 +48,8 @@ struct Entry
 {
     ContactStructPtr contact;
     bool idUsable = false;
-    int partner = -1;  // index on the other side
+    QSet<QString> texts;  // addressTexts of the contact
+    int partner = -1;     // index on the other side
 };
 
 QList<Entry> entries(const QList<ContactStructPtr> &in)
@@ -56,7 +61,7 @@ QList<Entry> entries(const QList<ContactStructPtr> &in)
     QList<Entry> out;
     for (const auto &c : in)
         if (c)
-            out.append({c, !c->internalId().isEmpty() && count.value(c->internalId()) == 1});
+            out.append({c, !c->internalId().isEmpty() && count.value(c->internalId()) == 1, addressTexts(*c)});
     return out;
 }
 
@@ -127,7 +132,8 @@ QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const 
     // An address without a chain on one side joins the same text on the other when exactly one
     // unpaired entry there has it on a chain its form allows.
     auto fitting = [](const ContactAddressStruct &chainless, const ContactAddressStruct &other) {
-        return !chainless.chain() && other.chain() && other.address() == chainless.address()
+        return !chainless.chain() && other.chain()
+               && comparableAddress(other.address()) == comparableAddress(chainless.address())
                && formAllows(chainless.address(), *other.chain());
     };
     for (int i = 0; i < l.size(); ++i) {
@@ -194,14 +200,14 @@ void pairByContent(QList<Entry> &local, QList<Entry> &cloud)
             Entry &l = local[i];
             if (l.partner >= 0)
                 continue;
-            const QSet<QString> lt = addressTexts(*l.contact);
+            const QSet<QString> &lt = l.texts;
             int best = -1;
             qsizetype bestOverlap = -1;
             bool bestSameId = false;
             for (int j = 0; j < cloud.size(); ++j) {
                 if (!allowed(l, cloud[j]))
                     continue;
-                const QSet<QString> ct = addressTexts(*cloud[j].contact);
+                const QSet<QString> &ct = cloud[j].texts;
                 if (exact ? lt != ct : !(lt.contains(ct) || ct.contains(lt)))
                     continue;
                 const qsizetype overlap = std::min(lt.size(), ct.size());
@@ -220,17 +226,42 @@ void pairByContent(QList<Entry> &local, QList<Entry> &cloud)
     }
 }
 
+// Gives every contact of the lists an id of its own: the first holder of an id, in the order of
+// the lists, keeps it; a repeated or missing id is replaced by a fresh one, on a copy of the
+// record, which may be shared with the caller's lists. True when any id was replaced.
+bool settleIds(std::initializer_list<QList<ContactStructPtr> *> lists)
+{
+    QSet<QString> taken;
+    QList<ContactStructPtr *> fresh;
+    for (QList<ContactStructPtr> *list : lists) {
+        for (ContactStructPtr &contact : *list) {
+            if (!contact)
+                continue;
+            const QString id = contact->internalId();
+            if (!id.isEmpty() && !taken.contains(id)) {
+                taken.insert(id);
+                continue;
+            }
+            contact = std::make_shared<ContactStruct>(*contact);
+            fresh.append(&contact);
+        }
+    }
+    // Drawn once every kept id is known, so no fresh id takes one a later contact holds.
+    for (ContactStructPtr *contact : fresh) {
+        (*contact)->setInternalId(newContactId(taken));
+        taken.insert((*contact)->internalId());
+    }
+    return !fresh.isEmpty();
+}
+
 } // namespace
 
 MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloudIn, const QList<ContactStructPtr> &localIn)
 {
     QList<Entry> local = entries(localIn), cloud = entries(cloudIn);
 
-    // By id where it names one contact on each side, and both records can be one contact: an id
-    // that older copies gave twice may name another contact on a device than in the copy.
-    auto compatible = [](const ContactStruct &a, const ContactStruct &b) {
-        return a.alias() == b.alias() || addressTexts(a).intersects(addressTexts(b));
-    };
+    // By id where it names one contact on each side and both carry one name: two names under one
+    // id are two people (older copies gave one id twice), whatever addresses they share.
     QHash<QString, int> cloudById;
     for (int j = 0; j < cloud.size(); ++j)
         if (cloud[j].idUsable)
@@ -239,12 +270,13 @@ MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloudIn, c
         if (!local[i].idUsable)
             continue;
         const int j = cloudById.value(local[i].contact->internalId(), -1);
-        if (j >= 0 && compatible(*local[i].contact, *cloud[j].contact)) {
+        if (j >= 0 && local[i].contact->alias() == cloud[j].contact->alias()) {
             local[i].partner = j;
             cloud[j].partner = i;
         }
     }
-    // Missing or repeated ids, and a copy repaired on one device only: by content.
+    // Missing or repeated ids, ids that name two people, and a copy repaired on one device only:
+    // by content.
     pairByContent(local, cloud);
 
     bool update = false;
@@ -269,40 +301,24 @@ MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloudIn, c
                                                                            : l.contact->internalId())
             .setAlias(l.contact->alias())
             .setDeleted(c.contact->deleted() || l.contact->deleted());
-        // What the cloud lacks is sent: a deletion, a new name or id made on this device.
-        if (contact->deleted() != c.contact->deleted() || contact->alias() != c.contact->alias()
-            || contact->internalId() != c.contact->internalId())
+        // What the cloud lacks is sent: a deletion or an id made on this device.
+        if (contact->deleted() != c.contact->deleted() || contact->internalId() != c.contact->internalId())
             update = true;
         common.append(contact);
     }
 
     // Every contact leaves with an id of its own, and the cloud copy learns it, so no later
-    // synchronisation takes it for a new contact. The contacts this device holds keep theirs first.
-    QSet<QString> taken;
-    auto settle = [&](QList<ContactStructPtr> &list) {
-        for (auto &contact : list) {
-            const QString id = contact->internalId();
-            if (!id.isEmpty() && !taken.contains(id)) {
-                taken.insert(id);
-                continue;
-            }
-            auto copy = std::make_shared<ContactStruct>(*contact);
-            copy->setInternalId(QString());
-            contact = copy;  // a fresh id is drawn below, once every kept id is known
-        }
-    };
-    settle(common);
-    settle(localOnly);
-    settle(cloudOnly);
-    QList<ContactStructPtr> merged = localOnly + cloudOnly + common;
-    for (auto &contact : merged) {
-        if (!contact->internalId().isEmpty())
-            continue;
-        contact->setInternalId(newContactId(taken));
-        taken.insert(contact->internalId());
+    // synchronisation takes it for a new contact. Ids the copy already holds are kept first, so
+    // the other devices see as few ids change as possible: a contact new on this device that
+    // shares its id with another person of the copy is the one that takes a fresh id.
+    if (settleIds({&common, &cloudOnly, &localOnly}))
         update = true;
-    }
-    return MergeContactResultStruct(merged, update);
+    return MergeContactResultStruct(localOnly + cloudOnly + common, update);
+}
+
+bool repairContactIds(QList<ContactStructPtr> &contacts)
+{
+    return settleIds({&contacts});
 }
 
 QString newContactId(const QSet<QString> &taken)

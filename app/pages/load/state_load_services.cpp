@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "corvane/custom_functions/lookups.h"
+#include "custom_code/actions/contact_merge.h"
 #include "custom_code/actions/update_balances.h"
 #include "managers/app_helpers.h"
 
@@ -34,6 +35,10 @@ QCoro::Task<void> StateLoadServices::loadWallets()
     QList<WalletStructPtr> wallets = co_await pelko::getWallets(m_state);
     QList<ChainDataStructPtr> chains = m_state->supportedChains();
     updateWalletsDefaultCryptos(wallets, chains);
+    // Older versions could leave two contacts under one id; the screens find a contact by its id.
+    for (const WalletStructPtr &wallet : wallets)
+        if (wallet && wallet->hasContacts())
+            wallet->updateContacts([](QList<ContactStructPtr> &contacts) { pelko::services::repairContactIds(contacts); });
     m_state->setWallets(wallets);
     if (!wallets.isEmpty() && !m_state->hasSetupWallet()) {
         // The start before stopped between the list write and the flag write.

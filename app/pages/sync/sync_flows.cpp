@@ -212,13 +212,19 @@ QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool
     co_return false;
 }
 
+bool firstFailureOfEpisode()
+{
+    // A synchronisation that succeeded since the last line began a new episode.
+    if (failureEpisode().shown && failureEpisode().atSyncCount == pelko::services::successfulSyncCount())
+        return false;
+    failureEpisode() = {true, pelko::services::successfulSyncCount()};
+    return true;
+}
+
 void reportKeptForLater()
 {
-    // Shown once until a synchronisation succeeds, through these flows or any other caller.
-    if (failureEpisode().shown && failureEpisode().atSyncCount == pelko::services::successfulSyncCount())
-        return;
-    failureEpisode() = {true, pelko::services::successfulSyncCount()};
-    ToastOverlayModel::instance()->showMessage(kSyncLaterText);
+    if (firstFailureOfEpisode())
+        ToastOverlayModel::instance()->showMessage(kSyncLaterText);
 }
 
 void endFailureEpisode()

@@ -73,7 +73,12 @@ QCoro::Task<bool> storeWalletList(CVAppState *state, QString what);
 inline const QString kSyncLaterText =
     QStringLiteral("Your changes are kept on this device and will be synchronised later.");
 
-// Shows kSyncLaterText unless it was shown since the last successful synchronisation.
+// Whether a synchronisation failure is the first of its episode (nothing told since the last
+// successful synchronisation, through these flows or any other caller); from here the episode
+// counts as told. Every road that tells of a failed synchronisation asks this first, so that one
+// outage is told once.
+bool firstFailureOfEpisode();
+// Shows kSyncLaterText for the first failure of an episode.
 void reportKeptForLater();
 // Ends the failure episode (a synchronisation succeeded): the next failure is told again.
 void endFailureEpisode();

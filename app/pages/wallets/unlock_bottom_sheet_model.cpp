@@ -11,6 +11,7 @@
 #include "managers/app_helpers.h"
 #include "pages/onboarding/derivate_model.h"
 #include "pages/onboarding/onboarding_services.h"
+#include "pages/sync/sync_flows.h"
 #include "pages/wallets/wallet_screens_services.h"
 #include "platform/secure_store.h"
 
@@ -342,7 +343,9 @@ QCoro::Task<bool> UnlockBottomSheetModel::sequence(QPointer<UnlockBottomSheetMod
             co_await services.syncWalletConfigs(*phrase);
         } catch (const std::exception &e) {
             qWarning().noquote() << "Unlock: cloud sync failed:" << e.what();
-            showErrorToast(DerivateModel::kSyncFailed);
+            // One line per outage: a save that could not synchronise may have told it already.
+            if (flows::firstFailureOfEpisode())
+                showErrorToast(DerivateModel::kSyncFailed);
         }
         if (!self)
             co_return false;

@@ -70,9 +70,11 @@ void DefaultCryptoComponentModel::choose(const QString &key)
         else
             settings.setDefaultOutputCrypto(picked);
     };
-    settings::changeCurrentSettings(s, change);
+    settings::SettingsChange made = settings::changeCurrentSettings(s, change);
     refresh();
     s->update();
-    corvane::async::runDetached(settings::saveSettingsChange(QStringLiteral("Confirm your password to synchronize your default crypto.")),
+    // A change the device cannot store is taken back there; this chooser shows it at the notification.
+    corvane::async::runDetached(settings::saveSettingsChange(QStringLiteral("Confirm your password to synchronize your default crypto."),
+                                                             std::move(made)),
                                 corvane::async::logErrorSink(QStringLiteral("Default asset not saved: ")));
 }

@@ -42,17 +42,18 @@ void SetCurrencyFiatComponentModel::choose(int index)
         return;
     const Fiats fiat = *currency->fiatAbbreviatureEnum();
     const auto change = [fiat](ConfigDataStruct &settings) { settings.setDefaultFiat(fiat); };
-    settings::changeCurrentSettings(s, change);
+    settings::SettingsChange made = settings::changeCurrentSettings(s, change);
     refresh();
     s->update();
     QPointer<SetCurrencyFiatComponentModel> self(this);
+    // A change the device cannot store is taken back there; this chooser shows it at the notification.
     corvane::async::runDetached(
-        [](QPointer<SetCurrencyFiatComponentModel> self) -> QCoro::Task<> {
-            const bool synced = co_await settings::saveSettingsChange(
-                QStringLiteral("Confirm your password to synchronize your default FIAT."));
-            if (synced && self)
+        [](QPointer<SetCurrencyFiatComponentModel> self, settings::SettingsChange made) -> QCoro::Task<> {
+            const settings::SaveOutcome outcome = co_await settings::saveSettingsChange(
+                QStringLiteral("Confirm your password to synchronize your default FIAT."), std::move(made));
+            if (outcome == settings::SaveOutcome::Synchronised && self)
                 self->safeSetState();
-        }(self),
+        }(self, std::move(made)),
         corvane::async::logErrorSink(QStringLiteral("Currency not saved: ")));
 }
 

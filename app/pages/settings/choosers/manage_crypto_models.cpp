@@ -45,6 +45,32 @@ QString ManageCryptoRowModel::nameText() const
     return n.isEmpty() ? QStringLiteral("Solana") : n;
 }
 
+namespace {
+
+// The offered asset of a row, found by its chain id now: a reload of the offered list moves or
+// drops assets under an open chooser.
+int offeredIndex(const CVAppState *state, const ChainDataStructPtr &chain)
+{
+    const auto &chains = state->supportedChains();
+    for (int i = 0; i < chains.size(); ++i)
+        if (chains[i] && (chain->id() ? chains[i]->id() == chain->id() : chains[i] == chain))
+            return i;
+    return -1;
+}
+
+// Sets the asset's flag on a new record: the wallet's settings list may share the old one, and
+// must keep what it held until the change is made there.
+void showOffered(CVAppState *state, int index, bool shown)
+{
+    state->updateSupportedChainsAtIndex(index, [shown](ChainDataStructPtr c) {
+        auto copy = std::make_shared<ChainDataStruct>(*c);
+        copy->setIsSelected(shown);
+        return copy;
+    });
+}
+
+} // namespace
+
 void ManageCryptoRowModel::toggle(bool value)
 {
     m_switchValue = value;
@@ -52,33 +78,40 @@ void ManageCryptoRowModel::toggle(bool value)
     CVAppState *s = settings::choosersState();
     if (!m_chain)
         return;
-    // Looked up now: a reload of the offered list moves or drops assets under an open chooser.
-    int index = -1;
-    const auto &chains = s->supportedChains();
-    for (int i = 0; i < chains.size() && index < 0; ++i)
-        if (chains[i] && (m_chain->id() ? chains[i]->id() == m_chain->id() : chains[i] == m_chain))
-            index = i;
+    const int index = offeredIndex(s, m_chain);
     if (index < 0)
         return;
-    s->updateSupportedChainsAtIndex(index, [value](ChainDataStructPtr c) {
-        c->setIsSelected(value);
-        return c;
-    });
+    showOffered(s, index, value);
     refresh();
     if (!s->hasSetupWallet())
         return;
     QList<ChainDataStructPtr> copy;
     for (const ChainDataStructPtr &c : s->supportedChains())
         copy.append(c ? std::make_shared<ChainDataStruct>(*c) : nullptr);
-    settings::changeCurrentSettings(s, [&copy](ConfigDataStruct &settings) { settings.setSupportedChains(copy); });
+    settings::SettingsChange made =
+        settings::changeCurrentSettings(s, [&copy](ConfigDataStruct &settings) { settings.setSupportedChains(copy); });
     refresh();
     QPointer<ManageCryptoRowModel> self(this);
     corvane::async::runDetached(
-        [](QPointer<ManageCryptoRowModel> self) -> QCoro::Task<> {
-            const bool synced = co_await settings::saveSettingsChange(
-                QStringLiteral("Confirm your password to synchronize your manage crypto settings."));
-            if (synced && self)
+        [](QPointer<ManageCryptoRowModel> self, ChainDataStructPtr chain, bool value,
+           settings::SettingsChange made) -> QCoro::Task<> {
+            const settings::SaveOutcome outcome = co_await settings::saveSettingsChange(
+                QStringLiteral("Confirm your password to synchronize your manage crypto settings."), std::move(made));
+            if (outcome == settings::SaveOutcome::NotStored) {
+                // Not stored: the asset shows as it did, unless it was switched again meanwhile.
+                CVAppState *s = settings::choosersState();
+                const int index = offeredIndex(s, chain);
+                if (index >= 0 && s->supportedChains().at(index)->isSelected() == value) {
+                    showOffered(s, index, !value);
+                    s->update();
+                }
+                if (self && self->m_switchValue == value) {
+                    self->m_switchValue = !value;
+                    self->refresh();
+                }
+            } else if (outcome == settings::SaveOutcome::Synchronised && self) {
                 self->safeSetState();
-        }(self),
+            }
+        }(self, m_chain, value, std::move(made)),
         corvane::async::logErrorSink(QStringLiteral("Shown assets not saved: ")));
 }

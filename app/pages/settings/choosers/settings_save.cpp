@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "custom_code/actions/cloud_sync.h"
+#include "custom_code/actions/wallet_list.h"
 #include "pages/sync/sync_flows.h"
 
 namespace settings {
@@ -11,42 +12,74 @@ CVAppState *choosersState()
     return SyncFlowServices::current().appState();
 }
 
-void changeCurrentSettings(CVAppState *state, const std::function<void(ConfigDataStruct &)> &change)
+void SettingsChange::undo() const
 {
-    // Each changed field is marked on the record with the change, so that whatever happens to the
-    // synchronisation (off, failing, the app ended) the next one keeps the device's value.
-    const auto changeAndMark = [&](WalletStruct &w) {
-        const ConfigDataStruct before = *w.settings();
-        w.updateSettings(change);
-        pelko::services::markSettingsUnsynced(w, pelko::services::changedSettingsFields(before, *w.settings()));
-    };
-    state->updateCurrentWalletStruct(changeAndMark);
-    const int at = state->currentWalletIndex();
-    if (at >= 0 && at < state->wallets().size() && state->wallets().at(at) != state->currentWallet())
-        state->updateWalletsAtIndex(at, [&](WalletStructPtr w) {
-            changeAndMark(*w);
-            return w;
+    using namespace pelko::services;
+    for (const Made &m : made) {
+        QStringList marks = settingsMarks(*m.wallet);
+        m.wallet->updateSettings([&](ConfigDataStruct &now) {
+            for (const QString &mark : m.marks) {
+                // Changed again since: that later change is not this one's to take back.
+                if (!sameSettingsMark(now, m.after, mark))
+                    continue;
+                copySettingsMark(m.before, now, mark);
+                if (!m.marksHeld.contains(mark))
+                    marks.removeAll(mark);
+            }
         });
+        m.wallet->setUnsyncedSettingsFields(marks.isEmpty() ? std::nullopt : std::optional(marks));
+        m.wallet->setUnsyncedSettings(marks.isEmpty() ? std::nullopt : std::optional(true));
+    }
 }
 
-QCoro::Task<bool> saveSettingsChange(QString message)
+SettingsChange changeCurrentSettings(CVAppState *state, const std::function<void(ConfigDataStruct &)> &change)
+{
+    SettingsChange out;
+    out.writesBefore = state->walletListWrites();
+    // Each changed field is marked on the record with the change, so that whatever happens to the
+    // synchronisation (off, failing, the app ended) the next one keeps the device's value.
+    const auto changeAndMark = [&](const WalletStructPtr &w) {
+        SettingsChange::Made made{w, *w->settings(), {}, {}, pelko::services::settingsMarks(*w)};
+        w->updateSettings(change);
+        made.after = *w->settings();
+        made.marks = pelko::services::changedSettingsFields(made.before, made.after);
+        pelko::services::markSettingsUnsynced(*w, made.marks);
+        out.made.append(made);
+    };
+    changeAndMark(state->currentWallet());
+    const int at = state->currentWalletIndex();
+    if (at >= 0 && at < state->wallets().size() && state->wallets().at(at) != state->currentWallet())
+        changeAndMark(state->wallets().at(at));
+    return out;
+}
+
+QCoro::Task<SaveOutcome> saveSettingsChange(QString message, SettingsChange change)
 {
     CVAppState *state = choosersState();
     const WalletStructPtr wallet = state->currentWallet();
     if (state->wallets().isEmpty() || !wallet)
-        co_return false;
+        co_return SaveOutcome::NoWallet;
     // Read once: the dialogs below do not change the road taken.
     const bool synchronise = wallet->cloudSynchronized() && wallet->syncConfigs();
     const bool asked = wallet->hasBeenAskedToSync();
     // The change and its marks are stored before any synchronisation is tried.
-    co_await flows::storeWalletList(state, QStringLiteral("Settings"));
+    const bool stored = co_await flows::storeWalletList(state, QStringLiteral("Settings"));
+    if (!stored) {
+        // Shown as an error by the store; what the device does not hold is not shown either, and
+        // nothing says it was kept.
+        state->update([&] { change.undo(); });
+        co_await pelko::services::saveWalletsAfterUndo(state, change.writesBefore);
+        co_return SaveOutcome::NotStored;
+    }
     if (synchronise) {
         // The marked fields keep the device's values; every other field takes the copy's.
-        co_return co_await flows::syncWalletInfo(message, false, false, flows::SyncFailureReport::KeptForLater);
+        const bool synced =
+            co_await flows::syncWalletInfo(message, false, false, flows::SyncFailureReport::KeptForLater);
+        co_return synced ? SaveOutcome::Synchronised : SaveOutcome::Stored;
     }
     if (!asked)
         co_await flows::askForSynchronization();
-    co_return false;
+    co_return SaveOutcome::Stored;
 }
 
 } // namespace settings

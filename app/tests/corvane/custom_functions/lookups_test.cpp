@@ -1,5 +1,7 @@
 #include "corvane/custom_functions/lookups.h"
 
+#include "corvane/custom_functions/addresses.h"
+
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,41 @@ TEST(Lookups, ContactByAddressSkipsDeletedEntriesOnly)
     EXPECT_EQ(returnContactWithAddress({gone, deletedContact}, QStringLiteral("X")), deletedContact);
     EXPECT_EQ(returnContactWithAddress({gone}, QStringLiteral("X")), nullptr);
     EXPECT_EQ(returnContactWithAddress({gone}, QStringLiteral("x")), nullptr);
+}
+
+TEST(Lookups, AddressesCompareAsTheirChainsCompareThem)
+{
+    struct Case
+    {
+        const char *a, *b;
+        bool same;
+    };
+    const Case cases[] = {
+        // EVM hex: the letters' case is only the EIP-55 checksum.
+        {"0x52908400098527886E0F7030069857D2E4169EE7", "0x52908400098527886e0f7030069857d2e4169ee7", true},
+        {"0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed", "0X5AAEB6053F3E94C9B9A09F33669435E7EF1BEAED", true},
+        {"0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed", "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAee", false},
+        // Bech32 and Bech32m: one case throughout, either one.
+        {"bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq", "BC1QAR0SRRR7XFKVY5L643LYDNW9RE59GTZZWF5MDQ", true},
+        {"bc1p0xlxvlhemja6c4dqv22uapctqupfhlxm9h8z3k2e72q4k9hcz7vqzk5jj0", "BC1P0XLXVLHEMJA6C4DQV22UAPCTQUPFHLXM9H8Z3K2E72Q4K9HCZ7VQZK5JJ0", true},
+        {"thor1dheycdevq39qlkxs2a6wuuzyn4aqxhve4qxtxt", "THOR1DHEYCDEVQ39QLKXS2A6WUUZYN4AQXHVE4QXTXT", true},
+        {"bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq", "bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdx", false},
+        // Base58, and anything that is not one of the forms above, exactly.
+        {"1BvBMSEYstWetqTFn5Au4m4GFg7xJaNVN2", "1bvbmseystwetqtfn5au4m4gfg7xjanvn2", false},
+        {"4Nd1mBQtrMJVYVfKf2PJy9NZUZdTAsp7D4xWLs4gDB4T", "4nd1mbqtrmjvyvfkf2pjy9nzuzdtasp7d4xwls4gdb4t", false},
+        {"bc1qjose0000000000000", "BC1QJOSE0000000000000", false},
+        {"0xab", "0xAB", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.a);
+        EXPECT_EQ(comparableAddress(QString::fromLatin1(c.a)) == comparableAddress(QString::fromLatin1(c.b)), c.same) << c.b;
+    }
+
+    // A contact is found whatever the spelling of its address, a deleted entry still not.
+    const auto ann = contact(QStringLiteral("1"), {address(QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed"), Chains::Ethereum)});
+    EXPECT_EQ(returnContactWithAddress({ann}, QStringLiteral("0x5aaeb6053f3e94c9b9a09f33669435e7ef1beaed")), ann);
+    const auto gone = contact(QStringLiteral("2"), {address(QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"), Chains::Bitcoin, true)});
+    EXPECT_EQ(returnContactWithAddress({gone}, QStringLiteral("BC1QAR0SRRR7XFKVY5L643LYDNW9RE59GTZZWF5MDQ")), nullptr);
 }
 
 TEST(Lookups, ChainsThatCanSwap)

@@ -206,3 +206,49 @@ TEST(SettingsMerge, FieldMarksAreStoredWithTheWalletAndOlderRecordsLoad)
     EXPECT_EQ(merged->defaultOutputCrypto(), Chains::Cardano);
     EXPECT_EQ(*mergeSettings(ConfigDataStruct(), local, {}), local) << "an empty copy blanks nothing";
 }
+
+TEST(SettingsMerge, TheShownAssetsListIsMarkedAndMergedAssetByAsset)
+{
+    auto asset = [](Chains id, std::optional<bool> shown) {
+        auto c = std::make_shared<ChainDataStruct>();
+        c->setId(id).setName(enumName(id)).setIsSelected(shown);
+        return c;
+    };
+    auto listOf = [](const ConfigDataStruct &s) {
+        QStringList out;
+        for (const auto &c : s.supportedChains())
+            out << enumName(*c->id()) + (c->isSelected() ? QString() : QStringLiteral("-"));
+        return out;
+    };
+    const QString solana = QStringLiteral("supportedChains/Solana"), dash = QStringLiteral("supportedChains/Dash");
+
+    // Only the asset whose flag changed is marked; an asset a record does not list is shown.
+    ConfigDataStruct none, before, after;
+    before.setSupportedChains(QList<ChainDataStructPtr>{asset(Chains::Bitcoin, true), asset(Chains::Solana, std::nullopt)});
+    after.setSupportedChains(QList<ChainDataStructPtr>{asset(Chains::Bitcoin, true), asset(Chains::Solana, false),
+                                                       asset(Chains::Dash, true)});
+    EXPECT_EQ(changedSettingsFields(before, after), QStringList{solana});
+    EXPECT_EQ(changedSettingsFields(none, after), QStringList{solana}) << "a first list marks what it hides";
+    EXPECT_TRUE(sameSettingsMark(before, after, dash));
+    EXPECT_FALSE(sameSettingsMark(before, after, solana));
+
+    // Two devices each hid one asset: each marked asset is the device's, the others the copy's,
+    // and an asset only the device lists stays.
+    ConfigDataStruct cloud, local;
+    cloud.setSupportedChains(QList<ChainDataStructPtr>{asset(Chains::Bitcoin, true), asset(Chains::Solana, true),
+                                                       asset(Chains::Dash, false)});
+    local.setSupportedChains(QList<ChainDataStructPtr>{asset(Chains::Bitcoin, true), asset(Chains::Solana, false),
+                                                       asset(Chains::Dash, true), asset(Chains::Kuji, false)});
+    EXPECT_EQ(listOf(*mergeSettings(cloud, local, {solana})), (QStringList{"Bitcoin", "Solana-", "Dash-", "Kuji-"}));
+    EXPECT_EQ(listOf(*mergeSettings(cloud, local, {})), (QStringList{"Bitcoin", "Solana", "Dash-", "Kuji-"}));
+    // The whole list marked (older records, or the device's settings kept whole): the device's.
+    EXPECT_EQ(listOf(*mergeSettings(cloud, local, {QStringLiteral("supportedChains")})), listOf(local));
+    EXPECT_EQ(listOf(*mergeSettings(none, local, {})), listOf(local)) << "a copy without a list blanks nothing";
+
+    // Taken back, a mark's asset returns to its former flag on a new record.
+    ConfigDataStruct now = after;
+    const ChainDataStructPtr shared = now.supportedChains()[1];
+    copySettingsMark(before, now, solana);
+    EXPECT_EQ(listOf(now), (QStringList{"Bitcoin", "Solana", "Dash"}));
+    EXPECT_FALSE(shared->isSelected()) << "the record the list shared is left as it was";
+}

@@ -1,13 +1,16 @@
-// The contact merge of the cloud synchronisation, as a table of cases: contacts by id (repairing
-// missing and repeated ids), addresses by text and chain.
+// The contact merge of the cloud synchronisation, as a table of cases: contacts by id and name
+// (repairing missing and repeated ids, telling apart two people under one id), addresses by text
+// as their chain compares it and by chain.
 
 #include "custom_code/actions/contact_merge.h"
+#include "corvane/custom_functions/addresses.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace pelko::services;
@@ -79,6 +82,7 @@ TEST(ContactMerge, FollowsTheMergeRules)
 {
     const auto btc = Chains::Bitcoin, eth = Chains::Ethereum, arb = Chains::Arbitrum;
     const QString x = QStringLiteral("0xab"), a = QStringLiteral("a"), ann = QStringLiteral("Ann");
+    const QString evmMixed = QStringLiteral("0x52908400098527886E0F7030069857D2E4169EE7"), evmLower = evmMixed.toLower();
     const QList<Case> cases{
         {"both empty", {}, {}, "", false},
         {"local only", {}, {contact(a, ann, {{QStringLiteral("1")}})}, "a/Ann{1 Bitcoin}", true},
@@ -105,9 +109,27 @@ TEST(ContactMerge, FollowsTheMergeRules)
          "a/Ann{l Bitcoin,c Bitcoin,2 Bitcoin,3 Bitcoin}", true},
         {"cloud-only addresses do not upload", {contact(a, ann, {{QStringLiteral("1")}, {QStringLiteral("2")}})},
          {contact(a, ann, {{QStringLiteral("1")}})}, "a/Ann{2 Bitcoin,1 Bitcoin}", false},
-        {"the local alias wins and is uploaded",
-         {contact(a, QStringLiteral("Cloud"), {{QStringLiteral("1")}, {QStringLiteral("2")}})},
-         {contact(a, QStringLiteral("Local"), {{QStringLiteral("1")}})}, "a/Local{2 Bitcoin,1 Bitcoin}", true},
+        // One id under two names is two people: an address in common never makes them one, and
+        // the copy's contact keeps the id.
+        {"one id under two names is two contacts", {contact(a, QStringLiteral("Cloud"), {{QStringLiteral("1")}, {QStringLiteral("2")}})},
+         {contact(a, QStringLiteral("Local"), {{QStringLiteral("1")}})}, "#/Local{1 Bitcoin} | a/Cloud{1 Bitcoin,2 Bitcoin}", true},
+        {"one id on two people with an address in common", {contact(a, ann, {{QStringLiteral("a1")}, {QStringLiteral("s1")}})},
+         {contact(a, QStringLiteral("Bob"), {{QStringLiteral("b1")}, {QStringLiteral("s1")}})},
+         "#/Bob{b1 Bitcoin,s1 Bitcoin} | a/Ann{a1 Bitcoin,s1 Bitcoin}", true},
+        {"... the other way round", {contact(a, QStringLiteral("Bob"), {{QStringLiteral("b1")}, {QStringLiteral("s1")}})},
+         {contact(a, ann, {{QStringLiteral("a1")}, {QStringLiteral("s1")}})},
+         "#/Ann{a1 Bitcoin,s1 Bitcoin} | a/Bob{b1 Bitcoin,s1 Bitcoin}", true},
+        {"... the copy's contact already holding the device's as well",
+         {contact(QStringLiteral("f"), QStringLiteral("Bob"), {{QStringLiteral("b1")}, {QStringLiteral("s1")}}),
+          contact(a, ann, {{QStringLiteral("a1")}, {QStringLiteral("s1")}})},
+         {contact(a, ann, {{QStringLiteral("a1")}, {QStringLiteral("s1")}})},
+         "f/Bob{b1 Bitcoin,s1 Bitcoin} | a/Ann{a1 Bitcoin,s1 Bitcoin}", false},
+        {"swapped ids with an address in common: each person pairs with their own",
+         {contact(a, ann, {{QStringLiteral("a1")}, {QStringLiteral("s1")}}),
+          contact(QStringLiteral("b"), QStringLiteral("Bob"), {{QStringLiteral("b1")}, {QStringLiteral("s1")}})},
+         {contact(QStringLiteral("b"), ann, {{QStringLiteral("a1")}, {QStringLiteral("s1")}}),
+          contact(a, QStringLiteral("Bob"), {{QStringLiteral("b1")}, {QStringLiteral("s1"), btc, true}})},
+         "a/Ann{a1 Bitcoin,s1 Bitcoin} | b/Bob{b1 Bitcoin,s1 Bitcoinx}", true},
 
         // One text on two chains is two addresses.
         {"the same text on another chain is another address", {contact(a, ann, {{x, eth}})}, {contact(a, ann, {{x, arb}})},
@@ -126,6 +148,27 @@ TEST(ContactMerge, FollowsTheMergeRules)
          {contact(a, ann, {{x, arb, true}, {x, arb}})}, "a/Ann{0xab Arbitrum,0xab Arbitrumx}", true},
         {"... and arrives on the other device", {contact(a, ann, {{x, arb}, {x, arb, true}})},
          {contact(a, ann, {{x, arb, true}})}, "a/Ann{0xab Arbitrum,0xab Arbitrumx}", false},
+
+        // An address is compared as its chain compares it: EVM hex and Bech32 whatever the letters'
+        // case, Base58 exactly; one address is one entry, spelt as the device spells it.
+        {"one EVM address in two spellings is one entry, spelt as on the device", {contact(a, ann, {{evmMixed, eth}})},
+         {contact(a, ann, {{evmLower, eth}})}, "a/Ann{0x52908400098527886e0f7030069857d2e4169ee7 Ethereum}", false},
+        {"... deleted in the device's spelling", {contact(a, ann, {{evmMixed, eth}})}, {contact(a, ann, {{evmLower, eth, true}})},
+         "a/Ann{0x52908400098527886e0f7030069857d2e4169ee7 Ethereumx}", true},
+        {"... deleted in the copy's spelling", {contact(a, ann, {{evmLower, eth, true}})}, {contact(a, ann, {{evmMixed, eth}})},
+         "a/Ann{0x52908400098527886E0F7030069857D2E4169EE7 Ethereumx}", false},
+        {"... without ids, one spelling deleted", {contact(std::nullopt, ann, {{evmMixed, eth}})},
+         {contact(QString(), ann, {{evmLower, eth, true}})}, "#/Ann{0x52908400098527886e0f7030069857d2e4169ee7 Ethereumx}", true},
+        {"... added on two devices as two contacts: one contact", {contact(QStringLiteral("r1"), ann, {{evmMixed, eth}})},
+         {contact(QStringLiteral("r2"), ann, {{evmLower, eth}})}, "r1/Ann{0x52908400098527886e0f7030069857d2e4169ee7 Ethereum}", false},
+        {"a Bech32 address in upper case is the same address",
+         {contact(a, ann, {{QStringLiteral("BC1QAR0SRRR7XFKVY5L643LYDNW9RE59GTZZWF5MDQ"), btc, true}})},
+         {contact(a, ann, {{QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"), btc}})},
+         "a/Ann{bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq Bitcoinx}", false},
+        {"Base58 addresses that differ in case are two addresses",
+         {contact(a, ann, {{QStringLiteral("1BvBMSEYstWetqTFn5Au4m4GFg7xJaNVN2"), btc}})},
+         {contact(a, ann, {{QStringLiteral("1bvbmseystwetqtfn5au4m4gfg7xjanvn2"), btc}})},
+         "a/Ann{1bvbmseystwetqtfn5au4m4gfg7xjanvn2 Bitcoin,1BvBMSEYstWetqTFn5Au4m4GFg7xJaNVN2 Bitcoin}", true},
 
         // Missing and repeated ids ("#" is a fresh id): repaired once, never dropped, never doubled.
         {"a cloud contact without id gets one, uploaded", {contact(std::nullopt, QStringLiteral("Bob"), {{QStringLiteral("1")}})},
@@ -233,6 +276,28 @@ TEST(ContactMerge, FollowsTheMergeRules)
         }
         EXPECT_EQ(ids.size(), result.mergedContacts().size());
         EXPECT_FALSE(ids.contains(QString()));
+
+        // Nobody is dropped and no address moves under another name: each contact's addresses
+        // are all under a merged contact of its name, and each merged address comes from a
+        // contact of that name.
+        auto texts = [](const ContactStructPtr &contact) {
+            QSet<QString> out;
+            for (const auto &address : contact->addresses())
+                out.insert(comparableAddress(address->address()));
+            return out;
+        };
+        for (const auto &in : c.cloud + c.local) {
+            EXPECT_TRUE(std::any_of(result.mergedContacts().begin(), result.mergedContacts().end(), [&](const auto &m) {
+                return m->alias() == in->alias() && texts(m).contains(texts(in));
+            })) << in->alias().toStdString();
+        }
+        for (const auto &m : result.mergedContacts()) {
+            QSet<QString> fromItsName;
+            for (const auto &in : c.cloud + c.local)
+                if (in->alias() == m->alias())
+                    fromItsName.unite(texts(in));
+            EXPECT_TRUE(fromItsName.contains(texts(m))) << m->alias().toStdString();
+        }
 
         // Uploaded, the result is what both devices hold: merging it again changes nothing, so
         // no synchronisation adds a copy or asks for another upload.

@@ -1,5 +1,5 @@
-// The cloud-copy question, the synchronisation behind the password, the new-contact form's
-// opening and the one scan flow, with recording fakes for every outside step.
+// The new-contact form's opening (after the cloud-copy question when the wallet was never asked)
+// and the one scan flow, with recording fakes for every outside step.
 
 #include "app_state.h"
 #include "corvane/async/detached.h"
@@ -10,7 +10,6 @@
 #include "pages/home/home_services.h"
 
 #include <QCoro/QCoroTask>
-#include <QCryptographicHash>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,18 +30,7 @@ void runToEnd(QCoro::Task<> task)
         QTest::qWait(1);
 }
 
-const QString kInfoText = QStringLiteral("Your contacts and configurations are stored encrypted so that you can use them "
-                                         "across multiple devices. You can turn this off on settings.");
-const QString kDeletedText =
-    QStringLiteral("Looks like you've previously deleted your data from the cloud, would you like to re-enable cloud syncing.");
 const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
-
-struct SyncCall
-{
-    QString phrase;
-    bool keepLocal = true;
-    bool activate = false;
-};
 
 class ContactFlowsTest : public ::testing::Test
 {
@@ -51,17 +39,11 @@ protected:
     {
         state = std::make_unique<CVAppState>();
         ToastOverlayModel::instance()->clear();
-        rows.clear();
-        backendDown = storeFails = false;
-        passwordGiven = true;
-        answer = true;
-        syncResult = {};
         width = 390;
-        readIds.clear(), dialogs.clear(), prompts.clear(), forms.clear();
-        stored.clear();
-        syncs.clear();
-        wallet = makeWallet(true);
-        state->setWallets({makeWallet(true), wallet});
+        readIds.clear(), dialogs.clear(), forms.clear();
+        syncs = 0;
+        wallet = makeWallet();
+        state->setWallets({makeWallet(), wallet});
         state->setCurrentWalletIndex(1);
         state->setCurrentWallet(wallet);
 
@@ -72,40 +54,20 @@ protected:
         sync.state = state.get();
         sync.readCloudRows = [this](QString id) -> QCoro::Task<QList<CloudRowFlags>> {
             readIds << id;
-            if (backendDown)
-                throw std::runtime_error("Network unreachable");
-            co_return rows;
+            co_return QList<CloudRowFlags>{};
         };
-        sync.showInfoDialog = [this](QString title, QString text) -> QCoro::Task<> {
-            dialogs << title + QStringLiteral(" / ") + text;
+        sync.showInfoDialog = [this](QString title, QString) -> QCoro::Task<> {
+            dialogs << title;
             co_return;
         };
-        sync.showConfirmDialog = [this](QString title, QString text, QString yes, QString no)
-            -> QCoro::Task<std::optional<bool>> {
-            dialogs << title + QStringLiteral(" / ") + text + QStringLiteral(" [") + yes + QStringLiteral("|") + no + QStringLiteral("]");
-            co_return answer;
-        };
-        sync.storeWallets = [this](QList<WalletStructPtr> list) -> QCoro::Task<bool> {
-            if (storeFails)
-                throw std::runtime_error("The secure store refused the write");
-            stored.clear();
-            for (const auto &w : list)
-                stored << w->hasBeenAskedToSync();
+        sync.storeWallets = [](QList<WalletStructPtr>) -> QCoro::Task<bool> { co_return true; };
+        sync.askForPhrase = [this](QString, QString) -> QCoro::Task<bool> {
+            state->setTempMnemonic(kPhrase);
             co_return true;
         };
-        sync.askForPhrase = [this](QString button, QString description) -> QCoro::Task<bool> {
-            prompts << button + QStringLiteral(" / ") + description;
-            EXPECT_TRUE(state->tempMnemonic().isEmpty());
-            if (passwordGiven)
-                state->setTempMnemonic(kPhrase);
-            co_return passwordGiven;
-        };
-        sync.syncWalletConfigs = [this](QString phrase, bool keepLocal, bool activate)
-            -> QCoro::Task<pelko::services::CloudSyncResult> {
-            syncs.append({phrase, keepLocal, activate});
-            // The phrase is out of the state while the synchronisation runs.
-            EXPECT_TRUE(state->tempMnemonic().isEmpty());
-            co_return syncResult;
+        sync.syncWalletConfigs = [this](QString, bool, bool) -> QCoro::Task<pelko::services::CloudSyncResult> {
+            ++syncs;
+            co_return pelko::services::CloudSyncResult{};
         };
         s.openAddContactForm = [this](bool desktop, QString address, ChainDataStructPtr asset) -> QCoro::Task<> {
             forms << QStringLiteral("%1 %2 %3").arg(desktop ? "dialog" : "sheet", address, asset ? asset->name() : QStringLiteral("-"));
@@ -122,19 +84,12 @@ protected:
         ToastOverlayModel::instance()->clear();
     }
 
-    static WalletStructPtr makeWallet(bool withBitcoin)
+    static WalletStructPtr makeWallet()
     {
+        auto btc = std::make_shared<AccountStruct>();
+        btc->setChain(Chains::Bitcoin).setAddress(QStringLiteral("bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu"));
         auto w = std::make_shared<WalletStruct>();
-        QList<AccountStructPtr> accounts;
-        auto eth = std::make_shared<AccountStruct>();
-        eth->setChain(Chains::Ethereum).setAddress(QStringLiteral("0x9858EfFD232B4033E47d90003D41EC34EcaEda94"));
-        accounts << eth;
-        if (withBitcoin) {
-            auto btc = std::make_shared<AccountStruct>();
-            btc->setChain(Chains::Bitcoin).setAddress(QStringLiteral("bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu"));
-            accounts << btc;
-        }
-        w->setAccounts(accounts);
+        w->setAccounts(QList<AccountStructPtr>{btc});
         return w;
     }
 
@@ -142,169 +97,12 @@ protected:
 
     std::unique_ptr<CVAppState> state;
     WalletStructPtr wallet;
-    QList<CloudRowFlags> rows;
-    bool backendDown = false;
-    bool storeFails = false;
-    bool passwordGiven = true;
-    std::optional<bool> answer = true;
-    pelko::services::CloudSyncResult syncResult;
     int width = 390;
-
-    QStringList readIds, dialogs, prompts, forms;
-    QList<bool> stored;
-    QList<SyncCall> syncs;
+    QStringList readIds, dialogs, forms;
+    int syncs = 0;
 };
 
 } // namespace
-
-TEST_F(ContactFlowsTest, AsksOnceThenSynchronisesWithReenablingOnlyAfterYes)
-{
-    const QString deletedQuestion = QStringLiteral("Data deleted / ") + kDeletedText + QStringLiteral(" [Yes|No]");
-    const QString info = QStringLiteral("Data synchronization / ") + kInfoText;
-    struct Case
-    {
-        const char *name;
-        QList<CloudRowFlags> rows;
-        std::optional<bool> answer;
-        bool wantsCopy;
-        QString dialog;
-        int syncs;
-        bool activate;
-    };
-    const Case cases[] = {
-        {"no cloud row", {}, true, true, info, 1, false},
-        {"deleted, Yes", {{true, true}}, true, true, deletedQuestion, 1, true},
-        {"deleted, No", {{true, true}}, false, true, deletedQuestion, 1, false},
-        {"deleted, dismissed", {{true, true}}, std::nullopt, true, deletedQuestion, 1, false},
-        {"only contacts ignored", {{true, false}}, true, true, info, 1, false},
-        {"copy not wanted", {}, true, false, info, 0, false},
-        {"copy not wanted, deleted, Yes", {{true, true}}, true, false, deletedQuestion, 0, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        rows = c.rows;
-        answer = c.answer;
-        wallet->setCloudSynchronized(c.wantsCopy);
-        runToEnd(flows::askForSynchronization());
-
-        EXPECT_EQ(readIds, QStringList{QStringLiteral("%1").arg(
-                               QString::fromLatin1(QCryptographicHash::hash("bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu",
-                                                                            QCryptographicHash::Sha256).toHex()))});
-        EXPECT_EQ(dialogs, QStringList{c.dialog});
-        EXPECT_TRUE(wallet->hasBeenAskedToSync());
-        EXPECT_EQ(stored, (QList<bool>{false, true})); // only the current wallet is marked, and stored
-        ASSERT_EQ(syncs.size(), c.syncs);
-        if (c.syncs) {
-            EXPECT_EQ(prompts, QStringList{QStringLiteral("Sync / Confirm your password to synchronize your wallet.")});
-            EXPECT_EQ(syncs[0].phrase, kPhrase);
-            EXPECT_FALSE(syncs[0].keepLocal);
-            EXPECT_EQ(syncs[0].activate, c.activate);
-        } else {
-            EXPECT_TRUE(prompts.isEmpty());
-        }
-        EXPECT_TRUE(state->tempMnemonic().isEmpty());
-        EXPECT_TRUE(toasts().isEmpty());
-    }
-}
-
-TEST_F(ContactFlowsTest, AnUnreadableStatusIsShownAndAskedAgainLater)
-{
-    struct Case
-    {
-        const char *name;
-        bool bitcoin;
-        bool down;
-        QString toast;
-        int reads;
-    };
-    const Case cases[] = {
-        {"backend down", true, true, QStringLiteral("Error / Network unreachable"), 1},
-        // Never the row of the empty text's hash, which every such wallet would share.
-        {"no Bitcoin account", false, false, QStringLiteral("Error / The wallet has no Bitcoin account"), 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        if (!c.bitcoin) {
-            wallet = makeWallet(false);
-            state->setWallets({wallet});
-            state->setCurrentWallet(wallet);
-        }
-        backendDown = c.down;
-        runToEnd(flows::askForSynchronization());
-        EXPECT_EQ(readIds.size(), c.reads);
-        EXPECT_EQ(toasts(), QStringList{c.toast});
-        EXPECT_TRUE(dialogs.isEmpty());
-        EXPECT_FALSE(wallet->hasBeenAskedToSync());
-        EXPECT_TRUE(stored.isEmpty());
-        EXPECT_TRUE(syncs.isEmpty());
-
-        // The form still opens, and the next attempt asks again.
-        runToEnd(flows::addContact(QStringLiteral("addr")));
-        EXPECT_EQ(forms, QStringList{QStringLiteral("sheet addr -")});
-        EXPECT_EQ(readIds.size(), 2 * c.reads);
-        if (c.down) {
-            backendDown = false;
-            runToEnd(flows::addContact());
-            EXPECT_EQ(dialogs.size(), 1);
-            EXPECT_TRUE(wallet->hasBeenAskedToSync());
-            EXPECT_EQ(syncs.size(), 1);
-            EXPECT_EQ(forms.size(), 2);
-        }
-    }
-}
-
-TEST_F(ContactFlowsTest, AFailedStoreIsShownAndStartsNoSynchronisation)
-{
-    storeFails = true;
-    runToEnd(flows::askForSynchronization());
-    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Error / The secure store refused the write")});
-    EXPECT_TRUE(syncs.isEmpty());
-    EXPECT_TRUE(prompts.isEmpty());
-}
-
-TEST_F(ContactFlowsTest, SyncLeavesNoPhraseBehindOnAnyPath)
-{
-    using Status = pelko::services::CloudSyncResult::Status;
-    struct Case
-    {
-        const char *name;
-        bool password;
-        Status status;
-        QString message;
-        bool result;
-        int syncs;
-        QStringList toasts;
-    };
-    const Case cases[] = {
-        {"synced", true, Status::Synced, {}, true, 1, {}},
-        {"password not given", false, Status::Synced, {}, false, 0, {QStringLiteral("Error / Couldn't sync data")}},
-        {"sync failed", true, Status::Failed, QStringLiteral("The cloud copy cannot be read"), false, 1,
-         {QStringLiteral("Error / The cloud copy cannot be read")}},
-        {"wallet left meanwhile", true, Status::WalletChanged, QStringLiteral("gone"), false, 1, {}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        passwordGiven = c.password;
-        syncResult.status = c.status;
-        syncResult.message = c.message;
-        bool result = !c.result;
-        runToEnd([](bool *out) -> QCoro::Task<> {
-            const QString line = QStringLiteral("Confirm your password to synchronize your contacts.");
-            *out = co_await flows::syncWalletInfo(line, true, false);
-        }(&result));
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(prompts, QStringList{QStringLiteral("Sync / Confirm your password to synchronize your contacts.")});
-        ASSERT_EQ(syncs.size(), c.syncs);
-        if (c.syncs) {
-            EXPECT_TRUE(syncs[0].keepLocal);
-        }
-        EXPECT_TRUE(state->tempMnemonic().isEmpty());
-        EXPECT_EQ(toasts(), c.toasts);
-    }
-}
 
 TEST_F(ContactFlowsTest, AddContactOpensTheFormForTheWindow)
 {
@@ -333,7 +131,7 @@ TEST_F(ContactFlowsTest, AddContactOpensTheFormForTheWindow)
     SetUp();
     runToEnd(flows::addContact(QStringLiteral("0xabc"), eth));
     EXPECT_EQ(dialogs.size(), 1);
-    EXPECT_EQ(syncs.size(), 1);
+    EXPECT_EQ(syncs, 1);
     EXPECT_EQ(forms, QStringList{QStringLiteral("sheet 0xabc Ethereum")});
 }
 

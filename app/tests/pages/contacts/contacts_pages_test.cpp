@@ -18,12 +18,15 @@
 #include "pages/contacts/contacts_services.h"
 #include "pages/contacts/contacts_model.h"
 #include "pages/contacts/contact_flows.h"
+#include "pages/load/state_load_services.h"
 #include "pages/sync/sync_flows.h"
 #include "pages/wallets/entry/wallet_entry.h"
 #include "pages/wallets/wallet_screens_services.h"
 #include "platform/fakes/memory_secure_store.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -432,6 +435,47 @@ TEST_F(ContactPagesTest, AContactIsFoundOnceByItsIdDeletedOnesToo)
                 EXPECT_NE(ui().find("bottomNav"), nullptr);
             }
         }
+    }
+}
+
+TEST_F(ContactPagesTest, AStoredListWithOneIdTwiceOpensAndEditsTheContactTapped)
+{
+    // An older version left Ann and Bob under one id; the list is read at start-up.
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        auto stored = walletFixture(coins, {});
+        stored->setAlias(QStringLiteral("Main")).setCloudSynchronized(false);
+        stored->setContacts(QList<ContactStructPtr>{contact("x", "Ann", {address(Chains::Bitcoin, "bc1qann")}),
+                                                    contact("x", "Bob", {address(Chains::Bitcoin, "bc1qbob")})});
+        store.entries.insert(QStringLiteral("wallet"), QString::fromUtf8(QJsonDocument(QJsonArray{stored->serialize()}).toJson()));
+        state->setWallets({});
+        StateLoadServices load(state);
+        QCoro::waitFor(load.loadWallets());
+        ASSERT_EQ(state->currentWallet()->contacts().size(), 2);
+        EXPECT_NE(state->currentWallet()->contacts()[0]->internalId(), state->currentWallet()->contacts()[1]->internalId());
+
+        // Bob's row opens Bob, and his page adds and deletes his addresses, not Ann's.
+        mountList(desktop);
+        const QList<QQuickItem *> rows = all("contactRow");
+        ASSERT_EQ(rows.size(), 2);
+        ASSERT_TRUE(ui().clickItem(rows[1]));
+        ASSERT_TRUE(ui().settleUntil([&] { return detailsPage() != nullptr; }));
+        settle();
+        EXPECT_EQ(ui().text("contactAliasTitle"), "Bob");
+        const QString bobId = state->currentWallet()->contacts()[1]->internalId();
+        ASSERT_TRUE(ui().click("contactAddAddress"));
+        settle();
+        EXPECT_EQ(addressForms.takeFirst(), QStringLiteral("%1 %2").arg(desktop ? "dialog" : "sheet", bobId));
+        const QList<QQuickItem *> menus = all("addressMenuButton");
+        ASSERT_EQ(menus.size(), 1);
+        ASSERT_TRUE(ui().clickItem(menus[0]));
+        ASSERT_TRUE(ui().waitFor("deleteAddress", 5000));
+        settle();
+        ASSERT_TRUE(ui().click("deleteAddress"));
+        ASSERT_TRUE(ui().settleUntil([&] { return all("addressRow").isEmpty(); }));
+        EXPECT_FALSE(state->currentWallet()->contacts()[0]->addresses()[0]->deleted()) << "Ann's address";
+        EXPECT_TRUE(state->currentWallet()->contacts()[1]->addresses()[0]->deleted()) << "Bob's address";
+        harness.reset();
     }
 }
 

@@ -1,9 +1,11 @@
 // A settings change whose synchronisation was refused, through the real password confirmation,
 // unlock sheet and local backend: stored on the device with its mark, not taken back by the
-// unlock's synchronisation, and carried to a second device of the same phrase.
+// unlock's synchronisation, and carried to a second device of the same phrase; an outage that
+// fails both the change's synchronisation and the unlock's is told once.
 
 #include "settings_fixture.h"
 
+#include "pages/onboarding/derivate_model.h"
 #include "pages/settings/choosers/settings_save.h"
 #include "pages/wallets/unlock_bottom_sheet_model.h"
 
@@ -23,6 +25,35 @@ protected:
             co_await pelko::services::syncWalletConfigs(state.get(), std::move(phrase), false, false, false, false,
                                                         client.get());
         };
+    }
+
+    // Chooses the fiat currency as its chooser does; `saved` turns true once the save rule ends.
+    void choose(Fiats fiat, bool *saved)
+    {
+        settings::SettingsChange made =
+            settings::changeCurrentSettings(state.get(), [fiat](ConfigDataStruct &s) { s.setDefaultFiat(fiat); });
+        corvane::async::runDetached([](settings::SettingsChange change, bool *done) -> QCoro::Task<> {
+            co_await settings::saveSettingsChange(QStringLiteral("Confirm your password to synchronize your default FIAT."),
+                                                  std::move(change));
+            *done = true;
+        }(std::move(made), saved), corvane::async::logErrorSink({}));
+    }
+
+    // Opens the unlock sheet and unlocks with the wallet's password, as a user does.
+    void unlock()
+    {
+        bool unlocked = false;
+        // A named request: GCC 12 can destroy a braced temporary in a co_await expression twice,
+        // which released the request's shared answer while the sheet still held it.
+        corvane::async::runDetached([](bool *out) -> QCoro::Task<> {
+            UnlockRequest request;
+            *out = co_await UnlockBottomSheetModel::open(std::move(request));
+        }(&unlocked), corvane::async::logErrorSink({}));
+        ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
+        retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
+        ui().advance(250);
+        ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+        ASSERT_TRUE(settleUntil([&] { return unlocked; }));
     }
 
     Fiats cloudFiat()
@@ -49,12 +80,8 @@ TEST_F(UnsyncedSettingsChange, SurvivesALockAndTheUnlocksSyncAndReachesTheOtherD
     mount(390);
 
     // JPY chosen; the password for its synchronisation is refused.
-    settings::changeCurrentSettings(state.get(), [](ConfigDataStruct &s) { s.setDefaultFiat(Fiats::JPY); });
     bool saved = false;
-    corvane::async::runDetached([](bool *done) -> QCoro::Task<> {
-        co_await settings::saveSettingsChange(QStringLiteral("Confirm your password to synchronize your default FIAT."));
-        *done = true;
-    }(&saved), corvane::async::logErrorSink({}));
+    choose(Fiats::JPY, &saved);
     confirmWith(QStringLiteral("Wrong1!x"));
     EXPECT_EQ(takeInfoDialog(), QStringLiteral("Incorrect Password."));
     ASSERT_TRUE(settleUntil([&] { return saved; }));
@@ -74,18 +101,7 @@ TEST_F(UnsyncedSettingsChange, SurvivesALockAndTheUnlocksSyncAndReachesTheOtherD
     }
 
     // The unlock's synchronisation sends it instead of taking the copy's EUR.
-    bool unlocked = false;
-    // A named request: GCC 12 can destroy a braced temporary in a co_await expression twice, which
-    // released the request's shared answer while the sheet still held it.
-    corvane::async::runDetached([](bool *out) -> QCoro::Task<> {
-        UnlockRequest request;
-        *out = co_await UnlockBottomSheetModel::open(std::move(request));
-    }(&unlocked), corvane::async::logErrorSink({}));
-    ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
-    retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
-    ui().advance(250);
-    ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
-    ASSERT_TRUE(settleUntil([&] { return unlocked; }));
+    unlock();
     EXPECT_EQ(state->currentWallet()->settings()->defaultFiat(), Fiats::JPY);
     EXPECT_EQ(cloudFiat(), Fiats::JPY);
     EXPECT_FALSE(state->currentWallet()->unsyncedSettings());
@@ -105,4 +121,44 @@ TEST_F(UnsyncedSettingsChange, SurvivesALockAndTheUnlocksSyncAndReachesTheOtherD
     EXPECT_EQ(wallet->settings()->defaultFiat(), Fiats::JPY);
     runTask(other.flushWrites());
     settle();
+}
+
+TEST_F(UnsyncedSettingsChange, AnOutageIsToldOnceAlsoWhenTheUnlocksSynchronisationFails)
+{
+    addSyncedWallet();
+    state->currentWallet()->setHasBeenAskedToSync(true);
+    ASSERT_EQ(syncNow().status, pelko::services::CloudSyncResult::Status::Synced);
+    // The unlock's synchronisation as the application's: a failure reaches the sheet.
+    OnboardingServices::current().syncWalletConfigs = [this](QString phrase) -> QCoro::Task<> {
+        const auto result = co_await pelko::services::syncWalletConfigs(state.get(), std::move(phrase), false, false,
+                                                                        false, false, client.get());
+        if (result.status != pelko::services::CloudSyncResult::Status::Synced)
+            throw std::runtime_error(result.message.toStdString());
+    };
+    mount(390);
+    auto lockAndUnlock = [&] {
+        state->setIsUnlocked(false);
+        settle();
+        unlock();
+    };
+
+    // The backend goes away; a change's synchronisation fails, then the unlock's.
+    const int reachablePort = port;
+    connectClient(1);
+    bool saved = false;
+    choose(Fiats::JPY, &saved);
+    confirmWith(kPasswordA);
+    ASSERT_TRUE(settleUntil([&] { return saved; }));
+    lockAndUnlock();
+    EXPECT_EQ(toastTitles(), (QStringList{flows::kSyncLaterText + QStringLiteral(" / ")})) << "one line for one outage";
+
+    // Back: the unlock's synchronisation sends the change and ends the episode; the next outage
+    // is told again, by the road that meets it first.
+    connectClient(reachablePort);
+    lockAndUnlock();
+    EXPECT_FALSE(state->currentWallet()->unsyncedSettings());
+    ToastOverlayModel::instance()->clear();
+    connectClient(1);
+    lockAndUnlock();
+    EXPECT_EQ(toastTitles(), (QStringList{QStringLiteral("Error / ") + DerivateModel::kSyncFailed}));
 }

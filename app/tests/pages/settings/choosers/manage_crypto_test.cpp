@@ -1,5 +1,6 @@
 // The shown-assets chooser as page and dialog: a switch hides an asset on the home and after a
-// restart, rows found by chain id after a reload, search, and no wallet.
+// restart, a switch the device cannot store turns back, rows found by chain id after a reload,
+// search, and no wallet.
 
 #include "choosers_fixture.h"
 
@@ -70,13 +71,16 @@ TEST_F(ManageCryptoTest, SolanaSwitchedOffLeavesTheHomeAndStaysHiddenAfterAResta
     EXPECT_EQ(ui().find(QStringLiteral("homeRow_Solana")), nullptr);
     harness.reset();
 
-    // Switched on again: stored as true, not unset.
+    // Switched on again: stored as true, not unset, and marked for the next synchronisation as
+    // that one asset's change (the offered list now shares its records with the stored one).
+    state->currentWallet()->setUnsyncedSettingsFields(std::nullopt).setUnsyncedSettings(std::nullopt);
     ASSERT_TRUE(mount(QStringLiteral("ManageCrypto"), false));
     ASSERT_TRUE(ui().waitFor(QStringLiteral("manageCryptoPage")));
     settle();
     EXPECT_FALSE(switchOn(Chains::Solana));
     ASSERT_TRUE(flip(Chains::Solana));
     settle();
+    EXPECT_EQ(state->currentWallet()->unsyncedSettingsFields(), QStringList{QStringLiteral("supportedChains/Solana")});
     const auto stored = storedWallets();
     ASSERT_EQ(stored.size(), 1);
     std::optional<bool> solana;
@@ -84,6 +88,38 @@ TEST_F(ManageCryptoTest, SolanaSwitchedOffLeavesTheHomeAndStaysHiddenAfterAResta
         if (c->id() == Chains::Solana)
             solana = c->hasIsSelected() ? std::optional<bool>(c->isSelected()) : std::nullopt;
     EXPECT_EQ(solana, true);
+}
+
+TEST_F(ManageCryptoTest, ASwitchTheDeviceCannotStoreTurnsBack)
+{
+    addWallet(std::nullopt, std::nullopt, true);
+    ASSERT_TRUE(mount(QStringLiteral("ManageCrypto"), false));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("manageCryptoPage")));
+    settle();
+    store.failWrites[QStringLiteral("wallet")] = 1;
+    ASSERT_TRUE(flip(Chains::Solana));
+    ASSERT_TRUE(ui().settleUntil([&] { return !toasts().isEmpty(); }));
+    settle();
+    // Told, taken back on screen and in memory, and no synchronisation tried.
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Error / write of \"wallet\" failed")});
+    EXPECT_TRUE(switchOn(Chains::Solana));
+    EXPECT_TRUE(offered(Chains::Solana)->isSelected());
+    for (const auto &c : state->currentWallet()->settings()->supportedChains())
+        EXPECT_TRUE(c->isSelected()) << enumName(*c->id()).toStdString();
+    EXPECT_FALSE(state->currentWallet()->unsyncedSettings());
+    EXPECT_TRUE(prompts.isEmpty());
+
+    // Switched again, it is stored and synchronised.
+    ASSERT_TRUE(flip(Chains::Solana));
+    settle();
+    EXPECT_FALSE(switchOn(Chains::Solana));
+    EXPECT_FALSE(offered(Chains::Solana)->isSelected());
+    EXPECT_EQ(prompts.size(), 1);
+    std::optional<bool> solana;
+    for (const auto &c : storedWallets().first()->settings()->supportedChains())
+        if (c->id() == Chains::Solana)
+            solana = c->isSelected();
+    EXPECT_EQ(solana, false);
 }
 
 TEST_F(ManageCryptoTest, ARowFollowsItsAssetWhenTheListIsReloadedUnderTheDialog)

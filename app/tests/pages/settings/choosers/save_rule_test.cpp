@@ -1,5 +1,5 @@
 // The settings save rule over the application state: which road each wallet's flags take, a
-// dismissed password, a failing store and no wallet at all.
+// dismissed password, a store that refuses the change and no wallet at all.
 
 #include "choosers_fixture.h"
 
@@ -9,12 +9,18 @@ using namespace choosers_test;
 
 namespace {
 
+using settings::SaveOutcome;
+
 class SaveRuleTest : public ChoosersFixture
 {
 protected:
-    bool save()
+    // Changes the fiat currency as its chooser does and saves it.
+    SaveOutcome choose(Fiats fiat)
     {
-        return QCoro::waitFor(settings::saveSettingsChange(QStringLiteral("Confirm your password to synchronize your default FIAT.")));
+        settings::SettingsChange made =
+            settings::changeCurrentSettings(state, [fiat](ConfigDataStruct &s) { s.setDefaultFiat(fiat); });
+        return QCoro::waitFor(
+            settings::saveSettingsChange(QStringLiteral("Confirm your password to synchronize your default FIAT."), std::move(made)));
     }
 };
 
@@ -32,18 +38,20 @@ TEST_F(SaveRuleTest, EachWalletsFlagsTakeTheirRoad)
         bool password;
         QStringList prompts, dialogs;
         int syncs;
-        bool synced;
+        SaveOutcome outcome;
         int writes; // of the wallet list by the rule (the fake synchronisation stores nothing)
     };
     const Case cases[] = {
         // The change with its mark is stored before any synchronisation is tried.
-        {"never configured: synchronises", std::nullopt, std::nullopt, std::nullopt, true, {kPrompt}, {}, 1, true, 1},
-        {"password dismissed: still stored", std::nullopt, std::nullopt, true, false, {kPrompt}, {}, 0, false, 1},
+        {"never configured: synchronises", std::nullopt, std::nullopt, std::nullopt, true, {kPrompt}, {}, 1,
+         SaveOutcome::Synchronised, 1},
+        {"password dismissed: still stored", std::nullopt, std::nullopt, true, false, {kPrompt}, {}, 0, SaveOutcome::Stored, 1},
         {"settings left out, never asked: asked once, then stored", true, false, std::nullopt, true, {kWalletPrompt},
-         {"Data synchronization"}, 1, false, 2},
-        {"settings left out, asked: stored at once", true, false, true, true, {}, {}, 0, false, 1},
-        {"sync off, asked: stored at once", false, std::nullopt, true, true, {}, {}, 0, false, 1},
-        {"sync off, never asked: notice, no sync, stored", false, true, false, true, {}, {"Data synchronization"}, 0, false, 2},
+         {"Data synchronization"}, 1, SaveOutcome::Stored, 2},
+        {"settings left out, asked: stored at once", true, false, true, true, {}, {}, 0, SaveOutcome::Stored, 1},
+        {"sync off, asked: stored at once", false, std::nullopt, true, true, {}, {}, 0, SaveOutcome::Stored, 1},
+        {"sync off, never asked: notice, no sync, stored", false, true, false, true, {}, {"Data synchronization"}, 0,
+         SaveOutcome::Stored, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,10 +59,9 @@ TEST_F(SaveRuleTest, EachWalletsFlagsTakeTheirRoad)
         SetUp();
         store.journal.clear();
         auto wallet = addWallet(c.cloud, c.configs, c.asked);
-        settings::changeCurrentSettings(state, [](ConfigDataStruct &s) { s.setDefaultFiat(Fiats::EUR); });
         passwordGiven = c.password;
 
-        EXPECT_EQ(save(), c.synced);
+        EXPECT_EQ(choose(Fiats::EUR), c.outcome);
         EXPECT_EQ(prompts, c.prompts);
         EXPECT_EQ(dialogs, c.dialogs);
         EXPECT_EQ(syncs.size(), c.syncs);
@@ -80,9 +87,8 @@ TEST_F(SaveRuleTest, ADismissedPasswordIsReportedAndTheChangeSurvivesARestart)
 {
     addWallet();
     flows::endFailureEpisode();
-    settings::changeCurrentSettings(state, [](ConfigDataStruct &s) { s.setDefaultFiat(Fiats::JPY); });
     passwordGiven = false;
-    EXPECT_FALSE(save());
+    EXPECT_EQ(choose(Fiats::JPY), SaveOutcome::Stored);
     // Told in one line that the change waits for the next synchronisation.
     EXPECT_EQ(toasts(), (QStringList{flows::kSyncLaterText + QStringLiteral(" / ")}));
     const auto stored = storedWallets();
@@ -91,30 +97,69 @@ TEST_F(SaveRuleTest, ADismissedPasswordIsReportedAndTheChangeSurvivesARestart)
 
     // A second change with the password given again is synchronised, and nothing else is asked.
     passwordGiven = true;
-    EXPECT_TRUE(save());
+    EXPECT_EQ(choose(Fiats::CHF), SaveOutcome::Synchronised);
     EXPECT_EQ(prompts.size(), 2);
 }
 
-TEST_F(SaveRuleTest, AFailingStoreIsShownAndNothingBreaks)
+TEST_F(SaveRuleTest, AChangeTheDeviceCannotStoreIsTakenBackAndNeverSaidToBeKept)
 {
-    addWallet(false, std::nullopt, true);
-    state->currentWallet()->updateSettings([](ConfigDataStruct &s) { s.setDefaultFiat(Fiats::GBP); });
-    store.failWrites[QStringLiteral("wallet")] = 1;
-    EXPECT_FALSE(save());
-    const QStringList shown = toasts();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Error / "))) << shown.first().toStdString();
-    EXPECT_EQ(state->currentWallet()->settings()->defaultFiat(), Fiats::GBP) << "memory keeps the choice";
+    struct Case
+    {
+        const char *name;
+        std::optional<bool> cloud;
+    };
+    for (const Case &c : {Case{"synchronising wallet", std::nullopt}, Case{"cloud copy off", false}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        flows::endFailureEpisode();
+        const WalletStructPtr wallet = addWallet(c.cloud, std::nullopt, true);
+        ASSERT_EQ(choose(Fiats::EUR), c.cloud.has_value() ? SaveOutcome::Stored : SaveOutcome::Synchronised);
+        prompts.clear(), syncs.clear();
+        ToastOverlayModel::instance()->clear();
+        const QStringList marks = wallet->unsyncedSettingsFields();
 
-    // The next change stores both.
-    EXPECT_FALSE(save());
-    EXPECT_EQ(storedWallets().first()->settings()->defaultFiat(), Fiats::GBP);
+        store.failWrites[QStringLiteral("wallet")] = 1;
+        EXPECT_EQ(choose(Fiats::GBP), SaveOutcome::NotStored);
+        // Told it failed, and nothing says it was kept; no synchronisation is tried.
+        EXPECT_EQ(toasts(), QStringList{QStringLiteral("Error / write of \"wallet\" failed")});
+        EXPECT_TRUE(prompts.isEmpty());
+        EXPECT_TRUE(syncs.isEmpty());
+        // Taken back: the screens show what the device holds, with the marks it had.
+        EXPECT_EQ(wallet->settings()->defaultFiat(), Fiats::EUR);
+        EXPECT_EQ(wallet->unsyncedSettingsFields(), marks);
+        EXPECT_EQ(storedWallets().first()->settings()->defaultFiat(), Fiats::EUR) << "a restart reads the same";
+
+        // Chosen again, it is stored.
+        EXPECT_NE(choose(Fiats::GBP), SaveOutcome::NotStored);
+        EXPECT_EQ(storedWallets().first()->settings()->defaultFiat(), Fiats::GBP);
+        EXPECT_TRUE(storedWallets().first()->unsyncedSettingsFields().contains(QStringLiteral("defaultFiat")));
+    }
+}
+
+TEST_F(SaveRuleTest, TakingBackLeavesALaterChangeAlone)
+{
+    const WalletStructPtr wallet = addWallet(false, std::nullopt, true);
+    store.failWrites[QStringLiteral("wallet")] = 1;
+    settings::SettingsChange fiat =
+        settings::changeCurrentSettings(state, [](ConfigDataStruct &s) { s.setDefaultFiat(Fiats::JPY); });
+    settings::SettingsChange input =
+        settings::changeCurrentSettings(state, [](ConfigDataStruct &s) { s.setDefaultInputCrypto(Chains::Solana); });
+    // The first write fails and takes back its own change only; the second lands.
+    EXPECT_EQ(QCoro::waitFor(settings::saveSettingsChange(QStringLiteral("fiat"), std::move(fiat))), SaveOutcome::NotStored);
+    EXPECT_EQ(QCoro::waitFor(settings::saveSettingsChange(QStringLiteral("input"), std::move(input))), SaveOutcome::Stored);
+    EXPECT_EQ(wallet->settings()->defaultFiat(), Fiats::USD);
+    EXPECT_EQ(wallet->settings()->defaultInputCrypto(), Chains::Solana);
+    EXPECT_EQ(wallet->unsyncedSettingsFields(), QStringList{QStringLiteral("defaultInputCrypto")});
+    const auto stored = storedWallets();
+    EXPECT_EQ(stored.first()->settings()->defaultFiat(), Fiats::USD);
+    EXPECT_EQ(stored.first()->settings()->defaultInputCrypto(), Chains::Solana);
 }
 
 TEST_F(SaveRuleTest, WithoutAWalletNothingIsAskedOrStored)
 {
     store.journal.clear();
-    EXPECT_FALSE(save());
+    EXPECT_EQ(choose(Fiats::EUR), SaveOutcome::NoWallet);
     QCoro::waitFor(state->flushWrites());
     EXPECT_TRUE(prompts.isEmpty());
     EXPECT_TRUE(dialogs.isEmpty());

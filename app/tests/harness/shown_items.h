@@ -1,5 +1,5 @@
 #pragma once
-// The shown items of one name under a root, top to bottom, for the address-book page tests.
+// The shown items of one name under a root, top to bottom.
 
 #include <QQuickItem>
 

@@ -1,16 +1,20 @@
-// Two devices of one wallet share their address book through the real local backend (the gateway
-// over the test PostgreSQL cluster): a contact added on one shows in the other's list after its
-// synchronisation, and a deletion on the other's contact page reaches the first; one text kept
-// for two chains is two addresses on both devices; a deletion made while the backend was down
-// reaches the other device after the next synchronisation, the unlock's too; an older copy with a
-// repeated id, a contact without id and an address without chain is merged by content on both
-// devices, no address under another contact's name.
+// Two devices of one wallet share their address book and settings through the real local backend
+// (the gateway over the test PostgreSQL cluster): a contact added on one shows in the other's list
+// after its synchronisation, and a deletion on the other's contact page reaches the first; one
+// text kept for two chains is two addresses on both devices; one EVM address spelt two ways is one
+// address, and its deletion in either spelling reaches the other; a deletion made while the
+// backend was down reaches the other device after the next synchronisation, the unlock's too; an
+// older copy with a repeated id, a contact without id and an address without chain is merged by
+// content on both devices, no address under another contact's name, and one id on two people with
+// an address in common stays two people; assets hidden on each device while the backend was down
+// are hidden on both.
 
 #include "ui_harness.h"
 
 #include "coin_fixtures.h"
 #include "app_state.h"
 #include "backend/supabase/supabase.h"
+#include "corvane/components/record_handles.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
 #include "corvane/toast/toast_overlay_model.h"
@@ -20,6 +24,7 @@
 #include "jwt.h"
 #include "pages/contacts/contacts_services.h"
 #include "pages/contacts/contact_flows.h"
+#include "pages/settings/choosers/manage_crypto_models.h"
 #include "pages/sync/sync_flows.h"
 #include "pages/wallets/entry/wallet_entry.h"
 #include "pages/wallets/wallet_screens_services.h"
@@ -29,9 +34,16 @@
 #include "toast_lines.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &list, std::ostream *os) { *os << '[' << list.join(", ").toStdString() << ']'; }
+QT_END_NAMESPACE
 
 namespace {
 
@@ -151,8 +163,68 @@ protected:
         return out;
     }
 
+    // The backend goes away (true) or comes back (false) for the flows that run from now on.
+    void backendDown(bool down)
+    {
+        if (down && !reachable) {
+            reachable = client;
+            client = std::make_shared<SupabaseClient>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("k"));
+        } else if (!down && reachable) {
+            client = std::exchange(reachable, nullptr);
+        }
+    }
+    // Each contact as "alias{address chain[x], ...}", in the device's order.
+    static QStringList book(CVAppState &device)
+    {
+        QStringList out;
+        for (const auto &c : device.currentWallet()->contacts()) {
+            QStringList texts;
+            for (const auto &a : c->addresses())
+                texts << a->address() + u' ' + enumName(a->chain().value_or(Chains::Bitcoin)) + (a->deleted() ? QStringLiteral("x") : QString());
+            out << c->alias() + u'{' + texts.join(u',') + u'}';
+        }
+        return out;
+    }
+    static QMap<QString, QString> idsByName(CVAppState &device)
+    {
+        QMap<QString, QString> out;
+        for (const auto &c : device.currentWallet()->contacts())
+            out.insert(c->alias(), c->internalId());
+        return out;
+    }
+    static ContactStructPtr person(const QString &id, const QString &alias, const QList<std::pair<QString, Chains>> &addresses)
+    {
+        QList<ContactAddressStructPtr> list;
+        for (const auto &[text, chain] : addresses) {
+            auto a = std::make_shared<ContactAddressStruct>();
+            a->setChain(chain).setAddress(text);
+            list << a;
+        }
+        auto c = std::make_shared<ContactStruct>();
+        c->setInternalId(id).setAlias(alias).setAddresses(list);
+        return c;
+    }
+
+    // On device B's page of the contact, deletes the address row `at` of the `rows` shown, as a
+    // user does (its synchronisation asks for the password).
+    void deleteAddressOnPageOfB(const QString &contactId, int at, int rows)
+    {
+        use(deviceB);
+        ASSERT_TRUE(ui().mountRoute(QStringLiteral("/contactDetails?contactId=") + contactId, 390, 844));
+        settle();
+        const QList<QQuickItem *> menus = shownItems(ui().window()->contentItem(), QStringLiteral("addressMenuButton"));
+        ASSERT_EQ(menus.size(), rows);
+        ASSERT_TRUE(ui().clickItem(menus[at]));
+        ASSERT_TRUE(ui().waitFor("addressOptions", 5000));
+        settle();
+        ASSERT_TRUE(ui().click("deleteAddress"));
+        ASSERT_TRUE(ui().settleUntil(
+            [&] { return shownItems(ui().window()->contentItem(), QStringLiteral("addressRow")).size() == rows - 1; }));
+    }
+
     UiHarness &ui() { return harness.get(); }
     void settle() { ui().rest(150); }
+    std::shared_ptr<SupabaseClient> reachable;
 
     LazyHarness harness;
 };
@@ -219,16 +291,7 @@ TEST_F(TwoDevices, OneTextOnTwoChainsIsTwoAddressesAndEachIsDeletedOnItsOwn)
 
     // Device B deletes the Arbitrum entry on José's page.
     prompts.clear();
-    use(deviceB);
-    ASSERT_TRUE(ui().mountRoute(QStringLiteral("/contactDetails?contactId=joseId01"), 390, 844));
-    settle();
-    QList<QQuickItem *> menus = shownItems(ui().window()->contentItem(), QStringLiteral("addressMenuButton"));
-    ASSERT_EQ(menus.size(), 2);
-    ASSERT_TRUE(ui().clickItem(menus[1]));
-    ASSERT_TRUE(ui().waitFor("addressOptions", 5000));
-    settle();
-    ASSERT_TRUE(ui().click("deleteAddress"));
-    ASSERT_TRUE(ui().settleUntil([&] { return shownItems(ui().window()->contentItem(), QStringLiteral("addressRow")).size() == 1; }));
+    deleteAddressOnPageOfB(QStringLiteral("joseId01"), 1, 2);
     EXPECT_EQ(prompts, QStringList{"Sync / Confirm your password to synchronize your contacts."});
 
     // Device A's next synchronisation (the unlock's) deletes that entry only, and leaves the copy so.
@@ -368,6 +431,137 @@ TEST_F(TwoDevices, AnOlderCopyIsMergedByContentOnBothDevices)
     ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
     settle();
     EXPECT_EQ(shownItems(ui().window()->contentItem(), QStringLiteral("contactRow")).size(), 3);
+}
+
+TEST_F(TwoDevices, OneIdOnTwoPeopleWithASharedAddressStaysTwoPeopleOnBothDevices)
+{
+    const QString ann = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
+    const QString bob = QStringLiteral("bc1qc7slrfxkknqcq2jevvvkdgvrt8080852dfjewde450xdlk4ugp7szw5tk9");
+    const QString shared = QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
+    // Device A's Ann reached the copy; device B holds Bob under the same id (an older version's
+    // repeated id), both with one address in common.
+    deviceA.currentWallet()->setContacts(
+        QList<ContactStructPtr>{person(QStringLiteral("x"), QStringLiteral("Ann"), {{ann, Chains::Bitcoin}, {shared, Chains::Ethereum}})});
+    ASSERT_TRUE(sync(&deviceA));
+    deviceB->currentWallet()->setContacts(
+        QList<ContactStructPtr>{person(QStringLiteral("x"), QStringLiteral("Bob"), {{bob, Chains::Bitcoin}, {shared, Chains::Ethereum}})});
+
+    const QStringList expected{QStringLiteral("Ann{%1 Bitcoin,%2 Ethereum}").arg(ann, shared),
+                               QStringLiteral("Bob{%1 Bitcoin,%2 Ethereum}").arg(bob, shared)};
+    auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+    // Synchronised back and forth, each device keeps both people, each with their own addresses,
+    // and no name changes from one synchronisation to the next.
+    ASSERT_TRUE(sync(deviceB));
+    EXPECT_EQ(sorted(book(*deviceB)), expected);
+    const QMap<QString, QString> idsB = idsByName(*deviceB);
+    EXPECT_EQ(idsB.value(QStringLiteral("Ann")), QStringLiteral("x")) << "the copy's contact keeps its id";
+    EXPECT_NE(idsB.value(QStringLiteral("Bob")), QStringLiteral("x"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(sync(&deviceA));
+        EXPECT_EQ(sorted(book(deviceA)), expected);
+        ASSERT_TRUE(sync(deviceB));
+        EXPECT_EQ(sorted(book(*deviceB)), expected);
+        EXPECT_EQ(idsByName(deviceA), idsB);
+        EXPECT_EQ(idsByName(*deviceB), idsB);
+    }
+    EXPECT_FALSE(unlockSync(&deviceA).uploaded) << "settled: nothing more to send";
+
+    // Device B's page of Bob shows Bob, not Ann.
+    use(deviceB);
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("/contactDetails?contactId=") + idsB.value(QStringLiteral("Bob")), 390, 844));
+    settle();
+    EXPECT_EQ(ui().text("contactAliasTitle"), QStringLiteral("Bob"));
+}
+
+TEST_F(TwoDevices, OneAddressInTwoSpellingsIsOneEntryAndItsDeletionInEitherReachesTheOther)
+{
+    const QString e1 = QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
+    const QString e2 = QStringLiteral("0xfB6916095ca1df60bB79Ce92cE3Ea74c37c5d359");
+    ASSERT_TRUE(sync(deviceB)) << "the second device's empty book is the first cloud copy";
+    // Both devices add Ann with the same two addresses, each spelling them its own way, while
+    // neither has seen the other's.
+    deviceA.currentWallet()->setContacts(QList<ContactStructPtr>{
+        person(QStringLiteral("annA"), QStringLiteral("Ann"), {{e1.toLower(), Chains::Ethereum}, {e2, Chains::Ethereum}})});
+    deviceB->currentWallet()->setContacts(QList<ContactStructPtr>{
+        person(QStringLiteral("annB"), QStringLiteral("Ann"), {{e1, Chains::Ethereum}, {e2.toLower(), Chains::Ethereum}})});
+    ASSERT_TRUE(sync(&deviceA));
+    ASSERT_TRUE(sync(deviceB));
+    ASSERT_TRUE(sync(&deviceA));
+    // One contact, each address once, spelt as each device spells it.
+    EXPECT_EQ(book(deviceA), QStringList{QStringLiteral("Ann{%1 Ethereum,%2 Ethereum}").arg(e1.toLower(), e2)});
+    EXPECT_EQ(book(*deviceB), QStringList{QStringLiteral("Ann{%1 Ethereum,%2 Ethereum}").arg(e1, e2.toLower())});
+    const QString id = deviceA.currentWallet()->contacts()[0]->internalId();
+    EXPECT_EQ(deviceB->currentWallet()->contacts()[0]->internalId(), id);
+
+    // Device B deletes the first on Ann's page, in its spelling; device A's entry is deleted.
+    prompts.clear();
+    deleteAddressOnPageOfB(id, 0, 2);
+    EXPECT_EQ(prompts, QStringList{"Sync / Confirm your password to synchronize your contacts."});
+    EXPECT_EQ(unlockSync(&deviceA).status, pelko::services::CloudSyncResult::Status::Synced);
+    EXPECT_EQ(book(deviceA), QStringList{QStringLiteral("Ann{%1 Ethereumx,%2 Ethereum}").arg(e1.toLower(), e2)});
+
+    // Device A deletes the second in its spelling; device B's entry is deleted.
+    deviceA.update([&] {
+        QList<ContactStructPtr> list = deviceA.currentWallet()->contacts();
+        updateContactsDeleteAddress(list, id, *person(id, QStringLiteral("Ann"), {{e2, Chains::Ethereum}})->addresses()[0]);
+    });
+    ASSERT_TRUE(sync(&deviceA));
+    EXPECT_EQ(unlockSync(deviceB).status, pelko::services::CloudSyncResult::Status::Synced);
+    EXPECT_EQ(book(*deviceB), QStringList{QStringLiteral("Ann{%1 Ethereumx,%2 Ethereumx}").arg(e1, e2.toLower())});
+}
+
+TEST_F(TwoDevices, AssetsHiddenOnEachDeviceWhileTheBackendIsDownAreHiddenOnBoth)
+{
+    ASSERT_TRUE(sync(deviceB));
+    ASSERT_TRUE(sync(&deviceA));
+    // Each device hides one asset on its shown-assets chooser while the backend is down.
+    backendDown(true);
+    auto hide = [&](CVAppState *device, Chains asset) {
+        use(device);
+        ToastOverlayModel::instance()->clear();
+        ManageCryptoRowModel row;
+        for (const auto &chain : device->supportedChains())
+            if (chain->id() == asset)
+                row.setChain(cvhandle::wrap(chain));
+        row.toggle(false);
+        // Stored on the device, and told once that it waits for the next synchronisation.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shownToasts().isEmpty(); }, 20000));
+        EXPECT_EQ(shownToasts(), QStringList{flows::kSyncLaterText + QStringLiteral(" / ")});
+    };
+    hide(&deviceA, Chains::Solana);
+    hide(deviceB, Chains::Dash);
+    backendDown(false);
+
+    // Synchronised, in either order and again: both changes on both devices and in the copy.
+    auto hidden = [](const QList<ChainDataStructPtr> &list) {
+        QStringList out;
+        for (const auto &chain : list)
+            if (!chain->isSelected())
+                out << enumName(*chain->id());
+        out.sort();
+        return out;
+    };
+    const QStringList both{QStringLiteral("Dash"), QStringLiteral("Solana")};
+    ASSERT_TRUE(sync(deviceB));
+    ASSERT_TRUE(sync(&deviceA));
+    ASSERT_TRUE(sync(deviceB));
+    for (CVAppState *device : {&deviceA, deviceB}) {
+        EXPECT_EQ(hidden(device->currentWallet()->settings()->supportedChains()), both);
+        EXPECT_EQ(hidden(device->supportedChains()), both) << "the screens show what the settings hold";
+        EXPECT_TRUE(device->currentWallet()->unsyncedSettingsFields().isEmpty());
+    }
+    const auto keys = pelko::services::CloudSyncKeys::fromPhrase(kPhrase.toStdString());
+    const QJsonValue rows = QCoro::waitFor(client->rpc(QStringLiteral("getwalletconfigs"),
+                                                       QJsonObject{{QStringLiteral("get_id"), pelko::services::hashAddressAsWalletId(kAddress)}}));
+    const QJsonObject row = rows.toArray().first().toObject();
+    const auto copy = pelko::services::decodeCloudPayload(pelko::services::openCloudCopy(
+        keys.key, {row.value(QStringLiteral("data")).toString(), row.value(QStringLiteral("iv")).toString(),
+                   row.value(QStringLiteral("tag")).toString()}));
+    EXPECT_EQ(hidden(copy.settings->supportedChains()), both);
 }
 
 } // namespace
