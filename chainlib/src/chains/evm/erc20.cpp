@@ -126,7 +126,7 @@ evm::CallRequest ERC20::buildTransactionParameters(const SecretBytes& privateKey
 }
 
 std::string ERC20::ensureAllowance(const SecretBytes& privateKey, const std::string& spender,
-                                   const evm::U256& amount) {
+                                   const evm::U256& amount, PaymentRecord* record) {
   evm::Address spenderAddress = evm::requireAddress(spender);
   evm::Address owner = addressOfKey(privateKey);
   evm::U256 current;
@@ -145,8 +145,8 @@ std::string ERC20::ensureAllowance(const SecretBytes& privateKey, const std::str
     call.data = evm::abi::approve(spenderAddress, value);
     return call;
   };
-  if (specs().zeroAllowanceFirst && current != 0) sender().sendAndWait(approveCall(0), privateKey);
-  return sender().sendAndWait(approveCall(amount), privateKey);
+  if (specs().zeroAllowanceFirst && current != 0) sender().withRecord(record).sendAndWait(approveCall(0), privateKey);
+  return sender().withRecord(record).sendAndWait(approveCall(amount), privateKey);
 }
 
 std::string ERC20::makeTransation(const std::string& privateKeyHex, const std::string& to,
@@ -157,8 +157,8 @@ std::string ERC20::makeTransation(const std::string& privateKeyHex, const std::s
     throw ChainError("A quote is read with a call and is never sent as a transaction");
   evm::CallRequest call = buildTransactionParameters(key, to, amount, options.type, options);
   if (options.type == TransactionTypes::approval)
-    return ensureAllowance(key, routerAddress_, evm::parseTruncatedAmount(amount));
-  return sender().sendAndWait(call, key, maxSendFee(options), shownSendFee(options));
+    return ensureAllowance(key, routerAddress_, evm::parseTruncatedAmount(amount), options.record);
+  return sender().withRecord(options.record).sendAndWait(call, key, maxSendFee(options), shownSendFee(options));
 }
 
 std::optional<TxDetails> ERC20::parseApiToTxDetails(const Json& item) {

@@ -35,8 +35,9 @@ class ERC20 : public Ethereum {
   // The allowance `owner` gives `spender` on this token.
   evm::U256 allowance(const std::string& owner, const std::string& spender);
   // Makes the allowance of `spender` at least `amount` by an exact approval; "" when nothing was
-  // sent, else the last transaction's hash.
-  std::string ensureAllowance(const SecretBytes& privateKey, const std::string& spender, const evm::U256& amount);
+  // sent, else the last transaction's hash. `record`, when set, is filled by each approval sent.
+  std::string ensureAllowance(const SecretBytes& privateKey, const std::string& spender, const evm::U256& amount,
+                              PaymentRecord* record = nullptr);
   evm::Address assetAddress() const;  // getAssetAddressInChain as an address
 
  private:
