@@ -167,12 +167,23 @@ std::string EvmSender::describe(const std::exception& e) const {
     log("The node refused the transaction: " + raw);
     return "The network refused the transaction; nothing was sent.";
   }
+  if (const auto* answer = dynamic_cast<const RPCAnswerError*>(&e)) {
+    const long status = answer->httpStatus();
+    if (status >= 400 && status < 500) {
+      log("The node refused the transaction: " + raw);
+      return "The network refused the transaction; nothing was sent.";
+    }
+    if (status >= 500) {
+      log("The node could not be reached: " + raw);
+      return "The network could not be reached; nothing was sent. Try again later.";
+    }
+  }
   if (dynamic_cast<const HttpError*>(&e)) {
     log("The node could not be reached: " + raw);
     return "The network could not be reached; nothing was sent. Try again later.";
   }
   // The library's own texts are written for the user.
-  if (dynamic_cast<const Failure*>(&e)) return raw;
+  if (dynamic_cast<const Failure*>(&e) && !dynamic_cast<const RPCAnswerError*>(&e)) return raw;
   log("The node's answer could not be read: " + raw);
   return "The network's answer could not be read; nothing was sent.";
 }
