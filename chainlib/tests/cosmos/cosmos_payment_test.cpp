@@ -180,6 +180,8 @@ TEST(CosmosPayment, ADefiniteRefusalIsAFailureInTheUsersWords) {
          "The network refused the transaction; nothing was sent.", "tx parse error: xyz"},
         {"429", [](PaymentWorld& w) { w.node.broadcastOverride = Reply{429, "slow down", "text/plain"}; },
          "The network refused the transaction; nothing was sent.", "429"},
+        {"node unreachable before signing", [](PaymentWorld& w) { w.node.http.stop(); },
+         "The network could not be reached; nothing was sent. Try again later.", "Connection error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

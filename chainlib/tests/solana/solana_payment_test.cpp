@@ -145,6 +145,8 @@ TEST(SolanaPayment, ADefiniteRefusalIsAFailureInTheUsersWords) {
          "program 0x3f says no"},
         {"429 with a JSON-RPC error", answer(rpcError(429, "Too many requests for a specific RPC call", 429)), refused,
          "Too many requests"},
+        {"node unreachable before signing", [](PaymentWorld& w) { w.node.http().stop(); },
+         "The network could not be reached; nothing was sent. Try again later.", "Connection error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -446,8 +446,14 @@ std::chrono::milliseconds Maya::requestTimeout() const {
 std::string Maya::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                  const std::string& amount, const TransactionOptions& options) {
     OperationScope scope(*this);
-    const cosmos::SignedTx tx = buildTransactionParameters(privateKeyHex, to, amount, options.type,
-                                                           {.memo = options.memo, .shownFee = options.shownFee});
+    cosmos::SignedTx tx;
+    try {
+        tx = buildTransactionParameters(privateKeyHex, to, amount, options.type,
+                                        {.memo = options.memo, .shownFee = options.shownFee});
+    } catch (const HttpError& e) {
+        settings().debugLog(std::string("The node could not be reached: ") + e.what());
+        throw ChainError("The network could not be reached; nothing was sent. Try again later.");
+    }
     // Named by what was signed, never by the node's answer.
     const PaymentRecord sent{.hash = tx.hash(),
                              .from = addressOf(secp256k1::publicKey(getPrivateKeyFromHex(privateKeyHex), true)),

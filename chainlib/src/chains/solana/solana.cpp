@@ -299,7 +299,18 @@ std::string Solana::awaitConfirmation(const std::string& signature, const std::s
 std::string Solana::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                    const std::string& amount, const TransactionOptions& options) {
     const SecretBytes seed = getPrivateKeyFromHex(privateKeyHex);
-    const SolUnsignedTransaction unsignedTx = buildTransactionParameters(privateKeyHex, to, amount);
+    SolUnsignedTransaction unsignedTx;
+    try {
+        unsignedTx = buildTransactionParameters(privateKeyHex, to, amount);
+    } catch (const RPCError& e) {
+        settings().debugLog(std::string("The node refused a request before signing: ") + e.what());
+        throw ChainError(refusalText(e));
+    } catch (const Failure& e) {
+        // The library's own words stand; a transport's or an unreadable answer's do not.
+        if (!dynamic_cast<const HttpError*>(&e) && !dynamic_cast<const RPCAnswerError*>(&e)) throw;
+        settings().debugLog(std::string("The node could not be reached: ") + e.what());
+        throw ChainError("The network could not be reached; nothing was sent. Try again later.");
+    }
     const sol::Transaction tx = sol::signSingle(unsignedTx.message, seed, unsignedTx.feePayer);
     const std::string signature = base58Encode(tx.signatures.at(0));
     const std::string blockhash = base58Encode(unsignedTx.message.recentBlockhash);
