@@ -3,6 +3,7 @@
 // and settled by paymentState.
 
 #include "cosmos_test_support.h"
+#include "doubles/send_outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -47,24 +48,6 @@ struct PaymentWorld : CosmosWorld {
         return false;
     }
 };
-
-struct Outcome {
-    std::string kind;  // "sent", "pending" or "failed"
-    std::string hash;
-    std::string text;
-};
-
-Outcome outcomeOf(const std::function<std::string()>& send) {
-    try {
-        return {"sent", send(), ""};
-    } catch (const NotYetConfirmed& e) {
-        return {"pending", e.hash(), e.what()};
-    } catch (const ChainError& e) {
-        return {"failed", "", e.what()};
-    } catch (const std::exception& e) {
-        return {"other failure", "", e.what()};
-    }
-}
 
 }  // namespace
 
@@ -120,7 +103,7 @@ TEST(CosmosPayment, ALostAnswerIsPendingWithTheSignedHashThenMined) {
             w.node.answerAfterTaking = c.answer;
             w.node.holdCommits(!committed);
             PaymentRecord record;
-            const Outcome out = outcomeOf([&] { return w.send(record); });
+            const SendOutcome out = sendOutcome([&] { return w.send(record); });
             EXPECT_EQ(out.kind, committed ? "sent" : "pending") << out.text;
             EXPECT_EQ(out.hash, w.takenHash());
             EXPECT_EQ(record.hash, w.takenHash());
@@ -189,7 +172,7 @@ TEST(CosmosPayment, ADefiniteRefusalIsAFailureInTheUsersWords) {
         c.arrange(w);
         const std::size_t executedBefore = w.node.executed().size();
         PaymentRecord record;
-        const Outcome out = outcomeOf([&] { return w.send(record); });
+        const SendOutcome out = sendOutcome([&] { return w.send(record); });
         EXPECT_EQ(out.kind, "failed");
         EXPECT_EQ(out.text, c.expected);
         EXPECT_TRUE(w.logged(c.logged)) << "the node's text is logged";
@@ -225,12 +208,13 @@ TEST(CosmosPayment, AServerErrorWithNothingTakenIsAFailureAfterTheLookUp) {
         else
             w.node.broadcastOverride = c.answer;
         PaymentRecord record;
-        const Outcome out = outcomeOf([&] { return w.send(record); });
+        const SendOutcome out = sendOutcome([&] { return w.send(record); });
         EXPECT_EQ(out.kind, c.expected) << out.text;
-        if (out.kind == "failed")
+        if (out.kind == "failed") {
             EXPECT_EQ(out.text, "The network did not take the transaction; nothing was sent. Try again later.");
-        else
+        } else {
             EXPECT_EQ(out.hash, record.hash);
+        }
         EXPECT_FALSE(w.node.http.requests("GET", "/cosmos/tx/v1beta1/txs/" + record.hash).empty());
     }
 }
@@ -269,11 +253,14 @@ TEST(CosmosPayment, PaymentStateAsksTheNode) {
         PaymentWorld w("kuji");
         w.node.holdCommits(c.name == "waiting in the mempool");
         PaymentRecord record{.hash = std::string(64, 'C'), .from = me, .sequence = "7"};
-        if (c.sent) ASSERT_NO_THROW(w.send(record));
+        if (c.sent) {
+            ASSERT_NO_THROW(w.send(record));
+        }
         c.arrange(w, record);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(w.build()->paymentState(record), *c.expected);
-        else
+        } else {
             EXPECT_THROW(w.build()->paymentState(record), Failure);
+        }
     }
 }

@@ -4,6 +4,7 @@
 #include "dropping_proxy.h"
 #include "evm_test_support.h"
 #include "scripted_node.h"
+#include "doubles/send_outcome.h"
 
 #include "chains/evm/utils/evm_address.h"
 #include "chains/evm/utils/evm_transaction.h"
@@ -23,23 +24,8 @@ using namespace chainlib::test;
 
 namespace {
 
-struct Result {
-  std::string kind;  // "sent", "pending", "failed"
-  std::string hash;
-  std::string text;
-};
-
-Result sendOnce(Chain& chain, const std::string& to, PaymentRecord* record = nullptr,
-                const std::string& amount = "1000") {
-  try {
-    return {"sent", chain.makeTransation(kWalletKey, to, amount, {.record = record}), ""};
-  } catch (const NotYetConfirmed& e) {
-    return {"pending", e.hash(), e.what()};
-  } catch (const ChainError& e) {
-    return {"failed", "", e.what()};
-  } catch (const std::exception& e) {
-    return {"other failure", "", e.what()};
-  }
+SendOutcome sendOnce(Chain& chain, const std::string& to, PaymentRecord* record = nullptr) {
+  return sendOutcome([&] { return chain.makeTransation(kWalletKey, to, "1000", {.record = record}); });
 }
 
 U256 quantityOf(const Json& v) { return fromQuantity(v.get<std::string>()); }
@@ -85,10 +71,13 @@ TEST(EvmPayment, AServerErrorIsSettledByTheNodesWordAtTheEndOfTheWait) {
     node.neverMined = !c.mined;
     auto eth = buildChain("ethereum", evmSettings(node.http.url(), "", "", 5, 200));
     PaymentRecord record;
-    const Result out = sendOnce(*eth, kRecipient, &record);
+    const SendOutcome out = sendOnce(*eth, kRecipient, &record);
     EXPECT_EQ(out.kind, c.expected) << out.text;
-    if (out.kind == "failed") EXPECT_EQ(out.text, c.text);
-    else EXPECT_EQ(out.hash, transactionHash(fromHex(node.rawSent)));
+    if (out.kind == "failed") {
+      EXPECT_EQ(out.text, c.text);
+    } else {
+      EXPECT_EQ(out.hash, transactionHash(fromHex(node.rawSent)));
+    }
     EXPECT_EQ(record.hash, transactionHash(fromHex(node.rawSent)));
     EXPECT_EQ(record.nonce, "7");
     const auto tags = node.nonceTags();
@@ -110,7 +99,7 @@ TEST(EvmPayment, ADroppedConnectionStaysPending) {
   DroppingProxy lossy(node.http.url() + "/", {"eth_sendRawTransaction"}, /*forward=*/false);
   auto eth = buildChain("ethereum", evmSettings(lossy.url(), "", "", 5, 200));
   PaymentRecord record;
-  const Result out = sendOnce(*eth, kRecipient, &record);
+  const SendOutcome out = sendOnce(*eth, kRecipient, &record);
   EXPECT_EQ(out.kind, "pending") << out.text;
   EXPECT_EQ(out.hash, record.hash);
   EXPECT_EQ(lossy.dropped(), 1u);
@@ -125,7 +114,7 @@ TEST(EvmPayment, A503BeforeTheNodeIsAFailureAndAfterItIsWaitedFor) {
 
   net.proxy.answerNext("eth_sendRawTransaction", page, /*forward=*/false);
   PaymentRecord refused;
-  const Result out = sendOnce(*eth, kRecipient, &refused);
+  const SendOutcome out = sendOnce(*eth, kRecipient, &refused);
   EXPECT_EQ(out.kind, "failed") << out.text;
   EXPECT_EQ(out.text, kNotTaken);
   EXPECT_EQ(refused.nonce, "0");
@@ -133,7 +122,7 @@ TEST(EvmPayment, A503BeforeTheNodeIsAFailureAndAfterItIsWaitedFor) {
 
   net.proxy.answerNext("eth_sendRawTransaction", page, /*forward=*/true);
   PaymentRecord taken;
-  const Result mined = sendOnce(*eth, kRecipient, &taken);
+  const SendOutcome mined = sendOnce(*eth, kRecipient, &taken);
   EXPECT_EQ(mined.kind, "sent") << mined.text;
   EXPECT_EQ(mined.hash, taken.hash);
   EXPECT_EQ(taken.nonce, "0");  // the refused one's nonce, never used
@@ -200,7 +189,7 @@ TEST(EvmPayment, TwoSendsFromOneAccountTakeTwoNonces) {
     if (request["method"] == "eth_sendRawTransaction")
       cv.wait_for(lock, std::chrono::seconds(1), [&] { return nonceReads >= 2; });
   });
-  Result results[2];
+  SendOutcome results[2];
   PaymentRecord records[2];
   std::thread threads[2];
   for (int i = 0; i < 2; ++i) {

@@ -7,6 +7,7 @@
 #include <chainlib/chains/solana/solana.h>
 #include "evm/dropping_proxy.h"
 #include "sol_rpc_double.h"
+#include "doubles/send_outcome.h"
 #include "solana/solana_test_support.h"
 
 #include <functional>
@@ -49,22 +50,8 @@ struct PaymentWorld {
     }
 };
 
-struct Result {
-    std::string kind;  // "sent", "pending", "failed"
-    std::string signature;
-    std::string text;
-};
-
-Result sendFrom(Solana& sol, PaymentRecord& record) {
-    try {
-        return {"sent", sol.makeTransation(me()["keypair"], other()["address"], "1000", {.record = &record}), ""};
-    } catch (const NotYetConfirmed& e) {
-        return {"pending", e.hash(), e.what()};
-    } catch (const ChainError& e) {
-        return {"failed", "", e.what()};
-    } catch (const std::exception& e) {
-        return {"other failure", "", e.what()};
-    }
+SendOutcome sendFrom(Solana& sol, PaymentRecord& record) {
+    return sendOutcome([&] { return sol.makeTransation(me()["keypair"], other()["address"], "1000", {.record = &record}); });
 }
 
 Reply rpcError(int code, const std::string& message, int status = 200) {
@@ -97,15 +84,17 @@ TEST(SolanaPayment, ALostAnswerIsPendingWithTheSignatureThenMined) {
             else lossy = std::make_unique<DroppingProxy>(w.node.url(), std::set<std::string>{"sendTransaction"});
             auto sol = w.build(lossy ? lossy->url() : "");
             PaymentRecord record;
-            const Result out = sendFrom(*sol, record);
+            const SendOutcome out = sendFrom(*sol, record);
             ASSERT_EQ(w.node.sent().size(), 1u);
             const std::string signature = w.sentSignature();
             EXPECT_EQ(out.kind, seen ? "sent" : "pending") << out.text;
-            EXPECT_EQ(out.signature, signature);
+            EXPECT_EQ(out.hash, signature);
             EXPECT_EQ(record.hash, signature);
             EXPECT_EQ(record.from, me()["address"]);
             EXPECT_EQ(record.blockhash, w.node.blockhash());
-            if (c.name == "another signature") EXPECT_TRUE(w.log->contains("another signature"));
+            if (c.name == "another signature") {
+                EXPECT_TRUE(w.log->contains("another signature"));
+            }
             if (seen) continue;
             EXPECT_EQ(out.text, "Transaction " + signature +
                                     " was sent but not confirmed within 300 milliseconds; it may still be confirmed later.");
@@ -154,7 +143,7 @@ TEST(SolanaPayment, ADefiniteRefusalIsAFailureInTheUsersWords) {
         c.arrange(w);
         auto sol = w.build();
         PaymentRecord record;
-        const Result out = sendFrom(*sol, record);
+        const SendOutcome out = sendFrom(*sol, record);
         EXPECT_EQ(out.kind, "failed");
         EXPECT_EQ(out.text, c.expected);
         EXPECT_TRUE(w.log->contains(c.logged)) << "the node's text is logged";
@@ -187,13 +176,13 @@ TEST(SolanaPayment, AnExpiredBlockhashWithTheSignatureUnseenIsAFailure) {
         if (c.answer) w.node.answerSendWith(c.answer, /*take=*/false);
         auto sol = w.build();
         PaymentRecord record;
-        const Result out = sendFrom(*sol, record);
+        const SendOutcome out = sendFrom(*sol, record);
         EXPECT_EQ(out.kind, c.expected) << out.text;
         if (c.expected == "failed") {
             EXPECT_EQ(out.text, "The network did not take the transaction before it expired; nothing was sent. Try again.");
             EXPECT_EQ(sol->paymentState(record), PaymentState::gone);
         } else {
-            EXPECT_EQ(out.signature, record.hash);
+            EXPECT_EQ(out.hash, record.hash);
         }
         EXPECT_GE(count(w.node.methods(), "isBlockhashValid"), 1);
     }
@@ -225,10 +214,11 @@ TEST(SolanaPayment, PaymentStateAsksTheNode) {
         w.node.setOutcome(c.outcome, c.after);
         w.node.setBlockhashValid(c.blockhashValid);
         if (!c.expected) w.node.http().stop();
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(sol->paymentState(record), *c.expected);
-        else
+        } else {
             EXPECT_THROW(sol->paymentState(record), Failure);
+        }
     }
     // A record without its blockhash is never proven gone.
     PaymentWorld w;
