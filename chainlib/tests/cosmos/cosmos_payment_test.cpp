@@ -121,6 +121,19 @@ TEST(CosmosPayment, ALostAnswerIsPendingWithTheSignedHashThenMined) {
     }
 }
 
+// Committed but failed in its block: a failure naming the hash (its fee and sequence are used).
+TEST(CosmosPayment, ALostAnswerCommittedAsAFailureNamesTheHash) {
+    PaymentWorld w("maya");
+    w.node.answerAfterTaking = [](const std::string&) { return Reply{502, "bad gateway", "text/plain"}; };
+    w.node.failInBlock = CosmosNodeDouble::Refusal{11, "out of gas in location: WriteFlat; gasWanted: 4000000: out of gas"};
+    PaymentRecord record;
+    const SendOutcome out = sendOutcome([&] { return w.send(record); });
+    EXPECT_EQ(out.kind, "failed");
+    EXPECT_EQ(out.text, "The transaction failed on the network; its fee was paid. Transaction hash: " + record.hash);
+    EXPECT_TRUE(w.logged("out of gas in location"));
+    EXPECT_EQ(w.build()->paymentState(record), PaymentState::mined);
+}
+
 // A node's refusal: a failure in the user's words, its own text only in the log, nothing taken.
 TEST(CosmosPayment, ADefiniteRefusalIsAFailureInTheUsersWords) {
     struct Case {

@@ -338,7 +338,8 @@ Reply CosmosNodeDouble::lookUp(const std::string& hash) {
                             {"message", "rpc error: code = NotFound desc = tx not found: " + hash},
                             {"details", Json::array()}},
                            404);
-    Json answer = cosmosTxResponse(0, hash, "[]");
+    Json answer = failInBlock ? cosmosTxResponse(failInBlock->code, hash, failInBlock->log, failInBlock->codespace)
+                              : cosmosTxResponse(0, hash, "[]");
     answer["tx_response"]["height"] = "1234";
     answer["tx"] = Json::object();
     return Reply::json(answer);

@@ -70,6 +70,8 @@ public:
         std::string codespace = "sdk";
     };
     std::optional<Refusal> refuseWith;
+    // Take transactions, then fail them in the block with this result (fee and sequence used).
+    std::optional<Refusal> failInBlock;
     // A broken node that executes whatever it is sent, signature or not.
     bool skipSignatureCheck = false;
     // Verify signatures for this id too, to say which id a rejected transaction was signed for.
