@@ -102,6 +102,9 @@ struct PaymentRecord {
     std::vector<OutPoint> outputs;  // UTXO families: the outputs it spends
     std::optional<std::string> nonce;     // EVM: the nonce it takes, decimal
     std::optional<std::string> sequence;  // Cosmos: the account sequence it takes, decimal
+    // Solana: the recent blockhash it was signed with (Base58); once that has expired unseen,
+    // the payment can never land.
+    std::optional<std::string> blockhash;
 };
 
 // What the network says of a remembered payment.

@@ -35,10 +35,16 @@ public:
 
     // POSTs the request text and returns the answer, which must be a JSON object (integers kept
     // exact, see parseJsonExact). A caller's time-out is accepted and not used: the limit is
-    // always 30 seconds. Throws HttpError on transport failure, ChainError on a body that is not
-    // a JSON object, and the token's error before sending anything.
+    // always 30 seconds. Throws HttpError on transport failure, RPCAnswerError on a body that is
+    // not a JSON object, and the token's error before sending anything.
     Json call(const std::string& requestBody,
               std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
+    // The same, with the HTTP status the answer came with.
+    struct Answer {
+        long status = 0;
+        Json body;
+    };
+    Answer answer(const std::string& requestBody) const;
 
 private:
     std::string url_;
@@ -46,19 +52,41 @@ private:
     HttpClient client_;
 };
 
-// An error answer of a JSON-RPC node.
+// An answer that is no JSON object (a gateway's error page, a cut body), with its HTTP status:
+// a sender tells a server error after a broadcast (the node may hold the transaction) from a
+// refusal by it.
+class RPCAnswerError : public ChainError {
+public:
+    RPCAnswerError(const std::string& text, long httpStatus) : ChainError(text), httpStatus_(httpStatus) {}
+    long httpStatus() const { return httpStatus_; }
+
+private:
+    long httpStatus_;
+};
+
+// An error answer of a JSON-RPC node, with the HTTP status it came with.
 class RPCError : public Failure {
 public:
-    RPCError(std::int64_t code, std::string message, Json data = nullptr);
+    RPCError(std::int64_t code, std::string message, Json data = nullptr, long httpStatus = 200);
     std::int64_t code() const { return code_; }
     const std::string& message() const { return message_; }
     const Json& data() const { return data_; }
+    long httpStatus() const { return httpStatus_; }
 
 private:
     std::int64_t code_;
     std::string message_;
     Json data_;
+    long httpStatus_;
 };
+
+// What a failed request that posted a transaction says about it:
+//   refused      the node answered that it did not take it (an error answer, a 4xx other than
+//                408), or nothing was posted (no endpoint, no token);
+//   serverError  a 5xx: something behind the endpoint failed, so the node may or may not hold it;
+//   lost         no answer or an unreadable one (time-out, dropped connection, 408): it may hold it.
+enum class PostFailure { refused, serverError, lost };
+PostFailure postFailureOf(const std::exception& e);
 
 // A minimal JSON-RPC 2.0 client over RPCHttpService. Its id counter starts at 0 and is
 // increased before every request, so the first request carries 1; concurrent requests on one

@@ -43,6 +43,10 @@ RPCHttpService::RPCHttpService(std::string url, std::string jwtPrivateKey, std::
 RPCHttpService::~RPCHttpService() { secureWipe(jwtPrivateKey_); }
 
 Json RPCHttpService::call(const std::string& requestBody, std::optional<std::chrono::milliseconds>) const {
+    return answer(requestBody).body;
+}
+
+RPCHttpService::Answer RPCHttpService::answer(const std::string& requestBody) const {
     const std::string token = getToken(jwtPrivateKey_);
     HttpRequest request;
     request.method = "POST";
@@ -54,18 +58,22 @@ Json RPCHttpService::call(const std::string& requestBody, std::optional<std::chr
     try {
         body = parseJsonExact(response.body);
     } catch (const std::exception&) {
-        throw ChainError("Invalid JSON-RPC answer: not JSON (HTTP status " + std::to_string(response.status) + ")");
+        throw RPCAnswerError("Invalid JSON-RPC answer: not JSON (HTTP status " + std::to_string(response.status) + ")",
+                             response.status);
     }
     if (!body.is_object())
-        throw ChainError("Invalid JSON-RPC answer: not an object (HTTP status " + std::to_string(response.status) + ")");
-    return body;
+        throw RPCAnswerError(
+            "Invalid JSON-RPC answer: not an object (HTTP status " + std::to_string(response.status) + ")",
+            response.status);
+    return {response.status, std::move(body)};
 }
 
-RPCError::RPCError(std::int64_t code, std::string message, Json data)
+RPCError::RPCError(std::int64_t code, std::string message, Json data, long httpStatus)
     : Failure("RPCError: got code " + std::to_string(code) + " with msg \"" + message + "\"."),
       code_(code),
       message_(std::move(message)),
-      data_(std::move(data)) {}
+      data_(std::move(data)),
+      httpStatus_(httpStatus) {}
 
 Json JsonRpcClient::request(const std::string& method, const Json& params) {
     nlohmann::ordered_json envelope;
@@ -73,7 +81,7 @@ Json JsonRpcClient::request(const std::string& method, const Json& params) {
     envelope["method"] = method;
     envelope["params"] = nlohmann::ordered_json::parse(params.dump());
     envelope["id"] = ++id_;
-    Json answer = service_->call(envelope.dump());
+    auto [status, answer] = service_->answer(envelope.dump());
     if (answer.contains("error")) {
         const Json& error = answer["error"];
         std::int64_t code = 0;
@@ -85,10 +93,33 @@ Json JsonRpcClient::request(const std::string& method, const Json& params) {
             if (error.contains("message") && error["message"].is_string()) message = error["message"].get<std::string>();
             if (error.contains("data")) data = error["data"];
         }
-        throw RPCError(code, message, data);
+        throw RPCError(code, message, data, status);
     }
-    if (!answer.contains("result")) throw ChainError("Invalid JSON-RPC answer: no result");
+    if (!answer.contains("result")) throw RPCAnswerError("Invalid JSON-RPC answer: no result", status);
     return std::move(answer["result"]);
+}
+
+namespace {
+PostFailure postFailureOfStatus(long status) {
+    if (status >= 500) return PostFailure::serverError;
+    if (status == 408 || (status >= 200 && status < 300)) return PostFailure::lost;
+    return PostFailure::refused;
+}
+}  // namespace
+
+PostFailure postFailureOf(const std::exception& e) {
+    if (const auto* rpc = dynamic_cast<const RPCError*>(&e)) {
+        // A JSON-RPC error on a 2xx is the node's own refusal.
+        const long status = rpc->httpStatus();
+        return status >= 200 && status < 300 ? PostFailure::refused : postFailureOfStatus(status);
+    }
+    if (const auto* answer = dynamic_cast<const RPCAnswerError*>(&e)) return postFailureOfStatus(answer->httpStatus());
+    if (const auto* http = dynamic_cast<const HttpError*>(&e)) {
+        if (http->kind() == HttpError::Kind::invalidRequest) return PostFailure::refused;
+        if (http->response()) return postFailureOfStatus(http->response()->status);
+        return PostFailure::lost;
+    }
+    return PostFailure::refused;  // raised before anything was posted
 }
 
 }  // namespace chainlib

@@ -148,7 +148,7 @@ TEST(CosmosSend, RecipientMustCarryTheChainsOwnPrefix) {
     }
 }
 
-TEST(CosmosSend, FailuresSendNothingOrReportTheNodesWords) {
+TEST(CosmosSend, FailuresBeforeSigningSendNothing) {
     CosmosWorld w("cacao");
     w.midgard.reply("GET", "/v2/mayachain/constants", Reply::json(cosmosConstants(2000000000)));
     const std::string me = accountAddress("cacao");
@@ -164,21 +164,6 @@ TEST(CosmosSend, FailuresSendNothingOrReportTheNodesWords) {
     for (const std::string amount : {"1.5", "-3", "ten", ""})
         EXPECT_NE(errorOf([&] { w.build()->makeTransation(w.keyHex(), to, amount); }), "(no error)");
     EXPECT_EQ(w.node.broadcasts(), 0u);
-
-    // A rejection carries the node's raw log.
-    w.node.minFee = BigInt("3000000000");
-    EXPECT_EQ(errorOf([&] { w.build()->makeTransation(w.keyHex(), to, "10"); }),
-              "Exception: insufficient fees; got: 2000000000cacao required: " + w.node.requiredPrefix +
-                  "3000000000cacao: insufficient fee");
-
-    // A broadcast answered with another status than 200/202 is the plain text.
-    w.node.broadcastOverride = Reply::json({{"code", 3}, {"message", "tx parse error"}}, 400);
-    EXPECT_EQ(errorOf([&] { w.build()->makeTransation(w.keyHex(), to, "10"); }),
-              "Failed to broadcast transaction");
-    w.node.broadcastOverride = Reply{502, "<html>gateway</html>", "text/html"};
-    EXPECT_EQ(errorOf([&] { w.build()->makeTransation(w.keyHex(), to, "10"); }),
-              "Failed to broadcast transaction");
-    EXPECT_TRUE(w.node.executed().empty());
 }
 
 TEST(CosmosSend, ThorSignsForTheNetworkThatTheRpcStatusNames) {
@@ -403,7 +388,7 @@ TEST(CosmosFees, NodeFeesAboveTheChainCeilingOrTheShownFeeSignNothing) {
 
 // ---- balances ----
 
-TEST(CosmosBalance, DenominationAmountOrZeroPointZero) {
+TEST(CosmosBalance, DenominationAmountOrZero) {
     struct Case {
         std::string chain;
         Json balances;  // null: an error answer
@@ -418,8 +403,10 @@ TEST(CosmosBalance, DenominationAmountOrZeroPointZero) {
         {"maya", many, "15"},
         {"usk", many, "77"},
         {"kuji", many, "5"},
-        {"rune", many, "0.0"},  // other denominations only
-        {"cacao", Json::array(), "0.0"},
+        // Nothing held is "0": whole base units, as every other family answers.
+        {"rune", many, "0"},  // other denominations only
+        {"cacao", Json::array(), "0"},
+        {"kuji", Json::array(), "0"},
         // An error answer or an amount that is no balance is never an empty account.
         {"cacao", nullptr, ""},
         {"cacao", "not a list", ""},

@@ -80,7 +80,9 @@ struct CosmosWorld {
                            {"cosmos.mayaMidgardUrl", midgard.url()},
                            {"cosmos.thorNodeUrl", node.url()},
                            {"cosmos.thorRpcUrl", rpc.url()},
-                           {"cosmos.kujiraNodeUrl", node.url()}};
+                           {"cosmos.kujiraNodeUrl", node.url()},
+                           {"cosmos.confirmPollIntervalMs", "10"},
+                           {"cosmos.confirmPollLimitMs", "300"}};
         settings.log = [this](const std::string& line) {
             std::lock_guard lock(logMutex);
             logs.push_back(line);

@@ -24,8 +24,9 @@ std::string upperHex(ByteView b) {
 
 ByteView view(const std::string& s) { return asBytes(s); }
 
-Json txResponse(int code, const std::string& hash, const std::string& log,
-                const std::string& codespace = "") {
+}  // namespace
+
+Json cosmosTxResponse(int code, const std::string& hash, const std::string& log, const std::string& codespace) {
     return Json{{"tx_response",
                  {{"height", "0"},
                   {"txhash", hash},
@@ -41,6 +42,8 @@ Json txResponse(int code, const std::string& hash, const std::string& log,
                   {"timestamp", ""},
                   {"events", Json::array()}}}};
 }
+
+namespace {
 
 bool verifies(const std::string& chainId, std::uint64_t accountNumber, const std::string& body,
               const std::string& authInfo, ByteView pubKey, ByteView signature) {
@@ -60,6 +63,38 @@ CosmosNodeDouble::CosmosNodeDouble(std::string chainId, std::string prefix, Expe
     : chainId_(std::move(chainId)), prefix_(std::move(prefix)), expect_(std::move(expect)) {
     http.handle("POST", "/cosmos/tx/v1beta1/txs",
                 [this](const RecordedRequest& r) { return broadcast(r); });
+    http.handle("POST", "/cosmos/tx/v1beta1/simulate",
+                [this](const RecordedRequest& r) { return simulate(r); });
+}
+
+Reply CosmosNodeDouble::simulate(const RecordedRequest& request) {
+    // The ante handlers' sequence check against the check state: committed and waiting ones.
+    const auto refuse = [](int code, const std::string& message) {
+        return Reply::json({{"code", code}, {"message", message}, {"details", Json::array()}}, code == 2 ? 400 : 500);
+    };
+    cosmos::tx::v1beta1::TxRaw txRaw;
+    cosmos::tx::v1beta1::AuthInfo auth;
+    try {
+        const Bytes raw = base64Decode(Json::parse(request.body).at("tx_bytes").get<std::string>());
+        if (!txRaw.ParseFromArray(raw.data(), static_cast<int>(raw.size())) ||
+            !auth.ParseFromString(txRaw.auth_info_bytes()) || auth.signer_infos_size() != 1)
+            return refuse(2, "tx parse error");
+    } catch (const std::exception&) {
+        return refuse(2, "invalid request");
+    }
+    cosmos::crypto::secp256k1::PubKey pub;
+    pub.ParseFromString(auth.signer_infos(0).public_key().value());
+    const auto account = hash160(view(pub.key()));
+    const std::string address = bech32Encode(prefix_, convertBits(account, 8, 5, true), Bech32Variant::bech32);
+    std::lock_guard lock(mutex_);
+    const auto it = accounts_.find(address);
+    if (it == accounts_.end()) return refuse(2, "account " + address + " not found");
+    const std::uint64_t expected = it->second.sequence + it->second.waiting;
+    if (auth.signer_infos(0).sequence() != expected)
+        return refuse(2, "account sequence mismatch, expected " + std::to_string(expected) + ", got " +
+                             std::to_string(auth.signer_infos(0).sequence()) + ": incorrect account sequence");
+    return Reply::json({{"gas_info", {{"gas_wanted", "0"}, {"gas_used", "65000"}}},
+                        {"result", {{"data", ""}, {"log", ""}, {"events", Json::array()}}}});
 }
 
 void CosmosNodeDouble::setAccount(const std::string& address, std::uint64_t number,
@@ -141,12 +176,12 @@ Reply CosmosNodeDouble::broadcast(const RecordedRequest& request) {
         !body.ParseFromString(txRaw.body_bytes()) || !auth.ParseFromString(txRaw.auth_info_bytes()))
         return badRequest("tx parse error");
 
-    const auto reject = [&](int code, const std::string& log) {
+    const auto reject = [&](int code, const std::string& log, const std::string& codespace = "sdk") {
         sub.code = code;
         sub.rawLog = log;
         std::lock_guard lock(mutex_);
         submitted_.push_back(sub);
-        return Reply::json(txResponse(code, upperHex(sha256(raw)), log, "sdk"));
+        return Reply::json(cosmosTxResponse(code, upperHex(sha256(raw)), log, codespace));
     };
 
     // Structure and expectations.
@@ -237,6 +272,8 @@ Reply CosmosNodeDouble::broadcast(const RecordedRequest& request) {
              verifies(probeChainId, acct.number, txRaw.body_bytes(), txRaw.auth_info_bytes(), pubKey, sig))
         sub.chainIdThatVerifies = probeChainId;
 
+    if (refuseWith) return reject(refuseWith->code, refuseWith->log, refuseWith->codespace);
+
     // Ante handlers: fee before signature.
     BigInt fee = 0;
     try {
@@ -250,25 +287,62 @@ Reply CosmosNodeDouble::broadcast(const RecordedRequest& request) {
     }
 
     if (!skipSignatureCheck) {
-        if (signer.sequence() != acct.sequence)
-            return reject(32, "account sequence mismatch, expected " + std::to_string(acct.sequence) +
+        const std::uint64_t expected = acct.sequence + acct.waiting;  // the mempool's view
+        if (signer.sequence() != expected)
+            return reject(32, "account sequence mismatch, expected " + std::to_string(expected) +
                                   ", got " + std::to_string(signer.sequence()) +
                                   ": incorrect account sequence");
         if (sub.chainIdThatVerifies != chainId_)
             return reject(4, "signature verification failed; please verify account number (" +
                                  std::to_string(acct.number) + "), sequence (" +
-                                 std::to_string(acct.sequence) + ") and chain-id (" + chainId_ +
+                                 std::to_string(expected) + ") and chain-id (" + chainId_ +
                                  "): unauthorized");
     }
 
+    const std::string hash = upperHex(sha256(raw));
+    std::function<Reply(const std::string&)> after;
     {
         std::lock_guard lock(mutex_);
-        accounts_[signerAddress].sequence++;
+        accounts_[signerAddress].waiting++;
         sub.code = 0;
         sub.rawLog = "[]";
         submitted_.push_back(sub);
+        mempool_.emplace_back(signerAddress, hash);
+        if (!holdCommits_) commit(signerAddress, hash);
+        after = answerAfterTaking;
     }
-    return Reply::json(txResponse(0, upperHex(sha256(raw)), "[]"));
+    http.handle("GET", "/cosmos/tx/v1beta1/txs/" + hash, [this, hash](const RecordedRequest&) { return lookUp(hash); });
+    if (after) return after(hash);
+    return Reply::json(cosmosTxResponse(0, hash, "[]"));
+}
+
+void CosmosNodeDouble::commit(const std::string& address, const std::string& hash) {
+    Account& a = accounts_[address];
+    a.waiting--;
+    a.sequence++;
+    committed_.insert(hash);
+    std::erase(mempool_, std::make_pair(address, hash));
+}
+
+void CosmosNodeDouble::holdCommits(bool hold) {
+    std::lock_guard lock(mutex_);
+    holdCommits_ = hold;
+    if (hold) return;
+    for (const auto& [address, hash] : std::vector(mempool_)) commit(address, hash);
+}
+
+Reply CosmosNodeDouble::lookUp(const std::string& hash) {
+    std::lock_guard lock(mutex_);
+    if (!committed_.count(hash))
+        return Reply::json({{"code", 5},
+                            {"message", "rpc error: code = NotFound desc = tx not found: " + hash},
+                            {"details", Json::array()}},
+                           404);
+    Json answer = failInBlock ? cosmosTxResponse(failInBlock->code, hash, failInBlock->log, failInBlock->codespace)
+                              : cosmosTxResponse(0, hash, "[]");
+    answer["tx_response"]["height"] = "1234";
+    answer["tx"] = Json::object();
+    return Reply::json(answer);
 }
 
 Json cosmosConstants(std::int64_t nativeTransactionFee) {

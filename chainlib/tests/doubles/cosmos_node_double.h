@@ -10,6 +10,8 @@
 
 #include <chainlib/units.h>
 
+#include <functional>
+
 #include <map>
 #include <optional>
 #include <set>
@@ -61,6 +63,15 @@ public:
     // "insufficient fees; got: <fee> required: <requiredPrefix><minFee><denom>: insufficient fee".
     BigInt minFee = 0;
     std::string requiredPrefix = "12ibc/27394FB092D2ECCD56123C74F36E4C1F926001CEADA9CA97EA622B25F41E5EB2,";
+    // Refuse every transaction with this check result (the ante handlers' code, log, codespace).
+    struct Refusal {
+        int code;
+        std::string log;
+        std::string codespace = "sdk";
+    };
+    std::optional<Refusal> refuseWith;
+    // Take transactions, then fail them in the block with this result (fee and sequence used).
+    std::optional<Refusal> failInBlock;
     // A broken node that executes whatever it is sent, signature or not.
     bool skipSignatureCheck = false;
     // Verify signatures for this id too, to say which id a rejected transaction was signed for.
@@ -68,6 +79,17 @@ public:
 
     // Answer every broadcast with this status and body instead (transport-level failures).
     std::optional<Reply> broadcastOverride;
+    // Take the transaction as usual, then answer with this instead (an answer lost or garbled
+    // after the node took the bytes); given the hash the node computed.
+    std::function<Reply(const std::string& hash)> answerAfterTaking;
+
+    // Accepted transactions wait in the mempool until released: the account's sequence (as its
+    // REST query shows it) and the look-up by hash change only at the commit.
+    void holdCommits(bool hold);
+
+    // The committed "tx_response" of an accepted transaction is answered at
+    // "/cosmos/tx/v1beta1/txs/<hash>"; every other hash is not found (404, gRPC NotFound). A
+    // simulation passes when the transaction's sequence is the next one of the check state.
 
     std::vector<CosmosSubmittedTx> submitted() const;
     std::vector<CosmosSubmittedTx> executed() const;  // accepted ones (code 0)
@@ -77,6 +99,7 @@ public:
 
 private:
     Reply broadcast(const RecordedRequest& request);
+    Reply simulate(const RecordedRequest& request);
 
     std::string chainId_;
     std::string prefix_;
@@ -84,11 +107,21 @@ private:
     mutable std::mutex mutex_;
     struct Account {
         std::uint64_t number = 0;
-        std::uint64_t sequence = 0;
+        std::uint64_t sequence = 0;  // committed
+        std::uint64_t waiting = 0;   // accepted, not yet committed
     };
+    void commit(const std::string& address, const std::string& hash);
+    Reply lookUp(const std::string& hash);
+
     std::map<std::string, Account> accounts_;
     std::vector<CosmosSubmittedTx> submitted_;
+    bool holdCommits_ = false;
+    std::vector<std::pair<std::string, std::string>> mempool_;  // signer address, hash
+    std::set<std::string> committed_;
 };
+
+// The node's "tx_response" answer to a broadcast.
+Json cosmosTxResponse(int code, const std::string& hash, const std::string& log, const std::string& codespace = "");
 
 // THORChain constants ("/thorchain/constants") and Midgard's ("/v2/mayachain/constants").
 Json cosmosConstants(std::int64_t nativeTransactionFee);

@@ -96,6 +96,8 @@ void HttpDouble::jsonRpc(const std::string& path,
             return Reply::json({{"jsonrpc", "2.0"}, {"id", id}, {"result", it->second(req.value("params", Json::array()))}});
         } catch (const RpcFailure& f) {
             return Reply::json({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", f.code}, {"message", f.message}}}});
+        } catch (const RawReply& r) {
+            return r.reply;
         }
     });
 }

@@ -71,7 +71,8 @@ public:
     void enqueue(const std::string& method, const std::string& path, Reply reply);
     void handle(const std::string& method, const std::string& path, Handler handler);
     // JSON-RPC 2.0 on one path: dispatches by "method", answers {"jsonrpc","id","result"}; a
-    // handler that throws RpcFailure answers with an "error" member instead.
+    // handler that throws RpcFailure answers with an "error" member instead, one that throws
+    // RawReply with that reply.
     void jsonRpc(const std::string& path, std::map<std::string, std::function<Json(const Json& params)>> methods);
 
     std::vector<RecordedRequest> requests() const;
@@ -100,6 +101,11 @@ private:
 struct RpcFailure {
     int code;
     std::string message;
+};
+
+// Thrown by a jsonRpc method handler to answer with this reply as it is (a gateway's error page).
+struct RawReply {
+    Reply reply;
 };
 
 }  // namespace chainlib::test

@@ -58,17 +58,26 @@ JwtRpcProxy::JwtRpcProxy(std::string upstreamUrl, std::string publicKeyPem)
       methods_.push_back(request.value("method", ""));
     }
     std::function<void(const Json&)> hook;
+    std::optional<Instead> instead;
     {
       std::lock_guard lock(mutex_);
       hook = hook_;
+      if (instead_ && instead_->method == request.value("method", "")) instead.swap(instead_);
     }
     if (hook) hook(request);
+    if (instead && !instead->forward) return instead->reply;
     HttpClient upstream(HttpClient::Options{.baseUrl = upstreamUrl_,
                                             .timeout = std::chrono::milliseconds(20000),
                                             .acceptAllStatus = true});
     HttpResponse answer = upstream.post("/", r.body, {{"Content-Type", "application/json"}});
+    if (instead) return instead->reply;
     return Reply{static_cast<int>(answer.status), answer.body};
   });
+}
+
+void JwtRpcProxy::answerNext(const std::string& method, Reply reply, bool forward) {
+  std::lock_guard lock(mutex_);
+  instead_ = Instead{method, std::move(reply), forward};
 }
 
 void JwtRpcProxy::beforeForward(std::function<void(const Json&)> hook) {

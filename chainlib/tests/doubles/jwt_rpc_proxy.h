@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ class JwtRpcProxy {
 
   // Runs with each accepted JSON-RPC request before it is forwarded.
   void beforeForward(std::function<void(const Json& request)> hook);
+  // Answers the next request of `method` with `reply` instead of the node's answer: after
+  // forwarding it (`forward`), or without the node ever seeing it.
+  void answerNext(const std::string& method, Reply reply, bool forward);
 
   // Why a token is refused, or "" when it is accepted.
   std::string checkAuthorization(const std::optional<std::string>& header) const;
@@ -43,6 +47,12 @@ class JwtRpcProxy {
   std::string upstreamUrl_;
   std::string publicKeyPem_;
   std::function<void(const Json&)> hook_;
+  struct Instead {
+    std::string method;
+    Reply reply;
+    bool forward;
+  };
+  std::optional<Instead> instead_;
   mutable std::mutex mutex_;
   std::vector<std::string> methods_;
   std::atomic<std::size_t> accepted_{0};

@@ -51,6 +51,22 @@ SolRpcDouble::SolRpcDouble(std::string publicKeyPem) : publicKeyPem_(std::move(p
             return Reply{400, R"({"error":"bad json"})"};
         }
         const Json id = request.value("id", Json());
+        std::optional<Reply> instead;
+        bool take = false;
+        if (request.value("method", "") == "sendTransaction") {
+            std::lock_guard lock(mutex_);
+            instead = sendReply_;
+            take = sendReplyTakes_;
+        }
+        if (instead) {
+            if (take) {
+                try {
+                    dispatch("sendTransaction", request.value("params", Json::array()));
+                } catch (const RpcFailure&) {
+                }
+            }
+            return *instead;
+        }
         try {
             return Reply::json(rpcAnswer(id, dispatch(request.at("method").get<std::string>(),
                                                       request.value("params", Json::array()))));
@@ -75,6 +91,17 @@ void SolRpcDouble::setOutcome(Outcome outcome, int after) {
     std::lock_guard lock(mutex_);
     outcome_ = outcome;
     confirmAfter_ = after;
+}
+
+void SolRpcDouble::setBlockhashValid(bool valid) {
+    std::lock_guard lock(mutex_);
+    blockhashValid_ = valid;
+}
+
+void SolRpcDouble::answerSendWith(std::optional<Reply> reply, bool take) {
+    std::lock_guard lock(mutex_);
+    sendReply_ = std::move(reply);
+    sendReplyTakes_ = take;
 }
 
 void SolRpcDouble::setApplySent(bool apply) {
@@ -168,6 +195,12 @@ Json SolRpcDouble::dispatch(const std::string& method, const Json& params) {
         return Json{{"context", context()}, {"value", kFeePerSignature * m.header.numRequiredSignatures}};
     }
     if (method == "sendTransaction") return sendTransaction(params);
+    if (method == "isBlockhashValid") {
+        if (params.at(1).at("commitment") != "finalized") throw RpcFailure{-32602, "commitment"};
+        std::lock_guard lock(mutex_);
+        return Json{{"context", context()},
+                    {"value", params.at(0).get<std::string>() == blockhash() && blockhashValid_}};
+    }
     if (method == "getSignatureStatuses") {
         const Json& signatures = params.at(0);
         std::lock_guard lock(mutex_);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ public:
     enum class Outcome { confirmed, never, failed };
     void setOutcome(Outcome outcome, int after = 0);
 
+    // How isBlockhashValid answers for the double's blockhash.
+    void setBlockhashValid(bool valid);
+    // Answers sendTransaction with this reply instead, after taking the transaction as usual
+    // (`take`) or without looking at it; none: answer normally.
+    void answerSendWith(std::optional<Reply> reply, bool take);
+
     std::vector<sol::Transaction> sent() const;                  // accepted, in order
     std::vector<std::string> methods() const;                   // every method called, in order
     std::vector<std::string> rejections() const;                // why a submission was refused
@@ -68,6 +75,9 @@ private:
     bool stray_ = false;
     bool feeUnknown_ = false;
     Outcome outcome_ = Outcome::confirmed;
+    bool blockhashValid_ = true;
+    std::optional<Reply> sendReply_;
+    bool sendReplyTakes_ = false;
     int confirmAfter_ = 0;
     int statusQueries_ = 0;
 };

@@ -12,8 +12,8 @@
 
 namespace chainlib::test {
 
-DroppingProxy::DroppingProxy(std::string upstreamUrl, std::set<std::string> dropAnswerOf)
-    : upstream_(std::move(upstreamUrl)), drop_(std::move(dropAnswerOf)) {
+DroppingProxy::DroppingProxy(std::string upstreamUrl, std::set<std::string> dropAnswerOf, bool forward)
+    : upstream_(std::move(upstreamUrl)), drop_(std::move(dropAnswerOf)), forward_(forward) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
   if (listenFd_ < 0) throw std::runtime_error("socket failed");
   sockaddr_in addr{};
@@ -84,6 +84,10 @@ void DroppingProxy::handle(int fd) {
   {
     std::lock_guard lock(mutex_);
     methods_.push_back(method);
+  }
+  if (!forward_ && drop_.count(method)) {
+    ++dropped_;
+    return;
   }
   // Forward with the request's own token.
   HttpHeaders forward{{"Content-Type", "application/json"}};

@@ -1,7 +1,8 @@
 #pragma once
 // A loopback HTTP front for a JSON-RPC node that loses answers: it forwards every request to the
 // upstream node, and for the chosen methods closes the connection without answering once the
-// upstream has taken the request, as a node does that drops the connection after reading it.
+// upstream has taken the request, as a node does that drops the connection after reading it
+// (or, with `forward` false, before the upstream ever sees it).
 #include <chainlib/json.h>
 
 #include <atomic>
@@ -15,7 +16,7 @@ namespace chainlib::test {
 
 class DroppingProxy {
  public:
-  DroppingProxy(std::string upstreamUrl, std::set<std::string> dropAnswerOf);
+  DroppingProxy(std::string upstreamUrl, std::set<std::string> dropAnswerOf, bool forward = true);
   ~DroppingProxy();
   DroppingProxy(const DroppingProxy&) = delete;
   DroppingProxy& operator=(const DroppingProxy&) = delete;
@@ -31,6 +32,7 @@ class DroppingProxy {
 
   std::string upstream_;
   std::set<std::string> drop_;
+  bool forward_;
   int listenFd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

@@ -2,6 +2,7 @@
 // the node, what is signed, and how the receipt wait treats failed queries.
 #include "dropping_proxy.h"
 #include "evm_test_support.h"
+#include "scripted_node.h"
 
 #include <chainlib/chains/evm/ethereum.h>
 #include "chains/evm/utils/evm_address.h"
@@ -19,48 +20,6 @@ using namespace chainlib;
 using namespace chainlib::evm;
 using namespace chainlib::test;
 
-namespace {
-
-struct ScriptedNode {
-  HttpDouble http;
-  std::atomic<int> receiptQueries{0};
-  std::string rawSent;
-  Json feeHistory = {{"baseFeePerGas", {"0x5", "0x6", "0x7", "0x8"}},
-                     {"reward", {{"0x1", "0xa", "0x64"}, {"0x1", "0xb", "0x64"}, {"0x1", "0xd", "0x64"}}}};
-  Json receipt = nullptr;
-  std::string gas = "0x5208";
-  std::string gasPrice = "0x3b9aca00";
-  // The broadcast's answer; by default the hash of the bytes received.
-  std::function<Json(const std::string& raw)> sendAnswer;
-  bool neverMined = false;
-
-  ScriptedNode() {
-    http.jsonRpc("/", {
-        // At "pending": a nonce the node holds would replace a transaction already reported sent.
-        {"eth_getTransactionCount", [](const Json& p) { EXPECT_EQ(p[1], "pending"); return Json("0x7"); }},
-        {"eth_estimateGas", [this](const Json& p) { EXPECT_EQ(p[1], "pending"); return Json(gas); }},
-        {"eth_gasPrice", [this](const Json&) { return Json(gasPrice); }},
-        {"eth_feeHistory", [this](const Json& p) {
-           EXPECT_EQ(p, Json::parse(R"(["0xa","pending",[25.0,50.0,75.0]])"));
-           return feeHistory;
-         }},
-        {"eth_sendRawTransaction", [this](const Json& p) {
-           rawSent = p[0].get<std::string>();
-           if (sendAnswer) return sendAnswer(rawSent);
-           return Json(transactionHash(fromHex(rawSent)));
-         }},
-        {"eth_getTransactionReceipt", [this](const Json& p) -> Json {
-           int n = ++receiptQueries;
-           if (neverMined) return nullptr;
-           if (n == 1) throw RpcFailure{-32000, "temporarily unavailable"};  // counts as no receipt
-           if (n == 2) return nullptr;
-           return receipt.is_null() ? Json{{"transactionHash", p[0]}, {"status", "0x1"}} : receipt;
-         }},
-    });
-  }
-};
-
-}  // namespace
 
 TEST(EvmSend, FeesComeFromTheFeeHistoryAndTheWaitOutlastsFailedQueries) {
   ScriptedNode node;
@@ -80,6 +39,8 @@ TEST(EvmSend, FeesComeFromTheFeeHistoryAndTheWaitOutlastsFailedQueries) {
   EXPECT_EQ(node.rawSent, toPrefixedHex(signTransaction(expected, SecretBytes(fromHex(kWalletKey)))));
   EXPECT_EQ(hash, transactionHash(fromHex(node.rawSent)));
   EXPECT_EQ(node.receiptQueries.load(), 3);
+  // At "pending": a nonce the node holds would replace a transaction already reported sent.
+  EXPECT_EQ(node.nonceTags(), std::vector<std::string>{"pending"});
 
   // Every request carried a signed token and the JSON-RPC envelope with increasing ids.
   auto requests = node.http.requests();

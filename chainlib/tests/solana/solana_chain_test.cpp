@@ -9,9 +9,8 @@
 
 #include <chainlib/chains/solana/solana.h>
 #include "evm/dropping_proxy.h"
-#include "peer_fixtures.h"
 #include "sol_rpc_double.h"
-#include "test_keys.h"
+#include "solana/solana_test_support.h"
 
 #include <algorithm>
 
@@ -20,28 +19,11 @@ using test::SolRpcDouble;
 
 namespace {
 
-const Json& fx() {
-    static const Json j = test::loadFixture("solana.json", test::peersDir() + "/solana/fixtures");
-    return j;
-}
-const Json& me() { return fx()["keys"][0]; }
-const Json& other() { return fx()["keys"][1]; }
-const Json& third() { return fx()["keys"][2]; }
-
-
-ChainContext contextFor(const std::string& url, const std::string& credential = test::rsaTestKey().privatePkcs8Pem) {
-    ChainContext c;
-    c.credential = credential;
-    c.settings.values["solana.rpcUrl"] = url;
-    c.settings.values["solana.pelkoMint"] = base58Encode(sha256(asBytes("pelko-mint")));
-    c.settings.values["solana.confirmPollIntervalMs"] = "10";
-    c.settings.values["solana.confirmPollLimitMs"] = "300";
-    return c;
-}
-
-int count(const std::vector<std::string>& methods, const std::string& name) {
-    return static_cast<int>(std::count(methods.begin(), methods.end(), name));
-}
+using test::contextFor;
+using test::count;
+using test::me;
+using test::other;
+using test::third;
 
 std::vector<sol::PublicKey> programsOf(const sol::Transaction& tx) {
     std::vector<sol::PublicKey> out;
@@ -70,7 +52,7 @@ struct PelkoChain : ::testing::Test {
 
 TEST(SolanaKeys, PhrasesGiveTheKeypairsOfWeb3js) {
     Solana sol(contextFor("http://127.0.0.1:9/"));
-    for (const Json& k : fx()["keys"]) {
+    for (const Json& k : test::solanaFixture()["keys"]) {
         const std::string pair = sol.initMnemonic(k["phrase"]);
         EXPECT_EQ(pair, k["keypair"]);
         const ChainKeys keys = sol.getKeysFromPrivateHex(pair);
@@ -169,18 +151,6 @@ TEST_F(SolanaChain, BadInputFailsBeforeAnythingIsSent) {
     EXPECT_THROW(sol.makeTransation(me()["keypair"], "bad", "1"), ChainError);
     EXPECT_THROW(sol.makeTransation(me()["keypair"].get<std::string>().substr(0, 64), other()["address"], "1"), ChainError);
     EXPECT_EQ(count(node.methods(), "sendTransaction"), 0);
-}
-
-TEST_F(SolanaChain, NodeErrorsReachTheCaller) {
-    // More than the balance: the node's preflight refuses it and the text comes through.
-    node.setLamports(me()["address"], 100);
-    try {
-        sol.makeTransation(me()["keypair"], other()["address"], "1000");
-        FAIL() << "no failure";
-    } catch (const RPCError& e) {
-        EXPECT_NE(std::string(e.what()).find("insufficient"), std::string::npos) << e.what();
-    }
-    EXPECT_TRUE(node.sent().empty());
 }
 
 TEST(SolanaTransport, RequestsWithoutAValidTokenAreRefused) {

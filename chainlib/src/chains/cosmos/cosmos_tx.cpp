@@ -1,5 +1,6 @@
 #include "cosmos_tx.h"
 
+#include <chainlib/encoding.h>
 #include <chainlib/errors.h>
 #include <chainlib/hash.h>
 #include <chainlib/secp256k1.h>
@@ -9,6 +10,9 @@
 #include "cosmos/tx/v1beta1/tx.pb.h"
 #include "thorchain/types/msg_deposit.pb.h"
 #include "thorchain/types/msg_send.pb.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace chainlib::cosmos {
 
@@ -107,6 +111,20 @@ Bytes SignedTx::serialize() const {
     raw.set_auth_info_bytes(asString(authInfoBytes));
     raw.add_signatures(asString(signature));
     return cosmos::serialize(raw);
+}
+
+std::string SignedTx::hash() const {
+    std::string text = toHex(sha256(serialize()));
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+std::uint64_t signerSequence(ByteView authInfoBytes) {
+    ::cosmos::tx::v1beta1::AuthInfo info;
+    if (!info.ParseFromArray(authInfoBytes.data(), static_cast<int>(authInfoBytes.size())) ||
+        info.signer_infos_size() != 1)
+        throw ChainError("Could not read the transaction's signer");
+    return info.signer_infos(0).sequence();
 }
 
 SignedTx signTx(Bytes bodyBytes, Bytes authInfoBytes, const std::string& chainId,

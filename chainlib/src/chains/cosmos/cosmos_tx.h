@@ -38,6 +38,9 @@ Bytes encodeAuthInfo(ByteView compressedPublicKey, std::uint64_t sequence, const
 Bytes encodeSignDoc(ByteView bodyBytes, ByteView authInfoBytes, const std::string& chainId,
                     std::uint64_t accountNumber);
 
+// The account sequence the one signer signed for.
+std::uint64_t signerSequence(ByteView authInfoBytes);
+
 // Signs SHA-256 of the sign document with the private key.
 SignedTx signTx(Bytes bodyBytes, Bytes authInfoBytes, const std::string& chainId,
                 std::uint64_t accountNumber, ByteView privateKey);

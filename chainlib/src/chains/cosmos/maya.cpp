@@ -11,7 +11,10 @@
 #include <chainlib/hd.h>
 #include <chainlib/secp256k1.h>
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
+#include <thread>
 
 namespace chainlib {
 
@@ -70,16 +73,6 @@ Maya::Maya(ChainContext context, CosmosChains c)
 }
 
 Maya::~Maya() = default;
-
-std::chrono::milliseconds Maya::requestTimeout() const {
-    const std::string text = settings().value("cosmos.timeoutMs");
-    try {
-        const BigInt ms = text.empty() ? BigInt(0) : parseInteger(text);
-        if (ms > 0 && ms <= 600000) return std::chrono::milliseconds(static_cast<long>(ms));
-    } catch (const std::exception&) {
-    }
-    return std::chrono::milliseconds(30000);
-}
 
 const HttpClient& Maya::nodeClient() const {
     if (specs.nodeUrl.empty()) throw ChainException("The node address of this chain is not set");
@@ -175,7 +168,7 @@ std::string Maya::getBalance(const std::string& address) {
         if (!value) throw ChainException("The node gave an invalid balance");
         return toDecimalString(*value);
     }
-    return "0.0";  // a readable list without the denomination: nothing held
+    return "0";  // a readable list without the denomination: nothing held
 }
 
 std::vector<TxDetails> Maya::getTransactions(const std::string& address, bool excludeZeroAmount) {
@@ -342,16 +335,15 @@ cosmos::SignedTx Maya::buildTransactionParameters(const std::string& privateKeyH
                           options.chainId ? *options.chainId : specs.chainId, accountNumber, key);
 }
 
+HttpResponse Maya::postTx(ByteView txBytes) const {
+    // Key order as the node's examples give it.
+    std::string body = "{\"tx_bytes\":\"" + base64Encode(txBytes) + "\",\"mode\":\"BROADCAST_MODE_SYNC\"}";
+    return nodeClient().post("/tx/v1beta1/txs", std::move(body), {{"Content-Type", "application/json"}});
+}
+
 Json Maya::broadcastTx(ByteView txBytes) {
     try {
-        if (specs.nodeUrl.empty()) throw ChainException("The node address of this chain is not set");
-        const HttpClient client(HttpClient::Options{
-            .baseUrl = specs.nodeUrl, .timeout = requestTimeout(), .acceptAllStatus = true});
-        // Key order as the node's examples give it.
-        std::string body = "{\"tx_bytes\":\"" + base64Encode(txBytes) +
-                           "\",\"mode\":\"BROADCAST_MODE_SYNC\"}";
-        const HttpResponse response = client.post("/tx/v1beta1/txs", std::move(body),
-                                                  {{"Content-Type", "application/json"}});
+        const HttpResponse response = postTx(txBytes);
         if (response.status != 200 && response.status != 202)
             throw ChainError("Failed to broadcast transaction");
         auto answer = parseBody(response.body);
@@ -380,21 +372,223 @@ std::string textMember(const Json& object, const char* key) {
     const auto it = object.find(key);
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
+
+std::int64_t codeMember(const Json& object) {
+    const auto it = object.find("code");
+    return it == object.end() ? 0 : jsonToInt64(*it).value_or(-1);
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+bool sameHash(const std::string& a, const std::string& b) { return lowered(a) == lowered(b); }
+
+// The node holds these very bytes already (the SDK's ErrTxInMempoolCache).
+bool alreadyHeld(const Json& response) {
+    return (textMember(response, "codespace") == "sdk" && codeMember(response) == 19) ||
+           lowered(textMember(response, "raw_log")).find("tx already exists in cache") != std::string::npos;
+}
+
+// A node's refusal in the user's words, from the SDK's error code where the node names it and
+// from its text otherwise (THORChain and Maya use codespaces of their own).
+std::string refusalText(const std::string& codespace, std::int64_t code, const std::string& log) {
+    const std::string text = lowered(log);
+    const bool sdk = codespace == "sdk";
+    const auto is = [&](std::int64_t c, std::initializer_list<const char*> phrases) {
+        if (sdk && code == c) return true;
+        for (const char* p : phrases)
+            if (text.find(p) != std::string::npos) return true;
+        return false;
+    };
+    if (is(32, {"account sequence mismatch", "incorrect account sequence"}) || (sdk && code == 3))
+        return "Another transaction from this account went first; nothing was sent. Wait until it is confirmed, "
+               "then try again.";
+    if (is(5, {"insufficient funds", "insufficient balance", "is smaller than"}))
+        return "The balance is too low for this amount and its fee; nothing was sent.";
+    if (is(13, {"insufficient fee"})) return "The fee is too low for the network; nothing was sent.";
+    if (is(11, {"out of gas"})) return "The transaction needs more gas than it was given; nothing was sent.";
+    if (is(12, {"memo too large", "memo too long", "maximum number of characters"}))
+        return "The memo is too long for this network; nothing was sent.";
+    if (is(20, {"mempool is full"})) return "The network is busy; nothing was sent. Try again later.";
+    if (is(21, {"tx too large"})) return "The transaction is too large for the network; nothing was sent.";
+    if (is(9, {"unknown address"}))
+        return "The network does not know this account yet (it has never received funds); nothing was sent.";
+    if (is(7, {"invalid address"})) return "The network did not accept an address of the transaction; nothing was sent.";
+    if (is(4, {"signature verification failed", "unauthorized"}) || (sdk && (code == 8 || code == 28)))
+        return "The network did not accept the transaction's signature; nothing was sent.";
+    if (is(10, {"invalid coins"})) return "The network did not accept the amount; nothing was sent.";
+    return "The network refused the transaction; nothing was sent.";
+}
+
+std::string waitText(std::chrono::milliseconds d) {
+    if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " seconds";
+    return std::to_string(d.count()) + " milliseconds";
+}
 }  // namespace
+
+std::chrono::milliseconds Maya::msSetting(const std::string& key, std::chrono::milliseconds fallback,
+                                          std::chrono::milliseconds most) const {
+    const std::string text = settings().value(key);
+    try {
+        const BigInt ms = text.empty() ? BigInt(0) : parseInteger(text);
+        if (ms > 0 && ms <= most.count()) return std::chrono::milliseconds(static_cast<long>(ms));
+    } catch (const std::exception&) {
+    }
+    return fallback;
+}
+
+std::chrono::milliseconds Maya::requestTimeout() const {
+    return msSetting("cosmos.timeoutMs", std::chrono::milliseconds(30000), std::chrono::milliseconds(600000));
+}
 
 std::string Maya::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                  const std::string& amount, const TransactionOptions& options) {
     OperationScope scope(*this);
-    const cosmos::SignedTx tx = buildTransactionParameters(privateKeyHex, to, amount, options.type,
-                                                           {.memo = options.memo, .shownFee = options.shownFee});
-    const Json answer = broadcastTx(tx.serialize());
-    const Json& response = txResponse(answer);
-    if (accepted(response)) {
-        const std::string hash = textMember(response, "txhash");
-        if (hash.empty()) throw ChainException("Unexpected answer from the node");
+    cosmos::SignedTx tx;
+    try {
+        tx = buildTransactionParameters(privateKeyHex, to, amount, options.type,
+                                        {.memo = options.memo, .shownFee = options.shownFee});
+    } catch (const HttpError& e) {
+        settings().debugLog(std::string("The node could not be reached: ") + e.what());
+        throw ChainError("The network could not be reached; nothing was sent. Try again later.");
+    }
+    // Named by what was signed, never by the node's answer.
+    const PaymentRecord sent{.hash = tx.hash(),
+                             .from = addressOf(secp256k1::publicKey(getPrivateKeyFromHex(privateKeyHex), true)),
+                             .sequence = std::to_string(cosmos::signerSequence(tx.authInfoBytes))};
+    const std::string& hash = sent.hash;
+    if (options.record) *options.record = sent;
+    const Bytes bytes = tx.serialize();
+    const auto awaitCommit = [&](bool afterServerError) { return this->awaitCommit(bytes, sent, afterServerError); };
+
+    HttpResponse response;
+    try {
+        response = postTx(bytes);
+    } catch (const HttpError& e) {
+        if (e.kind() == HttpError::Kind::invalidRequest) throw ChainError("The transaction could not be sent");
+        // Time-out or dropped connection: the node may have taken it.
+        settings().debugLog("The answer to the broadcast of " + hash + " was lost (" + e.what() + ")");
+        return awaitCommit(false);
+    }
+    const auto answer = parseBody(response.body);
+    if (response.status >= 500 || response.status == 408) {
+        settings().debugLog("The broadcast of " + hash + " was answered with HTTP status " +
+                            std::to_string(response.status));
+        return awaitCommit(response.status >= 500);
+    }
+    if (response.status != 200 && response.status != 202) {
+        // The REST gateway's refusal (an undecodable or invalid transaction): nothing was taken.
+        const std::string message = answer && answer->is_object() ? textMember(*answer, "message") : "";
+        settings().debugLog("The node refused transaction " + hash + " (HTTP status " +
+                            std::to_string(response.status) + "): " + message);
+        throw ChainError(refusalText("", 0, message));
+    }
+    const Json* found = nullptr;
+    if (answer && answer->is_object()) {
+        const auto it = answer->find("tx_response");
+        if (it != answer->end() && it->is_object()) found = &*it;
+    }
+    if (!found) {
+        settings().debugLog("The answer to the broadcast of " + hash + " could not be read");
+        return awaitCommit(false);
+    }
+    const Json& result = *found;
+    if (accepted(result)) {
+        if (!sameHash(textMember(result, "txhash"), hash))
+            settings().debugLog("The node answered another hash for the broadcast of " + hash);
         return hash;
     }
-    throw ChainException(textMember(response, "raw_log"));
+    if (alreadyHeld(result)) {
+        settings().debugLog("The node already holds transaction " + hash);
+        return awaitCommit(false);
+    }
+    settings().debugLog("The node refused transaction " + hash + ": " + textMember(result, "raw_log"));
+    throw ChainError(refusalText(textMember(result, "codespace"), codeMember(result), textMember(result, "raw_log")));
+}
+
+std::optional<Json> Maya::committedTx(const std::string& hash) const {
+    const HttpResponse response = nodeClient().get("/tx/v1beta1/txs/" + urlEncodePathSegment(hash));
+    const auto answer = parseBody(response.body);
+    // gRPC's NotFound (5): the node has not committed it.
+    if (response.status == 404 || (answer && answer->is_object() && codeMember(*answer) == 5 && !answer->contains("tx_response")))
+        return std::nullopt;
+    if (response.status != 200 || !answer || !answer->is_object())
+        throw ChainException("The node's transaction look-up failed (HTTP status " + std::to_string(response.status) + ")");
+    const auto it = answer->find("tx_response");
+    if (it == answer->end() || !it->is_object() || !sameHash(textMember(*it, "txhash"), hash))
+        throw ChainException("Unexpected transaction answer from the node");
+    return *it;
+}
+
+std::string Maya::awaitCommit(ByteView txBytes, const PaymentRecord& sent, bool afterServerError) {
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    const std::string& hash = sent.hash;
+    const auto interval = msSetting("cosmos.confirmPollIntervalMs", milliseconds(1000), milliseconds(60000));
+    const auto limit = msSetting("cosmos.confirmPollLimitMs", milliseconds(60000), milliseconds(3600000));
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        std::optional<Json> committed;
+        try {
+            committed = committedTx(hash);
+        } catch (const std::exception& e) {
+            // A failed query counts as an answer without the transaction.
+            settings().debugLog(std::string("The transaction look-up failed: ") + e.what());
+        }
+        if (committed) {
+            if (accepted(*committed)) return hash;
+            settings().debugLog("Transaction " + hash + " failed on the network: " + textMember(*committed, "raw_log"));
+            throw ChainError("The transaction failed on the network; its fee was paid. Transaction hash: " + hash);
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) break;
+        std::this_thread::sleep_for(std::min<Clock::duration>(interval, deadline - now));
+    }
+    if (afterServerError) {
+        std::optional<PaymentState> state;
+        try {
+            state = paymentState(sent);
+            // Not committed: whether the node holds it waiting shows in its check state, where the
+            // transaction's sequence is then used and a simulation of it is refused.
+            if (state == PaymentState::pending && wouldTakeNow(txBytes)) state = PaymentState::gone;
+        } catch (const std::exception& e) {
+            settings().debugLog(std::string("The look-up after a server error failed: ") + e.what());
+        }
+        if (state == PaymentState::mined) return hash;
+        if (state == PaymentState::gone) {
+            // A new send takes this same sequence, so the two can never both be committed.
+            settings().debugLog("The node holds neither transaction " + hash + " nor its sequence after a server error");
+            throw ChainError("The network did not take the transaction; nothing was sent. Try again later.");
+        }
+    }
+    throw NotYetConfirmed(hash, "Transaction " + hash + " was sent but not confirmed within " + waitText(limit) +
+                                    "; it may still be confirmed later.");
+}
+
+bool Maya::wouldTakeNow(ByteView txBytes) const {
+    std::string body = "{\"tx_bytes\":\"" + base64Encode(txBytes) + "\"}";
+    const HttpResponse response =
+        nodeClient().post("/tx/v1beta1/simulate", std::move(body), {{"Content-Type", "application/json"}});
+    const auto answer = parseBody(response.body);
+    const bool passes = response.status == 200 && answer && answer->is_object() && answer->contains("gas_info");
+    if (!passes)
+        settings().debugLog("The node's simulation of the transaction answered HTTP status " +
+                            std::to_string(response.status) + ": " +
+                            (answer && answer->is_object() ? textMember(*answer, "message") : std::string()));
+    return passes;
+}
+
+PaymentState Maya::paymentState(const PaymentRecord& record) {
+    // The sequence first: the transaction missing after its sequence was seen used is proof of
+    // another one in its place, never of one committed in between.
+    std::optional<std::uint64_t> used;
+    if (record.sequence && !record.from.empty()) used = accountField(fetchAccount(record.from), "sequence");
+    const auto committed = committedTx(record.hash);
+    if (committed) return PaymentState::mined;
+    if (used && *used > toUint64(parseInteger(*record.sequence), "sequence")) return PaymentState::gone;
+    return PaymentState::pending;
 }
 
 // ---- Thor ----

@@ -147,12 +147,7 @@ std::string ERC20::ensureAllowance(const SecretBytes& privateKey, const std::str
     return call;
   };
   auto send = [&](const evm::CallRequest& call) {
-    evm::EvmSender s = sender();
-    if (record)
-      s.onSigned([&](const evm::UnsignedTransaction& tx, const std::string& hash) {
-        *record = PaymentRecord{.hash = hash, .from = evm::checksumAddress(owner), .nonce = tx.nonce.str()};
-      });
-    return s.sendAndWait(call, privateKey, maxFee, shownFee);
+    return sender().withRecord(record).sendAndWait(call, privateKey, maxFee, shownFee);
   };
   if (specs().zeroAllowanceFirst && current != 0) send(approveCall(0));
   return send(approveCall(amount));
@@ -168,7 +163,7 @@ std::string ERC20::makeTransation(const std::string& privateKeyHex, const std::s
   if (options.type == TransactionTypes::approval)
     return ensureAllowance(key, routerAddress_, evm::parseTruncatedAmount(amount), maxSendFee(options),
                            shownSendFee(options), options.record);
-  return sender().sendAndWait(call, key, maxSendFee(options), shownSendFee(options));
+  return sender().withRecord(options.record).sendAndWait(call, key, maxSendFee(options), shownSendFee(options));
 }
 
 std::optional<TxDetails> ERC20::parseApiToTxDetails(const Json& item) {

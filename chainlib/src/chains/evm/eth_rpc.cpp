@@ -71,8 +71,8 @@ Bytes EthRpc::call(const CallRequest& c, const std::string& block) {
   return fromHex(quantityText(request("eth_call", {toJson(c), block}), "call result"));
 }
 
-std::string EthRpc::sendRawTransaction(const Bytes& raw) {
-  return quantityText(request("eth_sendRawTransaction", {toPrefixedHex(raw)}), "transaction hash");
+Json EthRpc::sendRawTransaction(const Bytes& raw) {
+  return request("eth_sendRawTransaction", {toPrefixedHex(raw)});
 }
 
 std::optional<Receipt> EthRpc::getTransactionReceipt(const std::string& hash) {
@@ -85,6 +85,13 @@ std::optional<Receipt> EthRpc::getTransactionReceipt(const std::string& hash) {
   auto status = r.find("status");
   receipt.success = status == r.end() || status->is_null() || quantity(*status, "status") == 1;
   return receipt;
+}
+
+bool EthRpc::knowsTransaction(const std::string& hash) {
+  const Json r = request("eth_getTransactionByHash", {hash});
+  if (r.is_null()) return false;
+  if (!r.is_object()) throw ChainError("Unexpected transaction in the node's answer");
+  return true;
 }
 
 std::optional<std::string> EthRpc::pendingTransactionHash(const Address& from) {

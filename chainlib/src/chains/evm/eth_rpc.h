@@ -39,8 +39,11 @@ class EthRpc {
   U256 gasPrice();
   FeeHistory feeHistory(unsigned blockCount, const std::string& newestBlock, const std::vector<double>& percentiles);
   Bytes call(const CallRequest& call, const std::string& block = "latest");
-  std::string sendRawTransaction(const Bytes& raw);
+  // The node's answer as it came: a sender names the transaction by the hash of what it signed.
+  Json sendRawTransaction(const Bytes& raw);
   std::optional<Receipt> getTransactionReceipt(const std::string& hash);
+  // Whether the node holds the transaction, mined or waiting (eth_getTransactionByHash).
+  bool knowsTransaction(const std::string& hash);
   // The hash of the first transaction from `from` in the node's pending block; none when it holds
   // none there. Reads at most a bounded number of entries.
   std::optional<std::string> pendingTransactionHash(const Address& from);

@@ -152,7 +152,13 @@ std::string Ethereum::makeTransation(const std::string& privateKeyHex, const std
                                      const std::string& amount, const TransactionOptions& options) {
   SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
   evm::CallRequest call = buildTransactionParameters(key, to, amount, options.type, options);
-  return sender().sendAndWait(call, key, maxSendFee(options), shownSendFee(options));
+  return sender().withRecord(options.record).sendAndWait(call, key, maxSendFee(options), shownSendFee(options));
+}
+
+PaymentState Ethereum::paymentState(const PaymentRecord& record) {
+  std::optional<evm::U256> nonce;
+  if (record.nonce) nonce = evm::parseWholeAmount(*record.nonce);
+  return sender().paymentState(record.hash, evm::requireAddress(record.from), nonce);
 }
 
 std::optional<evm::U256> Ethereum::shownSendFee(const TransactionOptions& options) const {

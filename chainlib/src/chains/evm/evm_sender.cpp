@@ -4,8 +4,15 @@
 #include <chainlib/http_client.h>
 #include <chainlib/rpc_service.h>
 
+#include "chains/evm/utils/evm_address.h"
+
+#include <chainlib/encoding.h>
+
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace chainlib::evm {
@@ -28,6 +35,23 @@ bool alreadyHeld(const RPCError& e) {
   const std::string text = lowered(e.message());
   return text.find("already known") != std::string::npos || text.find("alreadyknown") != std::string::npos ||
          text.find("already imported") != std::string::npos;
+}
+
+// One lock per network and account for the whole process: the nonce is read and its transaction
+// broadcast under it. Entries go once no send holds them.
+std::shared_ptr<std::mutex> accountLock(const U256& chainId, const Address& from) {
+  static std::mutex guard;
+  static std::map<std::string, std::weak_ptr<std::mutex>> locks;
+  const std::string key = chainId.str() + ":" + toHex(ByteView(from.data(), from.size()));
+  std::lock_guard lock(guard);
+  std::erase_if(locks, [](const auto& entry) { return entry.second.expired(); });
+  auto& slot = locks[key];
+  auto found = slot.lock();
+  if (!found) {
+    found = std::make_shared<std::mutex>();
+    slot = found;
+  }
+  return found;
 }
 
 std::string secondsText(std::chrono::milliseconds d) {
@@ -86,7 +110,12 @@ U256 EvmSender::maxCost(const UnsignedTransaction& tx) {
 std::string EvmSender::sendAndWait(const CallRequest& call, ByteView privateKey32, std::optional<U256> maxFee,
                                    std::optional<U256> shownFee) {
   std::string hash;
+  U256 nonce = 0;
+  bool afterServerError = false;
   try {
+    if (!call.from) throw ChainError("The transaction has no sender");
+    const auto lock = accountLock(chainId_, *call.from);
+    std::lock_guard held(*lock);
     UnsignedTransaction tx = complete(call);
     if (maxFee && maxCost(tx) > *maxFee)
       throw FeeRefused("The fee is now up to " + maxCost(tx).str() + ", above the fee shown; nothing was sent",
@@ -94,17 +123,12 @@ std::string EvmSender::sendAndWait(const CallRequest& call, ByteView privateKey3
     Bytes raw = signTransaction(tx, privateKey32);
     // The node's answer is not trusted for the hash: it is the hash of what was signed.
     hash = transactionHash(raw);
-    if (onSigned_) onSigned_(tx, hash);
-    try {
-      const std::string answered = rpc_.sendRawTransaction(raw);
-      if (lowered(answered) != hash) log("The node answered another hash for the broadcast of " + hash);
-    } catch (const RPCError& e) {
-      if (!alreadyHeld(e)) throw;
-      log("The node already holds transaction " + hash);
-    } catch (const std::exception& e) {
-      // Time-out, dropped connection, unreadable answer: the node may have taken it.
-      log("The answer to the broadcast of " + hash + " was lost (" + e.what() + "); waiting for it");
+    nonce = tx.nonce;
+    if (record_) {
+      *record_ = PaymentRecord{.hash = hash, .from = checksumAddress(*call.from), .nonce = nonce.str()};
     }
+    if (onSigned_) onSigned_(tx, hash);
+    afterServerError = broadcast(raw, hash);
   } catch (const FinalError&) {
     throw;
   } catch (const FeeRefused&) {
@@ -112,7 +136,29 @@ std::string EvmSender::sendAndWait(const CallRequest& call, ByteView privateKey3
   } catch (const std::exception& e) {
     throw ChainError(describe(e));
   }
-  return waitForReceipt(hash);
+  return waitForReceipt(hash, *call.from, nonce, afterServerError);
+}
+
+bool EvmSender::broadcast(const Bytes& raw, const std::string& hash) {
+  try {
+    const Json answered = rpc_.sendRawTransaction(raw);
+    if (!answered.is_string() || lowered(answered.get<std::string>()) != hash)
+      log("The node answered another hash for the broadcast of " + hash);
+    return false;
+  } catch (const std::exception& e) {
+    const auto* refusal = dynamic_cast<const RPCError*>(&e);
+    if (refusal && alreadyHeld(*refusal)) {
+      log("The node already holds transaction " + hash);
+      return false;
+    }
+    PostFailure failure = postFailureOf(e);
+    // The node's own words of a refusal count whatever status carried them.
+    if (refusal && ETHErrorDictionary().find(refusal->message())) failure = PostFailure::refused;
+    if (failure == PostFailure::refused) throw;
+    // Time-out, dropped connection, a server error: the node may have taken it.
+    log("The answer to the broadcast of " + hash + " was lost (" + e.what() + "); waiting for it");
+    return failure == PostFailure::serverError;
+  }
 }
 
 std::string EvmSender::describe(const std::exception& e) const {
@@ -122,17 +168,29 @@ std::string EvmSender::describe(const std::exception& e) const {
     log("The node refused the transaction: " + raw);
     return "The network refused the transaction; nothing was sent.";
   }
+  if (const auto* answer = dynamic_cast<const RPCAnswerError*>(&e)) {
+    const long status = answer->httpStatus();
+    if (status >= 400 && status < 500) {
+      log("The node refused the transaction: " + raw);
+      return "The network refused the transaction; nothing was sent.";
+    }
+    if (status >= 500) {
+      log("The node could not be reached: " + raw);
+      return "The network could not be reached; nothing was sent. Try again later.";
+    }
+  }
   if (dynamic_cast<const HttpError*>(&e)) {
     log("The node could not be reached: " + raw);
     return "The network could not be reached; nothing was sent. Try again later.";
   }
   // The library's own texts are written for the user.
-  if (dynamic_cast<const Failure*>(&e)) return raw;
+  if (dynamic_cast<const Failure*>(&e) && !dynamic_cast<const RPCAnswerError*>(&e)) return raw;
   log("The node's answer could not be read: " + raw);
   return "The network's answer could not be read; nothing was sent.";
 }
 
-std::string EvmSender::waitForReceipt(const std::string& hash) {
+std::string EvmSender::waitForReceipt(const std::string& hash, const Address& from, const U256& nonce,
+                                      bool afterServerError) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + wait_.limit;
   for (;;) {
@@ -153,8 +211,36 @@ std::string EvmSender::waitForReceipt(const std::string& hash) {
     if (now >= deadline) break;
     std::this_thread::sleep_for(std::min<Clock::duration>(wait_.interval, deadline - now));
   }
+  if (afterServerError && neverTaken(hash, from, nonce)) {
+    log("The node holds neither transaction " + hash + " nor its nonce after a server error");
+    throw FinalError("The network did not take the transaction; nothing was sent. Try again later.");
+  }
   throw NotYetConfirmed(hash, "Transaction " + hash + " was sent but not mined within " +
                                    secondsText(wait_.limit) + "; it may still be confirmed later.");
+}
+
+bool EvmSender::neverTaken(const std::string& hash, const Address& from, const U256& nonce) {
+  try {
+    const PaymentState state = paymentState(hash, from, nonce);
+    if (state == PaymentState::mined) return false;
+    // Its nonce mined by another transaction: this one can never be.
+    if (state == PaymentState::gone) return true;
+    if (rpc_.knowsTransaction(hash)) return false;
+    return rpc_.getTransactionCount(from, "pending") <= nonce;
+  } catch (const std::exception& e) {
+    log(std::string("The look-up after a server error failed: ") + e.what());
+    return false;
+  }
+}
+
+PaymentState EvmSender::paymentState(const std::string& hash, const Address& from, const std::optional<U256>& nonce) {
+  // The count first: a receipt missing after the nonce was seen used is proof of another
+  // transaction in its place, never of one mined in between.
+  const std::optional<U256> mined =
+      nonce ? std::optional<U256>(rpc_.getTransactionCount(from, "latest")) : std::nullopt;
+  if (rpc_.getTransactionReceipt(hash)) return PaymentState::mined;
+  if (mined && *mined > *nonce) return PaymentState::gone;
+  return PaymentState::pending;
 }
 
 U256 EvmSender::estimateFee(const CallRequest& call) { return maxCost(complete(call)); }

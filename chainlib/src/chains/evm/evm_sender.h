@@ -5,6 +5,8 @@
 #include "chains/evm/eth_error_dictionary.h"
 #include "chains/evm/utils/evm_transaction.h"
 
+#include <chainlib/chain.h>
+
 #include <chrono>
 #include <functional>
 
@@ -39,6 +41,11 @@ class EvmSender {
     log_ = std::move(log);
     return *this;
   }
+  // Filled (hash, sender, nonce) by every later send after signing and before the broadcast.
+  EvmSender& withRecord(PaymentRecord* record) {
+    record_ = record;
+    return *this;
+  }
   // Nonce at "pending" (a transaction the node holds is never replaced), gas limit at "pending" (plus the headroom), then fees: the fee history for
   // type 2, else eth_gasPrice. `call.from` must be set. A gas limit or fee per gas above its
   // ceiling throws ChainError.
@@ -49,20 +56,36 @@ class EvmSender {
   U256 feePerGas();
   // Completes, signs, broadcasts and waits until mined. Refuses before signing when the most
   // the transaction can pay is above `maxFee` (FeeRefused carrying that cost and `shownFee`).
+  // The nonce is read and the transaction broadcast under the account's process-wide lock, so
+  // two sends of one account never take the same nonce.
   // The hash is computed from the signed bytes; a broadcast whose answer was lost, or that the
   // node says it already holds, is waited for like an accepted one, so it ends mined or
-  // NotYetConfirmed, never as a failure. Every failure before the broadcast is a ChainError in
+  // NotYetConfirmed. After a server error (5xx) the wait ends in a failure only when the node
+  // then knows neither the transaction nor its nonce: a later send takes that same nonce, so
+  // the two can never both be mined. Every failure before the broadcast is a ChainError in
   // plain words (the error dictionary's, or a general sentence, the node's text only logged);
   // a reverted transaction and a wait that runs out name the hash.
   std::string sendAndWait(const CallRequest& call, ByteView privateKey32,
                           std::optional<U256> maxFee = std::nullopt, std::optional<U256> shownFee = std::nullopt);
+  // What the node says now of the transaction `hash` that took `nonce` from `from`: mined when
+  // it has a receipt (reverted or not), gone when the nonce was mined by another transaction,
+  // pending otherwise. Throws on a failed query.
+  PaymentState paymentState(const std::string& hash, const Address& from, const std::optional<U256>& nonce);
   // The most the send of `call` can pay (maxCost of the completed transaction), in wei.
   U256 estimateFee(const CallRequest& call);
 
  private:
   // Fee fields from the node, within the ceiling.
   void fillFees(UnsignedTransaction& tx);
-  std::string waitForReceipt(const std::string& hash);
+  // Polls for the receipt until the wait runs out. `afterServerError`: the broadcast was answered
+  // with a 5xx, so a node that by then knows neither the hash nor the nonce never took it.
+  std::string waitForReceipt(const std::string& hash, const Address& from, const U256& nonce, bool afterServerError);
+  // Broadcasts `raw` (whose hash is `hash`); returns whether the answer was a server error.
+  // A refusal throws.
+  bool broadcast(const Bytes& raw, const std::string& hash);
+  // After a server error and the whole wait: the node knows neither the transaction nor its
+  // nonce (or the nonce went to another transaction). A failed look-up says no.
+  bool neverTaken(const std::string& hash, const Address& from, const U256& nonce);
   // The text a user reads for a failure before or at the broadcast.
   std::string describe(const std::exception& e) const;
   void log(const std::string& line) const {
@@ -77,6 +100,7 @@ class EvmSender {
   unsigned headroomPercent_ = 0;
   std::function<void(const std::string&)> log_;
   std::function<void(const UnsignedTransaction&, const std::string&)> onSigned_;
+  PaymentRecord* record_ = nullptr;
 };
 
 }  // namespace chainlib::evm

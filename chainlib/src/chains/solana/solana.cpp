@@ -8,6 +8,8 @@
 #include <chainlib/encoding.h>
 #include <chainlib/hd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
 #include <thread>
 
@@ -57,6 +59,41 @@ std::chrono::milliseconds durationSetting(const ChainSettings& s, const std::str
 std::string waitText(std::chrono::milliseconds d) {
     if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " seconds";
     return std::to_string(d.count()) + " milliseconds";
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The node's words with the details it sent along (a preflight's error and program logs).
+std::string refusalDetails(const RPCError& e) {
+    return lowered(e.message() + " " + e.data().dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+// The node holds these very bytes already: "This transaction has already been processed".
+bool alreadyProcessed(const RPCError& e) {
+    const std::string text = refusalDetails(e);
+    return text.find("already been processed") != std::string::npos ||
+           text.find("alreadyprocessed") != std::string::npos;
+}
+
+// A node's refusal of a transaction in the user's words.
+std::string refusalText(const RPCError& e) {
+    const std::string text = refusalDetails(e);
+    const auto has = [&](const char* phrase) { return text.find(phrase) != std::string::npos; };
+    if (has("blockhash not found") || has("blockhashnotfound"))
+        return "The network moved on before the transaction arrived; nothing was sent. Try again.";
+    if (has("rent"))
+        return "The transfer would leave an account below the minimum balance Solana requires; nothing was sent.";
+    if (has("insufficient") || has("no record of a prior credit") || has("accountnotfound") ||
+        has("custom program error: 0x1") || has("\"custom\":1"))
+        return "The balance is too low for this amount and its fee; nothing was sent.";
+    if (has("node is behind") || e.code() == -32005)
+        return "The network's node is behind; nothing was sent. Try again later.";
+    if (has("signature verification"))
+        return "The network did not accept the transaction's signature; nothing was sent.";
+    return "The network refused the transaction; nothing was sent.";
 }
 
 std::uint64_t readU64(ByteView data, std::size_t offset) {
@@ -183,8 +220,7 @@ void Solana::broadcast(const sol::Transaction& tx) {
                       {"preflightCommitment", "finalized"}};
     const Json result =
         rpc_.request("sendTransaction", Json::array({base58Encode(tx.serialize()), config}));
-    if (!result.is_string()) throw ChainError("Unexpected sendTransaction answer");
-    if (result.get<std::string>() != base58Encode(tx.signatures.at(0)))
+    if (!result.is_string() || result.get<std::string>() != base58Encode(tx.signatures.at(0)))
         settings().debugLog("The node answered another signature for a broadcast");
 }
 
@@ -195,34 +231,62 @@ std::string Solana::sendSigned(const sol::Message& message, const SecretBytes& s
     return base58Encode(tx.signatures.at(0));
 }
 
-std::string Solana::awaitConfirmation(const std::string& signature) {
+Json Solana::signatureStatus(const std::string& signature) {
+    const Json result = rpc_.request(
+        "getSignatureStatuses",
+        Json::array({Json::array({signature}), Json{{"searchTransactionHistory", true}}}));
+    if (!result.is_object() || !result.contains("value") || !result["value"].is_array() ||
+        result["value"].size() != 1 || !(result["value"][0].is_null() || result["value"][0].is_object()))
+        throw ChainError("Unexpected getSignatureStatuses answer");
+    return result["value"][0];
+}
+
+bool Solana::blockhashExpired(const std::string& blockhash) {
+    // At the finalized level: no later block can take a transaction whose blockhash has expired
+    // there, and one that took it before is finalized or on a dead fork.
+    const Json result = rpc_.request(
+        "isBlockhashValid", Json::array({blockhash, Json{{"commitment", "finalized"}}}));
+    if (!result.is_object() || !result.contains("value") || !result["value"].is_boolean())
+        throw ChainError("Unexpected isBlockhashValid answer");
+    return !result["value"].get<bool>();
+}
+
+namespace {
+bool confirmed(const Json& status) {
+    const auto level = status.find("confirmationStatus");
+    return level != status.end() && level->is_string() && (*level == "confirmed" || *level == "finalized");
+}
+}  // namespace
+
+std::string Solana::awaitConfirmation(const std::string& signature, const std::string& blockhash) {
     using Clock = std::chrono::steady_clock;
     const auto interval = durationSetting(settings(), "solana.confirmPollIntervalMs", std::chrono::seconds(1));
     const auto limit = durationSetting(settings(), "solana.confirmPollLimitMs", std::chrono::seconds(60));
     const auto deadline = Clock::now() + limit;
     for (;;) {
-        Json status;
+        std::optional<Json> status;
+        bool expired = false;
         try {
-            const Json result = rpc_.request(
-                "getSignatureStatuses",
-                Json::array({Json::array({signature}), Json{{"searchTransactionHistory", true}}}));
-            if (result.is_object() && result.contains("value") && result["value"].is_array() &&
-                !result["value"].empty())
-                status = result["value"][0];
+            status = signatureStatus(signature);
+            if (status->is_null() && !blockhash.empty() && blockhashExpired(blockhash)) {
+                expired = true;
+                status = signatureStatus(signature);  // read again: a landing before the expiry shows now
+            }
         } catch (const std::exception& e) {
             // A failed query counts as an answer without a status.
             settings().debugLog(std::string("Signature status query failed: ") + e.what());
+            status.reset();
         }
-        if (status.is_object()) {
-            const auto err = status.find("err");
-            if (err != status.end() && !err->is_null()) {
+        if (status && status->is_object()) {
+            const auto err = status->find("err");
+            if (err != status->end() && !err->is_null()) {
                 settings().debugLog("Transaction " + signature + " failed on the network: " + err->dump());
                 throw ChainError("The transaction failed on the network. Signature: " + signature);
             }
-            const auto level = status.find("confirmationStatus");
-            if (level != status.end() && level->is_string() &&
-                (*level == "confirmed" || *level == "finalized"))
-                return signature;
+            if (confirmed(*status)) return signature;
+        } else if (status && expired) {
+            settings().debugLog("Transaction " + signature + " expired unseen");
+            throw ChainError("The network did not take the transaction before it expired; nothing was sent. Try again.");
         }
         const auto now = Clock::now();
         if (now >= deadline) break;
@@ -233,20 +297,47 @@ std::string Solana::awaitConfirmation(const std::string& signature) {
 }
 
 std::string Solana::makeTransation(const std::string& privateKeyHex, const std::string& to,
-                                   const std::string& amount, const TransactionOptions& /*options*/) {
+                                   const std::string& amount, const TransactionOptions& options) {
     const SecretBytes seed = getPrivateKeyFromHex(privateKeyHex);
-    const SolUnsignedTransaction unsignedTx = buildTransactionParameters(privateKeyHex, to, amount);
+    SolUnsignedTransaction unsignedTx;
+    try {
+        unsignedTx = buildTransactionParameters(privateKeyHex, to, amount);
+    } catch (const RPCError& e) {
+        settings().debugLog(std::string("The node refused a request before signing: ") + e.what());
+        throw ChainError(refusalText(e));
+    } catch (const Failure& e) {
+        // The library's own words stand; a transport's or an unreadable answer's do not.
+        if (!dynamic_cast<const HttpError*>(&e) && !dynamic_cast<const RPCAnswerError*>(&e)) throw;
+        settings().debugLog(std::string("The node could not be reached: ") + e.what());
+        throw ChainError("The network could not be reached; nothing was sent. Try again later.");
+    }
     const sol::Transaction tx = sol::signSingle(unsignedTx.message, seed, unsignedTx.feePayer);
     const std::string signature = base58Encode(tx.signatures.at(0));
+    const std::string blockhash = base58Encode(unsignedTx.message.recentBlockhash);
+    if (options.record)
+        *options.record = PaymentRecord{.hash = signature, .from = unsignedTx.feePayer.toBase58(), .blockhash = blockhash};
     try {
         broadcast(tx);
-    } catch (const RPCError&) {
-        throw;  // refused: nothing was sent
     } catch (const std::exception& e) {
-        // Time-out, dropped connection, unreadable answer: the node may have taken it.
+        const auto* refusal = dynamic_cast<const RPCError*>(&e);
+        const bool held = refusal && alreadyProcessed(*refusal);
+        if (!held && postFailureOf(e) == PostFailure::refused) {
+            if (!refusal) throw;  // nothing was posted
+            settings().debugLog("The node refused transaction " + signature + ": " + e.what());
+            throw ChainError(refusalText(*refusal));
+        }
+        // Time-out, dropped connection, a server error, or the node holds it already.
         settings().debugLog("The answer to the broadcast of " + signature + " was lost (" + e.what() + ")");
     }
-    return awaitConfirmation(signature);
+    return awaitConfirmation(signature, blockhash);
+}
+
+PaymentState Solana::paymentState(const PaymentRecord& record) {
+    // The expiry first: a signature unseen after it is proof that it never landed.
+    const bool expired = record.blockhash && blockhashExpired(*record.blockhash);
+    const Json status = signatureStatus(record.hash);
+    if (status.is_object()) return confirmed(status) ? PaymentState::mined : PaymentState::pending;
+    return expired ? PaymentState::gone : PaymentState::pending;
 }
 
 PelkoSPL::PelkoSPL(ChainContext context)

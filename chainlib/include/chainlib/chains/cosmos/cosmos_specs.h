@@ -10,6 +10,8 @@
 //   "cosmos.kujiraNodeUrl"    Kujira node; REST under "/cosmos"
 //   "cosmos.cosmosHubNodeUrl" Cosmos Hub node (no factory name builds it)
 //   "cosmos.timeoutMs"        every request's time limit (30000)
+//   "cosmos.confirmPollIntervalMs" (1000), "cosmos.confirmPollLimitMs" (60000)   the look-up
+//       of a transaction whose broadcast answer was lost
 //   "cosmos.mayaMaxFee" (50000000000), "cosmos.thorMaxFee" (100000000),
 //   "cosmos.kujiraMaxFee" (1000000)   ceilings on the fee, in the fee's base units
 

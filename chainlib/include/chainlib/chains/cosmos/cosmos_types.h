@@ -25,6 +25,7 @@ struct SignedTx {
     Bytes authInfoBytes;
     Bytes signature;  // 64 bytes, r || s, low S
     Bytes serialize() const;  // TxRaw
+    std::string hash() const;  // SHA-256 of serialize() in upper-case hex, as the network names it
 };
 
 }  // namespace chainlib::cosmos

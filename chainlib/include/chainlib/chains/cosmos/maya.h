@@ -56,7 +56,7 @@ public:
     SecretBytes getPrivateKeyFromHex(const std::string& privateKeyHex) const;
     ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) override;
     bool validateAddress(const std::string& address) noexcept override;
-    // The balance of the row's denomination; "0.0" when the node's list holds none. An error
+    // The balance of the row's denomination; "0" when the node's list holds none. An error
     // answer, an unreadable one or an amount that is no whole non-negative number throws.
     std::string getBalance(const std::string& address) override;
     std::vector<TxDetails> getTransactions(const std::string& address,
@@ -80,9 +80,20 @@ public:
     BigInt toUnitFromToken(const std::string& decimalText) const;
     // Submits a serialised TxRaw; the node's decoded answer on status 200 or 202.
     Json broadcastTx(ByteView txBytes);
+    // Returns the hash of the signed bytes (SHA-256, upper-case hex) once the node has accepted
+    // them, filling options.record (hash, sender, sequence) before they are posted. A node's
+    // refusal is a ChainError in the user's words (its text only logged). An answer lost after
+    // posting (time-out, dropped connection, 5xx, "tx already exists in cache") is followed by
+    // the transaction look-up within the wait ("cosmos.confirmPollIntervalMs", 1000;
+    // "cosmos.confirmPollLimitMs", 60000): the hash once committed, else NotYetConfirmed; after
+    // a 5xx, a node that then holds neither it nor another transaction of its sequence (its
+    // simulation passes) never took it, which is a ChainError.
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
+    // Mined once committed (successfully or not); gone when the account's sequence has moved past
+    // the record's and the node does not know its hash.
+    PaymentState paymentState(const PaymentRecord& record) override;
 
     // Bech32 address of a compressed public key with the row's prefix.
     std::string addressOf(ByteView publicKey) const;
@@ -113,6 +124,16 @@ protected:
 
 private:
     std::string fetchNativeTransactionFee() const;
+    std::chrono::milliseconds msSetting(const std::string& key, std::chrono::milliseconds fallback,
+                                        std::chrono::milliseconds most) const;
+    HttpResponse postTx(ByteView txBytes) const;
+    // The node's "tx_response" of a committed transaction; none while it is not committed.
+    std::optional<Json> committedTx(const std::string& hash) const;
+    // Polls for the commit of a transaction whose broadcast answer was lost (see makeTransation).
+    std::string awaitCommit(ByteView txBytes, const PaymentRecord& sent, bool afterServerError);
+    // Whether the node's simulation of the transaction passes now: it holds no transaction of
+    // that sequence, committed or waiting.
+    bool wouldTakeNow(ByteView txBytes) const;
     std::string defaultFee(const std::string& privateKeyHex, const std::string& recipient,
                            const std::string& amount, const std::string& memo);
     Json fetchAccount(const std::string& address) const;

@@ -59,13 +59,19 @@ public:
     // Builds the transfer exactly as a send would and asks the node its fee; sends nothing.
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const std::string& memo) override;
-    // memo and type are accepted and not used. Returns the signature once the network reports it
+    // memo and type are accepted and not used. Fills options.record (signature, sender,
+    // blockhash) before the broadcast. Returns the signature once the network reports it
     // confirmed (or finalized) without error within the wait; a status with an error is a
-    // ChainError naming the signature; a wait that runs out, or a broadcast whose answer was lost,
-    // is NotYetConfirmed with the signature (it may still land). A node's refusal is its RPCError.
+    // ChainError naming the signature; a blockhash that expires with the signature unseen is a
+    // ChainError (nothing was taken); a wait that runs out, or a broadcast whose answer was lost
+    // and that is not seen yet, is NotYetConfirmed with the signature (it may still land). A
+    // node's refusal is a ChainError in the user's words, its own text only logged.
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
+    // Mined once confirmed (with or without an error); gone when the record's blockhash has
+    // expired and the signature is still unseen.
+    PaymentState paymentState(const PaymentRecord& record) override;
 
     virtual SolUnsignedTransaction buildTransactionParameters(const std::string& privateKeyHex,
                                                               const std::string& to,
@@ -80,8 +86,13 @@ protected:
     static sol::PublicKey addressOfSeed(const SecretBytes& seed);
     // Broadcasts a signed transaction; the node's answer is not trusted for its signature.
     void broadcast(const sol::Transaction& tx);
-    // Polls getSignatureStatuses until the signature is confirmed or finalized (see makeTransation).
-    std::string awaitConfirmation(const std::string& signature);
+    // Polls getSignatureStatuses until the signature is confirmed or finalized, or `blockhash`
+    // (when given) has expired with it unseen (see makeTransation).
+    std::string awaitConfirmation(const std::string& signature, const std::string& blockhash = "");
+    // The signature's status (searching the history): null when the node has not seen it.
+    Json signatureStatus(const std::string& signature);
+    // Whether the blockhash is no longer valid at the finalized level.
+    bool blockhashExpired(const std::string& blockhash);
 
 private:
     JsonRpcClient rpc_;
