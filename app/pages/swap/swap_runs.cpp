@@ -5,6 +5,7 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/util/corvane_util.h"
 #include "custom_code/actions/secret_text.h"
+#include "custom_code/actions/send_transaction.h"
 #include "managers/payment_in_flight.h"
 #include "pages/swap/swap_services.h"
 #include "platform/clipboard.h"
