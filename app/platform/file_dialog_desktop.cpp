@@ -79,6 +79,15 @@ bool ApplicationInputBlock::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
+std::optional<QRect> fitInside(QSize size, QSize minimum, const QRect &room)
+{
+    if (minimum.width() > room.width() || minimum.height() > room.height())
+        return std::nullopt;
+    const QSize fitted = size.boundedTo(room.size()).expandedTo(minimum);
+    return QRect(room.x() + (room.width() - fitted.width()) / 2, room.y() + (room.height() - fitted.height()) / 2,
+                 fitted.width(), fitted.height());
+}
+
 namespace {
 
 struct XcbFree
@@ -87,6 +96,15 @@ struct XcbFree
 };
 template<typename T>
 using XcbReply = std::unique_ptr<T, XcbFree>;
+
+// A top-level window the X server shows as transient for another (a dialog of another toolkit
+// opened over it).
+struct TransientWindow
+{
+    xcb_window_t id = 0;
+    QRect area;    // on the screen
+    QSize minimum; // the smallest size its toolkit allows (its size hints); empty when it names none
+};
 
 // Whether `window` names `parent` as the window it is transient for.
 bool transientFor(xcb_connection_t *c, xcb_window_t window, xcb_window_t parent)
@@ -125,6 +143,19 @@ std::optional<QRect> areaOnScreen(xcb_connection_t *c, xcb_window_t id)
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
+// The window as the X server shows it; nullopt when it is not shown.
+std::optional<TransientWindow> shownWindow(xcb_connection_t *c, xcb_window_t id)
+{
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return std::nullopt;
+    const std::optional<QRect> area = areaOnScreen(c, id);
+    if (!area)
+        return std::nullopt;
+    return TransientWindow{id, *area, minimumSize(c, id)};
+}
+
 // The shown window below `under` (at most `depth` levels: a window manager puts each top-level
 // window into a frame of its own) that is transient for `parent`.
 std::optional<TransientWindow> findTransient(xcb_connection_t *c, xcb_window_t under, xcb_window_t parent, int depth)
@@ -138,11 +169,8 @@ std::optional<TransientWindow> findTransient(xcb_connection_t *c, xcb_window_t u
         if (child == parent)
             continue;
         if (transientFor(c, child, parent)) {
-            XcbReply<xcb_get_window_attributes_reply_t> attributes(
-                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr));
-            const std::optional<QRect> area = areaOnScreen(c, child);
-            if (attributes && area && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
-                return TransientWindow{child, *area, minimumSize(c, child)};
+            if (auto shown = shownWindow(c, child))
+                return shown;
             continue;
         }
         if (depth > 1)
@@ -158,30 +186,14 @@ xcb_connection_t *x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-} // namespace
-
-std::optional<TransientWindow> shownTransient(QWindow *parent)
+// The window shown over `parent`, searched from the screen's root.
+std::optional<TransientWindow> shownOver(xcb_connection_t *c, xcb_window_t parent)
 {
-    xcb_connection_t *c = x11Connection();
-    if (!c || !parent || !parent->handle())
-        return std::nullopt;
-    const auto window = xcb_window_t(parent->winId());
-    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, parent), nullptr));
     if (!geometry)
         return std::nullopt;
-    return findTransient(c, geometry->root, window, 2);
+    return findTransient(c, geometry->root, parent, 2);
 }
-
-std::optional<QRect> fitInside(QSize size, QSize minimum, const QRect &room)
-{
-    if (minimum.width() > room.width() || minimum.height() > room.height())
-        return std::nullopt;
-    const QSize fitted = size.boundedTo(room.size()).expandedTo(minimum);
-    return QRect(room.x() + (room.width() - fitted.width()) / 2, room.y() + (room.height() - fitted.height()) / 2,
-                 fitted.width(), fitted.height());
-}
-
-namespace {
 
 // While the chooser is open, its window is kept inside the application's: as it comes, GTK's is
 // 1,124 x 822 pixels, off a smaller screen with its buttons, and GTK asks for that size again as
@@ -189,12 +201,15 @@ namespace {
 QCoro::Task<> keepInside(QPointer<QWindow> window, QPointer<QObject> chooser, corvane::async::AsyncResult<bool> answered)
 {
     using namespace std::chrono_literals;
-    while (!answered.isDone() && chooser && window) {
+    xcb_window_t found = 0; // once seen, only that window is asked about
+    while (!answered.isDone() && chooser && window && window->handle()) {
         xcb_connection_t *c = x11Connection();
         if (!c)
             co_return;
-        const std::optional<TransientWindow> shown = shownTransient(window);
-        const std::optional<QRect> room = areaOnScreen(c, xcb_window_t(window->winId()));
+        const auto parent = xcb_window_t(window->winId());
+        std::optional<TransientWindow> shown = found ? shownWindow(c, found) : shownOver(c, parent);
+        found = shown ? shown->id : 0;
+        const std::optional<QRect> room = areaOnScreen(c, parent);
         if (shown && room && !room->contains(shown->area)) {
             const std::optional<QRect> place = fitInside(shown->area.size(), shown->minimum, *room);
             if (!place)
@@ -209,7 +224,7 @@ QCoro::Task<> keepInside(QPointer<QWindow> window, QPointer<QObject> chooser, co
                                  XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
             xcb_flush(c);
         }
-        co_await QCoro::sleepFor(50ms);
+        co_await QCoro::sleepFor(100ms);
     }
 }
 

@@ -57,16 +57,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
-// A top-level window the X server shows as transient for another (a dialog of another toolkit
-// opened over it).
-struct TransientWindow
-{
-    quint32 id = 0;
-    QRect area;    // on the screen
-    QSize minimum; // the smallest size its toolkit allows (its size hints); empty when it names none
-};
-// The one shown over `parent`; nullopt when there is none yet, or no X server.
-std::optional<TransientWindow> shownTransient(QWindow *parent);
 // Where a window of that size and smallest size goes to lie whole inside `room`: as large as it is,
 // but no larger than the room, centred on it; nullopt when even its smallest size is too large.
 std::optional<QRect> fitInside(QSize size, QSize minimum, const QRect &room);
