@@ -252,6 +252,9 @@ void FileDialogModel::setFolder(const QByteArray &folder)
 {
     m_folder = folder;
     m_chosen.clear();
+    // What was said was about the folder left.
+    m_replaceConfirmed.clear();
+    setMessage({});
     // The rows of the folder left must not be chosen as if they were in this one.
     m_entries.reset({});
     emit folderChanged();

@@ -308,6 +308,15 @@ TEST_F(FileDialogTest, AnEntryNamedElsewhereIsAskedAboutAtOnce)
     }
     FileDialogModel m(o);
     EXPECT_EQ(typeAndAccept(m, QStringLiteral("other")), home + QStringLiteral("/other.json"));
+
+    // Another folder opened: the question was about the folder left.
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Keys")));
+    FileDialogModel n(o);
+    names(n);
+    n.goHome();
+    n.choose(row(n, QStringLiteral("Keys")));
+    EXPECT_TRUE(n.message().isEmpty()) << n.message().toStdString();
+    EXPECT_EQ(typeAndAccept(n, QStringLiteral("backup.json")), home + QStringLiteral("/Keys/backup.json"));
 }
 
 // A name that is not valid UTF-8 is listed (as it reads) and chosen by its bytes: the file opened
