@@ -91,6 +91,10 @@ int main(int argc, char *argv[])
     pelko::platform::StoreLock storeLock(pelko::platform::StoreLock::pathFor(deployment.secureStoreFile()));
     if (const auto lock = storeLock.acquire(); lock != pelko::platform::StoreLock::Result::Held)
         return refuseStart(storeLock, lock == pelko::platform::StoreLock::Result::HeldElsewhere, themeStore);
+    // Every change is written as a new file beside the old and renamed over it: in a folder that
+    // takes no new file, each one would fail after a start that looked sound.
+    if (const auto cause = pelko::platform::cannotWriteIn(storeLock.folder()))
+        return refuseStartInFolder(storeLock.folder(), *cause, themeStore);
     qInfo().noquote() << "Store lock held:" << storeLock.path();
     pelko::AppStartup::Steps steps;
     steps.initBackend = [url = QUrl(deployment.supabaseUrl()), key = deployment.supabaseAnonKey()]() -> QCoro::Task<> {

@@ -1,14 +1,18 @@
 #include "file_dialog.h"
 #include "file_dialog_desktop.h"
 
+#include "corvane/util/corvane_util.h"
+
 #include <QCoro/QCoroSignal>
 #include <QDebug>
+#include <QFile>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace pelko::platform {
@@ -30,10 +34,20 @@ QCoro::Task<std::optional<QByteArray>> runFileDialog(QQmlEngine *engine, FileDia
     // Without a window the dialog opens nowhere and never answers.
     if (!window)
         throw FileDialogError("No application window to show the file dialog in");
-    if (desktopFileDialogAvailable()) {
+    // The desktop's chooser is a desktop's window: in the phone layout it would stand far out of
+    // the window, its buttons off a phone-sized screen.
+    if (desktopFileDialogAvailable() && corvane::isWide(window->width())) {
         try {
-            std::optional<QByteArray> path = co_await runDesktopFileDialog(window, options);
-            co_return path;
+            const std::optional<DesktopChoice> choice = co_await runDesktopFileDialog(window, options);
+            if (!choice || !choice->unasked)
+                co_return choice ? std::optional(choice->path) : std::nullopt;
+            // Something in the way that the chooser did not ask about: the application's own dialog
+            // asks, in that folder, before anything is replaced.
+            const QByteArray &path = choice->path;
+            options.folder = QFile::decodeName(path.left(std::max<qsizetype>(path.lastIndexOf('/'), 1)));
+            options.replacing = path;
+        } catch (const ChooserDoesNotFit &e) {
+            qInfo().noquote() << "File dialog: the application's own opens:" << e.what();
         } catch (const FileDialogError &e) {
             qWarning().noquote() << "File dialog: the desktop's chooser failed, the application's own opens:" << e.what();
         }

@@ -26,9 +26,11 @@ public:
 QWindow *applicationWindow(QQmlEngine *engine);
 
 // Asks the user for one file in that window and waits: the desktop's own chooser where the session
-// offers one, else the application's modal file dialog (FileDialogModel). The answer is the chosen
-// file's absolute path as the file system names it (its bytes need not be UTF-8), nullopt when the
-// dialog was left without one. Throws FileDialogError when no dialog can be shown.
+// offers one, the window is in the desktop layout and the chooser fits in it, else the
+// application's modal file dialog (FileDialogModel). A save onto an entry the chooser did not ask
+// about goes on in the application's dialog, which asks. The answer is the chosen file's absolute
+// path as the file system names it (its bytes need not be UTF-8), nullopt when the dialog was left
+// without one. Throws FileDialogError when no dialog can be shown.
 QCoro::Task<std::optional<QByteArray>> runFileDialog(QQmlEngine *engine, FileDialogModel::Options options);
 
 // The application's own dialog alone.

@@ -174,6 +174,8 @@ FileDialogModel::FileDialogModel(Options options, QObject *parent)
 {
     const QFileInfo start(m_options.folder);
     setFolder(QFile::encodeName(start.isDir() ? start.absoluteFilePath() : startFolder()));
+    if (m_options.save && !m_options.replacing.isEmpty() && stateOf(m_options.replacing).entry)
+        askToReplace(m_options.replacing);
 }
 
 QString FileDialogModel::startFolder()
@@ -250,6 +252,9 @@ void FileDialogModel::setFolder(const QByteArray &folder)
 {
     m_folder = folder;
     m_chosen.clear();
+    // What was said was about the folder left.
+    m_replaceConfirmed.clear();
+    setMessage({});
     // The rows of the folder left must not be chosen as if they were in this one.
     m_entries.reset({});
     emit folderChanged();
@@ -275,7 +280,12 @@ void FileDialogModel::relist()
         m_entries.reset(std::move(listing.entries));
         m_loading = false;
         emit loadingChanged();
-        setMessage(listing.readable ? QString() : QStringLiteral("This folder cannot be read."));
+        // Only its own message: a question asked meanwhile stays.
+        static const QString unreadable = QStringLiteral("This folder cannot be read.");
+        if (!listing.readable)
+            setMessage(unreadable);
+        else if (m_message == unreadable)
+            setMessage({});
         emit listed();
     });
     watcher->setFuture(QtConcurrent::run(
@@ -423,13 +433,26 @@ void FileDialogModel::accept()
         return;
     }
     // Replacing an entry (a file, or a link to one or to nowhere) loses what it held: the first
-    // press asks, a second one replaces.
+    // press asks, a second one replaces the entry itself (a link too, not what it points at).
     if (target.entry && m_replaceConfirmed != path) {
-        m_replaceConfirmed = path;
-        setMessage(QStringLiteral("%1 already exists in this folder. Press Save again to replace it.").arg(name));
+        askToReplace(path);
         return;
     }
     finish(path);
+}
+
+// The entry at `path` (by its bytes) is in the name field and the question is asked: the next
+// press of Save replaces it.
+void FileDialogModel::askToReplace(const QByteArray &path)
+{
+    const QString name = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
+    if (m_fileName != name) {
+        m_fileName = name;
+        emit fileNameChanged();
+    }
+    m_chosen = path;
+    m_replaceConfirmed = path;
+    setMessage(QStringLiteral("%1 already exists in this folder. Press Save again to replace it.").arg(name));
 }
 
 void FileDialogModel::cancel()

@@ -80,6 +80,9 @@ public:
         QString folder;          // where the dialog starts
         QString fileName;        // the name offered (saving)
         QStringList nameFilters; // "JSON (*.json)"; none lists every file
+        // Saving: an entry in `folder` (by its bytes) that is in the way of the name chosen
+        // elsewhere; the dialog opens asking whether to replace it.
+        QByteArray replacing;
     };
 
     explicit FileDialogModel(Options options, QObject *parent = nullptr);
@@ -142,6 +145,7 @@ private:
     void setFolder(const QByteArray &folder);
     void relist();
     void setMessage(const QString &message);
+    void askToReplace(const QByteArray &path);
     void finish(std::optional<QByteArray> path);
     QStringList patterns() const;
     QByteArray resolve(const QString &typed) const;

@@ -3,54 +3,67 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDevice>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace pelko::platform {
 
-void writeSavedFile(const QString &path, const QByteArray &bytes)
+namespace {
+
+std::string errnoText(int error)
 {
-    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileSaveError("The file could not be opened for writing: " + file.errorString().toStdString(), folder);
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw FileSaveError("The file could not be written: " + file.errorString().toStdString(), folder);
+    return std::strerror(error);
 }
 
+} // namespace
+
+void writeSavedFile(const QString &path, const QByteArray &bytes)
+{
+    writeSavedFile(QFile::encodeName(path), bytes);
+}
+
+// Written beside the entry and renamed over it: the entry itself is replaced, so a link there is
+// replaced by the file instead of leading the bytes into the folder it points at (which QSaveFile
+// would do). The path is kept as bytes: a name that is not valid UTF-8 does not survive a trip
+// through QString.
 void writeSavedFile(const QByteArray &nativePath, const QByteArray &bytes)
 {
-    const QString path = QFile::decodeName(nativePath);
-    if (QFile::encodeName(path) == nativePath) {
-        writeSavedFile(path, bytes);
-        return;
-    }
-    // A name that is not valid UTF-8 cannot go through QSaveFile: the same steps by its bytes.
-    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
     const qsizetype slash = nativePath.lastIndexOf('/');
-    QByteArray temp = (slash < 0 ? QByteArray(".") : nativePath.left(slash)) + "/.pelko-save-XXXXXX";
+    const QByteArray parent = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : nativePath.left(slash);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(QFile::decodeName(parent)).absoluteFilePath());
+    QByteArray temp = parent + (parent.endsWith('/') ? "" : "/") + ".pelko-save-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        throw FileSaveError("The file could not be opened for writing", folder);
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
+        throw FileSaveError("The file could not be opened for writing: " + errnoText(errno), folder);
+    int error = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
     qsizetype written = 0;
-    while (written < bytes.size()) {
+    while (error == 0 && written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
-            break;
-        written += n;
+            error = n < 0 ? errno : EIO;
+        else
+            written += n;
     }
-    const bool ok = written == bytes.size() && ::fsync(fd) == 0;
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
     ::close(fd);
-    if (!ok || ::rename(temp.constData(), nativePath.constData()) != 0) {
+    if (error == 0 && ::rename(temp.constData(), nativePath.constData()) != 0)
+        error = errno;
+    if (error != 0) {
         ::unlink(temp.constData());
-        throw FileSaveError("The file could not be written", folder);
+        throw FileSaveError("The file could not be written: " + errnoText(error), folder);
+    }
+    // The new name reaches the disk with the folder.
+    if (const int dir = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
 }
 

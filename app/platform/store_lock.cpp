@@ -1,12 +1,14 @@
 #include "store_lock.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -31,8 +33,10 @@ StoreLock::Result StoreLock::acquire()
         return Result::Failed;
     }
     const QFileInfo info(m_path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        m_error = QStringLiteral("its folder cannot be created");
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(info.absolutePath()).toStdString()), made);
+    if (made) {
+        m_error = QString::fromLocal8Bit(made.message());
         return Result::Failed;
     }
     const QByteArray name = QFile::encodeName(info.absoluteFilePath());
@@ -64,6 +68,22 @@ void StoreLock::release()
         return;
     ::close(m_fd); // closing the only descriptor ends the lock
     m_fd = -1;
+}
+
+QString StoreLock::folder() const
+{
+    return m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
+}
+
+std::optional<QString> cannotWriteIn(const QString &folder)
+{
+    QByteArray probe = QFile::encodeName(folder) + "/.pelko-write-check-XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.constData());
+    return std::nullopt;
 }
 
 QString StoreLock::pathFor(const QString &secureStoreFile)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace pelko::platform {
 
 // One running application per secure store: every instance rewrites the whole store and the
@@ -23,7 +25,9 @@ public:
     void release();
     bool isHeld() const { return m_fd >= 0; }
     QString path() const { return m_path; }
-    // Why the last acquire() failed (the system's reason), for the log.
+    // The folder of the lock file: the store file's, or the configuration folder.
+    QString folder() const;
+    // Why the last acquire() failed (the system's reason), for the log and the user.
     QString errorText() const { return m_error; }
 
     // The lock of the store the deployment selects: beside a configured store file, else in the
@@ -35,5 +39,10 @@ private:
     QString m_error;
     int m_fd = -1;
 };
+
+// Why no new file can be made in `folder` (the system's reason, e.g. "Permission denied" or
+// "Read-only file system"), nullopt when one can. Tried for real, with a file made and removed at
+// once: the mode bits alone do not tell (a read-only file system, the owner's own rights).
+std::optional<QString> cannotWriteIn(const QString &folder);
 
 } // namespace pelko::platform

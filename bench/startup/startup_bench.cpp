@@ -28,6 +28,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,6 +40,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -257,6 +259,7 @@ std::optional<Run> runOnce(Start start, std::string *error)
     std::optional<double> firstPage, logClockAtExec, measureFrom;
     double lastSeen = 0;
     QByteArray pending;
+    QByteArray log; // the whole of it, kept when the repetition fails
     // Reads log lines until 4 s after the moment measured from (or 60 s in all).
     while (app.state() == QProcess::Running && (!measureFrom || lastSeen < *measureFrom + 4.0)) {
         if (!measureFrom && sinceExec.elapsed() > 60000) {
@@ -273,7 +276,9 @@ std::optional<Run> runOnce(Start start, std::string *error)
             continue;
         }
         const double arrived = sinceExec.nsecsElapsed() / 1e9;
-        pending += app.readAll();
+        const QByteArray read = app.readAll();
+        log += read;
+        pending += read;
         qsizetype end;
         while ((end = pending.indexOf('\n')) >= 0) {
             const QByteArray line = pending.left(end);
@@ -308,6 +313,12 @@ std::optional<Run> runOnce(Start start, std::string *error)
     if (!measureFrom) {
         if (error->empty())
             *error = "the application ended before the page measured";
+        log += app.readAll();
+        // The application's log of the failed start, for whoever looks into it.
+        QTemporaryFile kept(QDir::temp().filePath(QStringLiteral("pelko-bench-startup-XXXXXX.log")));
+        kept.setAutoRemove(false);
+        if (kept.open() && kept.write(log) == log.size())
+            *error += " (its log: " + kept.fileName().toStdString() + ")";
         return std::nullopt;
     }
     return run;

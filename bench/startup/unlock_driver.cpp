@@ -3,6 +3,13 @@
 // (PELKO_BENCH_PASSWORD) and confirms, with input events sent to the window as a user's would
 // arrive, then logs "Bench: unlocked" when the home shows its total. An offscreen window takes no
 // input from outside, so this is how the benchmark reaches the unlocked home of the real binary.
+//
+// Like a user, it acts only on what has been drawn: an item is pressed once it has stayed in place
+// over a frame drawn since it was first seen. Positioners place their children at the next polish,
+// so an item found before that lies where the first layout put it: the pill once sat there over the
+// first coin row, one press reached both, and the coin page that opened over the unlock sheet took
+// the password's keys. Each tick reads the screen afresh, so a step that did not take (a password
+// not in the field, a refused one) is made again.
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -11,6 +18,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -34,9 +44,14 @@ QQuickWindow *mainWindow()
     return nullptr;
 }
 
+QPointF centreOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
 void click(QQuickWindow *window, QQuickItem *item)
 {
-    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const QPointF at = centreOf(item);
     const QPointF global = window->mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &press);
@@ -44,71 +59,123 @@ void click(QQuickWindow *window, QQuickItem *item)
     QCoreApplication::sendEvent(window, &release);
 }
 
-void type(QQuickWindow *window, const QString &text)
+void key(QQuickWindow *window, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
 {
-    for (const QChar c : text) {
-        const int key = c.toUpper().unicode();
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(window, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(window, &release);
-    }
+    QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+    QCoreApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+    QCoreApplication::sendEvent(window, &release);
 }
+
+// Replaces the field's text, as a user selecting all of it and typing.
+void typeOver(QQuickWindow *window, const QString &text)
+{
+    key(window, Qt::Key_A, Qt::ControlModifier);
+    key(window, Qt::Key_Backspace);
+    for (const QChar c : text)
+        key(window, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+}
+
+class Driver : public QObject
+{
+public:
+    explicit Driver(QString password) : m_password(std::move(password))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &Driver::tick);
+        m_timer.start(100);
+    }
+
+private:
+    // Whether the item has stayed where it was seen last, over a frame drawn since.
+    bool settled(QQuickWindow *window, QQuickItem *item)
+    {
+        const QPointF at = centreOf(item);
+        if (m_seen == item && m_seenAt == at && m_frames > m_seenFrame)
+            return true;
+        m_seen = item;
+        m_seenAt = at;
+        m_seenFrame = m_frames;
+        window->update(); // a frame, polished, even on a screen that is still
+        return false;
+    }
+
+    void tick()
+    {
+        QQuickWindow *window = mainWindow();
+        QQuickItem *root = window ? window->contentItem() : nullptr;
+        if (!root)
+            return;
+        if (m_window != window) {
+            m_window = window;
+            connect(window, &QQuickWindow::frameSwapped, this, [frames = &m_frames] { ++*frames; }, Qt::DirectConnection);
+        }
+        if (findShown(root, QStringLiteral("homeTotal")) && !findShown(root, QStringLiteral("unlockSheet"))) {
+            qInfo("Bench: unlocked");
+            m_timer.stop();
+            deleteLater();
+            return;
+        }
+        // After a press, time for what it opens before the same press is made again.
+        if (m_wait > 0) {
+            --m_wait;
+            return;
+        }
+        if (QQuickItem *sheet = findShown(root, QStringLiteral("unlockSheet"))) {
+            // The password is being checked (slowly on a busy machine), or the sheet is on its way
+            // out (it takes no input then).
+            if (findShown(sheet, QStringLiteral("unlockBusy")) || !sheet->isEnabled())
+                return;
+            QQuickItem *field = findShown(sheet, QStringLiteral("unlockPasswordFieldInput"));
+            QQuickItem *button = findShown(sheet, QStringLiteral("unlockButton"));
+            if (!field || !button)
+                return;
+            if (field->property("text").toString() != m_password) {
+                if (!settled(window, field))
+                    return;
+                field->forceActiveFocus();
+                if (!field->hasActiveFocus())
+                    return; // not taking keys yet
+                typeOver(window, m_password);
+                qInfo("Bench: typed the password (%d characters in the field)", int(field->property("text").toString().size()));
+                return;
+            }
+            if (button->property("actionEnabled").toBool() && settled(window, button)) {
+                click(window, button);
+                qInfo("Bench: pressed unlock");
+                pressed(10);
+            }
+            return;
+        }
+        QQuickItem *pill = findShown(root, QStringLiteral("connectPill"));
+        if (pill && findShown(root, QStringLiteral("homeDesktopPage")) && settled(window, pill)) {
+            click(window, pill);
+            qInfo("Bench: pressed the pill");
+            pressed(30);
+        }
+    }
+
+    void pressed(int ticks)
+    {
+        m_wait = ticks;
+        m_seen = nullptr;
+    }
+
+    const QString m_password;
+    QTimer m_timer;
+    QPointer<QQuickWindow> m_window;
+    std::atomic<int> m_frames = 0;
+    QPointer<QQuickItem> m_seen;
+    QPointF m_seenAt;
+    int m_seenFrame = -1;
+    int m_wait = 0;
+};
 
 void startDriver()
 {
     const QString password = qEnvironmentVariable("PELKO_BENCH_PASSWORD");
     if (password.isEmpty())
         return;
-    auto *timer = new QTimer(QCoreApplication::instance());
-    // The step reached, and the ticks spent waiting in it: a press on the pill that opened no
-    // sheet (the page was still settling) is made again.
-    auto step = std::make_shared<int>(0);
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, step, waited, password] {
-        QQuickWindow *window = mainWindow();
-        QQuickItem *root = window ? window->contentItem() : nullptr;
-        if (!root)
-            return;
-        if (findShown(root, QStringLiteral("homeTotal")) && !findShown(root, QStringLiteral("unlockSheet"))) {
-            qInfo("Bench: unlocked");
-            timer->stop();
-            timer->deleteLater();
-            return;
-        }
-        const int before = *step;
-        switch (*step) {
-        case 0:
-            if (QQuickItem *pill = findShown(root, QStringLiteral("connectPill")); pill && findShown(root, QStringLiteral("homeDesktopPage"))) {
-                click(window, pill);
-                *step = 1;
-            }
-            break;
-        case 1:
-            if (QQuickItem *field = findShown(root, QStringLiteral("unlockPasswordFieldInput"))) {
-                field->forceActiveFocus();
-                type(window, password);
-                *step = 2;
-            }
-            break;
-        case 2:
-            if (QQuickItem *button = findShown(root, QStringLiteral("unlockButton"))) {
-                click(window, button);
-                *step = 3;
-            }
-            break;
-        default:
-            // The password is checked (slowly on a busy machine); the home shows its total next.
-            break;
-        }
-        *waited = *step == before ? *waited + 1 : 0;
-        if (*step == 1 && *waited > 30) {
-            qInfo("Bench: no progress at step %d; starting again", *step);
-            *step = 0;
-            *waited = 0;
-        }
-    });
-    timer->start(100);
+    new Driver(password); // ends itself once the home is unlocked
 }
 
 } // namespace

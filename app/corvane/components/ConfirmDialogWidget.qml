@@ -2,12 +2,14 @@ import QtQuick
 import Pelko
 
 // Asks a question: the right-hand button in the primary colour answers true, the left-hand grey
-// one answers false, whatever their captions say.
+// one answers false, whatever their captions say. The answer closes the router's dialog that holds
+// it, and is told through `answered` where something else holds it.
 DialogCard {
     id: root
     modelType: "ConfirmDialogModel"
     property string primaryButtonText
     property string secondaryButtonText
+    signal answered(bool yes)
 
     CVButtonWidget {
         objectName: "secondaryButton"
@@ -17,7 +19,7 @@ DialogCard {
             borderWidth: 1; borderColor: "transparent"; paddingLeft: 4; paddingRight: 4
             textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: CorvaneTheme.secondaryText })
         }
-        action: function () { CVRouter.closeFor(root, false); }
+        action: function () { root.answered(false); CVRouter.closeFor(root, false); }
     }
     CVButtonWidget {
         objectName: "primaryButton"
@@ -27,6 +29,6 @@ DialogCard {
             borderWidth: 1; borderColor: "transparent"; paddingLeft: 4; paddingRight: 4
             textStyle: CorvaneTheme.override(CorvaneTheme.titleSmall, { color: CorvaneTheme.primary })
         }
-        action: function () { CVRouter.closeFor(root, true); }
+        action: function () { root.answered(true); CVRouter.closeFor(root, true); }
     }
 }

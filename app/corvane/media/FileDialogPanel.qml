@@ -374,16 +374,22 @@ Popup {
                 Keys.onEnterPressed: if (panel.host) panel.host.accept()
             }
         }
-        CVText {
+        // The text keeps its own height (one bound to its implicit height loops while it wraps);
+        // the line around it takes no room while there is nothing to say.
+        Item {
             id: messageLine
-            objectName: "fileDialogMessage"
             anchors { left: parent.left; right: parent.right; bottom: buttons.top; bottomMargin: visible ? 10 : 12 }
-            height: visible ? implicitHeight : 0
-            visible: text.length > 0
-            text: panel.host ? panel.host.message : ""
-            style: CorvaneTheme.bodySmall
-            color: CorvaneTheme.error
-            wrapMode: Text.Wrap
+            height: visible ? messageText.implicitHeight : 0
+            visible: messageText.text.length > 0
+            CVText {
+                id: messageText
+                objectName: "fileDialogMessage"
+                width: parent.width
+                text: panel.host ? panel.host.message : ""
+                style: CorvaneTheme.bodySmall
+                color: CorvaneTheme.error
+                wrapMode: Text.Wrap
+            }
         }
 
         Row {

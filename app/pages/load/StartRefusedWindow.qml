@@ -2,19 +2,22 @@ import QtQuick
 import Pelko
 
 // Shown in place of the application when it must not start (it already runs on the same wallet
-// data): the reason and one button that ends this start. Return and Escape press it too.
+// data, or the folder of that data cannot be used): the reason and one button that ends this
+// start. Return and Escape press it too.
 Window {
     id: window
     objectName: "startRefusedWindow"
     property string message: ""
     width: 440
-    height: 240
+    // Room for a message that names a long folder.
+    height: Math.max(240, content.implicitHeight + 48)
     minimumWidth: 280
     minimumHeight: 200
     title: "Pelko App"
     color: CorvaneTheme.primaryBackground
 
     Column {
+        id: content
         anchors.centerIn: parent
         width: parent.width - 48
         spacing: 24
@@ -22,7 +25,7 @@ Window {
             objectName: "startRefusedText"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             text: window.message
             style: CorvaneTheme.bodyLarge
         }

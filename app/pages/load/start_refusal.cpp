@@ -4,6 +4,7 @@
 #include "platform/store_lock.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -32,13 +33,11 @@ QQuickWindow *openStartRefusedWindow(QQmlEngine &engine, const QString &message)
     return window;
 }
 
-int refuseStart(const pelko::platform::StoreLock &lock, bool heldElsewhere, CorvaneTheme::Store themeStore)
+namespace {
+
+int refuse(const QString &logLine, const QString &message, CorvaneTheme::Store themeStore)
 {
-    const QString message = heldElsewhere ? alreadyRunningText : lockFailedText;
-    if (heldElsewhere)
-        qCritical().noquote() << QStringLiteral("Start-up stopped: another Pelko App holds the store lock %1").arg(lock.path());
-    else
-        qCritical().noquote() << QStringLiteral("Start-up stopped: the store lock %1 cannot be taken: %2").arg(lock.path(), lock.errorText());
+    qCritical().noquote() << QStringLiteral("Start-up stopped: ") + logLine;
     qCritical().noquote() << message;
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
@@ -50,4 +49,21 @@ int refuseStart(const pelko::platform::StoreLock &lock, bool heldElsewhere, Corv
         return 1;
     QGuiApplication::exec();
     return 1;
+}
+
+} // namespace
+
+int refuseStart(const pelko::platform::StoreLock &lock, bool heldElsewhere, CorvaneTheme::Store themeStore)
+{
+    if (heldElsewhere)
+        return refuse(QStringLiteral("another Pelko App holds the store lock %1").arg(lock.path()), alreadyRunningText,
+                      std::move(themeStore));
+    return refuse(QStringLiteral("the store lock %1 cannot be taken: %2").arg(lock.path(), lock.errorText()),
+                  lockFailedText(QDir::toNativeSeparators(lock.folder()), lock.errorText()), std::move(themeStore));
+}
+
+int refuseStartInFolder(const QString &folder, const QString &cause, CorvaneTheme::Store themeStore)
+{
+    return refuse(QStringLiteral("no file can be made in the store's folder %1: %2").arg(folder, cause),
+                  folderNotWritableText(QDir::toNativeSeparators(folder), cause), std::move(themeStore));
 }

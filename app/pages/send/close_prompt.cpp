@@ -1,11 +1,44 @@
 #include "pages/send/close_prompt.h"
 
+#include "corvane/async/async_result.h"
 #include "corvane/async/detached.h"
+#include "corvane/nav/router.h"
 #include "managers/payment_in_flight.h"
-#include "pages/send/app_swap_ui.h"
 
 #include <QCloseEvent>
-#include <QWindow>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
+namespace {
+
+// The window that shows the question for `window`: itself when it draws QML, else the first
+// application window that does.
+QQuickWindow *hostFor(QWindow *window)
+{
+    if (auto *quick = qobject_cast<QQuickWindow *>(window); quick && qmlEngine(quick))
+        return quick;
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (auto *quick = qobject_cast<QQuickWindow *>(w); quick && quick->isVisible() && qmlEngine(quick))
+            return quick;
+    return nullptr;
+}
+
+// What the pop-up calls with its answer.
+class PromptHost : public QObject
+{
+    Q_OBJECT
+public:
+    corvane::async::AsyncResult<bool> answer;
+    Q_INVOKABLE void answered(bool close) { answer.setValue(close); }
+};
+
+} // namespace
 
 ClosePrompt::ClosePrompt(QWindow *window, std::function<bool()> busy, std::function<QCoro::Task<bool>()> ask,
                          QObject *parent)
@@ -18,11 +51,36 @@ ClosePrompt::ClosePrompt(QWindow *window, std::function<bool()> busy, std::funct
 ClosePrompt *ClosePrompt::install(QWindow *window)
 {
     auto busy = [] { return pelko::PaymentsInFlight::instance()->active(); };
-    auto ask = []() -> QCoro::Task<bool> {
-        const std::optional<bool> answer = co_await appSwapUi().showConfirmDialog(kTitle, kMessage, kClose, kCancel);
-        co_return answer.value_or(false);
-    };
+    auto ask = [window = QPointer<QWindow>(window)]() { return askIn(hostFor(window)); };
     return new ClosePrompt(window, std::move(busy), std::move(ask), window);
+}
+
+QCoro::Task<bool> ClosePrompt::askIn(QPointer<QQuickWindow> window)
+{
+    QQmlEngine *engine = window ? qmlEngine(window) : nullptr;
+    if (!engine)
+        throw std::runtime_error("no application window to ask in");
+    PromptHost host;
+    QQmlComponent component(engine, cvQmlUrl(QStringLiteral("pages/send/ClosePromptPanel.qml")));
+    std::unique_ptr<QObject, void (*)(QObject *)> panel(
+        component.createWithInitialProperties({{QStringLiteral("host"), QVariant::fromValue<QObject *>(&host)},
+                                               {QStringLiteral("windowContent"), QVariant::fromValue<QObject *>(window->contentItem())},
+                                               {QStringLiteral("title"), kTitle},
+                                               {QStringLiteral("message"), kMessage},
+                                               {QStringLiteral("closeText"), kClose},
+                                               {QStringLiteral("cancelText"), kCancel}}),
+        [](QObject *o) {
+            if (o)
+                o->deleteLater();
+        });
+    if (!panel)
+        throw std::runtime_error("the question cannot be created: " + component.errorString().trimmed().toStdString());
+    QQmlEngine::setObjectOwnership(panel.get(), QQmlEngine::CppOwnership);
+    // A window that goes away takes the question with it: the window stays as it is.
+    QObject::connect(panel.get(), &QObject::destroyed, &host, [answer = host.answer]() mutable { answer.setValue(false); });
+    QMetaObject::invokeMethod(panel.get(), "open");
+    const bool close = co_await host.answer;
+    co_return close;
 }
 
 bool ClosePrompt::eventFilter(QObject *watched, QEvent *event)
@@ -30,7 +88,7 @@ bool ClosePrompt::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_window || event->type() != QEvent::Close || m_closing || !m_busy || !m_busy())
         return QObject::eventFilter(watched, event);
     event->ignore();
-    // One question at a time: further requests while it is open change nothing.
+    // One question at a time: it stands over everything the window shows until it is answered.
     if (!m_asking)
         corvane::async::runDetached(runAsk(QPointer<ClosePrompt>(this)),
                                     corvane::async::logErrorSink(QStringLiteral("Close prompt: ")));
@@ -44,7 +102,8 @@ QCoro::Task<> ClosePrompt::runAsk(QPointer<ClosePrompt> self)
     try {
         const bool answer = co_await self->m_ask();
         close = answer;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Close prompt: the question cannot be asked:" << e.what();
         close = false;
     }
     if (!self)
@@ -57,3 +116,5 @@ QCoro::Task<> ClosePrompt::runAsk(QPointer<ClosePrompt> self)
     if (self)
         self->m_closing = false;
 }
+
+#include "close_prompt.moc"

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QQuickWindow;
 class QWindow;
 
 class ClosePrompt : public QObject
@@ -24,9 +25,12 @@ public:
     ClosePrompt(QWindow *window, std::function<bool()> busy, std::function<QCoro::Task<bool>()> ask,
                 QObject *parent = nullptr);
 
-    // The application's prompt: asks while a payment is in flight, with the application's own
-    // confirmation dialog.
+    // The application's prompt: asks while a payment is in flight, in a pop-up over whatever the
+    // window shows (ClosePromptPanel.qml): in the window itself, or in the application's window
+    // where that one draws no QML.
     static ClosePrompt *install(QWindow *window);
+    // Shows the question in `window` and waits for its answer; throws when it cannot be shown.
+    static QCoro::Task<bool> askIn(QPointer<QQuickWindow> window);
 
     bool isAsking() const { return m_asking; }
 

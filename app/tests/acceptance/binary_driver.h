@@ -39,6 +39,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -386,10 +387,11 @@ protected:
         ASSERT_EQ(geometry.size(), QSize(width, height)) << "the application's window";
         origin = geometry.topLeft();
     }
-    QRect windowGeometry()
+    QRect windowGeometry() { return geometryOf(window); }
+    QRect geometryOf(const QString &id)
     {
         QRect r;
-        for (const QString &line : xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(QLatin1Char('\n'))) {
+        for (const QString &line : xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}).split(QLatin1Char('\n'))) {
             if (line.startsWith(QLatin1String("X=")))
                 r.moveLeft(line.mid(2).toInt());
             if (line.startsWith(QLatin1String("Y=")))
@@ -527,9 +529,23 @@ protected:
         ASSERT_TRUE(harness->settleUntil([&] { return !harness->find(QStringLiteral("fileDialogList")); }, 10000));
     }
 
-    // The binary's desktop chooser, an X window of its own titled `title`: it gets the keys, then
-    // `keys` (xdotool key names), the text typed and Enter.
-    void answerDesktopChooser(const QString &title, const QStringList &keys, const QString &typed)
+    // Names the desktop in the binary's environment (GNOME, whose GTK chooser Qt's platform theme
+    // opens); false when that theme is not installed.
+    bool nameTheDesktop()
+    {
+        if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes/libqgtk3.so")))
+            return false;
+        extraEnv.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        extraEnv.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+        extraEnv.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        extraEnv.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        return true;
+    }
+
+    // The binary's desktop chooser, an X window of its own titled `title`: `whileOpen` runs once it
+    // shows, then it gets the keys, `keys` (xdotool key names), the text typed and Enter.
+    void answerDesktopChooser(const QString &title, const QStringList &keys, const QString &typed,
+                              const std::function<void()> &whileOpen = {})
     {
         const QString id = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                                     QStringLiteral("--name"), QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')},
@@ -538,7 +554,18 @@ protected:
                                .section(QLatin1Char('\n'), 0, 0);
         ASSERT_FALSE(id.isEmpty()) << "the desktop's chooser " << title.toStdString() << " did not open";
         ASSERT_NE(id, window) << "the chooser is the application's own window";
+        // Inside the application's window, its buttons on the screen.
+        const QRect inside(origin, QSize(width, height));
+        QRect chooser;
+        QElapsedTimer placed;
+        placed.start();
+        while (!inside.contains(chooser = geometryOf(id)) && placed.elapsed() < 10000)
+            QTest::qWait(100);
+        EXPECT_TRUE(inside.contains(chooser)) << "the chooser lies outside the window: " << chooser.x() << "," << chooser.y() << " "
+                                              << chooser.width() << "x" << chooser.height();
         display.grab().save(dir.filePath(QStringLiteral("desktop-chooser.png")));
+        if (whileOpen)
+            whileOpen();
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
         QTest::qWait(700);
         for (const QString &key : keys) {

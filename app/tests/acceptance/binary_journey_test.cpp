@@ -7,7 +7,6 @@
 
 #include "corvane/async/async_result.h"
 
-#include <QLibraryInfo>
 #include <QTcpServer>
 
 namespace {
@@ -19,6 +18,8 @@ struct DialogCase
     const char *name;
     int width, height;
     bool dark, documents;
+    // GNOME named: the binary could open GTK's chooser, and must not where it would not fit.
+    bool desktopNamed;
 };
 
 class KeystoreJourney : public BinaryJourney, public ::testing::WithParamInterface<DialogCase>
@@ -35,6 +36,8 @@ protected:
 
 TEST_P(KeystoreJourney, ExportedThroughTheSaveDialogImportsBackThroughThePicker)
 {
+    if (GetParam().desktopNamed && !nameTheDesktop())
+        GTEST_SKIP() << "the GTK platform theme is not installed (scripts/install-deps brings it)";
     ASSERT_TRUE(startDisplay()) << "Xvfb did not start";
     ASSERT_NO_FATAL_FAILURE(startHarness());
     ASSERT_NO_FATAL_FAILURE(startApp());
@@ -77,22 +80,28 @@ TEST_P(KeystoreJourney, ExportedThroughTheSaveDialogImportsBackThroughThePicker)
     expectTheBinaryImported();
 }
 
+// The phone layout keeps to the application's own dialog with a desktop named too.
 INSTANTIATE_TEST_SUITE_P(Sizes, KeystoreJourney,
-                         ::testing::Values(DialogCase{"desktop_light_no_documents", 1280, 800, false, false},
-                                           DialogCase{"phone_dark", 390, 844, true, true}),
+                         ::testing::Values(DialogCase{"desktop_light_no_documents", 1280, 800, false, false, false},
+                                           DialogCase{"phone_dark_desktop_named", 390, 844, true, true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // With a desktop named (GNOME) the binary's keystore export and import go through the desktop's own
-// chooser (GTK's, an X window of its own): the path typed into it, Enter; the harness, which has no
-// desktop, answers its own dialog alike.
+// chooser (GTK's, an X window of its own), made to lie inside the application's window: the path
+// typed into it, Enter; the harness, which has no desktop, answers its own dialog alike. While the
+// chooser is open a tap on the window beside it changes nothing. The name typed takes the filter's extension, and what has that
+// name, a link to nowhere, is asked about in the application's dialog, then replaced in its folder:
+// nothing is made where the link pointed.
 TEST_F(BinaryJourney, WithADesktopTheKeystoreGoesThroughTheDesktopsChooser)
 {
-    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes/libqgtk3.so")))
+    if (!nameTheDesktop())
         GTEST_SKIP() << "the GTK platform theme is not installed (scripts/install-deps brings it)";
-    extraEnv.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    extraEnv.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
-    extraEnv.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-    extraEnv.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    // Where each side saves: the binary the path typed into the chooser, the harness its own
+    // dialog's first folder.
+    for (const QString &at : {home, harnessHome + QStringLiteral("/Documents")})
+        ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/made.json"), at + QStringLiteral("/backup.json")));
     ASSERT_TRUE(startDisplay()) << "Xvfb did not start";
     ASSERT_NO_FATAL_FAILURE(startHarness());
     ASSERT_NO_FATAL_FAILURE(startApp());
@@ -104,10 +113,32 @@ TEST_F(BinaryJourney, WithADesktopTheKeystoreGoesThroughTheDesktopsChooser)
     ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("confirmPasswordFieldInput"), kPassword));
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("confirmButton")));
     const QString exported = home + QStringLiteral("/backup.json");
-    // The offered name selected all and typed over with a whole path.
-    ASSERT_NO_FATAL_FAILURE(answerDesktopChooser(QStringLiteral("Save keystore.json"), {QStringLiteral("ctrl+a")}, exported));
-    ASSERT_NO_FATAL_FAILURE(answerHarnessDialog(QStringLiteral("backup")));
-    ASSERT_TRUE(waitForFile(exported, 20000)) << "the keystore was not saved where the chooser pointed";
+    // The offered name selected all and typed over with a whole path, without its extension.
+    ASSERT_NO_FATAL_FAILURE(answerDesktopChooser(QStringLiteral("Save keystore.json"), {QStringLiteral("ctrl+a")},
+                                                 home + QStringLiteral("/backup")));
+    // The application's own dialog asks about the link, as the harness's does at its first Save.
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("fileDialogAccept")));
+    QQuickWindow *w = harness->window();
+    ASSERT_TRUE(harness->waitUntil([&] { return w->activeFocusItem() == harness->find(QStringLiteral("fileDialogName")); }, 5000));
+    for (QChar c : QStringLiteral("backup"))
+        QTest::keyClick(w, c.toLatin1());
+    harness->advance(300);
+    ASSERT_TRUE(harness->pointAndClick(QStringLiteral("fileDialogAccept")));
+    ASSERT_TRUE(harness->waitUntil([&] { return !harness->text(QStringLiteral("fileDialogMessage")).isEmpty(); }));
+    EXPECT_EQ(harness->text(QStringLiteral("fileDialogMessage")),
+              QStringLiteral("backup.json already exists in this folder. Press Save again to replace it."));
+    harness->advance(500);
+    ASSERT_TRUE(waitForLook(areaOf(harness->find(QStringLiteral("fileDialogMessage"))), QStringLiteral("replace-question")))
+        << "the binary did not ask about the link";
+    EXPECT_TRUE(QFileInfo(exported).isSymLink()) << "replaced before it was asked";
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("fileDialogAccept")));
+    ASSERT_TRUE(harness->settleUntil([&] { return !harness->find(QStringLiteral("fileDialogList")); }, 10000));
+    QElapsedTimer t;
+    t.start();
+    while (QFileInfo(exported).isSymLink() && t.elapsed() < 20000)
+        QTest::qWait(50);
+    EXPECT_FALSE(QFileInfo(exported).isSymLink()) << "the link was not replaced";
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/made.json"))) << "the keystore went where the link pointed";
     QFile file(exported);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(file.readAll()), keystore);
@@ -118,9 +149,18 @@ TEST_F(BinaryJourney, WithADesktopTheKeystoreGoesThroughTheDesktopsChooser)
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("currentWalletChevron")));
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("keystoreRow")));
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("keystoreFileBox")));
-    // The location field (Ctrl+L) takes the whole path.
-    ASSERT_NO_FATAL_FAILURE(answerDesktopChooser(QStringLiteral("Open file"), {QStringLiteral("ctrl+l")}, exported));
+    // The location field (Ctrl+L) takes the whole path. A tap beside the chooser (GTK's is 1,124
+    // pixels wide) lands on the import dialog's dimmed surround, which closes the dialog when it
+    // takes the tap: the form must still be there after the chooser.
+    const auto tapBeside = [&] {
+        xdotool({QStringLiteral("mousemove"), QString::number(origin.x() + width - 20), QString::number(origin.y() + height / 2),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(1000);
+    };
+    ASSERT_NO_FATAL_FAILURE(answerDesktopChooser(QStringLiteral("Open file"), {QStringLiteral("ctrl+l")}, exported, tapBeside));
     ASSERT_NO_FATAL_FAILURE(answerHarnessDialog(QStringLiteral("backup.json")));
+    ASSERT_TRUE(waitForLook(areaOf(harness->find(QStringLiteral("keystorePasswordFieldInput"))), QStringLiteral("after-chooser")))
+        << "a tap beside the chooser reached the window";
     ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("keystorePasswordFieldInput"), kPassword));
     ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("keystoreAliasFieldInput"), kImportedAlias));
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("keystoreValidateButton")));

@@ -3,6 +3,7 @@
 
 #include "../test_support.h"
 
+#include "platform/file_dialog_desktop.h"
 #include "platform/file_dialog_model.h"
 #include "platform/file_picker.h"
 #include "platform/file_saver.h"
@@ -11,9 +12,12 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 #include <QThreadPool>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using pelko::platform::FileDialogModel;
@@ -230,6 +234,91 @@ TEST_F(FileDialogTest, SavingOntoAnyExistingEntryAsksFirst)
     EXPECT_EQ(m.folder(), docs + QStringLiteral("/keys-link"));
 }
 
+// Whatever was in the way is what gets replaced, in the folder shown: a file, a link to a file in
+// another folder, a link to nowhere, a name that is not valid UTF-8. The file saved takes its place
+// as a file of the owner's alone; no link is followed, so the other folder is left as it was.
+TEST_F(FileDialogTest, ASaveReplacesTheEntryInItsFolderNeverWhatALinkLeadsTo)
+{
+    const QString docs = home + QStringLiteral("/Documents");
+    const QString other = home + QStringLiteral("/other");
+    ASSERT_TRUE(QDir().mkpath(docs));
+    ASSERT_TRUE(QDir().mkpath(other));
+    touch(docs + QStringLiteral("/old.json"), "old");
+    touch(other + QStringLiteral("/target.json"), "kept");
+    ASSERT_TRUE(QFile::link(other + QStringLiteral("/target.json"), docs + QStringLiteral("/link.json")));
+    ASSERT_TRUE(QFile::link(other + QStringLiteral("/made.json"), docs + QStringLiteral("/dangling.json")));
+    const QByteArray odd = QFile::encodeName(docs) + "/caf\xe9.json";
+    ASSERT_EQ(::symlink(QFile::encodeName(other + QStringLiteral("/odd.json")).constData(), odd.constData()), 0);
+
+    struct Case
+    {
+        const char *what;
+        QByteArray path;
+    };
+    const Case cases[] = {{"a file", QFile::encodeName(docs + QStringLiteral("/old.json"))},
+                          {"a link to a file elsewhere", QFile::encodeName(docs + QStringLiteral("/link.json"))},
+                          {"a link to nowhere", QFile::encodeName(docs + QStringLiteral("/dangling.json"))},
+                          {"a name that is not UTF-8", odd}};
+    FileDialogModel::Options o = saveOptions(docs);
+    o.nameFilters.clear();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QFile::decodeName(c.path.mid(c.path.lastIndexOf('/') + 1));
+        FileDialogModel m(o);
+        names(m);
+        const auto row = std::find_if(m.entries().begin(), m.entries().end(), [&](const auto &e) { return c.path.endsWith('/' + e.native); });
+        ASSERT_NE(row, m.entries().end());
+        m.choose(int(row - m.entries().begin()));
+        m.accept();
+        EXPECT_EQ(m.message(), name + QStringLiteral(" already exists in this folder. Press Save again to replace it."));
+        m.accept();
+        ASSERT_TRUE(m.isFinished());
+        ASSERT_EQ(m.nativeResult(), c.path);
+        pelko::platform::writeSavedFile(*m.nativeResult(), QByteArray("saved"));
+        struct stat st;
+        ASSERT_EQ(::lstat(c.path.constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the entry is now the file saved";
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(pelko::platform::readPickedFile(c.path).bytes, QByteArray("saved"));
+    }
+    QFile target(other + QStringLiteral("/target.json"));
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), QByteArray("kept")) << "the file a link pointed at was written";
+    EXPECT_EQ(QDir(other).entryList(QDir::Files), QStringList{QStringLiteral("target.json")}) << "a file was made where a link pointed";
+    EXPECT_EQ(pelko::platform::listFolder(QFile::encodeName(docs), {}, true).entries.size(), 4) << "no copy left behind";
+    ::unlink(odd.constData());
+}
+
+// The desktop's chooser named a path with something in the way it did not ask about: the
+// application's own dialog opens in that folder with the name in its field and the question asked,
+// which a folder listing coming in later leaves standing; Save replaces, another name does not.
+TEST_F(FileDialogTest, AnEntryNamedElsewhereIsAskedAboutAtOnce)
+{
+    ASSERT_TRUE(QFile::link(home + QStringLiteral("/gone.json"), home + QStringLiteral("/backup.json")));
+    FileDialogModel::Options o = saveOptions(home);
+    o.replacing = QFile::encodeName(home + QStringLiteral("/backup.json"));
+    {
+        FileDialogModel m(o);
+        EXPECT_EQ(m.fileName(), QStringLiteral("backup.json"));
+        names(m);
+        EXPECT_EQ(m.message(), QStringLiteral("backup.json already exists in this folder. Press Save again to replace it."));
+        m.accept();
+        ASSERT_TRUE(m.isFinished());
+        EXPECT_EQ(m.result(), home + QStringLiteral("/backup.json"));
+    }
+    FileDialogModel m(o);
+    EXPECT_EQ(typeAndAccept(m, QStringLiteral("other")), home + QStringLiteral("/other.json"));
+
+    // Another folder opened: the question was about the folder left.
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Keys")));
+    FileDialogModel n(o);
+    names(n);
+    n.goHome();
+    n.choose(row(n, QStringLiteral("Keys")));
+    EXPECT_TRUE(n.message().isEmpty()) << n.message().toStdString();
+    EXPECT_EQ(typeAndAccept(n, QStringLiteral("backup.json")), home + QStringLiteral("/Keys/backup.json"));
+}
+
 // A name that is not valid UTF-8 is listed (as it reads) and chosen by its bytes: the file opened
 // and the file replaced are that very file.
 TEST_F(FileDialogTest, ANameThatIsNotUtf8IsChosenByItsBytes)
@@ -346,5 +435,69 @@ TEST_F(FileDialogTest, AHugeFolderListsWithoutHoldingTheUiThread)
     EXPECT_EQ(names(m), QStringList{QStringLiteral("one.json")});
 }
 
+
+// While the desktop's chooser is open no press, key, wheel or move reaches a window of the
+// application; once it is gone they do again.
+TEST(ApplicationInputBlock, NothingReachesTheApplicationsWindowsWhileTheChooserIsOpen)
+{
+    struct CountingWindow : QWindow
+    {
+        QList<QEvent::Type> seen;
+        bool event(QEvent *e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::KeyPress
+                || e->type() == QEvent::Wheel || e->type() == QEvent::MouseMove)
+                seen << e->type();
+            return QWindow::event(e);
+        }
+    } window;
+    window.resize(200, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto user = [&] {
+        QTest::mouseMove(&window, QPoint(20, 20));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QTest::keyClick(&window, Qt::Key_A);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QWheelEvent wheel(QPointF(10, 10), window.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(&window, &wheel);
+        QCoreApplication::processEvents();
+    };
+    {
+        pelko::platform::ApplicationInputBlock block;
+        user();
+        EXPECT_TRUE(window.seen.isEmpty()) << window.seen.size() << " events reached the window";
+    }
+    user();
+    EXPECT_TRUE(window.seen.contains(QEvent::MouseButtonPress));
+    EXPECT_TRUE(window.seen.contains(QEvent::KeyPress));
+    EXPECT_TRUE(window.seen.contains(QEvent::Wheel));
+}
+
+// The desktop's chooser is made to lie inside the window: no larger than the window, centred on it,
+// never below its own smallest size; where even that is too large it does not fit at all.
+TEST(DesktopChooser, FitsInsideTheWindowOrNotAtAll)
+{
+    using pelko::platform::fitInside;
+    const QSize gtk(1124, 822), smallest(547, 427);
+    struct Case
+    {
+        const char *what;
+        QSize size, minimum;
+        QRect room;
+        std::optional<QRect> place;
+    };
+    const Case cases[] = {
+        {"taller than the window", gtk, smallest, QRect(0, 0, 1280, 800), QRect(78, 0, 1124, 800)},
+        {"larger both ways, the window elsewhere", gtk, smallest, QRect(100, 50, 900, 700), QRect(100, 50, 900, 700)},
+        {"smaller: centred", QSize(600, 450), smallest, QRect(0, 0, 1280, 800), QRect(340, 175, 600, 450)},
+        {"no smallest size named", gtk, QSize(), QRect(0, 0, 800, 600), QRect(0, 0, 800, 600)},
+        {"a phone-wide window", gtk, smallest, QRect(0, 0, 390, 844), std::nullopt},
+        {"a low window", gtk, smallest, QRect(0, 0, 1280, 400), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fitInside(c.size, c.minimum, c.room), c.place) << c.what;
+}
 
 } // namespace

@@ -3,9 +3,11 @@
 
 #include "app_startup.h"
 #include "pages/load/start_refusal.h"
+#include "platform/store_lock.h"
 #include "platform/preferences.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
@@ -13,21 +15,28 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <csignal>
+#include <grp.h>
+#include <optional>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-void endWithTheTest(QProcess &p);
+void endWithTheTest(QProcess &p, std::optional<uid_t> uid = std::nullopt);
 
-// One start of the binary offscreen, on the given store and preferences, in a home of its own.
+// One start of the binary offscreen, on the given store and preferences, in a home of its own;
+// as the user `uid` when one is given (the test runs as root: file modes bind only other users).
 class Instance
 {
 public:
-    Instance(const QString &home, const QString &store, const QString &preferences, const QMap<QString, QString> &extra = {})
+    Instance(const QString &home, const QString &store, const QString &preferences, const QMap<QString, QString> &extra = {},
+             std::optional<uid_t> uid = std::nullopt)
     {
         QProcessEnvironment env;
         env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
@@ -45,7 +54,7 @@ public:
             env.insert(it.key(), it.value());
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        endWithTheTest(m_process);
+        endWithTheTest(m_process, uid);
         m_process.start(QStringLiteral(PELKO_APP_BINARY), {});
     }
     ~Instance()
@@ -80,11 +89,13 @@ private:
     QString m_output;
 };
 
-// Ends with the test, however the test ends.
-void endWithTheTest(QProcess &p)
+// Ends with the test, however the test ends; runs as `uid` when one is given.
+void endWithTheTest(QProcess &p, std::optional<uid_t> uid)
 {
     const pid_t parent = ::getpid();
-    p.setChildProcessModifier([parent] {
+    p.setChildProcessModifier([parent, uid] {
+        if (uid && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(*uid)) != 0 || ::setuid(*uid) != 0))
+            ::_exit(126);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(1);
@@ -210,4 +221,74 @@ TEST(TwoInstances, OnADisplayTheSecondStartShowsItsMessageUntilTheUserClosesIt)
     EXPECT_EQ(first.process().state(), QProcess::Running);
     xvfb.kill();
     xvfb.waitForFinished(5000);
+}
+
+// Hands a folder tree to `uid`, so that a start as that user can use it.
+bool giveTo(const QString &path, uid_t uid)
+{
+    if (::lchown(QFile::encodeName(path).constData(), uid, gid_t(uid)) != 0)
+        return false;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (::lchown(QFile::encodeName(it.next()).constData(), uid, gid_t(uid)) != 0)
+            return false;
+    return true;
+}
+
+// A store folder that takes no new file, or a lock file that cannot be opened, stops the start
+// before anything is read or written, with a message that names the folder and the system's reason.
+TEST(StoreFolder, AFolderThatCannotBeWrittenOrALockThatCannotBeOpenedStopsTheStartSayingWhereAndWhy)
+{
+    // File modes bind no one but other users: as root, the binary runs as nobody.
+    const std::optional<uid_t> user = ::geteuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt;
+    struct Case
+    {
+        const char *what;
+        std::function<void(const QString &folder, const QString &lock)> prepare;
+        std::function<QString(const QString &folder)> message;
+    };
+    const Case cases[] = {
+        {"a read-only folder that holds the lock file",
+         [](const QString &folder, const QString &lock) {
+             QFile(lock).open(QIODevice::WriteOnly);
+             ::chmod(QFile::encodeName(folder).constData(), 0555);
+         },
+         [](const QString &folder) { return folderNotWritableText(folder, QStringLiteral("Permission denied")); }},
+        {"a read-only folder without it",
+         [](const QString &folder, const QString &) { ::chmod(QFile::encodeName(folder).constData(), 0555); },
+         [](const QString &folder) { return lockFailedText(folder, QStringLiteral("Permission denied")); }},
+        {"a lock file that is a folder",
+         [](const QString &, const QString &lock) { QDir().mkpath(lock); },
+         [](const QString &folder) { return lockFailedText(folder, QStringLiteral("Is a directory")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString home = dir.filePath(QStringLiteral("home"));
+        const QString folder = dir.filePath(QStringLiteral("store"));
+        const QString store = folder + QStringLiteral("/secure.json");
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            QFile f(store);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(R"({"pelkoTestEntry":"kept"})");
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        const QString profile = dir.filePath(QStringLiteral("profile.ini"));
+        pelko::platform::SettingsPreferences(profile).setBool(pelko::AppStartup::firstTimeKey, false);
+        c.prepare(folder, pelko::platform::StoreLock::pathFor(store));
+        if (user) {
+            ASSERT_TRUE(giveTo(dir.path(), *user));
+        }
+        const QByteArray before = bytesOf(store);
+        Instance start(home, store, profile, {}, user);
+        ASSERT_TRUE(start.process().waitForFinished(60000)) << start.output().toStdString();
+        EXPECT_NE(start.process().exitCode(), 0);
+        EXPECT_TRUE(start.output().contains(c.message(folder))) << start.output().toStdString();
+        EXPECT_FALSE(start.output().contains(QStringLiteral("Store lock held:")));
+        EXPECT_EQ(bytesOf(store), before);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
 }

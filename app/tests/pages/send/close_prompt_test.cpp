@@ -3,11 +3,16 @@
 
 #include "send_fixture.h"
 
+#include "corvane/async/detached.h"
 #include "managers/payment_in_flight.h"
 #include "pages/send/close_prompt.h"
 #include "pages/send/transaction_info_model.h"
+#include "platform/file_picker.h"
+#include "platform/share_sheet.h"
 
 #include <QWindow>
+
+#include <functional>
 
 namespace {
 
@@ -15,6 +20,21 @@ class ClosePromptTest : public SendTest
 {
 protected:
     QString dialogMessage() { return ui().text(QStringLiteral("dialogMessage")); }
+    // The questions on screen.
+    int prompts()
+    {
+        int n = 0;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->objectName() == u"closePrompt")
+                ++n;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(ui().window()->contentItem());
+        return n;
+    }
 };
 
 TEST_F(ClosePromptTest, ACloseWhileASendRunsAsksAndCancelKeepsTheWindow)
@@ -69,7 +89,7 @@ TEST_F(ClosePromptTest, ACloseWhileASendRunsAsksAndCancelKeepsTheWindow)
     EXPECT_EQ(ui().text(QStringLiteral("secondaryButton")), QStringLiteral("Cancel"));
     EXPECT_FALSE(window->close());
     settle();
-    EXPECT_EQ(CVRouter::instance()->kinds().count(CVRouter::Dialog), 1);
+    EXPECT_EQ(prompts(), 1);
     EXPECT_TRUE(window->isVisible());
     ui().shots("PELKO_SEND_SHOTS", QStringLiteral("close-prompt"));
 
@@ -94,6 +114,73 @@ TEST_F(ClosePromptTest, ACloseWhileASendRunsAsksAndCancelKeepsTheWindow)
     ASSERT_TRUE(ui().waitUntil([&] { return outcome.size() == 1; }));
     EXPECT_EQ(outcome, QStringList{QStringLiteral("0xsent")});
     EXPECT_FALSE(pelko::PaymentsInFlight::instance()->active());
+}
+
+// Whatever the window shows when a close comes during a payment (a dialog of the router, the file
+// dialog, the share panel), the question stands above it and takes the answer: Cancel keeps the
+// window and what was open, and the next close asks again. Escape is a Cancel too.
+TEST_F(ClosePromptTest, EveryCloseDuringAPaymentIsAskedOverWhateverIsOpen)
+{
+    addWallet();
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        harness.reset();
+        ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), size.width(), size.height()));
+        QQuickWindow *window = ui().window();
+        ClosePrompt::install(window);
+        pelko::PaymentInFlight payment;
+        pelko::platform::MemoryClipboard clipboard;
+        pelko::platform::PanelShareSheet share(ui().engine(), &clipboard);
+        pelko::platform::DialogFilePicker picker(ui().engine());
+        const QStringList filters{QStringLiteral("Keystore files (*.json)")};
+        const std::function<QCoro::Task<>()> pickAFile = [&picker, filters]() -> QCoro::Task<> { co_await picker.pickFile(filters); };
+        struct Opened
+        {
+            const char *what;
+            std::function<QCoro::Task<>()> open;
+            const char *shown;   // an item of it
+            const char *dismiss; // its own way out
+        };
+        const Opened cases[] = {
+            {"a dialog", [] { return appSwapUi().showInfoDialog(QStringLiteral("Title"), QStringLiteral("Message")); }, "okButton", "okButton"},
+            {"the file dialog",
+             pickAFile,
+             "fileDialogList", "fileDialogCancel"},
+            {"the share panel", [&share] { return share.share(QStringLiteral("bc1qshared"), std::nullopt); }, "sharePanelCopy", "sharePanelClose"},
+        };
+        for (const Opened &c : cases) {
+            SCOPED_TRACE(c.what);
+            bool closed = false;
+            corvane::async::runDetached(
+                [](std::function<QCoro::Task<>()> open, bool *closed) -> QCoro::Task<> {
+                    co_await open();
+                    *closed = true;
+                }(c.open, &closed),
+                corvane::async::logErrorSink({}));
+            ASSERT_TRUE(ui().settleFor(QString::fromLatin1(c.shown)));
+            ui().advance(400);
+            for (const bool escape : {false, true}) {
+                EXPECT_FALSE(window->close());
+                ASSERT_TRUE(ui().settleFor(QStringLiteral("secondaryButton"))) << "no question";
+                ui().advance(400);
+                EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), ClosePrompt::kTitle);
+                EXPECT_EQ(prompts(), 1);
+                // Answered with the pointer, as a user does: nothing beneath may hold it.
+                if (escape)
+                    QTest::keyClick(window, Qt::Key_Escape);
+                else
+                    ASSERT_TRUE(ui().pointAndClick(QStringLiteral("secondaryButton")));
+                ASSERT_TRUE(ui().settleGone(QStringLiteral("secondaryButton"), 5000)) << "the question took no answer";
+                EXPECT_TRUE(window->isVisible());
+                EXPECT_TRUE(ui().find(QString::fromLatin1(c.shown))) << "what was open went with the question";
+                EXPECT_FALSE(closed);
+            }
+            // What was open closes as it does.
+            ASSERT_TRUE(ui().pointAndClick(QString::fromLatin1(c.dismiss)));
+            ASSERT_TRUE(ui().settleUntil([&] { return closed; }, 10000)) << "it did not close";
+            ui().advance(400);
+        }
+    }
 }
 
 } // namespace

@@ -124,6 +124,9 @@ protected:
     }
     void TearDown() override
     {
+        // No view of these dialogs may warn (a binding loop, a missing property).
+        const QStringList seen = warnings.take();
+        EXPECT_TRUE(seen.isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
         FilePicker::install(nullptr);
         WalletsTest::TearDown();
         qputenv("HOME", m_oldHome);
@@ -247,6 +250,61 @@ TEST_F(RealDialogsTest, KeystoreExportAndImportGoThroughTheRealDialogsInTheAppWi
         EXPECT_FALSE(shownDialog());
         EXPECT_TRUE(warnings.take().isEmpty());
         FilePicker::install(nullptr);
+    }
+}
+
+// A save onto a name that is there asks in the dialog, under the name field, and the dialog keeps
+// every control in the window while it does; a second Save replaces the entry in the folder shown.
+// The entry here is a link into another folder: the keystore takes the link's place, and the file
+// it pointed at stays as it was.
+TEST_F(RealDialogsTest, ASaveOntoALinkAsksAndReplacesTheLinkNotWhatItPointsAt)
+{
+    addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
+    const QString other = dir.filePath(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        SCOPED_TRACE(size.width());
+        {
+            QFile target(other + QStringLiteral("/target.json"));
+            ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+            target.write("kept");
+        }
+        const QString link = home + QStringLiteral("/link.json");
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(other + QStringLiteral("/target.json"), link));
+        harness.reset();
+        mount(size.width(), size.height());
+        ToastOverlayModel::instance()->clear();
+        DialogFileSaver realSaver(ui().engine());
+        WalletScreensServices::current().fileSaver = &realSaver;
+        ASSERT_NO_FATAL_FAILURE(exportThroughTheMenu(size.width()));
+        ASSERT_NO_FATAL_FAILURE(expectShownInTheWindow());
+        ASSERT_NO_FATAL_FAILURE(typeNameAndPress(QStringLiteral("link")));
+        ASSERT_TRUE(ui().waitUntil([&] { return !ui().text(QStringLiteral("fileDialogMessage")).isEmpty(); }, 5000));
+        EXPECT_EQ(ui().text(QStringLiteral("fileDialogMessage")),
+                  QStringLiteral("link.json already exists in this folder. Press Save again to replace it."));
+        ASSERT_NO_FATAL_FAILURE(expectShownInTheWindow());
+        QQuickItem *message = ui().find(QStringLiteral("fileDialogMessage"));
+        const QRectF line = message->mapRectToScene(QRectF(0, 0, message->width(), message->height()));
+        QQuickItem *field = ui().find(QStringLiteral("fileDialogName"));
+        QQuickItem *save = ui().find(QStringLiteral("fileDialogAccept"));
+        EXPECT_GE(line.top(), field->mapRectToScene(QRectF(0, 0, field->width(), field->height())).bottom()) << "over the name";
+        EXPECT_LE(line.bottom(), save->mapToScene(QPointF(0, 0)).y()) << "over the buttons";
+        EXPECT_GE(message->height(), message->property("implicitHeight").toReal()) << "the question is cut";
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << "replaced before the second Save";
+        ui().shots("PELKO_WALLETS_SHOTS", QStringLiteral("file-dialog-replace"));
+
+        ASSERT_TRUE(pointAndClick(QStringLiteral("fileDialogAccept")));
+        ASSERT_TRUE(settleUntil([&] { return !shownDialog(); }, 10000));
+        EXPECT_FALSE(QFileInfo(link).isSymLink()) << "the keystore went where the link pointed";
+        QFile saved(link);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromLatin1(saved.readAll()), state->currentWallet()->keystore());
+        QFile target(other + QStringLiteral("/target.json"));
+        ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+        EXPECT_EQ(target.readAll(), QByteArray("kept"));
+        ui().advance(400);
+        EXPECT_EQ(toastTitles(), QStringList{QStringLiteral("Keystore saved / Saved as ") + link});
     }
 }
 
