@@ -382,7 +382,7 @@ Popup {
             visible: text.length > 0
             text: panel.host ? panel.host.message : ""
             style: CorvaneTheme.bodySmall
-            color: CorvaneTheme.error
+            color: CorvaneTheme.errorText
             wrapMode: Text.Wrap
         }
 

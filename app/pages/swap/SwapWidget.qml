@@ -281,6 +281,7 @@ CVPage {
                             height: 20
                             CVText {
                                 objectName: "swapFromTitle"
+                                ToastKeepOut.title: true
                                 width: parent.width - fromBalance.implicitWidth - 8
                                 elide: Text.ElideRight
                                 text: (page.rev, screen.fromTitle)
@@ -376,6 +377,7 @@ CVPage {
                             height: 20
                             CVText {
                                 objectName: "swapToTitle"
+                                ToastKeepOut.title: true
                                 width: parent.width - toBalance.implicitWidth - 8
                                 elide: Text.ElideRight
                                 text: (page.rev, screen.toTitle)
@@ -450,7 +452,7 @@ CVPage {
                             maximumLineCount: 3
                             elide: Text.ElideRight
                             text: (page.rev, screen.quoteProblem)
-                            style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.error })
+                            style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText })
                         }
                     }
                 }

@@ -137,6 +137,7 @@ CVPage {
             height: 48
             CVText {
                 objectName: "swapTitle"
+                ToastKeepOut.title: true
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Swap"
                 style: CorvaneTheme.override(CorvaneTheme.headlineMedium, { fontWeight: 700 })
@@ -243,7 +244,7 @@ CVPage {
                         Item {
                             width: parent.width
                             height: 20
-                            CVText { objectName: "swapFromLabel"; text: page.swap ? page.swap.fromLabel : ""; style: CorvaneTheme.titleSmall }
+                            CVText { objectName: "swapFromLabel"; ToastKeepOut.title: true; text: page.swap ? page.swap.fromLabel : ""; style: CorvaneTheme.titleSmall }
                             CVText {
                                 objectName: "swapFromBalance"
                                 visible: page.unlocked
@@ -323,7 +324,7 @@ CVPage {
                         Item {
                             width: parent.width
                             height: 20
-                            CVText { objectName: "swapToLabel"; text: page.swap ? page.swap.toLabel : ""; style: CorvaneTheme.titleSmall }
+                            CVText { objectName: "swapToLabel"; ToastKeepOut.title: true; text: page.swap ? page.swap.toLabel : ""; style: CorvaneTheme.titleSmall }
                             CVText {
                                 objectName: "swapToBalance"
                                 visible: page.unlocked
@@ -372,7 +373,7 @@ CVPage {
                             maximumLineCount: 3
                             elide: Text.ElideRight
                             text: page.swap ? page.swap.quoteProblemText : ""
-                            style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.error })
+                            style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.errorText })
                         }
                     }
                 }
