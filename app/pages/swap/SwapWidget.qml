@@ -307,27 +307,17 @@ CVPage {
                                 abbreviation: (page.rev, screen.fromAbbreviation)
                                 action: function () { return screen.pickInput(); }
                             }
-                            TextField {
+                            CVAmountField {
                                 id: amountField
                                 objectName: "swapAmountField"
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - fromAsset.width - 12
-                                padding: 0
-                                horizontalAlignment: TextInput.AlignRight
                                 font: CorvaneTheme.titleLarge.font
-                                color: CorvaneTheme.primaryText
+                                surfaceColor: CorvaneTheme.secondaryBackground
                                 placeholderText: "Amount to swap"
-                                placeholderTextColor: CorvaneTheme.secondaryText
-                                selectionColor: CorvaneTheme.primary
-                                background: null
-                                inputMethodHints: Qt.ImhFormattedNumbersOnly
-                                // A comma is the decimal point; an edit leaving anything but digits and one point is refused whole.
-                                validator: CVAmountValidator {}
                                 text: page.swap && page.swap.tokenAmountTextController ? page.swap.tokenAmountTextController.text : ""
                                 onTextEdited: screen.amountTyped(text)
-                                // Text the page puts in itself leaves the cursor at its end.
-                                onTextChanged: if (!activeFocus) cursorPosition = length
                             }
                         }
                         CVText {

@@ -259,20 +259,13 @@ CVPage {
                             text: page.swap ? page.swap.fromSelectorText : ""
                             action: function () { return page.swap.openInputSelector(); }
                         }
-                        TextField {
+                        CVAmountField {
                             id: amountField
                             objectName: "swapAmountField"
                             width: parent.width
-                            padding: 0
-                            horizontalAlignment: TextInput.AlignRight
                             font: CorvaneTheme.headlineMedium.font
-                            color: CorvaneTheme.primaryText
+                            surfaceColor: CorvaneTheme.secondaryBackground
                             placeholderText: "Amount"
-                            placeholderTextColor: CorvaneTheme.secondaryText
-                            selectionColor: CorvaneTheme.primary
-                            background: null
-                            inputMethodHints: Qt.ImhFormattedNumbersOnly
-                            validator: CVAmountValidator {}
                             text: page.swap ? page.swap.amountTextController.text : ""
                             onTextEdited: page.swap.amountTyped(text)
                         }

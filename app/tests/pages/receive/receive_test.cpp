@@ -628,6 +628,23 @@ TEST_F(ReceiveTest, DesktopAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole
     EXPECT_EQ(m->amount(), QStringLiteral("1.25"));
 }
 
+// The amount fields of both layouts: a long amount shows its beginning, never its tail alone.
+TEST_F(ReceiveTest, ALongAmountShowsItsBeginningInTheDialog)
+{
+    openDialog(chain(Chains::Ethereum), false);
+    pressCircle(QStringLiteral("receiveAmountButton"));
+    expectLongAmountShowsItsBeginning(ui(), QStringLiteral("receiveAmountFieldInput"));
+    shots(QStringLiteral("dialog-long-amount"));
+}
+
+TEST_F(ReceiveTest, ALongAmountShowsItsBeginningInTheSheet)
+{
+    mountPhone();
+    openAmountSheet();
+    expectLongAmountShowsItsBeginning(ui(), QStringLiteral("amountField"));
+    shots(QStringLiteral("sheet-long-amount"));
+}
+
 TEST_F(ReceiveTest, DesktopJourneyRoundsDropsZeroAndANewAssetClearsBoth)
 {
     openDialog(chain(Chains::Bitcoin), false);
