@@ -4,7 +4,11 @@ function(pelko_add_gtest)
   cmake_parse_arguments(T "" "NAME" "LABELS;SOURCES;LIBS;ENV;PROPERTIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  set(props LABELS "${T_LABELS}")
+  # Discovery hands each property on as single words, so a second label would be read as the name
+  # of a property: the first goes with discovery, and a script ctest reads after the discovered
+  # tests gives them every label.
+  list(GET T_LABELS 0 first_label)
+  set(props LABELS ${first_label})
   if(T_ENV)
     # Set through a launcher: test discovery keeps only the first of several ENVIRONMENT values.
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${T_ENV}")
@@ -12,5 +16,13 @@ function(pelko_add_gtest)
   if(T_PROPERTIES)
     list(APPEND props ${T_PROPERTIES})
   endif()
-  gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." PROPERTIES ${props} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." PROPERTIES ${props} DISCOVERY_TIMEOUT 60
+    TEST_LIST ${T_NAME}_TESTS)
+  list(LENGTH T_LABELS label_count)
+  if(label_count GREATER 1)
+    set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake")
+    file(WRITE "${labels_script}"
+      "if(DEFINED ${T_NAME}_TESTS)\n  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
+  endif()
 endfunction()

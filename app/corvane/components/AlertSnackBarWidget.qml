@@ -9,6 +9,8 @@ CorvaneView {
     property int toastId: 0
     property string title
     property color titleColor: CorvaneTheme.primaryText
+    // What the toast is drawn on: the title's colour comes with the message and is made to read on it.
+    property color surfaceColor: CorvaneTheme.hover
     property string description
     property bool hasDescription: true
     property bool showCopy: false
@@ -61,7 +63,7 @@ CorvaneView {
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: root.title.length > 0 ? root.title : "Title"
-                style: CorvaneTheme.override(CorvaneTheme.labelLarge, { color: root.titleColor })
+                style: CorvaneTheme.override(CorvaneTheme.labelLarge, { color: CorvaneTheme.readableOn(root.titleColor, root.surfaceColor) })
             }
             CVText {
                 id: desc

@@ -26,7 +26,7 @@ CorvaneView {
         CVText {
             objectName: "errorLineText"
             text: root.text.length > 0 ? root.text : "Error."
-            style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.error, fontSize: 12 })
+            style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText, fontSize: 12 })
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -26,7 +26,7 @@ CorvaneView {
                 objectName: "noInternetText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "No internet connection"
-                style: CorvaneTheme.override(CorvaneTheme.labelLarge, { color: CorvaneTheme.error })
+                style: CorvaneTheme.override(CorvaneTheme.labelLarge, { color: CorvaneTheme.errorText })
             }
         }
     }

@@ -1,9 +1,10 @@
 import QtQuick
 import Pelko
 
-// Shows the toasts of ToastOverlayModel at the top centre of the window, newest below. While a
-// dialog or sheet is open whose card they would overlap there (its header is at its top), they
-// stand at the bottom of the window instead, so a toast never covers the title of what it reports on.
+// Shows the toasts of ToastOverlayModel at the top centre of the window, newest below. They never
+// cover a title: not a page's or a card's (items marked ToastKeepOut.title), nor the card of an open
+// dialog or sheet; they stand below such a title where it takes the top, and at the bottom of the
+// window when nothing higher is clear.
 Item {
     id: root
     anchors.fill: parent
@@ -11,17 +12,39 @@ Item {
     // The open dialog's or sheet's card (a rect in this item's coordinates), or null.
     property var avoid: null
     readonly property real topY: 12
-    readonly property real bottomY: height - stack.height - 16 - ToastOverlayModel.bottomBarHeight
-    readonly property bool atBottom: avoid !== null && avoid !== undefined && stack.height > 0
-                                     && avoid.y < topY + stack.height + 8 && avoid.y + avoid.height > topY
-                                     && avoid.x < stack.x + stack.width && avoid.x + avoid.width > stack.x
+    readonly property real bottomY: height - 16 - ToastOverlayModel.bottomBarHeight
+    property real clearY: topY
+
+    function place() {
+        if (stack.height <= 0)
+            return;
+        clearY = ToastOverlayModel.clearTop(root, stack.x, stack.width, stack.height, topY, bottomY,
+                                           avoid ? avoid : undefined);
+    }
+    onAvoidChanged: place()
+    onWidthChanged: place()
+    onHeightChanged: place()
+    Connections {
+        target: ToastOverlayModel
+        function onCountChanged() { Qt.callLater(root.place); }
+        function onBottomBarHeightChanged() { root.place(); }
+    }
+    // Titles move as pages come, go and scroll while a toast is up.
+    Timer {
+        interval: 150
+        repeat: true
+        running: ToastOverlayModel.count > 0
+        onTriggered: root.place()
+    }
 
     Column {
         id: stack
         objectName: "toastStack"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: root.atBottom ? root.bottomY : root.topY
+        y: root.clearY
         spacing: 8
+        onHeightChanged: root.place()
+        onWidthChanged: root.place()
 
         Repeater {
             model: ToastOverlayModel
@@ -65,6 +88,7 @@ Item {
 
                 Item {
                     id: card
+                    objectName: "toastCard"
                     visible: !slot.isNotice
                     x: slot.inset
                     width: 300

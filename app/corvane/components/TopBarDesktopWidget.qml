@@ -31,6 +31,7 @@ CorvaneView {
         }
         CVText {
             objectName: "topBarDesktopTitle"
+            ToastKeepOut.title: true
             leftPadding: 10
             rightPadding: 10
             anchors.verticalCenter: parent.verticalCenter

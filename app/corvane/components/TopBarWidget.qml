@@ -71,6 +71,7 @@ CorvaneView {
         CVText {
             id: caption
             objectName: "topBarTitle"
+            ToastKeepOut.title: true
             x: row.centred ? row.sideWidth : left.width
             width: row.centred ? row.width - 2 * row.sideWidth : row.width - left.width - right.width
             anchors.verticalCenter: parent.verticalCenter

@@ -387,7 +387,7 @@ Popup {
                 width: parent.width
                 text: panel.host ? panel.host.message : ""
                 style: CorvaneTheme.bodySmall
-                color: CorvaneTheme.error
+                color: CorvaneTheme.errorText
                 wrapMode: Text.Wrap
             }
         }

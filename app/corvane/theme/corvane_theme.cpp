@@ -7,6 +7,9 @@
 #include <QPalette>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+
 QFont CVTextStyle::font() const
 {
     QFont f(family);
@@ -34,7 +37,42 @@ constexpr QRgb kLight[14] = {0xFFF02A5F, 0xFF6B5ECB, 0xFF000000, 0xFF848E9C, 0xF
 constexpr QRgb kDark[14] = {0xFFF02A5F, 0xFFC7BFFF, 0xFFFFFFFF, 0xFF848E9C, 0xFF1B1B1C,
                             0xFF242426, 0xFF48FF91, 0xFFE3C839, 0xFFE33939, 0x1AFFFFFF,
                             0xFF272727, 0x32C7BFFF, 0xFF1E1E20, 0xFFFFFFFF};
+
+// WCAG 2 contrast between two opaque colours.
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `color` moved towards black over light surfaces, towards white over dark ones, in small steps
+// until it reads on each of them; a little above 4.5:1 so that no rounding takes it below.
+QColor readableOnAll(const QColor &color, std::initializer_list<QColor> surfaces)
+{
+    constexpr double kTarget = 4.6;
+    const QColor start = color.toRgb();
+    const bool lightSurfaces = surfaces.size() > 0 && surfaces.begin()->lightnessF() >= 0.5;
+    const QColor goal = lightSurfaces ? QColor(Qt::black) : QColor(Qt::white);
+    for (int step = 0; step <= 50; ++step) {
+        const double t = step / 50.0;
+        const QColor c = QColor::fromRgbF(start.redF() + (goal.redF() - start.redF()) * t,
+                                          start.greenF() + (goal.greenF() - start.greenF()) * t,
+                                          start.blueF() + (goal.blueF() - start.blueF()) * t);
+        if (std::all_of(surfaces.begin(), surfaces.end(), [&](const QColor &s) { return contrastRatio(c, s) >= kTarget; }))
+            return c;
+    }
+    return goal;
+}
 } // namespace
+
+QColor CorvanePalette::errorText() const
+{
+    return readableOnAll(error(), {primaryBackground(), secondaryBackground(), hover(), secondaryBackgroundPay()});
+}
 
 QRgb LightModeTheme::argb(int role) const { return kLight[role]; }
 QRgb DarkModeTheme::argb(int role) const { return kDark[role]; }
@@ -187,6 +225,11 @@ CVTextStyle CorvaneTheme::override(const CVTextStyle &style, const QVariantMap &
     if (changes.contains(QStringLiteral("lineHeight")))
         o.lineHeight = changes.value(QStringLiteral("lineHeight")).toReal();
     return TextStyleHelper::override(style, o);
+}
+
+QColor CorvaneTheme::readableOn(const QColor &color, const QColor &background) const
+{
+    return readableOnAll(color, {background.toRgb()});
 }
 
 bool CorvaneTheme::loadFonts()

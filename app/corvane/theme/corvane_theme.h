@@ -68,6 +68,10 @@ public:
     // background (the opaque yellow does on the dark theme, not on the light one).
     QColor warningBackground() const { return QColor::fromRgba(0x34E3C839); }
     QColor warningText() const { return isDark() ? warning() : QColor::fromRgba(0xFF6E5600); }
+    // The error colour for texts (reasons, failures, notices): the plain error red reads at under
+    // 4.5:1 on the light theme's grey surfaces and on the dark theme's, so texts take it moved
+    // towards the text colour until it reads on every surface of the theme.
+    QColor errorText() const;
 
 protected:
     virtual QRgb argb(int role) const = 0;
@@ -160,6 +164,7 @@ class CorvaneTheme : public QObject
     CV_COLOR(pinkButtonBackground)
     CV_COLOR(warningBackground)
     CV_COLOR(warningText)
+    CV_COLOR(errorText)
 #undef CV_COLOR
 #define CV_STYLE(name) Q_PROPERTY(CVTextStyle name READ name NOTIFY themeChanged)
     CV_STYLE(displayLarge)
@@ -232,6 +237,7 @@ public:
     CV_COLOR_GETTER(pinkButtonBackground)
     CV_COLOR_GETTER(warningBackground)
     CV_COLOR_GETTER(warningText)
+    CV_COLOR_GETTER(errorText)
 #undef CV_COLOR_GETTER
 #define CV_STYLE_GETTER(name) CVTextStyle name() const { return typography().name(); }
     CV_STYLE_GETTER(displayLarge)
@@ -253,6 +259,11 @@ public:
     // TextStyleHelper.override for QML: keys color, decoration, fontSize, fontWeight, lineHeight.
     Q_INVOKABLE CVTextStyle override(const CVTextStyle &style, const QVariantMap &changes = {}) const;
     Q_INVOKABLE CVTextStyle style(const QString &name) const { return typography().byName(name); }
+
+    // `color` as a text on `background`: unchanged where it reads at 4.5:1 or more, else moved
+    // towards black (on a light background) or white (on a dark one) until it does. For texts whose
+    // colour comes with the message (a toast's title).
+    Q_INVOKABLE QColor readableOn(const QColor &color, const QColor &background) const;
 
     // Loads the bundled fonts; returns false when one could not be loaded.
     static bool loadFonts();

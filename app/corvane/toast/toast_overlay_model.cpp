@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QJSEngine>
+#include <QQuickItem>
 
 ToastOverlayModel *ToastOverlayModel::instance()
 {
@@ -100,6 +101,67 @@ qreal ToastOverlayModel::bottomBarHeight() const
     for (qreal v : m_bottomBars)
         h = std::max(h, v);
     return h;
+}
+
+void ToastOverlayModel::markTitle(QQuickItem *item, bool title)
+{
+    m_titles.removeAll(item);
+    if (item && title)
+        m_titles.append(item);
+}
+
+QList<QRectF> ToastOverlayModel::titleRects(QQuickItem *overlay) const
+{
+    QList<QRectF> rects;
+    if (!overlay)
+        return rects;
+    m_titles.removeAll(nullptr);
+    for (const QPointer<QQuickItem> &title : std::as_const(m_titles)) {
+        if (title->window() != overlay->window() || !title->isVisible() || title->width() <= 0 || title->height() <= 0)
+            continue;
+        QRectF rect = title->mapRectToItem(overlay, title->boundingRect());
+        // A page leaving (or not yet shown) is faded out; what a clipping ancestor cuts away
+        // is not on screen.
+        qreal opacity = 1;
+        for (QQuickItem *item = title; item && !rect.isEmpty(); item = item->parentItem()) {
+            opacity *= item->opacity();
+            if (item != title && item->clip())
+                rect &= item->mapRectToItem(overlay, item->boundingRect());
+        }
+        if (opacity > 0.05 && !rect.isEmpty())
+            rects.append(rect);
+    }
+    return rects;
+}
+
+qreal ToastOverlayModel::clearTop(QQuickItem *overlay, qreal x, qreal width, qreal height, qreal top, qreal bottom,
+                                  const QVariant &avoid) const
+{
+    QList<QRectF> obstacles = titleRects(overlay);
+    if (const QRectF card = avoid.toRectF(); avoid.isValid() && !card.isEmpty())
+        obstacles.append(card);
+    const auto clearAt = [&](qreal y) {
+        const QRectF column(x, y, width, height);
+        return std::none_of(obstacles.cbegin(), obstacles.cend(), [&](const QRectF &o) { return o.intersects(column); });
+    };
+    QList<qreal> candidates{top};
+    for (const QRectF &o : std::as_const(obstacles))
+        if (o.bottom() + 8 > top)
+            candidates.append(o.bottom() + 8);
+    std::sort(candidates.begin(), candidates.end());
+    for (const qreal y : std::as_const(candidates))
+        if (y + height <= bottom && clearAt(y))
+            return y;
+    return bottom - height;
+}
+
+void ToastKeepOut::setTitle(bool title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    ToastOverlayModel::instance()->markTitle(qobject_cast<QQuickItem *>(parent()), title);
+    emit titleChanged();
 }
 
 int ToastOverlayModel::indexOf(int id) const

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QHash>
 #include <QJSValue>
+#include <QPointer>
+#include <QRectF>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroQmlTask>
@@ -36,6 +38,8 @@ struct AlertToast
 
 // The toast overlay's contents: every toast on screen, newest last. Toasts close by themselves
 // after their time (on CorvaneClock) or when dismissed; notices stay until dismissed.
+class QQuickItem;
+
 class ToastOverlayModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -83,6 +87,17 @@ public:
     Q_INVOKABLE QCoro::QmlTask runCopy(int id);
     Q_INVOKABLE QCoro::QmlTask runViewDetails(int id);
 
+    // Where the toasts' column (`x`, `width`, `height` in `overlay`'s coordinates) stands clear of
+    // every title on screen (items marked `ToastKeepOut.title`) and of `avoid` (the open dialog's
+    // or sheet's card, or nothing): the highest place from `top` down whose column crosses none of
+    // them, else `bottom` less the column's height.
+    Q_INVOKABLE qreal clearTop(QQuickItem *overlay, qreal x, qreal width, qreal height, qreal top, qreal bottom,
+                               const QVariant &avoid) const;
+    // The titles' rectangles on screen, in `overlay`'s coordinates: shown, not faded out, cut to
+    // what their clipping ancestors let through.
+    QList<QRectF> titleRects(QQuickItem *overlay) const;
+    void markTitle(QQuickItem *item, bool title);
+
     // A bottom navigation bar reports its height while it is on screen (0 when it is not), so
     // bottom messages sit above it instead of covering it.
     Q_INVOKABLE void setBottomBar(QObject *bar, qreal height);
@@ -117,6 +132,29 @@ private:
     QList<Item> m_items;
     int m_nextId = 1;
     QHash<QObject *, qreal> m_bottomBars;
+    mutable QList<QPointer<QQuickItem>> m_titles;
+};
+
+// Marks a page's or a card's title, which no toast may cover: `ToastKeepOut.title: true`.
+class ToastKeepOut : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("ToastKeepOut is an attached property")
+    QML_ATTACHED(ToastKeepOut)
+    Q_PROPERTY(bool title READ title WRITE setTitle NOTIFY titleChanged)
+
+public:
+    explicit ToastKeepOut(QObject *parent) : QObject(parent) {}
+    static ToastKeepOut *qmlAttachedProperties(QObject *object) { return new ToastKeepOut(object); }
+    bool title() const { return m_title; }
+    void setTitle(bool title);
+
+signals:
+    void titleChanged();
+
+private:
+    bool m_title = false;
 };
 
 // A failure on the overlay: the theme's error colour and the error icon, closing after `seconds`.

@@ -12,6 +12,8 @@ namespace {
 constexpr qreal kCardRadius = 8;
 constexpr qreal kMargin = 16;
 constexpr qreal kLogoShare = 0.2;
+// The widest the logo may be, in modules, over an alignment pattern (see logoSideOver).
+constexpr qreal kLogoModulesOverAlignment = 4;
 
 struct QrcodeDeleter
 {
@@ -46,31 +48,17 @@ std::optional<QrMatrix> encodeQr(const QByteArray &data)
 }
 
 namespace {
-// One dark module with each corner rounded unless a dark neighbour on either side of it joins
-// there, so runs merge and their outer corners are fully round (radius half a module).
-void addModule(QPainterPath &path, const QrMatrix &m, int x, int y, qreal left, qreal top, qreal cell)
+// The side of the logo in a code whose square for it is `square` wide. Versions 7 to 13 (and 21 to
+// 27, 35 to 40) have an alignment pattern in the very middle, under the logo. zbar looks for it
+// by matching a five-module template within two modules of where it belongs and takes the best
+// match; the logo's round letter, drawn across nine or more modules, matches there well enough to
+// be taken for it, which bends the whole grid and the code misreads. Over such a pattern the logo
+// is drawn no wider than a few modules, centred in its square of left-out modules, whose white
+// the template then meets: no match, and zbar keeps the position the finder patterns give.
+qreal logoSideOver(const QrMatrix &matrix, qreal square, qreal cell)
 {
-    const bool up = m.isDark(x, y - 1), down = m.isDark(x, y + 1);
-    const bool west = m.isDark(x - 1, y), east = m.isDark(x + 1, y);
-    const qreal r = cell / 2;
-    const qreal x0 = left + x * cell, y0 = top + y * cell, x1 = x0 + cell, y1 = y0 + cell;
-    const bool roundTL = !up && !west, roundTR = !up && !east;
-    const bool roundBR = !down && !east, roundBL = !down && !west;
-
-    path.moveTo(x0 + (roundTL ? r : 0), y0);
-    path.lineTo(x1 - (roundTR ? r : 0), y0);
-    if (roundTR)
-        path.arcTo(QRectF(x1 - cell, y0, cell, cell), 90, -90);
-    path.lineTo(x1, y1 - (roundBR ? r : 0));
-    if (roundBR)
-        path.arcTo(QRectF(x1 - cell, y1 - cell, cell, cell), 0, -90);
-    path.lineTo(x0 + (roundBL ? r : 0), y1);
-    if (roundBL)
-        path.arcTo(QRectF(x0, y1 - cell, cell, cell), 270, -90);
-    path.lineTo(x0, y0 + (roundTL ? r : 0));
-    if (roundTL)
-        path.arcTo(QRectF(x0, y0, cell, cell), 180, -90);
-    path.closeSubpath();
+    const bool alignmentInTheMiddle = matrix.version >= 7 && (matrix.version / 7) % 2 == 1;
+    return alignmentInTheMiddle ? std::min(square, kLogoModulesOverAlignment * cell) : square;
 }
 } // namespace
 
@@ -100,20 +88,22 @@ void paintQrCard(QPainter &painter, const QSizeF &size, const QrMatrix *matrix, 
                 const QRectF module(left + x * cell, top + y * cell, cell, cell);
                 if (!logo.isNull() && module.intersects(logoRect))
                     continue;
-                addModule(path, *matrix, x, y, left, top, cell);
+                path.addRect(module);
             }
         painter.setBrush(Qt::black);
         painter.drawPath(path);
 
         if (!logo.isNull()) {
-            // Cover the square, centred, cropping the longer side; low filter quality.
+            // Cover its square, centred, cropping the longer side; low filter quality.
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            const qreal imageSide = logoSideOver(*matrix, logoSide, cell);
+            const QRectF imageRect(logoRect.center() - QPointF(imageSide, imageSide) / 2, QSizeF(imageSide, imageSide));
             const QSizeF src = logo.size();
-            const qreal scale = std::max(logoSide / src.width(), logoSide / src.height());
-            const QSizeF cropped(logoSide / scale, logoSide / scale);
+            const qreal scale = std::max(imageSide / src.width(), imageSide / src.height());
+            const QSizeF cropped(imageSide / scale, imageSide / scale);
             const QRectF source((src.width() - cropped.width()) / 2, (src.height() - cropped.height()) / 2,
                                 cropped.width(), cropped.height());
-            painter.drawImage(logoRect, logo, source);
+            painter.drawImage(imageRect, logo, source);
         }
     }
     painter.restore();

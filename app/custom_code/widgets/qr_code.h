@@ -29,8 +29,9 @@ struct QrMatrix
 std::optional<QrMatrix> encodeQr(const QByteArray &data);
 
 // The card of the QR view on `painter`: white with corner radius 8, the code 16 from every edge
-// in joined, rounded modules, and `logo` covering a centred square of 0.2 of the code's side with
-// the modules under it left out. A null matrix draws the card alone.
+// in square modules (rounded ones, a few pixels wide, read worse), and `logo` in a centred square of 0.2 of the code's side with the
+// modules under it left out: covering the square, or, where the code has an alignment pattern in
+// its middle, at most four modules wide on the square's white. A null matrix draws the card alone.
 void paintQrCard(QPainter &painter, const QSizeF &size, const QrMatrix *matrix, const QImage &logo);
 
 // The logo drawn in the middle of every code.

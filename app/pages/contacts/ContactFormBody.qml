@@ -158,7 +158,7 @@ Item {
                 objectName: "invalidAddress"
                 visible: root.form ? root.form.addressInvalid : false
                 text: "Invalid address."
-                style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.error })
+                style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText })
             }
 
             Item { width: 1; height: 4 }

@@ -80,7 +80,7 @@ CVPage {
                 objectName: "mnemonicError"
                 visible: text.length > 0
                 text: page.im ? page.im.mnemonicError : ""
-                style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.error, fontSize: 12 })
+                style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText, fontSize: 12 })
             }
             OnboardingField {
                 objectName: "aliasField"
@@ -105,7 +105,7 @@ CVPage {
                     objectName: "mnemonicCheckText"
                     text: page.im && page.im.isValidMnemonic ? "Valid Secret Phrase" : "Invalid Secret Phrase"
                     style: CorvaneTheme.override(CorvaneTheme.bodyMedium, {
-                        color: page.im && page.im.isValidMnemonic ? CorvaneTheme.success : CorvaneTheme.error })
+                        color: page.im && page.im.isValidMnemonic ? CorvaneTheme.success : CorvaneTheme.errorText })
                 }
             }
         }

@@ -66,7 +66,7 @@ CorvaneView {
                 objectName: "keystoreFileError"
                 visible: root.ik ? root.ik.fileInvalid : false
                 text: "Invalid keystore file"
-                style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.error, fontSize: 12 })
+                style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText, fontSize: 12 })
             }
         }
         OnboardingField {

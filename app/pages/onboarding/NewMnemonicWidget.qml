@@ -80,7 +80,7 @@ CVPage {
             objectName: "aliasError"
             visible: text.length > 0
             text: page.nm ? page.nm.aliasError : ""
-            style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.error, fontSize: 12 })
+            style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText, fontSize: 12 })
         }
         CVButtonWidget {
             id: copyButton

@@ -65,7 +65,7 @@ CorvaneView {
         CVText {
             text: mark.text
             anchors.verticalCenter: parent.verticalCenter
-            style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: mark.tone })
+            style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: mark.met ? CorvaneTheme.success : CorvaneTheme.errorText })
         }
     }
     component Tip: Row {
@@ -365,7 +365,7 @@ CorvaneView {
                         objectName: "wizardPhraseCheckText"
                         text: parent.valid ? "Valid Secret Phrase" : "Invalid Secret Phrase"
                         style: CorvaneTheme.override(CorvaneTheme.bodyMedium, {
-                            color: parent.valid ? CorvaneTheme.success : CorvaneTheme.error })
+                            color: parent.valid ? CorvaneTheme.success : CorvaneTheme.errorText })
                     }
                 }
                 PrimaryButton {

@@ -79,7 +79,7 @@ CVPage {
                 width: Math.min(implicitWidth, column.width - 20)
                 wrapMode: Text.Wrap
                 text: !page.pw ? "" : page.pw.isConfirmStep ? "Passwords do not match. Please try again." : page.pw.passwordError
-                style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.error, fontSize: 12 })
+                style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText, fontSize: 12 })
             }
         }
         // The list is centred as a block, its bullets one under the other; the hidden copy gives

@@ -198,27 +198,15 @@ CorvaneView {
                                     text: root.receive ? (root.rev, root.receive.fiatSymbol) : ""
                                     style: CorvaneTheme.headlineMedium
                                 }
-                                TextField {
+                                CVAmountField {
                                     id: amountField
                                     objectName: "receiveAmountFieldInput"
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: 150
-                                    padding: 0
-                                    horizontalAlignment: TextInput.AlignRight
                                     font: CorvaneTheme.headlineMedium.font
-                                    color: CorvaneTheme.primaryText
-                                    placeholderText: "0.00"
-                                    placeholderTextColor: CorvaneTheme.secondaryText
-                                    selectionColor: CorvaneTheme.primary
-                                    background: null
-                                    inputMethodHints: Qt.ImhFormattedNumbersOnly
-                                    validator: CVAmountValidator {}
+                                    surfaceColor: CorvaneTheme.secondaryBackground
                                     text: root.receive ? root.receive.amountTFTextController.text : ""
                                     onTextEdited: root.receive.amountEdited(text)
-                                    Connections {
-                                        target: root.receive ? root.receive.amountTFTextController : null
-                                        function onTextChanged() { amountField.cursorPosition = amountField.length; }
-                                    }
                                 }
                                 CVText {
                                     objectName: "receiveAmountUnit"

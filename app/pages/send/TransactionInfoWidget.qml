@@ -289,7 +289,7 @@ CorvaneView {
                             width: parent.width
                             wrapMode: Text.Wrap
                             text: root.ti ? root.ti.amountWarning : ""
-                            style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.error })
+                            style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.errorText })
                         }
                         // Why Confirm stays disabled when no fee could be quoted.
                         CVText {

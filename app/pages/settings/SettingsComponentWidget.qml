@@ -47,6 +47,7 @@ CorvaneView {
                 height: visible ? 88 : 0
                 CVText {
                     objectName: "settingsTitle"
+                    ToastKeepOut.title: true
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Settings"
                     style: CorvaneTheme.override(CorvaneTheme.displaySmall, { fontWeight: 600 })

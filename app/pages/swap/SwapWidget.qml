@@ -282,6 +282,7 @@ CVPage {
                             height: 20
                             CVText {
                                 objectName: "swapFromTitle"
+                                ToastKeepOut.title: true
                                 width: parent.width - fromBalance.implicitWidth - 8
                                 elide: Text.ElideRight
                                 text: (page.rev, screen.fromTitle)
@@ -307,27 +308,17 @@ CVPage {
                                 abbreviation: (page.rev, screen.fromAbbreviation)
                                 action: function () { return screen.pickInput(); }
                             }
-                            TextField {
+                            CVAmountField {
                                 id: amountField
                                 objectName: "swapAmountField"
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - fromAsset.width - 12
-                                padding: 0
-                                horizontalAlignment: TextInput.AlignRight
                                 font: CorvaneTheme.titleLarge.font
-                                color: CorvaneTheme.primaryText
+                                surfaceColor: CorvaneTheme.secondaryBackground
                                 placeholderText: "Amount to swap"
-                                placeholderTextColor: CorvaneTheme.secondaryText
-                                selectionColor: CorvaneTheme.primary
-                                background: null
-                                inputMethodHints: Qt.ImhFormattedNumbersOnly
-                                // A comma is the decimal point; an edit leaving anything but digits and one point is refused whole.
-                                validator: CVAmountValidator {}
                                 text: page.swap && page.swap.tokenAmountTextController ? page.swap.tokenAmountTextController.text : ""
                                 onTextEdited: screen.amountTyped(text)
-                                // Text the page puts in itself leaves the cursor at its end.
-                                onTextChanged: if (!activeFocus) cursorPosition = length
                             }
                         }
                         CVText {
@@ -377,6 +368,7 @@ CVPage {
                             height: 20
                             CVText {
                                 objectName: "swapToTitle"
+                                ToastKeepOut.title: true
                                 width: parent.width - toBalance.implicitWidth - 8
                                 elide: Text.ElideRight
                                 text: (page.rev, screen.toTitle)
@@ -451,7 +443,7 @@ CVPage {
                             maximumLineCount: 3
                             elide: Text.ElideRight
                             text: (page.rev, screen.quoteProblem)
-                            style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.error })
+                            style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText })
                         }
                     }
                 }

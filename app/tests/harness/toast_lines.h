@@ -1,9 +1,16 @@
 #pragma once
-// What the toasts on screen say, for tests to read.
+// What the toasts on screen say and where they stand, for tests to read.
 
+#include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "ui_harness.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRectF>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 // The alert toasts on screen, each as title, separator and description, oldest first.
 inline QStringList shownToasts(const QString &separator = QStringLiteral(" / "))
@@ -32,4 +39,48 @@ inline ToastSeen lastToast()
     const QModelIndex i = toasts->index(n - 1);
     return {toasts->data(i, ToastOverlayModel::TitleRole).toString(),
             toasts->data(i, ToastOverlayModel::DescriptionRole).toString()};
+}
+
+// Where the toast `row` of the overlay is drawn, in the window: its card, or a notice's band.
+inline QRectF toastRect(UiHarness &ui, int row)
+{
+    auto *toasts = ToastOverlayModel::instance();
+    const int id = toasts->data(toasts->index(row), ToastOverlayModel::IdRole).toInt();
+    QQuickItem *slot = ui.find(QStringLiteral("toast_%1").arg(id));
+    if (!slot)
+        return {};
+    QQuickItem *card = UiHarness::findIn(slot, QStringLiteral("toastCard"));
+    QQuickItem *drawn = card ? card : slot;
+    return drawn->mapRectToScene(QRectF(0, 0, drawn->width(), drawn->height()));
+}
+
+// A payment's failure and its pending result, the toasts a screen most often ends with, shown
+// over the screen on `ui`: none of them may cover a title named in `titles` (shown, each), and
+// each stays inside the window. They stay on screen for the caller's pictures.
+inline void expectToastsClearOf(UiHarness &ui, const QStringList &titles)
+{
+    auto *toasts = ToastOverlayModel::instance();
+    toasts->clear();
+    showErrorToast(QStringLiteral("Failure!"), QStringLiteral("insufficient funds for gas * price + value"));
+    AlertToast pending;
+    pending.title = QStringLiteral("Transaction pending");
+    pending.description = QStringLiteral("Sent 0.25 ETH to 0x5290...9EE7. Not confirmed yet (0xab12…cd34): don't send it again.");
+    pending.color = CorvaneTheme::instance()->warning();
+    toasts->showCustomToast(std::move(pending), 12);
+    ui.rest(500); // they slide in, then find their place
+    const QRectF window(QPointF(0, 0), ui.window()->size());
+    for (const QString &name : titles) {
+        SCOPED_TRACE(name.toStdString());
+        QQuickItem *title = ui.find(name);
+        ASSERT_NE(title, nullptr) << "no such title on screen";
+        const QRectF titleRect = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+        for (int row = 0; row < toasts->rowCount(); ++row) {
+            const QRectF toast = toastRect(ui, row);
+            ASSERT_FALSE(toast.isEmpty());
+            EXPECT_FALSE(toast.intersects(titleRect))
+                << "toast " << row << " at y " << toast.y() << "-" << toast.bottom() << " over the title at y "
+                << titleRect.y() << "-" << titleRect.bottom();
+            EXPECT_TRUE(window.contains(toast)) << "toast " << row << " at y " << toast.y();
+        }
+    }
 }

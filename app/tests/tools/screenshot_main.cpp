@@ -187,9 +187,11 @@ int main(int argc, char *argv[])
         router->goNamed(base);
         const QByteArray qml = what == QLatin1String("qr")
             ? QByteArrayLiteral("import QtQuick\nimport Pelko\nRectangle { anchors.fill: parent; color: CorvaneTheme.secondaryBackground\n"
-                                "  Grid { anchors.centerIn: parent; spacing: 32; columns: parent.width > 500 ? 2 : 1\n"
+                                "  Grid { anchors.centerIn: parent; spacing: 32; columns: parent.width > 500 ? 3 : 1\n"
                                 "    CustomQrView { width: 220; height: 220; data: 'bitcoin:bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh?amount=0.015' }\n"
-                                "    CustomQrView { width: 190; height: 190; data: 'bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh' } } }")
+                                "    CustomQrView { width: 190; height: 190; data: 'bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh' }\n"
+                                "    CustomQrView { width: 190; height: 190; data: 'ethereum:0x52908400098527886E0F7030069857D2E4169EE7"
+                                "?amount=9999.69301&memo=Invoice 2026-118: hosting & support, December = paid? Thank you!' } } }")
             : what == QLatin1String("scanner")
             ? QByteArrayLiteral("import QtQuick\nimport Pelko\nItem { anchors.fill: parent\n  QrScannerWebMac {} }")
             // The overlay alone over the page, so the dimming and the cut-out show.

@@ -149,21 +149,13 @@ Flickable {
                             text: root.dialog ? root.dialog.currencySymbol : ""
                             style: CorvaneTheme.headlineMedium
                         }
-                        TextField {
+                        CVAmountField {
                             id: amountField
                             objectName: "sendAmountField"
                             width: Math.max(80, Math.min(right.width - unit.width - toggle.width - 40, implicitWidth + 8))
                             anchors.verticalCenter: parent.verticalCenter
-                            padding: 0
-                            horizontalAlignment: TextInput.AlignRight
                             font: CorvaneTheme.headlineMedium.font
-                            color: CorvaneTheme.primaryText
-                            placeholderText: "0.00"
-                            placeholderTextColor: CorvaneTheme.secondaryText
-                            selectionColor: CorvaneTheme.primary
-                            background: null
-                            inputMethodHints: Qt.ImhFormattedNumbersOnly
-                            validator: CVAmountValidator {}
+                            surfaceColor: CorvaneTheme.secondaryBackground
                             text: root.dialog ? root.dialog.amountTFTextController.text : ""
                             onTextEdited: root.dialog.amountEdited(text)
                         }

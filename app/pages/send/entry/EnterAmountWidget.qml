@@ -16,6 +16,8 @@ CorvaneView {
     property bool canSelectAsset: false
     property var continueAction: undefined
     property var backAction: undefined
+    // What the entry is drawn on (a page, or a sheet of another colour).
+    property color surfaceColor: CorvaneTheme.primaryBackground
     readonly property EnterAmountModel entry: model
     readonly property real windowWidth: Window.width > 0 ? Window.width : 390
     implicitWidth: 390
@@ -117,23 +119,14 @@ CorvaneView {
                     text: root.entry ? root.entry.fiatSymbol : "$"
                     style: CorvaneTheme.displaySmall
                 }
-                TextField {
+                CVAmountField {
                     id: amountField
                     objectName: "amountField"
                     anchors.verticalCenter: parent.verticalCenter
                     // As wide as the amount (or the hint) so that prefix, amount and unit stay together.
                     width: Math.min(Math.ceil(amountMetrics.advanceWidth) + 12, root.width - 200)
-                    padding: 0
-                    horizontalAlignment: TextInput.AlignRight
                     font: CorvaneTheme.displaySmall.font
-                    color: CorvaneTheme.primaryText
-                    placeholderText: "0.00"
-                    placeholderTextColor: CorvaneTheme.secondaryText
-                    selectionColor: CorvaneTheme.primary
-                    background: null
-                    inputMethodHints: Qt.ImhFormattedNumbersOnly
-                    // A comma is the decimal point; an edit leaving anything but digits and one point is refused whole.
-                    validator: CVAmountValidator {}
+                    surfaceColor: root.surfaceColor
                     text: root.entry && root.entry.textController ? root.entry.textController.text : ""
                     onTextEdited: root.entry.textEdited(text)
                     onActiveFocusChanged: if (root.entry && root.entry.focusNode) root.entry.focusNode.hasFocus = activeFocus

@@ -138,6 +138,7 @@ CVPage {
             height: 48
             CVText {
                 objectName: "swapTitle"
+                ToastKeepOut.title: true
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Swap"
                 style: CorvaneTheme.override(CorvaneTheme.headlineMedium, { fontWeight: 700 })
@@ -244,7 +245,7 @@ CVPage {
                         Item {
                             width: parent.width
                             height: 20
-                            CVText { objectName: "swapFromLabel"; text: page.swap ? page.swap.fromLabel : ""; style: CorvaneTheme.titleSmall }
+                            CVText { objectName: "swapFromLabel"; ToastKeepOut.title: true; text: page.swap ? page.swap.fromLabel : ""; style: CorvaneTheme.titleSmall }
                             CVText {
                                 objectName: "swapFromBalance"
                                 visible: page.unlocked
@@ -259,20 +260,13 @@ CVPage {
                             text: page.swap ? page.swap.fromSelectorText : ""
                             action: function () { return page.swap.openInputSelector(); }
                         }
-                        TextField {
+                        CVAmountField {
                             id: amountField
                             objectName: "swapAmountField"
                             width: parent.width
-                            padding: 0
-                            horizontalAlignment: TextInput.AlignRight
                             font: CorvaneTheme.headlineMedium.font
-                            color: CorvaneTheme.primaryText
+                            surfaceColor: CorvaneTheme.secondaryBackground
                             placeholderText: "Amount"
-                            placeholderTextColor: CorvaneTheme.secondaryText
-                            selectionColor: CorvaneTheme.primary
-                            background: null
-                            inputMethodHints: Qt.ImhFormattedNumbersOnly
-                            validator: CVAmountValidator {}
                             text: page.swap ? page.swap.amountTextController.text : ""
                             onTextEdited: page.swap.amountTyped(text)
                         }
@@ -324,7 +318,7 @@ CVPage {
                         Item {
                             width: parent.width
                             height: 20
-                            CVText { objectName: "swapToLabel"; text: page.swap ? page.swap.toLabel : ""; style: CorvaneTheme.titleSmall }
+                            CVText { objectName: "swapToLabel"; ToastKeepOut.title: true; text: page.swap ? page.swap.toLabel : ""; style: CorvaneTheme.titleSmall }
                             CVText {
                                 objectName: "swapToBalance"
                                 visible: page.unlocked
@@ -373,7 +367,7 @@ CVPage {
                             maximumLineCount: 3
                             elide: Text.ElideRight
                             text: page.swap ? page.swap.quoteProblemText : ""
-                            style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.error })
+                            style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.errorText })
                         }
                     }
                 }

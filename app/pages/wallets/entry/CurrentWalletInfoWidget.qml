@@ -20,6 +20,7 @@ CorvaneView {
         spacing: 4
         CVText {
             objectName: "currentWalletName"
+            ToastKeepOut.title: true
             visible: text.length > 0
             anchors.verticalCenter: parent.verticalCenter
             text: root.ci ? root.ci.currentAlias : ""

@@ -1,14 +1,24 @@
-// Rules every screen shares: toasts keep clear of an open dialog's title, the warning box reads
-// in both themes, the side menu has one width on every desktop page.
+// Rules every screen shares: toasts keep clear of an open dialog's title and of every page's and
+// card's title, warnings and errors read in both themes, the side menu has one width on every
+// desktop page.
 
+#include "coin_fixtures.h"
 #include "offline_services.h"
+#include "toast_lines.h"
 #include "ui_harness.h"
 
+#include "app_state.h"
+#include "backend/schema/structs/config_data_struct.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "pages/send/send_results.h"
+#include "platform/file_dialog_model.h"
 
+#include <QFile>
+#include <QHash>
 #include <QMap>
+#include <QTemporaryDir>
 #include <QQmlComponent>
 #include <QScopeGuard>
 #include <QQuickItem>
@@ -46,6 +56,46 @@ QColor over(const QColor &top, const QColor &under)
     const double a = top.alphaF();
     return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
                             top.blueF() * a + under.blueF() * (1 - a));
+}
+
+// The colour `text` is drawn in over `under`: its colour through its own and its ancestors' opacity.
+QColor drawnColor(QQuickItem *text, const QColor &under)
+{
+    QColor c = text->property("color").value<QColor>();
+    qreal alpha = c.alphaF();
+    for (QQuickItem *item = text; item; item = item->parentItem())
+        alpha *= item->opacity();
+    c.setAlphaF(alpha);
+    return over(c, under);
+}
+
+// What `text` stands on in the window's picture: the commonest colour of its box (the glyphs
+// cover the lesser part of it).
+QColor backgroundUnder(const QImage &frame, QQuickItem *text)
+{
+    const QRect box = sceneRect(text).toAlignedRect() & frame.rect();
+    QHash<QRgb, int> counts;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            ++counts[frame.pixel(x, y)];
+    QRgb commonest = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most)
+            most = it.value(), commonest = it.key();
+    return QColor::fromRgb(commonest);
+}
+
+// The pixel of `text`'s box that stands out most from `background`: where a glyph is solid ink.
+QColor inkUnder(const QImage &frame, QQuickItem *text, const QColor &background)
+{
+    const QRect box = sceneRect(text).toAlignedRect() & frame.rect();
+    QColor ink = background;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (const QColor c = frame.pixelColor(x, y); contrast(c, background) > contrast(ink, background))
+                ink = c;
+    return ink;
 }
 
 } // namespace
@@ -92,6 +142,97 @@ TEST(ScreenRules, WarningTextsReadInBothThemes)
     CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
 }
 
+// Every text that warns or reports an error reads at 4.5:1 or more on what it is drawn on, in both
+// themes, as the window's picture shows them: the toasts' titles ("Transaction pending", the one
+// that says not to pay again, among them), the no-internet notice, the reason under a field on
+// either surface, and the file dialog's warning.
+TEST(ScreenRules, ErrorAndWarningTextsReadInBothThemes)
+{
+    UiHarness h;
+    ASSERT_TRUE(h.mountRoute(QStringLiteral("Load"), 1280, 800));
+    QQmlComponent component(h.engine());
+    component.setData("import QtQuick\nimport Pelko\nItem { anchors.fill: parent; z: 500\n"
+                      "  Rectangle { x: 40; y: 680; width: 320; height: 60; color: CorvaneTheme.primaryBackground\n"
+                      "    ErrorLineWidget { objectName: 'onPage'; anchors.centerIn: parent; text: 'Incorrect password.' } }\n"
+                      "  Rectangle { x: 400; y: 680; width: 320; height: 60; color: CorvaneTheme.secondaryBackground\n"
+                      "    ErrorLineWidget { objectName: 'onCard'; anchors.centerIn: parent; text: 'Give your wallet an alias.' } } }",
+                      QUrl());
+    std::unique_ptr<QQuickItem> lines(qobject_cast<QQuickItem *>(component.create()));
+    ASSERT_NE(lines, nullptr) << component.errorString().toStdString();
+    lines->setParentItem(h.window()->contentItem());
+
+    TransactionStruct sent;
+    sent.setId(QStringLiteral("0xab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56cd34"));
+    sent.setChain(Chains::Ethereum);
+    sent.setAmount(0.25);
+    sent.setTo(QStringList{QStringLiteral("0x52908400098527886E0F7030069857D2E4169EE7")});
+
+    // An existing file saved onto: the dialog asks before it replaces it.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile existing(folder.filePath(QStringLiteral("keystore.json")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    auto *toasts = ToastOverlayModel::instance();
+    for (const auto mode : {CorvaneTheme::Light, CorvaneTheme::Dark}) {
+        SCOPED_TRACE(mode == CorvaneTheme::Dark ? "dark" : "light");
+        CorvaneTheme::instance()->setThemeMode(mode);
+        toasts->clear();
+        showErrorToast(QStringLiteral("Error"), QStringLiteral("The entered address isn't valid"));
+        sendresults::showFailure(QStringLiteral("insufficient funds for gas"));
+        sendresults::showSuccess(*CVAppState::instance(), sent, true);
+        toasts->showNotice(QStringLiteral("no_internet"));
+        h.rest(450); // the toasts slide in
+
+        // What a text measures on the window's picture: its drawn colour and its solid ink
+        // against what it stands on.
+        const auto expectReadable = [](const QImage &frame, QQuickItem *text) {
+            ASSERT_NE(text, nullptr);
+            SCOPED_TRACE(text->property("text").toString().toStdString());
+            const QColor background = backgroundUnder(frame, text);
+            const QColor drawn = drawnColor(text, background);
+            const QColor ink = inkUnder(frame, text, background);
+            EXPECT_GE(contrast(drawn, background), 4.5)
+                << drawn.name().toStdString() << " on " << background.name().toStdString();
+            EXPECT_GE(contrast(ink, background), 4.5) << "the solid glyphs in the picture: " << ink.name().toStdString()
+                                                      << " on " << background.name().toStdString();
+        };
+        const QImage frame = h.window()->grabWindow();
+        for (int row = 0; row < toasts->rowCount(); ++row) {
+            const int id = toasts->data(toasts->index(row), ToastOverlayModel::IdRole).toInt();
+            QQuickItem *toast = h.find(QStringLiteral("toast_%1").arg(id));
+            ASSERT_NE(toast, nullptr);
+            expectReadable(frame, UiHarness::findIn(toast, toasts->kindAt(row) == ToastOverlayModel::Notice
+                                                               ? QStringLiteral("noInternetText")
+                                                               : QStringLiteral("toastTitle")));
+        }
+        for (const char *line : {"onPage", "onCard"})
+            expectReadable(frame, UiHarness::findIn(UiHarness::findIn(lines.get(), QString::fromLatin1(line)),
+                                                    QStringLiteral("errorLineText")));
+        toasts->clear();
+
+        pelko::platform::FileDialogModel dialog({true, QStringLiteral("Export keystore"), folder.path(),
+                                                 QStringLiteral("keystore.json"), {QStringLiteral("JSON (*.json)")}});
+        QQmlComponent panelComponent(h.engine());
+        panelComponent.setData("import Pelko\nFileDialogPanel {}", QUrl());
+        std::unique_ptr<QObject> panel(panelComponent.createWithInitialProperties(
+            {{QStringLiteral("host"), QVariant::fromValue<QObject *>(&dialog)},
+             {QStringLiteral("windowContent"), QVariant::fromValue<QObject *>(h.window()->contentItem())}}));
+        ASSERT_NE(panel, nullptr) << panelComponent.errorString().toStdString();
+        QMetaObject::invokeMethod(panel.get(), "open");
+        ASSERT_TRUE(h.waitUntil([&] { return !dialog.loading(); }, 10000));
+        dialog.accept();
+        ASSERT_TRUE(h.waitUntil([&] { return !h.text(QStringLiteral("fileDialogMessage")).isEmpty(); }, 5000));
+        h.rest(300);
+        expectReadable(h.window()->grabWindow(), h.find(QStringLiteral("fileDialogMessage")));
+        QMetaObject::invokeMethod(panel.get(), "close");
+        h.rest(300);
+    }
+    toasts->clear();
+    CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
+}
+
 // A toast never covers the title of an open dialog or sheet: where a card leaves no room above it,
 // the toasts stand at the bottom; elsewhere they stay at the top.
 TEST(ScreenRules, ToastsKeepClearOfAnOpenDialogsTitle)
@@ -133,6 +274,56 @@ TEST(ScreenRules, ToastsKeepClearOfAnOpenDialogsTitle)
         }
         if (c.cardHeight == 700 && c.width == 1280)
             h.shots("PELKO_TOAST_SHOTS", QStringLiteral("toast-over-dialog"));
+    }
+}
+
+// A toast never covers a page's title, at either size: the wallet's name over the home, the
+// settings' header; with the toasts a payment ends with.
+TEST(ScreenRules, ToastsLeaveThePagesTitlesInSight)
+{
+    pelko::platform::MemoryClipboard clipboard;
+    CVAppState *state = CVAppState::instance();
+    installOfflineServices(*state, clipboard);
+    const auto coins = offeredCoins();
+    auto wallet = walletFixture(coins, {});
+    wallet->setAlias(QStringLiteral("Main wallet"));
+    wallet->setSettings(std::make_shared<ConfigDataStruct>());
+    state->update([&] {
+        state->setSupportedChains(coins);
+        state->setWallets({wallet});
+        state->setCurrentWallet(wallet);
+        state->setHasSetupWallet(true);
+        state->setIsUnlocked(true);
+    });
+    const auto reset = qScopeGuard([state] {
+        OnboardingServices::current() = OnboardingServices{};
+        HomeServices::current() = HomeServices{};
+        WalletEntryServices::current() = WalletEntryServices{};
+        WalletScreensServices::current() = WalletScreensServices{};
+        state->update([state] {
+            state->setWallets({});
+            state->setCurrentWallet(nullptr);
+            state->setIsUnlocked(false);
+        });
+    });
+    struct Page
+    {
+        const char *route;
+        bool desktop;
+        const char *title;
+    };
+    const Page pages[] = {
+        {"Home", false, "currentWalletName"},       {"Settings", false, "topBarTitle"},
+        {"HomeDesktop", true, "currentWalletName"}, {"SettingsDesktop", true, "settingsTitle"},
+    };
+    for (const Page &page : pages) {
+        SCOPED_TRACE(page.route);
+        UiHarness h;
+        ASSERT_TRUE(h.mountSized(QString::fromLatin1(page.route), page.desktop));
+        ASSERT_TRUE(h.waitFor(QString::fromLatin1(page.title)));
+        h.rest(300);
+        expectToastsClearOf(h, {QString::fromLatin1(page.title)});
+        h.shots("PELKO_TOAST_SHOTS", QStringLiteral("toasts-") + QString::fromLatin1(page.route));
     }
 }
 

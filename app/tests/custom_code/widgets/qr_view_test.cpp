@@ -1,8 +1,17 @@
+#include "corvane/custom_functions/payment_codes.h"
+#include "corvane/theme/corvane_theme.h"
 #include "custom_code/widgets/qr_code.h"
 #include "custom_code/widgets/qr_decoder.h"
 #include "custom_code/widgets/scanner_overlay.h"
+#include "ui_harness.h"
+#include "zbar_reader.h"
 
 #include <QPainter>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -61,8 +70,10 @@ TEST(QrEncoding, VersionGrowsWithTheTextAndEmptyIsVersionOne)
     EXPECT_EQ(card.pixelColor(110, 110), QColor(Qt::white));
 }
 
-// The logo covers a centred square of 0.2 of the code's side: drawn with and without it, the cards
-// differ only within one module of that square, and the logo's own dark field shows inside it.
+// The logo sits in a centred square of 0.2 of the code's side whose modules are left out: drawn
+// with and without it, the cards differ only within one module of that square. It covers the
+// square, except over a code with an alignment pattern in its middle (versions 7 to 13 here), where
+// it is four modules wide on the square's white.
 TEST(QrEncoding, LogoSquareStaysAtOneFifthOfTheCode)
 {
     for (const QString &data : {kAddress, kPaymentCode}) {
@@ -89,8 +100,13 @@ TEST(QrEncoding, LogoSquareStaysAtOneFifthOfTheCode)
                     ASSERT_TRUE(reach.contains(QPointF(x + 0.5, y + 0.5))) << x << "," << y << " v" << matrix->version;
                 }
         EXPECT_GT(differing, int(logo * logo / 4));
+        const bool overAlignment = matrix->version >= 7 && matrix->version <= 13;
+        EXPECT_EQ(overAlignment, data == kPaymentCode) << "v" << matrix->version;
+        const qreal image = overAlignment ? 4 * cell : logo;
         // The logo's black field, left of its mark.
-        EXPECT_LT(qGray(with.pixel(QPointF(square.left() + 0.12 * logo, square.center().y()).toPoint())), 40);
+        EXPECT_LT(qGray(with.pixel(QPointF(110 - image / 2 + 0.12 * image, 110).toPoint())), 40) << "v" << matrix->version;
+        if (overAlignment)
+            EXPECT_EQ(with.pixelColor(QPointF(square.left() + 1.5, 110).toPoint()), QColor(Qt::white)) << "white around the logo";
     }
 }
 
@@ -100,6 +116,67 @@ TEST(QrEncoding, CardCornersAreRoundAndTransparent)
     EXPECT_EQ(card.pixelColor(0, 0).alpha(), 0);
     EXPECT_EQ(card.pixelColor(8, 3), QColor(Qt::white));
     EXPECT_EQ(card.pixelColor(4, 95), QColor(Qt::white)) << "16-pixel white margin";
+}
+
+// Payment codes as the receive screens compose them, with an amount and a memo of the full 64
+// characters, for each form of address the offered chains use (Cardano's is the longest).
+struct Payment
+{
+    const char *prefix;
+    const char *address;
+};
+const Payment kPayments[] = {
+    {"bitcoin", "bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh"},
+    {"arbitrumeth", "0x52908400098527886E0F7030069857D2E4169EE7"},
+    {"solana", "7EcDhSYGxXyscszYEp35KHN8vvw3svAuLKTzXwCFLtV"},
+    {"thorchain", "thor1dheycdevq39qlkxs2a6wuuzyn4aqxhve4qxtxt"},
+    {"dash", "XpESxaUmonkq8RaLLp46Brx2K39ggQe226"},
+    {"cardano", "addr1qx2fxv2umyhttkxyxp8x0dlpdt3k6cwng5pxj3jhsydzer3n0d3vllmyqwsx5wktcd8cc3sq835lu7drv2xwl2wywfgse35a3x"},
+};
+const QString kMemos[] = {
+    QStringLiteral("Invoice 2026-118: hosting & support, December = paid? Thank you!"),
+    QStringLiteral("Rechnung 118 f\u00FCr B\u00FCro & K\u00FCche, M\u00E4rz \u2013 danke sch\u00F6n! Gr\u00FC\u00DFe, J\u00FCrgen"),
+};
+
+// The card as the screens draw it (the view in a window, at the phone page's 220 and the desktop
+// dialog's 190, over either theme's surface) reads back to its text in ZXing and in zbar, at the
+// error-correction level and with the centre logo it always has.
+TEST(QrPaymentCodes, FullPaymentCodesReadInZXingAndInZbar)
+{
+    UiHarness h;
+    ASSERT_TRUE(h.mountRoute(QStringLiteral("Load"), 400, 400));
+    QQmlComponent component(h.engine());
+    component.setData("import QtQuick\nimport Pelko\nRectangle { anchors.fill: parent; z: 500; color: CorvaneTheme.secondaryBackground\n"
+                      "  CustomQrView { objectName: 'card'; x: 60; y: 60 } }",
+                      QUrl());
+    std::unique_ptr<QQuickItem> host(qobject_cast<QQuickItem *>(component.create()));
+    ASSERT_NE(host, nullptr) << component.errorString().toStdString();
+    host->setParentItem(h.window()->contentItem());
+    QQuickItem *card = UiHarness::findIn(host.get(), QStringLiteral("card"));
+    ASSERT_NE(card, nullptr);
+    for (const auto mode : {CorvaneTheme::Light, CorvaneTheme::Dark}) {
+        CorvaneTheme::instance()->setThemeMode(mode);
+        for (const Payment &p : kPayments)
+            for (const QString &memo : kMemos)
+                for (const int side : {220, 190}) {
+                    const QString code = encodePaymentCode(QString::fromLatin1(p.prefix), QString::fromLatin1(p.address),
+                                                           QStringLiteral("9999.693010356011"), memo);
+                    SCOPED_TRACE(QStringLiteral("%1 at %2, %3 bytes, %4").arg(code).arg(side).arg(code.toUtf8().size())
+                                     .arg(mode == CorvaneTheme::Dark ? "dark" : "light").toStdString());
+                    card->setSize(QSizeF(side, side));
+                    card->setProperty("data", code);
+                    h.processEvents(30);
+                    const auto matrix = encodeQr(code.toUtf8());
+                    ASSERT_TRUE(matrix);
+                    EXPECT_EQ(card->property("version").toInt(), matrix->version) << "the smallest version at level M";
+                    const QImage shot = h.window()->grabWindow().copy(QRect(52, 52, side + 16, side + 16));
+                    const auto zxing = decodeQrCodes(shot);
+                    ASSERT_EQ(zxing.size(), 1u) << "ZXing";
+                    EXPECT_EQ(zxing.front().text, code) << "ZXing";
+                    EXPECT_EQ(zbarQrTexts(shot), QStringList{code}) << "zbar";
+                }
+    }
+    CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
 }
 
 struct OverlayCase

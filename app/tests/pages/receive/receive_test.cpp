@@ -5,6 +5,7 @@
 #include "amount_field_rule.h"
 #include "screen_fixture.h"
 #include "toast_lines.h"
+#include "zbar_reader.h"
 
 #include "app_state.h"
 #include "corvane/components/record_handles.h"
@@ -209,6 +210,17 @@ protected:
         return codes.front().text;
     }
 
+    // The code on screen as zbar reads it.
+    QString zbarOnScreen(const QString &objectName = QStringLiteral("receiveQr"))
+    {
+        QQuickItem *qr = ui().find(objectName);
+        if (!qr)
+            return QStringLiteral("<no qr>");
+        const QRectF box = qr->mapRectToScene(QRectF(0, 0, qr->width(), qr->height())).adjusted(-8, -8, 8, 8);
+        const QStringList codes = zbarQrTexts(ui().window()->grabWindow().copy(box.toAlignedRect()));
+        return codes.size() == 1 ? codes.front() : QStringLiteral("<%1 codes>").arg(codes.size());
+    }
+
     void typeInto(const QString &field, const QString &value)
     {
         ASSERT_TRUE(ui().type(field, value));
@@ -317,6 +329,38 @@ TEST_F(ReceiveTest, PhonePageShowsTheCodeOfTheSelectedChainAndCopiesTheBareAddre
     auto *toasts = ToastOverlayModel::instance();
     EXPECT_FALSE(toasts->data(toasts->index(toastCount() - 1), ToastOverlayModel::HasDescriptionRole).toBool())
         << "no placeholder line under the title";
+}
+
+// A code with an amount and a memo of the full 64 characters reads in ZXing and in zbar as both
+// screens draw it: the phone page's 220 card and the desktop dialog's 190 one.
+const QString kFullMemo = QStringLiteral("Invoice 2026-118: hosting & support, December = paid? Thank you!");
+
+TEST_F(ReceiveTest, AFullCodeOnThePhonePageReadsInZXingAndInZbar)
+{
+    mountPhone();
+    amountThroughSheet(QStringLiteral("9999.69301"));
+    memoThroughSheet(kFullMemo);
+    const QString code = QStringLiteral("ethereum:") + kEthAddress + QStringLiteral("?amount=9999.69301&memo=") + kFullMemo;
+    EXPECT_EQ(ui().find("receiveQr")->width(), 220);
+    EXPECT_EQ(qrOnScreen(), code);
+    EXPECT_EQ(zbarOnScreen(), code);
+    shots(QStringLiteral("phone-full-code"));
+}
+
+TEST_F(ReceiveTest, AFullCodeInTheDesktopDialogReadsInZXingAndInZbar)
+{
+    openDialog(chain(Chains::Ethereum), false);
+    pressCircle(QStringLiteral("receiveAmountButton"));
+    typeInto(QStringLiteral("receiveAmountFieldInput"), QStringLiteral("9999.69301"));
+    press(QStringLiteral("receiveAmountContinue"));
+    pressCircle(QStringLiteral("receiveMemoButton"));
+    typeInto(QStringLiteral("receiveMemoFieldInput"), kFullMemo);
+    press(QStringLiteral("receiveMemoContinue"));
+    const QString code = QStringLiteral("ethereum:") + kEthAddress + QStringLiteral("?amount=9999.69301&memo=") + kFullMemo;
+    EXPECT_EQ(ui().find("receiveQr")->width(), 190);
+    EXPECT_EQ(qrOnScreen(), code);
+    EXPECT_EQ(zbarOnScreen(), code);
+    shots(QStringLiteral("dialog-full-code"));
 }
 
 TEST_F(ReceiveTest, PhoneJourneyAmountMemoCopyRemoveAndAnotherAsset)
@@ -582,6 +626,23 @@ TEST_F(ReceiveTest, DesktopAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole
     ui().advance(receive::kAmountDebounceMs);
     press(QStringLiteral("receiveAmountContinue"));
     EXPECT_EQ(m->amount(), QStringLiteral("1.25"));
+}
+
+// The amount fields of both layouts: a long amount shows its beginning, never its tail alone.
+TEST_F(ReceiveTest, ALongAmountShowsItsBeginningInTheDialog)
+{
+    openDialog(chain(Chains::Ethereum), false);
+    pressCircle(QStringLiteral("receiveAmountButton"));
+    expectLongAmountShowsItsBeginning(ui(), QStringLiteral("receiveAmountFieldInput"));
+    shots(QStringLiteral("dialog-long-amount"));
+}
+
+TEST_F(ReceiveTest, ALongAmountShowsItsBeginningInTheSheet)
+{
+    mountPhone();
+    openAmountSheet();
+    expectLongAmountShowsItsBeginning(ui(), QStringLiteral("amountField"));
+    shots(QStringLiteral("sheet-long-amount"));
 }
 
 TEST_F(ReceiveTest, DesktopJourneyRoundsDropsZeroAndANewAssetClearsBoth)

@@ -189,6 +189,21 @@ TEST_F(SendPagesTest, PhoneJourneyFromTheAmountToTheHome)
     EXPECT_EQ(CVRouter::instance()->kinds(), (QList<CVRouter::EntryKind>{CVRouter::Root, CVRouter::Page}));
 }
 
+// The toasts a payment ends with leave the pages' headers in sight: "Enter amount", then
+// "Enter recipient".
+TEST_F(SendPagesTest, ToastsLeaveThePagesTitlesInSight)
+{
+    openAmountPage();
+    expectToastsClearOf(ui(), {QStringLiteral("topBarTitle")});
+    typeAmount(QStringLiteral("0.1"));
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("amountContinue")); }));
+    ASSERT_TRUE(ui().click(QStringLiteral("amountContinue")));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("addressField")));
+    ASSERT_EQ(ui().text(QStringLiteral("topBarTitle")), QStringLiteral("Enter recipient"));
+    expectToastsClearOf(ui(), {QStringLiteral("topBarTitle")});
+    ui().shots("PELKO_SEND_SHOTS", QStringLiteral("send-recipient-toasts"));
+}
+
 TEST_F(SendPagesTest, LockedWalletNeitherChecksTheAmountNorAsksForAPassword)
 {
     openAmountPage(false);

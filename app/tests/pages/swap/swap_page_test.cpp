@@ -349,6 +349,22 @@ TEST_F(SwapPageTest, TheAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole)
     expectAmountFieldRule(*harness, QStringLiteral("swapAmountField"));
 }
 
+// A toast stands clear of the page's title and of its cards' titles.
+TEST_F(SwapPageTest, ToastsLeaveTheTitlesInSight)
+{
+    addWallet(true);
+    open();
+    expectToastsClearOf(*harness, {QStringLiteral("topBarTitle"), QStringLiteral("swapFromTitle"), QStringLiteral("swapToTitle")});
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-toasts"));
+}
+
+TEST_F(SwapPageTest, ALongAmountShowsItsBeginning)
+{
+    addWallet(true);
+    open();
+    expectLongAmountShowsItsBeginning(*harness, QStringLiteral("swapAmountField"));
+}
+
 TEST_F(SwapPageTest, ShortcutsOnAnEmptyBalanceAndAnAmountAboveTheBalance)
 {
     addWallet(true, 0);

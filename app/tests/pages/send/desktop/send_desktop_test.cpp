@@ -551,6 +551,14 @@ TEST_F(SendDesktopTest, ABalanceNoDoubleHoldsIsWeighedToTheWeiAndAnUnquotableFee
     shots(QStringLiteral("send-confirm-no-fee"));
 }
 
+// 9999.693010356011720924 once showed as "99.693010356011720924", a number 100 times smaller.
+TEST_F(SendDesktopTest, ALongAmountShowsItsBeginning)
+{
+    addWallet(true);
+    openDialog(eth());
+    expectLongAmountShowsItsBeginning(ui(), QStringLiteral("sendAmountField"));
+}
+
 TEST_F(SendDesktopTest, TheAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole)
 {
     addWallet(true);

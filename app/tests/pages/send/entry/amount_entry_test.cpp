@@ -202,6 +202,12 @@ TEST_F(AmountEntryTest, WarningsAndContinueFollowTheTextAfterTheDebounce)
     EXPECT_EQ(field(), QStringLiteral("12"));
 }
 
+TEST_F(AmountEntryTest, ALongAmountShowsItsBeginning)
+{
+    mount(5);
+    expectLongAmountShowsItsBeginning(*harness, QStringLiteral("amountField"));
+}
+
 TEST_F(AmountEntryTest, ACommaIsThePointAndAPasteOfAnythingElseIsRefusedWhole)
 {
     mount(5);

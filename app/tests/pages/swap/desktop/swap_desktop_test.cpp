@@ -526,6 +526,25 @@ TEST_F(SwapDesktopTest, TheAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole
     expectAmountFieldRule(*harness, QStringLiteral("swapAmountField"));
 }
 
+// A toast stands clear of the page's title and of its cards' titles.
+TEST_F(SwapDesktopTest, ToastsLeaveTheTitlesInSight)
+{
+    addWallet(true);
+    ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swapDesktop?initialAsset=Bitcoin"), 1280, 800));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
+    expectToastsClearOf(*harness, {QStringLiteral("swapTitle"), QStringLiteral("swapFromLabel"), QStringLiteral("swapToLabel")});
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-desktop-toasts"));
+}
+
+TEST_F(SwapDesktopTest, ALongAmountShowsItsBeginning)
+{
+    addWallet(true);
+    ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swapDesktop?initialAsset=Bitcoin"), 1280, 800));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
+    // The field spans its panel: an amount of more digits.
+    expectLongAmountShowsItsBeginning(*harness, QStringLiteral("swapAmountField"), QStringLiteral("123456789012.123456789012345678"));
+}
+
 TEST_F(SwapDesktopTest, DesktopJourneyFromQuoteToSwap)
 {
     addWallet(true);
