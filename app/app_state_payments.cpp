@@ -87,6 +87,12 @@ std::optional<PendingPayment> decodeOne(const QJsonValue &value)
         if (!*field)
             return std::nullopt;
     }
+    if (const QJsonValue v = o.value(QLatin1String("blockhash")); !v.isUndefined()) {
+        static const QRegularExpression base58(QStringLiteral("^[1-9A-HJ-NP-Za-km-z]{32,44}$"));
+        p.blockhash = boundedText(v);
+        if (!p.blockhash || !base58.match(*p.blockhash).hasMatch())
+            return std::nullopt;
+    }
     return p;
 }
 
@@ -126,6 +132,8 @@ QString encodePendingPayments(const QList<PendingPayment> &payments)
             o.insert(QLatin1String("nonce"), *p.nonce);
         if (p.sequence)
             o.insert(QLatin1String("sequence"), *p.sequence);
+        if (p.blockhash)
+            o.insert(QLatin1String("blockhash"), *p.blockhash);
         list.append(o);
     }
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));

@@ -32,6 +32,7 @@ struct PendingPayment
     QList<PendingOutput> outputs;      // UTXO chains: the outputs it spends
     std::optional<QString> nonce;      // EVM: the nonce it takes
     std::optional<QString> sequence;   // Cosmos: the account sequence it takes
+    std::optional<QString> blockhash;  // Solana: the recent blockhash it was signed with
 
     bool operator==(const PendingPayment &) const = default;
     // Whether it was sent from `address` on `network`.

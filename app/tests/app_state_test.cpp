@@ -336,7 +336,7 @@ public:
 } // namespace
 
 // What a pending payment spends outlives the process: each family's own part (outputs, nonce,
-// sequence) comes back as it was kept, and a settled one stays forgotten.
+// sequence, blockhash) comes back as it was kept, and a settled one stays forgotten.
 TEST(AppState, PendingPaymentsSurviveARestartWithWhatTheySpend)
 {
     MemorySecureStore store;
@@ -347,10 +347,12 @@ TEST(AppState, PendingPaymentsSurviveARestartWithWhatTheySpend)
     eth.nonce = QStringLiteral("41");
     auto rune = pendingPayment(Chains::Rune, Chains::Rune, QStringLiteral("thor1sender"), QStringLiteral("CC33"));
     rune.sequence = QStringLiteral("7");
+    auto sol = pendingPayment(Chains::Solana, Chains::Solana, QStringLiteral("So1sender"), QStringLiteral("5sig"));
+    sol.blockhash = QStringLiteral("EkSnNWid2cvwEVnVx9aBqawnmiCNiDgp3gUdkDPTKN1N");
     {
         CVAppState state;
         await(state.initializePersistedState(&store));
-        for (const auto &p : {btc, eth, rune})
+        for (const auto &p : {btc, eth, rune, sol})
             PendingPayments::of(state).remember(p);
         // Kept again under its hash: replaced, not doubled.
         PendingPayments::of(state).remember(btc);
@@ -359,7 +361,7 @@ TEST(AppState, PendingPaymentsSurviveARestartWithWhatTheySpend)
     {
         CVAppState again;
         await(again.initializePersistedState(&store));
-        EXPECT_EQ(PendingPayments::of(again).list(), (QList<PendingPayment>{btc, eth, rune}));
+        EXPECT_EQ(PendingPayments::of(again).list(), (QList<PendingPayment>{btc, eth, rune, sol}));
         // One EVM account whatever the case of its hex; the network is part of the account.
         PendingPayments::of(again).forget(Chains::ArbitrumEth, QStringLiteral("0xabc0000000000000000000000000000000000001"),
                              {QStringLiteral("0xbb22")});
@@ -368,7 +370,7 @@ TEST(AppState, PendingPaymentsSurviveARestartWithWhatTheySpend)
     }
     CVAppState third;
     await(third.initializePersistedState(&store));
-    EXPECT_EQ(PendingPayments::of(third).list(), (QList<PendingPayment>{btc, rune}));
+    EXPECT_EQ(PendingPayments::of(third).list(), (QList<PendingPayment>{btc, rune, sol}));
     EXPECT_TRUE(CVAppState::knownSecureStoreKeys().contains(PendingPayments::storeKey));
 }
 
@@ -410,6 +412,8 @@ TEST(AppState, DamagedPendingPaymentEntriesAreLeftOutAndReported)
                                           R"("outputs":[{"txid":"cd","index":-1}]}])"), 0},
         {"nonce not a number", QStringLiteral(R"([{"chain":"Ethereum","network":"Ethereum","address":"a","hash":"b",)"
                                               R"("nonce":"1e3"}])"), 0},
+        {"blockhash not Base58", QStringLiteral(R"([{"chain":"Solana","network":"Solana","address":"a","hash":"b",)"
+                                                R"("blockhash":"0OIl"}])"), 0},
         {"no list", QStringLiteral(R"({"chain":"Bitcoin"})"), 0},
         {"too deep", QString(5000, QLatin1Char('[')), 0},
     };

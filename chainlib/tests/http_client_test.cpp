@@ -55,7 +55,7 @@ TEST(HttpClient, ErrorTextsCarryNoUrlQueryHeaderOrBody) {
         client.post("/path-secret", "body-secret", {{"Authorization", "header-secret"}}, {{"q", "query-secret"}});
         FAIL() << "expected HttpError";
     } catch (const HttpError& e) {
-        EXPECT_EQ(e.kind(), HttpError::Kind::connection);
+        EXPECT_EQ(e.kind(), HttpError::Kind::unreached);
         const std::string text = e.what();
         for (const char* leak : {"secret", "127.0.0.1", "http"}) EXPECT_EQ(text.find(leak), std::string::npos) << text;
     }

@@ -1,9 +1,11 @@
 #include <chainlib/encoding.h>
+#include <chainlib/http_client.h>
 #include <chainlib/jwt.h>
 #include <chainlib/rpc_service.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -147,4 +149,40 @@ TEST(JsonRpcClient, HostileErrorCodesAndResultsAndConcurrentIds) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(seen.size(), 42u);
+}
+
+// Whether a failed broadcast may have reached the node decides between "failed" and "pending".
+TEST(RpcService, APostThatNeverLeftIsRefusedAndOneThatMayHaveArrivedIsNot) {
+    const HttpResponse gateway{502, "<html>Bad gateway</html>", {}};
+    const HttpResponse teapot{418, "", {}};
+    const struct {
+        const char* name;
+        std::function<void()> raise;
+        PostFailure expected;
+    } cases[] = {
+        {"no connection made", [] { throw HttpError(HttpError::Kind::unreached, "Connection error"); }, PostFailure::refused},
+        {"nothing posted", [] { throw HttpError(HttpError::Kind::invalidRequest, "no endpoint"); }, PostFailure::refused},
+        {"connection dropped", [] { throw HttpError(HttpError::Kind::connection, "Connection error"); }, PostFailure::lost},
+        {"time-out", [] { throw HttpError(HttpError::Kind::timeout, "Connection timeout"); }, PostFailure::lost},
+        {"a 5xx", [&] { throw HttpError(HttpError::Kind::status, "HTTP status 502", gateway); }, PostFailure::serverError},
+        {"a 4xx", [&] { throw HttpError(HttpError::Kind::status, "HTTP status 418", teapot); }, PostFailure::refused},
+        {"the node's error on a 200", [] { throw RPCError(-32000, "nonce too low"); }, PostFailure::refused},
+        {"an unreadable 200", [] { throw RPCAnswerError("Invalid JSON-RPC answer", 200); }, PostFailure::lost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.raise();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(postFailureOf(e), c.expected);
+        }
+    }
+    // Port 1 on loopback refuses at once: the client says nothing of it left this machine.
+    HttpClient client({.baseUrl = "http://127.0.0.1:1", .timeout = std::chrono::milliseconds(2000)});
+    try {
+        client.post("/", "{}");
+        FAIL() << "expected HttpError";
+    } catch (const HttpError& e) {
+        EXPECT_EQ(postFailureOf(e), PostFailure::refused);
+    }
 }

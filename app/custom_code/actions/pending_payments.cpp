@@ -32,6 +32,8 @@ std::vector<chainlib::PaymentRecord> heldRecords(CVAppState &state, Chains netwo
             r.nonce = p.nonce->toStdString();
         if (p.sequence)
             r.sequence = p.sequence->toStdString();
+        if (p.blockhash)
+            r.blockhash = p.blockhash->toStdString();
         records.push_back(std::move(r));
     }
     return records;
@@ -89,6 +91,8 @@ void rememberPayment(CVAppState *state, const ChainDataStruct &chain, const QStr
         p.nonce = QString::fromStdString(*record.nonce);
     if (record.sequence)
         p.sequence = QString::fromStdString(*record.sequence);
+    if (record.blockhash)
+        p.blockhash = QString::fromStdString(*record.blockhash);
     PendingPayments::of(*state).remember(std::move(p));
 }
 

@@ -78,8 +78,10 @@ QString plainError(const std::exception &e)
         qWarning().noquote() << "The node refused:" << e.what();
         return QStringLiteral("The network refused the transaction; nothing was sent.");
     }
-    if (dynamic_cast<const chainlib::HttpError *>(&e)) {
+    if (const auto *http = dynamic_cast<const chainlib::HttpError *>(&e)) {
         qWarning().noquote() << "The node could not be reached:" << e.what();
+        if (http->kind() == chainlib::HttpError::Kind::unreached)
+            return QStringLiteral("The network could not be reached; nothing was sent. Try again later.");
         return QStringLiteral("The network did not answer. Check the history before you send again.");
     }
     if (dynamic_cast<const chainlib::Failure *>(&e) || dynamic_cast<const HelperError *>(&e))

@@ -39,9 +39,12 @@ private:
 
 // A failed request. `response` is set when the server answered (status outside 2xx, or a body
 // over the size limit); absent for time-outs, connection failures and cancellation.
+// `unreached`: no connection was made (the name did not resolve, the connection or the TLS
+// handshake failed), so nothing of the request left this machine; `connection`: it broke after
+// that, and the server may have read the request.
 class HttpError : public Failure {
 public:
-    enum class Kind { timeout, connection, cancelled, status, tooLarge, invalidRequest };
+    enum class Kind { timeout, unreached, connection, cancelled, status, tooLarge, invalidRequest };
     HttpError(Kind kind, std::string text, std::optional<HttpResponse> response = std::nullopt)
         : Failure(std::move(text)), kind_(kind), response_(std::move(response)) {}
     Kind kind() const { return kind_; }

@@ -82,7 +82,7 @@ private:
 
 // What a failed request that posted a transaction says about it:
 //   refused      the node answered that it did not take it (an error answer, a 4xx other than
-//                408), or nothing was posted (no endpoint, no token);
+//                408), or nothing was posted (no endpoint, no token, no connection made);
 //   serverError  a 5xx: something behind the endpoint failed, so the node may or may not hold it;
 //   lost         no answer or an unreadable one (time-out, dropped connection, 408): it may hold it.
 enum class PostFailure { refused, serverError, lost };

@@ -115,7 +115,8 @@ PostFailure postFailureOf(const std::exception& e) {
     }
     if (const auto* answer = dynamic_cast<const RPCAnswerError*>(&e)) return postFailureOfStatus(answer->httpStatus());
     if (const auto* http = dynamic_cast<const HttpError*>(&e)) {
-        if (http->kind() == HttpError::Kind::invalidRequest) return PostFailure::refused;
+        if (http->kind() == HttpError::Kind::invalidRequest || http->kind() == HttpError::Kind::unreached)
+            return PostFailure::refused;
         if (http->response()) return postFailureOfStatus(http->response()->status);
         return PostFailure::lost;
     }

@@ -10,6 +10,9 @@
 
 namespace chainlib {
 
+// A broadcast that never left this machine (HttpError::Kind::unreached).
+inline constexpr const char* kUnreachedText = "The network could not be reached; nothing was sent. Try again later.";
+
 inline std::string lowered(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;

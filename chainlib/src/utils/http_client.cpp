@@ -118,7 +118,7 @@ HttpResponse HttpClient::send(const HttpRequest& request) const {
     }
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) throw HttpError(HttpError::Kind::connection, "Connection error: out of memory");
+    if (!curl) throw HttpError(HttpError::Kind::unreached, "Connection error: out of memory");
 
     // Headers: the client's defaults, each replaced by a request header of the same name.
     HttpHeaders merged;
@@ -184,8 +184,13 @@ HttpResponse HttpClient::send(const HttpRequest& request) const {
         if (rc == CURLE_ABORTED_BY_CALLBACK)
             throw HttpError(HttpError::Kind::cancelled, "Request cancelled");
         if (rc == CURLE_OPERATION_TIMEDOUT) throw HttpError(HttpError::Kind::timeout, "Connection timeout");
+        // Each request has its own handle, so these mean no connection of its own was ever made.
+        const bool unreached = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY ||
+                               rc == CURLE_COULDNT_CONNECT || rc == CURLE_SSL_CONNECT_ERROR ||
+                               rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_UNSUPPORTED_PROTOCOL;
         // curl_easy_strerror gives a generic text: no host, path or query.
-        throw HttpError(HttpError::Kind::connection, std::string("Connection error: ") + curl_easy_strerror(rc));
+        throw HttpError(unreached ? HttpError::Kind::unreached : HttpError::Kind::connection,
+                        std::string("Connection error: ") + curl_easy_strerror(rc));
     }
 
     HttpResponse response{status, std::move(transfer.body), std::move(transfer.headers)};

@@ -401,6 +401,10 @@ std::string Bitcoin::broadcast(const Json& signedSkeleton, const std::string& tx
         response = indexer().post("/txs/send", signedSkeleton.dump(), {{"Content-Type", "application/json"}},
                                   {{"token", broadcastToken()}});
     } catch (const HttpError& e) {
+        if (e.kind() == HttpError::Kind::unreached) {
+            settings().debugLog("The indexer could not be reached for transaction " + txid + ": " + e.what());
+            throw ChainError(kUnreachedText);
+        }
         const auto& answer = e.response();
         const long status = answer ? answer->status : 0;
         if (status >= 400 && status < 500 && status != 408) {

@@ -338,6 +338,10 @@ std::string Cardano::makeTransation(const std::string& privateKeyHex, const std:
                             "); looking it up");
         return awaitOnChain(hash);
     } catch (const HttpError& e) {
+        if (e.kind() == HttpError::Kind::unreached) {
+            settings().debugLog("The Cardano indexer could not be reached for transaction " + hash + ": " + e.what());
+            throw ChainError(kUnreachedText);
+        }
         // Time-out, dropped connection: the bytes may have been taken.
         settings().debugLog("The answer to the submission of " + hash + " was lost (" + e.what() + "); looking it up");
         return awaitOnChain(hash);

@@ -1,6 +1,7 @@
 #include <chainlib/chains/cosmos/maya.h>
 
 #include "cosmos_tx.h"
+#include "utils/answer_text.h"
 
 #include <chainlib/bip39.h>
 #include <chainlib/chain_factory.h>
@@ -378,11 +379,6 @@ std::int64_t codeMember(const Json& object) {
     return it == object.end() ? 0 : jsonToInt64(*it).value_or(-1);
 }
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 bool sameHash(const std::string& a, const std::string& b) { return lowered(a) == lowered(b); }
 
 // The node holds these very bytes already (the SDK's ErrTxInMempoolCache).
@@ -452,7 +448,7 @@ std::string Maya::makeTransation(const std::string& privateKeyHex, const std::st
                                         {.memo = options.memo, .shownFee = options.shownFee});
     } catch (const HttpError& e) {
         settings().debugLog(std::string("The node could not be reached: ") + e.what());
-        throw ChainError("The network could not be reached; nothing was sent. Try again later.");
+        throw ChainError(kUnreachedText);
     }
     // Named by what was signed, never by the node's answer.
     const PaymentRecord sent{.hash = tx.hash(),
@@ -468,6 +464,10 @@ std::string Maya::makeTransation(const std::string& privateKeyHex, const std::st
         response = postTx(bytes);
     } catch (const HttpError& e) {
         if (e.kind() == HttpError::Kind::invalidRequest) throw ChainError("The transaction could not be sent");
+        if (e.kind() == HttpError::Kind::unreached) {
+            settings().debugLog("The node could not be reached for transaction " + hash + ": " + e.what());
+            throw ChainError(kUnreachedText);
+        }
         // Time-out or dropped connection: the node may have taken it.
         settings().debugLog("The answer to the broadcast of " + hash + " was lost (" + e.what() + ")");
         return awaitCommit(false);

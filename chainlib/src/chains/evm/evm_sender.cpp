@@ -5,6 +5,7 @@
 #include <chainlib/rpc_service.h>
 
 #include "chains/evm/utils/evm_address.h"
+#include "utils/answer_text.h"
 
 #include <chainlib/encoding.h>
 
@@ -23,11 +24,6 @@ class FinalError : public ChainError {
  public:
   using ChainError::ChainError;
 };
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 // The node already holds these very bytes (the hash is theirs): geth "already known", Parity and
 // others "already imported", Nethermind "AlreadyKnown".
@@ -176,12 +172,12 @@ std::string EvmSender::describe(const std::exception& e) const {
     }
     if (status >= 500) {
       log("The node could not be reached: " + raw);
-      return "The network could not be reached; nothing was sent. Try again later.";
+      return kUnreachedText;
     }
   }
   if (dynamic_cast<const HttpError*>(&e)) {
     log("The node could not be reached: " + raw);
-    return "The network could not be reached; nothing was sent. Try again later.";
+    return kUnreachedText;
   }
   // The library's own texts are written for the user.
   if (dynamic_cast<const Failure*>(&e) && !dynamic_cast<const RPCAnswerError*>(&e)) return raw;

@@ -1,6 +1,7 @@
 #include <chainlib/chains/solana/solana.h>
 
 #include "sol_message.h"
+#include "utils/answer_text.h"
 
 #include <chainlib/bip39.h>
 #include <chainlib/chain_factory.h>
@@ -59,11 +60,6 @@ std::chrono::milliseconds durationSetting(const ChainSettings& s, const std::str
 std::string waitText(std::chrono::milliseconds d) {
     if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " seconds";
     return std::to_string(d.count()) + " milliseconds";
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 // The node's words with the details it sent along (a preflight's error and program logs).
@@ -309,7 +305,7 @@ std::string Solana::makeTransation(const std::string& privateKeyHex, const std::
         // The library's own words stand; a transport's or an unreadable answer's do not.
         if (!dynamic_cast<const HttpError*>(&e) && !dynamic_cast<const RPCAnswerError*>(&e)) throw;
         settings().debugLog(std::string("The node could not be reached: ") + e.what());
-        throw ChainError("The network could not be reached; nothing was sent. Try again later.");
+        throw ChainError(kUnreachedText);
     }
     const sol::Transaction tx = sol::signSingle(unsignedTx.message, seed, unsignedTx.feePayer);
     const std::string signature = base58Encode(tx.signatures.at(0));
@@ -322,7 +318,10 @@ std::string Solana::makeTransation(const std::string& privateKeyHex, const std::
         const auto* refusal = dynamic_cast<const RPCError*>(&e);
         const bool held = refusal && alreadyProcessed(*refusal);
         if (!held && postFailureOf(e) == PostFailure::refused) {
-            if (!refusal) throw;  // nothing was posted
+            if (!refusal) {  // nothing was posted
+                settings().debugLog("Transaction " + signature + " was not posted: " + e.what());
+                throw ChainError(kUnreachedText);
+            }
             settings().debugLog("The node refused transaction " + signature + ": " + e.what());
             throw ChainError(refusalText(*refusal));
         }
