@@ -10,6 +10,7 @@
 #include "custom_code/actions/wallet_list.h"
 #include "managers/app_helpers.h"
 #include "pages/onboarding/onboarding_services.h"
+#include "pages/sync/sync_flows.h"
 
 #include <QDebug>
 #include <QHash>
@@ -141,7 +142,9 @@ QCoro::Task<QVariantMap> DerivateModel::runJob(QPointer<DerivateModel> self, int
             co_await services.syncWalletConfigs(job.words.join(QLatin1Char(' ')));
         } catch (const std::exception &e) {
             qWarning().noquote() << "Wallet building: cloud sync failed:" << e.what();
-            showErrorToast(QStringLiteral("Error"), kSyncFailed);
+            // One line per outage, whichever road met it first.
+            if (flows::firstFailureOfEpisode())
+                showErrorToast(QStringLiteral("Error"), kSyncFailed);
         }
     }
     state->update();

@@ -844,8 +844,8 @@ QCoro::Task<bool> SwapModel::unlockAndRequote(QPointer<SwapModel> self)
     const std::optional<double> amount = parsedAmount(self->amountText());
     if (!amount)
         co_return false;
-    const double balance = self->m_fromAccount ? self->m_fromAccount->balance() : 0;
-    if (balance < *amount) {
+    // Weighed to the base unit: the figure beside the balance is only a double.
+    if (!self->m_fromChain || !balanceCovers(self->m_fromAccount.get(), *self->m_fromChain, self->amountText())) {
         co_await services().runShowInfo(QStringLiteral("Error"),
                                         QStringLiteral("Your account doesn't have enough balance for this swap."));
         co_return false;

@@ -334,9 +334,7 @@ QString SwapScreen::warningText() const
         return QStringLiteral("There is no wallet connected");
     if (!unlocked() || !m_model)
         return {};
-    const auto value = amount();
-    const auto account = m_model->fromAccount();
-    if (value && *value > (account ? account->balance() : 0))
+    if (amount() && !balanceCoversAmount())
         return QStringLiteral("Amount is greater than balance");
     return {};
 }
@@ -357,12 +355,14 @@ bool SwapScreen::buttonEnabled() const
     const auto value = amount();
     if (!value)
         return false;
-    if (unlocked()) {
-        const auto account = m_model->fromAccount();
-        if (*value > (account ? account->balance() : 0))
-            return false;
-    }
-    return true;
+    return !unlocked() || balanceCoversAmount();
+}
+
+bool SwapScreen::balanceCoversAmount() const
+{
+    // Weighed to the base unit: the figure beside the balance is only a double.
+    const auto chain = m_model ? m_model->fromChain() : nullptr;
+    return chain && balanceCovers(m_model->fromAccount().get(), *chain, m_model->amountText());
 }
 
 QString SwapScreen::quoteProblem() const

@@ -144,6 +144,7 @@ signals:
 private:
     CVAppState *state() const;
     bool amountValid() const;
+    bool balanceCoversAmount() const;
     std::optional<double> amount() const;
     AccountStructPtr inputAccountForForm() const;
     bool quoteNamesAsset() const;

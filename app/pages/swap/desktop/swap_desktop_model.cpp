@@ -361,7 +361,7 @@ QCoro::Task<bool> SwapDesktopModel::lockedRoad()
     const std::optional<double> amount = numberIn(amountText());
     if (!amount)
         co_return false;
-    if (fromBalance() < *amount) {
+    if (!balanceCoversAmount()) {
         co_await services().runShowInfo(QStringLiteral("Balance"), QStringLiteral("Not enough balance for this swap."));
         co_return false;
     }
@@ -382,11 +382,6 @@ std::optional<QString> SwapDesktopModel::swapQuotePhrase() const
 bool SwapDesktopModel::amountIsNumber() const
 {
     return numberIn(amountText()).has_value();
-}
-
-double SwapDesktopModel::fromBalance() const
-{
-    return m_fromAccount ? m_fromAccount->balance() : 0;
 }
 
 QString SwapDesktopModel::fromAbbreviation() const
@@ -568,8 +563,13 @@ bool SwapDesktopModel::warningVisible() const
 {
     if (!hasWallets() || !noProviderText().isEmpty() || !heldReason().isEmpty())
         return true;
-    const auto amount = numberIn(amountText());
-    return isUnlocked() && amount && *amount > fromBalance();
+    return isUnlocked() && numberIn(amountText()) && !balanceCoversAmount();
+}
+
+bool SwapDesktopModel::balanceCoversAmount() const
+{
+    // Weighed to the base unit: the figure beside the balance is only a double.
+    return m_fromChain && balanceCovers(m_fromAccount.get(), *m_fromChain, amountText());
 }
 
 QString SwapDesktopModel::warningText() const
@@ -592,8 +592,7 @@ bool SwapDesktopModel::swapEnabled() const
 {
     if (!hasWallets())
         return true;
-    const auto amount = numberIn(amountText());
-    if (loadingQuote() || !m_selectedQuote || !amount || !heldReason().isEmpty())
+    if (loadingQuote() || !m_selectedQuote || !numberIn(amountText()) || !heldReason().isEmpty())
         return false;
-    return !isUnlocked() || *amount <= fromBalance();
+    return !isUnlocked() || balanceCoversAmount();
 }

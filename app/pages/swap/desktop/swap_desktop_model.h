@@ -162,7 +162,7 @@ protected:
 
 private:
     bool amountIsNumber() const;
-    double fromBalance() const;
+    bool balanceCoversAmount() const;
     QString fromAbbreviation() const;
     QString toAbbreviation() const;
     QString fiatText(double value) const;

@@ -22,6 +22,7 @@
 #include "pages/onboarding/phrase_check.h"
 #include "pages/onboarding/privacy_policy_model.h"
 #include "pages/onboarding/setup_password_model.h"
+#include "pages/sync/sync_flows.h"
 #include "platform/clipboard.h"
 #include "platform/deployment.h"
 
@@ -81,6 +82,8 @@ protected:
         };
         services.syncWalletConfigs = [this](QString) -> QCoro::Task<> {
             ++syncCalls;
+            if (failSync)
+                throw std::runtime_error("backend unreachable");
             co_return;
         };
     }
@@ -119,6 +122,7 @@ protected:
     int pricedChains = 0;
     int syncCalls = 0;
     bool failPrices = false;
+    bool failSync = false;
 
 private:
     QtMessageHandler m_previousHandler = nullptr;
@@ -471,11 +475,15 @@ TEST_F(ImportTest, AFailingStoreClosesTheDialogWithAnErrorAndStoresNothing)
 TEST_F(ImportTest, AFailingPriceServiceStillBuildsAndAliasSubmitBuildsOnce)
 {
     failPrices = true;
+    failSync = true;
+    flows::endFailureEpisode();
     bool shown = false;
+    int syncToasts = 0;
     auto *toasts = ToastOverlayModel::instance();
     QObject::connect(toasts, &ToastOverlayModel::shown, toasts, [&](int id) {
         const AlertToast *t = toasts->alertAt(toasts->indexOf(id));
         shown = shown || (t && t->description == DerivateModel::kPricesFailed);
+        syncToasts += t && t->description == DerivateModel::kSyncFailed;
     });
     openImportPage();
     typePhrase(kVector);
@@ -489,6 +497,9 @@ TEST_F(ImportTest, AFailingPriceServiceStillBuildsAndAliasSubmitBuildsOnce)
     EXPECT_TRUE(shown) << "the failed price refresh is shown";
     EXPECT_FALSE(pelko::services::pricesFailureBegins(&state, true))
         << "the refresh after building does not show the same failure a second time";
+    // The failed synchronisation is told once, and counts as told for the other roads.
+    EXPECT_EQ(syncToasts, 1);
+    EXPECT_FALSE(flows::firstFailureOfEpisode());
     // A second send builds nothing more.
     alias->forceActiveFocus();
     QTest::keyClick(ui().window(), Qt::Key_Return);

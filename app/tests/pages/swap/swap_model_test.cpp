@@ -944,7 +944,7 @@ TEST_F(SwapModelTest, ASwapAndASendFromOneAccountNeverRunTogether)
         EXPECT_EQ(passwordDialogs, 0);
         EXPECT_TRUE(swapCalls.isEmpty());
         EXPECT_EQ(toasts(), QStringList{QStringLiteral(
-                                "Failure!: A payment from this account is being sent right now. Try again once it is done.")});
+                                "Swap on hold: A payment from this account is being sent right now. Try again once it is done.")});
     }
 
     const ChainDataStruct cacao = *getSupportedChainfromId(Chains::Cacao, state->supportedChains());

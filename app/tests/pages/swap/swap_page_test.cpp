@@ -398,6 +398,22 @@ TEST_F(SwapPageTest, ShortcutsWriteTheExactSharesOfABalanceNoDoubleHolds)
     }
 }
 
+// The balance is weighed to the base unit: its figure (a double) reads one unit above or below it.
+TEST_F(SwapPageTest, AnAmountIsWeighedAgainstTheBalanceToTheBaseUnit)
+{
+    addWallet(true);
+    open();
+    // 999999999.99999999 BTC, whose figure reads 1000000000.
+    holdExactly(*model()->fromChain(), *getAccountFromCurrentWallet(Chains::Bitcoin, state->currentWallet()), kExactShareRows[2]);
+    for (const auto &[typed, over] : {std::pair{"999999999.99999999", false}, std::pair{"1000000000", true}}) {
+        SCOPED_TRACE(typed);
+        typeAmount(QString::fromLatin1(typed));
+        EXPECT_EQ(text("warningText"), over ? QStringLiteral("Amount is greater than balance") : QString());
+        if (over)
+            EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+    }
+}
+
 TEST_F(SwapPageTest, ExchangeCarriesTheQuotedOutputIntoTheInput)
 {
     addWallet(true);

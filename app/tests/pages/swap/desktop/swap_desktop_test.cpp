@@ -287,6 +287,26 @@ TEST_F(SwapDesktopTest, SharesOfABalanceNoDoubleHoldsAreCutFromItsBaseUnits)
     }
 }
 
+// The balance is weighed to the base unit: its figure (a double) reads one unit above or below it.
+TEST_F(SwapDesktopTest, AnAmountIsWeighedAgainstTheBalanceToTheBaseUnit)
+{
+    auto wallet = addWallet(true);
+    openModel();
+    // 0.099999999999999999, whose figure reads 0.1.
+    holdExactly(*model->fromChain(), *getAccountFromCurrentWallet(Chains::Cacao, wallet), kExactShareRows[0]);
+    for (const auto &[typed, over] : {std::pair{"0.099999999999999999", false}, std::pair{"0.1", true}}) {
+        SCOPED_TRACE(typed);
+        model->amountTyped(QString::fromLatin1(typed));
+        harness->advance(1500);
+        ASSERT_TRUE(harness->waitUntil([&] { return !model->loadingQuote(); }));
+        EXPECT_EQ(model->warningVisible(), over);
+        if (over) {
+            EXPECT_EQ(model->warningText(), QStringLiteral("Amount is greater than balance"));
+            EXPECT_FALSE(model->swapEnabled());
+        }
+    }
+}
+
 TEST_F(SwapDesktopTest, ASlowOldQuoteArrivingAfterANewOneIsDropped)
 {
     addWallet(true);
