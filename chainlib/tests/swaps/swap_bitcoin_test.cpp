@@ -63,3 +63,61 @@ TEST(BitcoinSwap, SaleSendsTheMemoOutputToTheVault) {
   EXPECT_TRUE(paid);
   EXPECT_TRUE(memo);
 }
+
+// The sale's fee is what the indexer assembles for the seller at quote time; the transfer pays at
+// most it (with the margin of a send) and is refused unsigned above it.
+TEST(BitcoinSwap, TheQuoteNamesTheSalesFeeAndTheTransferPaysNoMore) {
+  const Json& me = btctest::fixtures()["keys"][0]["bitcoin"];
+  const Json& vault = btctest::fixtures()["keys"][1]["bitcoin"];
+  doubles::BtcIndexerDouble::Config c;
+  c.chainName = "btc";
+  c.ownerAddress = me["address"];
+  c.ownerPublicKey = fromHex(me["publicKey"].get<std::string>());
+  const std::string raw = doubles::makePrevTx(fromHex(me["script"].get<std::string>()), 0, 300000, 0);
+  c.utxos.push_back({doubles::txIdOf(raw), 0, 300000, raw});
+  doubles::BtcIndexerDouble indexer(c);
+
+  ChainSettings settings;
+  settings.values["bitcoin.indexerUrl"] = indexer.urlTemplate();
+  settings.values["bitcoin.broadcastToken"] = c.token;
+  test::SwapQuoteDouble thor("/thorchain");
+  thor.listVaults(Json::array({test::SwapQuoteDouble::vaultEntry("BTC", vault["address"])}));
+  thor.answerHonestly();
+  settings.values["swaps.thorNodeUrl"] = thor.url();
+  ChainFactory& factory = ChainFactory::initialize("bitcoin");
+  factory.setSettings(settings);
+  factory.setRegistry(nullptr);
+  factory.setApiToken("");
+  factory.setProviderKey("");
+
+  GetQuoteParams ask;
+  ask.from = SupportedChains::btc;
+  ask.to = SupportedChains::eth;
+  ask.amount = "140000";
+  ask.address = me["address"];
+  ask.destination = "0xabc";
+  ask.fromAddress = me["address"];
+  const SwapQuote quote = SwapFactory(SwapperType::thor).quote(ask);
+  ASSERT_FALSE(quote.error) << *quote.error;
+  EXPECT_EQ(quote.networkFee, std::to_string(c.fee));
+
+  MakeSwapParams p;
+  p.from = SupportedChains::btc;
+  p.to = SupportedChains::eth;
+  p.amount = "140000";
+  p.memo = quote.memo;
+  p.destination = "0xabc";
+  p.privateKey = me["privateKey"];
+  p.inboundAddress = quote.inboundAddress.value_or("");
+  p.expectedAmountOut = quote.expectedAmountOut;
+  // Shown a third of what the transfer now costs: refused before signing.
+  p.shownFee = std::to_string(c.fee / 3);
+  SwapResponse refused = SwapFactory(SwapperType::thor).make(p);
+  EXPECT_EQ(refused.error, std::string(kFeeAboveShown));
+  EXPECT_TRUE(indexer.broadcastHashes().empty());
+
+  p.shownFee = quote.networkFee;
+  SwapResponse paid = SwapFactory(SwapperType::thor).make(p);
+  ASSERT_FALSE(paid.error) << *paid.error;
+  EXPECT_EQ(indexer.broadcastHashes(), std::vector<std::string>{*paid.hash});
+}

@@ -1,4 +1,5 @@
-// CACAO and RUNE sales reach a Cosmos node double as one signed MsgDeposit carrying the memo.
+// CACAO and RUNE sales reach a Cosmos node double as one signed MsgDeposit carrying the memo,
+// paying at most the fee shown.
 #include "cosmos_test_support.h"
 #include <chainlib/swaps/maya/maya_swaps.h>
 
@@ -33,6 +34,12 @@ TEST(CosmosSwap, NativeSalesSendOneDepositMessage) {
     p.memo = "=:BTC.BTC:bc1qxyz";
     p.destination = "bc1qxyz";
     p.privateKey = w.keyHex();
+    // Shown half the network's native fee: refused before signing.
+    p.shownFee = "1000000";
+    SwapResponse refused = SwapFactory(key == "rune" ? SwapperType::thor : SwapperType::maya).make(p);
+    EXPECT_EQ(refused.error, std::string(kFeeAboveShown));
+    EXPECT_TRUE(w.node.executed().empty());
+    p.shownFee = "2000000";
     // Native deposits name no vault: the quote carries none.
     SwapResponse r = SwapFactory(key == "rune" ? SwapperType::thor : SwapperType::maya).make(p);
     ASSERT_FALSE(r.error) << *r.error;

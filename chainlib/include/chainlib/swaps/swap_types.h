@@ -55,8 +55,9 @@ struct GetQuoteParams {
   std::string privateKey;
   std::optional<int> streamingInterval;
   std::optional<int> streamingQuantity;
-  // The selling account's address. With it, a Maya/THORChain sale from an EVM chain is priced: the
-  // quote's networkFee is what its transactions may cost, and the swap pays no more.
+  // The selling account's address. With it, a Maya/THORChain sale is priced (from an EVM chain, a
+  // Bitcoin-family chain, MAYAChain or THORChain): the quote's networkFee is what its transactions
+  // may cost, and the swap pays no more.
   std::optional<std::string> fromAddress;
 
   EvmChains fromAssetToEvm() const { return swapAssetToEvm(from); }

@@ -5,6 +5,7 @@
 #include "chains/evm/utils/evm_address.h"
 
 #include <chainlib/chain_factory.h>
+#include <chainlib/chains/bitcoin/bitcoin.h>
 #include <chainlib/chains/evm/erc20.h>
 #include <chainlib/http_client.h>
 
@@ -336,6 +337,35 @@ std::optional<BigInt> MayaSwaps::evmSaleFee(SupportedChains sold, const std::str
   return BigInt(fees.estimateFee(transfer));
 }
 
+std::optional<BigInt> MayaSwaps::saleFee(const GetQuoteParams& p, const SwapQuote& quote) const {
+  const std::string inbound = quote.inboundAddress.value_or("");
+  const std::string memo = quote.memo.value_or("");
+  if (auto fee = evmSaleFee(p.from, *p.fromAddress, inbound, memo)) return fee;
+  std::unique_ptr<Chain> chain;
+  switch (p.from) {
+    case SupportedChains::btc:
+    case SupportedChains::ltc:
+    case SupportedChains::dash: {
+      chain = buildSellingChain(getSuppChainFactoryId(p.from));
+      auto* utxo = dynamic_cast<Bitcoin*>(chain.get());
+      if (!utxo) return std::nullopt;
+      const Json skeleton = utxo->buildTransactionParameters(*p.fromAddress, inbound, baseUnitsAmount(p.amount), memo);
+      const Json* fees = nullptr;
+      if (skeleton.is_object() && skeleton.contains("tx") && skeleton["tx"].is_object() && skeleton["tx"].contains("fees"))
+        fees = &skeleton["tx"]["fees"];
+      const std::optional<BigInt> fee = fees ? jsonToBigInt(*fees) : std::nullopt;
+      if (!fee || *fee < 0) throw ChainError("The indexer named no fee for the sale");
+      return fee;
+    }
+    case SupportedChains::rune:
+    case SupportedChains::cacao:
+      // The deposit's fee is the network's native one, whoever pays it.
+      chain = buildSellingChain(getSuppChainFactoryId(p.from));
+      return parseInteger(chain->getFeeEstimate("", "", "", memo));
+    default: return std::nullopt;
+  }
+}
+
 SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
   HttpQuery query;
   try {
@@ -395,8 +425,7 @@ SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
   }
   if (p.fromAddress) {
     try {
-      if (auto fee = evmSaleFee(p.from, *p.fromAddress, quote.inboundAddress.value_or(""), quote.memo.value_or("")))
-        quote.networkFee = toDecimalString(*fee);
+      if (auto fee = saleFee(p, quote)) quote.networkFee = toDecimalString(*fee);
     } catch (const std::exception& e) {
       swapSettings().debugLog(std::string("A swap's network fee could not be priced: ") + e.what());
       return SwapQuote{.error = kFeeNotPriced};

@@ -87,6 +87,11 @@ class MayaSwaps : public Swapper {
   // sale from a chain other than an EVM one.
   std::optional<BigInt> evmSaleFee(SupportedChains sold, const std::string& seller, const std::string& inbound,
                                    const std::string& memo) const;
+  // What the sale's one transaction may cost in the selling chain's base units: an EVM sale as
+  // evmSaleFee, a Bitcoin-family vault transfer as the indexer assembles it for `seller`, a
+  // MAYAChain or THORChain deposit at the network's native fee. nullopt where the fee cannot be
+  // read without the key (Kujira's simulation): only the chain's ceilings bound that sale.
+  std::optional<BigInt> saleFee(const GetQuoteParams& p, const SwapQuote& quote) const;
 };
 
 class ThorSwaps : public MayaSwaps {
