@@ -87,6 +87,12 @@ std::optional<PendingPayment> decodeOne(const QJsonValue &value)
         if (!*field)
             return std::nullopt;
     }
+    if (const QJsonValue v = o.value(QLatin1String("since")); !v.isUndefined()) {
+        const double ms = v.toDouble(-1);
+        if (ms < 0 || ms > 9007199254740992.0 || ms != std::floor(ms))
+            return std::nullopt;
+        p.since = static_cast<qint64>(ms);
+    }
     if (const QJsonValue v = o.value(QLatin1String("blockhash")); !v.isUndefined()) {
         static const QRegularExpression base58(QStringLiteral("^[1-9A-HJ-NP-Za-km-z]{32,44}$"));
         p.blockhash = boundedText(v);
@@ -134,6 +140,8 @@ QString encodePendingPayments(const QList<PendingPayment> &payments)
             o.insert(QLatin1String("sequence"), *p.sequence);
         if (p.blockhash)
             o.insert(QLatin1String("blockhash"), *p.blockhash);
+        if (p.since > 0)
+            o.insert(QLatin1String("since"), static_cast<double>(p.since));
         list.append(o);
     }
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));

@@ -33,6 +33,7 @@ struct PendingPayment
     std::optional<QString> nonce;      // EVM: the nonce it takes
     std::optional<QString> sequence;   // Cosmos: the account sequence it takes
     std::optional<QString> blockhash;  // Solana: the recent blockhash it was signed with
+    qint64 since = 0;                  // when it was handed over, ms since the epoch (0: unknown)
 
     bool operator==(const PendingPayment &) const = default;
     // Whether it was sent from `address` on `network`.

@@ -336,7 +336,8 @@ public:
 } // namespace
 
 // What a pending payment spends outlives the process: each family's own part (outputs, nonce,
-// sequence, blockhash) comes back as it was kept, and a settled one stays forgotten.
+// sequence, blockhash) and when it was handed over come back as kept, and a settled one stays
+// forgotten.
 TEST(AppState, PendingPaymentsSurviveARestartWithWhatTheySpend)
 {
     MemorySecureStore store;
@@ -349,6 +350,7 @@ TEST(AppState, PendingPaymentsSurviveARestartWithWhatTheySpend)
     rune.sequence = QStringLiteral("7");
     auto sol = pendingPayment(Chains::Solana, Chains::Solana, QStringLiteral("So1sender"), QStringLiteral("5sig"));
     sol.blockhash = QStringLiteral("EkSnNWid2cvwEVnVx9aBqawnmiCNiDgp3gUdkDPTKN1N");
+    sol.since = 1765000000000;
     {
         CVAppState state;
         await(state.initializePersistedState(&store));
@@ -412,6 +414,8 @@ TEST(AppState, DamagedPendingPaymentEntriesAreLeftOutAndReported)
                                           R"("outputs":[{"txid":"cd","index":-1}]}])"), 0},
         {"nonce not a number", QStringLiteral(R"([{"chain":"Ethereum","network":"Ethereum","address":"a","hash":"b",)"
                                               R"("nonce":"1e3"}])"), 0},
+        {"time before the epoch", QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b",)"
+                                                 R"("since":-5}])"), 0},
         {"blockhash not Base58", QStringLiteral(R"([{"chain":"Solana","network":"Solana","address":"a","hash":"b",)"
                                                 R"("blockhash":"0OIl"}])"), 0},
         {"no list", QStringLiteral(R"({"chain":"Bitcoin"})"), 0},

@@ -5,6 +5,7 @@
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/send_transaction.h"
 
+#include <QDateTime>
 #include <QDebug>
 
 #include <algorithm>
@@ -13,9 +14,10 @@ namespace pelko::services {
 
 // ---- remembered payments ---------------------------------------------------------------------
 
-std::vector<chainlib::PaymentRecord> heldRecords(CVAppState &state, Chains network, const QString &address)
+std::vector<HeldPayment> heldRecords(CVAppState &state, Chains network, const QString &address)
 {
-    std::vector<chainlib::PaymentRecord> records;
+    std::vector<HeldPayment> records;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const auto &p : PendingPayments::of(state).list()) {
         if (!p.isFrom(network, address))
             continue;
@@ -34,27 +36,37 @@ std::vector<chainlib::PaymentRecord> heldRecords(CVAppState &state, Chains netwo
             r.sequence = p.sequence->toStdString();
         if (p.blockhash)
             r.blockhash = p.blockhash->toStdString();
-        records.push_back(std::move(r));
+        records.push_back({std::move(r), p.since <= 0 || now - p.since > kUnseenGraceMs});
     }
     return records;
 }
 
-PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::PaymentRecord> &held)
+PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<HeldPayment> &held)
 {
+    using chainlib::PaymentState;
     PaymentCheck check;
-    for (const auto &record : held) {
-        auto state = chainlib::PaymentState::pending;
+    for (const auto &[record, overdue] : held) {
+        auto state = PaymentState::pending;
         try {
             state = chain.paymentState(record);
         } catch (const std::exception &e) {
             qWarning().noquote() << "Could not ask the network about a pending payment:" << e.what();
         }
-        if (state != chainlib::PaymentState::pending)
+        if (state == PaymentState::unseen) {
+            if (!overdue) {
+                state = PaymentState::pending;
+            } else {
+                qWarning().noquote() << "No node has shown payment" << QString::fromStdString(record.hash)
+                                     << "since it was handed over; it is let go";
+                state = PaymentState::gone;
+            }
+        }
+        if (state != PaymentState::pending)
             check.settled.append(QString::fromStdString(record.hash));
         else
             check.pendingHash = record.hash;
         // What a mined payment spent is spent for good, though a lagging indexer may still offer it.
-        if (state != chainlib::PaymentState::gone)
+        if (state != PaymentState::gone)
             check.avoid.insert(check.avoid.end(), record.outputs.begin(), record.outputs.end());
     }
     return check;
@@ -85,6 +97,7 @@ void rememberPayment(CVAppState *state, const ChainDataStruct &chain, const QStr
     p.network = *network;
     p.address = address;
     p.hash = QString::fromStdString(record.hash);
+    p.since = QDateTime::currentMSecsSinceEpoch();
     for (const auto &out : record.outputs)
         p.outputs.append({QString::fromStdString(out.txid), out.index});
     if (record.nonce)
@@ -101,8 +114,8 @@ void rememberPayment(CVAppState *state, const ChainDataStruct &chain, const QStr
 QCoro::Task<std::optional<QString>> pendingPaymentRefusal(CVAppState *state, ChainDataStruct chain, QString address)
 {
     const auto network = paymentNetwork(chain);
-    const std::vector<chainlib::PaymentRecord> held =
-        network ? heldRecords(*state, *network, address) : std::vector<chainlib::PaymentRecord>{};
+    const std::vector<HeldPayment> held =
+        network ? heldRecords(*state, *network, address) : std::vector<HeldPayment>{};
     struct Answer
     {
         PaymentCheck check;
@@ -130,7 +143,7 @@ QCoro::Task<std::optional<QString>> pendingPaymentRefusal(CVAppState *state, Cha
         qWarning().noquote() << "Could not check the account's pending payments:" << e.what();
         if (held.empty())
             co_return std::nullopt;
-        co_return pendingPaymentText(QString::fromStdString(held.back().hash));
+        co_return pendingPaymentText(QString::fromStdString(held.back().record.hash));
     }
     if (network)
         applyCheck(state, *network, address, answer.check);

@@ -28,19 +28,32 @@ QCoro::Task<std::optional<QString>> pendingPaymentRefusal(CVAppState *state, Cha
 
 // --- for the send and swap services ---
 
+// A remembered payment as the chain library takes it.
+struct HeldPayment
+{
+    chainlib::PaymentRecord record;
+    // Handed over longer ago than any node or indexer takes to show a payment it was given
+    // (kUnseenGrace), or at an unknown time.
+    bool overdue = false;
+};
+// How long a payment the network shows nothing of is still waited for. Past it, no node was
+// given the payment (its answer was lost on the way), and the account is free again: whatever it
+// signs later takes the same outputs, nonce or sequence, so the two can never both be paid.
+inline constexpr qint64 kUnseenGraceMs = 30 * 60 * 1000;
+
 // The remembered payments of an account, as the chain library takes them.
-std::vector<chainlib::PaymentRecord> heldRecords(CVAppState &state, Chains network, const QString &address);
+std::vector<HeldPayment> heldRecords(CVAppState &state, Chains network, const QString &address);
 
 // What the network says of an account's remembered payments.
 struct PaymentCheck
 {
-    QStringList settled;                     // mined or gone: forgotten
+    QStringList settled;                     // mined, gone, or unseen and overdue: forgotten
     std::optional<std::string> pendingHash;  // the latest one still pending
     std::vector<chainlib::OutPoint> avoid;   // what the pending and the mined ones spent
 };
 // Asks the chain about each payment (blocking: on a worker, with a chain object of the account's
-// network). A look-up that fails leaves the payment pending.
-PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::PaymentRecord> &held);
+// network). A look-up that fails leaves the payment pending, as does an unseen one not overdue.
+PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<HeldPayment> &held);
 // Forgets what the check found settled (UI thread).
 void applyCheck(CVAppState *state, Chains network, const QString &address, const PaymentCheck &check);
 

@@ -201,7 +201,7 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
     SendResultStruct result;
     const std::optional<Chains> network = paymentNetwork(chain);
     std::shared_ptr<PaymentClaim> claim;
-    std::vector<chainlib::PaymentRecord> held;
+    std::vector<HeldPayment> held;
     if (!refused && network) {
         claim = PaymentClaims::broadcasts().claim(*network, from, PaymentKind::send);
         if (!claim) {

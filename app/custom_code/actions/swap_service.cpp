@@ -357,7 +357,7 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
         params.expectedAmountOut = out->toStdString();
     if (const auto fee = quote.exactNetworkFee())
         params.shownFee = fee->toStdString();
-    const std::vector<chainlib::PaymentRecord> held = heldRecords(*state, network, from);
+    const std::vector<HeldPayment> held = heldRecords(*state, network, from);
 
     ChainPrep prep = ChainGateway::prepare(*state, sourceRecord);
     prep.applyToFactoryInstance();

@@ -30,6 +30,24 @@ namespace {
 
 void endWithTheTest(QProcess &p, std::optional<uid_t> uid = std::nullopt);
 
+// The binary as `uid` can start it. The build folder may lie in one only its owner enters (a
+// clone made with mktemp -d is 0700), so another user starts a link to it (a copy across file
+// systems) in a folder anyone may enter.
+QString binaryFor(std::optional<uid_t> uid)
+{
+    if (!uid)
+        return QStringLiteral(PELKO_APP_BINARY);
+    static QTemporaryDir reachable;
+    static const QString path = [] {
+        ::chmod(QFile::encodeName(reachable.path()).constData(), 0755);
+        const QString to = reachable.filePath(QStringLiteral("pelko"));
+        if (::link(PELKO_APP_BINARY, QFile::encodeName(to).constData()) != 0)
+            QFile::copy(QStringLiteral(PELKO_APP_BINARY), to);
+        return to;
+    }();
+    return path;
+}
+
 // One start of the binary offscreen, on the given store and preferences, in a home of its own;
 // as the user `uid` when one is given (the test runs as root: file modes bind only other users).
 class Instance
@@ -55,7 +73,7 @@ public:
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         endWithTheTest(m_process, uid);
-        m_process.start(QStringLiteral(PELKO_APP_BINARY), {});
+        m_process.start(binaryFor(uid), {});
     }
     ~Instance()
     {

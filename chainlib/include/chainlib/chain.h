@@ -109,9 +109,15 @@ struct PaymentRecord {
 
 // What the network says of a remembered payment.
 enum class PaymentState {
-    pending,  // held but not confirmed, or not yet known to a lagging indexer or node
+    pending,  // held but not confirmed
     mined,    // confirmed (successfully or not): its nonce, sequence or outputs are used
     gone,     // the network shows it never will be: what it spent is free again
+    // Nothing of it is known: not confirmed, not held where the family can see what is held (the
+    // Bitcoin indexer's unconfirmed transactions, the EVM node's pool; Cosmos and Cardano show
+    // only what is committed), and nothing in its place. A lagging indexer or node answers so for
+    // a while after the broadcast; one whose answer was lost before any node took it, for good.
+    // Anything signed later from the account can only conflict with it, never pay twice.
+    unseen,
 };
 
 // The named arguments of makeTransation: call as makeTransation(key, to, amount, {.memo = m}).
@@ -220,7 +226,8 @@ public:
     // (indexer transaction, Cosmos transaction by hash, Cardano transaction by hash, Solana
     // signature status, EVM receipt). "gone" only on proof (its nonce, sequence or an output it
     // spent taken by another transaction, or its Solana blockhash expired unseen); a look-up that
-    // finds nothing yet is "pending". Throws on a failed query. Default: pending.
+    // finds nothing is "unseen" (Solana: "pending" until its blockhash expires). Throws on a
+    // failed query. Default: pending.
     virtual PaymentState paymentState(const PaymentRecord& record);
 
     // The maker-API token, sent as the "Authorization" header exactly as set. Reading it before

@@ -138,7 +138,8 @@ TEST(BitcoinPayment, TheHashIsThatOfTheSignedTransactionAndALostAnswerIsLookedUp
             EXPECT_NE(log->find(c.logged), std::string::npos) << *log;
             EXPECT_EQ(requestsTo(*indexer, "/txs/send").size(), 1u) << "sent once, never again";
 
-            EXPECT_EQ(obj->paymentState(record), PaymentState::pending);
+            // Held unconfirmed where the indexer shows it; unseen while it does not yet.
+            EXPECT_EQ(obj->paymentState(record), c.pending ? PaymentState::unseen : PaymentState::pending);
             indexer->confirm(hash);
             EXPECT_EQ(obj->paymentState(record), PaymentState::mined);
         }
@@ -312,7 +313,7 @@ TEST(BitcoinPayment, PaymentStateIsMinedPendingOrGoneOnlyOnProof) {
         {"confirmed", nullptr, [](BtcIndexerDouble& d, const PaymentRecord& r) { d.confirm(r.hash); }, PaymentState::mined},
         {"not yet known to the indexer",
          [](BtcIndexerDouble& d) { d.afterAccepting([](const Json&) { return Reply{504, ""}; }, false); }, nullptr,
-         PaymentState::pending},
+         PaymentState::unseen},
         {"an output it spends spent by another confirmed transaction", nullptr,
          [&](BtcIndexerDouble& d, const PaymentRecord& r) {
              d.spendElsewhere(r.outputs[0].txid, r.outputs[0].index, elsewhere, true);

@@ -116,7 +116,8 @@ TEST(CardanoPayment, TheHashIsTheTransactionIdAndALostAnswerIsLookedUpOnTheChain
         EXPECT_EQ(indexer.http.requests("POST", "/api/v0/tx/submit").size(), 1u) << "submitted once, never again";
 
         const bool onChain = !c.pending && std::string(c.logged) == "was lost";
-        EXPECT_EQ(chain->paymentState(record), onChain ? PaymentState::mined : PaymentState::pending);
+        // The indexer shows only what is on the chain.
+        EXPECT_EQ(chain->paymentState(record), onChain ? PaymentState::mined : PaymentState::unseen);
         indexer.confirm(hash);
         EXPECT_EQ(chain->paymentState(record), PaymentState::mined);
     }
@@ -237,7 +238,7 @@ TEST(CardanoPayment, PaymentStateIsMinedPendingOrGoneOnlyOnProof) {
     };
     const std::string elsewhere(64, 'e');
     const std::vector<Case> cases = {
-        {"taken, not on the chain yet", nullptr, PaymentState::pending},
+        {"taken, not on the chain yet", nullptr, PaymentState::unseen},
         {"on the chain", [](CardanoIndexerDouble& d, const PaymentRecord& r) { d.confirm(r.hash); }, PaymentState::mined},
         {"an output it spends consumed on the chain by another transaction",
          [&](CardanoIndexerDouble& d, const PaymentRecord& r) { d.spendElsewhere(r.outputs[0].txid, r.outputs[0].index, elsewhere); },
@@ -252,7 +253,7 @@ TEST(CardanoPayment, PaymentStateIsMinedPendingOrGoneOnlyOnProof) {
         EXPECT_EQ(one.chain->paymentState(record), c.expected);
     }
 
-    // A payment the indexer never heard of, spending outputs it does not know either: pending.
+    // A payment the indexer never heard of, spending outputs it does not know either: unseen.
     CardanoIndexerDouble indexer(kProjectId);
     auto log = std::make_shared<std::string>();
     auto chain = chainLogging(indexer, log);
@@ -260,7 +261,7 @@ TEST(CardanoPayment, PaymentStateIsMinedPendingOrGoneOnlyOnProof) {
     indexer.http.reply("GET", "/api/v0/txs/" + unknown.hash, indexerError(404, "The requested component has not been found."));
     indexer.http.reply("GET", "/api/v0/txs/" + unknown.outputs[0].txid + "/utxos",
                        indexerError(404, "The requested component has not been found."));
-    EXPECT_EQ(chain->paymentState(unknown), PaymentState::pending);
+    EXPECT_EQ(chain->paymentState(unknown), PaymentState::unseen);
 
     // A failed or foreign answer is no word on the payment.
     indexer.http.reply("GET", "/api/v0/txs/" + unknown.hash, Reply::json({{"hash", std::string(64, 'c')}}));

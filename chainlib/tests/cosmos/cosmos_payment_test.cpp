@@ -113,7 +113,8 @@ TEST(CosmosPayment, ALostAnswerIsPendingWithTheSignedHashThenMined) {
                 EXPECT_EQ(out.text, "Transaction " + record.hash +
                                         " was sent but not confirmed within 300 milliseconds; it may still be "
                                         "confirmed later.");
-                EXPECT_EQ(w.build()->paymentState(record), PaymentState::pending);
+                // The node shows only what is committed.
+                EXPECT_EQ(w.build()->paymentState(record), PaymentState::unseen);
                 w.node.holdCommits(false);
             }
             EXPECT_EQ(w.build()->paymentState(record), PaymentState::mined);
@@ -243,11 +244,12 @@ TEST(CosmosPayment, PaymentStateAsksTheNode) {
     const auto nothing = [](PaymentWorld&, const PaymentRecord&) {};
     const std::vector<Case> cases = {
         {"committed", true, nothing, PaymentState::mined},
-        {"waiting in the mempool", true, nothing, PaymentState::pending},
+        // The node shows only what is committed.
+        {"waiting in the mempool", true, nothing, PaymentState::unseen},
         // Another transaction took sequence 7 and ours is unknown: it can never be committed.
         {"sequence used by another", false, [&](PaymentWorld& w, const PaymentRecord&) { w.node.setAccount(me, 12, 8); },
          PaymentState::gone},
-        {"unknown, sequence still ours", false, nothing, PaymentState::pending},
+        {"unknown, sequence still ours", false, nothing, PaymentState::unseen},
         {"look-up fails", true,
          [](PaymentWorld& w, const PaymentRecord& r) {
              w.node.http.enqueue("GET", "/cosmos/tx/v1beta1/txs/" + r.hash, Reply{500, "oops", "text/plain"});

@@ -160,13 +160,14 @@ TEST(EvmPayment, PaymentStateAsksTheNode) {
   ASSERT_EQ(sendOnce(*eth, kRecipient, &second).kind, "pending");
   EXPECT_EQ(second.nonce, "1");
   net.node.rpc("anvil_dropTransaction", {second.hash});
-  EXPECT_EQ(eth->paymentState(second), PaymentState::pending);  // nothing proves it gone yet
+  // Nothing proves it gone yet, but nothing holds it either.
+  EXPECT_EQ(eth->paymentState(second), PaymentState::unseen);
   net.node.rpc("eth_sendTransaction", {{{"from", kWallet}, {"to", kDevAccount1}, {"value", "0x1"}, {"nonce", "0x1"}}});
   net.node.rpc("evm_mine");
   EXPECT_EQ(eth->paymentState(second), PaymentState::gone);
 
   // A record without its nonce is never proven gone; a failed query throws.
-  EXPECT_EQ(eth->paymentState({.hash = second.hash, .from = kWallet}), PaymentState::pending);
+  EXPECT_EQ(eth->paymentState({.hash = second.hash, .from = kWallet}), PaymentState::unseen);
   auto unreachable = buildChain<Ethereum>("ethereum", settingsFor("http://127.0.0.1:1/"));
   EXPECT_THROW(unreachable->paymentState(first), Failure);
 }

@@ -15,6 +15,8 @@
 #include <chainlib/errors.h>
 #include <chainlib/http_client.h>
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -305,6 +307,40 @@ TEST_F(PendingPaymentsTest, ARefusalRemembersNothingAndAFailedLookUpKeepsThePaym
     EXPECT_EQ(PendingPayments::of(*state).list().size(), 1);
     // Another network's account of the same address is its own.
     EXPECT_EQ(refusal(Chains::Rune), std::nullopt);
+}
+
+// A payment no node shows holds the account while a lagging node or indexer may still show it;
+// one handed over longer ago than that (or at an unknown time, stored before the time was kept)
+// never reached a node, and the account is free again, in every family.
+TEST_F(PendingPaymentsTest, APaymentNoNodeShowsHoldsTheAccountOnlyForTheGrace)
+{
+    for (const auto &c : kFamilies) {
+        SCOPED_TRACE(c.name);
+        net.states.clear();
+        net.family = c.family;
+        net.sender = c.sender;
+        net.answer = Network::Answer::pending;
+        const SendResultStruct first = send(c.asset);
+        ASSERT_TRUE(first.hasHash()) << first.error().toStdString();
+        net.states[first.hash().toStdString()] = chainlib::PaymentState::unseen;
+        const auto held = PendingPayments::of(*state).list();
+        ASSERT_EQ(held.size(), 1);
+        EXPECT_GT(held[0].since, QDateTime::currentMSecsSinceEpoch() - 60000);
+
+        // Just handed over: held, also across a restart.
+        restart();
+        EXPECT_EQ(refusal(c.asset), pendingPaymentText(first.hash()));
+
+        for (const qint64 since : {QDateTime::currentMSecsSinceEpoch() - kUnseenGraceMs - 1000, qint64(0)}) {
+            SCOPED_TRACE(since);
+            PendingPayment old = held[0];
+            old.since = since;
+            PendingPayments::of(*state).remember(old);
+            EXPECT_EQ(refusal(c.asset), std::nullopt);
+            EXPECT_TRUE(PendingPayments::of(*state).list().isEmpty());
+            EXPECT_FALSE(stored().contains(first.hash()));
+        }
+    }
 }
 
 // Two payments from one account at once: the first is signed, the second is refused while the

@@ -496,7 +496,7 @@ PaymentState Bitcoin::paymentState(const PaymentRecord& record) {
         const auto other = indexedTransaction(by);
         if (other && confirmed(*other)) return PaymentState::gone;
     }
-    return PaymentState::pending;
+    return tx ? PaymentState::pending : PaymentState::unseen;
 }
 
 Bytes Dash::outputScript(const std::string& address) const {

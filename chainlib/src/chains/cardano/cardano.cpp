@@ -400,7 +400,8 @@ PaymentState Cardano::paymentState(const PaymentRecord& record) {
             if (isTxHash(by)) return PaymentState::gone;
         }
     }
-    return PaymentState::pending;
+    // The indexer shows only what is on the chain.
+    return PaymentState::unseen;
 }
 
 FeeBound Cardano::sendFeeBound(const TransactionOptions& options) const {

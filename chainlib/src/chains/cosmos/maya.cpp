@@ -552,7 +552,7 @@ std::string Maya::awaitCommit(ByteView txBytes, const PaymentRecord& sent, bool 
             state = paymentState(sent);
             // Not committed: whether the node holds it waiting shows in its check state, where the
             // transaction's sequence is then used and a simulation of it is refused.
-            if (state == PaymentState::pending && wouldTakeNow(txBytes)) state = PaymentState::gone;
+            if (state == PaymentState::unseen && wouldTakeNow(txBytes)) state = PaymentState::gone;
         } catch (const std::exception& e) {
             settings().debugLog(std::string("The look-up after a server error failed: ") + e.what());
         }
@@ -588,7 +588,8 @@ PaymentState Maya::paymentState(const PaymentRecord& record) {
     const auto committed = committedTx(record.hash);
     if (committed) return PaymentState::mined;
     if (used && *used > toUint64(parseInteger(*record.sequence), "sequence")) return PaymentState::gone;
-    return PaymentState::pending;
+    // The node shows only what is committed.
+    return PaymentState::unseen;
 }
 
 // ---- Thor ----

@@ -217,12 +217,10 @@ std::string EvmSender::waitForReceipt(const std::string& hash, const Address& fr
 
 bool EvmSender::neverTaken(const std::string& hash, const Address& from, const U256& nonce) {
   try {
+    // Gone: its nonce mined by another transaction, so this one can never be. Unseen: neither the
+    // node's pool nor its pending count holds it.
     const PaymentState state = paymentState(hash, from, nonce);
-    if (state == PaymentState::mined) return false;
-    // Its nonce mined by another transaction: this one can never be.
-    if (state == PaymentState::gone) return true;
-    if (rpc_.knowsTransaction(hash)) return false;
-    return rpc_.getTransactionCount(from, "pending") <= nonce;
+    return state == PaymentState::gone || state == PaymentState::unseen;
   } catch (const std::exception& e) {
     log(std::string("The look-up after a server error failed: ") + e.what());
     return false;
@@ -236,7 +234,8 @@ PaymentState EvmSender::paymentState(const std::string& hash, const Address& fro
       nonce ? std::optional<U256>(rpc_.getTransactionCount(from, "latest")) : std::nullopt;
   if (rpc_.getTransactionReceipt(hash)) return PaymentState::mined;
   if (mined && *mined > *nonce) return PaymentState::gone;
-  return PaymentState::pending;
+  if (rpc_.knowsTransaction(hash)) return PaymentState::pending;
+  return nonce && rpc_.getTransactionCount(from, "pending") > *nonce ? PaymentState::pending : PaymentState::unseen;
 }
 
 U256 EvmSender::estimateFee(const CallRequest& call) { return maxCost(complete(call)); }
