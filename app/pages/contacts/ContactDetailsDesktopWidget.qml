@@ -78,6 +78,7 @@ CVPage {
                 }
                 CVText {
                     objectName: "contactAliasTitle"
+                    ToastKeepOut.title: true
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, content.width - 80 - 16 - 40 - 16 - 16)
                     elide: Text.ElideRight

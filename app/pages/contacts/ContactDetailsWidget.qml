@@ -68,6 +68,7 @@ CVPage {
                 }
                 CVText {
                     objectName: "contactAliasTitle"
+                    ToastKeepOut.title: true
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(implicitWidth, body.width - 32)
                     elide: Text.ElideRight

@@ -42,6 +42,7 @@ CVPage {
                 height: 48
                 CVText {
                     objectName: "contactsTitle"
+                    ToastKeepOut.title: true
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Contacts"
                     style: CorvaneTheme.override(CorvaneTheme.headlineMedium, { fontWeight: 700 })

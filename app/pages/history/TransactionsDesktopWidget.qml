@@ -54,6 +54,7 @@ CVPage {
                     spacing: 12
                     CVText {
                         objectName: "historyTitle"
+                        ToastKeepOut.title: true
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Transactions"
                         style: CorvaneTheme.override(CorvaneTheme.headlineMedium, { fontWeight: 700 })

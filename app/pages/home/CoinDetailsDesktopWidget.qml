@@ -62,6 +62,7 @@ CVPage {
                     CVText {
                         id: title
                         objectName: "coinTitle"
+                        ToastKeepOut.title: true
                         anchors.verticalCenter: parent.verticalCenter
                         text: page.coin ? (page.rev, page.coin.title) : ""
                         style: CorvaneTheme.headlineMedium

@@ -67,6 +67,7 @@ CVPage {
                 }
                 CVText {
                     objectName: "coinTitle"
+                    ToastKeepOut.title: true
                     anchors.centerIn: parent
                     width: parent.width - 112
                     horizontalAlignment: Text.AlignHCenter

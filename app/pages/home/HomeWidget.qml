@@ -111,6 +111,7 @@ CVPage {
                     spacing: 8
                     CVText {
                         objectName: "homeWelcome"
+                        ToastKeepOut.title: true
                         visible: page.home ? !page.home.hasSetupWallet : false
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Welcome!"

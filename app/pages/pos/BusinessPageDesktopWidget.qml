@@ -34,6 +34,7 @@ CVPage {
         CVText {
             id: title
             objectName: "businessDesktopTitle"
+            ToastKeepOut.title: true
             text: "Settings"
             style: CorvaneTheme.headlineMedium
         }

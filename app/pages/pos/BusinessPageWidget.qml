@@ -33,6 +33,7 @@ CVPage {
                 }
                 CVText {
                     objectName: "businessName"
+                    ToastKeepOut.title: true
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Pelko Pay"
                     style: CorvaneTheme.override(CorvaneTheme.titleLarge, { fontSize: 20, fontWeight: 500 })

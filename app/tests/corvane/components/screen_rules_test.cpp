@@ -277,8 +277,8 @@ TEST(ScreenRules, ToastsKeepClearOfAnOpenDialogsTitle)
     }
 }
 
-// A toast never covers a page's title, at either size: the wallet's name over the home, the
-// settings' header; with the toasts a payment ends with.
+// A toast never covers a page's title, at either size: the wallet's name over the home (its
+// welcome without a wallet), the settings' header; with the toasts a payment ends with.
 TEST(ScreenRules, ToastsLeaveThePagesTitlesInSight)
 {
     pelko::platform::MemoryClipboard clipboard;
@@ -325,6 +325,23 @@ TEST(ScreenRules, ToastsLeaveThePagesTitlesInSight)
         expectToastsClearOf(h, {QString::fromLatin1(page.title)});
         h.shots("PELKO_TOAST_SHOTS", QStringLiteral("toasts-") + QString::fromLatin1(page.route));
     }
+
+    // Without a wallet the phone's home is titled "Welcome!" at its top.
+    state->update([state] {
+        state->setWallets({});
+        state->setCurrentWallet(nullptr);
+        state->setIsUnlocked(false);
+        state->setHasSetupWallet(false);
+    });
+    {
+        UiHarness h;
+        ASSERT_TRUE(h.mountSized(QStringLiteral("Home"), false));
+        ASSERT_TRUE(h.waitFor(QStringLiteral("homeWelcome")));
+        h.rest(300);
+        expectToastsClearOf(h, {QStringLiteral("homeWelcome")});
+        h.shots("PELKO_TOAST_SHOTS", QStringLiteral("toasts-HomeWelcome"));
+    }
+    state->update([state] { state->setHasSetupWallet(true); });
 }
 
 // Every desktop page draws the side menu at one width, its line at one place, and starts its own
