@@ -12,38 +12,59 @@
 
 using namespace chainlib;
 
-TEST(BitcoinSwap, SaleSendsTheMemoOutputToTheVault) {
+namespace {
+
+// The seller's one output on an indexer double, and THORChain listing the BTC vault.
+struct SaleWorld {
   const Json& me = btctest::fixtures()["keys"][0]["bitcoin"];
   const Json& vault = btctest::fixtures()["keys"][1]["bitcoin"];
-  doubles::BtcIndexerDouble::Config c;
-  c.chainName = "btc";
-  c.ownerAddress = me["address"];
-  c.ownerPublicKey = fromHex(me["publicKey"].get<std::string>());
-  const std::string raw = doubles::makePrevTx(fromHex(me["script"].get<std::string>()), 0, 300000, 0);
-  c.utxos.push_back({doubles::txIdOf(raw), 0, 300000, raw});
-  doubles::BtcIndexerDouble indexer(c);
+  doubles::BtcIndexerDouble::Config config = [this] {
+    doubles::BtcIndexerDouble::Config c;
+    c.chainName = "btc";
+    c.ownerAddress = me["address"];
+    c.ownerPublicKey = fromHex(me["publicKey"].get<std::string>());
+    const std::string raw = doubles::makePrevTx(fromHex(me["script"].get<std::string>()), 0, 300000, 0);
+    c.utxos.push_back({doubles::txIdOf(raw), 0, 300000, raw});
+    return c;
+  }();
+  doubles::BtcIndexerDouble indexer{config};
+  test::SwapQuoteDouble thor{"/thorchain"};
 
-  ChainSettings settings;
-  settings.values["bitcoin.indexerUrl"] = indexer.urlTemplate();
-  settings.values["bitcoin.broadcastToken"] = c.token;
-  settings.values["swaps.thorExplorerTxUrl"] = "https://thor.example/tx/";
-  // The network lists the vault the sale pays.
-  test::SwapQuoteDouble thor("/thorchain");
-  thor.listVaults(Json::array({test::SwapQuoteDouble::vaultEntry("BTC", vault["address"])}));
-  settings.values["swaps.thorNodeUrl"] = thor.url();
-  ChainFactory& factory = ChainFactory::initialize("bitcoin");
-  factory.setSettings(settings);
-  factory.setRegistry(nullptr);
-  factory.setApiToken("");
-  factory.setProviderKey("");
+  SaleWorld() {
+    thor.listVaults(Json::array({test::SwapQuoteDouble::vaultEntry("BTC", vault["address"])}));
+    ChainSettings settings;
+    settings.values["bitcoin.indexerUrl"] = indexer.urlTemplate();
+    settings.values["bitcoin.broadcastToken"] = config.token;
+    settings.values["swaps.thorExplorerTxUrl"] = "https://thor.example/tx/";
+    settings.values["swaps.thorNodeUrl"] = thor.url();
+    ChainFactory& factory = ChainFactory::initialize("bitcoin");
+    factory.setSettings(settings);
+    factory.setRegistry(nullptr);
+    factory.setApiToken("");
+    factory.setProviderKey("");
+  }
 
-  MakeSwapParams p;
-  p.from = SupportedChains::btc;
-  p.to = SupportedChains::eth;
-  p.amount = "140000";
+  // 140000 sats of the seller's for ETH, paid to "0xabc".
+  MakeSwapParams sale() const {
+    MakeSwapParams p;
+    p.from = SupportedChains::btc;
+    p.to = SupportedChains::eth;
+    p.amount = "140000";
+    p.destination = "0xabc";
+    p.privateKey = me["privateKey"];
+    return p;
+  }
+};
+
+}  // namespace
+
+TEST(BitcoinSwap, SaleSendsTheMemoOutputToTheVault) {
+  SaleWorld w;
+  const Json& vault = w.vault;
+  auto& indexer = w.indexer;
+
+  MakeSwapParams p = w.sale();
   p.memo = "=:ETH.ETH:0xabc:0/1/0:pelko:30";
-  p.destination = "0xabc";
-  p.privateKey = me["privateKey"];
   p.inboundAddress = vault["address"];
   SwapResponse r = SwapFactory(SwapperType::thor).make(p);
   ASSERT_FALSE(r.error) << *r.error;
@@ -67,28 +88,10 @@ TEST(BitcoinSwap, SaleSendsTheMemoOutputToTheVault) {
 // The sale's fee is what the indexer assembles for the seller at quote time; the transfer pays at
 // most it (with the margin of a send) and is refused unsigned above it.
 TEST(BitcoinSwap, TheQuoteNamesTheSalesFeeAndTheTransferPaysNoMore) {
-  const Json& me = btctest::fixtures()["keys"][0]["bitcoin"];
-  const Json& vault = btctest::fixtures()["keys"][1]["bitcoin"];
-  doubles::BtcIndexerDouble::Config c;
-  c.chainName = "btc";
-  c.ownerAddress = me["address"];
-  c.ownerPublicKey = fromHex(me["publicKey"].get<std::string>());
-  const std::string raw = doubles::makePrevTx(fromHex(me["script"].get<std::string>()), 0, 300000, 0);
-  c.utxos.push_back({doubles::txIdOf(raw), 0, 300000, raw});
-  doubles::BtcIndexerDouble indexer(c);
-
-  ChainSettings settings;
-  settings.values["bitcoin.indexerUrl"] = indexer.urlTemplate();
-  settings.values["bitcoin.broadcastToken"] = c.token;
-  test::SwapQuoteDouble thor("/thorchain");
-  thor.listVaults(Json::array({test::SwapQuoteDouble::vaultEntry("BTC", vault["address"])}));
-  thor.answerHonestly();
-  settings.values["swaps.thorNodeUrl"] = thor.url();
-  ChainFactory& factory = ChainFactory::initialize("bitcoin");
-  factory.setSettings(settings);
-  factory.setRegistry(nullptr);
-  factory.setApiToken("");
-  factory.setProviderKey("");
+  SaleWorld w;
+  w.thor.answerHonestly();
+  const Json& me = w.me;
+  auto& indexer = w.indexer;
 
   GetQuoteParams ask;
   ask.from = SupportedChains::btc;
@@ -99,19 +102,14 @@ TEST(BitcoinSwap, TheQuoteNamesTheSalesFeeAndTheTransferPaysNoMore) {
   ask.fromAddress = me["address"];
   const SwapQuote quote = SwapFactory(SwapperType::thor).quote(ask);
   ASSERT_FALSE(quote.error) << *quote.error;
-  EXPECT_EQ(quote.networkFee, std::to_string(c.fee));
+  EXPECT_EQ(quote.networkFee, std::to_string(w.config.fee));
 
-  MakeSwapParams p;
-  p.from = SupportedChains::btc;
-  p.to = SupportedChains::eth;
-  p.amount = "140000";
+  MakeSwapParams p = w.sale();
   p.memo = quote.memo;
-  p.destination = "0xabc";
-  p.privateKey = me["privateKey"];
   p.inboundAddress = quote.inboundAddress.value_or("");
   p.expectedAmountOut = quote.expectedAmountOut;
   // Shown a third of what the transfer now costs: refused before signing.
-  p.shownFee = std::to_string(c.fee / 3);
+  p.shownFee = std::to_string(w.config.fee / 3);
   SwapResponse refused = SwapFactory(SwapperType::thor).make(p);
   EXPECT_EQ(refused.error, std::string(kFeeAboveShown));
   EXPECT_TRUE(indexer.broadcastHashes().empty());

@@ -4,6 +4,7 @@
 #include "app_state.h"
 #include "corvane/async/detached.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "run_to_end.h"
 #include "toast_lines.h"
 #include "pages/contacts/contact_flows.h"
 #include "pages/sync/sync_flows.h"
@@ -18,17 +19,6 @@
 #include <stdexcept>
 
 namespace {
-
-void runToEnd(QCoro::Task<> task)
-{
-    bool done = false;
-    corvane::async::runDetached([](QCoro::Task<> t, bool *d) -> QCoro::Task<> {
-        co_await std::move(t);
-        *d = true;
-    }(std::move(task), &done), corvane::async::logErrorSink({}));
-    while (!done)
-        QTest::qWait(1);
-}
 
 const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
 

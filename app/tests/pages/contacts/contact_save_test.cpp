@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "corvane/async/detached.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "run_to_end.h"
 #include "toast_lines.h"
 #include "fixture_store.h"
 #include "managers/app_helpers.h"
@@ -29,18 +30,6 @@ using Status = pelko::services::CloudSyncResult::Status;
 
 const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
 const QString kPrompt = QStringLiteral("Sync / Confirm your password to synchronize your contacts.");
-
-template <class T>
-T runToEnd(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    corvane::async::runDetached([](QCoro::Task<T> t, std::optional<T> *o) -> QCoro::Task<> {
-        *o = co_await std::move(t);
-    }(std::move(task), &out), corvane::async::logErrorSink({}));
-    while (!out)
-        QTest::qWait(1);
-    return *out;
-}
 
 ContactStructPtr contact(const QString &id, const QString &alias, QList<ContactAddressStructPtr> addresses)
 {

@@ -6,6 +6,7 @@
 #include "corvane/async/detached.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "pages/sync/sync_flows.h"
+#include "run_to_end.h"
 #include "toast_lines.h"
 
 #include <QCoro/QCoroTask>
@@ -25,26 +26,6 @@ QT_END_NAMESPACE
 namespace {
 
 using Status = pelko::services::CloudSyncResult::Status;
-
-template <class T>
-T runToEnd(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    corvane::async::runDetached([](QCoro::Task<T> t, std::optional<T> *o) -> QCoro::Task<> {
-        *o = co_await std::move(t);
-    }(std::move(task), &out), corvane::async::logErrorSink({}));
-    while (!out)
-        QTest::qWait(1);
-    return *out;
-}
-
-void runToEnd(QCoro::Task<> task)
-{
-    runToEnd([](QCoro::Task<> t) -> QCoro::Task<bool> {
-        co_await std::move(t);
-        co_return true;
-    }(std::move(task)));
-}
 
 const QString kInfoText = QStringLiteral("Your contacts and configurations are stored encrypted so that you can use them "
                                          "across multiple devices. You can turn this off on settings.");
