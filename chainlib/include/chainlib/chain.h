@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,6 +106,9 @@ struct PaymentRecord {
     // Solana: the recent blockhash it was signed with (Base58); once that has expired unseen,
     // the payment can never land.
     std::optional<std::string> blockhash;
+    // The signed bytes exactly as the family posts them, lowercase hex (public once posted). A
+    // payment no node shows is posted again with these very bytes, never signed anew.
+    std::string signedBytes;
 };
 
 // What the network says of a remembered payment.
@@ -116,7 +120,7 @@ enum class PaymentState {
     // Bitcoin indexer's unconfirmed transactions, the EVM node's pool; Cosmos and Cardano show
     // only what is committed), and nothing in its place. A lagging indexer or node answers so for
     // a while after the broadcast; one whose answer was lost before any node took it, for good.
-    // Anything signed later from the account can only conflict with it, never pay twice.
+    // It is no proof of anything: the payment stays held and its bytes are posted again (repost).
     unseen,
 };
 
@@ -132,8 +136,16 @@ struct TransactionOptions {
     // Outputs that payments still pending spend (UTXO families): never spent again; a send that
     // could only be built with one of them is refused before signing.
     std::vector<OutPoint> avoidOutputs;
+    // Outputs of held payments that no node shows, one list per payment (UTXO families): the new
+    // payment spends at least one output of every list, so that at most one of the two can ever be
+    // mined; a send that cannot is refused before signing, naming the held payment's hash.
+    std::vector<std::vector<OutPoint>> spendOneOf;
     // Filled after signing and before the broadcast, when set; owned by the caller.
     PaymentRecord* record = nullptr;
+    // Called once the payment is signed and its record filled (signed bytes included), before any
+    // byte is posted: the caller stores the record there. When it throws, nothing is posted and
+    // the exception propagates. A send made of several transactions calls it for each.
+    std::function<void(const PaymentRecord&)> onSigned;
 };
 
 // A fee above its bound; nothing was signed. When the bound is the fee the user was shown, both
@@ -229,6 +241,15 @@ public:
     // finds nothing is "unseen" (Solana: "pending" until its blockhash expires). Throws on a
     // failed query. Default: pending.
     virtual PaymentState paymentState(const PaymentRecord& record);
+    // Posts a held payment's signed bytes (record.signedBytes) again, exactly as they are: the
+    // answer to a payment no node shows. pending: a node took them, holds them already, or the
+    // answer proves nothing (lost, a 5xx, an error outside the family's refusals); mined: the
+    // look-up the family makes of a refusal finds it mined; gone: the network refused the bytes
+    // because what they spend is taken (nonce or sequence used, an output spent by another
+    // transaction, the Solana blockhash expired) and the look-up does not find the payment itself.
+    // Never "gone" on an answer that is not such a proof. Throws only when there are no bytes.
+    // Default: pending (a family whose payments need no re-posting).
+    virtual PaymentState repost(const PaymentRecord& record);
 
     // The maker-API token, sent as the "Authorization" header exactly as set. Reading it before
     // the factory set it is a programming error (std::logic_error).

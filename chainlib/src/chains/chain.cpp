@@ -134,6 +134,8 @@ std::optional<PendingTransaction> Chain::pendingTransaction(const std::string&) 
 
 PaymentState Chain::paymentState(const PaymentRecord&) { return PaymentState::pending; }
 
+PaymentState Chain::repost(const PaymentRecord&) { return PaymentState::pending; }
+
 std::optional<BigInt> Chain::shownFeeLimit(const TransactionOptions& options) const {
     const auto shown = shownFee(options);
     if (!shown) return std::nullopt;

@@ -30,20 +30,28 @@ inline std::string waitText(std::chrono::milliseconds d) {
     return std::to_string(d.count()) + " milliseconds";
 }
 
-// Calls `found` at once and then every `interval` until it answers true (true) or `limit` has
-// passed (false). A call that throws counts as "not found": a look-up that fails is no answer.
+// How many look-ups a wait of `limit` makes at one every `interval`: the first at once, then one
+// after each interval that fits in the limit.
+inline long long pollCount(std::chrono::milliseconds interval, std::chrono::milliseconds limit) {
+    if (limit.count() <= 0) return 1;
+    if (interval.count() <= 0) return 1 + limit.count();
+    return 1 + (limit.count() + interval.count() - 1) / interval.count();
+}
+
+// Calls `found` at once and then every `interval` until it answers true (true) or it has been
+// called pollCount(interval, limit) times (false). The wait counts look-ups, not time: a slow
+// machine or network makes it longer, never shorter, so no answer is missed for being late. A
+// call that throws counts as "not found": a look-up that fails is no answer.
 template <typename Probe>
 bool pollUntil(std::chrono::milliseconds interval, std::chrono::milliseconds limit, Probe&& found) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
+    const long long polls = pollCount(interval, limit);
+    for (long long i = 0;; ++i) {
         try {
             if (found()) return true;
         } catch (const std::exception&) {
         }
-        const auto now = Clock::now();
-        if (now >= deadline) return false;
-        std::this_thread::sleep_for(std::min<Clock::duration>(interval, deadline - now));
+        if (i + 1 >= polls) return false;
+        std::this_thread::sleep_for(interval);
     }
 }
 

@@ -87,6 +87,11 @@ struct MakeSwapParams {
   std::optional<int> streamingQuantity;
   // Outputs that the account's pending payments spend (UTXO chains): never spent again.
   std::vector<OutPoint> avoidOutputs;
+  // Outputs of held payments no node shows (TransactionOptions::spendOneOf).
+  std::vector<std::vector<OutPoint>> spendOneOf;
+  // Called with each transaction's record before its bytes are posted, approvals included
+  // (TransactionOptions::onSigned).
+  std::function<void(const PaymentRecord&)> onSigned;
   // The output the user was shown with the quote, in the provider's base units of the bought
   // asset (the quote's expectedAmountOut). Uniswap's floor is it less the slippage tolerance, and a
   // fresh quoter answer below that floor refuses the swap; a Maya/THORChain memo's limit may not be

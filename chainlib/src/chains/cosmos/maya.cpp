@@ -2,6 +2,7 @@
 
 #include "cosmos_tx.h"
 #include "utils/answer_text.h"
+#include "utils/polling.h"
 
 #include <chainlib/bip39.h>
 #include <chainlib/chain_factory.h>
@@ -418,10 +419,6 @@ std::string refusalText(const std::string& codespace, std::int64_t code, const s
     return "The network refused the transaction; nothing was sent.";
 }
 
-std::string waitText(std::chrono::milliseconds d) {
-    if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " seconds";
-    return std::to_string(d.count()) + " milliseconds";
-}
 }  // namespace
 
 std::chrono::milliseconds Maya::msSetting(const std::string& key, std::chrono::milliseconds fallback,
@@ -523,13 +520,12 @@ std::optional<Json> Maya::committedTx(const std::string& hash) const {
 }
 
 std::string Maya::awaitCommit(ByteView txBytes, const PaymentRecord& sent, bool afterServerError) {
-    using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
     const std::string& hash = sent.hash;
     const auto interval = msSetting("cosmos.confirmPollIntervalMs", milliseconds(1000), milliseconds(60000));
     const auto limit = msSetting("cosmos.confirmPollLimitMs", milliseconds(60000), milliseconds(3600000));
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
+    const long long polls = pollCount(interval, limit);
+    for (long long poll = 1;; ++poll) {
         std::optional<Json> committed;
         try {
             committed = committedTx(hash);
@@ -542,9 +538,8 @@ std::string Maya::awaitCommit(ByteView txBytes, const PaymentRecord& sent, bool 
             settings().debugLog("Transaction " + hash + " failed on the network: " + textMember(*committed, "raw_log"));
             throw ChainError("The transaction failed on the network; its fee was paid. Transaction hash: " + hash);
         }
-        const auto now = Clock::now();
-        if (now >= deadline) break;
-        std::this_thread::sleep_for(std::min<Clock::duration>(interval, deadline - now));
+        if (poll >= polls) break;
+        std::this_thread::sleep_for(interval);
     }
     if (afterServerError) {
         std::optional<PaymentState> state;

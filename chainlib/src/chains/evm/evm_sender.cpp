@@ -6,6 +6,7 @@
 
 #include "chains/evm/utils/evm_address.h"
 #include "utils/answer_text.h"
+#include "utils/polling.h"
 
 #include <chainlib/encoding.h>
 
@@ -48,12 +49,6 @@ std::shared_ptr<std::mutex> accountLock(const U256& chainId, const Address& from
     slot = found;
   }
   return found;
-}
-
-std::string secondsText(std::chrono::milliseconds d) {
-  auto ms = d.count();
-  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " seconds";
-  return std::to_string(ms) + " milliseconds";
 }
 
 }  // namespace
@@ -187,9 +182,8 @@ std::string EvmSender::describe(const std::exception& e) const {
 
 std::string EvmSender::waitForReceipt(const std::string& hash, const Address& from, const U256& nonce,
                                       bool afterServerError) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + wait_.limit;
-  for (;;) {
+  const long long polls = pollCount(wait_.interval, wait_.limit);
+  for (long long poll = 1;; ++poll) {
     std::optional<Receipt> receipt;
     try {
       receipt = rpc_.getTransactionReceipt(hash);
@@ -203,16 +197,15 @@ std::string EvmSender::waitForReceipt(const std::string& hash, const Address& fr
       }
       return hash;
     }
-    auto now = Clock::now();
-    if (now >= deadline) break;
-    std::this_thread::sleep_for(std::min<Clock::duration>(wait_.interval, deadline - now));
+    if (poll >= polls) break;
+    std::this_thread::sleep_for(wait_.interval);
   }
   if (afterServerError && neverTaken(hash, from, nonce)) {
     log("The node holds neither transaction " + hash + " nor its nonce after a server error");
     throw FinalError("The network did not take the transaction; nothing was sent. Try again later.");
   }
   throw NotYetConfirmed(hash, "Transaction " + hash + " was sent but not mined within " +
-                                   secondsText(wait_.limit) + "; it may still be confirmed later.");
+                                   waitText(wait_.limit) + "; it may still be confirmed later.");
 }
 
 bool EvmSender::neverTaken(const std::string& hash, const Address& from, const U256& nonce) {

@@ -2,6 +2,7 @@
 
 #include "sol_message.h"
 #include "utils/answer_text.h"
+#include "utils/polling.h"
 
 #include <chainlib/bip39.h>
 #include <chainlib/chain_factory.h>
@@ -42,24 +43,6 @@ std::string keyPairHex(const SecretBytes& seed, ByteView pub) {
     out += seedHex;
     out += toHex(pub);
     return out;
-}
-
-std::chrono::milliseconds durationSetting(const ChainSettings& s, const std::string& key,
-                                          std::chrono::milliseconds fallback) {
-    const std::string text = s.value(key);
-    if (text.empty()) return fallback;
-    try {
-        const long long ms = std::stoll(text);
-        if (ms < 0) throw ChainError("Invalid setting " + key);
-        return std::chrono::milliseconds(ms);
-    } catch (const std::logic_error&) {
-        throw ChainError("Invalid setting " + key);
-    }
-}
-
-std::string waitText(std::chrono::milliseconds d) {
-    if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " seconds";
-    return std::to_string(d.count()) + " milliseconds";
 }
 
 // The node's words with the details it sent along (a preflight's error and program logs).
@@ -255,11 +238,10 @@ bool confirmed(const Json& status) {
 }  // namespace
 
 std::string Solana::awaitConfirmation(const std::string& signature, const std::string& blockhash) {
-    using Clock = std::chrono::steady_clock;
     const auto interval = durationSetting(settings(), "solana.confirmPollIntervalMs", std::chrono::seconds(1));
     const auto limit = durationSetting(settings(), "solana.confirmPollLimitMs", std::chrono::seconds(60));
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
+    const long long polls = pollCount(interval, limit);
+    for (long long poll = 1;; ++poll) {
         std::optional<Json> status;
         bool expired = false;
         try {
@@ -284,9 +266,8 @@ std::string Solana::awaitConfirmation(const std::string& signature, const std::s
             settings().debugLog("Transaction " + signature + " expired unseen");
             throw ChainError("The network did not take the transaction before it expired; nothing was sent. Try again.");
         }
-        const auto now = Clock::now();
-        if (now >= deadline) break;
-        std::this_thread::sleep_for(std::min<Clock::duration>(interval, deadline - now));
+        if (poll >= polls) break;
+        std::this_thread::sleep_for(interval);
     }
     throw NotYetConfirmed(signature, "Transaction " + signature + " was sent but not confirmed within " +
                                          waitText(limit) + "; it may still be confirmed later.");
