@@ -160,7 +160,9 @@ struct SwapResponse {
   bool pending = false;
   // What the swap's last signed transaction spends, whenever one was handed to the network
   // (success or pending): the caller remembers it until the network settles it.
-  std::optional<PaymentRecord> record;
+  std::optional<PaymentRecord> record;  // An approval the swap made that the network mined before the swap itself was refused: paid
+  // for, and its allowance stays for the next try. Its hash, so that the refusal can name it.
+  std::optional<std::string> approvalHash;
 };
 
 // Number text forms: shortest round-trip decimal, whole values with ".0".
