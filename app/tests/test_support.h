@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QStringList>
 #include <QTimer>
@@ -22,22 +21,33 @@ QStringList &logLines();
 // Texts that must never show up in a log line; checked after every test.
 void watchSecret(const QString &secret);
 
-inline void spin(int ms)
+// One poll of a wait: runs the event loop for about kPollMs (longer on a busy machine, never
+// shorter), handling whatever arrives meanwhile.
+inline constexpr int kPollMs = 5;
+inline void pollOnce(int ms = kPollMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
+// Lets the event loop run for ms / kPollMs polls: for work that must have time to show, never
+// for an outcome (wait for that with waitUntil).
+inline void spin(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs)
+    for (int i = 0; i < (ms + kPollMs - 1) / kPollMs; ++i)
+        pollOnce();
+}
+
+// Polls until `condition` holds; false once `budgetMs / pollMs` polls found it false. The wait
+// counts polls, not time: on a loaded machine each poll takes longer, so the wait does too. A
+// costly condition (one that starts a process) polls less often.
+inline bool waitUntil(const std::function<bool()> &condition, int budgetMs = 20000, int pollMs = kPollMs)
+{
+    for (int polls = (budgetMs + pollMs - 1) / pollMs; !condition(); --polls) {
+        if (polls <= 0)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        pollOnce(pollMs);
     }
     return true;
 }

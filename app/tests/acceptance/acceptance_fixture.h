@@ -12,6 +12,7 @@
 // with the real wallet services; only the platform's file dialogs and clipboard are fakes here
 // (the real ones run in the binary journeys).
 
+#include "../test_support.h"
 #include "loopback_services.h"
 #include "fixture_store.h"
 #include "ui_harness.h"
@@ -109,7 +110,7 @@ T run(QCoro::Task<T> task, int ms = 60000)
         }
         *done = true;
     }(std::move(task), &out, &error, &done);
-    if (!QTest::qWaitFor([&] { return done; }, ms))
+    if (!pelko::test::waitUntil([&] { return done; }, ms))
         throw std::runtime_error("task did not finish in time");
     if (error)
         std::rethrow_exception(error);

@@ -8,6 +8,7 @@
 // process, even one killed by a time-out.
 
 #include "../pages/wallets/wallets_fixture.h"
+#include "../test_support.h"
 #include "offline_services.h"
 
 #include "app_startup.h"
@@ -34,7 +35,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -108,9 +108,7 @@ public:
             m_xvfb.start();
             if (!m_xvfb.waitForStarted(5000))
                 return false;
-            QElapsedTimer t;
-            t.start();
-            while (m_xvfb.state() == QProcess::Running && t.elapsed() < 10000) {
+            for (int polls = 0; m_xvfb.state() == QProcess::Running && polls < 200; ++polls) {
                 if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && QFile::exists(m_fbFile)) {
                     m_name = QStringLiteral(":%1").arg(n);
                     return true;
@@ -288,10 +286,7 @@ protected:
     void expectTheBinaryImported()
     {
         const QStringList both{QStringLiteral("Main"), kImportedAlias};
-        QElapsedTimer t;
-        t.start();
-        while (binaryAliases() != both && t.elapsed() < 60000)
-            QTest::qWait(100);
+        pelko::test::waitUntil([&] { return binaryAliases() == both; }, 60000, 100);
         EXPECT_EQ(binaryAliases(), both);
         EXPECT_EQ(app.state(), QProcess::Running) << "the application ended";
         EXPECT_TRUE(harness->settleUntil(
@@ -379,10 +374,7 @@ protected:
         QRect geometry = windowGeometry();
         if (geometry.size() != QSize(width, height)) {
             xdotool({QStringLiteral("windowsize"), window, QString::number(width), QString::number(height)});
-            QElapsedTimer t;
-            t.start();
-            while ((geometry = windowGeometry()).size() != QSize(width, height) && t.elapsed() < 10000)
-                QTest::qWait(50);
+            pelko::test::waitUntil([&] { return (geometry = windowGeometry()).size() == QSize(width, height); }, 10000, 50);
         }
         ASSERT_EQ(geometry.size(), QSize(width, height)) << "the application's window";
         origin = geometry.topLeft();
@@ -439,10 +431,8 @@ protected:
         harness->advance(1000);
         harness->processEvents(50);
         const QImage expected = harness->window()->grabWindow().copy(rect);
-        QElapsedTimer t;
-        t.start();
         int differing = -1;
-        while (t.elapsed() < ms) {
+        for (int polls = ms / 100; polls > 0; --polls) {
             const QImage seen = display.grab().copy(rect.translated(origin));
             if (sameLook(seen, expected, allowed, &differing)) {
                 // Kept with the failure's pictures: what each step waited for and found.
@@ -557,16 +547,16 @@ protected:
         // Inside the application's window, its buttons on the screen.
         const QRect inside(origin, QSize(width, height));
         QRect chooser;
-        QElapsedTimer placed;
-        placed.start();
-        while (!inside.contains(chooser = geometryOf(id)) && placed.elapsed() < 10000)
-            QTest::qWait(100);
+        pelko::test::waitUntil([&] { return inside.contains(chooser = geometryOf(id)); }, 10000, 100);
         EXPECT_TRUE(inside.contains(chooser)) << "the chooser lies outside the window: " << chooser.x() << "," << chooser.y() << " "
                                               << chooser.width() << "x" << chooser.height();
         display.grab().save(dir.filePath(QStringLiteral("desktop-chooser.png")));
         if (whileOpen)
             whileOpen();
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+        EXPECT_TRUE(pelko::test::waitUntil(
+            [&] { return xdotool({QStringLiteral("getwindowfocus")}).trimmed() == id; }, 10000, 100))
+            << "the chooser never took the keyboard";
         QTest::qWait(700);
         for (const QString &key : keys) {
             xdotool({QStringLiteral("key"), key});
@@ -576,15 +566,15 @@ protected:
         QTest::qWait(500);
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         // The chooser goes away once it has its answer.
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 20000
-               && !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                            QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
-                       .trimmed()
-                       .isEmpty())
-            QTest::qWait(200);
-        EXPECT_LT(t.elapsed(), 20000) << "the desktop's chooser stayed open";
+        EXPECT_TRUE(pelko::test::waitUntil(
+            [&] {
+                return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
+                    .trimmed()
+                    .isEmpty();
+            },
+            20000, 200))
+            << "the desktop's chooser stayed open";
     }
     // The harness's own dialog (it has no desktop): the name typed into its field and its button.
     void answerHarnessDialog(const QString &typed)
@@ -603,14 +593,7 @@ protected:
 
     static bool waitForFile(const QString &path, int ms)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(path)) {
-            if (t.elapsed() > ms)
-                return false;
-            QTest::qWait(50);
-        }
-        return true;
+        return pelko::test::waitUntil([&] { return QFile::exists(path); }, ms, 50);
     }
 
     // The binary's environment beyond the display, home and deployment file (set before startApp).

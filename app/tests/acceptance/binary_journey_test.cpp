@@ -133,10 +133,7 @@ TEST_F(BinaryJourney, WithADesktopTheKeystoreGoesThroughTheDesktopsChooser)
     EXPECT_TRUE(QFileInfo(exported).isSymLink()) << "replaced before it was asked";
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("fileDialogAccept")));
     ASSERT_TRUE(harness->settleUntil([&] { return !harness->find(QStringLiteral("fileDialogList")); }, 10000));
-    QElapsedTimer t;
-    t.start();
-    while (QFileInfo(exported).isSymLink() && t.elapsed() < 20000)
-        QTest::qWait(50);
+    pelko::test::waitUntil([&] { return !QFileInfo(exported).isSymLink(); }, 20000, 50);
     EXPECT_FALSE(QFileInfo(exported).isSymLink()) << "the link was not replaced";
     EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/made.json"))) << "the keystore went where the link pointed";
     QFile file(exported);

@@ -141,11 +141,8 @@ TEST_F(PlatformJourney, CopyReachesTheXClipboardAndAHistoryLinkReachesTheDesktop
     ASSERT_FALSE(address.isEmpty());
     ASSERT_NO_FATAL_FAILURE(tapCircle(QStringLiteral("receiveCopy")));
     EXPECT_EQ(clipboard.content, address);
-    QElapsedTimer t;
-    t.start();
     QString copied;
-    while ((copied = xClipboard()) != address && t.elapsed() < 20000)
-        QTest::qWait(100);
+    pelko::test::waitUntil([&] { return (copied = xClipboard()) == address; }, 20000, 100);
     EXPECT_EQ(copied, address) << "the binary's copy on the X clipboard";
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("topBarLeft")));
     ASSERT_TRUE(harness->settleGone(QStringLiteral("receiveQr")));
@@ -177,9 +174,7 @@ TEST_F(PlatformJourney, CopyReachesTheXClipboardAndAHistoryLinkReachesTheDesktop
     ASSERT_TRUE(waitForLook(loadingMark.intersected(QRect(0, 0, width, height)), QStringLiteral("history-loaded")));
     ASSERT_NO_FATAL_FAILURE(tapItem(UiHarness::findIn(harness->find(row), QStringLiteral("rowDetails")), QStringLiteral("rowDetails")));
     EXPECT_EQ(harnessOpened, QStringList{QStringLiteral("https://etherscan.io/tx/") + hash});
-    t.restart();
-    while (!noted().contains(QLatin1Char('\n')) && t.elapsed() < 20000)
-        QTest::qWait(100);
+    pelko::test::waitUntil([&] { return noted().contains(QLatin1Char('\n')); }, 20000, 100);
     EXPECT_EQ(noted(), QStringLiteral("https://etherscan.io/tx/") + hash + QLatin1Char('\n')) << "the link the opener got, once";
     EXPECT_EQ(app.state(), QProcess::Running) << "the application ended";
 }

@@ -8,11 +8,12 @@
 #include "pages/load/load_services.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
+
+#include <optional>
 
 UiHarness::UiHarness()
 {
@@ -196,18 +197,17 @@ bool UiHarness::pointAndClick(const QString &objectName)
 bool UiHarness::waitStill(QQuickItem *item, int ms)
 {
     QPointer<QQuickItem> guard(item);
-    QRectF last;
-    QElapsedTimer still;
+    std::optional<QRectF> last;
+    int stillPolls = 0;
     return waitUntil([&] {
         if (!guard)
             return false;
         const QRectF now = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        if (now != last || !still.isValid()) {
-            last = now;
-            still.start();
-        }
-        // Longer than a frame even on a slow (sanitized) build, so a running animation shows.
-        return still.elapsed() >= 60;
+        stillPolls = now == last ? stillPolls + 1 : 0;
+        last = now;
+        // Polls of 5 ms or more: longer than a frame even on a slow (sanitized) build, so a
+        // running animation shows.
+        return stillPolls >= 12;
     }, ms);
 }
 
@@ -244,10 +244,9 @@ bool UiHarness::paste(const QString &objectName, const QString &text)
 
 bool UiHarness::waitUntil(const std::function<bool()> &pred, int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms)
+    // Counted polls, not time: on a loaded machine each takes longer, and so does the wait.
+    for (int polls = (ms + 4) / 5; !pred(); --polls) {
+        if (polls <= 0)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QTest::qWait(5);

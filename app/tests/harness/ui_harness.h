@@ -64,7 +64,8 @@ public:
     // user's Ctrl+V does.
     bool paste(const QString &objectName, const QString &text);
 
-    // Processes events until `pred` holds or `ms` of real time pass.
+    // Processes events until `pred` holds, at most ms / 5 polls of 5 ms or more each (polls are
+    // counted, so a loaded machine waits longer, never shorter).
     bool waitUntil(const std::function<bool()> &pred, int ms = 20000);
     bool waitFor(const QString &objectName, int ms = 20000);
     // As waitUntil, moving the manual clock by `settleStepMs` a turn: for screens whose timers run
@@ -75,7 +76,7 @@ public:
     int settleStepMs = 100;
 
     void advance(int ms);
-    // Processes events for `ms` of real time with the manual clock held: lets queued work and
+    // Processes events for ms / 5 polls with the manual clock held: lets queued work and
     // animations on real time finish.
     void rest(int ms) { waitUntil([] { return false; }, ms); }
     void processEvents(int ms = 30);

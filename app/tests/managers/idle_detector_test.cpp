@@ -34,7 +34,8 @@ TEST(IdleDetector, PointerActivityPostponesTheExpiry)
 {
     IdleDetector detector;
     int fired = 0;
-    detector.initialize(2000ms, [&] { ++fired; });
+    // Far longer than the spin, however slow the machine.
+    detector.initialize(600000ms, [&] { ++fired; });
     spin(300);
     const int before = detector.remainingMs();
     detector.startIdleTimer();

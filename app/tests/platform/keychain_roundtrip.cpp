@@ -4,7 +4,8 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -39,10 +40,12 @@ T await(QCoro::Task<T> task)
     std::exception_ptr error;
     bool done = false;
     drive<T>(std::move(task), &out, &error, &done);
-    QElapsedTimer t;
-    t.start();
-    while (!done && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Counted polls of 20 ms or more: a loaded machine waits longer, never shorter.
+    for (int polls = 0; !done && polls < 1000; ++polls) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     if (!done)
         throw std::runtime_error("keychain call did not finish");
     if (error)

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QStandardPaths>
@@ -86,10 +85,9 @@ public:
     // Waits until the output holds `text` or the process ends.
     bool waitForOutput(const QString &text, int timeoutMs = 60000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!output().contains(text)) {
-            if (m_process.state() == QProcess::NotRunning || t.elapsed() > timeoutMs)
+        // Counted reads of up to 100 ms each: a loaded machine waits longer, never shorter.
+        for (int polls = timeoutMs / 100; !output().contains(text); --polls) {
+            if (m_process.state() == QProcess::NotRunning || polls <= 0)
                 return output().contains(text);
             m_process.waitForReadyRead(100);
         }

@@ -1,6 +1,8 @@
 // The app's backend client and the configuration loading against the local gateway over a real
 // PostgreSQL holding the shipped schema and seed.
 
+#include "../../test_support.h"
+
 #include "app_state.h"
 #include "backend/supabase/database/table.h"
 #include "backend/supabase/supabase.h"
@@ -11,7 +13,6 @@
 #include "pg_test_support.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -48,11 +49,7 @@ void run(QCoro::Task<> task)
         done = true;
     };
     auto running = driver();
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!done)
+    if (!pelko::test::waitUntil([&] { return done; }))
         throw std::runtime_error("task did not finish");
     if (error)
         std::rethrow_exception(error);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Pelko
+import "../polls.js" as Polls
 
 Item {
     id: root
@@ -30,6 +31,7 @@ Item {
     }
 
     TestCase {
+        id: test
         name: "FormComponents"
         when: windowShown
 
@@ -44,12 +46,12 @@ Item {
 
             compare(findChild(enabledButton, "pinkCaption").text, "text");
             mouseMove(enabledButton, 28, 24);
-            tryCompare(enabledButton.model, "hovered", true);
-            tryCompare(findChild(enabledButton, "pinkCircle"), "color", CorvaneTheme.primary);
+            Polls.tryCompare(test, enabledButton.model, "hovered", true);
+            Polls.tryCompare(test, findChild(enabledButton, "pinkCircle"), "color", CorvaneTheme.primary);
             mouseClick(findChild(enabledButton, "pinkButton"));
             compare(root.runs, 1);
             mouseMove(root, 590, 590);
-            tryCompare(enabledButton.model, "hovered", false);
+            Polls.tryCompare(test, enabledButton.model, "hovered", false);
         }
 
         function test_tabsUnderlineOnlyTheSelectedOne() {
@@ -66,7 +68,7 @@ Item {
         function test_userCircleShowsDashAndGetsItsFillAfterTheFirstFrame() {
             compare(findChild(avatar, "userInitials").text, "-");
             compare(findChild(avatar, "userInitials").font.pixelSize, 9);
-            tryVerify(() => avatar.model.hasBackground);
+            Polls.tryVerify(test, () => avatar.model.hasBackground);
             verify(!findChild(avatar, "userPhoto").visible);
         }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Pelko
+import "../polls.js" as Polls
 
 Item {
     id: root
@@ -43,6 +44,7 @@ Item {
     }
 
     TestCase {
+        id: test
         name: "Headers"
         when: windowShown
 
@@ -103,13 +105,13 @@ Item {
             const left = findChild(full, "topBarLeft");
             const right = findChild(full, "topBarRight");
             mouseMove(left, 20, 20);
-            tryCompare(full.model, "leftHovered", true);
+            Polls.tryCompare(test, full.model, "leftHovered", true);
             verify(!full.model.rightHovered);
             mouseMove(right, 20, 20);
-            tryCompare(full.model, "rightHovered", true);
-            tryCompare(full.model, "leftHovered", false);
+            Polls.tryCompare(test, full.model, "rightHovered", true);
+            Polls.tryCompare(test, full.model, "leftHovered", false);
             mouseMove(root, 700, 390);
-            tryCompare(full.model, "rightHovered", false);
+            Polls.tryCompare(test, full.model, "rightHovered", false);
         }
 
         function test_everyTapRunsTheActionEvenWhileOneRuns() {

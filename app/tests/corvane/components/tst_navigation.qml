@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Pelko
+import "../polls.js" as Polls
 
 Item {
     id: root
@@ -11,6 +12,7 @@ Item {
     BottomNavWidget { id: bar; x: 300; y: 600; width: 390; selectedIndex: 1 }
 
     TestCase {
+        id: test
         name: "Navigation"
         when: windowShown
 
@@ -23,19 +25,19 @@ Item {
             const all = buttons();
             all.forEach(b => compare(b.width, 48));
             mouseMove(menu, 30, 400);
-            tryCompare(menu.model, "menuHovered", true);
-            all.forEach(b => tryCompare(b, "width", 152));
+            Polls.tryCompare(test, menu.model, "menuHovered", true);
+            all.forEach(b => Polls.tryCompare(test, b, "width", 152));
             const caption = findChild(all[0], "menuCaption");
             verify(caption.visible);
             compare(caption.opacity, 0, "transparent for the first 110 ms");
             CorvaneClock.advance(110);
-            tryCompare(caption, "opacity", 1);
+            Polls.tryCompare(test, caption, "opacity", 1);
             compare(findChild(all[5], "menuCaption").text, CorvaneTheme.dark ? "Dark mode" : "Light mode");
 
             mouseMove(root, 850, 650);
-            tryCompare(menu.model, "menuHovered", false);
+            Polls.tryCompare(test, menu.model, "menuHovered", false);
             verify(!caption.visible, "captions go at once");
-            all.forEach(b => tryCompare(b, "width", 48));
+            all.forEach(b => Polls.tryCompare(test, b, "width", 48));
         }
 
         function test_selectedIndexLightsOneEntryNeverTheThemeButton() {

@@ -197,10 +197,12 @@ TEST(Toasts, CopyButtonRunsItsActionOnceWhilePending)
     t.title = QStringLiteral("Transaction successful!");
     t.showCopy = true;
     t.showSuccessIcon = true;
+    int ended = 0;
     t.copyAction = [&]() -> QCoro::Task<void> {
         ++copies;
         while (!release)
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        ++ended;
     };
     ToastOverlayModel::instance()->showCustomToast(t, 12);
     ASSERT_TRUE(h.waitFor(QStringLiteral("copyButton")));
@@ -209,12 +211,11 @@ TEST(Toasts, CopyButtonRunsItsActionOnceWhilePending)
     ASSERT_TRUE(h.click(QStringLiteral("copyButton")));
     EXPECT_EQ(copies, 1);
     release = true;
-    h.processEvents(50);
+    ASSERT_TRUE(h.waitUntil([&] { return ended == 1; }));
+    h.processEvents(10);
     ASSERT_TRUE(h.click(QStringLiteral("copyButton")));
     EXPECT_EQ(copies, 2) << "works again once the first copy has ended";
-    release = true;
-    h.processEvents(50);
-    ASSERT_NE(h.find(QStringLiteral("successMark")), nullptr);
+    EXPECT_TRUE(h.waitUntil([&] { return h.find(QStringLiteral("successMark")) != nullptr; }));
 }
 
 // Dialogs and sheets size themselves from the window: they must follow it when it is resized

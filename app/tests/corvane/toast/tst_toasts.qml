@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Pelko
+import "../polls.js" as Polls
 
 Item {
     id: root
@@ -30,6 +31,7 @@ Item {
     NoInternetNotification { id: notice; y: 300; width: 400 }
 
     TestCase {
+        id: test
         name: "Toasts"
         when: windowShown
 
@@ -67,7 +69,7 @@ Item {
             mouseClick(text, 2, 2); // on the description, not the link
             compare(detailsRuns, 0);
             mouseClick(text, p.x, p.y);
-            tryCompare(root, "detailsRuns", 1);
+            Polls.tryCompare(test, root, "detailsRuns", 1);
             const other = findChild(withoutLink, "toastDescription");
             mouseClick(other, other.width - 4, other.height / 2);
             compare(detailsRuns, 1, "no link, no action");

@@ -2,6 +2,7 @@
 // QDesktopServices to the desktop's opener. The VNC platform uses the generic Unix services (the
 // offscreen one opens nothing); a stand-in xdg-open first on PATH writes down what it was given.
 
+#include "../../test_support.h"
 #include "corvane/util/corvane_util.h"
 
 #include <QFile>
@@ -28,7 +29,7 @@ TEST(UrlOpener, WebAddressesReachTheDesktopOpenerAndNothingElseDoes)
     EXPECT_FALSE(corvane::launchURL(QStringLiteral("javascript:alert(1)")).isEmpty());
     EXPECT_TRUE(corvane::launchURL(QStringLiteral("https://explorer.example/tx/ab%23cd")).isEmpty());
     // The opener runs detached: wait for its note.
-    EXPECT_TRUE(QTest::qWaitFor([] { return opened().contains(QLatin1Char('\n')); }, 20000));
+    EXPECT_TRUE(pelko::test::waitUntil([] { return opened().contains(QLatin1Char('\n')); }, 20000, 20));
     EXPECT_EQ(opened(), QStringLiteral("https://explorer.example/tx/ab%23cd\n")) << "only the web address, once";
 }
 

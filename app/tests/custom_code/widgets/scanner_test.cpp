@@ -1,3 +1,5 @@
+#include "../../test_support.h"
+
 #include "corvane/timer/corvane_clock.h"
 #include "custom_code/widgets/qr_code.h"
 #include "custom_code/widgets/qr_frame_source.h"
@@ -193,8 +195,8 @@ TEST(CameraFrames, OnlyAnalysedFramesAreConvertedAndOffTheUiThread)
         sink.setVideoFrame(frames[i % 2]);
         // A frame taken for analysis is finished before the next one comes; a dropped frame
         // starts nothing.
-        QTest::qWaitFor([&] { return analysed.size() > before || pending(); }, 30);
-        QTest::qWaitFor([&] { return !pending(); }, 10000);
+        pelko::test::waitUntil([&] { return analysed.size() > before || pending(); }, 30);
+        pelko::test::waitUntil([&] { return !pending(); }, 10000);
         CorvaneClock::instance()->advance(33);
     }
     EXPECT_GE(analysed.size(), 2);

@@ -9,6 +9,7 @@
 // an address in common stays two people; assets hidden on each device while the backend was down
 // are hidden on both.
 
+#include "../../test_support.h"
 #include "ui_harness.h"
 
 #include "coin_fixtures.h"
@@ -529,7 +530,7 @@ TEST_F(TwoDevices, AssetsHiddenOnEachDeviceWhileTheBackendIsDownAreHiddenOnBoth)
                 row.setChain(cvhandle::wrap(chain));
         row.toggle(false);
         // Stored on the device, and told once that it waits for the next synchronisation.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !shownToasts().isEmpty(); }, 20000));
+        EXPECT_TRUE(pelko::test::waitUntil([&] { return !shownToasts().isEmpty(); }));
         EXPECT_EQ(shownToasts(), QStringList{flows::kSyncLaterText + QStringLiteral(" / ")});
     };
     hide(&deviceA, Chains::Solana);
