@@ -4,6 +4,7 @@
 #include "../../test_support.h"
 
 #include "app_state.h"
+#include "corvane/custom_functions/lookups.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/swap_service.h"
 

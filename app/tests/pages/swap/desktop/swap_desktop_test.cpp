@@ -28,6 +28,18 @@ SwapQuoteStructPtr quote(SwapProviders provider, std::optional<double> out, bool
     return swapQuote(provider, out, kMemo, fees, withAsset);
 }
 
+// The asset swaps through Maya and THORChain.
+void swapsThroughPools(Chains id, const QList<ChainDataStructPtr> &offered)
+{
+    QList<SwapProviderDataStructPtr> entries;
+    for (SwapProviders p : {SwapProviders::Maya, SwapProviders::Thor}) {
+        auto entry = std::make_shared<SwapProviderDataStruct>();
+        entry->setSwapProvider(p).setIsAvailable(true);
+        entries << entry;
+    }
+    getSupportedChainfromId(id, offered)->setSwapProviders(entries);
+}
+
 class SwapDesktopTest : public SwapFakesTest
 {
 protected:
@@ -36,15 +48,8 @@ protected:
         harness = std::make_unique<UiHarness>();
         // CACAO, RUNE and BTC swap through Maya and THORChain.
         initState([](QList<ChainDataStructPtr> &offered) {
-            for (Chains id : {Chains::Cacao, Chains::Rune, Chains::Bitcoin}) {
-                QList<SwapProviderDataStructPtr> entries;
-                for (SwapProviders p : {SwapProviders::Maya, SwapProviders::Thor}) {
-                    auto entry = std::make_shared<SwapProviderDataStruct>();
-                    entry->setSwapProvider(p).setIsAvailable(true);
-                    entries << entry;
-                }
-                getSupportedChainfromId(id, offered)->setSwapProviders(entries);
-            }
+            for (Chains id : {Chains::Cacao, Chains::Rune, Chains::Bitcoin})
+                swapsThroughPools(id, offered);
         });
         ToastOverlayModel::instance()->clear();
         installFakes(Prompts::Fake);
@@ -337,15 +342,8 @@ TEST_F(SwapDesktopTest, AnAmountIsWeighedAgainstTheBalanceToTheBaseUnit)
 // asset that pays its fee holds that fee.
 TEST_F(SwapDesktopTest, TheNetworkFeeMustFitBesideTheAmount)
 {
-    for (Chains id : {Chains::Ethereum, Chains::USDT}) {
-        QList<SwapProviderDataStructPtr> entries;
-        for (SwapProviders p : {SwapProviders::Maya, SwapProviders::Thor}) {
-            auto entry = std::make_shared<SwapProviderDataStruct>();
-            entry->setSwapProvider(p).setIsAvailable(true);
-            entries << entry;
-        }
-        getSupportedChainfromId(id, coins)->setSwapProviders(entries);
-    }
+    for (Chains id : {Chains::Ethereum, Chains::USDT})
+        swapsThroughPools(id, coins);
     getSupportedChainfromId(Chains::Ethereum, coins)->setConversion(1e18);
     getSupportedChainfromId(Chains::USDT, coins)->setConversion(1e6).setFeeToken(Chains::Ethereum);
     auto wallet = addWallet(true);
