@@ -22,7 +22,7 @@ void IdleDetector::initialize(std::chrono::milliseconds duration, Action idleAct
 void IdleDetector::startIdleTimer()
 {
     stopTimer();
-    if (m_duration.count() <= 0)
+    if (m_duration.count() <= 0 || m_holds > 0)
         return;
     // The clock counts in int milliseconds: a longer delay would wrap and start no timer at all.
     const int ms = int(std::min<qint64>(m_duration.count(), std::numeric_limits<int>::max()));
@@ -58,6 +58,18 @@ void IdleDetector::updateIdleDuration(std::chrono::milliseconds duration)
         startIdleTimer();
     else
         stopTimer();
+}
+
+void IdleDetector::hold()
+{
+    if (m_holds++ == 0)
+        stopTimer();
+}
+
+void IdleDetector::release()
+{
+    if (m_holds > 0 && --m_holds == 0)
+        startIdleTimer();
 }
 
 void IdleDetector::onIdle()

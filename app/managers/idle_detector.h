@@ -27,6 +27,12 @@ public:
     // Cancels the running timer and starts a new one unless the duration is zero.
     Q_INVOKABLE void startIdleTimer();
     void updateIdleDuration(std::chrono::milliseconds duration);
+    // While held (a window of the desktop is in front whose input never reaches the application,
+    // such as its file chooser) no expiry comes; the last release starts a full delay again, as
+    // the user was busy in that window all along. Holds nest.
+    void hold();
+    void release();
+    bool held() const { return m_holds > 0; }
 
     std::chrono::milliseconds duration() const { return m_duration; }
     bool isTimerRunning() const;
@@ -45,6 +51,7 @@ private:
     CorvaneClock::TimerId m_timer = 0;
     qint64 m_dueMs = 0;
     Action m_action;
+    int m_holds = 0;
 };
 
 } // namespace pelko

@@ -1,6 +1,7 @@
 #include "file_dialog_desktop.h"
 
 #include "corvane/async/async_result.h"
+#include "managers/app_helpers.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -40,12 +41,15 @@ bool desktopFileDialogAvailable()
 ApplicationInputBlock::ApplicationInputBlock()
 {
     QCoreApplication::instance()->installEventFilter(this);
+    // The user's work in the chooser never reaches the application: it must not be taken for idleness.
+    idleDetector()->hold();
 }
 
 ApplicationInputBlock::~ApplicationInputBlock()
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
+    idleDetector()->release();
 }
 
 bool ApplicationInputBlock::eventFilter(QObject *watched, QEvent *event)

@@ -46,7 +46,7 @@ QCoro::Task<std::optional<DesktopChoice>> runDesktopFileDialog(QWindow *parent, 
 
 // While alive, no pointer, touch, wheel or key event reaches any window of the application: the
 // desktop's chooser is another toolkit's window, which Qt does not count as a modal window of its
-// own, so without this the pages beneath it kept taking taps.
+// own, so without this the pages beneath it kept taking taps. The idle lock is held meanwhile.
 class ApplicationInputBlock : public QObject
 {
 public:

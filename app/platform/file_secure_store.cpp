@@ -130,7 +130,16 @@ void FileSecureStore::save(const QJsonObject &entries) const
     const QByteArray tmpPath = finalPath + ".tmp-" + QByteArray::number(qint64(::getpid()));
 
     // Created 0600 from the start, so the secrets are never readable by others, not even briefly.
-    const int fd = ::open(tmpPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    // The copy is a new file of its own: a link at its name is never followed, and a file there (a
+    // hard link to another name, a copy left by an ended process with this id) is never written
+    // into. Whatever is in the way is removed (unlink takes the entry, never a link's target) and
+    // the name is taken once more.
+    const auto create = [&] {
+        return ::open(tmpPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    };
+    int fd = create();
+    if (fd < 0 && errno == EEXIST && ::unlink(tmpPath.constData()) == 0)
+        fd = create();
     if (fd < 0)
         throw SecureStoreError(QStringLiteral("Secure store file cannot be written: %1").arg(errnoText()));
     const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;

@@ -10,6 +10,9 @@ CorvaneView {
     property var routeParams: ({})
     property QtObject parameters: null
     property color backgroundColor: CorvaneTheme.primaryBackground
+    // Whether the user sees this page: false under another page and while it leaves (the router
+    // sets it). A page asks nothing of the network on a timer or a change while it is false.
+    property bool onScreen: true
     anchors.fill: parent
 
     Rectangle {

@@ -81,6 +81,13 @@ Item {
                 active: entry.kind === CVRouter.Page
                 Component.onCompleted: if (entry.kind === CVRouter.Page) setSource(entry.source, entry.properties)
             }
+            // A page under another page, or on its way out while it fades, is not what the user sees.
+            Binding {
+                target: pageLoader.item
+                property: "onScreen"
+                value: !entry.covered && !entry.leaving
+                when: pageLoader.item !== null
+            }
 
             // Escape closes the dialog or sheet on top, when it may be dismissed, as a tap outside
             // it does.

@@ -292,8 +292,17 @@ void CVRouter::removeEntryNow(int id)
     }
 }
 
+CVRouter::CoverBatch::~CoverBatch()
+{
+    if (--m_router->m_coverBatches == 0 && m_router->m_coverPending)
+        m_router->notifyCovered();
+}
+
 void CVRouter::notifyCovered()
 {
+    m_coverPending = m_coverBatches > 0;
+    if (m_coverPending)
+        return;
     if (!m_entries.isEmpty())
         emit dataChanged(index(0), index(int(m_entries.size()) - 1), {CoveredRole, BlockedRole});
 }
@@ -302,6 +311,7 @@ void CVRouter::go(const QString &address)
 {
     const QUrl url(address.startsWith(QLatin1Char('/')) ? address : QLatin1Char('/') + address);
     const QString path = url.path().mid(1);
+    const CoverBatch batch(this);
     // Everything above the root leaves, dialogs and sheets included.
     for (int i = int(m_entries.size()) - 1; i > 0; --i)
         leave(i, std::nullopt);
@@ -333,6 +343,7 @@ void CVRouter::goNamed(const QString &name, const RouteParams &params)
         qWarning().noquote() << "No route named" << name;
         return;
     }
+    const CoverBatch batch(this);
     for (int i = int(m_entries.size()) - 1; i > 0; --i)
         leave(i, std::nullopt);
     appendEntry(makePage(*route, params));
@@ -357,6 +368,7 @@ CVPending *CVRouter::pushNamed(const QString &name, const RouteParams &params)
 
 CVPending *CVRouter::replaceNamed(const QString &name, const RouteParams &params)
 {
+    const CoverBatch batch(this);
     const int top = topLogicalRow();
     if (top > 0)
         leave(top, std::nullopt);

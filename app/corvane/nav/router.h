@@ -237,8 +237,24 @@ private:
     void removeEntryNow(int id);
     int topLogicalRow() const;
     void notifyCovered();
+    // Within one navigation step (go, goNamed, replaceNamed) the covered states are told once, at
+    // its end: a page that stays covered through the step never shows in between, so it neither
+    // wakes nor asks anything of the network for a moment.
+    class CoverBatch
+    {
+    public:
+        explicit CoverBatch(CVRouter *router) : m_router(router) { ++router->m_coverBatches; }
+        ~CoverBatch();
+        CoverBatch(const CoverBatch &) = delete;
+        CoverBatch &operator=(const CoverBatch &) = delete;
+
+    private:
+        CVRouter *m_router;
+    };
     QList<Entry> m_entries;
     int m_nextId = 1;
+    int m_coverBatches = 0;
+    bool m_coverPending = false;
 };
 
 // withoutNulls for route parameters: drops entries that hold no value, order kept.

@@ -182,10 +182,10 @@ QCoro::Task<SwapQuoteStructPtr> askProvider(CVAppState *state, const ChainDataSt
     co_return fromLibrary(answer, request.provider, idOf(target), state->supportedChains());
 }
 
-// The wallet's own account on `chain` while unlocked; none otherwise.
-std::optional<QString> sellingAddress(CVAppState *state, const ChainDataStruct &chain)
+// The current wallet's account on `chain`, locked or not; none without one.
+std::optional<QString> walletAddress(CVAppState *state, const ChainDataStruct &chain)
 {
-    if (!state->isUnlocked() || !state->currentWallet() || !chain.id())
+    if (!state->currentWallet() || !chain.id())
         return std::nullopt;
     for (const auto &account : state->currentWallet()->accounts())
         if (account && account->chain() == chain.id() && !account->address().isEmpty())
@@ -193,10 +193,22 @@ std::optional<QString> sellingAddress(CVAppState *state, const ChainDataStruct &
     return std::nullopt;
 }
 
+// The wallet's own account on `chain` while unlocked; none otherwise.
+std::optional<QString> sellingAddress(CVAppState *state, const ChainDataStruct &chain)
+{
+    return state->isUnlocked() ? walletAddress(state, chain) : std::nullopt;
+}
+
 QString ownAddress(CVAppState *state, const ChainDataStruct &target)
 {
-    if (!state->isUnlocked())
-        return target.defaultQuoteSwapAddress();
+    // Locked: the asset's default quote address. A pool quote must pay a named destination, so an
+    // asset without one is quoted to the wallet's own account, which a locked wallet still knows;
+    // either way the quote is only shown, and the swap asks again once the wallet is unlocked.
+    if (!state->isUnlocked()) {
+        if (const QString address = target.defaultQuoteSwapAddress(); !address.isEmpty())
+            return address;
+        return walletAddress(state, target).value_or(QString());
+    }
     const Chains id = idOf(target);
     for (const auto &account : state->currentWallet()->accounts())
         if (account && account->chain() == id)

@@ -18,7 +18,7 @@ CVPage {
         screen.start(page.routeParams || {});
         page.refresh();
     }
-    onVisibleChanged: if (page.swap) page.swap.setPageVisible(visible)
+    onOnScreenChanged: if (page.swap) page.swap.setPageVisible(onScreen)
 
     SwapScreen {
         id: screen

@@ -367,6 +367,7 @@ QCoro::Task<bool> SwapModel::fetchQuote(std::optional<QString> phrase)
     if (m_pageHidden)
         co_return false;
     const quint64 request = m_requests.begin();
+    m_askedLocked = !state()->isUnlocked();
     m_loadingQuote = true;
     m_quotes.clear();
     m_selectedQuote.reset();
@@ -392,6 +393,7 @@ QCoro::Task<bool> SwapModel::fetchQuote(std::optional<QString> phrase)
     const ChainDataStruct to = withConfiguredProviders(*m_toChain);
     const bool affiliate = affiliateFor(from, *value, s->supportedChains());
     const std::optional<QString> dest = destination();
+    const bool locked = m_askedLocked;
     QList<SwapQuoteStructPtr> answer;
     QString failure;
     try {
@@ -412,7 +414,7 @@ QCoro::Task<bool> SwapModel::fetchQuote(std::optional<QString> phrase)
     if (!good.isEmpty()) {
         self->m_quotes = good;
         self->m_selectedQuote = bestQuote(good);
-        self->m_quoted = {amount, from.id(), to.id(), dest, CorvaneClock::instance()->nowMs(), affiliate};
+        self->m_quoted = {amount, from.id(), to.id(), dest, CorvaneClock::instance()->nowMs(), affiliate, locked};
         self->m_quoteSpent = false;
     } else if (answer.isEmpty() && failure.isEmpty()) {
         qInfo().noquote() << "No swap quote: no provider answered";
@@ -644,7 +646,7 @@ QString SwapModel::shareText(double share, int decimals) const
 
 bool SwapModel::quoteFitsSwap() const
 {
-    if (!m_selectedQuote || m_quoteSpent || m_quotes.isEmpty())
+    if (!m_selectedQuote || m_quoteSpent || m_quotes.isEmpty() || m_quoted.locked)
         return false;
     const std::optional<QString> dest = destination();
     if (!dest || m_quoted.destination != dest)
@@ -894,6 +896,11 @@ QCoro::Task<> SwapModel::execute(QPointer<SwapModel> self)
         showNotice(QStringLiteral("Swap on hold"), held, 5);
         co_return;
     }
+    // Terms the balances cannot pay are never sent to the network to be refused there.
+    if (const QString shortOfFee = self->networkFeeShortText(); !shortOfFee.isEmpty()) {
+        showError(QStringLiteral("Failure!"), shortOfFee, 5);
+        co_return;
+    }
     self->m_timer->onStopTimer();
     // Everything the swap needs is captured now: the run and its report belong to the application,
     // not to this page, so leaving the page neither stops the swap nor loses its outcome.
@@ -951,6 +958,62 @@ QString SwapModel::heldReason() const
     if (!account)
         return {};
     return SwapRuns::instance()->heldReason(*m_fromChain->id(), account->address());
+}
+
+QString SwapModel::networkFeeShortText() const
+{
+    // Only balances the page shows are weighed: an unlocked wallet, an amount its balance holds
+    // (a larger one has its own warning).
+    if (!state()->isUnlocked() || !m_fromChain || !m_fromChain->id() || !m_selectedQuote
+        || !amounttext::isAmount(amountText()) || !balanceCovers(m_fromAccount.get(), *m_fromChain, amountText()))
+        return {};
+    const bool ownFee = !m_fromChain->hasFeeToken() || m_fromChain->feeToken() == m_fromChain->id();
+    const ChainDataStructPtr feeAsset =
+        ownFee ? m_fromChain : getSupportedChainfromId(*m_fromChain->feeToken(), state()->supportedChains());
+    if (!feeAsset || !feeAsset->id())
+        return {};
+    // Weighed in base units, exactly; an asset whose factor is no power of ten is not weighed.
+    auto baseUnits = [](const QString &amount, const ChainDataStruct &chain) -> std::optional<chainlib::BigInt> {
+        if (!amounttext::decimalsOfFactor(chain.conversion()))
+            return std::nullopt;
+        return chainlib::parseInteger(decimalTextToWholeUnits(amount, chain.conversion()).toStdString());
+    };
+    // The fee the quote priced (a pool sale's), in base units of the fee asset.
+    std::optional<chainlib::BigInt> fee;
+    const auto named = m_selectedQuote->exactNetworkFee();
+    bool shortOfFee = false;
+    try {
+        if (named && m_selectedQuote->hasAsset())
+            fee = chainlib::parseInteger(named->toStdString());
+        if (ownFee) {
+            const auto balance = baseUnits(exactBalance(m_fromAccount.get(), *m_fromChain), *m_fromChain);
+            const auto amount = baseUnits(amountText(), *m_fromChain);
+            // Every family charges a sale from its own asset something: nothing left pays nothing.
+            if (balance && amount)
+                shortOfFee = fee ? *balance < *amount + *fee : *balance <= *amount;
+        } else {
+            const AccountStructPtr feeAccount = getAccountFromCurrentWallet(*feeAsset->id(), state()->currentWallet());
+            if (const auto balance = baseUnits(exactBalance(feeAccount.get(), *feeAsset), *feeAsset))
+                shortOfFee = fee ? *balance < *fee : *balance <= 0;
+        }
+    } catch (const std::exception &) {
+        // A figure that is no number was shown as none: nothing to weigh it against.
+        return {};
+    }
+    if (!shortOfFee)
+        return {};
+    return QStringLiteral("Not enough ") + coinrows::abbreviationText(*feeAsset) + QStringLiteral(" to pay the network fee");
+}
+
+QCoro::Task<> SwapModel::requoteAfterUnlock()
+{
+    QPointer<SwapModel> self(this);
+    if (!m_askedLocked || !state()->isUnlocked() || m_swapping || m_pageHidden)
+        co_return;
+    loadAccounts();
+    safeSetState();
+    if (parsedAmount(amountText()))
+        co_await quoteAndRestart(self, false);
 }
 
 void SwapModel::showNotice(const QString &title, const QString &text, int seconds)

@@ -147,6 +147,14 @@ public:
     // Why the input's funds are not offered now (a swap of them runs, or the balances it changed
     // are being read again); "" when they are free.
     QString heldReason() const;
+    // "Not enough ETH to pay the network fee" (the fee asset's name) when the unlocked balances
+    // cannot pay the shown quote's network fee beside an amount the balance holds: an asset that
+    // pays its own fee needs the amount plus the fee (something left over where the quote names
+    // no fee), a token whose fee another asset pays needs that fee in it. "" otherwise.
+    QString networkFeeShortText() const;
+    // After an unlock from the page: the quote shown (or its failure) was asked while locked,
+    // for the default destination; it is asked again for the own one.
+    QCoro::Task<> requoteAfterUnlock();
     QString amountText() const { return m_amountText->text(); }
     // The amount as the page puts it into the field (no debounce).
     void setAmountText(const QString &text) { m_amountText->setText(text); }
@@ -190,6 +198,8 @@ protected:
         qint64 atMs = 0;
         // The affiliate fee the quote was asked with: the swap accepts exactly that memo.
         std::optional<bool> affiliate;
+        // Asked while the wallet was locked: such a quote is only shown, never swapped.
+        bool locked = false;
     };
 
     CVAppState *state() const;
@@ -235,6 +245,8 @@ protected:
     // A quote a failed swap used is not tried again.
     bool m_quoteSpent = false;
     bool m_pageHidden = false;
+    // The latest request was made while the wallet was locked.
+    bool m_askedLocked = false;
     pelko::services::RequestSequence m_requests;
     CVTextController *m_amountText;
     CorvaneTimerController *m_timer;

@@ -336,7 +336,7 @@ QString SwapScreen::warningText() const
         return {};
     if (amount() && !balanceCoversAmount())
         return QStringLiteral("Amount is greater than balance");
-    return {};
+    return m_model->networkFeeShortText();
 }
 
 QString SwapScreen::buttonText() const
@@ -355,7 +355,7 @@ bool SwapScreen::buttonEnabled() const
     const auto value = amount();
     if (!value)
         return false;
-    return !unlocked() || balanceCoversAmount();
+    return !unlocked() || (balanceCoversAmount() && m_model->networkFeeShortText().isEmpty());
 }
 
 bool SwapScreen::balanceCoversAmount() const

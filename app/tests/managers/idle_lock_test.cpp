@@ -1,7 +1,9 @@
 #include "../test_support.h"
 
 #include "app_state.h"
+#include "corvane/timer/corvane_clock.h"
 #include "managers/app_helpers.h"
+#include "platform/file_dialog_desktop.h"
 
 #include <QSignalSpy>
 
@@ -76,4 +78,31 @@ TEST(IdleLock, ExpiryLocksAndTheTimerStartsAgain)
     detector.initialize(std::chrono::milliseconds(20), [&] { clearAndLock(&state); });
     ASSERT_TRUE(pelko::test::waitUntil([&] { return !state.isUnlocked(); }));
     EXPECT_TRUE(detector.isTimerRunning());
+}
+
+// The desktop's chooser takes the user's input away from the application: while it is open the
+// idle lock cannot fire, however long the user browses, and once it closes a full delay starts.
+TEST(IdleLock, NeverFiresWhileTheDesktopChooserIsOpen)
+{
+    CorvaneClock::useManualTime(true);
+    CVAppState state;
+    unlockedWithWallet(state);
+    IdleDetector *detector = idleDetector();
+    detector->initialize(std::chrono::seconds(60), [&] { clearAndLock(&state); });
+    CorvaneClock::instance()->advance(50000);
+    {
+        pelko::platform::ApplicationInputBlock chooserOpen;
+        EXPECT_FALSE(detector->isTimerRunning());
+        detector->startIdleTimer(); // nothing the application sees restarts it meanwhile
+        idleDetectorUpdateDuration(60);
+        CorvaneClock::instance()->advance(10 * 60000);
+        EXPECT_TRUE(state.isUnlocked()) << "locked under the chooser";
+    }
+    EXPECT_EQ(detector->remainingMs(), 60000);
+    CorvaneClock::instance()->advance(59000);
+    EXPECT_TRUE(state.isUnlocked());
+    CorvaneClock::instance()->advance(1000);
+    EXPECT_FALSE(state.isUnlocked()) << "the lock works again once the chooser is gone";
+    detector->initialize(std::chrono::milliseconds(0), {});
+    CorvaneClock::useManualTime(false);
 }

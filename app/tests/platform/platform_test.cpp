@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pelko;
 using namespace pelko::platform;
@@ -161,6 +162,35 @@ TEST(FileSecureStore, CopiesLeftByEndedWritersGoOnceTheStoreIsRead)
     EXPECT_TRUE(QFile::exists(otherStore)) << "another store's";
     alive.kill();
     alive.waitForFinished();
+}
+
+// Whatever stands at the name of the writer's copy (a link to a file elsewhere, a hard link to
+// one) is never written through: the store is written, the other file keeps its bytes, and no
+// copy or link is left behind.
+TEST(FileSecureStore, TheCopyIsANewFileNeverALinkOrAFileInItsPlace)
+{
+    for (const bool symbolic : {true, false}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("secure.json");
+        const QString elsewhere = dir.filePath("elsewhere.txt");
+        writeFile(elsewhere, "not the store");
+        writeFile(path, "{\"cv_hideBalance\":\"true\"}");
+        const QByteArray copy = QFile::encodeName(path + ".tmp-" + QString::number(QCoreApplication::applicationPid()));
+        const QByteArray target = QFile::encodeName(elsewhere);
+        ASSERT_EQ(symbolic ? ::symlink(target.constData(), copy.constData()) : ::link(target.constData(), copy.constData()), 0);
+
+        FileSecureStore store(path);
+        await(store.write("wallet", "a keystore"));
+        EXPECT_EQ(await(FileSecureStore(path).read("wallet")), QString("a keystore")) << symbolic;
+        QFile other(elsewhere);
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        EXPECT_EQ(other.readAll(), QByteArray("not the store")) << symbolic;
+        EXPECT_EQ(fileMode(path), mode_t(0600)) << symbolic;
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << symbolic;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                  (QStringList{"elsewhere.txt", "secure.json"}))
+            << symbolic;
+    }
 }
 
 TEST(UrlLauncher, OpensOnlyWebAddresses)

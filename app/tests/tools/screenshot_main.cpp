@@ -13,8 +13,9 @@
 // ShareAddress (the phone receive page on fixture state), receive-request|memo, share-panel,
 // receive-dialog|dialog-request|dialog-list|dialog-amount|dialog-memo (the receive screens).
 // send-list|form|contacts|password|confirm|scanner (the desktop send dialog's steps and the scanner).
-// swap-quoted|details|locked|nowallet (the phone swap page below 768 wide, the desktop one above,
-// on fixture quotes), swap-details-dialog.
+// swap-quoted|details|locked|nowallet|fee-short (the phone swap page below 768 wide, the desktop
+// one above, on fixture quotes; fee-short: the whole Bitcoin balance beside a priced network fee),
+// swap-details-dialog.
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"

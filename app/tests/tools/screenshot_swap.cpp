@@ -34,7 +34,7 @@ bool isSwapShot(const QString &what)
 {
     static const QStringList shots = {QStringLiteral("swap-quoted"), QStringLiteral("swap-details"),
                                       QStringLiteral("swap-locked"), QStringLiteral("swap-nowallet"),
-                                      QStringLiteral("swap-details-dialog")};
+                                      QStringLiteral("swap-details-dialog"), QStringLiteral("swap-fee-short")};
     return shots.contains(what);
 }
 
@@ -56,10 +56,18 @@ void prepareSwapShotWorld(const QString &what, bool wide)
 
     if (auto rune = getSupportedChainfromId(Chains::Rune, state->supportedChains()))
         rune->setConversion(1e8);
+    // The whole Bitcoin balance offered for a sale whose network fee the quote priced.
+    const bool feeShort = what == QLatin1String("swap-fee-short");
+    if (auto bitcoin = getSupportedChainfromId(Chains::Bitcoin, state->supportedChains()); bitcoin && feeShort)
+        bitcoin->setConversion(1e8);
     auto &services = SwapServices::current();
-    services.getSwapQuotes = [](ChainDataStruct, ChainDataStruct, bool, QString, std::optional<QString>,
-                                std::optional<QString>) -> QCoro::Task<QList<SwapQuoteStructPtr>> {
-        co_return QList<SwapQuoteStructPtr>{fixtureQuote(SwapProviders::Maya, 10.2), fixtureQuote(SwapProviders::Thor, 10.0)};
+    services.getSwapQuotes = [feeShort](ChainDataStruct, ChainDataStruct, bool, QString, std::optional<QString>,
+                                        std::optional<QString>) -> QCoro::Task<QList<SwapQuoteStructPtr>> {
+        QList<SwapQuoteStructPtr> quotes{fixtureQuote(SwapProviders::Maya, 10.2), fixtureQuote(SwapProviders::Thor, 10.0)};
+        if (feeShort)
+            for (const auto &q : quotes)
+                q->setExactNetworkFee(QStringLiteral("15021"));
+        co_return quotes;
     };
     services.updateBalance = [](ChainDataStruct) -> QCoro::Task<> { co_return; };
     services.updateSwapProvidersStatuses = []() -> QCoro::Task<> { co_return; };
@@ -96,4 +104,6 @@ void showSwapShot(const QString &what, QQuickWindow *window, bool wide)
         screen->toggleFees();
     else if (what == QLatin1String("swap-details"))
         corvane::async::runDetached(screen->openDetailsTask(), {});
+    else if (what == QLatin1String("swap-fee-short"))
+        screen->share(1);
 }

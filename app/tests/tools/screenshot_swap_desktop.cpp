@@ -12,7 +12,8 @@
 
 namespace {
 const QStringList kShots = {QStringLiteral("swap-quoted"), QStringLiteral("swap-details"),
-                            QStringLiteral("swap-nowallet"), QStringLiteral("swap-locked")};
+                            QStringLiteral("swap-nowallet"), QStringLiteral("swap-locked"),
+                            QStringLiteral("swap-fee-short")};
 
 void press(QQuickWindow *window, const QString &name)
 {
@@ -38,4 +39,6 @@ void showSwapDesktopShot(const QString &what, QQuickWindow *window)
         press(window, QStringLiteral("swapFeesToggle"));
     else if (what == QLatin1String("swap-details"))
         press(window, QStringLiteral("swapViewDetails"));
+    else if (what == QLatin1String("swap-fee-short"))
+        press(window, QStringLiteral("swapShare100"));
 }

@@ -13,7 +13,7 @@ CVPage {
     readonly property bool ready: swap !== null && swap.ready
     readonly property bool unlocked: swap !== null && swap.isUnlocked
     onFirstFrame: { swap.startWith(routeParams); swap.refresh(); }
-    onVisibleChanged: if (swap) swap.setPageVisible(visible)
+    onOnScreenChanged: if (swap) swap.setPageVisible(onScreen)
 
     component Panel: Rectangle {
         radius: 16

@@ -80,9 +80,10 @@ void SwapDesktopModel::initState(QObject *context)
     QPointer<SwapDesktopModel> self(this);
     m_connect->setCallbacks(
         [self]() -> QCoro::Task<> {
-            if (self)
-                self->connected();
-            co_return;
+            if (!self)
+                co_return;
+            self->connected();
+            co_await self->requoteAfterUnlock();
         },
         [self]() -> QCoro::Task<> {
             if (self)
@@ -326,7 +327,6 @@ void SwapDesktopModel::swapConnected()
 
 void SwapDesktopModel::connected()
 {
-    // No quote is fetched here: the next swap asks for one naming the own address.
     state()->update();
     loadAccounts();
     safeSetState();
@@ -563,7 +563,7 @@ bool SwapDesktopModel::warningVisible() const
 {
     if (!hasWallets() || !noProviderText().isEmpty() || !heldReason().isEmpty())
         return true;
-    return isUnlocked() && numberIn(amountText()) && !balanceCoversAmount();
+    return isUnlocked() && numberIn(amountText()) && (!balanceCoversAmount() || !networkFeeShortText().isEmpty());
 }
 
 bool SwapDesktopModel::balanceCoversAmount() const
@@ -578,7 +578,11 @@ QString SwapDesktopModel::warningText() const
         return held;
     if (const QString none = noProviderText(); !none.isEmpty())
         return none;
-    return hasWallets() ? QStringLiteral("Amount is greater than balance") : QStringLiteral("No wallet connected");
+    if (!hasWallets())
+        return QStringLiteral("No wallet connected");
+    if (const QString shortOfFee = networkFeeShortText(); !shortOfFee.isEmpty())
+        return shortOfFee;
+    return QStringLiteral("Amount is greater than balance");
 }
 
 QString SwapDesktopModel::swapCaption() const
@@ -594,5 +598,5 @@ bool SwapDesktopModel::swapEnabled() const
         return true;
     if (loadingQuote() || !m_selectedQuote || !numberIn(amountText()) || !heldReason().isEmpty())
         return false;
-    return !isUnlocked() || balanceCoversAmount();
+    return !isUnlocked() || (balanceCoversAmount() && networkFeeShortText().isEmpty());
 }

@@ -110,7 +110,7 @@ public:
     Q_INVOKABLE QCoro::QmlTask viewDetails();
 
     // The connect element's callbacks: before its dialog or sheet, and after it closed and the
-    // balances were refreshed.
+    // balances were refreshed (a quote asked while locked is then asked again).
     void connectStarted();
     void swapConnected();
     void connected();

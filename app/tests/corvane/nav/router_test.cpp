@@ -261,3 +261,46 @@ TEST_F(RouterFixture, OnlyTheTopEntryTakesInputAndBarriersAreDimmedUnlessAsked)
     router->pop();
     EXPECT_FALSE(blocked(2)) << "the page, once both have gone";
 }
+
+// A page under another page is not on screen (covered, or leaving while it fades). A navigation
+// step that takes the page above it away and puts another there, or takes it away too, never
+// shows it in between: a page that wakes for an instant asks the network for what it shows.
+TEST_F(RouterFixture, APageUnderAnotherNeverShowsForAnInstantWhileTheStackChanges)
+{
+    struct Step
+    {
+        const char *what;
+        std::function<void()> run;
+        bool shownAfter;
+    };
+    const Step steps[] = {
+        {"to another route", [&] { router->goNamed(QStringLiteral("Settings")); }, false},
+        {"to an address", [&] { router->go(QStringLiteral("/settings")); }, false},
+        {"the page above replaced", [&] { router->replaceNamed(QStringLiteral("Settings")); }, false},
+        {"the page above popped", [&] { router->pop(); }, true},
+    };
+    for (const Step &step : steps) {
+        router->goNamed(QStringLiteral("Home"));
+        router->pushNamed(QStringLiteral("Swap"));
+        const int under = router->rowCount() - 1;
+        router->showSheet(QUrl()); // a sheet left open over it covers nothing
+        router->pushNamed(QStringLiteral("Network"));
+        auto onScreen = [&] {
+            const QModelIndex row = router->index(under);
+            return !router->data(row, CVRouter::CoveredRole).toBool() && !router->data(row, CVRouter::LeavingRole).toBool();
+        };
+        ASSERT_FALSE(onScreen()) << step.what;
+        // Read as the view reads it: whenever the model says a role of the row changed.
+        int shown = 0;
+        const auto watch = QObject::connect(router, &QAbstractItemModel::dataChanged,
+                                            [&](const QModelIndex &from, const QModelIndex &to) {
+                                                if (from.row() <= under && under <= to.row() && onScreen())
+                                                    ++shown;
+                                            });
+        step.run();
+        QObject::disconnect(watch);
+        EXPECT_EQ(shown > 0, step.shownAfter) << step.what;
+        EXPECT_EQ(onScreen(), step.shownAfter) << step.what;
+        CorvaneClock::instance()->advance(CVRouter::kLeaveMs);
+    }
+}

@@ -4,6 +4,7 @@
 #include "../../test_support.h"
 
 #include "app_state.h"
+#include "corvane/custom_functions/lookups.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/swap_service.h"
 
@@ -11,6 +12,9 @@
 #include <chainlib/swaps/swap_types.h>
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
 
 using namespace pelko::services;
 using pelko::test::await;
@@ -43,6 +47,49 @@ std::string param(const chainlib::test::RecordedRequest &r, const std::string &n
 {
     auto it = r.params.find(name);
     return it == r.params.end() ? std::string("<absent>") : it->second;
+}
+
+// The assets of the backend's seed as the chain loader builds them: identity, factory, default
+// quote address, and the providers of each with their unit factors, read from the seed itself.
+QList<ChainDataStructPtr> seededChains()
+{
+    QFile seed(QStringLiteral(PELKO_SEED_SQL));
+    if (!seed.open(QIODevice::ReadOnly))
+        return {};
+    const QString sql = QString::fromUtf8(seed.readAll());
+    auto rows = [&](const QString &table, const QString &pattern) {
+        const qsizetype from = sql.indexOf(QStringLiteral("insert into public.") + table + QLatin1Char(' '));
+        const QString block = sql.mid(from, sql.indexOf(QLatin1Char(';'), from) - from);
+        QList<QRegularExpressionMatch> out;
+        for (auto it = QRegularExpression(pattern).globalMatch(block); it.hasNext();)
+            out << it.next();
+        return out;
+    };
+    QHash<int, double> factors; // tokens.id -> conversion
+    for (const auto &m : rows(QStringLiteral("tokens"), QStringLiteral(R"(\((\d+), '[^']*', (\d+)\))")))
+        factors.insert(m.captured(1).toInt(), m.captured(2).toDouble());
+    QMultiHash<int, SwapProviderDataStructPtr> providers; // tokens.id -> entries
+    for (const auto &m : rows(QStringLiteral("token_swap_provider"), QStringLiteral(R"(\((\d+), (\d+), (\d+), )"))) {
+        const int id = m.captured(2).toInt();
+        providers.insert(m.captured(1).toInt(),
+                         entry(id == 1 ? SwapProviders::Maya : id == 2 ? SwapProviders::Thor : SwapProviders::Uniswap, true,
+                               m.captured(3).toLongLong()));
+    }
+    // (id, 'internal id', token id, 'name', 'logo', 'abbreviation', 'factory', 'indexer', 'scanner', address or null
+    QList<ChainDataStructPtr> chains;
+    for (const auto &m : rows(QStringLiteral("app_token"),
+                              QStringLiteral(R"(\(\d+, '([^']*)', (\d+), '[^']*', '[^']*', '[^']*', '([^']*)', '[^']*',\s*'[^']*', (null|'[^']*'))"))) {
+        auto chain = std::make_shared<ChainDataStruct>();
+        const int token = m.captured(2).toInt();
+        chain->setId(*deserializeEnum<Chains>(m.captured(1)));
+        chain->setFactoryName(m.captured(3));
+        chain->setConversion(factors.value(token));
+        if (m.captured(4) != QLatin1String("null"))
+            chain->setDefaultQuoteSwapAddress(m.captured(4).mid(1, m.captured(4).size() - 2));
+        chain->setSwapProviders(providers.values(token));
+        chains << chain;
+    }
+    return chains;
 }
 
 class SwapQuotesTest : public ::testing::Test
@@ -255,3 +302,45 @@ TEST_F(SwapQuotesTest, AnOverlappedAnswerIsDropped)
 }
 
 } // namespace
+
+// A locked wallet is quoted into every asset the backend's seed offers: a pool quote's memo must pay
+// the destination asked, so one is always named. The asset's default quote address where the seed
+// gives one, else the wallet's own account there, which a locked wallet still knows (the seed gives
+// RUNE, CACAO, LTC, DASH, KUJI and USK none). Such a quote is only shown: the swap asks again once
+// the wallet is unlocked.
+TEST_F(SwapQuotesTest, ALockedWalletIsQuotedIntoEveryAssetOfTheSeed)
+{
+    const QList<ChainDataStructPtr> seeded = seededChains();
+    ASSERT_EQ(seeded.size(), 16) << "the seed's app_token rows were not read";
+    state.setSupportedChains(seeded);
+    QList<AccountStructPtr> accounts;
+    for (const auto &chain : seeded) {
+        auto account = std::make_shared<AccountStruct>();
+        account->setChain(*chain->id());
+        account->setAddress(QStringLiteral("own-") + enumName(*chain->id()));
+        accounts << account;
+    }
+    auto wallet = std::make_shared<WalletStruct>();
+    wallet->setAccounts(accounts);
+    state.setWallets({wallet});
+    state.setCurrentWallet(wallet);
+    state.setIsUnlocked(false);
+
+    QStringList quoted;
+    for (const auto &target : seeded) {
+        const QString name = enumName(*target->id());
+        const auto source = getSupportedChainfromId(target->id() == Chains::Bitcoin ? Chains::Ethereum : Chains::Bitcoin, seeded);
+        const auto list = await(getSwapQuotes(&state, *source, *target, false, QStringLiteral("0.5")), 15000);
+        const QString payee = target->defaultQuoteSwapAddress().isEmpty() ? QStringLiteral("own-") + name
+                                                                          : target->defaultQuoteSwapAddress();
+        for (const auto &q : list) {
+            EXPECT_FALSE(q->hasErrorMsg()) << name.toStdString() << ": " << q->errorMsg().toStdString();
+            EXPECT_EQ(q->memo().split(QLatin1Char(':')).value(2), payee) << name.toStdString();
+        }
+        if (!list.isEmpty())
+            quoted << name;
+    }
+    // Every asset a pool offers; ARB goes through Uniswap alone, SOL, ADA and MAYA through none.
+    EXPECT_EQ(quoted, (QStringList{"Ethereum", "Bitcoin", "Binance", "Cacao", "Rune", "Litecoin", "Kuji", "Dash",
+                                   "ArbitrumEth", "USDC", "USDT", "USK"}));
+}

@@ -639,7 +639,8 @@ TEST_F(SwapModelTest, LockedRoadStopsOnAShortBalanceAUniswapQuoteOrAClosedSheet)
     EXPECT_TRUE(model->quotes().isEmpty());
     EXPECT_TRUE(model->selectedQuote()); // the selected quote stays
 
-    // A Uniswap quote ends the road once unlocked; the next press swaps.
+    // A Uniswap quote ends the road once unlocked. Asked while locked (here for the destination
+    // the page still knew), it is only shown: the next press asks again, the one after swaps.
     state->setIsUnlocked(false);
     answers = {quote(SwapProviders::Uniswap, 3.0, false)};
     model->setAmountText(QStringLiteral("1"));
@@ -648,6 +649,10 @@ TEST_F(SwapModelTest, LockedRoadStopsOnAShortBalanceAUniswapQuoteOrAClosedSheet)
     EXPECT_TRUE(swapCalls.isEmpty());
     EXPECT_TRUE(state->isUnlocked());
     EXPECT_EQ(model->mnemonic(), kPhrase);
+    const qsizetype asked = quoteCalls.size();
+    QCoro::waitFor(model->runSwap());
+    EXPECT_TRUE(swapCalls.isEmpty()) << "a quote asked while locked was swapped";
+    EXPECT_EQ(quoteCalls.size(), asked + 1);
     QCoro::waitFor(model->runSwap());
     ASSERT_EQ(swapCalls.size(), 1);
     EXPECT_EQ(swapCalls[0].provider, SwapProviders::Uniswap);

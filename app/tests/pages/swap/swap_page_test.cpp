@@ -405,12 +405,60 @@ TEST_F(SwapPageTest, AnAmountIsWeighedAgainstTheBalanceToTheBaseUnit)
     open();
     // 999999999.99999999 BTC, whose figure reads 1000000000.
     holdExactly(*model()->fromChain(), *getAccountFromCurrentWallet(Chains::Bitcoin, state->currentWallet()), kExactShareRows[2]);
-    for (const auto &[typed, over] : {std::pair{"999999999.99999999", false}, std::pair{"1000000000", true}}) {
+    // The balance whole leaves nothing for the sale's network fee (15021 satoshi): said as such.
+    for (const auto &[typed, warning] :
+         {std::pair{"999999999.99984978", ""}, std::pair{"999999999.99999999", "Not enough BTC to pay the network fee"},
+          std::pair{"1000000000", "Amount is greater than balance"}}) {
         SCOPED_TRACE(typed);
         typeAmount(QString::fromLatin1(typed));
-        EXPECT_EQ(text("warningText"), over ? QStringLiteral("Amount is greater than balance") : QString());
-        if (over)
-            EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+        EXPECT_EQ(text("warningText"), QString::fromLatin1(warning));
+        EXPECT_EQ(harness->actionEnabled(QStringLiteral("swapButton")), *warning == '\0');
+    }
+}
+
+// A sale of an asset that pays its own network fee is offered only while the balance holds the
+// amount and the fee the quote priced; where the quote names no fee, something must be left for it.
+// 100 % of the balance is never offered.
+TEST_F(SwapPageTest, AnAssetThatPaysItsOwnFeeIsNotSwappedWithoutTheFee)
+{
+    addWallet(true);
+    auto eth = getSupportedChainfromId(Chains::Ethereum, coins);
+    eth->setConversion(1e18);
+    getAccountFromCurrentWallet(Chains::Ethereum, state->currentWallet())
+        ->setExactBalance(QStringLiteral("1500000000000000000"), 1.5);
+    auto fee = std::make_shared<std::optional<QString>>(QStringLiteral("420000000000000")); // 0.00042 ETH
+    answerFor = [fee](const std::optional<QString> &destination) {
+        auto quote = poolQuote(SwapProviders::Maya, 10.2, destination);
+        quote->setExactNetworkFee(*fee);
+        return QList<SwapQuoteStructPtr>{quote};
+    };
+    open(QStringLiteral("/swap?initialFromToken=Ethereum&initialToToken=Rune"));
+
+    const QString shortOfFee = QStringLiteral("Not enough ETH to pay the network fee");
+    ASSERT_TRUE(harness->press(QStringLiteral("swapShare100")));
+    ASSERT_TRUE(harness->settleUntil([&] { return !quoteCalls.isEmpty() && !model()->loadingQuote(); }));
+    harness->advance(600);
+    EXPECT_EQ(quoteCalls.last().amount, QStringLiteral("1.5"));
+    EXPECT_EQ(text("warningText"), shortOfFee);
+    EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-fee-short"));
+
+    struct Case
+    {
+        const char *typed;
+        bool namedFee, offered;
+    } cases[] = {
+        {"1.49958", true, true},               // the amount and the fee, to the wei
+        {"1.499580000000000001", true, false}, // one wei more
+        {"1.5", false, false},                 // no fee named, nothing left for one
+        {"1.499999999999999999", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        *fee = c.namedFee ? std::optional(QStringLiteral("420000000000000")) : std::nullopt;
+        typeAmount(QString::fromLatin1(c.typed));
+        EXPECT_EQ(text("warningText"), c.offered ? QString() : shortOfFee);
+        EXPECT_EQ(harness->actionEnabled(QStringLiteral("swapButton")), c.offered);
     }
 }
 
@@ -581,6 +629,14 @@ TEST_F(SwapPageTest, ALeftPageStopsItsCountdownAndAsksNothingMore)
     ASSERT_TRUE(harness->settleUntil([&] { return swap && quoteCalls.size() == asked + 1 && !swap->loadingQuote(); }));
     EXPECT_TRUE(swap->timerController()->running());
     EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.2"));
+
+    // Another swap page over it goes home: the page beneath leaves with it and asks nothing on the way.
+    CVRouter::instance()->pushNamed(QStringLiteral("Swap"));
+    ASSERT_TRUE(harness->settleUntil([&] { return swap && !swap->pageVisible(); }));
+    const qsizetype before = quoteCalls.size();
+    CVRouter::instance()->goNamed(QStringLiteral("Network"));
+    harness->advance(CVRouter::kLeaveMs + 100);
+    EXPECT_EQ(quoteCalls.size(), before) << "a page left in the stack asked for a quote";
 }
 
 TEST_F(SwapPageTest, ASwapRefusedAfterThePasswordKeepsItsReasonAndSwapDisabledUntilTheNextQuote)

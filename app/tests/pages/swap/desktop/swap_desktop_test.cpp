@@ -28,6 +28,18 @@ SwapQuoteStructPtr quote(SwapProviders provider, std::optional<double> out, bool
     return swapQuote(provider, out, kMemo, fees, withAsset);
 }
 
+// The asset swaps through Maya and THORChain.
+void swapsThroughPools(Chains id, const QList<ChainDataStructPtr> &offered)
+{
+    QList<SwapProviderDataStructPtr> entries;
+    for (SwapProviders p : {SwapProviders::Maya, SwapProviders::Thor}) {
+        auto entry = std::make_shared<SwapProviderDataStruct>();
+        entry->setSwapProvider(p).setIsAvailable(true);
+        entries << entry;
+    }
+    getSupportedChainfromId(id, offered)->setSwapProviders(entries);
+}
+
 class SwapDesktopTest : public SwapFakesTest
 {
 protected:
@@ -36,15 +48,8 @@ protected:
         harness = std::make_unique<UiHarness>();
         // CACAO, RUNE and BTC swap through Maya and THORChain.
         initState([](QList<ChainDataStructPtr> &offered) {
-            for (Chains id : {Chains::Cacao, Chains::Rune, Chains::Bitcoin}) {
-                QList<SwapProviderDataStructPtr> entries;
-                for (SwapProviders p : {SwapProviders::Maya, SwapProviders::Thor}) {
-                    auto entry = std::make_shared<SwapProviderDataStruct>();
-                    entry->setSwapProvider(p).setIsAvailable(true);
-                    entries << entry;
-                }
-                getSupportedChainfromId(id, offered)->setSwapProviders(entries);
-            }
+            for (Chains id : {Chains::Cacao, Chains::Rune, Chains::Bitcoin})
+                swapsThroughPools(id, offered);
         });
         ToastOverlayModel::instance()->clear();
         installFakes(Prompts::Fake);
@@ -121,6 +126,28 @@ protected:
         model->amountTyped(amount);
         harness->advance(SwapDesktopModel::kTypingDebounceMs);
         ASSERT_TRUE(harness->waitUntil([&] { return !model->loadingQuote(); }));
+    }
+
+    // The connect element's button: its unlock sheet unlocks the wallet, or is closed without it.
+    // True when the count-down stood still while the sheet was open.
+    bool pressConnectElement(bool unlocks)
+    {
+        bool stoppedWhileOpen = false;
+        auto &entry = WalletEntryServices::current();
+        entry.updateAllBalances = [](CVAppState *) -> QCoro::Task<> { co_return; };
+        entry.openScreen = [&](const QString &, const QVariantMap &, bool) -> CVPending * {
+            stoppedWhileOpen = !model->timerController()->running();
+            if (unlocks)
+                state->setIsUnlocked(true);
+            auto *done = new CVPending(CVRouter::instance());
+            done->finish(std::nullopt);
+            done->deleteLater();
+            return done;
+        };
+        QQuickItem element;
+        element.setProperty("isSwapPage", true);
+        QCoro::waitFor(model->connectOrWalletInfoModel()->pill(&element));
+        return stoppedWhileOpen;
     }
 
     std::unique_ptr<UiHarness> harness;
@@ -294,17 +321,62 @@ TEST_F(SwapDesktopTest, AnAmountIsWeighedAgainstTheBalanceToTheBaseUnit)
     openModel();
     // 0.099999999999999999, whose figure reads 0.1.
     holdExactly(*model->fromChain(), *getAccountFromCurrentWallet(Chains::Cacao, wallet), kExactShareRows[0]);
-    for (const auto &[typed, over] : {std::pair{"0.099999999999999999", false}, std::pair{"0.1", true}}) {
+    // The balance whole leaves nothing for the network fee, which CACAO pays itself: said as such.
+    for (const auto &[typed, warning] :
+         {std::pair{"0.099999999999999998", ""}, std::pair{"0.099999999999999999", "Not enough CACAO to pay the network fee"},
+          std::pair{"0.1", "Amount is greater than balance"}}) {
         SCOPED_TRACE(typed);
         model->amountTyped(QString::fromLatin1(typed));
         harness->advance(1500);
         ASSERT_TRUE(harness->waitUntil([&] { return !model->loadingQuote(); }));
-        EXPECT_EQ(model->warningVisible(), over);
-        if (over) {
-            EXPECT_EQ(model->warningText(), QStringLiteral("Amount is greater than balance"));
-            EXPECT_FALSE(model->swapEnabled());
-        }
+        const bool warned = *warning != '\0';
+        EXPECT_EQ(model->warningVisible(), warned);
+        if (warned)
+            EXPECT_EQ(model->warningText(), QString::fromLatin1(warning));
+        EXPECT_EQ(model->swapEnabled(), !warned);
     }
+}
+
+// As on the phone: a sale of an asset that pays its own network fee is offered only with the fee
+// the quote priced beside the amount (100 % of the balance never), and a token's only while the
+// asset that pays its fee holds that fee.
+TEST_F(SwapDesktopTest, TheNetworkFeeMustFitBesideTheAmount)
+{
+    for (Chains id : {Chains::Ethereum, Chains::USDT})
+        swapsThroughPools(id, coins);
+    getSupportedChainfromId(Chains::Ethereum, coins)->setConversion(1e18);
+    getSupportedChainfromId(Chains::USDT, coins)->setConversion(1e6).setFeeToken(Chains::Ethereum);
+    auto wallet = addWallet(true);
+    const auto eth = getAccountFromCurrentWallet(Chains::Ethereum, wallet);
+    eth->setExactBalance(QStringLiteral("1500000000000000000"), 1.5);
+    getAccountFromCurrentWallet(Chains::USDT, wallet)->setExactBalance(QStringLiteral("250000000"), 250);
+    auto priced = quote(SwapProviders::Maya, 10.2);
+    priced->setExactNetworkFee(QStringLiteral("420000000000000")); // 0.00042 ETH
+    answers = {priced};
+    SwapDesktopRouteParams params;
+    params.asset = Chains::Ethereum;
+    openModel(params);
+
+    auto shared = model->shareTask(1.0);
+    harness->advance(500);
+    QCoro::waitFor(std::move(shared));
+    ASSERT_EQ(model->amountText(), QStringLiteral("1.5"));
+    const QString shortOfEth = QStringLiteral("Not enough ETH to pay the network fee");
+    EXPECT_TRUE(model->warningVisible());
+    EXPECT_EQ(model->warningText(), shortOfEth);
+    EXPECT_FALSE(model->swapEnabled());
+    typeAndWait(QStringLiteral("1.49958"));
+    EXPECT_FALSE(model->warningVisible());
+    EXPECT_TRUE(model->swapEnabled());
+
+    QCoro::waitFor(model->chooseInputAsset(getSupportedChainfromId(Chains::USDT, coins)));
+    typeAndWait(QStringLiteral("250"));
+    EXPECT_FALSE(model->warningVisible()) << "the whole token balance, its fee paid in ETH";
+    EXPECT_TRUE(model->swapEnabled());
+    eth->setExactBalance(QStringLiteral("419999999999999"), 0.000419999999999999);
+    state->update();
+    EXPECT_EQ(model->warningText(), shortOfEth);
+    EXPECT_FALSE(model->swapEnabled());
 }
 
 TEST_F(SwapDesktopTest, ASlowOldQuoteArrivingAfterANewOneIsDropped)
@@ -385,7 +457,7 @@ TEST_F(SwapDesktopTest, LockedRoadRefreshesAllBalancesChecksTheBalanceAndQuotesW
     EXPECT_TRUE(model->mnemonic().isEmpty());
 }
 
-TEST_F(SwapDesktopTest, ConnectElementUnlockFetchesNothingAndTheSwapGoesToTheOwnAddress)
+TEST_F(SwapDesktopTest, AnUnlockFromTheConnectElementAsksAgainForTheOwnAddress)
 {
     addWallet(false);
     openModel();
@@ -398,40 +470,50 @@ TEST_F(SwapDesktopTest, ConnectElementUnlockFetchesNothingAndTheSwapGoesToTheOwn
     EXPECT_FALSE(model->fromAccount());
 
     // The connect element's unlock sheet: unlocks while the count-down stands still.
-    bool stoppedWhileOpen = false;
-    auto &entry = WalletEntryServices::current();
-    entry.updateAllBalances = [](CVAppState *) -> QCoro::Task<> { co_return; };
-    entry.openScreen = [&](const QString &, const QVariantMap &, bool) -> CVPending * {
-        stoppedWhileOpen = !model->timerController()->running();
-        state->setIsUnlocked(true);
-        auto *done = new CVPending(CVRouter::instance());
-        done->finish(std::nullopt);
-        done->deleteLater();
-        return done;
-    };
-    QQuickItem element;
-    element.setProperty("isSwapPage", true);
-    QCoro::waitFor(model->connectOrWalletInfoModel()->pill(&element));
-    EXPECT_TRUE(stoppedWhileOpen);
+    EXPECT_TRUE(pressConnectElement(true)) << "the count-down stands still while the sheet is open";
     EXPECT_TRUE(model->timerController()->running());
-    EXPECT_EQ(quoteCalls.size(), 1) << "connecting fetches no quote";
+    // The quote held was asked while locked, for the default address: it is asked again at once.
+    ASSERT_EQ(quoteCalls.size(), 2);
+    EXPECT_EQ(quoteCalls[1].destination, kOwnRune);
+    EXPECT_EQ(model->quotedDestination(), kOwnRune);
     ASSERT_TRUE(model->fromAccount() && model->toAccount());
     EXPECT_EQ(model->fromBalanceText(), QStringLiteral("Balance: 2.0 CACAO"));
 
-    // The held quote named the default address: the swap asks again for the own one and shows it.
+    // That quote is the one swapped, after the password.
     typedPasswords = {kPassword};
     QCoro::waitFor(model->runSwap());
-    ASSERT_EQ(quoteCalls.size(), 2);
-    EXPECT_EQ(quoteCalls[1].destination, kOwnRune);
-    EXPECT_EQ(quoteCalls[1].phrase, kPhrase);
-    EXPECT_EQ(model->quotedDestination(), kOwnRune);
-    EXPECT_TRUE(swapCalls.isEmpty());
-    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(quoteCalls.size(), 2);
     ASSERT_EQ(swapCalls.size(), 1);
     EXPECT_EQ(swapCalls[0].phrase, kPhrase);
     EXPECT_EQ(swapCalls[0].destination, kOwnRune);
     EXPECT_EQ(homes, QList<bool>{true});
     EXPECT_EQ(passwordDialogs, 1);
+}
+
+// A quote refused while locked (an asset whose default destination a pool cannot pay) leaves its
+// reason under the output; the unlock from the connect element asks again, for the own address,
+// and the reason goes. A sheet closed without unlocking asks nothing.
+TEST_F(SwapDesktopTest, AnUnlockFromTheConnectElementReplacesAReasonGivenWhileLocked)
+{
+    addWallet(false);
+    openModel();
+    answers = {failedQuote(SwapProviders::Maya, QStringLiteral("The quote does not pay the address shown"))};
+    typeAndWait(QStringLiteral("1"));
+    EXPECT_EQ(model->quoteProblem(), QStringLiteral("The quote does not pay the address shown"));
+    EXPECT_FALSE(model->swapEnabled());
+
+    answers = {quote(SwapProviders::Maya, 10.2)};
+    pressConnectElement(false);
+    EXPECT_EQ(quoteCalls.size(), 1) << "still locked: nothing new to ask";
+    pressConnectElement(true);
+    ASSERT_EQ(quoteCalls.size(), 2);
+    EXPECT_EQ(quoteCalls[1].destination, kOwnRune);
+    EXPECT_EQ(quoteCalls[1].amount, QStringLiteral("1"));
+    EXPECT_TRUE(model->quoteProblem().isEmpty());
+    EXPECT_EQ(model->amountOutText(), QStringLiteral("10.2"));
+    EXPECT_TRUE(model->swapEnabled());
+    pressConnectElement(false);
+    EXPECT_EQ(quoteCalls.size(), 2) << "asked unlocked already";
 }
 
 TEST_F(SwapDesktopTest, AssetsWithoutASharedProviderSaySo)
@@ -645,6 +727,14 @@ TEST_F(SwapDesktopTest, ALeftPageStopsItsCountdownAndAsksNothingMore)
     ASSERT_TRUE(harness->settleUntil([&] { return quoteCalls.size() == asked + 1 && !shown->loadingQuote(); }));
     EXPECT_EQ(quoteCalls.last().amount, QStringLiteral("0.3"));
     EXPECT_TRUE(shown->timerController()->running());
+
+    // Another swap page over it goes home: the page beneath leaves with it and asks nothing on the way.
+    CVRouter::instance()->pushNamed(QStringLiteral("SwapDesktop"));
+    ASSERT_TRUE(harness->settleUntil([&] { return !shown->pageVisible(); }));
+    const qsizetype before = quoteCalls.size();
+    CVRouter::instance()->goNamed(QStringLiteral("Network"));
+    harness->advance(CVRouter::kLeaveMs + 100);
+    EXPECT_EQ(quoteCalls.size(), before) << "a page left in the stack asked for a quote";
 }
 
 TEST_F(SwapDesktopTest, ASwapRefusedAfterThePasswordKeepsItsReasonAndSwapDisabledUntilTheNextQuote)
