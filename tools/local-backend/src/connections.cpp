@@ -28,11 +28,6 @@ public:
     void shutdown() override {}
 };
 
-int millisUntil(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, 60000));
-}
-
 bool waitFor(int fd, short events, int timeoutMs) {
     pollfd p{fd, events, 0};
     int n;
@@ -60,9 +55,21 @@ void addressOf(int fd, bool peer, std::string& ip, int& port) {
     ip = text;
 }
 
-bool startsWithNoCase(const std::string& line, const char* name) {
-    const size_t n = std::strlen(name);
-    return line.size() > n && strncasecmp(line.c_str(), name, n) == 0 && line[n] == ':';
+
+
+const char* reasonPhrase(int status) {
+    switch (status) {
+    case 400: return "Bad Request";
+    case 408: return "Request Timeout";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    default: return "Error";
+    }
+}
+
+void sendNow(int fd, const std::string& bytes) {
+    [[maybe_unused]] auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 }  // namespace
@@ -74,33 +81,27 @@ struct GatedServer::Connection {
     bool started = false;         // a byte of the next request has arrived
     bool eof = false;             // the client will send nothing more
     bool failed = false;
+    bool continued = false;       // "100 Continue" was sent for the request being received
+    bool draining = false;        // refused: what still arrives is read and dropped, never served
+    size_t drained = 0;
     size_t requests = 0;
 };
 
-// A request's bytes: first what the wait loop received, then (chunked bodies only) the socket,
-// bounded by the same deadline.
-class BufferedStream : public httplib::Stream {
+// One framed request's bytes, and nothing after them: the parser cannot read into the next
+// request, nor wait on the socket for more.
+class FrameStream : public httplib::Stream {
 public:
-    BufferedStream(std::string& buffer, int fd, Clock::time_point deadline, int writeTimeoutMs)
-        : buffer_(buffer), fd_(fd), deadline_(deadline), writeTimeoutMs_(writeTimeoutMs) {}
+    FrameStream(std::string_view frame, int fd, int writeTimeoutMs)
+        : frame_(frame), fd_(fd), writeTimeoutMs_(writeTimeoutMs) {}
 
-    size_t consumed() const { return pos_; }
-
-    bool is_readable() const override { return pos_ < buffer_.size() || waitFor(fd_, POLLIN, millisUntil(deadline_)); }
+    bool is_readable() const override { return pos_ < frame_.size(); }
     bool is_writable() const override { return waitFor(fd_, POLLOUT, writeTimeoutMs_); }
 
     ssize_t read(char* ptr, size_t size) override {
-        if (pos_ < buffer_.size()) {
-            const size_t n = std::min(size, buffer_.size() - pos_);
-            std::memcpy(ptr, buffer_.data() + pos_, n);
-            pos_ += n;
-            return static_cast<ssize_t>(n);
-        }
-        if (!waitFor(fd_, POLLIN, millisUntil(deadline_))) return -1;
-        ssize_t n;
-        do n = ::recv(fd_, ptr, size, 0);
-        while (n < 0 && errno == EINTR);
-        return n;
+        const size_t n = std::min(size, frame_.size() - pos_);
+        std::memcpy(ptr, frame_.data() + pos_, n);
+        pos_ += n;
+        return static_cast<ssize_t>(n);
     }
     ssize_t write(const char* ptr, size_t size) override {
         if (!is_writable()) return -1;
@@ -114,17 +115,17 @@ public:
     socket_t socket() const override { return fd_; }
 
 private:
-    std::string& buffer_;
+    std::string_view frame_;
     size_t pos_ = 0;
     int fd_;
-    Clock::time_point deadline_;
     int writeTimeoutMs_;
 };
 
-GatedServer::GatedServer(ConnectionLimits limits) : limits_(limits) {
+GatedServer::GatedServer(ConnectionLimits limits, RefusalBody refusalBody)
+    : limits_(std::move(limits)), refusalBody_(std::move(refusalBody)) {
     new_task_queue = [] { return new InlineQueue(); };
     set_tcp_nodelay(true);
-    set_payload_max_length(limits_.maxBodyBytes);
+    set_payload_max_length(limits_.frame.maxBodyBytes);
     set_keep_alive_max_count(1000);
     set_keep_alive_timeout(std::max<time_t>(1, limits_.idleTimeout.count() / 1000));
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -169,11 +170,12 @@ bool GatedServer::process_and_close_socket(socket_t sock) {
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     auto c = std::make_unique<Connection>();
     c->fd = sock;
-    c->deadline = Clock::now() + limits_.requestTimeout;
+    c->deadline = limits_.now() + limits_.requestTimeout;
     watch(std::move(c));
     return true;
 }
 
+// Registers a connection with the wait loop.
 void GatedServer::watch(std::unique_ptr<Connection> c) {
     const int fd = c->fd;
     {
@@ -198,6 +200,13 @@ void GatedServer::watch(std::unique_ptr<Connection> c) {
     }
 }
 
+// Puts a connection the wait loop took out back among the waiting ones (still registered).
+void GatedServer::keep(std::unique_ptr<Connection> c) {
+    std::lock_guard g(mutex_);
+    const int fd = c->fd;
+    waiting_[fd] = std::move(c);
+}
+
 void GatedServer::close(std::unique_ptr<Connection> c) {
     if (!c) return;
     ::shutdown(c->fd, SHUT_RDWR);
@@ -206,13 +215,21 @@ void GatedServer::close(std::unique_ptr<Connection> c) {
 
 void GatedServer::readFrom(Connection& c) {
     char chunk[16384];
-    const size_t cap = limits_.maxHeaderBytes + limits_.maxBodyBytes + sizeof chunk;
-    while (c.buffer.size() < cap) {
+    const size_t cap = limits_.frame.maxHeaderBytes + limits_.frame.maxBodyBytes + sizeof chunk;
+    // After a refusal the client may still be sending what it announced: read and dropped, so
+    // that it gets the answer rather than a reset, up to a bound past which the connection is cut.
+    const size_t drainCap = 8 * limits_.frame.maxBodyBytes;
+    while (c.draining ? c.drained <= drainCap : c.buffer.size() < cap) {
         const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n > 0) {
+            if (c.draining) {
+                c.drained += static_cast<size_t>(n);
+                if (c.drained > drainCap) c.failed = true;
+                continue;
+            }
             if (!c.started) {
                 c.started = true;
-                c.deadline = Clock::now() + limits_.requestTimeout;
+                c.deadline = limits_.now() + limits_.requestTimeout;
             }
             c.buffer.append(chunk, static_cast<size_t>(n));
         } else if (n == 0) {
@@ -227,28 +244,24 @@ void GatedServer::readFrom(Connection& c) {
     }
 }
 
-// A whole request: the header block and the body its Content-Length announces. Chunked bodies and
-// "Expect: 100-continue" go to a worker after the headers (it reads on under the same deadline),
-// as does an announced body over the limit (answered 413).
-bool GatedServer::complete(const Connection& c) const {
-    const auto end = c.buffer.find("\r\n\r\n");
-    if (end == std::string::npos) return false;
-    size_t length = 0;
-    size_t start = c.buffer.find("\r\n") + 2;
-    while (start < end) {
-        size_t stop = c.buffer.find("\r\n", start);
-        const std::string line = c.buffer.substr(start, stop - start);
-        start = stop + 2;
-        if (startsWithNoCase(line, "transfer-encoding") || startsWithNoCase(line, "expect")) return true;
-        if (startsWithNoCase(line, "content-length")) {
-            const std::string v = line.substr(std::strlen("content-length:"));
-            char* rest = nullptr;
-            const unsigned long long n = std::strtoull(v.c_str(), &rest, 10);
-            if (v.find_first_of("0123456789") == std::string::npos || n > limits_.maxBodyBytes) return true;
-            length = static_cast<size_t>(n);
-        }
-    }
-    return c.buffer.size() >= end + 4 + length;
+// Answers what the wait loop will not hand to a worker, with "Connection: close", and stops
+// reading requests from the connection: it only drains until the client closes or time is up.
+void GatedServer::refuse(Connection& c, const RequestFrame& frame) {
+    const std::string body = refusalBody_ ? refusalBody_(frame.status, frame.method, frame.path) : std::string();
+    sendNow(c.fd, "HTTP/1.1 " + std::to_string(frame.status) + " " + reasonPhrase(frame.status) +
+                      "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    ::shutdown(c.fd, SHUT_WR);
+    c.draining = true;
+    c.buffer.clear();
+    c.deadline = limits_.now() + limits_.requestTimeout;
+}
+
+// A client that announced a body and waits to be asked for it is asked once.
+void GatedServer::expectContinue(Connection& c, const RequestFrame& frame) {
+    if (!frame.expectsContinue || c.continued) return;
+    c.continued = true;
+    sendNow(c.fd, "HTTP/1.1 100 Continue\r\n\r\n");
 }
 
 void GatedServer::handOver(std::unique_ptr<Connection> c) {
@@ -277,26 +290,32 @@ void GatedServer::waitLoop() {
                 waiting_.erase(it);
             }
             readFrom(*c);
-            if (!c->failed && complete(*c)) {
+            if (c->draining) {
+                if (c->failed || c->eof) close(std::move(c));
+                else keep(std::move(c));
+                continue;
+            }
+            const RequestFrame frame = frameRequest(c->buffer, limits_.frame);
+            if (!c->failed && frame.state == RequestFrame::State::complete) {
                 ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
                 handOver(std::move(c));
+            } else if (!c->failed && frame.state == RequestFrame::State::refused) {
+                refuse(*c, frame);
+                if (c->eof) close(std::move(c));
+                else keep(std::move(c));
             } else if (c->failed || c->eof) {
                 close(std::move(c));
-            } else if (c->buffer.find("\r\n\r\n") == std::string::npos && c->buffer.size() > limits_.maxHeaderBytes) {
-                static const char kTooLarge[] =
-                    "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-                [[maybe_unused]] auto sent = ::send(fd, kTooLarge, sizeof kTooLarge - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
-                close(std::move(c));
             } else {
-                std::lock_guard g(mutex_);
-                waiting_[fd] = std::move(c);
+                expectContinue(*c, frame);
+                keep(std::move(c));
             }
         }
-        // Out of time: a request still arriving is answered 408; an idle connection just closes.
+        // Out of time: a request still arriving is answered 408; an idle or draining connection
+        // just closes.
         std::vector<std::unique_ptr<Connection>> expired;
         {
             std::lock_guard g(mutex_);
-            const auto now = Clock::now();
+            const auto now = limits_.now();
             for (auto it = waiting_.begin(); it != waiting_.end();) {
                 if (it->second->deadline <= now) {
                     expired.push_back(std::move(it->second));
@@ -307,10 +326,10 @@ void GatedServer::waitLoop() {
             }
         }
         for (auto& c : expired) {
-            if (c->started) {
-                static const char kTimeout[] =
-                    "HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-                [[maybe_unused]] auto sent = ::send(c->fd, kTimeout, sizeof kTimeout - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (c->started && !c->draining) {
+                RequestFrame timedOut = frameRequest(c->buffer, limits_.frame);
+                timedOut.status = 408;
+                refuse(*c, timedOut);
             }
             close(std::move(c));
         }
@@ -327,25 +346,37 @@ void GatedServer::workLoop() {
             c = std::move(queue_.front());
             queue_.pop_front();
         }
-        // Pipelined requests already received are answered one after the other.
-        while (true) {
-            const bool last = ++c->requests >= keep_alive_max_count_ || c->eof || !is_running();
-            bool closed = false;
-            BufferedStream stream(c->buffer, c->fd, Clock::now() + limits_.requestTimeout,
-                                  static_cast<int>(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
-            const bool ok = process_request(stream, last, closed, nullptr);
-            c->buffer.erase(0, std::min(stream.consumed(), c->buffer.size()));
-            if (!ok || closed || last) {
-                close(std::move(c));
-                break;
-            }
-            c->started = !c->buffer.empty();
-            c->deadline = Clock::now() + (c->started ? limits_.requestTimeout : limits_.idleTimeout);
-            if (!complete(*c)) {
-                watch(std::move(c));
-                break;
-            }
+        serve(std::move(c));
+    }
+}
+
+// Answers the connection's whole requests one after the other (pipelined ones included), then
+// gives it back to the wait loop.
+void GatedServer::serve(std::unique_ptr<Connection> c) {
+    const int writeTimeoutMs = static_cast<int>(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000);
+    while (true) {
+        const RequestFrame frame = frameRequest(c->buffer, limits_.frame);
+        if (frame.state == RequestFrame::State::refused) {
+            refuse(*c, frame);
+            return c->eof ? close(std::move(c)) : watch(std::move(c));
         }
+        if (frame.state == RequestFrame::State::incomplete) {
+            if (c->eof) return close(std::move(c));
+            expectContinue(*c, frame);
+            return watch(std::move(c));
+        }
+        // The expectation was answered here (or the body is already in): the parser must not
+        // answer it again.
+        const size_t length = frame.headerBytes - dropExpectation(c->buffer, frame.headerBytes) + frame.bodyBytes;
+        const bool last = ++c->requests >= keep_alive_max_count_ || c->eof || !is_running();
+        bool closed = false;
+        FrameStream stream(std::string_view(c->buffer).substr(0, length), c->fd, writeTimeoutMs);
+        const bool ok = process_request(stream, last, closed, nullptr);
+        c->buffer.erase(0, length);
+        if (!ok || closed || last) return close(std::move(c));
+        c->continued = false;
+        c->started = !c->buffer.empty();
+        c->deadline = limits_.now() + (c->started ? limits_.requestTimeout : limits_.idleTimeout);
     }
 }
 

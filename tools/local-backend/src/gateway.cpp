@@ -51,11 +51,32 @@ int statusForSqlState(const std::string& state, bool anonymous) {
 
 json nullable(const std::optional<std::string>& s) { return s ? json(*s) : json(nullptr); }
 
+std::string errorBody(const std::string& code, const std::string& message, const json& details = nullptr,
+                      const json& hint = nullptr) {
+    return json{{"code", code}, {"details", details}, {"hint", hint}, {"message", message}}.dump();
+}
+
 void answerError(httplib::Response& res, int status, const std::string& code, const std::string& message,
                  const json& details = nullptr, const json& hint = nullptr) {
     res.status = status;
-    json body = {{"code", code}, {"details", details}, {"hint", hint}, {"message", message}};
-    res.set_content(body.dump(), "application/json; charset=utf-8");
+    res.set_content(errorBody(code, message, details, hint), "application/json; charset=utf-8");
+}
+
+constexpr size_t kMaxHeaderBytes = 16 * 1024;
+constexpr size_t kMaxBodyBytes = 1 << 20;
+
+// The answer to a request refused before any route could take it.
+std::pair<std::string, std::string> unreadable(int status) {
+    switch (status) {
+    case 404: return {"PGRST125", "Invalid path specified in request URL"};
+    case 408: return {"PGRST100", "The request did not arrive in time"};
+    case 411:
+        return {"PGRST100", "A request body needs a Content-Length of at most " + std::to_string(kMaxBodyBytes) +
+                                " bytes"};
+    case 413: return {"54000", "The request body exceeds the limit of " + std::to_string(kMaxBodyBytes) + " bytes"};
+    case 431: return {"PGRST100", "The request's headers exceed " + std::to_string(kMaxHeaderBytes) + " bytes"};
+    default: return {"PGRST100", "The request could not be read"};
+    }
 }
 
 // The database went away (or cannot be reached): answered 503 with a plain message, never with
@@ -257,13 +278,24 @@ struct Gateway::Impl {
     int port = 0;  // once bound
 
     explicit Impl(Options o)
-        : options(std::move(o)), pool(options.conninfo, options.poolSize),
+        : options(withClock(std::move(o))), pool(options.conninfo, options.poolSize),
           server(ConnectionLimits{8, std::chrono::milliseconds(options.requestTimeoutMs),
-                                  std::chrono::milliseconds(options.idleTimeoutMs), 16 * 1024, 1 << 20}),
-          rowBudget(options.anonRowsPerMinute, options.anonRowsTotal) {
+                                  std::chrono::milliseconds(options.idleTimeoutMs),
+                                  FrameLimits{kMaxHeaderBytes, kMaxBodyBytes}, options.clock},
+                 [this](int status, const std::string& method, const std::string& path) {
+                     log(printable(method) + " " + printable(path) + " " + std::to_string(status));
+                     const auto [code, message] = unreadable(status);
+                     return errorBody(code, message);
+                 }),
+          rowBudget(options.anonRowsPerMinute) {
         if (options.jwtSecret.size() < kMinJwtSecretBytes)
             throw std::invalid_argument("the JWT secret must hold at least " + std::to_string(kMinJwtSecretBytes) +
                                         " bytes: a shorter one can be guessed, and with it any role's token made");
+    }
+
+    static Options withClock(Options o) {
+        if (!o.clock) o.clock = [] { return Clock::now(); };
+        return o;
     }
 
     void log(const std::string& line) {
@@ -310,7 +342,7 @@ struct Gateway::Impl {
         json claims;
     };
 
-    // Role from the bearer token, else the apikey; anonymous when neither is given.
+    // Role from the bearer token, else the apikey (the gate refused requests with neither).
     Auth authenticate(const httplib::Request& req) {
         std::string token;
         const std::string authz = req.get_header_value("Authorization");
@@ -321,7 +353,7 @@ struct Gateway::Impl {
         } else {
             token = req.get_header_value("apikey");
         }
-        if (token.empty()) return {"anon", json::object({{"role", "anon"}})};
+        if (token.empty()) throw ApiError(401, "PGRST302", "No API key found in request");
         const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
@@ -343,6 +375,33 @@ struct Gateway::Impl {
         auto r = run(c, "select coalesce(sum(n_tup_ins), 0)::bigint from pg_stat_xact_user_tables where schemaname = 'public'",
                      {}, failure, &deadline);
         return !failure && r && PQntuples(r.get()) == 1 ? std::atoll(PQgetvalue(r.get(), 0, 0)) : -1;
+    }
+
+    // Whether the tables this transaction added rows to hold at most the total, rows of earlier
+    // runs included. Counted as the service role (row-level security hides other wallets' rows
+    // from anon), under a lock held to the end of the transaction, so that two requests cannot
+    // both take the last place. A count that fails is refused like too many; one that runs out of
+    // time leaves its failure in `timedOut`.
+    bool withinRowTotal(PGconn* c, const std::string& role, Deadline& deadline, std::optional<PgFailure>& timedOut) {
+        std::optional<PgFailure> failure;
+        run(c, "select pg_advisory_xact_lock(hashtext('pelko-local-backend anonymous rows'))", {}, failure, &deadline);
+        if (!failure) run(c, "select set_config('role', 'service_role', true)", {}, failure, &deadline);
+        ResultPtr tables(nullptr, &PQclear);
+        if (!failure)
+            tables = run(c,
+                         "select format('%I.%I', schemaname, relname) from pg_stat_xact_user_tables "
+                         "where schemaname = 'public' and n_tup_ins > 0",
+                         {}, failure, &deadline);
+        if (failure) return false;
+        // Each count stops one row past the total: the cost stays bounded however full a table is.
+        std::string sql = "select 0";
+        for (int i = 0; i < PQntuples(tables.get()); ++i)
+            sql += std::string(" + (select count(*) from (select from ") + PQgetvalue(tables.get(), i, 0) +
+                   " limit $1::bigint) t)";
+        auto held = run(c, sql, {std::to_string(options.anonRowsTotal + 1)}, failure, &deadline);
+        if (!failure) run(c, "select set_config('role', $1, true)", {role}, failure, &deadline);
+        if (deadline.passed) timedOut = failure;
+        return !failure && PQntuples(held.get()) == 1 && std::atoll(PQgetvalue(held.get(), 0, 0)) <= options.anonRowsTotal;
     }
 
     // Runs the statement in its own transaction as the request's role, with the time limit and
@@ -396,7 +455,10 @@ struct Gateway::Impl {
             const long long after = insertedRows(c, failure, deadline);
             // Unknown is refused like too many: the bound holds whatever the catalog answers.
             const long long created = insertedBefore && after >= *insertedBefore ? after - *insertedBefore : -1;
-            if (!failure && created != 0 && !rowBudget.take(req.remote_addr, created, Clock::now())) {
+            if (!failure && created != 0 &&
+                (created < 0 || !withinRowTotal(c, auth.role, deadline, failure) ||
+                 !rowBudget.take(req.remote_addr, created, options.clock())) &&
+                !deadline.passed) {
                 std::optional<PgFailure> ignored;
                 run(c, "rollback", {}, ignored, &deadline);
                 if (lost()) throw DatabaseUnavailable("connection lost");
@@ -547,10 +609,16 @@ struct Gateway::Impl {
         if (!ownHost(req.get_header_value("Host")))
             throw ApiError(421, "PGRST421", "This gateway answers only requests addressed to 127.0.0.1 or localhost");
         if (req.method == "OPTIONS") throw ApiError(403, "PGRST403", "Cross-origin requests are not allowed");
-        // Runs before the body is read: its headers say whether there is one.
-        const bool body = req.has_header("Transfer-Encoding") || (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
+        // Runs before the body is read: its headers say whether there is one (the connection layer
+        // framed it by its Content-Length, and drops it whether or not it is read).
+        const bool body = req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0";
         if (body && req.method != "GET" && req.method != "HEAD" && !isJson(req.get_header_value("Content-Type")))
             throw ApiError(415, "PGRST107", "The request's body must be sent as application/json");
+        // As a hosted gateway does: the install's key or nothing (a page cannot add either header
+        // without a preflight, which is refused above).
+        if (req.get_header_value("apikey").empty() && req.get_header_value("Authorization").empty())
+            throw ApiError(401, "PGRST302", "No API key found in request", std::nullopt,
+                           "Send the project's key as apikey or as Authorization: Bearer");
     }
 
     void routes() {
@@ -559,7 +627,7 @@ struct Gateway::Impl {
                 gate(req);
                 return httplib::Server::HandlerResponse::Unhandled;
             } catch (const ApiError& e) {
-                answerError(res, e.status, e.code, e.what());
+                answerError(res, e.status, e.code, e.what(), nullable(e.details), nullable(e.hint));
                 logAnswer(req, res, Clock::now());
                 return httplib::Server::HandlerResponse::Handled;
             }
@@ -580,16 +648,12 @@ struct Gateway::Impl {
         server.Patch(R"(/rest/v1/([^/]+))", notAllowed);
         server.Put(R"(/rest/v1/([^/]+))", notAllowed);
         server.Delete(R"(/rest/v1/([^/]+))", notAllowed);
-        // Answers httplib gives before any route runs (unknown path, body too large, bad request
-        // line) get a PostgREST-shaped body and a log line too.
+        // Answers httplib gives before any route runs (unknown path, bad request line) get a
+        // PostgREST-shaped body and a log line too.
         server.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
             if (!res.body.empty()) return;
-            if (res.status == 404)
-                answerError(res, 404, "PGRST125", "Invalid path specified in request URL");
-            else if (res.status == 413)
-                answerError(res, 413, "54000", "The request body exceeds the limit of 1048576 bytes");
-            else
-                answerError(res, res.status, "PGRST100", "The request could not be read");
+            const auto [code, message] = unreadable(res.status);
+            answerError(res, res.status, code, message);
             log(printable(req.method) + " " + printable(req.path) + " " + std::to_string(res.status));
         });
     }

@@ -2,6 +2,7 @@
 // A local stand-in for a Supabase project's REST layer: the part of the PostgREST protocol the
 // application uses, on 127.0.0.1 only, over a PostgreSQL database.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -21,11 +22,14 @@ struct Options {
     int requestTimeoutMs = 10000;       // how long a client may take to send its request
     int idleTimeoutMs = 5000;           // how long a kept-alive connection may wait for its next request
     // New rows the anon role may create (rows inserted into the exposed schema by its requests):
-    // per client address in any 60 s, and in all since the gateway started. Far above what the
+    // per client address in any 60 s; and the tables it adds rows to may hold this many in all,
+    // counted in the database, so a restart does not renew the allowance. Far above what the
     // application itself creates (one cloud copy per wallet).
     int anonRowsPerMinute = 60;
     long long anonRowsTotal = 10000;
     std::function<void(const std::string&)> log;  // one line per request; never queries or headers
+    // The connections' time limits and the per-minute bound read this clock (tests move their own).
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 class Gateway {

@@ -18,8 +18,7 @@ bool RowBudget::take(const std::string& client, long long rows, Clock::time_poin
             for (const auto& [at, n] : entries) inMinute += n;
         ++it;
     }
-    if (rows > perMinute_ - inMinute || rows > total_ - used_) return false;
-    used_ += rows;
+    if (rows > perMinute_ - inMinute) return false;
     recent_[client].emplace_back(now, rows);
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// How many new rows the anonymous role may still create: a sliding minute per client address and
-// a total since the gateway started. Anyone who can reach the gateway holds the public key, so
-// without a bound one page or script could fill the disk.
+// How many new rows the anonymous role may still create in a sliding minute per client address.
+// Anyone who can reach the gateway holds the public key, so without a bound one page or script
+// could fill the disk (the gateway bounds the total in the database as well).
 
 #include <chrono>
 #include <deque>
@@ -15,17 +15,15 @@ namespace pelko::gateway {
 class RowBudget {
 public:
     using Clock = std::chrono::steady_clock;
-    RowBudget(int perMinute, long long total) : perMinute_(perMinute), total_(total) {}
+    explicit RowBudget(int perMinute) : perMinute_(perMinute) {}
 
-    // Takes `rows` from the client's minute and from the total, or nothing when either would be
-    // exceeded (or `rows` is unknown, below 0).
+    // Takes `rows` from the client's minute, or nothing when that would exceed it (or `rows` is
+    // unknown, below 0).
     bool take(const std::string& client, long long rows, Clock::time_point now);
 
 private:
     std::mutex mutex_;
     const long long perMinute_;
-    const long long total_;
-    long long used_ = 0;
     std::map<std::string, std::deque<std::pair<Clock::time_point, long long>>> recent_;
 };
 

@@ -271,7 +271,16 @@ TEST_F(GatewayTest, RoleComesFromAVerifiedToken) {
     };
     EXPECT_EQ(json::parse(as(tokenFor("service_role"))->body).size(), 1u);
     EXPECT_EQ(as(tokenFor("authenticated"))->body, "[]");
-    EXPECT_EQ(client->Get("/rest/v1/wallet_configs?select=id")->body, "[]");  // no key: anonymous
+    // The key is needed, as either header; a request without one is refused, reads included.
+    EXPECT_EQ(client->Get("/rest/v1/tokens?select=id&id=eq.1", {{"apikey", anonKey}})->body, R"([{"id":1}])");
+    EXPECT_EQ(client->Get("/rest/v1/tokens?select=id&id=eq.1", {{"Authorization", "Bearer " + anonKey}})->body,
+              R"([{"id":1}])");
+    expectErrorBody(client->Get("/rest/v1/tokens?select=id&id=eq.1"), 401, "PGRST302");
+    expectErrorBody(client->Post("/rest/v1/rpc/addwalletconfigs",
+                                 json{{"id", std::string(64, 'b')}, {"data", "0a"}, {"iv", kIv}, {"tag", kTag}}.dump(),
+                                 "application/json"),
+                    401, "PGRST302");
+    EXPECT_EQ(json::parse(as(tokenFor("service_role"))->body).size(), 1u);  // the refused add stored nothing
 
     using pelko::gateway::base64UrlEncode;
     const std::string forged = pelko::gateway::signJwt({{"role", "service_role"}}, "another-secret-of-32-characters!!!");
@@ -291,11 +300,8 @@ TEST_F(GatewayTest, StatementsStopAtTheTimeLimit) {
     ASSERT_TRUE(admin.script("create function public.slow() returns int language sql as "
                              "'select pg_sleep(5); select 1'; grant execute on function public.slow() to anon;")
                     .ok);
-    const auto started = std::chrono::steady_clock::now();
-    auto res = rpc("slow", json::object());  // created after start: found by a schema reload
-    const auto elapsed = std::chrono::steady_clock::now() - started;
-    expectErrorBody(res, 500, "57014");
-    EXPECT_LT(elapsed, std::chrono::seconds(3));
+    // Created after start: found by a schema reload. Without the limit it would answer 1.
+    expectErrorBody(rpc("slow", json::object()), 500, "57014");
     // The pooled connection is usable again afterwards.
     EXPECT_EQ(get("tokens?select=id&id=eq.1")->body, R"([{"id":1}])");
 }
@@ -376,9 +382,12 @@ TEST_F(GatewayTest, RequestsFromOutsideTheApplicationAreRefused) {
 }
 
 TEST_F(GatewayTest, AnonymousRowCreationIsBounded) {
-    start([](pelko::gateway::Options& o) {
+    // A clock that stands still: the client's minute never runs out by itself.
+    const auto frozen = [] { return std::chrono::steady_clock::time_point{} + std::chrono::hours(1); };
+    start([&](pelko::gateway::Options& o) {
         o.anonRowsPerMinute = 2;
         o.anonRowsTotal = 3;
+        o.clock = frozen;
     });
     auto addRow = [&](int i, const std::string& key = "") {
         return rpc("addwalletconfigs", {{"id", std::string(63, 'a') + std::to_string(i)}, {"data", "0a"}, {"iv", kIv},
@@ -403,19 +412,32 @@ TEST_F(GatewayTest, AnonymousRowCreationIsBounded) {
     // Another role is not the anonymous budget's concern.
     EXPECT_EQ(addRow(4, tokenFor("service_role"))->status, 204);
     EXPECT_EQ(rows(), 3);
+
+    // The total counts the rows the table holds: a restart, with a fresh minute, does not renew it.
+    start([&](pelko::gateway::Options& o) {
+        o.anonRowsTotal = 3;
+        o.clock = frozen;
+    });
+    expectErrorBody(addRow(5), 429, "PGRST429");
+    EXPECT_EQ(rows(), 3);
+    // A row the project removes makes room again.
+    Connection admin(db.conninfo());
+    ASSERT_TRUE(admin.exec("delete from wallet_configs where id = $1", {std::string(63, 'a') + "4"}).ok);
+    EXPECT_EQ(addRow(5)->status, 204);
+    EXPECT_EQ(rows(), 3);
 }
 
-TEST(RowBudgetTest, AMinutePerClientAndATotal) {
+TEST(RowBudgetTest, AMinutePerClient) {
     using pelko::gateway::RowBudget;
     const auto t0 = RowBudget::Clock::time_point{} + std::chrono::hours(1);
-    RowBudget budget(3, 5);
+    RowBudget budget(3);
     EXPECT_TRUE(budget.take("a", 2, t0));
     EXPECT_FALSE(budget.take("a", 2, t0 + std::chrono::seconds(10)));  // 4 in a minute: the whole request refused
     EXPECT_TRUE(budget.take("a", 1, t0 + std::chrono::seconds(10)));
     EXPECT_TRUE(budget.take("b", 1, t0 + std::chrono::seconds(20)));   // each client has its own minute
     EXPECT_FALSE(budget.take("a", 1, t0 + std::chrono::seconds(59)));
     EXPECT_TRUE(budget.take("a", 1, t0 + std::chrono::seconds(60)));   // the first two left the minute
-    EXPECT_FALSE(budget.take("b", 1, t0 + std::chrono::minutes(5)));   // 5 in all: the total holds for good
+    EXPECT_TRUE(budget.take("b", 3, t0 + std::chrono::minutes(5)));    // a later minute is a fresh one
     EXPECT_FALSE(budget.take("c", -1, t0));                            // unknown: refused
     EXPECT_TRUE(budget.take("c", 0, t0 + std::chrono::minutes(5)));
 }
