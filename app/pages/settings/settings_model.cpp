@@ -411,6 +411,9 @@ void SettingsComponentModel::setCurrentCloudSynchronized(bool on)
     state->update([&] {
         state->updateWalletsAtIndex(index, [on](WalletStructPtr w) {
             w->setCloudSynchronized(on);
+            // Off is the user's last word: an earlier "yes" to the copy no longer waits.
+            if (!on)
+                w->setSyncActivationPending(std::nullopt);
             return w;
         });
     });
