@@ -72,7 +72,9 @@ void ContactDetailsPageModel::leaveWhenOnTop()
     if (m_gone)
         return;
     m_gone = true;
-    ToastOverlayModel::instance()->showMessage(kContactGone);
+    // Another wallet made current takes its own book; only a contact that left this one is news.
+    if (m_wallet.lock() == appState()->currentWallet())
+        ToastOverlayModel::instance()->showMessage(kContactGone);
     // Whatever is open over the page (a form, a pop-up) finishes first; then the page goes.
     if (!leaveIfOnTop())
         m_leaveWatch = connect(CVRouter::instance(), &CVRouter::stackChanged, this, [this] {
@@ -92,6 +94,18 @@ bool ContactDetailsPageModel::leaveIfOnTop()
     router->goNamed(m_desktop ? QStringLiteral("ContactsDesktop") : QStringLiteral("Contacts"));
     return true;
 }
+
+QString ContactDetailsPageModel::aliasText() const
+{
+    return m_contact ? contactpages::aliasText(*m_contact) : QStringLiteral("-");
+}
+
+QVariantMap ContactDetailsPageModel::avatar() const
+{
+    return m_contact ? contactpages::avatarOf(*m_contact) : QVariantMap();
+}
+
+int ContactDetailsPageModel::pageTopMargin() const { return appState()->pageTopMargin(); }
 
 void ContactDetailsPageModel::initState(QObject *context)
 {
@@ -121,6 +135,7 @@ void ContactDetailsPageModel::start()
         if (c && c->internalId() == *m_contactId) {
             m_contact = c;
             m_foundLive = !c->deleted();
+            m_wallet = wallet;
             lookedUp();
             return;
         }

@@ -6,6 +6,7 @@
 
 #include "backend/schema/structs/contact_struct.h"
 #include "backend/schema/structs/transaction_struct.h"
+#include "backend/schema/structs/wallet_struct.h"
 #include "corvane/components/header_models.h"
 #include "corvane/components/nav_models.h"
 #include "corvane/components/search_bar_model.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 
 class ContactDetailsPageModel : public CorvaneModel
@@ -109,6 +111,7 @@ private:
     ContactStructPtr m_contact;
     // The contact was live when the page found it: a deletion that reaches it later is a leave.
     bool m_foundLive = false;
+    std::weak_ptr<WalletStruct> m_wallet;
     bool m_gone = false;
     QMetaObject::Connection m_leaveWatch;
     int m_tab = 0;

@@ -214,8 +214,15 @@ void SettingsComponentModel::initState(QObject *context)
     m_syncSwitchValue = wallet ? wallet->cloudSynchronized() : true;
     m_biometricSwitchValue = state->isBiometricEnabled();
     connect(state, &CVAppState::changed, this, [this] {
-        if (!isDisposed())
-            refresh();
+        if (isDisposed())
+            return;
+        // Between its own actions the switch shows the wallet's flag, also when a synchronisation
+        // elsewhere (the unlock's) changed it.
+        if (!m_busy) {
+            const WalletStructPtr current = appState()->currentWallet();
+            m_syncSwitchValue = current ? current->cloudSynchronized() : true;
+        }
+        refresh();
     });
     emit embeddedChanged();
 }

@@ -141,6 +141,7 @@ TEST_F(ReenableOnTwoDevices, EachDeviceTurnsSyncBackOnFromALockedWalletAndALater
     confirmWith(kPasswordA);
     ASSERT_TRUE(settleUntil([&] { return saved; }));
     EXPECT_EQ(cloudFiat(), Fiats::CHF);
+    takeCalls();
 
     // The second device, locked, switches on too: the copy is no longer marked, so the notice;
     // it takes the setting and keeps synchronising.

@@ -601,6 +601,7 @@ TEST_F(TwoDevices, AContactPageShowsWhatTheWalletHoldsAcrossASynchronisation)
         updateContactsAddAddress(list, QStringLiteral("joseId01"), person(QString(), QString(), {{z, Chains::Ethereum}})->addresses()[0]);
     });
     ASSERT_TRUE(sync(&deviceA));
+    use(deviceB);
 
     // Device B's next synchronisation replaces its records while the page is open: the page lists
     // what the wallet holds, the deleted address no more.
@@ -611,11 +612,10 @@ TEST_F(TwoDevices, AContactPageShowsWhatTheWalletHoldsAcrossASynchronisation)
     EXPECT_EQ(rowsShown(), 2);
 
     // An address saved from the page is listed at once, and only once on both devices.
-    use(deviceB);
     auto entry = person(QString(), QString(), {{w, Chains::Bitcoin}})->addresses()[0];
     ASSERT_EQ(QCoro::waitFor(contacts::saveNewAddress(QStringLiteral("joseId01"), entry)), contacts::SaveOutcome::Saved);
     settle();
-    EXPECT_EQ(listedOnPage(), both + QStringList{w + QStringLiteral(" Bitcoin")});
+    EXPECT_EQ(listedOnPage(), QStringList{w + QStringLiteral(" Bitcoin")} + both);
     ASSERT_TRUE(sync(&deviceA));
     for (CVAppState *device : {&deviceA, deviceB}) {
         int live = 0;
@@ -631,6 +631,7 @@ TEST_F(TwoDevices, AContactPageShowsWhatTheWalletHoldsAcrossASynchronisation)
         updateContactsDeleteContact(list, QStringLiteral("joseId01"));
     });
     ASSERT_TRUE(sync(&deviceA));
+    use(deviceB);
     ASSERT_EQ(unlockSync(deviceB).status, pelko::services::CloudSyncResult::Status::Synced);
     ASSERT_TRUE(ui().waitUntil([] { return CVRouter::instance()->topRouteName() == "Contacts"; }, 20000));
     EXPECT_EQ(shownToasts(), QStringList{ContactDetailsPageModel::kContactGone + QStringLiteral(" / ")});
