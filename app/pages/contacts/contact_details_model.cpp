@@ -6,9 +6,9 @@
 #include "corvane/custom_functions/search_sort.h"
 #include "corvane/custom_functions/transaction_history.h"
 #include "corvane/nav/router.h"
+#include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/contact_merge.h"
 #include "custom_code/actions/refresh_support.h"
-#include "corvane/toast/toast_overlay_model.h"
 #include "pages/contacts/contacts_services.h"
 #include "pages/contacts/contacts_model.h"
 #include "pages/contacts/address_item_model.h"
@@ -45,19 +45,23 @@ void ContactDetailsPageModel::setContactId(std::optional<QString> id)
     m_idMark = pelko::services::ContactIdTrail::mark();
 }
 
-bool ContactDetailsPageModel::reread()
+ContactStructPtr ContactDetailsPageModel::lookUp()
 {
+    const auto wallet = appState()->currentWallet();
+    if (!m_contactId || !wallet)
+        return nullptr;
     // A merge may have given the contact another id since the page last looked.
     m_contactId = pelko::services::ContactIdTrail::follow(*m_contactId, m_idMark);
     m_idMark = pelko::services::ContactIdTrail::mark();
-    const auto wallet = appState()->currentWallet();
-    ContactStructPtr now;
-    if (wallet)
-        for (const auto &c : wallet->contacts())
-            if (c && c->internalId() == *m_contactId) {
-                now = c;
-                break;
-            }
+    for (const auto &c : wallet->contacts())
+        if (c && c->internalId() == *m_contactId)
+            return c;
+    return nullptr;
+}
+
+bool ContactDetailsPageModel::reread()
+{
+    const ContactStructPtr now = lookUp();
     // The page's own deletion leaves by itself once it is saved (or stays if it is not).
     if (now && (m_deleting || !m_foundLive || !now->deleted())) {
         m_contact = now;
@@ -126,20 +130,12 @@ void ContactDetailsPageModel::start()
     if (m_started)
         return;
     m_started = true;
-    const auto wallet = appState()->currentWallet();
-    if (!m_contactId || !wallet)
+    m_contact = lookUp();
+    if (!m_contact)
         return;
-    m_contactId = pelko::services::ContactIdTrail::follow(*m_contactId, m_idMark);
-    m_idMark = pelko::services::ContactIdTrail::mark();
-    for (const auto &c : wallet->contacts()) {
-        if (c && c->internalId() == *m_contactId) {
-            m_contact = c;
-            m_foundLive = !c->deleted();
-            m_wallet = wallet;
-            lookedUp();
-            return;
-        }
-    }
+    m_foundLive = !m_contact->deleted();
+    m_wallet = appState()->currentWallet();
+    lookedUp();
 }
 
 void ContactDetailsPageModel::selectTab(int tab)

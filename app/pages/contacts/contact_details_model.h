@@ -100,6 +100,8 @@ protected:
     const bool m_desktop;
 
 private:
+    // The first contact of the current wallet with the page's id, following the ids merges gave.
+    ContactStructPtr lookUp();
     // The contact as the wallet holds it now; false when it is gone.
     bool reread();
     void leaveWhenOnTop();
