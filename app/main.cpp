@@ -46,15 +46,11 @@ QCoro::Task<> done()
     co_return;
 }
 
-// The first synchronisation of a wallet just built; a failure reaches the building dialog, which
-// shows it and keeps the wallet.
+// The synchronisation of a wallet just built or unlocked; a failure reaches the building dialog or
+// the unlock sheet, which shows it and keeps the wallet.
 QCoro::Task<> syncNewWallet(QString phrase)
 {
-    using pelko::services::CloudSyncResult;
-    const CloudSyncResult result = co_await pelko::services::syncWalletConfigs(
-        OnboardingServices::current().appState(), std::move(phrase), false, false, false, false);
-    if (result.status == CloudSyncResult::Status::Failed || result.status == CloudSyncResult::Status::OwnerConflict)
-        throw std::runtime_error(result.message.toStdString());
+    return pelko::services::syncWalletConfigsOrThrow(OnboardingServices::current().appState(), std::move(phrase));
 }
 } // namespace
 

@@ -485,10 +485,16 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
         }
     };
 
+    // The user's "yes" to taking the copy up again holds until a run has done it, whichever road
+    // runs next (the unlock's too): a run without it would read the copy's marks and turn both
+    // parts off again.
+    if (wallet->syncActivationPending())
+        activate = true;
     // A deletion changes the wallet's flags only once the cloud holds the emptied parts and their
     // marks: until then the wallet keeps syncing what the user still believes is deleted, or
     // keeps what is still in the cloud. Any other run applies a flag as soon as it is known.
     PendingSyncFlags flags(wallet, disableConfigs || disableContacts);
+    bool activated = false;
     bool gone = false;
     try {
         const SupabaseClient &backend = client ? *client : SupaCorvane::instance().client();
@@ -611,15 +617,27 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
             }
         }
 
-        const MergeContactResultStruct merge = mergeContacts(cloudContacts, wallet->contacts());
+        const QSet<QString> repairedBefore = repairedContactIds(*wallet);
+        ContactMergeDetails mergeDetails;
+        const MergeContactResultStruct merge = mergeContacts(cloudContacts, wallet->contacts(), repairedBefore, &mergeDetails);
         wallet->setContacts(merge.mergedContacts());
+        setRepairedContactIds(*wallet, repairedBefore + mergeDetails.repaired);
+        ContactIdTrail::record(mergeDetails.renamed);
 
         const bool userAction = disableConfigs || disableContacts || activate;
         // A change stored here that the copy may lack is sent, whatever the merge found.
         const bool settingsPending = flags.configs() && (settingsDiffer || !unsyncedSettingsFields(*wallet).isEmpty());
         const bool contactsPending = flags.contacts() && wallet->unsyncedContacts();
-        const bool wanted = merge.updateSupabase() || !copyExists || keepLocalConfig || settingsPending
-                            || contactsPending || userAction;
+        // With both parts off there is nothing of the device's to send: only a deletion writes
+        // the emptied parts over the copy.
+        const bool partsToSend = flags.configs() || flags.contacts() || disableConfigs || disableContacts;
+        const bool wanted = partsToSend
+                            && (merge.updateSupabase() || !copyExists || keepLocalConfig || settingsPending
+                                || contactsPending || userAction);
+        if (flags.contacts() && copyExists && !unreadable && !wanted) {
+            // The copy holds every id the device has: none is only the device's repair any more.
+            setRepairedContactIds(*wallet, {});
+        }
         if (unreadable && !userAction) {
             // Only the user may replace a copy this device cannot read.
             fail(Status::Failed, QStringLiteral("The cloud copy could not be read; it was left as it is"));
@@ -681,8 +699,15 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
             }
             if (sentContacts && wallet->unsyncedContacts() && contactsText(wallet->contacts()) == sentContactsText)
                 wallet->setUnsyncedContacts(std::nullopt);
+            if (sentContacts) {
+                QSet<QString> sentIds;
+                for (const auto &contact : merge.mergedContacts())
+                    sentIds.insert(contact->internalId());
+                setRepairedContactIds(*wallet, repairedContactIds(*wallet) - sentIds);
+            }
         }
         flags.commit();
+        activated = activate && result.status == Status::Synced;
     } catch (const WalletGone &) {
         gone = true;
     } catch (const WalletConfigOwnerError &e) {
@@ -698,8 +723,13 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
         co_return result;
     }
     state->update([&] {
-        if (wallet->hasSyncConfigs() && !wallet->syncConfigs() && wallet->hasSyncContacts() && !wallet->syncContacts())
+        if (activated) {
+            // Taken up again: both parts on, and the copy's marks lifted.
+            wallet->setCloudSynchronized(true);
+            wallet->setSyncActivationPending(std::nullopt);
+        } else if (wallet->hasSyncConfigs() && !wallet->syncConfigs() && wallet->hasSyncContacts() && !wallet->syncContacts()) {
             wallet->setCloudSynchronized(false);
+        }
     });
     std::exception_ptr storeError;
     try {
@@ -717,6 +747,14 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
     if (result.status == Status::Synced)
         ++g_successfulSyncs;
     co_return result;
+}
+
+QCoro::Task<> syncWalletConfigsOrThrow(CVAppState *state, QString phrase, const SupabaseClient *client)
+{
+    using Status = CloudSyncResult::Status;
+    const CloudSyncResult result = co_await syncWalletConfigs(state, std::move(phrase), false, false, false, false, client);
+    if (result.status == Status::Failed || result.status == Status::OwnerConflict)
+        throw CloudSyncFailure(result.status, result.message);
 }
 
 } // namespace pelko::services

@@ -134,4 +134,22 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                                                bool disableConfigs, bool disableContacts, bool activate,
                                                const SupabaseClient *client = nullptr);
 
+// A failed synchronisation as an exception, for the callers that report it their own way.
+class CloudSyncFailure : public std::runtime_error
+{
+public:
+    CloudSyncFailure(CloudSyncResult::Status status, const QString &message)
+        : std::runtime_error(message.toStdString()), m_status(status)
+    {
+    }
+    CloudSyncResult::Status status() const { return m_status; }
+
+private:
+    CloudSyncResult::Status m_status;
+};
+
+// A plain synchronisation (no flag given) that throws CloudSyncFailure when it failed or the
+// backend refused its writes: the unlock's and a newly built wallet's.
+QCoro::Task<> syncWalletConfigsOrThrow(CVAppState *state, QString phrase, const SupabaseClient *client = nullptr);
+
 } // namespace pelko::services

@@ -50,6 +50,9 @@ struct Entry
     bool idUsable = false;
     QSet<QString> texts;  // addressTexts of the contact
     int partner = -1;     // index on the other side
+    // On the device's side: the contact came from the copy (the copy holds its id, or the device
+    // repaired that), so the copy's deletions reach it and its own reach the copy.
+    bool fromCopy = false;
 };
 
 QList<Entry> entries(const QList<ContactStructPtr> &in)
@@ -107,8 +110,10 @@ bool formAllows(const QString &text, Chains chain)
 // (deleted with deleted, live with live), so that an entry deleted and then added again keeps
 // both its deleted and its live record on either device; an address without a chain then joins
 // the one entry of its text whose chain its form allows. Whatever stays unpaired is new to its
-// side. A deletion on either side wins.
-QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const ContactStruct &cloud, bool &update)
+// side. With `carryDeletions` (the device holds the contact from the copy) a deletion on either
+// side wins; without, entries pair only in like states, so each side keeps its own.
+QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const ContactStruct &cloud, bool carryDeletions,
+                                              bool &update)
 {
     const QList<ContactAddressStructPtr> l = presentAddresses(local), c = presentAddresses(cloud);
     QHash<QString, QList<int>> cloudByKey;
@@ -117,6 +122,8 @@ QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const 
     std::vector<int> partner(size_t(l.size()), -1);
     std::vector<bool> taken(size_t(c.size()), false);
     for (const bool sameState : {true, false}) {
+        if (!sameState && !carryDeletions)
+            break;
         for (int i = 0; i < l.size(); ++i) {
             if (partner[size_t(i)] >= 0)
                 continue;
@@ -131,8 +138,8 @@ QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const 
     }
     // An address without a chain on one side joins the same text on the other when exactly one
     // unpaired entry there has it on a chain its form allows.
-    auto fitting = [](const ContactAddressStruct &chainless, const ContactAddressStruct &other) {
-        return !chainless.chain() && other.chain()
+    auto fitting = [carryDeletions](const ContactAddressStruct &chainless, const ContactAddressStruct &other) {
+        return !chainless.chain() && other.chain() && (carryDeletions || chainless.deleted() == other.deleted())
                && comparableAddress(other.address()) == comparableAddress(chainless.address())
                && formAllows(chainless.address(), *other.chain());
     };
@@ -189,11 +196,13 @@ QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const 
 // Pairs the contacts that ids cannot: same alias, and the address texts of one are all among
 // the other's (a copy that only gained or lost addresses is the same contact; two devices that
 // repaired one copy each gave it another id). Exact matches go first, then the closest; a contact
-// never pairs with one of another name, so no address moves under another contact's name.
+// never pairs with one of another name, so no address moves under another contact's name. A live
+// contact pairs with a deleted one only where the device holds its contact from the copy.
 void pairByContent(QList<Entry> &local, QList<Entry> &cloud)
 {
     auto allowed = [&](const Entry &l, const Entry &c) {
-        return l.partner < 0 && c.partner < 0 && l.contact->alias() == c.contact->alias();
+        return l.partner < 0 && c.partner < 0 && l.contact->alias() == c.contact->alias()
+               && (l.fromCopy || l.contact->deleted() == c.contact->deleted());
     };
     for (const bool exact : {true, false}) {
         for (int i = 0; i < local.size(); ++i) {
@@ -228,11 +237,12 @@ void pairByContent(QList<Entry> &local, QList<Entry> &cloud)
 
 // Gives every contact of the lists an id of its own: the first holder of an id, in the order of
 // the lists, keeps it; a repeated or missing id is replaced by a fresh one, on a copy of the
-// record, which may be shared with the caller's lists. True when any id was replaced.
-bool settleIds(std::initializer_list<QList<ContactStructPtr> *> lists)
+// record, which may be shared with the caller's lists. Answers the fresh ids, list by list.
+QList<QSet<QString>> settleIds(std::initializer_list<QList<ContactStructPtr> *> lists)
 {
     QSet<QString> taken;
-    QList<ContactStructPtr *> fresh;
+    QList<std::pair<qsizetype, ContactStructPtr *>> fresh;
+    qsizetype at = 0;
     for (QList<ContactStructPtr> *list : lists) {
         for (ContactStructPtr &contact : *list) {
             if (!contact)
@@ -243,22 +253,33 @@ bool settleIds(std::initializer_list<QList<ContactStructPtr> *> lists)
                 continue;
             }
             contact = std::make_shared<ContactStruct>(*contact);
-            fresh.append(&contact);
+            fresh.append({at, &contact});
         }
+        ++at;
     }
     // Drawn once every kept id is known, so no fresh id takes one a later contact holds.
-    for (ContactStructPtr *contact : fresh) {
+    QList<QSet<QString>> out(at);
+    for (const auto &[list, contact] : fresh) {
         (*contact)->setInternalId(newContactId(taken));
         taken.insert((*contact)->internalId());
+        out[list].insert((*contact)->internalId());
     }
-    return !fresh.isEmpty();
+    return out;
 }
 
 } // namespace
 
-MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloudIn, const QList<ContactStructPtr> &localIn)
+MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloudIn, const QList<ContactStructPtr> &localIn,
+                                       const QSet<QString> &repairedHere, ContactMergeDetails *details)
 {
     QList<Entry> local = entries(localIn), cloud = entries(cloudIn);
+    // Ids are drawn at random, so an id of the copy on the device came from the copy (or went to
+    // it from here); a missing id on both sides is the older copies' way.
+    QSet<QString> cloudIds;
+    for (const Entry &c : cloud)
+        cloudIds.insert(c.contact->internalId());
+    for (Entry &l : local)
+        l.fromCopy = cloudIds.contains(l.contact->internalId()) || repairedHere.contains(l.contact->internalId());
 
     // By id where it names one contact on each side and both carry one name: two names under one
     // id are two people (older copies gave one id twice), whatever addresses they share.
@@ -281,10 +302,14 @@ MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloudIn, c
 
     bool update = false;
     QList<ContactStructPtr> localOnly, cloudOnly, common;
+    // The device's id of each contact whose id may change below, where that id named it alone.
+    QHash<const ContactStruct *, QString> deviceId;
     for (const Entry &l : local) {
         if (l.partner < 0) {
             localOnly.append(l.contact);
             update = true;
+            if (l.idUsable)
+                deviceId.insert(l.contact.get(), l.contact->internalId());
         }
     }
     for (const Entry &c : cloud)
@@ -294,8 +319,11 @@ MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloudIn, c
         if (c.partner < 0)
             continue;
         const Entry &l = local[c.partner];
+        // Live with live, or a contact the device holds from the copy: each side's deletions are
+        // the other's only then.
+        const bool carry = l.fromCopy;
         auto contact = std::make_shared<ContactStruct>();
-        contact->setAddresses(mergeAddresses(*l.contact, *c.contact, update))
+        contact->setAddresses(mergeAddresses(*l.contact, *c.contact, carry, update))
             // The copy's id where it names one contact, so every device settles on the same one.
             .setInternalId(c.idUsable || l.contact->internalId().isEmpty() ? c.contact->internalId()
                                                                            : l.contact->internalId())
@@ -305,20 +333,65 @@ MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloudIn, c
         if (contact->deleted() != c.contact->deleted() || contact->internalId() != c.contact->internalId())
             update = true;
         common.append(contact);
+        if (l.idUsable)
+            deviceId.insert(contact.get(), l.contact->internalId());
     }
 
     // Every contact leaves with an id of its own, and the cloud copy learns it, so no later
     // synchronisation takes it for a new contact. Ids the copy already holds are kept first, so
     // the other devices see as few ids change as possible: a contact new on this device that
     // shares its id with another person of the copy is the one that takes a fresh id.
-    if (settleIds({&common, &cloudOnly, &localOnly}))
+    // (settleIds replaces a record it re-ids with a copy: the ids are read before.)
+    QList<const ContactStruct *> before;
+    for (const auto *list : {&common, &cloudOnly, &localOnly})
+        for (const auto &contact : *list)
+            before.append(contact.get());
+    const QList<QSet<QString>> fresh = settleIds({&common, &cloudOnly, &localOnly});
+    if (!fresh[0].isEmpty() || !fresh[1].isEmpty() || !fresh[2].isEmpty())
         update = true;
-    return MergeContactResultStruct(localOnly + cloudOnly + common, update);
+    const QList<ContactStructPtr> merged = localOnly + cloudOnly + common;
+    if (details) {
+        details->repaired = fresh[0] + fresh[1];
+        qsizetype at = 0;
+        for (const auto *list : {&common, &cloudOnly, &localOnly}) {
+            for (const auto &contact : *list) {
+                const QString was = deviceId.value(before[at++]);
+                if (!was.isEmpty() && was != contact->internalId())
+                    details->renamed.insert(was, contact->internalId());
+            }
+        }
+    }
+    return MergeContactResultStruct(merged, update);
 }
 
 bool repairContactIds(QList<ContactStructPtr> &contacts)
 {
-    return settleIds({&contacts});
+    return !settleIds({&contacts}).first().isEmpty();
+}
+
+bool repairContactIds(WalletStruct &wallet)
+{
+    QList<ContactStructPtr> contacts = wallet.contacts();
+    const QSet<QString> fresh = settleIds({&contacts}).first();
+    if (fresh.isEmpty())
+        return false;
+    wallet.setContacts(contacts);
+    setRepairedContactIds(wallet, repairedContactIds(wallet) + fresh);
+    return true;
+}
+
+QSet<QString> repairedContactIds(const WalletStruct &wallet)
+{
+    return QSet<QString>(wallet.repairedContactIds().begin(), wallet.repairedContactIds().end());
+}
+
+void setRepairedContactIds(WalletStruct &wallet, const QSet<QString> &ids)
+{
+    QStringList kept;
+    for (const auto &contact : wallet.contacts())
+        if (contact && ids.contains(contact->internalId()))
+            kept.append(contact->internalId());
+    wallet.setRepairedContactIds(kept.isEmpty() ? std::nullopt : std::optional(kept));
 }
 
 QString newContactId(const QSet<QString> &taken)
@@ -334,6 +407,34 @@ QString newContactId(const QSet<QString> &taken)
         if (!taken.contains(id))
             return id;
     }
+}
+
+namespace {
+// One entry per merge: its replacements hold at once (one id may take another's that moved on).
+QList<QHash<QString, QString>> &trail()
+{
+    static QList<QHash<QString, QString>> steps;
+    return steps;
+}
+} // namespace
+
+qsizetype ContactIdTrail::mark()
+{
+    return trail().size();
+}
+
+QString ContactIdTrail::follow(const QString &id, qsizetype since)
+{
+    QString out = id;
+    for (qsizetype i = qMax<qsizetype>(since, 0); i < trail().size(); ++i)
+        out = trail()[i].value(out, out);
+    return out;
+}
+
+void ContactIdTrail::record(const QHash<QString, QString> &renamed)
+{
+    if (!renamed.isEmpty())
+        trail().append(renamed);
 }
 
 } // namespace pelko::services

@@ -4,12 +4,25 @@
 
 #include "backend/schema/structs/contact_struct.h"
 #include "backend/schema/structs/merge_contact_result_struct.h"
+#include "backend/schema/structs/wallet_struct.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 
 namespace pelko::services {
+
+// What a merge tells the device beyond the merged list.
+struct ContactMergeDetails
+{
+    // The device's ids (each naming one of its contacts) that the merged list carries under
+    // another id: the copy's, or a fresh one.
+    QHash<QString, QString> renamed;
+    // Fresh ids given to contacts the copy holds (its id missing or repeated): they are still the
+    // copy's contacts, so its deletions reach them until it holds the new id.
+    QSet<QString> repaired;
+};
 
 // The merged list (local-only contacts, cloud-only contacts, then the common ones in cloud order)
 // and whether the cloud copy lacks something the device has (an address, a deletion or an id).
@@ -21,15 +34,41 @@ namespace pelko::services {
 // the device's; every contact leaves with an id of its own, the copy's ids kept first (a fresh one
 // asks for an upload). Addresses within a contact match by chain and by text as the chain compares
 // it (comparableAddress), the device's spelling kept; one without a chain joins the single entry
-// of its text whose chain its form allows. No side effects.
-MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloud, const QList<ContactStructPtr> &local);
+// of its text whose chain its form allows.
+// A deletion reaches only what the device received from the copy: a contact whose id the copy
+// holds, or one the device repaired (`repairedHere`, ids it gave to contacts the copy held under
+// a missing or repeated id). Content pairs any other contact of the device only with a contact of
+// its own state, live with live, and carries no address deletion either way: a contact added
+// here never vanishes under a deletion another device made of its namesake. No side effects.
+MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloud, const QList<ContactStructPtr> &local,
+                                       const QSet<QString> &repairedHere = {}, ContactMergeDetails *details = nullptr);
 
 // Gives each contact of a list an id of its own, as the merge does: the first holder of an id
 // keeps it, a repeated or missing one is replaced by a fresh id (on a copy of the record). For a
 // list read from the store, which older versions may have left so. True when an id changed.
 bool repairContactIds(QList<ContactStructPtr> &contacts);
+// The same on a wallet's list; the fresh ids are kept with the wallet (repairedContactIds), so
+// that its contacts still take the copy's deletions.
+bool repairContactIds(WalletStruct &wallet);
+
+// The ids the wallet repaired and the cloud copy does not hold yet, among its contacts'.
+QSet<QString> repairedContactIds(const WalletStruct &wallet);
+// Keeps `ids` (those of the wallet's contacts) as the wallet's repaired ids.
+void setRepairedContactIds(WalletStruct &wallet, const QSet<QString> &ids);
 
 // A fresh contact id from the system's secure generator, not among `taken`.
 QString newContactId(const QSet<QString> &taken);
+
+// The ids merges replaced in this run, in order, so that what holds an id (a contact's page, a
+// form open on it) follows its contact to the id a merge gave it. UI thread only.
+class ContactIdTrail
+{
+public:
+    // Where the trail ends now; what holds an id keeps this with it.
+    static qsizetype mark();
+    // The id `id` became through the replacements made since `since`.
+    static QString follow(const QString &id, qsizetype since);
+    static void record(const QHash<QString, QString> &renamed);
+};
 
 } // namespace pelko::services

@@ -6,6 +6,8 @@
 #include "corvane/custom_functions/search_sort.h"
 #include "corvane/custom_functions/transaction_history.h"
 #include "corvane/nav/router.h"
+#include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/contact_merge.h"
 #include "custom_code/actions/refresh_support.h"
 #include "pages/contacts/contacts_services.h"
 #include "pages/contacts/contacts_model.h"
@@ -23,15 +25,78 @@ ContactDetailsPageModel::ContactDetailsPageModel(bool desktop, QObject *parent)
     : CorvaneModel(parent), m_desktop(desktop)
 {
     connect(appState(), &CVAppState::changed, this, [this] {
-        if (!isDisposed())
-            refresh();
+        if (isDisposed())
+            return;
+        if (m_started && m_contact && !reread())
+            leaveWhenOnTop();
+        refresh();
     });
 }
 
 void ContactDetailsPageModel::setRouteParams(const QVariantMap &params)
 {
     const QVariant id = params.value(QStringLiteral("contactId"));
-    m_contactId = id.isValid() && !id.isNull() ? std::optional(id.toString()) : std::nullopt;
+    setContactId(id.isValid() && !id.isNull() ? std::optional(id.toString()) : std::nullopt);
+}
+
+void ContactDetailsPageModel::setContactId(std::optional<QString> id)
+{
+    m_contactId = std::move(id);
+    m_idMark = pelko::services::ContactIdTrail::mark();
+}
+
+ContactStructPtr ContactDetailsPageModel::lookUp()
+{
+    const auto wallet = appState()->currentWallet();
+    if (!m_contactId || !wallet)
+        return nullptr;
+    // A merge may have given the contact another id since the page last looked.
+    m_contactId = pelko::services::ContactIdTrail::follow(*m_contactId, m_idMark);
+    m_idMark = pelko::services::ContactIdTrail::mark();
+    for (const auto &c : wallet->contacts())
+        if (c && c->internalId() == *m_contactId)
+            return c;
+    return nullptr;
+}
+
+bool ContactDetailsPageModel::reread()
+{
+    const ContactStructPtr now = lookUp();
+    // The page's own deletion leaves by itself once it is saved (or stays if it is not).
+    if (now && (m_deleting || !m_foundLive || !now->deleted())) {
+        m_contact = now;
+        return true;
+    }
+    m_contact = nullptr;
+    return false;
+}
+
+void ContactDetailsPageModel::leaveWhenOnTop()
+{
+    if (m_gone)
+        return;
+    m_gone = true;
+    // Another wallet made current takes its own book; only a contact that left this one is news.
+    if (m_wallet.lock() == appState()->currentWallet())
+        ToastOverlayModel::instance()->showMessage(kContactGone);
+    // Whatever is open over the page (a form, a pop-up) finishes first; then the page goes.
+    if (!leaveIfOnTop())
+        m_leaveWatch = connect(CVRouter::instance(), &CVRouter::stackChanged, this, [this] {
+            if (leaveIfOnTop())
+                disconnect(m_leaveWatch);
+        });
+}
+
+bool ContactDetailsPageModel::leaveIfOnTop()
+{
+    if (isDisposed())
+        return true;
+    CVRouter *router = CVRouter::instance();
+    const QString route = m_desktop ? QStringLiteral("ContactDetailsDesktop") : QStringLiteral("ContactDetails");
+    if (router->topKind() == CVRouter::Dialog || router->topKind() == CVRouter::Sheet || router->topRouteName() != route)
+        return false;
+    router->goNamed(m_desktop ? QStringLiteral("ContactsDesktop") : QStringLiteral("Contacts"));
+    return true;
 }
 
 QString ContactDetailsPageModel::aliasText() const
@@ -55,6 +120,7 @@ void ContactDetailsPageModel::initState(QObject *context)
 void ContactDetailsPageModel::dispose()
 {
     disconnect(appState(), nullptr, this, nullptr);
+    disconnect(m_leaveWatch);
     if (m_searchBarModel)
         m_searchBarModel->disposeModel();
 }
@@ -64,16 +130,12 @@ void ContactDetailsPageModel::start()
     if (m_started)
         return;
     m_started = true;
-    const auto wallet = appState()->currentWallet();
-    if (!m_contactId || !wallet)
+    m_contact = lookUp();
+    if (!m_contact)
         return;
-    for (const auto &c : wallet->contacts()) {
-        if (c && c->internalId() == *m_contactId) {
-            m_contact = c;
-            lookedUp();
-            return;
-        }
-    }
+    m_foundLive = !m_contact->deleted();
+    m_wallet = appState()->currentWallet();
+    lookedUp();
 }
 
 void ContactDetailsPageModel::selectTab(int tab)
@@ -207,6 +269,8 @@ QCoro::Task<> ContactDetailsPageModel::deleteContactTask()
     if (outcome != ContactDeletion::Saved || !self || self->isDisposed())
         co_return;
     const bool desktop = m_desktop;
+    // Left by its own deletion: nothing more to tell.
+    m_gone = true;
     CVRouter::instance()->safePop();
     CVRouter::instance()->goNamed(desktop ? QStringLiteral("ContactsDesktop") : QStringLiteral("Contacts"));
 }

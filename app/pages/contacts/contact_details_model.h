@@ -1,10 +1,12 @@
 #pragma once
 // A contact's page: the phone page (ContactDetailsModel) and the desktop page
-// (ContactDetailsDesktopModel) over one base that finds the contact once, lists its shown
-// addresses under the address query and its movements, and deletes it through the save rule.
+// (ContactDetailsDesktopModel) over one base that follows its contact in the current wallet,
+// lists its shown addresses under the address query and its movements, and deletes it through the
+// save rule.
 
 #include "backend/schema/structs/contact_struct.h"
 #include "backend/schema/structs/transaction_struct.h"
+#include "backend/schema/structs/wallet_struct.h"
 #include "corvane/components/header_models.h"
 #include "corvane/components/nav_models.h"
 #include "corvane/components/search_bar_model.h"
@@ -16,6 +18,7 @@
 #include <QPointer>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 
 class ContactDetailsPageModel : public CorvaneModel
@@ -40,7 +43,7 @@ public:
 
     // The route's "contactId"; absent finds no contact.
     Q_INVOKABLE void setRouteParams(const QVariantMap &params);
-    void setContactId(std::optional<QString> id) { m_contactId = std::move(id); }
+    void setContactId(std::optional<QString> id);
 
     bool found() const { return bool(m_contact); }
     const ContactStructPtr &contact() const { return m_contact; }
@@ -67,8 +70,12 @@ public:
     bool historyUnread() const;
 
     // After the first frame: the first contact of the current wallet (deleted ones too) with the
-    // route's id. Runs once; the page keeps that record.
+    // route's id. From then on the page reads it again at every change of the state, by its id
+    // or the id a merge gave it, so it shows what the wallet holds; when the contact it found
+    // leaves the wallet, or another device's deletion reaches it, the page says so and leaves for
+    // the list (once nothing is open over it).
     Q_INVOKABLE void start();
+    static inline const QString kContactGone = QStringLiteral("This contact is no longer in your address book.");
     Q_INVOKABLE void selectTab(int tab);
     // The back chevron.
     Q_INVOKABLE void back();
@@ -93,8 +100,22 @@ protected:
     const bool m_desktop;
 
 private:
+    // The first contact of the current wallet with the page's id, following the ids merges gave.
+    ContactStructPtr lookUp();
+    // The contact as the wallet holds it now; false when it is gone.
+    bool reread();
+    void leaveWhenOnTop();
+    bool leaveIfOnTop();
+
     std::optional<QString> m_contactId;
+    // Where the trail of merged ids stood when m_contactId was last followed.
+    qsizetype m_idMark = 0;
     ContactStructPtr m_contact;
+    // The contact was live when the page found it: a deletion that reaches it later is a leave.
+    bool m_foundLive = false;
+    std::weak_ptr<WalletStruct> m_wallet;
+    bool m_gone = false;
+    QMetaObject::Connection m_leaveWatch;
     int m_tab = 0;
     bool m_started = false;
     bool m_deleting = false;
@@ -113,7 +134,7 @@ class ContactDetailsModel : public ContactDetailsPageModel
 
 public:
     Q_INVOKABLE explicit ContactDetailsModel(QObject *parent = nullptr) : ContactDetailsPageModel(false, parent) {}
-    bool loaded() const { return m_loaded; }
+    bool loaded() const { return m_loaded && found(); }
     TopBarModel *topBarModel() const { return m_topBarModel.data(); }
     BottomNavModel *bottomNavModel() const { return m_bottomNavModel.data(); }
     void initState(QObject *context) override;

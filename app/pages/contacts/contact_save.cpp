@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "corvane/custom_functions/lookups.h"
+#include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/contact_merge.h"
 #include "custom_code/actions/wallet_list.h"
 #include "pages/contacts/contact_flows.h"
@@ -58,7 +59,7 @@ private:
 
 } // namespace
 
-QCoro::Task<SaveOutcome> saveContactsChange(ContactChange change, std::function<void()> notify)
+QCoro::Task<SaveOutcome> saveContactsChange(ContactChange change, std::function<void()> notify, QString notThere)
 {
     CVAppState *state = ContactFlowServices::current().appState();
     const WalletStructPtr wallet = state->currentWallet();
@@ -75,6 +76,7 @@ QCoro::Task<SaveOutcome> saveContactsChange(ContactChange change, std::function<
         change(contacts);
     } catch (const std::exception &e) {
         qWarning().noquote() << "Address book: nothing to change:" << e.what();
+        showErrorToast(notThere);
         co_return SaveOutcome::NothingChanged;
     }
     // The mark goes with the change, in the same write and before any synchronisation, so no
@@ -132,7 +134,7 @@ QCoro::Task<SaveOutcome> saveDeletedAddress(QString contactId, ContactAddressStr
     const ContactChange change = [contactId, address](QList<ContactStructPtr> &list) {
         updateContactsDeleteAddress(list, contactId, address);
     };
-    co_return co_await saveContactsChange(change);
+    co_return co_await saveContactsChange(change, {}, kAddressNotThere);
 }
 
 QCoro::Task<SaveOutcome> saveDeletedContact(QString contactId, std::function<void()> notify)

@@ -20,20 +20,25 @@
 namespace contacts {
 
 inline const QString kSyncContactsText = QStringLiteral("Confirm your password to synchronize your contacts.");
+// What an edit tells when what it was to change is no longer in the address book (another
+// device's deletion, taken in by a synchronisation meanwhile).
+inline const QString kContactNotThere = QStringLiteral("Nothing was changed: this contact is no longer in your address book.");
+inline const QString kAddressNotThere = QStringLiteral("Nothing was changed: this address is no longer in your address book.");
 
 enum class SaveOutcome {
     Saved,           // stored on the device (and synchronised when it could be): the screen may leave
     StoreFailed,     // the wallet list could not be stored: the error was shown, the change taken
                      // back in memory, and the screen stays
-    NothingChanged,  // no wallet, or the contact (or address) to change is not there; nothing done
+    NothingChanged,  // no wallet, or the contact (or address) to change is not there (told); nothing done
 };
 
 // The change alters the wallet's contact list (the records themselves are shared with the old
-// list); it may throw HelperError when it finds nothing to change. `notify` tells the screens of
-// the change before the password is asked for; an unset one notifies every screen that watches
-// the application state.
+// list); it may throw HelperError when it finds nothing to change, which is told with
+// `notThere`. `notify` tells the screens of the change before the password is asked for; an
+// unset one notifies every screen that watches the application state.
 using ContactChange = std::function<void(QList<ContactStructPtr> &)>;
-QCoro::Task<SaveOutcome> saveContactsChange(ContactChange change, std::function<void()> notify = {});
+QCoro::Task<SaveOutcome> saveContactsChange(ContactChange change, std::function<void()> notify = {},
+                                            QString notThere = kContactNotThere);
 
 // The four changes of the address book.
 QCoro::Task<SaveOutcome> saveNewContact(QString alias, QString address, ChainDataStructPtr asset);

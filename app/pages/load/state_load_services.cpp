@@ -36,9 +36,10 @@ QCoro::Task<void> StateLoadServices::loadWallets()
     QList<ChainDataStructPtr> chains = m_state->supportedChains();
     updateWalletsDefaultCryptos(wallets, chains);
     // Older versions could leave two contacts under one id; the screens find a contact by its id.
+    // The ids given are kept with the wallet: those contacts still take the copy's deletions.
     for (const WalletStructPtr &wallet : wallets)
         if (wallet && wallet->hasContacts())
-            wallet->updateContacts([](QList<ContactStructPtr> &contacts) { pelko::services::repairContactIds(contacts); });
+            pelko::services::repairContactIds(*wallet);
     m_state->setWallets(wallets);
     if (!wallets.isEmpty() && !m_state->hasSetupWallet()) {
         // The start before stopped between the list write and the flag write.

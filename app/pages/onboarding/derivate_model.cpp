@@ -142,9 +142,7 @@ QCoro::Task<QVariantMap> DerivateModel::runJob(QPointer<DerivateModel> self, int
             co_await services.syncWalletConfigs(job.words.join(QLatin1Char(' ')));
         } catch (const std::exception &e) {
             qWarning().noquote() << "Wallet building: cloud sync failed:" << e.what();
-            // One line per outage, whichever road met it first.
-            if (flows::firstFailureOfEpisode())
-                showErrorToast(QStringLiteral("Error"), kSyncFailed);
+            flows::reportSyncFailure(e, kSyncFailed);
         }
     }
     state->update();

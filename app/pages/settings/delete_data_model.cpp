@@ -145,7 +145,7 @@ QCoro::Task<> DeleteDataModel::deleteDataTask()
     // The phrase lives in the state only between the password and the deletion, on every path.
     auto clear = qScopeGuard([state] { state->clearTempMnemonic(); });
     co_await flows::unlockOrConfAndSetTempMnemonic(QStringLiteral("Delete data"),
-                                                   QStringLiteral("Confirm your password to delete your data."));
+                                                   QStringLiteral("Confirm your password to delete your data."), true);
     if (state->tempMnemonic().isEmpty()) {
         showErrorToast(QStringLiteral("Couldn't sync contacts"));
         if (self)

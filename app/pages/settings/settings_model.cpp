@@ -214,8 +214,15 @@ void SettingsComponentModel::initState(QObject *context)
     m_syncSwitchValue = wallet ? wallet->cloudSynchronized() : true;
     m_biometricSwitchValue = state->isBiometricEnabled();
     connect(state, &CVAppState::changed, this, [this] {
-        if (!isDisposed())
-            refresh();
+        if (isDisposed())
+            return;
+        // Between its own actions the switch shows the wallet's flag, also when a synchronisation
+        // elsewhere (the unlock's) changed it.
+        if (!m_busy) {
+            const WalletStructPtr current = appState()->currentWallet();
+            m_syncSwitchValue = current ? current->cloudSynchronized() : true;
+        }
+        refresh();
     });
     emit embeddedChanged();
 }
@@ -411,6 +418,9 @@ void SettingsComponentModel::setCurrentCloudSynchronized(bool on)
     state->update([&] {
         state->updateWalletsAtIndex(index, [on](WalletStructPtr w) {
             w->setCloudSynchronized(on);
+            // Off is the user's last word: an earlier "yes" to the copy no longer waits.
+            if (!on)
+                w->setSyncActivationPending(std::nullopt);
             return w;
         });
     });

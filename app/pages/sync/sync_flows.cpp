@@ -45,6 +45,25 @@ FailureEpisode &failureEpisode()
     return episode;
 }
 
+// An owner conflict told, until a synchronisation succeeds: waiting does not mend it, so telling
+// it again adds nothing.
+FailureEpisode &ownerConflict()
+{
+    static FailureEpisode told;
+    return told;
+}
+
+void reportOwnerConflict(bool always)
+{
+    FailureEpisode &told = ownerConflict();
+    const bool again = told.shown && told.atSyncCount == pelko::services::successfulSyncCount();
+    told = {true, pelko::services::successfulSyncCount()};
+    // Told in its own words: the episode's line ("later") would not be true.
+    flows::firstFailureOfEpisode();
+    if (always || !again)
+        showErrorToast(flows::kOwnerConflictText);
+}
+
 QString bitcoinAddress(const WalletStructPtr &wallet)
 {
     if (!wallet)
@@ -111,9 +130,11 @@ QCoro::Task<> askForSynchronization()
         readError = QString::fromUtf8(e.what());
     }
     if (!readError.isEmpty()) {
-        // Not marked as asked: the question comes again once the backend answers.
+        // Not marked as asked: the question comes again once the backend answers. Told once per
+        // outage, as the synchronisations of the changes made meanwhile are.
         qWarning().noquote() << "Cloud copy status unreadable:" << readError;
-        showErrorToast(readError);
+        if (firstFailureOfEpisode())
+            showErrorToast(readError);
         co_return;
     }
     // The answer belongs to the wallet it was read for.
@@ -139,8 +160,14 @@ QCoro::Task<> askForSynchronization()
     if (index < 0)
         co_return;
     state->update([&] {
-        state->updateWalletsAtIndex(index, [](WalletStructPtr w) {
+        state->updateWalletsAtIndex(index, [activate](WalletStructPtr w) {
             w->setHasBeenAskedToSync(true);
+            if (activate) {
+                // Stored before the synchronisation, so that a password not given or a failure
+                // does not lose the answer: the next synchronisation takes the copy up again.
+                w->setCloudSynchronized(true);
+                w->setSyncActivationPending(true);
+            }
             return w;
         });
     });
@@ -180,7 +207,7 @@ QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool
     if (services().askForPhrase)
         co_await services().askForPhrase(button, description);
     else
-        co_await flows::unlockOrConfAndSetTempMnemonic(button, description);
+        co_await flows::unlockOrConfAndSetTempMnemonic(button, description, true);
     if (state->tempMnemonic().isEmpty()) {
         if (report == SyncFailureReport::ErrorToast)
             showErrorToast(QStringLiteral("Couldn't sync data"));
@@ -197,19 +224,37 @@ QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool
         result = co_await pelko::services::syncWalletConfigs(state, phrase, keepLocalConfig, false, false, activate,
                                                              services().backend);
     pelko::services::wipeText(phrase);
-    using Status = pelko::services::CloudSyncResult::Status;
-    if (result.status == Status::Synced) {
+    if (result.status == pelko::services::CloudSyncResult::Status::Synced) {
         endFailureEpisode();
         co_return true;
     }
+    reportSyncFailure(result, report);
+    co_return false;
+}
+
+void reportSyncFailure(const pelko::services::CloudSyncResult &result, SyncFailureReport report)
+{
+    using Status = pelko::services::CloudSyncResult::Status;
+    switch (result.status) {
+    case Status::Synced:
     // A synchronisation for a wallet that has gone concerns no one on screen.
-    if (result.status == Status::WalletChanged)
-        co_return false;
+    case Status::WalletChanged: return;
+    case Status::OwnerConflict: reportOwnerConflict(report == SyncFailureReport::ErrorToast); return;
+    case Status::Failed: break;
+    }
     if (report == SyncFailureReport::ErrorToast)
         showErrorToast(result.message.isEmpty() ? QStringLiteral("Couldn't sync data") : result.message);
     else
         reportKeptForLater();
-    co_return false;
+}
+
+void reportSyncFailure(const std::exception &error, const QString &text)
+{
+    const auto *failure = dynamic_cast<const pelko::services::CloudSyncFailure *>(&error);
+    if (failure && failure->status() == pelko::services::CloudSyncResult::Status::OwnerConflict)
+        reportOwnerConflict(false);
+    else if (firstFailureOfEpisode())
+        showErrorToast(text);
 }
 
 bool firstFailureOfEpisode()
@@ -230,6 +275,7 @@ void reportKeptForLater()
 void endFailureEpisode()
 {
     failureEpisode().shown = false;
+    ownerConflict().shown = false;
 }
 
 } // namespace flows

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -52,7 +53,9 @@ namespace flows {
 
 // Asks once per wallet about the cloud copy, records that it asked, then synchronises when the
 // wallet wants the copy. A backend that cannot be read, or a wallet with no Bitcoin account, is
-// reported and leaves the wallet not asked, so the question comes again later.
+// reported once per failure episode and leaves the wallet not asked, so the question comes again
+// later. "Yes" to taking a deleted copy up again turns the wallet's synchronisation on and holds
+// (syncActivationPending) until a synchronisation has done it.
 QCoro::Task<> askForSynchronization();
 
 // How a synchronisation that did not happen is told: an error toast (a synchronisation the user
@@ -60,7 +63,8 @@ QCoro::Task<> askForSynchronization();
 enum class SyncFailureReport { ErrorToast, KeptForLater };
 
 // Obtains the phrase behind the password and synchronises with it; the phrase leaves the state's
-// temporary phrase again on every path. True when the synchronisation ran and succeeded.
+// temporary phrase again on every path. An unlock on the way runs no synchronisation of its own.
+// True when the synchronisation ran and succeeded.
 QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool activate = false,
                                  SyncFailureReport report = SyncFailureReport::ErrorToast);
 
@@ -80,6 +84,19 @@ inline const QString kSyncLaterText =
 bool firstFailureOfEpisode();
 // Shows kSyncLaterText for the first failure of an episode.
 void reportKeptForLater();
+
+// What the user reads when the backend refuses the wallet's writes for good: the copy is bound
+// to another owner proof, and no waiting mends that.
+inline const QString kOwnerConflictText =
+    QStringLiteral("The cloud copy of this wallet is held by another owner, so your contacts and settings cannot "
+                   "be synchronised. They are kept on this device.");
+
+// Tells a synchronisation that ran and failed: an owner conflict in its own words, once (until a
+// synchronisation succeeds) unless the user asked for this one; anything else as `report` says.
+void reportSyncFailure(const pelko::services::CloudSyncResult &result, SyncFailureReport report);
+// The same for a synchronisation that ran on its own (the unlock's, a new wallet's) and threw:
+// `text` for the first failure of an episode.
+void reportSyncFailure(const std::exception &error, const QString &text);
 // Ends the failure episode (a synchronisation succeeded): the next failure is told again.
 void endFailureEpisode();
 

@@ -338,14 +338,12 @@ QCoro::Task<bool> UnlockBottomSheetModel::sequence(QPointer<UnlockBottomSheetMod
 
     const Fiats initialFiat = defaultFiatOf(state);
     self->m_initialFiat = initialFiat;
-    if (state->currentWallet()->cloudSynchronized() && services.syncWalletConfigs) {
+    if (self->m_request.synchronise && state->currentWallet()->cloudSynchronized() && services.syncWalletConfigs) {
         try {
             co_await services.syncWalletConfigs(*phrase);
         } catch (const std::exception &e) {
             qWarning().noquote() << "Unlock: cloud sync failed:" << e.what();
-            // One line per outage: a save that could not synchronise may have told it already.
-            if (flows::firstFailureOfEpisode())
-                showErrorToast(DerivateModel::kSyncFailed);
+            flows::reportSyncFailure(e, DerivateModel::kSyncFailed);
         }
         if (!self)
             co_return false;

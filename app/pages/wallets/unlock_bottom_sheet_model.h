@@ -24,6 +24,9 @@ struct UnlockRequest
 {
     UnlockedCallback onUnlocked;
     bool setTempMnemonic = false;
+    // Off when the opener synchronises the wallet itself right after the unlock (with its own
+    // flags): one synchronisation, the one asked for.
+    bool synchronise = true;
     // Answered once: true after onUnlocked has run, false when the sheet went without unlocking.
     corvane::async::AsyncResult<bool> outcome;
 };

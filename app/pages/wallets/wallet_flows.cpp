@@ -34,7 +34,7 @@ void clearTempPassword(CVAppState *state)
 }
 } // namespace
 
-QCoro::Task<bool> unlockOrConfAndSetTempMnemonic(QString buttonText, QString description)
+QCoro::Task<bool> unlockOrConfAndSetTempMnemonic(QString buttonText, QString description, bool forSync)
 {
     CVAppState *state = OnboardingServices::current().appState();
     QString previous = state->tempMnemonic();
@@ -83,6 +83,7 @@ QCoro::Task<bool> unlockOrConfAndSetTempMnemonic(QString buttonText, QString des
     } else {
         UnlockRequest request;
         request.setTempMnemonic = true;
+        request.synchronise = !forSync;
         const bool unlocked = co_await UnlockBottomSheetModel::open(std::move(request));
         // A sheet that went without unlocking gave no phrase, whatever the state holds.
         if (!unlocked)

@@ -13,8 +13,9 @@ namespace flows {
 // the password confirmation when unlocked, else through the unlock sheet. Every failure is shown
 // to the user and leaves the temporary phrase empty. Answers whether the phrase was left there:
 // through the sheet only on its own "unlocked" answer, never after it went another way. The
-// caller empties it after use.
-QCoro::Task<bool> unlockOrConfAndSetTempMnemonic(QString buttonText, QString description);
+// caller empties it after use. `forSync`: the caller synchronises the wallet with the phrase, so
+// an unlock on the way runs no synchronisation of its own.
+QCoro::Task<bool> unlockOrConfAndSetTempMnemonic(QString buttonText, QString description, bool forSync = false);
 
 // Asks for the password ("Export Keystore") and saves the current wallet's keystore file through
 // the platform save dialog. When a password was given it ends by closing the view `from` (the

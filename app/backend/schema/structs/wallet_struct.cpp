@@ -18,6 +18,8 @@ void WalletStruct::visitFields(V &v)
     v("unsyncedContacts", &WalletStruct::m_unsyncedContacts);
     v("unsyncedSettings", &WalletStruct::m_unsyncedSettings);
     v("unsyncedSettingsFields", &WalletStruct::m_unsyncedSettingsFields);
+    v("syncActivationPending", &WalletStruct::m_syncActivationPending);
+    v("repairedContactIds", &WalletStruct::m_repairedContactIds);
 }
 
 StoredMap WalletStruct::toSerializableMap() const

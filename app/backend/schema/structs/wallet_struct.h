@@ -137,6 +137,29 @@ public:
     }
     bool hasUnsyncedSettingsFields() const { return m_unsyncedSettingsFields.has_value(); }
 
+    // The user agreed to take up the cloud copy again (after its deletion) and no synchronisation
+    // has done it yet: the next one lifts the copy's marks, whichever road runs it.
+    bool syncActivationPending() const { return m_syncActivationPending.value_or(false); }
+    WalletStruct &setSyncActivationPending(std::optional<bool> value)
+    {
+        m_syncActivationPending = std::move(value);
+        return *this;
+    }
+    bool hasSyncActivationPending() const { return m_syncActivationPending.has_value(); }
+
+    // Ids this device gave to contacts the cloud copy held under a missing or repeated id, until
+    // the copy holds them: those contacts still take the copy's deletions.
+    const QStringList &repairedContactIds() const
+    {
+        return m_repairedContactIds ? *m_repairedContactIds : cvstruct::emptyList<QString>();
+    }
+    WalletStruct &setRepairedContactIds(std::optional<QStringList> value)
+    {
+        m_repairedContactIds = std::move(value);
+        return *this;
+    }
+    bool hasRepairedContactIds() const { return m_repairedContactIds.has_value(); }
+
     // Changes the settings in place, storing a new empty settings record first when unset.
     void updateSettings(const std::function<void(ConfigDataStruct &)> &change);
     // Changes the contact list in place, storing a new empty list first when unset.
@@ -170,6 +193,8 @@ private:
     std::optional<bool> m_unsyncedContacts;
     std::optional<bool> m_unsyncedSettings;
     std::optional<QStringList> m_unsyncedSettingsFields;
+    std::optional<bool> m_syncActivationPending;
+    std::optional<QStringList> m_repairedContactIds;
 };
 
 inline size_t qHash(const WalletStruct &record, size_t seed = 0)

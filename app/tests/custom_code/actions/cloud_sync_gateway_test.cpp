@@ -9,6 +9,7 @@
 #include "backend/supabase/supabase.h"
 #include "corvane/custom_functions/lookups.h"
 #include "custom_code/actions/cloud_sync.h"
+#include "custom_code/actions/contact_merge.h"
 #include "gateway.h"
 #include "managers/app_helpers.h"
 #include "jwt.h"
@@ -753,4 +754,82 @@ TEST_F(CloudSync, AfterADeletionTheDevicesSettingsAreWhatTheCopyReceivesNext)
     ASSERT_EQ(sync(a, false, false, false, true).status, Status::Synced);
     EXPECT_EQ(a.wallet->settings()->defaultFiat(), Fiats::EUR);
     EXPECT_EQ(cloud().settings->defaultFiat(), Fiats::EUR);
+}
+
+TEST_F(CloudSync, ARunWithBothPartsOffSendsNothingAndTakingTheCopyUpAgainTurnsTheWalletOn)
+{
+    Device a(Fiats::EUR, {contact(QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("1A"))});
+    ASSERT_EQ(sync(a).status, Status::Synced);
+    ASSERT_EQ(sync(a, false, true, true).status, Status::Synced);
+    const SealedCopy emptied = row()->copy;
+    takeCalls();
+
+    // Another device reads the copy's marks and turns both parts off: it sends nothing, its own
+    // contacts and settings stay its own, and the copy stays as the deletion left it.
+    Device b(Fiats::GBP, {contact(QStringLiteral("c2"), QStringLiteral("Bob"), QStringLiteral("1B"))});
+    const CloudSyncResult off = sync(b);
+    EXPECT_EQ(off.status, Status::Synced) << off.message.toStdString();
+    EXPECT_FALSE(off.uploaded);
+    EXPECT_EQ(takeCalls(), (QStringList{QStringLiteral("getwalletconfigs 200"), QStringLiteral("wallet_configs 200")}));
+    EXPECT_EQ(row()->copy.iv, emptied.iv);
+    EXPECT_FALSE(b.wallet->cloudSynchronized());
+    EXPECT_EQ(b.wallet->settings()->defaultFiat(), Fiats::GBP);
+
+    // Taken up again on the first device: both parts and the wallet's synchronisation on, stored so.
+    ASSERT_FALSE(a.wallet->cloudSynchronized());
+    ASSERT_EQ(sync(a, false, false, false, /*activate*/ true).status, Status::Synced);
+    EXPECT_TRUE(a.wallet->cloudSynchronized() && a.wallet->syncContacts() && a.wallet->syncConfigs());
+    EXPECT_TRUE(await(pelko::getWallets(&a.state)).first()->cloudSynchronized());
+
+    // A "yes" the second device has not carried out yet (its password not given) is carried out
+    // by its next plain synchronisation, the unlock's, instead of the marks turning it off again.
+    admin.exec("update wallet_configs set ignore_configs = true, ignore_contacts = true where id = $1", {walletId.toStdString()});
+    b.wallet->setCloudSynchronized(true).setSyncActivationPending(true);
+    const CloudSyncResult on = sync(b);
+    EXPECT_EQ(on.status, Status::Synced) << on.message.toStdString();
+    EXPECT_TRUE(b.wallet->cloudSynchronized() && b.wallet->syncContacts() && b.wallet->syncConfigs());
+    EXPECT_FALSE(b.wallet->syncActivationPending());
+    EXPECT_FALSE(row()->ignoreConfigs || row()->ignoreContacts);
+    EXPECT_EQ(aliases(cloud().contacts), (QStringList{QStringLiteral("Bob"), QStringLiteral("Ann")}));
+    const auto stored = await(pelko::getWallets(&b.state));
+    EXPECT_TRUE(stored.first()->cloudSynchronized());
+    EXPECT_FALSE(stored.first()->syncActivationPending());
+}
+
+TEST_F(CloudSync, ADeviceThatRepairedItsIdsStillTakesTheCopysDeletions)
+{
+    // The copy an older version left: one id on two people. Each device holds it and repairs its
+    // stored list on its own, as loading does, giving Bob an id of its own.
+    auto older = [] {
+        return QList<ContactStructPtr>{contact(QStringLiteral("x"), QStringLiteral("Ann"), QStringLiteral("1A")),
+                                       contact(QStringLiteral("x"), QStringLiteral("Bob"), QStringLiteral("1B"))};
+    };
+    {
+        const SealedCopy sealed = sealCloudCopy(keys.key, buildCloudPayload(older(), ConfigDataStruct()));
+        const QJsonObject args{{QStringLiteral("id"), walletId}, {QStringLiteral("data"), sealed.data},
+                               {QStringLiteral("iv"), sealed.iv}, {QStringLiteral("tag"), sealed.tag},
+                               {QStringLiteral("owner_proof"), keys.ownerProof}};
+        await(client->rpc(QStringLiteral("addwalletconfigs"), args));
+    }
+    Device a(Fiats::EUR, older()), b(Fiats::EUR, older());
+    ASSERT_TRUE(repairContactIds(*a.wallet));
+    ASSERT_TRUE(repairContactIds(*b.wallet));
+    ASSERT_NE(a.wallet->contacts()[1]->internalId(), b.wallet->contacts()[1]->internalId());
+
+    // The first device sends its repair and then deletes Bob.
+    ASSERT_EQ(sync(a).status, Status::Synced);
+    EXPECT_TRUE(a.wallet->repairedContactIds().isEmpty()) << "the copy holds the ids now";
+    a.wallet->contacts()[1]->setDeleted(true);
+    ASSERT_TRUE(sync(a).uploaded);
+
+    // The second device takes the deletion, under the copy's id, and gives Bob back to nobody.
+    ASSERT_EQ(sync(b).status, Status::Synced);
+    ASSERT_EQ(b.wallet->contacts().size(), 2);
+    EXPECT_TRUE(b.wallet->contacts()[1]->deleted());
+    EXPECT_EQ(b.wallet->contacts()[1]->internalId(), a.wallet->contacts()[1]->internalId());
+    EXPECT_TRUE(b.wallet->repairedContactIds().isEmpty());
+    for (const auto &c : cloud().contacts)
+        EXPECT_TRUE(c->alias() != QStringLiteral("Bob") || c->deleted()) << "no live Bob in the copy";
+    ASSERT_EQ(sync(a).status, Status::Synced);
+    EXPECT_TRUE(a.wallet->contacts()[1]->deleted());
 }

@@ -5,6 +5,7 @@
 #include "custom_code/actions/contact_merge.h"
 #include "corvane/custom_functions/addresses.h"
 
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -14,6 +15,10 @@
 #include <optional>
 
 using namespace pelko::services;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace {
 
@@ -305,4 +310,113 @@ TEST(ContactMerge, FollowsTheMergeRules)
         EXPECT_EQ(describe(again.mergedContacts()), describe(result.mergedContacts()));
         EXPECT_FALSE(again.updateSupabase());
     }
+}
+
+// A deletion in the copy reaches only what the device received from it (an id the copy holds,
+// or one the device repaired), and the device's own deletions only what it holds from the copy:
+// content pairs a contact added on either side with a live namesake only, and carries no address
+// deletion across.
+TEST(ContactMerge, ADeletionReachesOnlyWhatTheDeviceReceivedFromTheCopy)
+{
+    const auto btc = Chains::Bitcoin, eth = Chains::Ethereum;
+    const QString ann = QStringLiteral("Ann"), bob = QStringLiteral("Bob"), one = QStringLiteral("1"), two = QStringLiteral("2");
+    const QString c1 = QStringLiteral("c1"), n1 = QStringLiteral("n1"), a = QStringLiteral("a");
+    const QString mixed = QStringLiteral("0x52908400098527886E0F7030069857D2E4169EE7"), lower = mixed.toLower();
+    struct Row
+    {
+        const char *name;
+        QList<ContactStructPtr> cloud, local;
+        QSet<QString> repaired;
+        const char *merged;
+        bool update;
+    };
+    const QList<Row> rows{
+        {"a contact added here beside a namesake the copy deleted under another id",
+         {contact(c1, ann, {{one}}, true)}, {contact(n1, ann, {{one}})}, {}, "n1/Ann{1 Bitcoin} | c1/Annx{1 Bitcoin}", true},
+        {"... the other way round: added on another device, a namesake deleted here",
+         {contact(c1, ann, {{one}})}, {contact(n1, ann, {{one}}, true)}, {}, "n1/Annx{1 Bitcoin} | c1/Ann{1 Bitcoin}", true},
+        {"a contact added here beside a live namesake whose copy has that address deleted",
+         {contact(c1, ann, {{one, btc, true}, {two}})}, {contact(n1, ann, {{one}})}, {},
+         "c1/Ann{1 Bitcoin,1 Bitcoinx,2 Bitcoin}", true},
+        {"... the other way round: the address deleted on a namesake here",
+         {contact(c1, ann, {{one}})}, {contact(n1, ann, {{one, btc, true}, {two}})}, {},
+         "c1/Ann{1 Bitcoinx,2 Bitcoin,1 Bitcoin}", true},
+        {"EVM letter cases: added here in one spelling, deleted in the copy in the other",
+         {contact(c1, ann, {{lower, eth}}, true)}, {contact(n1, ann, {{mixed, eth}})}, {},
+         "n1/Ann{0x52908400098527886E0F7030069857D2E4169EE7 Ethereum} | c1/Annx{0x52908400098527886e0f7030069857d2e4169ee7 Ethereum}",
+         true},
+        {"... added in the copy, deleted here in the other spelling",
+         {contact(c1, ann, {{mixed, eth}})}, {contact(n1, ann, {{lower, eth}}, true)}, {},
+         "n1/Annx{0x52908400098527886e0f7030069857d2e4169ee7 Ethereum} | c1/Ann{0x52908400098527886E0F7030069857D2E4169EE7 Ethereum}",
+         true},
+        {"... an address of a live namesake deleted in the copy in the other spelling",
+         {contact(c1, ann, {{lower, eth, true}})}, {contact(n1, ann, {{mixed, eth}})}, {},
+         "c1/Ann{0x52908400098527886E0F7030069857D2E4169EE7 Ethereum,0x52908400098527886e0f7030069857d2e4169ee7 Ethereumx}",
+         true},
+        {"... and deleted here in the other spelling",
+         {contact(c1, ann, {{lower, eth}})}, {contact(n1, ann, {{mixed, eth, true}})}, {},
+         "c1/Ann{0x52908400098527886E0F7030069857D2E4169EE7 Ethereumx,0x52908400098527886e0f7030069857d2e4169ee7 Ethereum}",
+         true},
+        // Two devices repaired one older copy each with an id of its own; the other deleted Bob.
+        {"a device whose ids were repaired still takes the copy's deletion",
+         {contact(a, ann, {{one}}), contact(QStringLiteral("r1"), bob, {{two}}, true)},
+         {contact(a, ann, {{one}}), contact(QStringLiteral("r2"), bob, {{two}})}, {QStringLiteral("r2")},
+         "a/Ann{1 Bitcoin} | r1/Bobx{2 Bitcoin}", false},
+        {"... and an address deletion",
+         {contact(QStringLiteral("r1"), bob, {{two}, {one, btc, true}})}, {contact(QStringLiteral("r2"), bob, {{two}, {one}})},
+         {QStringLiteral("r2")}, "r1/Bob{2 Bitcoin,1 Bitcoinx}", false},
+        {"... which the same lists without the repair keep apart",
+         {contact(a, ann, {{one}}), contact(QStringLiteral("r1"), bob, {{two}}, true)},
+         {contact(a, ann, {{one}}), contact(QStringLiteral("r2"), bob, {{two}})}, {},
+         "r2/Bob{2 Bitcoin} | r1/Bobx{2 Bitcoin} | a/Ann{1 Bitcoin}", true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const MergeContactResultStruct result = mergeContacts(r.cloud, r.local, r.repaired);
+        EXPECT_EQ(describe(result.mergedContacts(), idsOf(r.cloud, r.local)), QString::fromUtf8(r.merged));
+        EXPECT_EQ(result.updateSupabase(), r.update);
+        // What both devices then hold is settled: merged again, nothing changes.
+        const MergeContactResultStruct again = mergeContacts(result.mergedContacts(), result.mergedContacts());
+        EXPECT_EQ(describe(again.mergedContacts()), describe(result.mergedContacts()));
+        EXPECT_FALSE(again.updateSupabase());
+    }
+}
+
+// The device learns which of its ids the merged list carries under another, and which fresh ids
+// went to contacts of the copy; a wallet repairing its stored list keeps the ids it gave.
+TEST(ContactMerge, TellsTheIdsItReplacedAndTheRepairsItMade)
+{
+    const QString one = QStringLiteral("1"), two = QStringLiteral("2");
+    ContactMergeDetails details;
+    const MergeContactResultStruct result = mergeContacts(
+        {contact(QStringLiteral("a"), QStringLiteral("Ann"), {{one}}), contact(QStringLiteral("a"), QStringLiteral("Bob"), {{two}}),
+         contact(QStringLiteral("c"), QStringLiteral("Cid"), {{QStringLiteral("3")}})},
+        {contact(QStringLiteral("n"), QStringLiteral("Cid"), {{QStringLiteral("3")}}), contact(QStringLiteral("c"), QStringLiteral("Dan"), {{QStringLiteral("4")}})},
+        {}, &details);
+    QHash<QString, QString> idByName;
+    for (const auto &c : result.mergedContacts())
+        idByName.insert(c->alias(), c->internalId());
+    // Cid took the copy's id; Dan, whose id the copy gives to Cid, a fresh one.
+    EXPECT_EQ(details.renamed.value(QStringLiteral("n")), QStringLiteral("c"));
+    EXPECT_EQ(details.renamed.value(QStringLiteral("c")), idByName.value(QStringLiteral("Dan")));
+    EXPECT_EQ(details.renamed.size(), 2);
+    // Bob's repeated id in the copy was replaced: still the copy's contact.
+    EXPECT_EQ(details.repaired, QSet<QString>{idByName.value(QStringLiteral("Bob"))});
+
+    // One merge's replacements hold at once: "n" became "c" and "c" moved on, in the same step.
+    const qsizetype mark = ContactIdTrail::mark();
+    ContactIdTrail::record(details.renamed);
+    EXPECT_EQ(ContactIdTrail::follow(QStringLiteral("n"), mark), QStringLiteral("c"));
+    EXPECT_EQ(ContactIdTrail::follow(QStringLiteral("c"), mark), idByName.value(QStringLiteral("Dan")));
+    EXPECT_EQ(ContactIdTrail::follow(QStringLiteral("n"), ContactIdTrail::mark()), QStringLiteral("n")) << "only what came after";
+
+    WalletStruct wallet;
+    wallet.setContacts(QList<ContactStructPtr>{contact(QStringLiteral("a"), QStringLiteral("Ann"), {{one}}),
+                                                contact(QStringLiteral("a"), QStringLiteral("Bob"), {{two}})});
+    ASSERT_TRUE(repairContactIds(wallet));
+    const QString bob = wallet.contacts()[1]->internalId();
+    EXPECT_EQ(repairedContactIds(wallet), QSet<QString>{bob});
+    const WalletStructPtr stored = WalletStruct::fromSerializableMap(QJsonDocument::fromJson(wallet.serialize().toUtf8()).object());
+    EXPECT_EQ(repairedContactIds(*stored), QSet<QString>{bob}) << "kept with the wallet across a restart";
+    EXPECT_FALSE(repairContactIds(wallet));
 }

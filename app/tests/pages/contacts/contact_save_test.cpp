@@ -266,15 +266,19 @@ TEST_F(ContactSaveTest, EveryChangeMarksInPlaceAndIsStoredSo)
     ASSERT_EQ(list[1]->addresses().size(), 1);
     EXPECT_EQ(list[1]->addresses()[0]->address(), QStringLiteral("0xdef"));
 
-    // A contact or address that is not there changes, notifies and stores nothing.
+    // A contact or address that is not there (another device's deletion taken in meanwhile)
+    // changes, notifies and stores nothing, and the user is told.
     const int writes = state->walletListWrites();
     const qsizetype notified = changes->count();
     EXPECT_EQ(runToEnd(contacts::saveDeletedContact(QStringLiteral("nobody"))), SaveOutcome::NothingChanged);
+    EXPECT_EQ(runToEnd(contacts::saveNewAddress(QStringLiteral("nobody"), address(Chains::Bitcoin, QStringLiteral("x")))),
+              SaveOutcome::NothingChanged);
     EXPECT_EQ(runToEnd(contacts::saveDeletedAddress(QStringLiteral("a1"), *address(Chains::Solana, QStringLiteral("x")))),
               SaveOutcome::NothingChanged);
     EXPECT_EQ(state->walletListWrites(), writes);
     EXPECT_EQ(changes->count(), notified);
-    EXPECT_TRUE(toasts().isEmpty());
+    const QString contactGone = QStringLiteral("Error / ") + contacts::kContactNotThere;
+    EXPECT_EQ(toasts(), (QStringList{contactGone, contactGone, QStringLiteral("Error / ") + contacts::kAddressNotThere}));
 }
 
 TEST_F(ContactSaveTest, OneLinePerFailureEpisode)

@@ -5,6 +5,8 @@
 #include "app_state.h"
 #include "corvane/async/detached.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "pages/contacts/contact_flows.h"
+#include "pages/contacts/contact_save.h"
 #include "pages/sync/sync_flows.h"
 #include "run_to_end.h"
 #include "toast_lines.h"
@@ -158,6 +160,8 @@ TEST_F(SyncFlowsTest, AsksOnceThenSynchronisesWithReenablingOnlyAfterYes)
         int syncs;
         bool activate;
     };
+    // "Yes" to taking a deleted copy up again turns synchronisation on, whatever it was, and is
+    // kept on the wallet until a synchronisation has done it.
     const Case cases[] = {
         {"no cloud row", {}, true, true, info, 1, false},
         {"deleted, Yes", {{true, true}}, true, true, deletedQuestion, 1, true},
@@ -165,7 +169,8 @@ TEST_F(SyncFlowsTest, AsksOnceThenSynchronisesWithReenablingOnlyAfterYes)
         {"deleted, dismissed", {{true, true}}, std::nullopt, true, deletedQuestion, 1, false},
         {"only contacts ignored", {{true, false}}, true, true, info, 1, false},
         {"copy not wanted", {}, true, false, info, 0, false},
-        {"copy not wanted, deleted, Yes", {{true, true}}, true, false, deletedQuestion, 0, false},
+        {"copy not wanted, deleted, No", {{true, true}}, false, false, deletedQuestion, 0, false},
+        {"copy not wanted, deleted, Yes", {{true, true}}, true, false, deletedQuestion, 1, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,6 +186,8 @@ TEST_F(SyncFlowsTest, AsksOnceThenSynchronisesWithReenablingOnlyAfterYes)
         EXPECT_EQ(dialogs, QStringList{c.dialog});
         EXPECT_TRUE(wallet->hasBeenAskedToSync());
         EXPECT_EQ(stored, (QList<bool>{false, true})); // only the current wallet is marked, and stored
+        EXPECT_EQ(wallet->cloudSynchronized(), c.wantsCopy || c.activate);
+        EXPECT_EQ(wallet->syncActivationPending(), c.activate);
         ASSERT_EQ(syncs.size(), c.syncs);
         if (c.syncs) {
             EXPECT_EQ(prompts, QStringList{QStringLiteral("Sync / Confirm your password to synchronize your wallet.")});
@@ -323,4 +330,65 @@ TEST_F(SyncFlowsTest, OneLinePerOutageWhicheverRoadTellsIt)
     // A synchronisation the user asked for says why it failed, every time.
     EXPECT_FALSE(runToEnd(flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your wallet."), false)));
     EXPECT_EQ(toasts(), (QStringList{later, QStringLiteral("Error / Couldn't sync data")}));
+}
+
+TEST_F(SyncFlowsTest, ThreeTapsWithTheBackendDownOnANeverAskedWalletGiveOneMessage)
+{
+    // Each tap on "add contact" asks about the copy first (the read fails), then the form saves
+    // a contact, whose synchronisation fails too.
+    backendDown = true;
+    syncResult.status = Status::Failed;
+    syncResult.message = QStringLiteral("The backend could not be reached (Connection refused)");
+    int saved = 0;
+    auto &contactFlows = ContactFlowServices::current();
+    contactFlows = ContactFlowServices{};
+    contactFlows.windowWidth = [] { return 390; };
+    contactFlows.openAddContactForm = [&](bool, QString, ChainDataStructPtr) -> QCoro::Task<> {
+        const QString alias = QStringLiteral("Ann %1").arg(saved);
+        if (co_await contacts::saveNewContact(alias, QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"), nullptr)
+            == contacts::SaveOutcome::Saved)
+            ++saved;
+    };
+    for (int tap = 0; tap < 3; ++tap)
+        runToEnd(flows::addContact());
+    ContactFlowServices::current() = ContactFlowServices{};
+
+    EXPECT_EQ(saved, 3);
+    EXPECT_EQ(readIds.size(), 3) << "asked again at every tap";
+    EXPECT_FALSE(wallet->hasBeenAskedToSync());
+    EXPECT_EQ(syncs.size(), 3);
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Error / Network unreachable")}) << "one message for one outage";
+}
+
+TEST_F(SyncFlowsTest, AnOwnerConflictIsToldInItsOwnWordsOnce)
+{
+    const QString conflict = QStringLiteral("Error / ") + flows::kOwnerConflictText;
+    auto save = [&] {
+        return runToEnd(flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your contacts."), false,
+                                              false, flows::SyncFailureReport::KeptForLater));
+    };
+    // An outage told as "later", then the backend refuses the writes for good: that is told once,
+    // in its own words, whichever road meets it again (the unlock's included).
+    syncResult.status = Status::Failed;
+    EXPECT_FALSE(save());
+    syncResult.status = Status::OwnerConflict;
+    syncResult.message = QStringLiteral("The cloud copy belongs to another owner proof");
+    EXPECT_FALSE(save());
+    EXPECT_FALSE(save());
+    flows::reportSyncFailure(pelko::services::CloudSyncFailure(Status::OwnerConflict, syncResult.message),
+                             QStringLiteral("Your contacts and settings could not be synchronised; they will sync later."));
+    EXPECT_EQ(toasts(), (QStringList{flows::kSyncLaterText + QStringLiteral(" / "), conflict}));
+
+    // A synchronisation the user asked for hears why, every time.
+    EXPECT_FALSE(runToEnd(flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your wallet."), false)));
+    EXPECT_EQ(toasts(), (QStringList{flows::kSyncLaterText + QStringLiteral(" / "), conflict, conflict}));
+
+    // Starting with the conflict, the episode's "later" line never follows it.
+    SetUp();
+    syncResult.status = Status::OwnerConflict;
+    EXPECT_FALSE(save());
+    syncResult.status = Status::Failed;
+    EXPECT_FALSE(save());
+    flows::reportSyncFailure(std::runtime_error("Backend unreachable"), QStringLiteral("Later"));
+    EXPECT_EQ(toasts(), QStringList{conflict});
 }

@@ -7,7 +7,8 @@
 // older copy with a repeated id, a contact without id and an address without chain is merged by
 // content on both devices, no address under another contact's name, and one id on two people with
 // an address in common stays two people; assets hidden on each device while the backend was down
-// are hidden on both.
+// are hidden on both; a contact's page open across a synchronisation shows what the wallet holds
+// then, follows its contact to the id the merge gave it, and leaves once the contact is deleted.
 
 #include "../../test_support.h"
 #include "ui_harness.h"
@@ -24,7 +25,9 @@
 #include "gateway.h"
 #include "jwt.h"
 #include "pages/contacts/contacts_services.h"
+#include "pages/contacts/contact_details_model.h"
 #include "pages/contacts/contact_flows.h"
+#include "pages/contacts/contact_save.h"
 #include "pages/settings/choosers/manage_crypto_models.h"
 #include "pages/sync/sync_flows.h"
 #include "pages/wallets/entry/wallet_entry.h"
@@ -222,6 +225,20 @@ protected:
         ASSERT_TRUE(ui().settleUntil(
             [&] { return shownItems(ui().window()->contentItem(), QStringLiteral("addressRow")).size() == rows - 1; }));
     }
+
+    // The addresses the open contact page lists, as "text chain".
+    QStringList listedOnPage()
+    {
+        QStringList out;
+        QQuickItem *page = ui().find(QStringLiteral("contactDetailsPage"));
+        auto *model = page ? qobject_cast<ContactDetailsPageModel *>(page->property("details").value<QObject *>()) : nullptr;
+        if (!model)
+            return {QStringLiteral("<no page>")};
+        for (const auto &a : model->listedAddresses())
+            out << a->address() + u' ' + enumName(a->chain().value_or(Chains::Bitcoin));
+        return out;
+    }
+    int rowsShown() { return int(shownItems(ui().window()->contentItem(), QStringLiteral("addressRow")).size()); }
 
     UiHarness &ui() { return harness.get(); }
     void settle() { ui().rest(150); }
@@ -563,6 +580,92 @@ TEST_F(TwoDevices, AssetsHiddenOnEachDeviceWhileTheBackendIsDownAreHiddenOnBoth)
         keys.key, {row.value(QStringLiteral("data")).toString(), row.value(QStringLiteral("iv")).toString(),
                    row.value(QStringLiteral("tag")).toString()}));
     EXPECT_EQ(hidden(copy.settings->supportedChains()), both);
+}
+
+TEST_F(TwoDevices, AContactPageShowsWhatTheWalletHoldsAcrossASynchronisation)
+{
+    const QString x = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
+    const QString y = QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
+    const QString z = QStringLiteral("0xfB6916095ca1df60bB79Ce92cE3Ea74c37c5d359");
+    const QString w = QStringLiteral("bc1qc7slrfxkknqcq2jevvvkdgvrt8080852dfjewde450xdlk4ugp7szw5tk9");
+    shareJose(person(QString(), QString(), {{x, Chains::Bitcoin}, {y, Chains::Ethereum}})->addresses());
+
+    use(deviceB);
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("/contactDetails?contactId=joseId01"), 390, 844));
+    settle();
+    ASSERT_EQ(rowsShown(), 2);
+
+    // Device A deletes one address and adds another.
+    deviceA.update([&] {
+        QList<ContactStructPtr> list = deviceA.currentWallet()->contacts();
+        updateContactsDeleteAddress(list, QStringLiteral("joseId01"), *person(QString(), QString(), {{x, Chains::Bitcoin}})->addresses()[0]);
+        updateContactsAddAddress(list, QStringLiteral("joseId01"), person(QString(), QString(), {{z, Chains::Ethereum}})->addresses()[0]);
+    });
+    ASSERT_TRUE(sync(&deviceA));
+    use(deviceB);
+
+    // Device B's next synchronisation replaces its records while the page is open: the page lists
+    // what the wallet holds, the deleted address no more.
+    ASSERT_EQ(unlockSync(deviceB).status, pelko::services::CloudSyncResult::Status::Synced);
+    settle();
+    const QStringList both{z + QStringLiteral(" Ethereum"), y + QStringLiteral(" Ethereum")};
+    EXPECT_EQ(listedOnPage(), both);
+    EXPECT_EQ(rowsShown(), 2);
+
+    // An address saved from the page is listed at once, and only once on both devices.
+    auto entry = person(QString(), QString(), {{w, Chains::Bitcoin}})->addresses()[0];
+    ASSERT_EQ(QCoro::waitFor(contacts::saveNewAddress(QStringLiteral("joseId01"), entry)), contacts::SaveOutcome::Saved);
+    settle();
+    EXPECT_EQ(listedOnPage(), QStringList{w + QStringLiteral(" Bitcoin")} + both);
+    ASSERT_TRUE(sync(&deviceA));
+    for (CVAppState *device : {&deviceA, deviceB}) {
+        int live = 0;
+        for (const auto &a : device->currentWallet()->contacts()[0]->addresses())
+            live += a->address() == w && !a->deleted();
+        EXPECT_EQ(live, 1);
+    }
+
+    // Device A deletes José: device B's page says so and goes to the list.
+    ToastOverlayModel::instance()->clear();
+    deviceA.update([&] {
+        QList<ContactStructPtr> list = deviceA.currentWallet()->contacts();
+        updateContactsDeleteContact(list, QStringLiteral("joseId01"));
+    });
+    ASSERT_TRUE(sync(&deviceA));
+    use(deviceB);
+    ASSERT_EQ(unlockSync(deviceB).status, pelko::services::CloudSyncResult::Status::Synced);
+    ASSERT_TRUE(ui().waitUntil([] { return CVRouter::instance()->topRouteName() == "Contacts"; }, 20000));
+    EXPECT_EQ(shownToasts(), QStringList{ContactDetailsPageModel::kContactGone + QStringLiteral(" / ")});
+}
+
+TEST_F(TwoDevices, AContactPageFollowsItsContactToTheIdAMergeGaveIt)
+{
+    const QString e1 = QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
+    ASSERT_TRUE(sync(deviceB)) << "the second device's empty book is the first cloud copy";
+    // Both devices add Ann while neither has seen the other's; device A's reaches the copy first.
+    deviceA.currentWallet()->setContacts(QList<ContactStructPtr>{person(QStringLiteral("annA"), QStringLiteral("Ann"), {{e1, Chains::Ethereum}})});
+    deviceB->currentWallet()->setContacts(QList<ContactStructPtr>{person(QStringLiteral("annB"), QStringLiteral("Ann"), {{e1, Chains::Ethereum}})});
+    ASSERT_TRUE(sync(&deviceA));
+
+    // Device B's page of its Ann is open when its synchronisation makes her the copy's Ann.
+    use(deviceB);
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("/contactDetails?contactId=annB"), 390, 844));
+    settle();
+    ASSERT_EQ(rowsShown(), 1);
+    ASSERT_EQ(unlockSync(deviceB).status, pelko::services::CloudSyncResult::Status::Synced);
+    settle();
+    ASSERT_EQ(idsByName(*deviceB).value(QStringLiteral("Ann")), QStringLiteral("annA"));
+    EXPECT_EQ(ui().text("contactAliasTitle"), QStringLiteral("Ann"));
+    EXPECT_EQ(rowsShown(), 1);
+
+    // Deleting her there deletes her, and device A learns of it.
+    ASSERT_TRUE(ui().click("topBarRight"));
+    ASSERT_TRUE(ui().waitFor("deleteContact", 5000));
+    ASSERT_TRUE(ui().click("deleteContact"));
+    ASSERT_TRUE(ui().waitUntil([] { return CVRouter::instance()->topRouteName() == "Contacts"; }, 20000));
+    EXPECT_TRUE(deviceB->currentWallet()->contacts()[0]->deleted());
+    ASSERT_TRUE(sync(&deviceA));
+    EXPECT_TRUE(deviceA.currentWallet()->contacts()[0]->deleted());
 }
 
 } // namespace
