@@ -32,7 +32,6 @@ public:
     // the user was busy in that window all along. Holds nest.
     void hold();
     void release();
-    bool held() const { return m_holds > 0; }
 
     std::chrono::milliseconds duration() const { return m_duration; }
     bool isTimerRunning() const;
