@@ -55,8 +55,6 @@ void addressOf(int fd, bool peer, std::string& ip, int& port) {
     ip = text;
 }
 
-
-
 const char* reasonPhrase(int status) {
     switch (status) {
     case 400: return "Bad Request";
