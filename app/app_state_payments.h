@@ -80,11 +80,8 @@ public:
     bool holds(Chains network, const QString &address, const QString &hash) const;
     // Keeps the payment, in place of one of its account with the same hash.
     void remember(PendingPayment payment);
-    // Keeps the payment and completes once the store holds it. When the write fails, the payment
-    // is taken out again and the write's error is thrown.
-    QCoro::Task<> hold(PendingPayment payment);
-    // For a chain worker about to post a payment's bytes: has the UI thread hold() the payment and
-    // blocks until the write is done. Empty once the store holds it; otherwise the text to show,
+    // For a chain worker about to post a payment's bytes: has the UI thread keep the payment and
+    // blocks until its write is done. Empty once the store holds it; otherwise the text to show,
     // and the bytes must not be posted: the write failed, or the application closes first.
     QString holdFromWorker(PendingPayment payment);
     // The application is closing: the workers waiting in holdFromWorker, and any later one, are
@@ -102,6 +99,9 @@ private:
     explicit PendingPayments(CVAppState *state);
     void put(PendingPayment payment);
     void persist();
+    // Keeps the payment and completes once the store holds it. When the write fails, the payment
+    // is taken out again and the write's error is thrown.
+    QCoro::Task<> hold(PendingPayment payment);
     static QCoro::Task<> holdFor(QPointer<PendingPayments> self, std::shared_ptr<Handoff> handoff,
                                  PendingPayment payment);
 

@@ -9,6 +9,7 @@
 #include "../../test_support.h"
 
 #include "app_state_payments.h"
+#include "backend/schema/structs/chain_data_struct.h"
 #include "corvane/async/async_result.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "platform/fakes/memory_secure_store.h"
@@ -33,6 +34,17 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 QT_END_NAMESPACE
 
 namespace pelko::test {
+
+inline const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon "
+                                              "abandon abandon abandon about");
+
+// An offered coin whose chain objects the network's registry builds, in units of 10^8 base units.
+inline ChainDataStructPtr paymentCoin(Chains id, const char *factory, std::optional<Chains> feeToken = {})
+{
+    auto r = std::make_shared<ChainDataStruct>();
+    r->setId(id).setFactoryName(QString::fromLatin1(factory)).setConversion(1e8).setFeeToken(feeToken);
+    return r;
+}
 
 enum class Family { bitcoin, cardano, evm, cosmos, solana };
 

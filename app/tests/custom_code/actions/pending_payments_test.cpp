@@ -21,18 +21,10 @@ using namespace pelko::services;
 using pelko::test::await;
 using pelko::test::Family;
 using pelko::test::PaymentNetwork;
+using pelko::test::kPhrase;
+using pelko::test::paymentCoin;
 
 namespace {
-
-const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-                                       "abandon abandon about");
-
-ChainDataStructPtr coin(Chains id, const char *factory, std::optional<Chains> feeToken = {})
-{
-    auto r = std::make_shared<ChainDataStruct>();
-    r->setId(id).setFactoryName(QString::fromLatin1(factory)).setConversion(1e8).setFeeToken(feeToken);
-    return r;
-}
 
 struct FamilyCase
 {
@@ -78,9 +70,10 @@ protected:
         }
         state = std::make_unique<CVAppState>();
         await(state->initializePersistedState(&store));
-        state->setSupportedChains({coin(Chains::Bitcoin, "bitcoin"), coin(Chains::Cardano, "cardano"),
-                                   coin(Chains::Ethereum, "ethereum"), coin(Chains::USDT, "usdt", Chains::Ethereum),
-                                   coin(Chains::Rune, "thor"), coin(Chains::Solana, "solana")});
+        state->setSupportedChains({paymentCoin(Chains::Bitcoin, "bitcoin"), paymentCoin(Chains::Cardano, "cardano"),
+                                   paymentCoin(Chains::Ethereum, "ethereum"),
+                                   paymentCoin(Chains::USDT, "usdt", Chains::Ethereum), paymentCoin(Chains::Rune, "thor"),
+                                   paymentCoin(Chains::Solana, "solana")});
     }
     // A new application over a store that holds no payment.
     void restartEmpty()

@@ -20,18 +20,10 @@ using namespace pelko::services;
 using pelko::test::await;
 using pelko::test::Family;
 using pelko::test::PaymentNetwork;
+using pelko::test::kPhrase;
+using pelko::test::paymentCoin;
 
 namespace {
-
-const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-                                       "abandon abandon about");
-
-ChainDataStructPtr coin(Chains id, const char *factory, std::optional<Chains> feeToken = {})
-{
-    auto r = std::make_shared<ChainDataStruct>();
-    r->setId(id).setFactoryName(QString::fromLatin1(factory)).setConversion(1e6).setFeeToken(feeToken);
-    return r;
-}
 
 // How the provider's swap goes after its approval (when one is needed).
 struct SwapScript
@@ -58,8 +50,8 @@ protected:
         net.family = Family::evm;
         setSwapMaker([this](chainlib::SwapperType, const chainlib::MakeSwapParams &p) { return provide(p); });
         await(state.initializePersistedState(&store));
-        state.setSupportedChains({coin(Chains::Ethereum, "ethereum"), coin(Chains::USDT, "usdt", Chains::Ethereum),
-                                  coin(Chains::Bitcoin, "bitcoin")});
+        state.setSupportedChains({paymentCoin(Chains::Ethereum, "ethereum"),
+                                  paymentCoin(Chains::USDT, "usdt", Chains::Ethereum), paymentCoin(Chains::Bitcoin, "bitcoin")});
     }
     void TearDown() override
     {
