@@ -81,7 +81,8 @@ PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::P
         // very bytes that were signed. That settles it only when the network proves it mined or
         // gone; otherwise it stays as unseen as it was.
         if (state == PaymentState::unseen && !record.signedBytes.empty()) {
-            qInfo().noquote() << QStringLiteral("No node shows payment %1: posting it again").arg(QString::fromStdString(record.hash));
+            qInfo().noquote()
+                << QStringLiteral("No node shows payment %1: posting it again").arg(QString::fromStdString(record.hash));
             try {
                 const PaymentState reposted = chain.repost(record);
                 if (reposted == PaymentState::mined || reposted == PaymentState::gone)
