@@ -4,7 +4,9 @@
 #include "app_state_store.h"
 #include "corvane/async/detached.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QThread>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,14 +15,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <utility>
 
 namespace {
 
 // Far above what one wallet ever holds pending; a larger entry is damaged.
-constexpr qsizetype kMaxStoredText = 4 * 1024 * 1024;
+constexpr qsizetype kMaxStoredText = 32 * 1024 * 1024;
 constexpr qsizetype kMaxPayments = 1024;
 constexpr qsizetype kMaxOutputs = 4096;
 constexpr qsizetype kMaxTextField = 512;
+// Signed bytes in hex: twice the largest transaction this wallet builds (a Bitcoin payment within
+// the standard 100 kB, Cardano's 16 kB). Larger bytes are not kept; the payment is still held.
+constexpr qsizetype kMaxSignedHex = 256 * 1024;
+
+bool isSignedBytes(const QString &text)
+{
+    static const QRegularExpression hex(QStringLiteral("^(?:[0-9a-f]{2})+$"));
+    return text.size() <= kMaxSignedHex && hex.match(text).hasMatch();
+}
 
 bool isEvmAddress(const QString &address)
 {
@@ -48,7 +61,7 @@ std::optional<QString> counter(const QJsonValue &value)
     return text;
 }
 
-std::optional<PendingPayment> decodeOne(const QJsonValue &value)
+std::optional<PendingPayment> decodeOne(const QJsonValue &value, bool *bytesDamaged)
 {
     if (!value.isObject())
         return std::nullopt;
@@ -87,17 +100,19 @@ std::optional<PendingPayment> decodeOne(const QJsonValue &value)
         if (!*field)
             return std::nullopt;
     }
-    if (const QJsonValue v = o.value(QLatin1String("since")); !v.isUndefined()) {
-        const double ms = v.toDouble(-1);
-        if (ms < 0 || ms > 9007199254740992.0 || ms != std::floor(ms))
-            return std::nullopt;
-        p.since = static_cast<qint64>(ms);
-    }
     if (const QJsonValue v = o.value(QLatin1String("blockhash")); !v.isUndefined()) {
         static const QRegularExpression base58(QStringLiteral("^[1-9A-HJ-NP-Za-km-z]{32,44}$"));
         p.blockhash = boundedText(v);
         if (!p.blockhash || !base58.match(*p.blockhash).hasMatch())
             return std::nullopt;
+    }
+    // Entries stored before the bytes were kept have none. Damaged bytes are left off: the payment
+    // is still held, only never posted again.
+    if (const QJsonValue v = o.value(QLatin1String("signedBytes")); !v.isUndefined()) {
+        if (v.isString() && isSignedBytes(v.toString()))
+            p.signedBytes = v.toString();
+        else
+            *bytesDamaged = true;
     }
     return p;
 }
@@ -140,14 +155,14 @@ QString encodePendingPayments(const QList<PendingPayment> &payments)
             o.insert(QLatin1String("sequence"), *p.sequence);
         if (p.blockhash)
             o.insert(QLatin1String("blockhash"), *p.blockhash);
-        if (p.since > 0)
-            o.insert(QLatin1String("since"), static_cast<double>(p.since));
+        if (isSignedBytes(p.signedBytes))
+            o.insert(QLatin1String("signedBytes"), p.signedBytes);
         list.append(o);
     }
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
 
-std::optional<QList<PendingPayment>> decodePendingPayments(const QString &text, int *dropped)
+std::optional<QList<PendingPayment>> decodePendingPayments(const QString &text, int *damaged)
 {
     if (text.size() > kMaxStoredText)
         return std::nullopt;
@@ -157,15 +172,42 @@ std::optional<QList<PendingPayment>> decodePendingPayments(const QString &text, 
         return std::nullopt;
     QList<PendingPayment> payments;
     for (const QJsonValue &item : doc.array()) {
-        if (auto p = decodeOne(item))
+        bool bytesDamaged = false;
+        auto p = decodeOne(item, &bytesDamaged);
+        if (p)
             payments.append(std::move(*p));
-        else if (dropped)
-            ++*dropped;
+        if ((!p || bytesDamaged) && damaged)
+            ++*damaged;
     }
     return payments;
 }
 
-PendingPayments::PendingPayments(CVAppState *state) : QObject(state), m_state(state) {}
+// One worker's wait in holdFromWorker: the empty text once stored, else why not. The promise is
+// settled once, on the UI thread; dropped unsettled (its event discarded), the worker reads a
+// broken promise as the application closing.
+struct PendingPayments::Handoff
+{
+    std::promise<QString> promise;
+    bool settled = false;
+    void settle(const QString &refusal)
+    {
+        if (settled)
+            return;
+        settled = true;
+        promise.set_value(refusal);
+    }
+};
+
+PendingPayments::PendingPayments(CVAppState *state) : QObject(state), m_state(state)
+{
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &PendingPayments::shutDown);
+}
+
+PendingPayments::~PendingPayments()
+{
+    shutDown();
+}
 
 PendingPayments &PendingPayments::of(CVAppState &state)
 {
@@ -174,7 +216,13 @@ PendingPayments &PendingPayments::of(CVAppState &state)
     return *new PendingPayments(&state);
 }
 
-void PendingPayments::remember(PendingPayment payment)
+bool PendingPayments::holds(Chains network, const QString &address, const QString &hash) const
+{
+    return std::any_of(m_list.begin(), m_list.end(),
+                       [&](const PendingPayment &p) { return p.isFrom(network, address) && p.hash == hash; });
+}
+
+void PendingPayments::put(PendingPayment payment)
 {
     const auto same = [&payment](const PendingPayment &p) {
         return p.isFrom(payment.network, payment.address) && p.hash == payment.hash;
@@ -184,7 +232,96 @@ void PendingPayments::remember(PendingPayment payment)
         *it = std::move(payment);
     else
         m_list.append(std::move(payment));
+}
+
+void PendingPayments::remember(PendingPayment payment)
+{
+    put(std::move(payment));
     persist();
+}
+
+QCoro::Task<> PendingPayments::hold(PendingPayment payment)
+{
+    auto *store = m_state->secureStorage();
+    if (!store)
+        throw pelko::platform::SecureStoreError(storeKey + QStringLiteral(" changed before the secure store was opened"));
+    const Chains network = payment.network;
+    const QString address = payment.address;
+    const QString hash = payment.hash;
+    put(std::move(payment));
+    QPointer<PendingPayments> self(this);
+    std::exception_ptr failed;
+    try {
+        co_await SecureStoreExtensions::setString(store, storeKey, encodePendingPayments(m_list));
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!failed)
+        co_return;
+    // Never posted: nothing of it may be held, in memory or in the store.
+    if (self)
+        self->forget(network, address, {hash});
+    std::rethrow_exception(failed);
+}
+
+QString PendingPayments::holdFromWorker(PendingPayment payment)
+{
+    // Blocking the thread that does the storing would wait for good.
+    if (QThread::currentThread() == thread()) {
+        qWarning().noquote() << "A payment's record was handed over on the thread that stores it; not posted";
+        return notStoredText;
+    }
+    auto handoff = std::make_shared<Handoff>();
+    std::future<QString> answer = handoff->promise.get_future();
+    // Run on this object's thread while it lives. The worker keeps no share of the handoff, so an
+    // event that is never delivered breaks the promise rather than leaving the worker waiting.
+    QMetaObject::invokeMethod(
+        this,
+        [this, handoff = std::move(handoff), payment = std::move(payment)]() {
+            corvane::async::runDetached(holdFor(QPointer<PendingPayments>(this), handoff, payment),
+                                        corvane::async::logErrorSink(QStringLiteral("Could not save %1: ").arg(storeKey)));
+        },
+        Qt::QueuedConnection);
+    try {
+        return answer.get();
+    } catch (const std::future_error &) {
+        return closingText;
+    }
+}
+
+QCoro::Task<> PendingPayments::holdFor(QPointer<PendingPayments> self, std::shared_ptr<Handoff> handoff,
+                                       PendingPayment payment)
+{
+    if (!self || self->m_shutDown) {
+        handoff->settle(closingText);
+        co_return;
+    }
+    self->m_waiting.append(handoff);
+    const Chains network = payment.network;
+    const QString address = payment.address;
+    const QString hash = payment.hash;
+    QString refusal;
+    try {
+        co_await self->hold(std::move(payment));
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Could not save" << storeKey << "before posting a payment:" << e.what();
+        refusal = notStoredText;
+    }
+    if (!self)
+        co_return;
+    self->m_waiting.removeOne(handoff);
+    // The worker was told not to post while the write was on its way: nothing of it may be held.
+    if (refusal.isEmpty() && handoff->settled)
+        self->forget(network, address, {hash});
+    handoff->settle(refusal);
+}
+
+void PendingPayments::shutDown()
+{
+    m_shutDown = true;
+    const auto waiting = std::exchange(m_waiting, {});
+    for (const auto &handoff : waiting)
+        handoff->settle(closingText);
 }
 
 void PendingPayments::forget(Chains network, const QString &address, const QStringList &hashes)
@@ -214,9 +351,9 @@ QCoro::Task<> PendingPayments::load()
         m_list.clear();
         co_return;
     }
-    int dropped = 0;
-    const auto payments = decodePendingPayments(*text, &dropped);
-    if (!payments || dropped > 0)
+    int damaged = 0;
+    const auto payments = decodePendingPayments(*text, &damaged);
+    if (!payments || damaged > 0)
         qDebug().noquote() << CVAppState::decodeFailureLine;
     if (payments)
         m_list = *payments;

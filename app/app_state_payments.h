@@ -1,16 +1,19 @@
 #pragma once
 // Payments handed to the network and not yet settled, as the application state remembers them:
-// what each one spends, by sending account, so that nothing signed later conflicts with it. They
-// are stored with the wallet's data and survive a restart.
+// what each one spends and its signed bytes, by sending account, so that nothing signed later
+// conflicts with it and a payment no node shows can be posted again. They are stored with the
+// wallet's data, before their bytes are posted, and survive a restart.
 
 #include "backend/schema/enums/enums.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class CVAppState;
@@ -33,7 +36,9 @@ struct PendingPayment
     std::optional<QString> nonce;      // EVM: the nonce it takes
     std::optional<QString> sequence;   // Cosmos: the account sequence it takes
     std::optional<QString> blockhash;  // Solana: the recent blockhash it was signed with
-    qint64 since = 0;                  // when it was handed over, ms since the epoch (0: unknown)
+    // The signed bytes exactly as posted, lowercase hex: posted again while no node shows the
+    // payment. Empty for a payment stored before they were kept (held until the network settles it).
+    QString signedBytes;
 
     bool operator==(const PendingPayment &) const = default;
     // Whether it was sent from `address` on `network`.
@@ -47,27 +52,41 @@ bool sameSendingAddress(const QString &a, const QString &b);
 // The stored text: a JSON list of the payments.
 QString encodePendingPayments(const QList<PendingPayment> &payments);
 // The payments of a stored text; none when the text is no such list. An entry that does not
-// decode, or names an unknown chain, is left out and counted in `dropped`. Sizes are bounded, so
-// a damaged entry cannot make the load walk without end.
-std::optional<QList<PendingPayment>> decodePendingPayments(const QString &text, int *dropped = nullptr);
+// decode, or names an unknown chain, is left out; signed bytes that are not bounded lowercase hex
+// are left off their payment, which stays held. Either is counted in `damaged`. Sizes are bounded,
+// so a damaged entry cannot make the load walk without end.
+std::optional<QList<PendingPayment>> decodePendingPayments(const QString &text, int *damaged = nullptr);
 
 // The pending payments of one application state, held in memory and stored with the wallet's data
 // (the secure-store entry "pendingPayments"). Each change is written at once, queued behind earlier
 // writes like the state's own fields; a failed write is logged and the payment is still held.
-// UI thread only.
+// UI thread only, but for holdFromWorker.
 class PendingPayments : public QObject
 {
     Q_OBJECT
 
 public:
     static inline const QString storeKey = QStringLiteral("pendingPayments");
+    // Why a signed payment was not posted.
+    static inline const QString notStoredText =
+        QStringLiteral("The payment could not be saved on this device, so it was not sent. Try again.");
+    static inline const QString closingText = QStringLiteral("The application is closing; the payment was not sent.");
 
     // The state's own, made with it on first use.
     static PendingPayments &of(CVAppState &state);
+    ~PendingPayments() override;
 
     const QList<PendingPayment> &list() const { return m_list; }
+    bool holds(Chains network, const QString &address, const QString &hash) const;
     // Keeps the payment, in place of one of its account with the same hash.
     void remember(PendingPayment payment);
+    // For a chain worker about to post a payment's bytes: has the UI thread keep the payment and
+    // blocks until its write is done. Empty once the store holds it; otherwise the text to show,
+    // and the bytes must not be posted: the write failed, or the application closes first.
+    QString holdFromWorker(PendingPayment payment);
+    // The application is closing: the workers waiting in holdFromWorker, and any later one, are
+    // told not to post. Called when the application is about to quit.
+    void shutDown();
     // Drops the account's payments with these hashes.
     void forget(Chains network, const QString &address, const QStringList &hashes);
     // Takes what the state's store holds in place of what is held (none when the entry is absent).
@@ -76,9 +95,19 @@ public:
     QCoro::Task<> load();
 
 private:
+    struct Handoff;
     explicit PendingPayments(CVAppState *state);
+    void put(PendingPayment payment);
     void persist();
+    // Keeps the payment and completes once the store holds it. When the write fails, the payment
+    // is taken out again and the write's error is thrown.
+    QCoro::Task<> hold(PendingPayment payment);
+    static QCoro::Task<> holdFor(QPointer<PendingPayments> self, std::shared_ptr<Handoff> handoff,
+                                 PendingPayment payment);
 
     CVAppState *m_state;
     QList<PendingPayment> m_list;
+    // Workers waiting in holdFromWorker, and whether the application is closing.
+    QList<std::shared_ptr<Handoff>> m_waiting;
+    bool m_shutDown = false;
 };

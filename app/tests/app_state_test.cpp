@@ -336,8 +336,7 @@ public:
 } // namespace
 
 // What a pending payment spends outlives the process: each family's own part (outputs, nonce,
-// sequence, blockhash) and when it was handed over come back as kept, and a settled one stays
-// forgotten.
+// sequence, blockhash) and its signed bytes come back as kept, and a settled one stays forgotten.
 TEST(AppState, PendingPaymentsSurviveARestartWithWhatTheySpend)
 {
     MemorySecureStore store;
@@ -350,7 +349,8 @@ TEST(AppState, PendingPaymentsSurviveARestartWithWhatTheySpend)
     rune.sequence = QStringLiteral("7");
     auto sol = pendingPayment(Chains::Solana, Chains::Solana, QStringLiteral("So1sender"), QStringLiteral("5sig"));
     sol.blockhash = QStringLiteral("EkSnNWid2cvwEVnVx9aBqawnmiCNiDgp3gUdkDPTKN1N");
-    sol.since = 1765000000000;
+    sol.signedBytes = QStringLiteral("01a0ff");
+    eth.signedBytes = QStringLiteral("02f8") + QString(2000, QLatin1Char('e'));
     {
         CVAppState state;
         await(state.initializePersistedState(&store));
@@ -414,8 +414,11 @@ TEST(AppState, DamagedPendingPaymentEntriesAreLeftOutAndReported)
                                           R"("outputs":[{"txid":"cd","index":-1}]}])"), 0},
         {"nonce not a number", QStringLiteral(R"([{"chain":"Ethereum","network":"Ethereum","address":"a","hash":"b",)"
                                               R"("nonce":"1e3"}])"), 0},
-        {"time before the epoch", QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b",)"
-                                                 R"("since":-5}])"), 0},
+        // Still held, only never posted again.
+        {"signed bytes not lowercase hex",
+         QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b","signedBytes":"0A1"}])"), 1},
+        {"signed bytes of no text",
+         QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b","signedBytes":12}])"), 1},
         {"blockhash not Base58", QStringLiteral(R"([{"chain":"Solana","network":"Solana","address":"a","hash":"b",)"
                                                 R"("blockhash":"0OIl"}])"), 0},
         {"no list", QStringLiteral(R"({"chain":"Bitcoin"})"), 0},
@@ -426,6 +429,8 @@ TEST(AppState, DamagedPendingPaymentEntriesAreLeftOutAndReported)
         pelko::test::logLines().clear();
         Loaded s({{PendingPayments::storeKey, c.stored}});
         EXPECT_EQ(PendingPayments::of(s.state).list().size(), c.kept);
+        for (const auto &p : PendingPayments::of(s.state).list())
+            EXPECT_TRUE(p.signedBytes.isEmpty());
         EXPECT_EQ(decodeLines(), c.kept == 1 && QString::fromLatin1(c.name) == "whole list" ? 0 : 1);
     }
 }

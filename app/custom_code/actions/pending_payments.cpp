@@ -5,69 +5,114 @@
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/send_transaction.h"
 
-#include <QDateTime>
 #include <QDebug>
 
 #include <algorithm>
 
 namespace pelko::services {
 
-// ---- remembered payments ---------------------------------------------------------------------
+namespace {
 
-std::vector<HeldPayment> heldRecords(CVAppState &state, Chains network, const QString &address)
+PendingPayment toPending(Chains chain, Chains network, const QString &address, const chainlib::PaymentRecord &record)
 {
-    std::vector<HeldPayment> records;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    PendingPayment p;
+    p.chain = chain;
+    p.network = network;
+    p.address = address;
+    p.hash = QString::fromStdString(record.hash);
+    for (const auto &out : record.outputs)
+        p.outputs.append({QString::fromStdString(out.txid), out.index});
+    if (record.nonce)
+        p.nonce = QString::fromStdString(*record.nonce);
+    if (record.sequence)
+        p.sequence = QString::fromStdString(*record.sequence);
+    if (record.blockhash)
+        p.blockhash = QString::fromStdString(*record.blockhash);
+    p.signedBytes = QString::fromStdString(record.signedBytes);
+    return p;
+}
+
+bool spendsOneOf(const chainlib::PaymentRecord &record, const std::vector<chainlib::OutPoint> &outputs)
+{
+    return std::any_of(record.outputs.begin(), record.outputs.end(), [&](const chainlib::OutPoint &spent) {
+        return std::find(outputs.begin(), outputs.end(), spent) != outputs.end();
+    });
+}
+
+} // namespace
+
+// ---- held payments ---------------------------------------------------------------------------
+
+std::vector<chainlib::PaymentRecord> heldRecords(CVAppState &state, Chains network, const QString &address)
+{
+    std::vector<chainlib::PaymentRecord> records;
     for (const auto &p : PendingPayments::of(state).list()) {
         if (!p.isFrom(network, address))
             continue;
         chainlib::PaymentRecord r;
         r.hash = p.hash.toStdString();
         r.from = p.address.toStdString();
-        for (const auto &out : p.outputs) {
-            chainlib::OutPoint point;
-            point.txid = out.txid.toStdString();
-            point.index = out.index;
-            r.outputs.push_back(std::move(point));
-        }
+        for (const auto &out : p.outputs)
+            r.outputs.push_back({out.txid.toStdString(), out.index});
         if (p.nonce)
             r.nonce = p.nonce->toStdString();
         if (p.sequence)
             r.sequence = p.sequence->toStdString();
         if (p.blockhash)
             r.blockhash = p.blockhash->toStdString();
-        records.push_back({std::move(r), p.since <= 0 || now - p.since > kUnseenGraceMs});
+        r.signedBytes = p.signedBytes.toStdString();
+        records.push_back(std::move(r));
     }
     return records;
 }
 
-PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<HeldPayment> &held)
+PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::PaymentRecord> &held)
 {
     using chainlib::PaymentState;
     PaymentCheck check;
-    for (const auto &[record, overdue] : held) {
+    for (const auto &record : held) {
         auto state = PaymentState::pending;
         try {
             state = chain.paymentState(record);
         } catch (const std::exception &e) {
             qWarning().noquote() << "Could not ask the network about a pending payment:" << e.what();
         }
-        if (state == PaymentState::unseen) {
-            if (!overdue) {
-                state = PaymentState::pending;
-            } else {
-                qWarning().noquote() << "No node has shown payment" << QString::fromStdString(record.hash)
-                                     << "since it was handed over; it is let go";
-                state = PaymentState::gone;
+        // Nothing shows it: a node may never have been given it, so it goes out again, with the
+        // very bytes that were signed. That settles it only when the network proves it mined or
+        // gone; otherwise it stays as unseen as it was.
+        if (state == PaymentState::unseen && !record.signedBytes.empty()) {
+            qInfo().noquote()
+                << QStringLiteral("No node shows payment %1: posting it again").arg(QString::fromStdString(record.hash));
+            try {
+                const PaymentState reposted = chain.repost(record);
+                if (reposted == PaymentState::mined || reposted == PaymentState::gone)
+                    state = reposted;
+            } catch (const std::exception &e) {
+                qWarning().noquote() << "Could not post a pending payment again:" << e.what();
             }
         }
-        if (state != PaymentState::pending)
-            check.settled.append(QString::fromStdString(record.hash));
-        else
-            check.pendingHash = record.hash;
-        // What a mined payment spent is spent for good, though a lagging indexer may still offer it.
-        if (state != PaymentState::gone)
+        switch (state) {
+        case PaymentState::mined:
+            // What it spent is spent for good, though a lagging indexer may still offer it.
             check.avoid.insert(check.avoid.end(), record.outputs.begin(), record.outputs.end());
+            [[fallthrough]];
+        case PaymentState::gone:
+            check.settled.append(QString::fromStdString(record.hash));
+            break;
+        case PaymentState::unseen:
+            // A UTXO payment: a new one may go if it spends one of its outputs, so that the two
+            // conflict. Without outputs nothing could make them conflict: it holds the account.
+            if (!record.outputs.empty()) {
+                check.spendOneOf.push_back(record.outputs);
+                check.spendOneOfHashes.push_back(record.hash);
+                break;
+            }
+            [[fallthrough]];
+        case PaymentState::pending:
+            check.pendingHash = record.hash;
+            check.avoid.insert(check.avoid.end(), record.outputs.begin(), record.outputs.end());
+            break;
+        }
     }
     return check;
 }
@@ -76,6 +121,44 @@ void applyCheck(CVAppState *state, Chains network, const QString &address, const
 {
     if (!check.settled.isEmpty())
         PendingPayments::of(*state).forget(network, address, check.settled);
+}
+
+// ---- records stored before posting -----------------------------------------------------------
+
+SigningRecords::SigningRecords(CVAppState *state, const ChainDataStruct &chain, const QString &address)
+    : m_payments(&PendingPayments::of(*state)), m_chain(chain.id()), m_network(paymentNetwork(chain)),
+      m_address(address), m_shared(std::make_shared<Shared>())
+{
+}
+
+std::function<void(const chainlib::PaymentRecord &)> SigningRecords::onSigned(const PaymentCheck &check) const
+{
+    return [payments = m_payments, chain = m_chain, network = m_network, address = m_address, shared = m_shared,
+            spendOneOf = check.spendOneOf, hashes = check.spendOneOfHashes](const chainlib::PaymentRecord &record) {
+        if (!chain || !network || address.isEmpty() || record.hash.empty())
+            throw PaymentNotPosted(PendingPayments::notStoredText.toStdString());
+        // Whatever the library chose to spend, a payment that could be mined beside a held one
+        // that no node shows never leaves this device.
+        for (std::size_t i = 0; i < spendOneOf.size(); ++i) {
+            if (!spendsOneOf(record, spendOneOf[i])) {
+                qWarning().noquote() << QStringLiteral("A new payment spends none of the outputs of held payment %1: "
+                                                       "not posted")
+                                            .arg(QString::fromStdString(hashes[i]));
+                throw PaymentNotPosted(pendingPaymentText(QString::fromStdString(hashes[i])).toStdString());
+            }
+        }
+        const QString refusal = payments->holdFromWorker(toPending(*chain, *network, address, record));
+        if (!refusal.isEmpty())
+            throw PaymentNotPosted(refusal.toStdString());
+        std::lock_guard lock(shared->mutex);
+        shared->stored.append(QString::fromStdString(record.hash));
+    };
+}
+
+QStringList SigningRecords::stored() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->stored;
 }
 
 void rememberPayment(CVAppState *state, const ChainDataStruct &chain, const QString &address,
@@ -92,21 +175,10 @@ void rememberPayment(CVAppState *state, const ChainDataStruct &chain, const QStr
     // the chain's code, and a look-up of it could keep the account waiting for good.
     if (record.hash != hash && !hash.empty())
         qWarning().noquote() << "A payment's record names another hash than the one reported";
-    PendingPayment p;
-    p.chain = *chain.id();
-    p.network = *network;
-    p.address = address;
-    p.hash = QString::fromStdString(record.hash);
-    p.since = QDateTime::currentMSecsSinceEpoch();
-    for (const auto &out : record.outputs)
-        p.outputs.append({QString::fromStdString(out.txid), out.index});
-    if (record.nonce)
-        p.nonce = QString::fromStdString(*record.nonce);
-    if (record.sequence)
-        p.sequence = QString::fromStdString(*record.sequence);
-    if (record.blockhash)
-        p.blockhash = QString::fromStdString(*record.blockhash);
-    PendingPayments::of(*state).remember(std::move(p));
+    auto &payments = PendingPayments::of(*state);
+    if (payments.holds(*network, address, QString::fromStdString(record.hash)))
+        return;
+    payments.remember(toPending(*chain.id(), *network, address, record));
 }
 
 // ---- the check before a new payment ----------------------------------------------------------
@@ -114,8 +186,8 @@ void rememberPayment(CVAppState *state, const ChainDataStruct &chain, const QStr
 QCoro::Task<std::optional<QString>> pendingPaymentRefusal(CVAppState *state, ChainDataStruct chain, QString address)
 {
     const auto network = paymentNetwork(chain);
-    const std::vector<HeldPayment> held =
-        network ? heldRecords(*state, *network, address) : std::vector<HeldPayment>{};
+    const std::vector<chainlib::PaymentRecord> held =
+        network ? heldRecords(*state, *network, address) : std::vector<chainlib::PaymentRecord>{};
     struct Answer
     {
         PaymentCheck check;
@@ -139,11 +211,11 @@ QCoro::Task<std::optional<QString>> pendingPaymentRefusal(CVAppState *state, Cha
         });
         answer = co_await std::move(task);
     } catch (const std::exception &e) {
-        // No chain to ask: what is remembered still stands.
+        // No chain to ask: what is held still stands.
         qWarning().noquote() << "Could not check the account's pending payments:" << e.what();
         if (held.empty())
             co_return std::nullopt;
-        co_return pendingPaymentText(QString::fromStdString(held.back().record.hash));
+        co_return pendingPaymentText(QString::fromStdString(held.back().hash));
     }
     if (network)
         applyCheck(state, *network, address, answer.check);

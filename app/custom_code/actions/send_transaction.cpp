@@ -1,6 +1,7 @@
 #include "send_transaction.h"
 
 #include "app_state.h"
+#include "app_state_payments.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/helper_error.h"
 #include "corvane/custom_functions/lookups.h"
@@ -8,12 +9,17 @@
 #include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/secret_text.h"
 
+#include <chainlib/chains/cardano/cardano.h>
 #include <chainlib/errors.h>
 #include <chainlib/http_client.h>
 #include <chainlib/rpc_service.h>
 
 #include <QDebug>
 #include <QRegularExpression>
+
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
 
 namespace pelko::services {
 
@@ -72,22 +78,160 @@ QString pendingPaymentText(const QString &hash)
            + QStringLiteral("). Send again once it is confirmed.");
 }
 
-QString plainError(const std::exception &e)
+namespace {
+
+// What a failure the library let through is, for the user's words.
+enum class Raw {
+    none,      // the library's own text, in the user's words
+    rpc,       // a node's JSON-RPC error
+    unreached, // no connection was made: nothing left this machine
+    transport, // no answer, a dropped connection, an HTTP status
+    refusedStatus, // an HTTP 4xx other than 408 and 429: not taken
+    indexer,   // the Cardano indexer's own message
+    other,     // anything else raw: "Exception: ...", a body, a text of no known form
+};
+
+bool startsWith(const std::string &text, std::string_view prefix)
 {
-    if (dynamic_cast<const chainlib::RPCError *>(&e)) {
-        qWarning().noquote() << "The node refused:" << e.what();
-        return QStringLiteral("The network refused the transaction; nothing was sent.");
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    return true;
+}
+
+bool refusedStatus(long status)
+{
+    return status >= 400 && status < 500 && status != 408 && status != 429;
+}
+
+// The text forms the library's transport and nodes give their failures.
+Raw rawKindOf(const std::string &text)
+{
+    if (text.empty() || text.size() > 400)
+        return Raw::other;
+    if (startsWith(text, "rpcerror"))
+        return Raw::rpc;
+    if (startsWith(text, "http status ")) {
+        const long status = std::strtol(text.c_str() + 12, nullptr, 10);
+        return refusedStatus(status) ? Raw::refusedStatus : Raw::transport;
     }
+    for (const std::string_view prefix :
+         {"connection error", "connection timeout", "response too large", "request cancelled"})
+        if (startsWith(text, prefix))
+            return Raw::transport;
+    for (const std::string_view prefix : {"exception", "formatexception", "[json.exception", "invalid request header"})
+        if (startsWith(text, prefix))
+            return Raw::other;
+    const char first = text.front();
+    if (first == '{' || first == '[' || first == '<')
+        return Raw::other;
+    return Raw::none;
+}
+
+Raw rawKindOf(const std::exception &e)
+{
+    if (dynamic_cast<const HelperError *>(&e))
+        return Raw::none;
+    if (dynamic_cast<const chainlib::RPCError *>(&e))
+        return Raw::rpc;
     if (const auto *http = dynamic_cast<const chainlib::HttpError *>(&e)) {
-        qWarning().noquote() << "The node could not be reached:" << e.what();
-        if (http->kind() == chainlib::HttpError::Kind::unreached)
-            return QStringLiteral("The network could not be reached; nothing was sent. Try again later.");
-        return QStringLiteral("The network did not answer. Check the history before you send again.");
+        switch (http->kind()) {
+        case chainlib::HttpError::Kind::unreached:
+            return Raw::unreached;
+        case chainlib::HttpError::Kind::invalidRequest:
+            return Raw::other;
+        case chainlib::HttpError::Kind::status:
+            if (http->response() && refusedStatus(http->response()->status))
+                return Raw::refusedStatus;
+            return Raw::transport;
+        case chainlib::HttpError::Kind::timeout:
+        case chainlib::HttpError::Kind::connection:
+        case chainlib::HttpError::Kind::cancelled:
+        case chainlib::HttpError::Kind::tooLarge:
+            break;
+        }
+        return Raw::transport;
     }
-    if (dynamic_cast<const chainlib::Failure *>(&e) || dynamic_cast<const HelperError *>(&e))
-        return QString::fromUtf8(e.what());
-    qWarning().noquote() << "A send failed:" << e.what();
-    return QStringLiteral("The transaction could not be sent.");
+    if (dynamic_cast<const chainlib::IndexerError *>(&e))
+        return Raw::indexer;
+    if (dynamic_cast<const chainlib::ChainException *>(&e))
+        return Raw::other;
+    if (dynamic_cast<const chainlib::Failure *>(&e))
+        return rawKindOf(std::string(e.what()));
+    return Raw::other;
+}
+
+QString plainText(Raw kind, const std::string &text, ErrorRoad road)
+{
+    if (kind == Raw::none)
+        return QString::fromUtf8(text);
+    // The raw text is for the log only.
+    qWarning().noquote() << "The network's answer:" << QString::fromUtf8(text);
+    const bool payment = road == ErrorRoad::payment;
+    switch (kind) {
+    case Raw::rpc:
+        return payment ? QStringLiteral("The network answered with an error. Check the history before you send again.")
+                       : QStringLiteral("The network answered with an error. Try again later.");
+    case Raw::unreached:
+        return payment ? QStringLiteral("The network could not be reached; nothing was sent. Try again later.")
+                       : QStringLiteral("The network could not be reached. Try again later.");
+    case Raw::transport:
+        return payment ? QStringLiteral("The network did not answer. Check the history before you send again.")
+                       : QStringLiteral("The network did not answer. Try again later.");
+    case Raw::refusedStatus:
+        return payment ? QStringLiteral("The network refused the request; nothing was sent. Try again later.")
+                       : QStringLiteral("The network refused the request. Try again later.");
+    case Raw::indexer:
+        return payment ? QStringLiteral("The Cardano indexer answered with an error. Check the history before you send "
+                                        "again.")
+                       : QStringLiteral("The Cardano indexer answered with an error. Try again later.");
+    case Raw::none:
+    case Raw::other:
+        break;
+    }
+    return payment ? QStringLiteral("The transaction could not be sent.")
+                   : QStringLiteral("The network's answer could not be read. Try again later.");
+}
+
+} // namespace
+
+QString plainError(const std::exception &e, ErrorRoad road)
+{
+    return plainText(rawKindOf(e), e.what(), road);
+}
+
+QString plainErrorText(const std::string &text, ErrorRoad road)
+{
+    return plainText(rawKindOf(text), text, road);
+}
+
+bool leavesPaymentOpen(const std::exception &e)
+{
+    if (const auto *indexer = dynamic_cast<const chainlib::IndexerError *>(&e)) {
+        const long status = indexer->statusCode();
+        return status >= 500 || status == 408 || status == 429;
+    }
+    const Raw kind = rawKindOf(e);
+    return kind == Raw::rpc || kind == Raw::transport;
+}
+
+bool leavesPaymentOpen(const std::string &text)
+{
+    const Raw kind = rawKindOf(text);
+    return kind == Raw::rpc || kind == Raw::transport;
+}
+
+QString approvalMinedText(const QString &refusal, const QString &approvalHash)
+{
+    QString text = refusal.trimmed();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')))
+        text += QLatin1Char('.');
+    if (!text.isEmpty())
+        text += QLatin1Char(' ');
+    return text + QStringLiteral("The token approval (") + shortHash(approvalHash)
+           + QStringLiteral(") was mined and its fee paid; the allowance stays for your next try.");
 }
 
 QString feeAmountText(const chainlib::BigInt &baseUnits, double factor, int significant, bool roundUp)
@@ -155,11 +299,8 @@ QCoro::Task<QString> getTransactionFee(CVAppState *state, QString recipient, QSt
                 std::rethrow_exception(conversionError);
             try {
                 return c.getFeeEstimate(key, to, base, memo);
-            } catch (const chainlib::RPCError &e) {
-                throw chainlib::ChainError(plainError(e).toStdString());
-            } catch (const chainlib::HttpError &e) {
-                qWarning().noquote() << "The node could not be reached:" << e.what();
-                throw chainlib::ChainError("The network did not answer. Try again later.");
+            } catch (const std::exception &e) {
+                throw chainlib::ChainError(plainError(e, ErrorRoad::quote).toStdString());
             }
         });
     const std::string feeBase = co_await std::move(task);
@@ -201,7 +342,7 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
     SendResultStruct result;
     const std::optional<Chains> network = paymentNetwork(chain);
     std::shared_ptr<PaymentClaim> claim;
-    std::vector<HeldPayment> held;
+    std::vector<chainlib::PaymentRecord> held;
     if (!refused && network) {
         claim = PaymentClaims::broadcasts().claim(*network, from, PaymentKind::send);
         if (!claim) {
@@ -219,10 +360,12 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
         PaymentCheck check;
         chainlib::PaymentRecord record;
     };
+    // Each signed record is stored, with its bytes, before the library posts it.
+    const SigningRecords records(state, chain, from);
     auto task = ChainGateway::withChain(
         std::move(prep),
         [phrase = secret.str(), to = recipient.toStdString(), memo = memo.value_or(QString()).toStdString(), base,
-         refused, shownFeeBase, held](chainlib::Chain &c) mutable -> Outcome {
+         refused, shownFeeBase, held, records](chainlib::Chain &c) mutable -> Outcome {
             chainlib::ScopedWipe wipePhrase(phrase);
             std::string key = privateKeyFromPhrase(c, phrase);
             chainlib::ScopedWipe wipeKey(key);
@@ -246,7 +389,9 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
                 options.memo = memo;
                 options.shownFee = shownFeeBase;
                 options.avoidOutputs = out.check.avoid;
+                options.spendOneOf = out.check.spendOneOf;
                 options.record = &out.record;
+                options.onSigned = records.onSigned(out.check);
                 out.hash = c.makeTransation(key, to, base, options);
             } catch (const chainlib::NotYetConfirmed &e) {
                 // Broadcast: the funds are on their way, so this is no failure to retry.
@@ -257,16 +402,28 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
                 out.fee = e.fee();
                 out.shown = e.shown();
             } catch (const std::exception &e) {
-                out.error = plainError(e).toStdString();
+                const QStringList stored = records.stored();
+                if (!stored.isEmpty() && leavesPaymentOpen(e)) {
+                    // Posted, and the answer proves nothing: the payment may be on its way.
+                    qWarning().noquote() << "A posted payment's answer proves nothing:" << e.what();
+                    out.hash = stored.last().toStdString();
+                    out.pending = true;
+                } else {
+                    out.error = plainError(e).toStdString();
+                }
             }
             return out;
         });
     const Outcome outcome = co_await std::move(task);
     if (network) {
         applyCheck(state, *network, from, outcome.check);
-        // Whatever reported a hash was handed to the network: remembered until it is settled.
-        if (outcome.hash)
+        if (outcome.hash) {
+            // Whatever reported a hash was handed to the network: held until it is settled.
             rememberPayment(state, chain, from, outcome.record, *outcome.hash);
+        } else if (const QStringList stored = records.stored(); !stored.isEmpty()) {
+            // The library reports it refused: nothing of it was taken.
+            PendingPayments::of(*state).forget(*network, from, stored);
+        }
     }
     if (outcome.hash) {
         result.setHash(QString::fromStdString(*outcome.hash));

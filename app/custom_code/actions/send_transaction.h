@@ -28,10 +28,13 @@ QCoro::Task<QString> getTransactionFee(CVAppState *state, QString recipient, QSt
 // the call; every later failure comes back in the result's error and nothing is sent. A recipient
 // the chain does not accept or an amount of 0 base units is refused before anything is signed.
 // A transaction broadcast but not confirmed within the chain's wait comes back with its hash and
-// `pending`, never as an error.
+// `pending`, never as an error; so does one whose posting ended in an answer that proves nothing
+// (leavesPaymentOpen).
 // The sending account is claimed for the whole call (another payment from it being built is a
 // refusal), and while a payment it handed to the network earlier is not settled, nothing is signed
-// (pendingPaymentText). What the new one spends is remembered whenever it reports a hash.
+// (pendingPaymentText). The signed payment is stored (with its bytes) before any byte is posted; a
+// store that cannot keep it stops the payment. It is let go again only when the library reports
+// it refused.
 // `shownFee` is the fee text getTransactionFee gave the user (fee-token units): the send may pay
 // at most that, so the chain library is handed it in base units.
 QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount, ChainDataStruct chain, QString recipient,
@@ -46,10 +49,24 @@ QString shortHash(const QString &hash);
 // pendingPaymentRefusal (pending_payments.h).
 QString pendingPaymentText(const QString &hash);
 
+// Where a failure is read: a payment (send or swap), or a quote (fee or swap) that sends nothing.
+enum class ErrorRoad { payment, quote };
 // What the user reads for a failure of the chain library: its own texts as they are (they are in
-// the user's words and carry no secret), a node's or a transport's in plain words (the raw text
-// only in the log).
-QString plainError(const std::exception &e);
+// the user's words and carry no secret), a node's, an indexer's or a transport's in plain words
+// (the raw text only in the log).
+QString plainError(const std::exception &e, ErrorRoad road = ErrorRoad::payment);
+// The same for a failure that arrives as text only (a swap's or a quote's error): a raw form (a
+// JSON-RPC error, a transport failure, "Exception: ...", a body) in plain words.
+QString plainErrorText(const std::string &text, ErrorRoad road);
+// Whether a failure the library let through leaves open that a node took what was posted: a
+// transport failure other than a connection never made, a node's JSON-RPC error, an indexer's 5xx,
+// 408 or 429. After a payment was stored, such a failure leaves it pending, never failed.
+bool leavesPaymentOpen(const std::exception &e);
+// The same, by a failure's text form (a swap's error).
+bool leavesPaymentOpen(const std::string &text);
+// A swap refused after its token approval was mined: the refusal, the approval by its short hash,
+// and that its allowance stays for the next try.
+QString approvalMinedText(const QString &refusal, const QString &approvalHash);
 
 // A fee in token units for a message: the exact amount cut to `significant` digits, rounded up or
 // down (toward zero), trailing zeros dropped ("0.0000158"). `factor` is the asset's (10^decimals).

@@ -1,6 +1,7 @@
 #include "swap_service.h"
 
 #include "app_state.h"
+#include "app_state_payments.h"
 #include "corvane/async/timeout.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/helper_error.h"
@@ -16,12 +17,26 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace pelko::services {
 
 namespace {
 
 std::atomic<long long> g_quoteTimeLimitMs{10000};
+
+std::mutex g_swapMakerMutex;
+SwapMaker g_swapMaker;
+
+SwapMaker swapMaker()
+{
+    std::lock_guard lock(g_swapMakerMutex);
+    if (g_swapMaker)
+        return g_swapMaker;
+    return [](chainlib::SwapperType type, const chainlib::MakeSwapParams &params) {
+        return chainlib::SwapFactory(type).make(params);
+    };
+}
 
 // The affiliate fee a quote asks when the trade is worth enough.
 constexpr int kAffiliateBps = 30;
@@ -92,7 +107,7 @@ SwapQuoteStructPtr fromLibrary(const chainlib::SwapQuote &q, SwapProviders provi
     if (q.requestFailed)
         return failedQuote(QStringLiteral("Connection error"));
     if (q.error)
-        return failedQuote(QString::fromStdString(*q.error));
+        return failedQuote(plainErrorText(*q.error, ErrorRoad::quote));
     auto quote = std::make_shared<SwapQuoteStruct>();
     if (q.expectedAmountOut)
         quote->setExactAmountOut(QString::fromStdString(*q.expectedAmountOut));
@@ -226,6 +241,12 @@ std::chrono::milliseconds quoteTimeLimit()
 void setQuoteTimeLimit(std::chrono::milliseconds limit)
 {
     g_quoteTimeLimitMs = limit.count();
+}
+
+void setSwapMaker(SwapMaker maker)
+{
+    std::lock_guard lock(g_swapMakerMutex);
+    g_swapMaker = std::move(maker);
 }
 
 chainlib::SupportedChains getSupportedChain(Chains chain)
@@ -369,7 +390,9 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
         params.expectedAmountOut = out->toStdString();
     if (const auto fee = quote.exactNetworkFee())
         params.shownFee = fee->toStdString();
-    const std::vector<HeldPayment> held = heldRecords(*state, network, from);
+    const std::vector<chainlib::PaymentRecord> held = heldRecords(*state, network, from);
+    // Each transaction of the swap, approvals included, is stored before the library posts it.
+    const SigningRecords records(state, sourceRecord, from);
 
     ChainPrep prep = ChainGateway::prepare(*state, sourceRecord);
     prep.applyToFactoryInstance();
@@ -378,37 +401,58 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
     {
         PaymentCheck check;
         chainlib::SwapResponse answer;
+        bool open = false; // a thrown failure that proves nothing of what was posted
     };
-    auto work = ChainGateway::onWorker([params = std::move(params), type, prep, held]() mutable {
+    auto work = ChainGateway::onWorker([params = std::move(params), type, prep, held, records]() mutable {
         Attempt attempt;
-        if (!held.empty())
-            attempt.check = checkPayments(*prep.build(), held);
+        attempt.check = checkPayments(*prep.build(), held);
         if (attempt.check.pendingHash) {
             attempt.answer.error =
                 pendingPaymentText(QString::fromStdString(*attempt.check.pendingHash)).toStdString();
             return attempt;
         }
         params.avoidOutputs = attempt.check.avoid;
+        params.spendOneOf = attempt.check.spendOneOf;
+        params.onSigned = records.onSigned(attempt.check);
         try {
-            attempt.answer = chainlib::SwapFactory(type).make(params);
+            attempt.answer = swapMaker()(type, params);
         } catch (const chainlib::NotYetConfirmed &e) {
             // Handed to the network: it may still confirm, so it is no failure to retry.
             attempt.answer.hash = e.hash();
             attempt.answer.pending = true;
         } catch (const std::exception &e) {
             attempt.answer.error = plainError(e).toStdString();
+            attempt.open = leavesPaymentOpen(e);
         }
         return attempt;
     });
     const Attempt attempt = co_await std::move(work);
-    const chainlib::SwapResponse &answer = attempt.answer;
+    chainlib::SwapResponse answer = attempt.answer;
     applyCheck(state, network, from, attempt.check);
-    // Whatever was handed to the network is remembered until it is settled, as a send's is.
+    const QStringList stored = records.stored();
+    if (answer.error && !stored.isEmpty() && !answer.record && (attempt.open || leavesPaymentOpen(*answer.error))) {
+        // Posted, and the answer proves nothing: the swap may be on its way.
+        qWarning().noquote() << "A posted swap's answer proves nothing:" << QString::fromStdString(*answer.error);
+        answer.error.reset();
+        answer.hash = stored.last().toStdString();
+        answer.pending = true;
+    }
+    // Whatever was handed to the network is held until it is settled, as a send's is.
     if (answer.record || answer.hash)
         rememberPayment(state, sourceRecord, from, answer.record.value_or(chainlib::PaymentRecord{}),
                         answer.hash.value_or(std::string()));
     if (answer.error) {
-        result.setError(QString::fromStdString(*answer.error));
+        // What the library reports refused was not taken, and a mined approval is settled: only
+        // what it reports handed over stays held.
+        QStringList settled = stored;
+        if (answer.record)
+            settled.removeAll(QString::fromStdString(answer.record->hash));
+        if (!settled.isEmpty())
+            PendingPayments::of(*state).forget(network, from, settled);
+        QString error = plainErrorText(*answer.error, ErrorRoad::payment);
+        if (answer.approvalHash)
+            error = approvalMinedText(error, QString::fromStdString(*answer.approvalHash));
+        result.setError(error);
         co_return result;
     }
     result.setTrackerUrl(QString::fromStdString(answer.explorerUrl.value_or(std::string())));

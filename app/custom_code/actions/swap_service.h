@@ -7,17 +7,16 @@
 #include "backend/schema/structs/swap_quote_struct.h"
 #include "backend/schema/structs/swap_result_struct.h"
 
+#include <chainlib/swaps/swap_types.h>
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class CVAppState;
-
-namespace chainlib {
-enum class SupportedChains;
-}
 
 namespace pelko::services {
 
@@ -25,6 +24,12 @@ namespace pelko::services {
 // tests shorten it).
 std::chrono::milliseconds quoteTimeLimit();
 void setQuoteTimeLimit(std::chrono::milliseconds limit);
+
+// How a swap is made once its terms are checked: the library's provider of the type, on a chain
+// worker. Tests replace it; an empty one restores the library's.
+using SwapMaker =
+    std::function<chainlib::SwapResponse(chainlib::SwapperType type, const chainlib::MakeSwapParams &params)>;
+void setSwapMaker(SwapMaker maker);
 
 // The provider's swap-side asset: "Not supported" (Solana, Cardano), "Not Supported" (Maya).
 chainlib::SupportedChains getSupportedChain(Chains chain);
@@ -47,10 +52,12 @@ QCoro::Task<SwapQuoteStructPtr> getSwapQuote(CVAppState *state, ChainDataStruct 
 // Executes a quote on the terms it showed: its output (Uniswap's floor, the memo's limit) and its
 // network fee. It pays `destination` (the wallet's own address on the target chain when none is
 // given): a Maya or THORChain quote whose memo pays anyone else is refused before anything is
-// signed. Key derivation, conversion and mapping failures fail the call; a failure
-// the provider reports comes back in the result's error; a swap broadcast but not yet confirmed
-// comes back `pending` with its hash. `affiliate`, when given, is the flag the quote was asked
-// with: the memo must then carry exactly that fee (unknown, our own affiliate up to its fee).
+// signed. Key derivation, conversion and mapping failures fail the call; a failure the provider
+// reports comes back in the result's error, in plain words (naming an approval that was mined
+// before the swap was refused); a swap broadcast but not yet confirmed comes back `pending` with
+// its hash. Every transaction is stored before it is posted, as a send's is. `affiliate`, when
+// given, is the flag the quote was asked with: the memo must then carry exactly that fee (unknown,
+// our own affiliate up to its fee).
 QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, Chains target, SwapQuoteStruct quote,
                                        QString amount, QString phrase, SwapProviders provider,
                                        std::optional<QString> destination = std::nullopt,

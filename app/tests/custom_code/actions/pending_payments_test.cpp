@@ -1,168 +1,97 @@
-// Payments handed to the network through the send service, over a chain that fills the payment's
-// record as each family does (Bitcoin outputs, an EVM nonce, a Cosmos sequence): what they spend is
-// remembered, survives a restart, keeps the account from paying again until the network settles
-// it, and one payment per account is built at a time.
+// Payments handed to the network through the send service, over chains that sign as each family
+// records a payment: the record (with the signed bytes) is in the store before a byte is posted,
+// survives a restart in the middle of the wait, keeps the account from paying again until the
+// network proves it mined or gone, is posted again with its own bytes while no node shows it, and
+// one payment per account is built at a time.
 
-#include "../../test_support.h"
+#include "payment_network.h"
 
 #include "app_state.h"
 #include "app_state_payments.h"
-#include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/send_transaction.h"
-#include "platform/fakes/memory_secure_store.h"
 
-#include <chainlib/errors.h>
+#include <chainlib/chains/cardano/cardano.h>
 #include <chainlib/http_client.h>
-
-#include <QDateTime>
+#include <chainlib/rpc_service.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <map>
-#include <mutex>
-#include <set>
-
 using namespace pelko::services;
 using pelko::test::await;
+using pelko::test::Family;
+using pelko::test::PaymentNetwork;
+using pelko::test::kPhrase;
+using pelko::test::paymentCoin;
 
 namespace {
 
-const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-                                       "abandon abandon about");
-
-enum class Family { utxo, evm, cosmos };
-
-// The network the chain objects talk to, shared with the test thread.
-struct Network
+struct FamilyCase
 {
-    std::mutex mutex;
-    Family family = Family::utxo;
-    std::string sender = "sender";
-    // How the next broadcast ends: mined (the hash returned), pending (NotYetConfirmed) or refused.
-    enum class Answer { mined, pending, refused } answer = Answer::pending;
-    int sent = 0;
-    std::map<std::string, chainlib::PaymentState> states; // by hash; pending when absent
-    bool lookupsFail = false;
-    std::vector<chainlib::PaymentRecord> asked;             // what paymentState was asked about
-    std::vector<std::vector<chainlib::OutPoint>> avoided;   // each signed send's avoidOutputs
-    std::atomic<bool> holdSend{false};                      // the broadcast waits while set
-    std::atomic<bool> inSend{false};
-
-    std::string hashOf(int n) const
-    {
-        switch (family) {
-        case Family::evm:
-            return "0x" + std::string(62, 'a') + std::to_string(10 + n);
-        case Family::cosmos:
-            return std::string(62, 'C') + std::to_string(10 + n);
-        case Family::utxo:
-            break;
-        }
-        return std::string(62, 'b') + std::to_string(10 + n);
-    }
+    Family family;
+    Chains asset;
+    std::string sender;
+    PaymentNetwork::Answer answer; // a UTXO payment the indexer took comes back sent, not yet mined
 };
-Network *g_net = nullptr;
-
-class FamilyChain : public chainlib::BaseChain
-{
-public:
-    explicit FamilyChain(chainlib::ChainContext c) : BaseChain(std::move(c)) {}
-    std::string getPrivateKeyFromMnemonic(const std::vector<std::string> &) override { return "11"; }
-    std::string getPrivateKeyFromPhraseKeys(chainlib::PhraseKeys &) override { return "a1b2c3"; }
-    chainlib::ChainKeys getKeysFromPrivateHex(const std::string &hex) override
-    {
-        std::lock_guard lock(g_net->mutex);
-        return {g_net->sender, hex, ""};
-    }
-    bool validateAddress(const std::string &) noexcept override { return true; }
-    std::string getBalance(const std::string &) override { return "0"; }
-    std::string getFeeEstimate(const std::string &, const std::string &, const std::string &,
-                               const std::string &) override
-    {
-        return "10";
-    }
-    std::string makeTransation(const std::string &, const std::string &, const std::string &,
-                               const chainlib::TransactionOptions &options) override
-    {
-        g_net->inSend = true;
-        while (g_net->holdSend)
-            QThread::msleep(2);
-        std::lock_guard lock(g_net->mutex);
-        const int n = g_net->sent++;
-        g_net->avoided.push_back(options.avoidOutputs);
-        // Signed: the record is filled before the bytes are posted.
-        chainlib::PaymentRecord r;
-        r.hash = g_net->hashOf(n);
-        r.from = g_net->sender;
-        if (g_net->family == Family::utxo)
-            r.outputs = {{std::string(64, 'f'), static_cast<std::uint32_t>(n)}, {std::string(64, 'e'), 1}};
-        else if (g_net->family == Family::evm)
-            r.nonce = std::to_string(40 + n);
-        else
-            r.sequence = std::to_string(7 + n);
-        if (options.record)
-            *options.record = r;
-        g_net->inSend = false;
-        switch (g_net->answer) {
-        case Network::Answer::refused:
-            throw chainlib::ChainError("The network refused the payment: the fee is too low");
-        case Network::Answer::pending:
-            throw chainlib::NotYetConfirmed(r.hash, "not confirmed within the wait");
-        case Network::Answer::mined:
-            break;
-        }
-        return r.hash;
-    }
-    chainlib::PaymentState paymentState(const chainlib::PaymentRecord &record) override
-    {
-        std::lock_guard lock(g_net->mutex);
-        g_net->asked.push_back(record);
-        if (g_net->lookupsFail)
-            throw chainlib::HttpError(chainlib::HttpError::Kind::timeout, "Timed out");
-        const auto it = g_net->states.find(record.hash);
-        return it == g_net->states.end() ? chainlib::PaymentState::pending : it->second;
-    }
+const FamilyCase kFamilies[] = {
+    {Family::evm, Chains::USDT, "0xAbCdEf0000000000000000000000000000000001", PaymentNetwork::Answer::pending},
+    {Family::cosmos, Chains::Rune, "thor1sender", PaymentNetwork::Answer::pending},
+    {Family::solana, Chains::Solana, "So1sender", PaymentNetwork::Answer::pending},
+    {Family::bitcoin, Chains::Bitcoin, "bc1qsender", PaymentNetwork::Answer::mined},
+    {Family::cardano, Chains::Cardano, "addr1qsender", PaymentNetwork::Answer::mined},
 };
-
-ChainDataStructPtr coin(Chains id, const char *factory, std::optional<Chains> feeToken = {})
-{
-    auto r = std::make_shared<ChainDataStruct>();
-    r->setId(id).setFactoryName(QString::fromLatin1(factory)).setConversion(1e8).setFeeToken(feeToken);
-    return r;
-}
 
 class PendingPaymentsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        g_net = &net;
-        auto registry = std::make_shared<chainlib::ChainRegistry>();
-        for (const char *name : {"bitcoin", "ethereum", "usdt", "thor"})
-            registry->add(name, [](const chainlib::ChainContext &c) { return std::make_unique<FamilyChain>(c); });
-        ChainGateway::setRegistry(registry);
+        pelko::test::installFamilyChains(net, {"bitcoin", "cardano", "ethereum", "usdt", "thor", "solana"});
         restart();
     }
     void TearDown() override
     {
-        net.holdSend = false;
+        net.holdAfterPost = false;
+        if (store.gate)
+            store.gate->setValue(true);
+        ASSERT_TRUE(pelko::test::waitUntil([&] { return running == 0; }));
         if (state)
             await(state->flushWrites());
-        ChainGateway::setRegistry(nullptr);
-        g_net = nullptr;
+        pelko::test::removeFamilyChains();
     }
 
-    // A new application over the same store, as after quitting and starting again.
+    // A new application over the same store, as after quitting (or a crash) and starting again.
+    // The one before stays alive, as a send it still runs needs it.
     void restart()
+    {
+        if (state) {
+            await(state->flushWrites());
+            retired.push_back(std::move(state));
+        }
+        state = std::make_unique<CVAppState>();
+        await(state->initializePersistedState(&store));
+        state->setSupportedChains({paymentCoin(Chains::Bitcoin, "bitcoin"), paymentCoin(Chains::Cardano, "cardano"),
+                                   paymentCoin(Chains::Ethereum, "ethereum"),
+                                   paymentCoin(Chains::USDT, "usdt", Chains::Ethereum), paymentCoin(Chains::Rune, "thor"),
+                                   paymentCoin(Chains::Solana, "solana")});
+    }
+    // A new application over a store that holds no payment.
+    void restartEmpty()
     {
         if (state)
             await(state->flushWrites());
-        state = std::make_unique<CVAppState>();
-        await(state->initializePersistedState(&store));
-        state->setSupportedChains({coin(Chains::Bitcoin, "bitcoin"), coin(Chains::Ethereum, "ethereum"),
-                                   coin(Chains::USDT, "usdt", Chains::Ethereum), coin(Chains::Rune, "thor")});
+        store.entries.remove(PendingPayments::storeKey);
+        restart();
+    }
+    void use(const FamilyCase &c)
+    {
+        std::lock_guard lock(net.mutex);
+        net.family = c.family;
+        net.sender = c.sender;
+        net.answer = c.answer;
+        net.states.clear();
+        net.repostAnswers.clear();
+        net.spend.clear();
     }
     ChainDataStruct chain(Chains id) const
     {
@@ -175,94 +104,91 @@ protected:
     {
         return await(makeTransaction(state.get(), QStringLiteral("0.1"), chain(id), QStringLiteral("to"), kPhrase));
     }
+    // A send left running, its result kept in `out`.
+    void startSend(Chains id, std::optional<SendResultStruct> *out)
+    {
+        ++running;
+        [](CVAppState *s, ChainDataStruct c, std::optional<SendResultStruct> *result, int *count) -> QCoro::Task<> {
+            *result = co_await makeTransaction(s, QStringLiteral("0.1"), c, QStringLiteral("to"), kPhrase);
+            --*count;
+        }(state.get(), chain(id), out, &running);
+    }
     std::optional<QString> refusal(Chains id)
     {
         return await(pendingPaymentRefusal(state.get(), chain(id), QString::fromStdString(net.sender)));
     }
-    // The stored form of what is remembered, once every write has landed.
+    // The stored form of what is held, once every write has landed.
     QString stored()
     {
         await(state->flushWrites());
         return store.entries.value(PendingPayments::storeKey);
     }
+    int postedCount()
+    {
+        std::lock_guard lock(net.mutex);
+        return int(net.posted.size());
+    }
+    const QList<PendingPayment> &held() { return PendingPayments::of(*state).list(); }
 
-    Network net;
-    pelko::platform::MemorySecureStore store;
+    int signedCount()
+    {
+        std::lock_guard lock(net.mutex);
+        return net.signedCount;
+    }
+
+    PaymentNetwork net;
+    pelko::test::NotingStore store;
     std::unique_ptr<CVAppState> state;
-};
-
-struct FamilyCase
-{
-    const char *name;
-    Family family;
-    Chains asset;
-    std::string sender;
-    Network::Answer answer; // a Bitcoin-family broadcast the indexer took is still unconfirmed
-};
-const FamilyCase kFamilies[] = {
-    {"EVM nonce", Family::evm, Chains::USDT, "0xAbCdEf0000000000000000000000000000000001", Network::Answer::pending},
-    {"Cosmos sequence", Family::cosmos, Chains::Rune, "thor1sender", Network::Answer::pending},
-    {"Bitcoin outputs", Family::utxo, Chains::Bitcoin, "bc1qsender", Network::Answer::mined},
+    std::vector<std::unique_ptr<CVAppState>> retired;
+    int running = 0;
 };
 
 TEST_F(PendingPaymentsTest, ARestartKeepsThePaymentRefusedAndNamedUntilTheNetworkReportsItMined)
 {
     for (const auto &c : kFamilies) {
-        SCOPED_TRACE(c.name);
-        net.sent = 0;
-        net.states.clear();
-        net.asked.clear();
-        net.family = c.family;
-        net.sender = c.sender;
-        net.answer = c.answer;
+        SCOPED_TRACE(familyName(c.family));
+        use(c);
         const SendResultStruct first = send(c.asset);
         ASSERT_TRUE(first.hasHash()) << first.error().toStdString();
         const QString hash = first.hash();
         const QString named = pendingPaymentText(hash);
-        ASSERT_EQ(net.sent, 1);
-        const chainlib::PaymentRecord signedRecord = [&] {
-            chainlib::PaymentRecord r;
-            r.hash = hash.toStdString();
-            r.from = c.sender;
-            if (c.family == Family::utxo)
-                r.outputs = {{std::string(64, 'f'), 0}, {std::string(64, 'e'), 1}};
-            else if (c.family == Family::evm)
-                r.nonce = "40";
-            else
-                r.sequence = "7";
-            return r;
-        }();
+        const chainlib::PaymentRecord signedRecord = net.posted.back();
+        ASSERT_EQ(signedRecord.hash, hash.toStdString());
 
         restart();
         // Before the password and in the send itself: refused, the first one named, nothing signed.
         EXPECT_EQ(refusal(c.asset), named);
         // In the lower case of the account's other spelling too (one EVM account).
-        if (c.family == Family::evm)
+        if (c.family == Family::evm) {
             EXPECT_EQ(await(pendingPaymentRefusal(state.get(), chain(Chains::Ethereum),
                                                   QString::fromStdString(c.sender).toLower())),
                       named);
+        }
+        const int posted = postedCount();
         const SendResultStruct second = send(c.asset);
         EXPECT_EQ(second.error(), named);
         EXPECT_FALSE(second.hasHash());
-        EXPECT_EQ(net.sent, 1);
-        // The network was asked about what the first one spends, as it was signed.
+        EXPECT_EQ(postedCount(), posted);
+        // The network was asked about what the first one spends, as it was signed, bytes and all.
         ASSERT_FALSE(net.asked.empty());
         const chainlib::PaymentRecord &asked = net.asked.back();
         EXPECT_EQ(asked.hash, signedRecord.hash);
         EXPECT_EQ(asked.outputs, signedRecord.outputs);
         EXPECT_EQ(asked.nonce, signedRecord.nonce);
         EXPECT_EQ(asked.sequence, signedRecord.sequence);
+        EXPECT_EQ(asked.blockhash, signedRecord.blockhash);
+        EXPECT_EQ(asked.signedBytes, signedRecord.signedBytes);
 
         // Mined: forgotten, in the store too, and the next send goes ahead.
         net.states[hash.toStdString()] = chainlib::PaymentState::mined;
-        net.answer = Network::Answer::mined;
+        net.answer = PaymentNetwork::Answer::mined;
         EXPECT_EQ(refusal(c.asset), std::nullopt);
-        EXPECT_TRUE(PendingPayments::of(*state).list().isEmpty());
+        EXPECT_TRUE(held().isEmpty());
         EXPECT_FALSE(stored().contains(hash));
         const SendResultStruct next = send(c.asset);
         ASSERT_TRUE(next.hasHash()) << next.error().toStdString();
-        EXPECT_EQ(net.sent, 2);
-        // A send reported done is remembered as well, until the network has the last word.
+        EXPECT_EQ(postedCount(), posted + 1);
+        // A send reported done is held as well, until the network has the last word.
         EXPECT_TRUE(stored().contains(next.hash()));
         net.states[next.hash().toStdString()] = chainlib::PaymentState::mined;
         restart();
@@ -271,100 +197,333 @@ TEST_F(PendingPaymentsTest, ARestartKeepsThePaymentRefusedAndNamedUntilTheNetwor
     }
 }
 
+// The application ends (a crash, or "Close anyway") while the library waits for the network: the
+// payment was stored, with its bytes, before they were posted, so the next start holds it.
+TEST_F(PendingPaymentsTest, ARestartInTheMiddleOfTheWaitFindsThePaymentStoredWithItsBytes)
+{
+    for (const auto &c : kFamilies) {
+        SCOPED_TRACE(familyName(c.family));
+        restartEmpty();
+        use(c);
+        const int before = postedCount();
+        net.holdAfterPost = true;
+        std::optional<SendResultStruct> result;
+        startSend(c.asset, &result);
+        ASSERT_TRUE(pelko::test::waitUntil([&] { return net.waitingAfterPost.load(); }));
+        ASSERT_EQ(postedCount(), before + 1);
+        const chainlib::PaymentRecord signedRecord = net.posted.back();
+        EXPECT_TRUE(net.storedBeforePosted(signedRecord.hash));
+
+        // Started again from the store while the first run still waits: nothing written since.
+        restart();
+        ASSERT_EQ(held().size(), 1);
+        EXPECT_EQ(held()[0].hash.toStdString(), signedRecord.hash);
+        EXPECT_EQ(held()[0].signedBytes.toStdString(), signedRecord.signedBytes);
+        EXPECT_EQ(held()[0].address.toStdString(), c.sender);
+        EXPECT_EQ(refusal(c.asset), pendingPaymentText(QString::fromStdString(signedRecord.hash)));
+
+        // The first run ends (in this process only: a real restart never sees it); the restarted
+        // one signs no second payment beside it.
+        net.holdAfterPost = false;
+        ASSERT_TRUE(pelko::test::waitUntil([&] { return running == 0; }));
+        ASSERT_TRUE(result && result->hasHash());
+        EXPECT_EQ(send(c.asset).error(), pendingPaymentText(QString::fromStdString(signedRecord.hash)));
+        EXPECT_EQ(postedCount(), before + 1);
+        net.states[signedRecord.hash] = chainlib::PaymentState::mined;
+        EXPECT_EQ(refusal(c.asset), std::nullopt);
+    }
+}
+
+// A store that cannot keep the record stops the payment before a byte is posted: a failed write,
+// or an application that closes while the write is on its way (or before it starts).
+TEST_F(PendingPaymentsTest, AStoreThatCannotKeepThePaymentStopsItWithNothingPosted)
+{
+    use(kFamilies[0]);
+    store.failHeld = 1;
+    const SendResultStruct failed = send(Chains::USDT);
+    EXPECT_EQ(failed.error(), PendingPayments::notStoredText);
+    EXPECT_FALSE(failed.hasHash());
+    EXPECT_EQ(postedCount(), 0);
+    EXPECT_TRUE(held().isEmpty());
+    EXPECT_FALSE(stored().contains(QString::fromStdString(net.hashOf(0))));
+
+    // Closing while the write waits: the worker is let go with nothing posted.
+    store.gate.emplace();
+    std::optional<SendResultStruct> closing;
+    startSend(Chains::USDT, &closing);
+    ASSERT_TRUE(pelko::test::waitUntil([&] { return signedCount() == 2; }));
+    PendingPayments::of(*state).shutDown();
+    ASSERT_TRUE(pelko::test::waitUntil([&] { return running == 0; }));
+    EXPECT_EQ(closing->error(), PendingPayments::closingText);
+    EXPECT_EQ(postedCount(), 0);
+    // The write lands after all: what it held is taken out again.
+    store.gate->setValue(true);
+    store.gate.reset();
+    await(state->flushWrites());
+    EXPECT_TRUE(held().isEmpty());
+    EXPECT_FALSE(stored().contains(QString::fromStdString(net.hashOf(1))));
+    // Once closing, no payment is stored to be posted.
+    EXPECT_EQ(send(Chains::USDT).error(), PendingPayments::closingText);
+    EXPECT_EQ(postedCount(), 0);
+
+    // A store that works again: the account was not left claimed.
+    restart();
+    net.answer = PaymentNetwork::Answer::mined;
+    const SendResultStruct sent = send(Chains::USDT);
+    EXPECT_TRUE(sent.hasHash()) << sent.error().toStdString();
+    EXPECT_EQ(postedCount(), 1);
+}
+
 TEST_F(PendingPaymentsTest, WhatAMinedPaymentSpentIsAvoidedAndAGoneOnesIsFreeAgain)
 {
-    net.family = Family::utxo;
-    net.sender = "bc1qsender";
-    net.answer = Network::Answer::mined;
+    use(kFamilies[3]);
     const QString first = send(Chains::Bitcoin).hash();
     net.states[first.toStdString()] = chainlib::PaymentState::mined;
     ASSERT_TRUE(send(Chains::Bitcoin).hasHash());
-    ASSERT_EQ(net.avoided.size(), 2u);
-    EXPECT_TRUE(net.avoided[0].empty());
-    EXPECT_EQ(net.avoided[1], (std::vector<chainlib::OutPoint>{{std::string(64, 'f'), 0}, {std::string(64, 'e'), 1}}));
+    ASSERT_EQ(net.sends.size(), 2u);
+    EXPECT_TRUE(net.sends[0].avoidOutputs.empty());
+    EXPECT_EQ(net.sends[1].avoidOutputs,
+              (std::vector<chainlib::OutPoint>{{std::string(64, 'f'), 0}, {std::string(64, 'e'), 1}}));
 
     // The second one never reached a block and the network proves it will not: its outputs are free.
     net.states[net.hashOf(1)] = chainlib::PaymentState::gone;
     ASSERT_TRUE(send(Chains::Bitcoin).hasHash());
-    EXPECT_TRUE(net.avoided[2].empty());
+    EXPECT_TRUE(net.sends[2].avoidOutputs.empty());
 }
 
-TEST_F(PendingPaymentsTest, ARefusalRemembersNothingAndAFailedLookUpKeepsThePaymentPending)
+TEST_F(PendingPaymentsTest, ARefusalHoldsNothingAndAFailedLookUpKeepsThePaymentPending)
 {
-    net.family = Family::evm;
-    net.sender = "0x00000000000000000000000000000000000000aa";
-    net.answer = Network::Answer::refused;
+    use(kFamilies[0]);
+    net.answer = PaymentNetwork::Answer::refused;
     const SendResultStruct refused = send(Chains::Ethereum);
     EXPECT_EQ(refused.error(), QStringLiteral("The network refused the payment: the fee is too low"));
-    EXPECT_TRUE(PendingPayments::of(*state).list().isEmpty());
+    EXPECT_TRUE(net.storedBeforePosted(net.hashOf(0)));
+    EXPECT_TRUE(held().isEmpty());
+    EXPECT_FALSE(stored().contains(QString::fromStdString(net.hashOf(0))));
     EXPECT_EQ(refusal(Chains::Ethereum), std::nullopt);
 
-    net.answer = Network::Answer::pending;
+    net.answer = PaymentNetwork::Answer::pending;
     const QString hash = send(Chains::Ethereum).hash();
     net.lookupsFail = true;
     EXPECT_EQ(refusal(Chains::Ethereum), pendingPaymentText(hash));
     EXPECT_EQ(send(Chains::Ethereum).error(), pendingPaymentText(hash));
-    EXPECT_EQ(PendingPayments::of(*state).list().size(), 1);
+    EXPECT_EQ(held().size(), 1);
     // Another network's account of the same address is its own.
     EXPECT_EQ(refusal(Chains::Rune), std::nullopt);
 }
 
-// A payment no node shows holds the account while a lagging node or indexer may still show it;
-// one handed over longer ago than that (or at an unknown time, stored before the time was kept)
-// never reached a node, and the account is free again, in every family.
-TEST_F(PendingPaymentsTest, APaymentNoNodeShowsHoldsTheAccountOnlyForTheGrace)
+// No node shows a held payment, however long ago it was handed over (an entry of an earlier
+// version carries the time; nothing reads it): its own bytes are posted again whenever its account
+// is used, and only the network's proof lets it go. One stored without bytes stays held as it is.
+TEST_F(PendingPaymentsTest, APaymentNoNodeShowsIsPostedAgainWithItsOwnBytesAndHeldAtAnyAge)
 {
     for (const auto &c : kFamilies) {
-        SCOPED_TRACE(c.name);
-        net.states.clear();
-        net.family = c.family;
-        net.sender = c.sender;
-        net.answer = Network::Answer::pending;
+        if (c.family == Family::solana)
+            continue; // a signature no node shows is pending until its blockhash expires
+        SCOPED_TRACE(familyName(c.family));
+        use(c);
+        const chainlib::PaymentRecord r = net.recordOf(90);
+        const std::string network = c.family == Family::evm ? "Ethereum" : enumName(c.asset).toStdString();
+        std::string outputs;
+        for (const auto &out : r.outputs)
+            outputs += std::string(outputs.empty() ? "" : ",") + R"({"txid":")" + out.txid + R"(","index":)"
+                       + std::to_string(out.index) + "}";
+        // Handed over two days before the update that keeps the bytes, and once with them.
+        const std::string common = R"({"chain":")" + enumName(c.asset).toStdString() + R"(","network":")" + network
+                                   + R"(","address":")" + c.sender + R"(","hash":")" + r.hash + R"(","since":1700000000000)"
+                                   + (r.outputs.empty() ? "" : R"(,"outputs":[)" + outputs + "]")
+                                   + (r.nonce ? R"(,"nonce":")" + *r.nonce + "\"" : "")
+                                   + (r.sequence ? R"(,"sequence":")" + *r.sequence + "\"" : "");
+        for (const bool withBytes : {true, false}) {
+            SCOPED_TRACE(withBytes ? "with its bytes" : "stored before the bytes were kept");
+            store.entries[PendingPayments::storeKey] = QString::fromStdString(
+                "[" + common + (withBytes ? R"(,"signedBytes":")" + r.signedBytes + "\"" : "") + "}]");
+            restart();
+            net.states[r.hash] = chainlib::PaymentState::unseen;
+            net.reposted.clear();
+            const std::optional<QString> before = refusal(c.asset);
+            if (pelko::test::spendsOutputs(c.family))
+                EXPECT_EQ(before, std::nullopt) << "a new payment may spend one of its outputs";
+            else
+                EXPECT_EQ(before, pendingPaymentText(QString::fromStdString(r.hash)));
+            if (withBytes) {
+                ASSERT_EQ(net.reposted.size(), 1u);
+                EXPECT_EQ(net.reposted[0].hash, r.hash);
+                EXPECT_EQ(net.reposted[0].signedBytes, r.signedBytes);
+            } else {
+                EXPECT_TRUE(net.reposted.empty());
+            }
+            ASSERT_EQ(held().size(), 1);
+            EXPECT_TRUE(stored().contains(QString::fromStdString(r.hash)));
+        }
+        // Posted again and refused because what it spends is taken: gone, and the account is free.
+        store.entries[PendingPayments::storeKey] =
+            QString::fromStdString("[" + common + R"(,"signedBytes":")" + r.signedBytes + "\"}]");
+        restart();
+        net.repostAnswers[r.hash] = chainlib::PaymentState::gone;
+        EXPECT_EQ(refusal(c.asset), std::nullopt);
+        EXPECT_TRUE(held().isEmpty());
+        EXPECT_FALSE(stored().contains(QString::fromStdString(r.hash)));
+    }
+}
+
+// While a UTXO payment no node shows is held, a new one from the account goes only if it spends
+// one of its outputs: then at most one of the two can be mined.
+TEST_F(PendingPaymentsTest, ANewUtxoPaymentBesideOneNoNodeShowsMustSpendOneOfItsOutputs)
+{
+    for (const auto &c : kFamilies) {
+        if (!pelko::test::spendsOutputs(c.family))
+            continue;
+        SCOPED_TRACE(familyName(c.family));
+        restartEmpty();
+        use(c);
         const SendResultStruct first = send(c.asset);
         ASSERT_TRUE(first.hasHash()) << first.error().toStdString();
-        net.states[first.hash().toStdString()] = chainlib::PaymentState::unseen;
-        const auto held = PendingPayments::of(*state).list();
-        ASSERT_EQ(held.size(), 1);
-        EXPECT_GT(held[0].since, QDateTime::currentMSecsSinceEpoch() - 60000);
+        const chainlib::PaymentRecord lost = net.posted.back();
+        net.states[lost.hash] = chainlib::PaymentState::unseen;
+        const int posted = postedCount();
 
-        // Just handed over: held, also across a restart.
+        // A retry the indexer builds from other outputs: refused before a byte is posted, the held
+        // payment named; the library was told which outputs one of which it must spend.
+        net.spend = {{std::string(64, '9'), 3}};
+        const SendResultStruct other = send(c.asset);
+        EXPECT_EQ(other.error(), pendingPaymentText(QString::fromStdString(lost.hash)));
+        EXPECT_FALSE(other.hasHash());
+        EXPECT_EQ(postedCount(), posted);
+        EXPECT_EQ(net.sends.back().spendOneOf, std::vector<std::vector<chainlib::OutPoint>>{lost.outputs});
+        EXPECT_TRUE(net.sends.back().avoidOutputs.empty()) << "its outputs are to be spent, not avoided";
+        ASSERT_EQ(held().size(), 1);
+        EXPECT_EQ(net.reposted.back().signedBytes, lost.signedBytes);
+
+        // One that spends one of them goes; the held payment stays until the network proves it gone.
+        net.spend = {lost.outputs[1], {std::string(64, '9'), 3}};
+        const SendResultStruct retry = send(c.asset);
+        ASSERT_TRUE(retry.hasHash()) << retry.error().toStdString();
+        EXPECT_EQ(postedCount(), posted + 1);
+        EXPECT_TRUE(net.storedBeforePosted(retry.hash().toStdString()));
+        EXPECT_EQ(held().size(), 2);
+        net.states[lost.hash] = chainlib::PaymentState::gone;
+        net.states[retry.hash().toStdString()] = chainlib::PaymentState::mined;
+        EXPECT_EQ(refusal(c.asset), std::nullopt);
+        EXPECT_TRUE(held().isEmpty());
+
+        // Held without the outputs it spends, nothing could make a new one conflict with it: the
+        // check before the password refuses.
+        PendingPayment bare;
+        bare.chain = bare.network = c.asset;
+        bare.address = QString::fromStdString(c.sender);
+        bare.hash = QStringLiteral("77") + QString(62, QLatin1Char('a'));
+        PendingPayments::of(*state).remember(bare);
+        net.states[bare.hash.toStdString()] = chainlib::PaymentState::unseen;
+        EXPECT_EQ(refusal(c.asset), pendingPaymentText(bare.hash));
+    }
+}
+
+// What the library lets through after the bytes were posted: an answer that proves nothing leaves
+// the payment sent and pending, held under its hash; a refusal leaves nothing held. The same
+// answers before anything was signed read in plain words, and nothing is held.
+TEST_F(PendingPaymentsTest, AnAnswerThatProvesNothingAfterPostingLeavesThePaymentPending)
+{
+    using chainlib::HttpError;
+    const struct
+    {
+        const char *name;
+        std::function<void()> failure;
+        bool open;
+        QString words; // read when nothing was signed
+    } cases[] = {
+        {"internal error in a 200 answer", [] { throw chainlib::RPCError(-32603, "Internal error"); }, true,
+         QStringLiteral("The network answered with an error. Check the history before you send again.")},
+        {"upstream time-out", [] { throw chainlib::RPCError(-32000, "upstream request timeout"); }, true,
+         QStringLiteral("The network answered with an error. Check the history before you send again.")},
+        {"time-out", [] { throw HttpError(HttpError::Kind::timeout, "Connection timeout"); }, true,
+         QStringLiteral("The network did not answer. Check the history before you send again.")},
+        {"dropped connection", [] { throw HttpError(HttpError::Kind::connection, "Connection error: Recv failure"); },
+         true, QStringLiteral("The network did not answer. Check the history before you send again.")},
+        {"502 without a body",
+         [] { throw HttpError(HttpError::Kind::status, "HTTP status 502", chainlib::HttpResponse{502, "", {}}); }, true,
+         QStringLiteral("The network did not answer. Check the history before you send again.")},
+        {"gateway 504", [] { throw chainlib::IndexerError(504, "Endpoint request timed out"); }, true,
+         QStringLiteral("The Cardano indexer answered with an error. Check the history before you send again.")},
+        {"a library's refusal", [] { throw chainlib::ChainError("The network refused the transaction: nonce too low"); },
+         false, QStringLiteral("The network refused the transaction: nonce too low")},
+        {"400", [] { throw HttpError(HttpError::Kind::status, "HTTP status 400", chainlib::HttpResponse{400, "", {}}); },
+         false, QStringLiteral("The network refused the request; nothing was sent. Try again later.")},
+        {"indexer's own refusal", [] { throw chainlib::IndexerError(403, "Invalid project token."); }, false,
+         QStringLiteral("The Cardano indexer answered with an error. Check the history before you send again.")},
+    };
+    use(kFamilies[0]);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         restart();
-        EXPECT_EQ(refusal(c.asset), pendingPaymentText(first.hash()));
-
-        for (const qint64 since : {QDateTime::currentMSecsSinceEpoch() - kUnseenGraceMs - 1000, qint64(0)}) {
-            SCOPED_TRACE(since);
-            PendingPayment old = held[0];
-            old.since = since;
-            PendingPayments::of(*state).remember(old);
-            EXPECT_EQ(refusal(c.asset), std::nullopt);
-            EXPECT_TRUE(PendingPayments::of(*state).list().isEmpty());
-            EXPECT_FALSE(stored().contains(first.hash()));
+        net.answer = PaymentNetwork::Answer::fails;
+        net.failure = c.failure;
+        const SendResultStruct result = send(Chains::USDT);
+        const std::string hash = net.posted.back().hash;
+        if (c.open) {
+            EXPECT_EQ(result.hash().toStdString(), hash);
+            EXPECT_TRUE(result.pending());
+            EXPECT_FALSE(result.hasError()) << result.error().toStdString();
+            ASSERT_EQ(held().size(), 1);
+            EXPECT_EQ(held()[0].hash.toStdString(), hash);
+            net.states[hash] = chainlib::PaymentState::mined;
+            EXPECT_EQ(refusal(Chains::USDT), std::nullopt);
+        } else {
+            EXPECT_EQ(result.error(), c.words);
+            EXPECT_FALSE(result.hasHash());
+            EXPECT_TRUE(held().isEmpty());
+            EXPECT_FALSE(stored().contains(QString::fromStdString(hash)));
         }
+        // Before signing (a nonce or fee read), the same answer stores and posts nothing.
+        const int posted = postedCount();
+        net.answer = PaymentNetwork::Answer::mined;
+        auto registry = std::make_shared<chainlib::ChainRegistry>();
+        struct Failing : pelko::test::FamilyChain
+        {
+            using FamilyChain::FamilyChain;
+            std::function<void()> failure;
+            std::string makeTransation(const std::string &, const std::string &, const std::string &,
+                                       const chainlib::TransactionOptions &) override
+            {
+                failure();
+                return {};
+            }
+        };
+        registry->add("usdt", [f = c.failure](const chainlib::ChainContext &ctx) {
+            auto chain = std::make_unique<Failing>(ctx);
+            chain->failure = f;
+            return chain;
+        });
+        ChainGateway::setRegistry(registry);
+        const SendResultStruct early = send(Chains::USDT);
+        EXPECT_EQ(early.error(), c.words);
+        EXPECT_FALSE(early.hasHash());
+        EXPECT_EQ(postedCount(), posted);
+        EXPECT_TRUE(held().isEmpty());
+        pelko::test::installFamilyChains(net, {"bitcoin", "cardano", "ethereum", "usdt", "thor", "solana"});
     }
 }
 
 // Two payments from one account at once: the first is signed, the second is refused while the
-// first is being built, naming it, and signs nothing.
+// first is being sent, naming it, and signs nothing.
 TEST_F(PendingPaymentsTest, OnePaymentPerAccountIsBuiltAtATime)
 {
-    net.family = Family::evm;
+    use(kFamilies[0]);
     net.sender = "0x00000000000000000000000000000000000000bb";
-    net.answer = Network::Answer::mined;
+    net.answer = PaymentNetwork::Answer::mined;
     net.states[net.hashOf(0)] = chainlib::PaymentState::mined;
-    net.holdSend = true;
+    net.holdAfterPost = true;
     std::optional<SendResultStruct> first;
-    [](CVAppState *s, ChainDataStruct c, std::optional<SendResultStruct> *out) -> QCoro::Task<> {
-        *out = co_await makeTransaction(s, QStringLiteral("0.1"), c, QStringLiteral("to"), kPhrase);
-    }(state.get(), chain(Chains::Ethereum), &first);
-    ASSERT_TRUE(pelko::test::waitUntil([&] { return net.inSend.load(); }));
+    startSend(Chains::Ethereum, &first);
+    ASSERT_TRUE(pelko::test::waitUntil([&] { return net.waitingAfterPost.load(); }));
     // USDT pays its fee in ether: the same account.
     const SendResultStruct second = send(Chains::USDT);
     EXPECT_EQ(second.error(),
               QStringLiteral("A payment from this account is being sent right now. Try again once it is done."));
-    net.holdSend = false;
+    net.holdAfterPost = false;
     ASSERT_TRUE(pelko::test::waitUntil([&] { return first.has_value(); }));
     EXPECT_TRUE(first->hasHash()) << first->error().toStdString();
-    EXPECT_EQ(net.sent, 1);
+    EXPECT_EQ(postedCount(), 1);
     // Once it is done, the account is free again.
     EXPECT_TRUE(send(Chains::USDT).hasHash());
 }

@@ -9,6 +9,7 @@
 #include "custom_code/actions/send_transaction.h"
 #include "custom_code/actions/swap_service.h"
 #include "platform/deployment.h"
+#include "platform/fakes/memory_secure_store.h"
 
 #include "doubles/swap_quote_double.h"
 #include "uniswap_world.h"
@@ -61,9 +62,16 @@ protected:
         deployment.set(QStringLiteral("quickNodePrivate"), QString::fromStdString(testKeys().privateKeyPem));
         state.applyDeployment(deployment);
     }
-    void TearDown() override { ChainGateway::configure({}); }
+    // A payment is stored before it is posted: the state has its store.
+    void SetUp() override { await(state.initializePersistedState(&store)); }
+    void TearDown() override
+    {
+        await(state.flushWrites());
+        ChainGateway::configure({});
+    }
 
     const QString phrase = QString::fromStdString(kPhrase);
+    pelko::platform::MemorySecureStore store;
     CVAppState state;
 };
 

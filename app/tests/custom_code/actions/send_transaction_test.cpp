@@ -9,6 +9,7 @@
 #include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/send_transaction.h"
 
+#include <chainlib/chains/cardano/cardano.h>
 #include <chainlib/errors.h>
 #include <chainlib/http_client.h>
 #include <chainlib/rpc_service.h>
@@ -36,6 +37,7 @@ struct Script
     std::vector<std::vector<std::string>> feeCalls, sends;
     std::string keySeen;
     std::function<void()> failSend;  // set: the send throws what this throws
+    std::function<void()> failFee;   // set: the fee estimate throws what this throws
     // What pendingTransaction answers: nothing held, held with or without a hash, or a failure.
     std::optional<chainlib::PendingTransaction> held;
     bool heldFails = false;
@@ -57,6 +59,8 @@ public:
         std::lock_guard lock(g_script->mutex);
         g_script->keySeen = key;
         g_script->feeCalls.push_back({to, amount, memo});
+        if (g_script->failFee)
+            g_script->failFee();
         return g_script->feeAnswer;
     }
     std::string makeTransation(const std::string &key, const std::string &to, const std::string &amount,
@@ -273,8 +277,8 @@ TEST_F(SendTransactionTest, ABroadcastNotMinedWithinTheWaitIsPendingWithItsHash)
     EXPECT_EQ(script.sends.size(), 1u);
 }
 
-// A node's or a transport's own text never reaches the screen; a fee refusal names both fees in
-// the fee asset's units.
+// A node's, an indexer's or a transport's own text never reaches the screen, on the send nor on
+// the fee quote; a fee refusal names both fees in the fee asset's units.
 TEST_F(SendTransactionTest, FailuresReadInTheUsersWordsAndUnits)
 {
     for (const auto &r : state.supportedChains())
@@ -288,8 +292,19 @@ TEST_F(SendTransactionTest, FailuresReadInTheUsersWordsAndUnits)
         std::function<void()> failure;
         QString expected;
     } cases[] = {
-        {"node refusal", Chains::Ethereum, [] { throw chainlib::RPCError(-32000, "txpool shard 3: code=0x3f"); },
-         QStringLiteral("The network refused the transaction; nothing was sent.")},
+        {"node error", Chains::Ethereum, [] { throw chainlib::RPCError(-32000, "txpool shard 3: code=0x3f"); },
+         QStringLiteral("The network answered with an error. Check the history before you send again.")},
+        {"node error wrapped in a library text", Chains::Ethereum,
+         [] { throw chainlib::ChainError("RPCError: got code -32000 with msg \"header not found\"."); },
+         QStringLiteral("The network answered with an error. Check the history before you send again.")},
+        {"indexer's own message", Chains::Bitcoin, [] { throw chainlib::IndexerError(403, "Invalid project token."); },
+         QStringLiteral("The Cardano indexer answered with an error. Check the history before you send again.")},
+        {"library exception", Chains::Bitcoin, [] { throw chainlib::ChainException("No endpoint found"); },
+         QStringLiteral("The transaction could not be sent.")},
+        {"a node's body", Chains::Bitcoin, [] { throw chainlib::ChainError(R"({"error":"bad-txns-inputs-missingorspent"})"); },
+         QStringLiteral("The transaction could not be sent.")},
+        {"not the library's", Chains::Bitcoin, [] { throw std::runtime_error("[json.exception.type_error.302] type must be string"); },
+         QStringLiteral("The transaction could not be sent.")},
         {"lost transport", Chains::Bitcoin,
          [] { throw chainlib::HttpError(chainlib::HttpError::Kind::connection, "Connection reset"); },
          QStringLiteral("The network did not answer. Check the history before you send again.")},
@@ -312,6 +327,37 @@ TEST_F(SendTransactionTest, FailuresReadInTheUsersWordsAndUnits)
         EXPECT_EQ(result.error(), c.expected);
         EXPECT_FALSE(result.hasHash());
     }
+    // The fee quote sends nothing: the same failures say so, and a library's own text stays.
+    const struct
+    {
+        const char *name;
+        std::function<void()> failure;
+        const char *expected;
+    } quotes[] = {
+        {"node error", [] { throw chainlib::RPCError(-32000, "header not found"); },
+         "The network answered with an error. Try again later."},
+        {"never connected",
+         [] { throw chainlib::HttpError(chainlib::HttpError::Kind::unreached, "Connection error: Couldn't connect to server"); },
+         "The network could not be reached. Try again later."},
+        {"time-out", [] { throw chainlib::HttpError(chainlib::HttpError::Kind::timeout, "Connection timeout"); },
+         "The network did not answer. Try again later."},
+        {"indexer's own message", [] { throw chainlib::IndexerError(403, "Invalid project token."); },
+         "The Cardano indexer answered with an error. Try again later."},
+        {"library exception", [] { throw chainlib::ChainException("No endpoint found"); },
+         "The network's answer could not be read. Try again later."},
+        {"library text", [] { throw chainlib::ChainError("Insufficient balance"); }, "Insufficient balance"},
+    };
+    for (const auto &q : quotes) {
+        SCOPED_TRACE(q.name);
+        script.failFee = q.failure;
+        try {
+            fee(QStringLiteral("1"), Chains::Bitcoin);
+            ADD_FAILURE() << "quoted";
+        } catch (const std::exception &e) {
+            EXPECT_STREQ(e.what(), q.expected);
+        }
+    }
+    script.failFee = nullptr;
     EXPECT_EQ(feeAmountText(chainlib::BigInt(14300000000000), 1e18, 3, false), QStringLiteral("0.0000143"));
     EXPECT_EQ(feeAmountText(chainlib::BigInt(123456), 1e8, 3, true), QStringLiteral("0.00124"));
     EXPECT_EQ(feeAmountText(chainlib::BigInt(123456), 1e8, 3, false), QStringLiteral("0.00123"));

@@ -245,6 +245,32 @@ TEST_F(SwapQuotesTest, TimeoutsFailuresAndProviderErrorsBecomeTheQuotesError)
     EXPECT_EQ(list[1]->errorMsg(), "Connection error");
 }
 
+// A provider's error in a raw form (a node's JSON-RPC error, a transport's or a library's text)
+// reads in plain words; the raw text stays in the log.
+TEST_F(SwapQuotesTest, ARawErrorTextOfAProviderReadsInPlainWords)
+{
+    target->setSwapProviders(QList<SwapProviderDataStructPtr>{entry(SwapProviders::Thor, true)});
+    const struct
+    {
+        const char *raw;
+        const char *shown;
+    } cases[] = {
+        {"RPCError: got code -32000 with msg \"header not found\".", "The network answered with an error. Try again later."},
+        {"Connection error: Couldn't connect to server", "The network did not answer. Try again later."},
+        {"Exception: No endpoint found", "The network's answer could not be read. Try again later."},
+        {"HTTP status 503", "The network did not answer. Try again later."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.raw);
+        pelko::test::logLines().clear();
+        thor.answer(Reply::json({{"error", c.raw}}, 200));
+        const auto list = quotes(false);
+        ASSERT_EQ(list.size(), 1);
+        EXPECT_EQ(list[0]->errorMsg(), QString::fromLatin1(c.shown));
+        EXPECT_FALSE(pelko::test::logLines().filter(QString::fromLatin1(c.raw)).isEmpty());
+    }
+}
+
 TEST_F(SwapQuotesTest, FailuresBeforeTheRequestFailTheCall)
 {
     struct Case
