@@ -516,29 +516,33 @@ QCoro::Task<bool> SettingsComponentModel::enableCloudSync()
     if (state->currentWallet() != wallet || !agreed)
         co_return false;
 
-    // Stored on: the synchronisation's own store at its end keeps it, and with both parts
-    // switched back on nothing there turns it off again.
-    const bool wasOn = wallet->cloudSynchronized();
+    // The answer is stored before the synchronisation: a password not given or a backend down
+    // leaves the wallet on, and a deleted copy is taken up again by the next synchronisation,
+    // whichever road runs it.
     const int index = state->wallets().indexOf(wallet);
     if (index < 0)
         co_return false;
-    state->update([&] {
-        state->updateWalletsAtIndex(index, [](WalletStructPtr w) {
-            w->setHasBeenAskedToSync(true);
-            w->setCloudSynchronized(true);
-            return w;
+    const bool wasOn = wallet->cloudSynchronized();
+    const bool wasPending = wallet->syncActivationPending();
+    auto mark = [&](bool on, bool pending) {
+        state->update([&] {
+            state->updateWalletsAtIndex(index, [&](WalletStructPtr w) {
+                w->setHasBeenAskedToSync(true);
+                w->setCloudSynchronized(on);
+                w->setSyncActivationPending(pending ? std::optional(true) : std::nullopt);
+                return w;
+            });
         });
-    });
-    const bool synced = co_await flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your wallet."),
-                                                       false, true);
-    if (synced)
-        co_return true;
-    // Not synchronised: the wallet stays as it was rather than claim a copy it never wrote.
-    if (state->wallets().contains(wallet) && !wasOn) {
-        setCurrentCloudSynchronized(false);
-        co_await flows::storeWalletList(appState(), QStringLiteral("Settings: the wallet list was"));
+    };
+    mark(true, deleted || wasPending);
+    if (!co_await flows::storeWalletList(state, QStringLiteral("Settings: the wallet list was"))) {
+        // The switch shows what is stored.
+        if (state->wallets().value(index) == wallet)
+            mark(wasOn, wasPending);
+        co_return false;
     }
-    co_return false;
+    co_await flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your wallet."), false, true);
+    co_return true;
 }
 
 QCoro::QmlTask SettingsComponentModel::setBiometricSwitch(bool on)

@@ -112,8 +112,9 @@ signals:
 private:
     bool isWide(bool atLeast767) const;
     QCoro::Task<> openChooser(QString dialogFile, QVariantMap properties, QString route, QString isInput, bool atLeast767);
-    // Turns the wallet's cloud copy back on after the user agreed; false when they did not or the
-    // synchronisation failed (the wallet then stays off).
+    // Turns the wallet's cloud copy back on after the user agreed, stored before it synchronises;
+    // false when they did not agree or the answer could not be stored. A synchronisation that
+    // fails is told and leaves the wallet on, for the next one to do.
     QCoro::Task<bool> enableCloudSync();
     void setCurrentCloudSynchronized(bool on);
 

@@ -88,8 +88,8 @@ void reportKeptForLater();
 // What the user reads when the backend refuses the wallet's writes for good: the copy is bound
 // to another owner proof, and no waiting mends that.
 inline const QString kOwnerConflictText =
-    QStringLiteral("The cloud copy of this wallet is held by another owner, so your contacts and settings cannot "
-                   "be synchronised. They are kept on this device.");
+    QStringLiteral("This wallet's cloud copy belongs to another owner: your contacts and settings stay on this "
+                   "device and will not be synchronised.");
 
 // Tells a synchronisation that ran and failed: an owner conflict in its own words, once (until a
 // synchronisation succeeds) unless the user asked for this one; anything else as `report` says.

@@ -160,3 +160,37 @@ TEST_F(ReenableOnTwoDevices, EachDeviceTurnsSyncBackOnFromALockedWalletAndALater
     EXPECT_EQ(storedFlags(), kAllOn);
     EXPECT_EQ(cloudFiat(), Fiats::CHF);
 }
+
+TEST_F(ReenableOnTwoDevices, AYesHoldsWhenTheUnlockIsLeftAndTheNextSynchronisationTakesTheCopyUp)
+{
+    using Status = pelko::services::CloudSyncResult::Status;
+    ASSERT_EQ(syncNow(true, true).status, Status::Synced);
+    EXPECT_EQ(storedFlags(), kAllOff);
+
+    // "Yes", then the unlock sheet left without a password: the answer stands, on and stored so.
+    state->setIsUnlocked(false);
+    mountPage(QStringLiteral("Settings"), 390);
+    ASSERT_TRUE(settleFor(QStringLiteral("settingsDataSyncSwitch")));
+    ASSERT_TRUE(tapRow(QStringLiteral("settingsDataSyncSwitch")));
+    ASSERT_TRUE(settleFor(QStringLiteral("primaryButton")));
+    EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Data deleted"));
+    ASSERT_TRUE(ui().press(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
+    takeCalls();
+    CVRouter::instance()->safePop();
+    ASSERT_TRUE(settleUntil([&] { return ui().find(QStringLiteral("settingsDeleteCloudData")) != nullptr; }));
+    EXPECT_FALSE(state->isUnlocked());
+    EXPECT_TRUE(hub()->syncSwitchValue());
+    EXPECT_EQ(storedFlags(), QStringLiteral("cloud 1 contacts 0 configs 0"));
+    EXPECT_TRUE(state->currentWallet()->syncActivationPending());
+    EXPECT_TRUE(takeCalls().isEmpty()) << "nothing sent without the phrase";
+
+    // The next synchronisation, whichever road runs it, takes the copy up again.
+    ASSERT_EQ(syncNow().status, Status::Synced);
+    EXPECT_EQ(storedFlags(), kAllOn);
+    EXPECT_FALSE(state->currentWallet()->syncActivationPending());
+    const auto marks = admin->exec("select ignore_configs, ignore_contacts from wallet_configs");
+    ASSERT_TRUE(marks.ok);
+    EXPECT_EQ(marks.at(0, 0), "f");
+    EXPECT_EQ(marks.at(0, 1), "f");
+}
