@@ -184,7 +184,12 @@ void Solana::post(const Bytes& serialized, const std::string& signature) {
 std::string Solana::sendSigned(const sol::Message& message, const SecretBytes& seed,
                                const sol::PublicKey& signer) {
     const sol::Transaction tx = sol::signSingle(message, seed, signer);
-    broadcast(tx);
+    try {
+        broadcast(tx);
+    } catch (const RPCError& e) {
+        // The same bytes again (the same blockhash signs them alike): the network has them.
+        if (!sol::alreadyProcessed(e)) throw;
+    }
     return base58Encode(tx.signatures.at(0));
 }
 
