@@ -61,12 +61,14 @@ class EvmSender {
   // the transaction can pay is above `maxFee` (FeeRefused carrying that cost and `shownFee`).
   // The nonce is read and the transaction broadcast under the account's process-wide lock, so
   // two sends of one account never take the same nonce.
-  // The hash is computed from the signed bytes. Only a known refusal (the error dictionary) or
-  // an answer that nothing was posted is a failure at the broadcast; every other answer (an
-  // unknown error, a 5xx, a gateway's page, a lost connection) is waited for like an accepted
-  // one. The wait ends mined, reverted (a failure naming the hash), gone (its nonce mined by
-  // another transaction: a failure) or NotYetConfirmed. Every failure is a ChainError in plain
-  // words (the dictionary's, or a general sentence, the node's text only logged).
+  // The hash is computed from the signed bytes. At the broadcast only a known refusal (the
+  // error dictionary, whatever status carried it; a used nonce only when the node does not hold
+  // this very transaction), a 4xx other than 408 and 429, or nothing posted is a failure; every
+  // other answer (an unknown error, a 5xx, a gateway's page, a lost connection) is waited for
+  // like an accepted one. The wait ends mined, reverted (a failure naming the hash), gone (its
+  // nonce mined by another transaction: a failure) or NotYetConfirmed. Every failure is a
+  // ChainError in plain words (the dictionary's, or a general sentence, the node's text only
+  // logged).
   std::string sendAndWait(const CallRequest& call, ByteView privateKey32,
                           std::optional<U256> maxFee = std::nullopt, std::optional<U256> shownFee = std::nullopt);
   // Posts the signed bytes of a held payment again. pending unless the node refuses them and

@@ -52,6 +52,26 @@ std::string refusalText(const RPCError& e) {
     return sol::knownRefusal(e).value_or("The network refused the transaction; nothing was sent.");
 }
 
+// What a failed post of signed bytes says of them. refused: the node did not take them (a refusal
+// on the list, a 4xx other than 408 and 429), `text` in the user's words; notPosted: nothing left
+// this machine; uncertain: anything else, the node holding them already included.
+struct PostVerdict {
+    enum Kind { refused, notPosted, uncertain } kind;
+    std::string text;
+};
+
+PostVerdict judgePost(const std::exception& e) {
+    const auto* answer = dynamic_cast<const RPCError*>(&e);
+    if (answer && sol::alreadyProcessed(*answer)) return {PostVerdict::uncertain, ""};
+    if (answer)
+        if (auto known = sol::knownRefusal(*answer)) return {PostVerdict::refused, *known};
+    switch (postFailureOf(e)) {
+        case PostFailure::refused: return {PostVerdict::refused, "The network refused the transaction; nothing was sent."};
+        case PostFailure::notPosted: return {PostVerdict::notPosted, kUnreachedText};
+        default: return {PostVerdict::uncertain, ""};
+    }
+}
+
 std::uint64_t readU64(ByteView data, std::size_t offset) {
     std::uint64_t v = 0;
     for (int i = 7; i >= 0; --i) v = (v << 8) | data[offset + i];
@@ -284,17 +304,10 @@ std::string Solana::makeTransation(const std::string& privateKeyHex, const std::
     try {
         post(serialized, signature);
     } catch (const std::exception& e) {
-        const auto* answer = dynamic_cast<const RPCError*>(&e);
-        const bool held = answer && sol::alreadyProcessed(*answer);
-        const PostFailure failure = postFailureOf(e);
-        const std::optional<std::string> known = answer && !held ? sol::knownRefusal(*answer) : std::nullopt;
-        if (known || (!held && failure == PostFailure::refused)) {
-            settings().debugLog("The node refused transaction " + signature + ": " + e.what());
-            throw ChainError(known.value_or("The network refused the transaction; nothing was sent."));
-        }
-        if (failure == PostFailure::notPosted) {
-            settings().debugLog("Transaction " + signature + " was not posted: " + e.what());
-            throw ChainError(kUnreachedText);
+        const PostVerdict verdict = judgePost(e);
+        if (verdict.kind != PostVerdict::uncertain) {
+            settings().debugLog("Transaction " + signature + " was not taken: " + e.what());
+            throw ChainError(verdict.text);
         }
         // A time-out, a lost connection, a server error, an error outside the refusals, or the
         // node holds it already: it may have been taken.
@@ -317,11 +330,7 @@ PaymentState Solana::repost(const PaymentRecord& record) {
         post(serialized, record.hash);
         return PaymentState::pending;
     } catch (const std::exception& e) {
-        const auto* answer = dynamic_cast<const RPCError*>(&e);
-        const bool held = answer && sol::alreadyProcessed(*answer);
-        const bool refused =
-            !held && ((answer && sol::knownRefusal(*answer)) || postFailureOf(e) == PostFailure::refused);
-        if (!refused) {
+        if (judgePost(e).kind != PostVerdict::refused) {
             settings().debugLog("The post of held transaction " + record.hash + " again proved nothing: " + e.what());
             return PaymentState::pending;
         }

@@ -444,18 +444,7 @@ SwapResponse MayaSwaps::makeSwap(const MakeSwapParams& p) {
   std::optional<PaymentRecord> handed;
   // An approval the network mined: paid for, and its allowance stays whatever follows.
   std::optional<std::string> approvalHash;
-  // The caller's own hand-over failed: that failure goes back to it as it is.
-  bool handOverFailed = false;
-  std::function<void(const PaymentRecord&)> handOver;
-  if (p.onSigned)
-    handOver = [&](const PaymentRecord& signedOne) {
-      try {
-        p.onSigned(signedOne);
-      } catch (...) {
-        handOverFailed = true;
-        throw;
-      }
-    };
+  HandOver handOver(p.onSigned);
   try {
     const std::string amount = baseUnitsAmount(p.amount);
     // Without the vault or the memo the network cannot credit the deposit: the funds would be lost.
@@ -498,7 +487,7 @@ SwapResponse MayaSwaps::makeSwap(const MakeSwapParams& p) {
                                  .avoidOutputs = p.avoidOutputs,
                                  .spendOneOf = p.spendOneOf,
                                  .record = &record,
-                                 .onSigned = handOver};
+                                 .onSigned = handOver.callback()};
       std::string sent;
       try {
         sent = chain->makeTransation(p.privateKey, p.inboundAddress, amount, options);
@@ -517,7 +506,7 @@ SwapResponse MayaSwaps::makeSwap(const MakeSwapParams& p) {
     }
     return SwapResponse{.hash = hash, .explorerUrl = explorerLink(hash, p.from), .record = handed};
   } catch (const std::exception& e) {
-    if (handOverFailed) throw;
+    if (handOver.failed()) throw;
     return SwapResponse{.error = swapFailureText(e), .record = handed, .approvalHash = approvalHash};
   }
 }

@@ -168,10 +168,9 @@ SwapResponse Uniswap::makeSwap(const MakeSwapParams& params) {
   const TransactionOptions shownFee{.shownFee = params.shownFee};
   const std::optional<evm::U256> limit = selling.maxSendFee(shownFee);
   const std::optional<evm::U256> shownAsIs = selling.shownSendFee(shownFee);
-  // The last transaction handed to the caller, and whether the caller's own hand-over failed:
-  // that failure is the caller's, and goes back to it as it is.
+  // The last transaction signed, handed to the caller before it is posted.
   std::optional<PaymentRecord> record;
-  bool handOverFailed = false;
+  HandOver handOver(params.onSigned);
   // A sender that notes what it signs: the record of the payment and, when asked, its most cost.
   auto noting = [&](evm::U256* cost) {
     evm::EvmSender sender = selling.sender();
@@ -179,15 +178,7 @@ SwapResponse Uniswap::makeSwap(const MakeSwapParams& params) {
       record = signedOne;
       if (cost) *cost = evm::EvmSender::maxCost(tx);
     });
-    if (params.onSigned)
-      sender.withRecord(nullptr, [&](const PaymentRecord& signedOne) {
-        try {
-          params.onSigned(signedOne);
-        } catch (...) {
-          handOverFailed = true;
-          throw;
-        }
-      });
+    sender.withRecord(nullptr, handOver.callback());
     return sender;
   };
 
@@ -245,7 +236,7 @@ SwapResponse Uniswap::makeSwap(const MakeSwapParams& params) {
                         .record = record};
   } catch (const std::exception& e) {
     // The approval is mined and paid for, and its allowance stays: the answer says so.
-    if (!approvalHash || handOverFailed) throw;
+    if (!approvalHash || handOver.failed()) throw;
     return SwapResponse{.error = swapFailureText(e), .approvalHash = approvalHash};
   }
   // The swap is mined: its hash is returned even when no explorer link can be made.
