@@ -152,21 +152,29 @@ TEST(JsonRpcClient, HostileErrorCodesAndResultsAndConcurrentIds) {
 }
 
 // Whether a failed broadcast may have reached the node decides between "failed" and "pending".
+// By the transport alone only a 4xx other than 408 and 429 is a refusal: a JSON-RPC error is one
+// only when the family lists it.
 TEST(RpcService, APostThatNeverLeftIsRefusedAndOneThatMayHaveArrivedIsNot) {
     const HttpResponse gateway{502, "<html>Bad gateway</html>", {}};
     const HttpResponse teapot{418, "", {}};
+    const HttpResponse busy{429, "", {}};
     const struct {
         const char* name;
         std::function<void()> raise;
         PostFailure expected;
     } cases[] = {
-        {"no connection made", [] { throw HttpError(HttpError::Kind::unreached, "Connection error"); }, PostFailure::refused},
-        {"nothing posted", [] { throw HttpError(HttpError::Kind::invalidRequest, "no endpoint"); }, PostFailure::refused},
+        {"no connection made", [] { throw HttpError(HttpError::Kind::unreached, "Connection error"); }, PostFailure::notPosted},
+        {"nothing posted", [] { throw HttpError(HttpError::Kind::invalidRequest, "no endpoint"); }, PostFailure::notPosted},
+        {"raised before posting", [] { throw ChainError("No JSON-RPC endpoint is set for this network"); }, PostFailure::notPosted},
         {"connection dropped", [] { throw HttpError(HttpError::Kind::connection, "Connection error"); }, PostFailure::lost},
         {"time-out", [] { throw HttpError(HttpError::Kind::timeout, "Connection timeout"); }, PostFailure::lost},
         {"a 5xx", [&] { throw HttpError(HttpError::Kind::status, "HTTP status 502", gateway); }, PostFailure::serverError},
         {"a 4xx", [&] { throw HttpError(HttpError::Kind::status, "HTTP status 418", teapot); }, PostFailure::refused},
-        {"the node's error on a 200", [] { throw RPCError(-32000, "nonce too low"); }, PostFailure::refused},
+        {"a 429", [&] { throw HttpError(HttpError::Kind::status, "HTTP status 429", busy); }, PostFailure::lost},
+        {"a 408 JSON-RPC error", [] { throw RPCError(-32000, "request timeout", nullptr, 408); }, PostFailure::lost},
+        {"a 401 JSON-RPC error", [] { throw RPCError(-32000, "unauthorised", nullptr, 401); }, PostFailure::refused},
+        {"the node's error on a 200", [] { throw RPCError(-32603, "Internal error"); }, PostFailure::lost},
+        {"a 5xx JSON-RPC error", [] { throw RPCError(-32603, "Internal error", nullptr, 503); }, PostFailure::serverError},
         {"an unreadable 200", [] { throw RPCAnswerError("Invalid JSON-RPC answer", 200); }, PostFailure::lost},
     };
     for (const auto& c : cases) {
@@ -183,6 +191,6 @@ TEST(RpcService, APostThatNeverLeftIsRefusedAndOneThatMayHaveArrivedIsNot) {
         client.post("/", "{}");
         FAIL() << "expected HttpError";
     } catch (const HttpError& e) {
-        EXPECT_EQ(postFailureOf(e), PostFailure::refused);
+        EXPECT_EQ(postFailureOf(e), PostFailure::notPosted);
     }
 }

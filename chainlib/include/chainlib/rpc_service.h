@@ -80,12 +80,14 @@ private:
     long httpStatus_;
 };
 
-// What a failed request that posted a transaction says about it:
-//   refused      the node answered that it did not take it (an error answer, a 4xx other than
-//                408), or nothing was posted (no endpoint, no token, no connection made);
+// What a failed request that posted a transaction says about it, by its transport alone:
+//   notPosted    nothing left this machine (no endpoint, no token, no connection made);
+//   refused      the server answered that it did not take the request: a 4xx other than 408 and 429;
 //   serverError  a 5xx: something behind the endpoint failed, so the node may or may not hold it;
-//   lost         no answer or an unreadable one (time-out, dropped connection, 408): it may hold it.
-enum class PostFailure { refused, serverError, lost };
+//   lost         anything else: no answer, an unreadable one, a 408 or 429, or a JSON-RPC error the
+//                caller's family does not list as a refusal (the node may hold it).
+// A family reads a JSON-RPC error's words itself: only its own list of refusals says "not taken".
+enum class PostFailure { notPosted, refused, serverError, lost };
 PostFailure postFailureOf(const std::exception& e);
 
 // A minimal JSON-RPC 2.0 client over RPCHttpService. Its id counter starts at 0 and is

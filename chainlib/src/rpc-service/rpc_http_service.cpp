@@ -102,25 +102,21 @@ Json JsonRpcClient::request(const std::string& method, const Json& params) {
 namespace {
 PostFailure postFailureOfStatus(long status) {
     if (status >= 500) return PostFailure::serverError;
-    if (status == 408 || (status >= 200 && status < 300)) return PostFailure::lost;
-    return PostFailure::refused;
+    if (status >= 400 && status != 408 && status != 429) return PostFailure::refused;
+    return PostFailure::lost;
 }
 }  // namespace
 
 PostFailure postFailureOf(const std::exception& e) {
-    if (const auto* rpc = dynamic_cast<const RPCError*>(&e)) {
-        // A JSON-RPC error on a 2xx is the node's own refusal.
-        const long status = rpc->httpStatus();
-        return status >= 200 && status < 300 ? PostFailure::refused : postFailureOfStatus(status);
-    }
+    if (const auto* rpc = dynamic_cast<const RPCError*>(&e)) return postFailureOfStatus(rpc->httpStatus());
     if (const auto* answer = dynamic_cast<const RPCAnswerError*>(&e)) return postFailureOfStatus(answer->httpStatus());
     if (const auto* http = dynamic_cast<const HttpError*>(&e)) {
         if (http->kind() == HttpError::Kind::invalidRequest || http->kind() == HttpError::Kind::unreached)
-            return PostFailure::refused;
+            return PostFailure::notPosted;
         if (http->response()) return postFailureOfStatus(http->response()->status);
         return PostFailure::lost;
     }
-    return PostFailure::refused;  // raised before anything was posted
+    return PostFailure::notPosted;  // raised before anything was posted
 }
 
 }  // namespace chainlib

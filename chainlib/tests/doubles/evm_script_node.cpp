@@ -34,10 +34,11 @@ std::string EvmScriptNode::word(unsigned long long value) {
 EvmScriptNode::EvmScriptNode() {
   http_.jsonRpc("/", {
       {"eth_chainId", [](const Json&) { return Json("0x1"); }},
-      {"eth_getTransactionCount", [this](const Json&) {
+      {"eth_getTransactionCount", [this](const Json& p) {
          std::lock_guard l(m_);
+         // "latest" counts what was mined: a held transaction's nonce is not used yet.
          char buf[32];
-         std::snprintf(buf, sizeof buf, "0x%x", nonce_);
+         std::snprintf(buf, sizeof buf, "0x%x", p.size() > 1 && p[1] == "latest" ? mined_ : nonce_);
          return Json(buf);
        }},
       {"eth_gasPrice", [](const Json&) { return Json("0x3b9aca00"); }},  // 1 gwei
@@ -67,7 +68,10 @@ EvmScriptNode::EvmScriptNode() {
          if (ok && c.selector() == selectorOf("approve(address,uint256)")) allowanceWord_ = c.word(1);
          // As a node names it: the Keccak hash of the signed bytes (the sender checks it).
          const std::string hash = "0x" + toHex(keccak256(fromHex(p[0].get<std::string>())));
-         if (holdSelector_.empty() || c.selector() != holdSelector_) status_[hash] = ok;
+         if (holdSelector_.empty() || c.selector() != holdSelector_) {
+           status_[hash] = ok;
+           ++mined_;
+         }
          ++nonce_;
          return Json(hash);
        }},

@@ -72,6 +72,7 @@ class EvmScriptNode {
   std::vector<Call> sent_, estimated_, calls_;
   std::map<std::string, bool> status_;
   int nonce_ = 0;
+  int mined_ = 0;
 };
 
 }  // namespace chainlib::test

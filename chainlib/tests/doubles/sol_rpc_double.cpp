@@ -249,6 +249,13 @@ Json SolRpcDouble::sendTransaction(const Json& params) {
             throw RpcFailure{-32003, "Transaction signature verification failure"};
         }
     }
+    {
+        // As the network does: a signature it has taken is taken once.
+        std::lock_guard lock(mutex_);
+        for (const sol::Transaction& taken : sent_)
+            if (taken.signatures[0] == tx.signatures[0])
+                throw RpcFailure{-32002, "Transaction simulation failed: This transaction has already been processed"};
+    }
     if (base58Encode(tx.message.recentBlockhash) != blockhash()) {
         std::lock_guard lock(mutex_);
         rejections_.push_back("blockhash");

@@ -19,6 +19,12 @@
 extern char** environ;
 
 namespace chainlib::test {
+namespace {
+// How often the node's log is read for its port (every 20 ms) and a receipt asked for (every
+// 10 ms) before the node counts as broken.
+constexpr int kStartLooks = 3000;
+constexpr int kReceiptLooks = 6000;
+}  // namespace
 
 std::string AnvilNode::binaryPath() { return PELKO_ANVIL_BIN; }
 
@@ -48,8 +54,8 @@ AnvilNode::AnvilNode(Options options) {
   if (rc != 0) throw std::runtime_error("cannot start anvil");
 
   const std::string listening = "Listening on 127.0.0.1:";
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
+  // Counted looks at the log, not a time: a loaded machine starts the node later, never too late.
+  for (int look = 0; look < kStartLooks; ++look) {
     std::ifstream in(logPath_);
     std::stringstream text;
     text << in.rdbuf();
@@ -101,14 +107,13 @@ void AnvilNode::setCode(const std::string& address, const std::string& code) con
 }
 
 Json AnvilNode::waitReceipt(const std::string& hash) const {
-  // Generous: under a fully parallel test run the node can be slow to mine.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (;;) {
+  // Generous, and counted: under a fully parallel test run the node can be slow to mine.
+  for (int look = 0; look < kReceiptLooks; ++look) {
     Json receipt = rpc("eth_getTransactionReceipt", {hash});
     if (!receipt.is_null()) return receipt;
-    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("transaction not mined: " + hash);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  throw std::runtime_error("transaction not mined: " + hash);
 }
 
 Json AnvilNode::sendFrom(const std::string& from, const std::string& to, const std::string& data) const {

@@ -178,21 +178,76 @@ TEST(EvmAmounts, TokenAmountsAreExactAndTruncated) {
   for (std::string bad : {"1.0", "1e3", "+1", "-1", "", "0x10", "1 "}) EXPECT_THROW(parseWholeAmount(bad), ChainError) << bad;
 }
 
-TEST(EvmErrors, DictionaryTable) {
+// The known refusals as the nodes write them (geth, anvil, Besu, Nethermind, public providers
+// passing geth's words on), each in three letter cases; every entry of the list has a row.
+TEST(EvmErrors, KnownRefusalsAreReadInEveryNodesWordsAndLetterCase) {
   ETHErrorDictionary d;
-  ASSERT_EQ(d.entries().size(), 10u);
-  for (const auto& [phrase, description] : d.entries()) {
-    if (phrase == "replacement transaction underpriced") continue;
-    EXPECT_EQ(d.getErrorDescription("RPCError: got code -32000 with msg \"" + phrase + ": detail\"."), description);
+  const auto& e = d.entries();
+  ASSERT_EQ(e.size(), 16u);
+  const std::vector<std::pair<std::string, const EvmRefusal*>> rows = {
+      {"intrinsic gas too low: have 21000, want 21064", &e[0]},
+      {"Intrinsic gas exceeds gas limit", &e[0]},
+      {"Out of gas: gas required exceeds allowance: 21000", &e[1]},
+      {"Gas price below configured minimum gas price", &e[2]},
+      {"max fee per gas less than block base fee: address 0xf39F, maxFeePerGas: 1, baseFee: 7", &e[2]},
+      {"fee cap less than block base fee", &e[2]},
+      {"nonce too low: address 0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266, tx: 0 state: 3", &e[3]},
+      {"OldNonce, Current nonce: 5, nonce of rejected tx: 3", &e[3]},
+      {"nonce too high: address 0xf39F, tx: 9 state: 3", &e[4]},
+      {"NonceGap, Future nonce. Expected nonce: 62", &e[4]},
+      {"ReplacementNotAllowed", &e[5]},
+      // The later "transaction underpriced" wins, as the table's order says.
+      {"replacement transaction underpriced", &e[7]},
+      {"Insufficient funds for gas * price + value", &e[6]},
+      {"insufficient funds for gas * price + value: address 0xf39F have 0 want 1000", &e[6]},
+      {"InsufficientFunds, Account balance: 3020000000000000000, cumulative cost: 5809177184380485770", &e[6]},
+      {"Upfront cost exceeds account balance", &e[6]},
+      {"transaction underpriced: tip needed 1, tip permitted 0", &e[7]},
+      {"FeeTooLow, MaxFeePerGas too low", &e[7]},
+      {"exceeds block gas limit", &e[8]},
+      {"gas limit reached", &e[8]},
+      {"execution reverted: Pausable: paused", &e[9]},
+      {"invalid sender", &e[10]},
+      {"Invalid signature", &e[10]},
+      {"invalid chain id for signer: have 1 want 42161", &e[11]},
+      {"only replay-protected (EIP-155) transactions allowed over RPC", &e[11]},
+      {"tx fee (1.20 ether) exceeds the configured cap (1.00 ether)", &e[12]},
+      {"Transaction fee cap exceeded", &e[12]},
+      {"max priority fee per gas higher than max fee per gas", &e[13]},
+      {"tip higher than fee cap", &e[13]},
+      {"txpool is full", &e[14]},
+      {"transaction type not supported", &e[15]},
+      {"oversized data", &e[15]},
+  };
+  const auto upper = [](std::string t) {
+    for (auto& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+  };
+  const auto lower = [](std::string t) {
+    for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  for (const auto& [text, entry] : rows) {
+    for (const std::string& variant : {text, lower(text), upper(text)}) {
+      SCOPED_TRACE(variant);
+      const std::string rpcText = "RPCError: got code -32000 with msg \"" + variant + "\".";
+      EXPECT_EQ(d.match(rpcText), entry);
+      EXPECT_EQ(d.getErrorDescription(rpcText), entry->description);
+    }
   }
-  // The last phrase in table order wins: the later "transaction underpriced" also matches.
-  EXPECT_EQ(d.getErrorDescription("replacement transaction underpriced"), "The gas price for the transaction is too low.");
-  EXPECT_EQ(d.getErrorDescription("nonce too low"),
-            "The transaction nonce is lower than expected. This can happen if there are pending transactions with a "
-            "lower nonce.");
-  EXPECT_EQ(d.getErrorDescription("boom"), "Unknown error: boom");
-  // Matching is case-sensitive.
-  EXPECT_EQ(d.getErrorDescription("Nonce Too Low"), "Unknown error: Nonce Too Low");
+  for (const auto& entry : e) {
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row.second == &entry; }))
+        << "no row for " << entry.description;
+  }
+  EXPECT_TRUE(e[3].nonceUsed);
+  EXPECT_EQ(std::count_if(e.begin(), e.end(), [](const EvmRefusal& r) { return r.nonceUsed; }), 1);
+
+  // Answers that say nothing of whether the transaction was taken.
+  for (const std::string text : {"Internal error", "upstream request timeout", "header not found", "already known",
+                                 "AlreadyKnown", "Known transaction", "request rate limited", "boom", ""}) {
+    EXPECT_EQ(d.match(text), nullptr) << text;
+    EXPECT_EQ(d.getErrorDescription(text), "Unknown error: " + text);
+  }
 }
 
 TEST(EvmChainTable, FactoryBuildsEveryEvmObjectOnItsNetwork) {

@@ -3,6 +3,7 @@
 #include "dropping_proxy.h"
 #include "evm_test_support.h"
 #include "scripted_node.h"
+#include "doubles/send_outcome.h"
 
 #include <chainlib/chains/evm/ethereum.h>
 #include "chains/evm/utils/evm_address.h"
@@ -193,33 +194,36 @@ TEST(EvmSend, ALostBroadcastAnswerIsPendingWithTheSignedHash) {
 }
 
 TEST(EvmSend, NodeTextsAreLoggedAndTheUserReadsPlainWords) {
-  ScriptedNode node;
-  node.sendAnswer = [](const std::string&) -> Json { throw RpcFailure{-32000, "txpool shard 7 rejected: code=0x3f"}; };
-  ChainSettings settings = evmSettings(node.http.url(), "", "", 5, 5000);
-  auto lines = std::make_shared<std::vector<std::string>>();
-  settings.log = [lines](const std::string& line) { lines->push_back(line); };
-  auto eth = buildChain("ethereum", settings);
-  try {
-    eth->makeTransation(kWalletKey, kRecipient, "1");
-    FAIL() << "sent";
-  } catch (const NotYetConfirmed&) {
-    FAIL() << "a refusal reported as pending";
-  } catch (const ChainError& e) {
-    EXPECT_STREQ(e.what(), "The network refused the transaction; nothing was sent.");
+  struct Case {
+    const char* nodeText;
+    std::string kind;
+    std::string text;  // the start of what the user reads
+  };
+  const std::vector<Case> cases = {
+      // A refusal on the list, in the node's own letter case: the dictionary's words.
+      {"TXPOOL IS FULL: shard 7", "failed", "The network's node is too busy to take the transaction; nothing was sent."},
+      {"Nonce too low: next nonce 8", "failed", "The transaction nonce is lower than expected."},
+      // Anything else proves nothing: the transaction may be held, so it is waited for.
+      {"txpool shard 7 rejected: code=0x3f", "pending", "Transaction 0x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nodeText);
+    ScriptedNode node;
+    node.neverMined = true;
+    node.takes = false;
+    const std::string nodeText = c.nodeText;
+    node.sendAnswer = [nodeText](const std::string&) -> Json { throw RpcFailure{-32000, nodeText}; };
+    ChainSettings settings = evmSettings(node.http.url(), "", "", 5, 50);
+    auto lines = std::make_shared<std::vector<std::string>>();
+    settings.log = [lines](const std::string& line) { lines->push_back(line); };
+    auto eth = buildChain("ethereum", settings);
+    const SendOutcome out = sendOutcome([&] { return eth->makeTransation(kWalletKey, kRecipient, "1"); });
+    EXPECT_EQ(out.kind, c.kind) << out.text;
+    EXPECT_EQ(out.text.rfind(c.text, 0), 0u) << out.text;
+    EXPECT_EQ(out.text.find("shard"), std::string::npos);
+    EXPECT_TRUE(std::any_of(lines->begin(), lines->end(), [&](const std::string& l) { return l.find(nodeText) != std::string::npos; }))
+        << "the node's text is logged";
   }
-  ASSERT_FALSE(lines->empty());
-  EXPECT_NE(lines->back().find("txpool shard 7 rejected"), std::string::npos) << lines->back();
-  // A known phrase keeps the dictionary's words.
-  ScriptedNode low;
-  low.sendAnswer = [](const std::string&) -> Json { throw RpcFailure{-32000, "nonce too low: next nonce 8"}; };
-  auto eth2 = buildChain("ethereum", evmSettings(low.http.url(), "", "", 5, 5000));
-  std::string error = "<sent>";
-  try {
-    eth2->makeTransation(kWalletKey, kRecipient, "1");
-  } catch (const ChainError& e) {
-    error = e.what();
-  }
-  EXPECT_EQ(error.rfind("The transaction nonce is lower than expected.", 0), 0u) << error;
 }
 
 TEST(EvmSend, AFeeRefusalCarriesTheFeeAndTheFeeShown) {

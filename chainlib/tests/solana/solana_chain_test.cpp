@@ -214,9 +214,9 @@ TEST_F(PelkoChain, SenderWithoutTokenAccountFailsBeforeSending) {
 TEST_F(PelkoChain, CreateTokenAccountIsIdempotentAndLegacy) {
     node.setLamports(me()["address"], 10000000);
     EXPECT_EQ(pelko.createTokenAccount(me()["keypair"], third()["address"]), ata(third()));
-    // Again, e.g. after a lost answer: the chain accepts it and nothing changes.
+    // Again, e.g. after a lost answer: the very same bytes, which the network has already.
     EXPECT_EQ(pelko.createTokenAccount(me()["keypair"], third()["address"]), ata(third()));
-    ASSERT_EQ(node.sent().size(), 2u);
+    ASSERT_EQ(node.sent().size(), 1u);
     for (const auto& tx : node.sent()) {
         EXPECT_FALSE(tx.message.versioned);
         EXPECT_EQ(programsOf(tx), std::vector<sol::PublicKey>{sol::associatedTokenProgram()});

@@ -9,6 +9,7 @@
 #include "sol_rpc_double.h"
 #include "doubles/send_outcome.h"
 #include "solana/solana_test_support.h"
+#include "chains/solana/sol_refusals.h"
 
 #include <functional>
 #include <memory>
@@ -39,6 +40,8 @@ struct PaymentWorld {
 
     std::unique_ptr<Solana> build(const std::string& url = "") {
         ChainContext c = contextFor(url.empty() ? node.url() : url);
+        // Six looks at the status: enough for every outcome these tests script.
+        c.settings.values["solana.confirmPollLimitMs"] = "50";
         c.settings.log = [log = log](const std::string& line) {
             std::lock_guard lock(log->mutex);
             log->lines.push_back(line);
@@ -60,49 +63,188 @@ Reply rpcError(int code, const std::string& message, int status = 200) {
 
 }  // namespace
 
-// The bytes reached the node and only its answer was lost: pending with the signed signature
-// while unseen, then mined; never a failure, never sent twice.
-TEST(SolanaPayment, ALostAnswerIsPendingWithTheSignatureThenMined) {
-    struct Case {
+// Every answer outside the refusals is followed by the signature's status: sent once the node
+// confirms it, pending with the signed signature while unseen, never a failure. A payment the node
+// never took is posted again with the same bytes and lands once; one it took is not taken twice.
+TEST(SolanaPayment, EveryAnswerOutsideTheRefusalsIsFollowedAndThePaymentLandsOnce) {
+    struct Answer {
         std::string name;
-        std::optional<Reply> answer;  // none: the connection drops once the node has the request
+        std::optional<Reply> reply;  // none: the connection drops
+        bool canBeUntaken = true;
     };
-    const std::vector<Case> cases = {
+    const std::vector<Answer> answers = {
+        {"-32603 Internal error in a 200", rpcError(-32603, "Internal error")},
+        {"-32000 upstream request timeout in a 200", rpcError(-32000, "upstream request timeout")},
         {"503 from the gateway", Reply{503, "<html>unavailable</html>", "text/html"}},
+        {"502 without a body", Reply{502, "", "text/plain"}},
         {"500 with a JSON-RPC error", rpcError(-32603, "internal error", 500)},
+        {"429 with a JSON-RPC error", rpcError(429, "Too many requests for a specific RPC call", 429)},
         {"dropped connection", std::nullopt},
-        {"already processed", rpcError(-32002, "Transaction simulation failed: This transaction has already been processed")},
-        {"another signature", Reply::json({{"jsonrpc", "2.0"}, {"id", 1}, {"result", "5xYz"}})},
+        {"already processed", rpcError(-32002, "Transaction simulation failed: This transaction has already been processed"),
+         false},
+        {"another signature", Reply::json({{"jsonrpc", "2.0"}, {"id", 1}, {"result", "5xYz"}}), false},
     };
-    for (const auto& c : cases) {
-        for (const bool seen : {false, true}) {
-            SCOPED_TRACE(c.name + (seen ? ", confirmed within the wait" : ", unseen"));
+    enum class Fate { confirmedInTheWait, takenUnseen, notTaken };
+    for (const auto& a : answers) {
+        for (const Fate fate : {Fate::confirmedInTheWait, Fate::takenUnseen, Fate::notTaken}) {
+            if (fate == Fate::notTaken && !a.canBeUntaken) continue;
+            SCOPED_TRACE(a.name + (fate == Fate::confirmedInTheWait ? ", confirmed within the wait"
+                                   : fate == Fate::takenUnseen     ? ", taken, unseen"
+                                                                   : ", not taken"));
             PaymentWorld w;
-            w.node.setOutcome(seen ? Outcome::confirmed : Outcome::never);
+            const bool taken = fate != Fate::notTaken;
+            w.node.setOutcome(fate == Fate::confirmedInTheWait ? Outcome::confirmed : Outcome::never);
             std::unique_ptr<DroppingProxy> lossy;
-            if (c.answer) w.node.answerSendWith(c.answer, /*take=*/true);
-            else lossy = std::make_unique<DroppingProxy>(w.node.url(), std::set<std::string>{"sendTransaction"});
+            if (a.reply) w.node.answerSendWith(a.reply, taken);
+            else lossy = std::make_unique<DroppingProxy>(w.node.url(), std::set<std::string>{"sendTransaction"}, taken);
             auto sol = w.build(lossy ? lossy->url() : "");
             PaymentRecord record;
-            const SendOutcome out = sendFrom(*sol, record);
-            ASSERT_EQ(w.node.sent().size(), 1u);
-            const std::string signature = w.sentSignature();
-            EXPECT_EQ(out.kind, seen ? "sent" : "pending") << out.text;
-            EXPECT_EQ(out.hash, signature);
+            std::optional<PaymentRecord> handed;
+            int sendsBeforeHandOver = -1;
+            const SendOutcome out = sendOutcome([&] {
+                return sol->makeTransation(me()["keypair"], other()["address"], "1000",
+                                           {.record = &record, .onSigned = [&](const PaymentRecord& r) {
+                                                handed = r;
+                                                sendsBeforeHandOver = count(w.node.methods(), "sendTransaction");
+                                            }});
+            });
+            ASSERT_TRUE(handed);
+            EXPECT_EQ(sendsBeforeHandOver, 0);
+            const sol::Transaction signedTx = sol::Transaction::deserialize(fromHex(handed->signedBytes));
+            const std::string signature = base58Encode(signedTx.signatures[0]);
+            EXPECT_EQ(handed->hash, signature);
             EXPECT_EQ(record.hash, signature);
+            EXPECT_EQ(record.signedBytes, handed->signedBytes);
             EXPECT_EQ(record.from, me()["address"]);
             EXPECT_EQ(record.blockhash, w.node.blockhash());
-            if (c.name == "another signature") {
+            EXPECT_EQ(w.node.sent().size(), taken ? 1u : 0u);
+            if (taken) EXPECT_EQ(w.sentSignature(), signature);
+            EXPECT_EQ(out.kind, fate == Fate::confirmedInTheWait ? "sent" : "pending") << out.text;
+            EXPECT_EQ(out.hash, signature);
+            if (a.name == "another signature") {
                 EXPECT_TRUE(w.log->contains("another signature"));
             }
-            if (seen) continue;
+            if (fate == Fate::confirmedInTheWait) continue;
             EXPECT_EQ(out.text, "Transaction " + signature +
-                                    " was sent but not confirmed within 300 milliseconds; it may still be confirmed later.");
+                                    " was sent but not confirmed within 50 milliseconds; it may still be confirmed later.");
             EXPECT_EQ(sol->paymentState(record), PaymentState::pending);
+            // Posted again with the same bytes, through a node that answers: taken once.
+            w.node.answerSendWith(std::nullopt, false);
+            auto direct = w.build();
+            EXPECT_EQ(direct->repost(record), PaymentState::pending);
+            EXPECT_EQ(direct->repost(record), PaymentState::pending);
+            ASSERT_EQ(w.node.sent().size(), 1u);
+            EXPECT_EQ(w.sentSignature(), signature);
             w.node.setOutcome(Outcome::confirmed);
-            EXPECT_EQ(sol->paymentState(record), PaymentState::mined);
+            EXPECT_EQ(direct->paymentState(record), PaymentState::mined);
+            EXPECT_EQ(direct->getBalance(other()["address"]), "1000");
         }
     }
+}
+
+// A held payment posted again: pending unless the node refuses the bytes and the signature's
+// status proves it landed or its blockhash expired with it unseen.
+TEST(SolanaPayment, APostAgainIsPendingUnlessTheStatusProvesLandedOrExpired) {
+    struct Row {
+        std::string name;
+        std::optional<Reply> answer;  // none: the node takes the bytes
+        bool landed;
+        bool blockhashValid;
+        PaymentState expected;
+    };
+    const Reply blockhashGone = rpcError(-32002, "Transaction simulation failed: Blockhash not found");
+    const std::vector<Row> rows = {
+        {"taken", std::nullopt, false, true, PaymentState::pending},
+        {"503", Reply{503, "<html>unavailable</html>", "text/html"}, false, false, PaymentState::pending},
+        {"unknown error in a 200", rpcError(-32603, "Internal error"), false, false, PaymentState::pending},
+        {"blockhash not found, expired and unseen", blockhashGone, false, false, PaymentState::gone},
+        {"BLOCKHASH NOT FOUND from a node that lags", rpcError(-32002, "BLOCKHASH NOT FOUND"), false, true,
+         PaymentState::pending},
+        {"a refusal, the payment landed", rpcError(-32002, "Transaction simulation failed: insufficient funds for fee"),
+         true, false, PaymentState::mined},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PaymentWorld w;
+        w.node.setOutcome(Outcome::confirmed);
+        w.node.answerSendWith(Reply{503, "", "text/plain"}, /*take=*/row.landed);
+        auto sol = w.build();
+        PaymentRecord record;
+        ASSERT_EQ(sendFrom(*sol, record).kind, row.landed ? "sent" : "pending");
+        w.node.setBlockhashValid(row.blockhashValid);
+        w.node.answerSendWith(row.answer, false);
+        EXPECT_EQ(sol->repost(record), row.expected);
+        EXPECT_EQ(w.node.sent().size(), row.landed || !row.answer ? 1u : 0u);
+    }
+    // Nothing to post, or bytes that are another payment's: nothing is posted.
+    PaymentWorld w;
+    auto sol = w.build();
+    PaymentRecord record;
+    w.node.setOutcome(Outcome::never);
+    w.node.answerSendWith(Reply{503, "", "text/plain"}, false);
+    ASSERT_EQ(sendFrom(*sol, record).kind, "pending");
+    w.node.answerSendWith(std::nullopt, false);
+    PaymentRecord bare = record;
+    bare.signedBytes.clear();
+    EXPECT_THROW(sol->repost(bare), ChainError);
+    PaymentRecord stranger = record;
+    stranger.hash = "5xYz";
+    EXPECT_THROW(sol->repost(stranger), ChainError);
+    EXPECT_TRUE(w.node.sent().empty());
+}
+
+// The list of refusals: each entry in three letter cases, the way Solana nodes send it (the
+// message, or the preflight's details); other answers are not refusals.
+TEST(SolanaPayment, KnownRefusalsAreReadInEveryLetterCase) {
+    const auto& list = sol::refusals();
+    struct Row {
+        int code;
+        std::string message;
+        Json data;
+        std::size_t entry;
+    };
+    const std::vector<Row> rows = {
+        {-32002, "Transaction simulation failed: Blockhash not found", nullptr, 0},
+        {-32002, "Transaction simulation failed: Error processing Instruction 0", {{"err", "BlockhashNotFound"}}, 0},
+        {-32002, "Transaction simulation failed: Transaction results in an account (1) with insufficient funds for rent",
+         nullptr, 1},
+        {-32002, "Transaction simulation failed: Insufficient funds for fee", nullptr, 2},
+        {-32002, "Transaction simulation failed: Attempt to debit an account but found no record of a prior credit.",
+         nullptr, 2},
+        {-32002, "Transaction simulation failed: Error processing Instruction 0: custom program error: 0x1", nullptr, 2},
+        {-32002, "Transaction simulation failed", {{"logs", {"Transfer: insufficient lamports 100, need 1000"}}}, 2},
+        {-32005, "Node is behind by 42 slots", nullptr, 3},
+        {-32000, "Node is behind by 42 slots", nullptr, 3},
+        {-32003, "Transaction signature verification failure", nullptr, 4},
+        {-32000, "Transaction signature verification failure", nullptr, 4},
+        {-32002, "Transaction simulation failed: program 0x3f says no", nullptr, 5},
+        {-32602, "failed to deserialize transaction", nullptr, 5},
+    };
+    const auto cased = [](std::string t, int how) {
+        for (auto& c : t)
+            c = static_cast<char>(how == 1 ? std::tolower(static_cast<unsigned char>(c))
+                                  : how == 2 ? std::toupper(static_cast<unsigned char>(c)) : c);
+        return t;
+    };
+    for (const auto& row : rows) {
+        for (int how : {0, 1, 2}) {
+            SCOPED_TRACE(cased(row.message, how));
+            const RPCError e(row.code, cased(row.message, how),
+                             row.data.is_null() ? Json() : Json::parse(cased(row.data.dump(), how)));
+            EXPECT_EQ(sol::knownRefusal(e), list.at(row.entry).text);
+            EXPECT_FALSE(sol::alreadyProcessed(e));
+        }
+    }
+    for (std::size_t i = 0; i < list.size(); ++i)
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const Row& r) { return r.entry == i; })) << "no row for " << i;
+    // Not refusals: the answer proves nothing of whether the transaction was taken.
+    for (const RPCError& e : {RPCError(-32603, "Internal error"), RPCError(-32000, "upstream request timeout"),
+                              RPCError(429, "Too many requests for a specific RPC call"), RPCError(0, "")}) {
+        EXPECT_FALSE(sol::knownRefusal(e)) << e.what();
+    }
+    for (const std::string text : {"Transaction simulation failed: This transaction has already been processed",
+                                   "THIS TRANSACTION HAS ALREADY BEEN PROCESSED", "AlreadyProcessed"})
+        EXPECT_TRUE(sol::alreadyProcessed(RPCError(-32002, text))) << text;
 }
 
 // A node's refusal: a failure in the user's words, its own text only in the log, nothing sent.
@@ -132,8 +274,9 @@ TEST(SolanaPayment, ADefiniteRefusalIsAFailureInTheUsersWords) {
          "The network's node is behind; nothing was sent. Try again later.", "behind by 42 slots"},
         {"an unknown refusal", answer(rpcError(-32002, "Transaction simulation failed: program 0x3f says no")), refused,
          "program 0x3f says no"},
-        {"429 with a JSON-RPC error", answer(rpcError(429, "Too many requests for a specific RPC call", 429)), refused,
-         "Too many requests"},
+        {"BLOCKHASH NOT FOUND", answer(rpcError(-32002, "TRANSACTION SIMULATION FAILED: BLOCKHASH NOT FOUND")),
+         "The network moved on before the transaction arrived; nothing was sent. Try again.", "BLOCKHASH NOT FOUND"},
+        {"400 page", answer(Reply{400, "<html>bad request</html>", "text/html"}), refused, "HTTP status 400"},
         {"node unreachable before signing", [](PaymentWorld& w) { w.node.http().stop(); },
          "The network could not be reached; nothing was sent. Try again later.", "Connection error"},
     };

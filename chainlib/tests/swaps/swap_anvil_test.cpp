@@ -5,6 +5,8 @@
 #include "doubles/swap_quote_double.h"
 #include <chainlib/swaps/maya/maya_swaps.h>
 
+#include "chains/evm/eth_error_dictionary.h"
+#include "utils/answer_text.h"
 #include "chains/evm/utils/abi.h"
 #include "chains/evm/utils/evm_address.h"
 
@@ -173,7 +175,9 @@ TEST(SwapOnNode, TheVaultIsReadAgainBeforeTheDepositThatFollowsTheApprovalsWait)
   EXPECT_TRUE(retired);
   EXPECT_EQ(r.error, kVaultNotListed);
   EXPECT_FALSE(r.hash);
-  // The approval was mined; no deposit was signed, and nothing reached either vault.
+  // The approval was mined and is named; no deposit was signed, and nothing reached either vault.
+  ASSERT_TRUE(r.approvalHash);
+  EXPECT_EQ(net.node.rpc("eth_getTransactionReceipt", {*r.approvalHash})["status"], "0x1");
   EXPECT_EQ(quantity(net.node, "eth_getTransactionCount", kWallet), nonce + 1);
   EXPECT_EQ(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kVault))), 0);
   EXPECT_EQ(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kForgedVault))), 0);
@@ -244,5 +248,147 @@ TEST(SwapOnNode, ASaleFromEthereumIsPricedWithItsQuoteAndPaysNoMoreThanShown) {
     ASSERT_TRUE(r.hash);
     const BigInt paid = ether - quantity(net.node, "eth_getBalance", kWallet) - (sold == SupportedChains::eth ? 250000 : 0);
     EXPECT_LE(paid, parseInteger(*q.networkFee) * 11 / 10);
+  }
+}
+
+// The approval is mined, then the deposit is refused (by the node, or because the network's fee
+// rose above the one shown): the answer names the approval, whose allowance stays, and nothing
+// reached the vault.
+TEST(SwapOnNode, ADepositRefusedAfterItsApprovalIsMinedNamesTheApproval) {
+  struct Case {
+    std::string name;
+    std::function<void(EvmNetwork&)> onDeposit;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"the node refuses the deposit",
+       [](EvmNetwork& net) {
+         net.proxy.answerNext("eth_sendRawTransaction",
+                              Reply::json({{"jsonrpc", "2.0"}, {"id", 1},
+                                           {"error", {{"code", -32000}, {"message", "Insufficient funds for gas * price + value"}}}}),
+                              /*forward=*/false);
+       },
+       *ETHErrorDictionary().find("insufficient funds")},
+      {"the fee rose eightfold", [](EvmNetwork& net) { net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x1dcd65000"}); },
+       kFeeAboveShown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EvmNetwork net(1);
+    SwapQuoteDouble maya("/mayachain");
+    maya.listVaults(Json::array({SwapQuoteDouble::vaultEntry("ETH", kVault, kUsdtRouter)}));
+    maya.answerHonestly();
+    setUpTether(net, maya.url());
+    ChainSettings settings = ChainFactory::instance()->settings();
+    settings.values["swaps.mayaQuoteUrl"] = maya.url();
+    ChainFactory::instance()->setSettings(settings);
+    net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x3b9aca00"});  // 1 gwei
+    GetQuoteParams ask;
+    ask.from = SupportedChains::usdt;
+    ask.to = SupportedChains::btc;
+    ask.amount = "250000";
+    ask.address = "bc1qdestination";
+    ask.destination = "bc1qdestination";
+    ask.fromAddress = kWallet;
+    const SwapQuote q = SwapFactory(SwapperType::maya).quote(ask);
+    ASSERT_FALSE(q.error) << *q.error;
+
+    // Once the deposit is priced, the approval is mined.
+    bool done = false;
+    net.proxy.beforeForward([&](const Json& request) {
+      if (done || request["method"] != "eth_estimateGas" ||
+          lowered(request["params"][0].value("to", "")) != lowered(kUsdtRouter))
+        return;
+      done = true;
+      c.onDeposit(net);
+    });
+    MakeSwapParams p = tetherSale();
+    p.memo = q.memo;
+    p.inboundAddress = *q.inboundAddress;
+    p.expectedAmountOut = q.expectedAmountOut;
+    p.shownFee = q.networkFee;
+    p.affiliateBps = 0;
+    std::vector<PaymentRecord> handed;
+    p.onSigned = [&](const PaymentRecord& r) { handed.push_back(r); };
+    SwapResponse r = SwapFactory(SwapperType::maya).make(p);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_FALSE(r.hash);
+    ASSERT_TRUE(r.approvalHash);
+    ASSERT_FALSE(handed.empty());
+    EXPECT_EQ(handed[0].hash, *r.approvalHash);
+    EXPECT_EQ(net.node.rpc("eth_getTransactionReceipt", {*r.approvalHash})["status"], "0x1");
+    const auto wallet = evm::requireAddress(kWallet);
+    EXPECT_EQ(read(net.node, kUsdt, evm::abi::allowance(wallet, evm::requireAddress(kUsdtRouter))), 250000);
+    EXPECT_EQ(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kVault))), 0);
+    EXPECT_EQ(quantity(net.node, "eth_getTransactionCount", kWallet), 1);
+  }
+}
+
+// A vault transfer or a router deposit answered with an error outside the refusals is followed,
+// not failed: sent once the node mined it, pending with its record when the node never took it,
+// and an approval in that state is named with its record; the vault is paid at most once.
+TEST(SwapOnNode, ASwapTransactionAnsweredWithAnUnknownErrorIsFollowedNotFailed) {
+  const Reply internal = Reply::json({{"jsonrpc", "2.0"}, {"id", 1}, {"error", {{"code", -32603}, {"message", "Internal error"}}}});
+  struct Case {
+    std::string name;
+    SupportedChains sold;
+    int answeredPost;  // which post of the sale gets the answer: 1 the first
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"ether vault transfer, taken", SupportedChains::eth, 1, true},
+      {"ether vault transfer, not taken", SupportedChains::eth, 1, false},
+      {"Tether deposit, taken", SupportedChains::usdt, 2, true},
+      {"Tether deposit, not taken", SupportedChains::usdt, 2, false},
+      {"Tether approval, not taken", SupportedChains::usdt, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EvmNetwork net(1);
+    SwapQuoteDouble maya("/mayachain");
+    maya.listVaults(Json::array({SwapQuoteDouble::vaultEntry("ETH", kVault, kUsdtRouter)}));
+    setUpTether(net, maya.url());
+    ChainSettings settings = ChainFactory::instance()->settings();
+    settings.values["evm.receiptPollLimitMs"] = "300";
+    ChainFactory::instance()->setSettings(settings);
+    int posts = 0;
+    net.proxy.beforeForward([&](const Json& request) {
+      if (request["method"] == "eth_sendRawTransaction" && ++posts == c.answeredPost - 1)
+        net.proxy.answerNext("eth_sendRawTransaction", internal, c.taken);
+    });
+    if (c.answeredPost == 1) net.proxy.answerNext("eth_sendRawTransaction", internal, c.taken);
+    const BigInt vaultEther = quantity(net.node, "eth_getBalance", kVault);
+
+    MakeSwapParams p = tetherSale();
+    p.from = c.sold;
+    std::vector<PaymentRecord> handed;
+    p.onSigned = [&](const PaymentRecord& r) { handed.push_back(r); };
+    SwapResponse r = SwapFactory(SwapperType::maya).make(p);
+    ASSERT_EQ(handed.size(), static_cast<std::size_t>(c.answeredPost));
+    const PaymentRecord& answered = handed.back();
+    if (c.taken) {
+      ASSERT_FALSE(r.error) << *r.error;
+      EXPECT_EQ(r.hash, answered.hash);
+      EXPECT_EQ(net.node.rpc("eth_getTransactionReceipt", {answered.hash})["status"], "0x1");
+    } else if (c.answeredPost == 2 || c.sold == SupportedChains::eth) {
+      // The swap itself: pending with its record, never a failure.
+      EXPECT_FALSE(r.error) << *r.error;
+      EXPECT_TRUE(r.pending);
+      EXPECT_EQ(r.hash, answered.hash);
+      ASSERT_TRUE(r.record);
+      EXPECT_EQ(r.record->signedBytes, answered.signedBytes);
+    } else {
+      // An approval not yet seen: no swap was made, and the approval is held with its record.
+      ASSERT_TRUE(r.error);
+      EXPECT_FALSE(r.pending);
+      EXPECT_FALSE(r.approvalHash);
+      ASSERT_TRUE(r.record);
+      EXPECT_EQ(r.record->hash, answered.hash);
+      EXPECT_EQ(posts, 1);
+    }
+    const BigInt paid = c.sold == SupportedChains::eth
+                            ? quantity(net.node, "eth_getBalance", kVault) - vaultEther
+                            : BigInt(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kVault))));
+    EXPECT_EQ(paid, c.taken ? BigInt(250000) : BigInt(0));
   }
 }

@@ -19,6 +19,8 @@ inline const std::string kVault = "0x90F79bf6EB2c4f870365E785982E1f101E93b906";
 struct SentTransaction {
   std::string chain, to, amount, memo;
   TransactionTypes type;
+  std::vector<OutPoint> avoidOutputs;
+  std::vector<std::vector<OutPoint>> spendOneOf;
 };
 
 inline std::mutex& sentMutex() {
@@ -43,9 +45,18 @@ class RecordingChain : public BaseChain {
   std::string makeTransation(const std::string& key, const std::string& to, const std::string& amount,
                              const TransactionOptions& o = {}) override {
     if (key != kWalletKey) throw ChainError("Invalid private key");
+    std::string hash;
+    {
+      std::lock_guard l(sentMutex());
+      hash = name_ == "maya" || name_ == "thor" ? "C0FFEE" + std::to_string(sentLog().size() + 1) : "0xbtc";
+    }
+    // Signed, then handed over, then posted: a hand-over that fails posts nothing.
+    const PaymentRecord record{.hash = hash, .from = name_, .signedBytes = "00"};
+    if (o.record) *o.record = record;
+    if (o.onSigned) o.onSigned(record);
     std::lock_guard l(sentMutex());
-    sentLog().push_back({name_, to, amount, o.memo, o.type});
-    return name_ == "maya" || name_ == "thor" ? "C0FFEE" + std::to_string(sentLog().size()) : "0xbtc";
+    sentLog().push_back({name_, to, amount, o.memo, o.type, o.avoidOutputs, o.spendOneOf});
+    return hash;
   }
 
  private:

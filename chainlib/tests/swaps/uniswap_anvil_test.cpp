@@ -255,3 +255,64 @@ TEST(UniswapOnNode, AGasPriceRisenAboveTheShownFeeIsRefusedWithNothingSigned) {
     EXPECT_TRUE(r.hash);
   }
 }
+
+// The approval is mined, then the swap is refused: the price moved below the floor, the fee rose
+// above the one shown, or the node refused it. The answer names the approval, whose allowance
+// stays for the next try, and nothing was swapped.
+TEST(UniswapOnNode, AnApprovalMinedBeforeTheSwapWasRefusedIsNamedAndItsAllowanceStays) {
+  struct Case {
+    std::string name;
+    // Run once the approval is on its way (the price) or mined and the swap priced (the others).
+    std::function<void(UniswapWorld&)> beforeTheSwap;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"the price moved", [](UniswapWorld& w) { sellLargeAmount(w); }, kPriceMoved},
+      {"the fee rose eightfold", [](UniswapWorld& w) { w.net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x1dcd65000"}); },
+       kFeeAboveShown},
+      {"the node refused the swap",
+       [](UniswapWorld& w) {
+         w.net.proxy.answerNext("eth_sendRawTransaction",
+                                Reply::json({{"jsonrpc", "2.0"}, {"id", 1},
+                                             {"error", {{"code", -32000}, {"message", "Insufficient funds for gas * price + value"}}}}),
+                                /*forward=*/false);
+       },
+       "There is not enough balance in your account to cover the total cost of the transaction (including gas)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UniswapWorld w;
+    w.net.node.sendFrom(kDevAccount1, kArb, hexCall("approve(address,uint256)", evm::abi::Encoder().address(A(kRouter)).uint(U256(1) << 90)));
+    SwapFactory uniswap(SwapperType::uniswap);
+    w.net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x3b9aca00"});  // 1 gwei
+    const SwapQuote shown = uniswap.quote(quote("1000000000000000000"));
+    // The price check before the swap reads the quoter after the approval: the pool moves at the
+    // approval's broadcast; the fee and the node's answer change once the swap itself is priced.
+    const std::string swapSelector = toPrefixedHex(evm::abi::selector(
+        "exactInputSingle((address,address,uint24,address,uint256,uint256,uint256,uint160))"));
+    bool done = false;
+    w.net.proxy.beforeForward([&](const Json& request) {
+      const bool approvalPost = request["method"] == "eth_sendRawTransaction";
+      const bool swapPriced = request["method"] == "eth_estimateGas" &&
+                              request["params"][0].value("data", "").rfind(swapSelector, 0) == 0;
+      if (done || !(c.error == kPriceMoved ? approvalPost : swapPriced)) return;
+      done = true;
+      c.beforeTheSwap(w);
+    });
+    const U256 usdc = balanceOf(w.net.node, kUsdc, kWallet);
+    MakeSwapParams p = swap("1000000000000000000", shown);
+    std::vector<PaymentRecord> handed;
+    p.onSigned = [&](const PaymentRecord& r) { handed.push_back(r); };
+    SwapResponse r;
+    ASSERT_NO_THROW(r = uniswap.make(p));
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_FALSE(r.hash);
+    ASSERT_TRUE(r.approvalHash);
+    ASSERT_FALSE(handed.empty());
+    EXPECT_EQ(handed[0].hash, *r.approvalHash);
+    EXPECT_EQ(w.net.node.rpc("eth_getTransactionReceipt", {*r.approvalHash})["status"], "0x1");
+    EXPECT_EQ(w.allowance(), U256(1000000000000000000ull));
+    EXPECT_EQ(balanceOf(w.net.node, kUsdc, kWallet), usdc);
+    EXPECT_EQ(nonceOf(w.net.node, kWallet), 1);
+  }
+}

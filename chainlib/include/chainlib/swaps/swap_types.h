@@ -172,6 +172,8 @@ std::string swapTimeText(std::chrono::system_clock::time_point t);
 // A swap's transactions would pay more than the network fee shown with the quote (and the margin).
 inline constexpr const char* kFeeAboveShown =
     "The network fee is now above the one shown with the quote; the swap was not sent. Ask for a new quote";
+// The network fee of a swap could not be priced when it was quoted.
+inline constexpr const char* kFeeNotPriced = "The network fee of this swap could not be priced";
 // What an amount that is not a whole number of base units above 0 says.
 inline constexpr const char* kInvalidSwapAmount = "Invalid swap amount";
 // A request's amount checked: decimal digits only (no sign, no point, no exponent), at most 78 of

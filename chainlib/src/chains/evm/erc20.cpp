@@ -126,8 +126,7 @@ evm::CallRequest ERC20::buildTransactionParameters(const SecretBytes& privateKey
 }
 
 std::string ERC20::ensureAllowance(const SecretBytes& privateKey, const std::string& spender,
-                                   const evm::U256& amount, std::optional<evm::U256> maxFee,
-                                   std::optional<evm::U256> shownFee, PaymentRecord* record) {
+                                   const evm::U256& amount, const TransactionOptions& options) {
   evm::Address spenderAddress = evm::requireAddress(spender);
   evm::Address owner = addressOfKey(privateKey);
   evm::U256 current;
@@ -135,8 +134,7 @@ std::string ERC20::ensureAllowance(const SecretBytes& privateKey, const std::str
     current = allowance(evm::checksumAddress(owner), spender);
   } catch (const std::exception& e) {
     settings().debugLog(std::string("The allowance could not be read: ") + e.what());
-    throw ChainError(ETHErrorDictionary().find(e.what()).value_or(
-        "The token's allowance could not be read; nothing was sent."));
+    throw ChainError(kAllowanceUnreadable);
   }
   if (current >= amount) return "";
   auto approveCall = [&](const evm::U256& value) {
@@ -147,7 +145,9 @@ std::string ERC20::ensureAllowance(const SecretBytes& privateKey, const std::str
     return call;
   };
   auto send = [&](const evm::CallRequest& call) {
-    return sender().withRecord(record).sendAndWait(call, privateKey, maxFee, shownFee);
+    return sender()
+        .withRecord(options.record, options.onSigned)
+        .sendAndWait(call, privateKey, maxSendFee(options), shownSendFee(options));
   };
   if (specs().zeroAllowanceFirst && current != 0) send(approveCall(0));
   return send(approveCall(amount));
@@ -161,9 +161,9 @@ std::string ERC20::makeTransation(const std::string& privateKeyHex, const std::s
     throw ChainError("A quote is read with a call and is never sent as a transaction");
   evm::CallRequest call = buildTransactionParameters(key, to, amount, options.type, options);
   if (options.type == TransactionTypes::approval)
-    return ensureAllowance(key, routerAddress_, evm::parseTruncatedAmount(amount), maxSendFee(options),
-                           shownSendFee(options), options.record);
-  return sender().withRecord(options.record).sendAndWait(call, key, maxSendFee(options), shownSendFee(options));
+    return ensureAllowance(key, routerAddress_, evm::parseTruncatedAmount(amount), options);
+  return sender().withRecord(options.record, options.onSigned).sendAndWait(call, key, maxSendFee(options),
+                                                                         shownSendFee(options));
 }
 
 std::optional<TxDetails> ERC20::parseApiToTxDetails(const Json& item) {

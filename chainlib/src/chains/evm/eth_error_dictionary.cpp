@@ -1,32 +1,64 @@
 #include "chains/evm/eth_error_dictionary.h"
 
-namespace chainlib {
+#include "utils/answer_text.h"
 
-ETHErrorDictionary::ETHErrorDictionary()
-    : entries_{
-          {"intrinsic gas too low", "The transaction does not have enough gas to cover the basic costs."},
-          {"out of gas", "The transaction ran out of gas before completing."},
-          {"gas price too low", "The specified gas price is too low for miners to process the transaction."},
-          {"nonce too low",
-           "The transaction nonce is lower than expected. This can happen if there are pending transactions "
-           "with a lower nonce."},
-          {"nonce too high", "The transaction nonce is higher than expected."},
-          {"replacement transaction underpriced",
-           "Attempted to replace a pending transaction with a new one, but the gas price is too low."},
-          {"insufficient funds for gas * price + value",
-           "There is not enough balance in your account to cover the total cost of the transaction (including "
-           "gas)."},
-          {"transaction underpriced", "The gas price for the transaction is too low."},
-          {"exceeds block gas limit", "The transaction requires more gas than the block gas limit allows."},
-          {"execution reverted", "The transaction was reverted by the smart contract."},
-      } {}
+namespace chainlib {
+namespace {
+
+// Nethermind writes its own names (OldNonce, InsufficientFunds, FeeTooLow, NonceGap), Besu its
+// own sentences; anvil capitalises some of geth's phrases.
+const std::vector<EvmRefusal>& refusals() {
+  static const std::vector<EvmRefusal> table{
+      {{"intrinsic gas too low", "intrinsic gas exceeds gas limit"},
+       "The transaction does not have enough gas to cover the basic costs."},
+      {{"out of gas"}, "The transaction ran out of gas before completing."},
+      {{"gas price too low", "gas price below configured minimum", "max fee per gas less than block base fee",
+        "fee cap less than block base fee"},
+       "The specified gas price is too low for miners to process the transaction."},
+      {{"nonce too low", "oldnonce"},
+       "The transaction nonce is lower than expected. This can happen if there are pending transactions with a "
+       "lower nonce.",
+       true},
+      {{"nonce too high", "noncegap"}, "The transaction nonce is higher than expected."},
+      {{"replacement transaction underpriced", "replacementnotallowed"},
+       "Attempted to replace a pending transaction with a new one, but the gas price is too low."},
+      {{"insufficient funds", "insufficientfunds", "upfront cost exceeds account balance"},
+       "There is not enough balance in your account to cover the total cost of the transaction (including gas)."},
+      {{"transaction underpriced", "feetoolow"}, "The gas price for the transaction is too low."},
+      {{"exceeds block gas limit", "gas limit reached"},
+       "The transaction requires more gas than the block gas limit allows."},
+      {{"execution reverted"}, "The transaction was reverted by the smart contract."},
+      {{"invalid sender", "invalid signature", "invalid transaction signature"},
+       "The network did not accept the transaction's signature; nothing was sent."},
+      {{"invalid chain id", "only replay-protected"},
+       "The transaction was signed for another network; nothing was sent."},
+      {{"exceeds the configured cap", "transaction fee cap exceeded"},
+       "The network's node takes no transaction with a fee this high; nothing was sent."},
+      {{"max priority fee per gas higher than max fee per gas", "tip higher than fee cap"},
+       "The transaction's priority fee is above its fee limit; nothing was sent."},
+      {{"txpool is full", "transaction pool is full"},
+       "The network's node is too busy to take the transaction; nothing was sent. Try again later."},
+      {{"transaction type not supported", "oversized data"},
+       "The network does not take this transaction; nothing was sent."},
+  };
+  return table;
+}
+
+}  // namespace
+
+ETHErrorDictionary::ETHErrorDictionary() : entries_(refusals()) {}
+
+const EvmRefusal* ETHErrorDictionary::match(std::string_view failureText) const {
+  const std::string text = lowered(std::string(failureText));
+  const EvmRefusal* found = nullptr;
+  for (const auto& entry : entries_)
+    for (const auto& phrase : entry.phrases)
+      if (text.find(phrase) != std::string::npos) found = &entry;
+  return found;
+}
 
 std::optional<std::string> ETHErrorDictionary::find(std::string_view failureText) const {
-  const std::string* found = nullptr;
-  for (const auto& [phrase, description] : entries_) {
-    if (failureText.find(phrase) != std::string_view::npos) found = &description;
-  }
-  if (found) return *found;
+  if (const EvmRefusal* entry = match(failureText)) return entry->description;
   return std::nullopt;
 }
 

@@ -94,29 +94,41 @@ bool EthRpc::knowsTransaction(const std::string& hash) {
   return true;
 }
 
-std::optional<std::string> EthRpc::pendingTransactionHash(const Address& from) {
+std::optional<std::string> EthRpc::pendingTransactionHash(const Address& from, const U256& minedNonce) {
   constexpr std::size_t kMaxEntries = 20000;
   Json block = request("eth_getBlockByNumber", {"pending", true});
   if (!block.is_object()) return std::nullopt;
   auto txs = block.find("transactions");
   if (txs == block.end() || !txs->is_array()) return std::nullopt;
   const std::string sender = "0x" + toHex(ByteView(from.data(), from.size()));
+  std::optional<std::string> found;
+  U256 foundNonce = 0;
   std::size_t seen = 0;
   for (const auto& tx : *txs) {
     if (++seen > kMaxEntries) break;
     if (!tx.is_object()) continue;
     auto f = tx.find("from");
     auto h = tx.find("hash");
-    if (f == tx.end() || h == tx.end() || !f->is_string() || !h->is_string()) continue;
+    auto n = tx.find("nonce");
+    if (f == tx.end() || h == tx.end() || n == tx.end() || !f->is_string() || !h->is_string() || !n->is_string())
+      continue;
     std::string fromText = f->get<std::string>();
     for (auto& c : fromText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (fromText != sender) continue;
+    U256 nonce;
+    try {
+      nonce = fromQuantity(n->get<std::string>());
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (nonce < minedNonce || (found && nonce >= foundNonce)) continue;
     std::string hash = h->get<std::string>();
     for (auto& c : hash) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (hash.size() != 66 || hash.rfind("0x", 0) != 0 || !isHex(hash.substr(2))) continue;
-    return hash;
+    found = hash;
+    foundNonce = nonce;
   }
-  return std::nullopt;
+  return found;
 }
 
 }  // namespace chainlib::evm

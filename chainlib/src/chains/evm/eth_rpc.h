@@ -44,9 +44,11 @@ class EthRpc {
   std::optional<Receipt> getTransactionReceipt(const std::string& hash);
   // Whether the node holds the transaction, mined or waiting (eth_getTransactionByHash).
   bool knowsTransaction(const std::string& hash);
-  // The hash of the first transaction from `from` in the node's pending block; none when it holds
-  // none there. Reads at most a bounded number of entries.
-  std::optional<std::string> pendingTransactionHash(const Address& from);
+  // The hash of the transaction from `from` with the lowest nonce at or above `minedNonce` in the
+  // node's pending block; none when it holds none there. A node whose "pending" block is the
+  // latest lists mined transactions there: their nonces are below the mined count. Reads at
+  // most a bounded number of entries.
+  std::optional<std::string> pendingTransactionHash(const Address& from, const U256& minedNonce);
 
   static Json toJson(const CallRequest& call);
 

@@ -152,8 +152,11 @@ std::string Ethereum::makeTransation(const std::string& privateKeyHex, const std
                                      const std::string& amount, const TransactionOptions& options) {
   SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
   evm::CallRequest call = buildTransactionParameters(key, to, amount, options.type, options);
-  return sender().withRecord(options.record).sendAndWait(call, key, maxSendFee(options), shownSendFee(options));
+  return sender().withRecord(options.record, options.onSigned).sendAndWait(call, key, maxSendFee(options),
+                                                                         shownSendFee(options));
 }
+
+PaymentState Ethereum::repost(const PaymentRecord& record) { return sender().repost(record); }
 
 PaymentState Ethereum::paymentState(const PaymentRecord& record) {
   std::optional<evm::U256> nonce;
@@ -174,7 +177,7 @@ std::optional<PendingTransaction> Ethereum::pendingTransaction(const std::string
   if (held <= mined) return std::nullopt;
   PendingTransaction pending;
   try {
-    pending.hash = rpc().pendingTransactionHash(a);
+    pending.hash = rpc().pendingTransactionHash(a, mined);
   } catch (const std::exception& e) {
     // The count alone is enough to refuse; the hash only names it.
     settings().debugLog(std::string("The pending block could not be read: ") + e.what());

@@ -20,18 +20,32 @@
 namespace chainlib::evm {
 namespace {
 
-// Raised by the receipt wait with a final text that must not go through the dictionary again.
+// Raised with a final text that must not go through the dictionary again.
 class FinalError : public ChainError {
  public:
   using ChainError::ChainError;
 };
 
-// The node already holds these very bytes (the hash is theirs): geth "already known", Parity and
-// others "already imported", Nethermind "AlreadyKnown".
-bool alreadyHeld(const RPCError& e) {
-  const std::string text = lowered(e.message());
-  return text.find("already known") != std::string::npos || text.find("alreadyknown") != std::string::npos ||
-         text.find("already imported") != std::string::npos;
+const char* const kRefusedText = "The network refused the transaction; nothing was sent.";
+const char* const kNotTakenText = "The network did not take the transaction; nothing was sent. Try again later.";
+
+// What a failed broadcast says of the transaction. refused: the node answered that it did not
+// take it (a known refusal, a 4xx other than 408 and 429); notPosted: nothing left this machine;
+// uncertain: anything else, the node may hold it.
+struct PostVerdict {
+  enum Kind { refused, notPosted, uncertain } kind;
+  const EvmRefusal* known = nullptr;  // the dictionary's entry of a known refusal
+};
+
+PostVerdict judgePost(const std::exception& e) {
+  // The node's own words of a refusal count whatever status carried them.
+  if (const auto* rpc = dynamic_cast<const RPCError*>(&e))
+    if (const EvmRefusal* known = ETHErrorDictionary().match(rpc->message())) return {PostVerdict::refused, known};
+  switch (postFailureOf(e)) {
+    case PostFailure::notPosted: return {PostVerdict::notPosted};
+    case PostFailure::refused: return {PostVerdict::refused};
+    default: return {PostVerdict::uncertain};
+  }
 }
 
 // One lock per network and account for the whole process: the nonce is read and its transaction
@@ -100,56 +114,110 @@ U256 EvmSender::maxCost(const UnsignedTransaction& tx) {
 
 std::string EvmSender::sendAndWait(const CallRequest& call, ByteView privateKey32, std::optional<U256> maxFee,
                                    std::optional<U256> shownFee) {
-  std::string hash;
+  if (!call.from) throw ChainError("The transaction has no sender");
+  PaymentRecord record;
   U256 nonce = 0;
-  bool afterServerError = false;
-  try {
-    if (!call.from) throw ChainError("The transaction has no sender");
+  {
     const auto lock = accountLock(chainId_, *call.from);
     std::lock_guard held(*lock);
-    UnsignedTransaction tx = complete(call);
-    if (maxFee && maxCost(tx) > *maxFee)
-      throw FeeRefused("The fee is now up to " + maxCost(tx).str() + ", above the fee shown; nothing was sent",
-                       BigInt(maxCost(tx)), BigInt(shownFee.value_or(*maxFee)));
-    Bytes raw = signTransaction(tx, privateKey32);
-    // The node's answer is not trusted for the hash: it is the hash of what was signed.
-    hash = transactionHash(raw);
-    nonce = tx.nonce;
-    if (record_) {
-      *record_ = PaymentRecord{.hash = hash, .from = checksumAddress(*call.from), .nonce = nonce.str()};
+    UnsignedTransaction tx;
+    Bytes raw;
+    try {
+      tx = complete(call);
+      if (maxFee && maxCost(tx) > *maxFee)
+        throw FeeRefused("The fee is now up to " + maxCost(tx).str() + ", above the fee shown; nothing was sent",
+                         BigInt(maxCost(tx)), BigInt(shownFee.value_or(*maxFee)));
+      raw = signTransaction(tx, privateKey32);
+    } catch (const FinalError&) {
+      throw;
+    } catch (const FeeRefused&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw ChainError(describe(e));
     }
-    if (onSigned_) onSigned_(tx, hash);
-    afterServerError = broadcast(raw, hash);
-  } catch (const FinalError&) {
-    throw;
-  } catch (const FeeRefused&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw ChainError(describe(e));
+    // The node's answer is not trusted for the hash: it is the hash of what was signed.
+    record = PaymentRecord{.hash = transactionHash(raw),
+                           .from = checksumAddress(*call.from),
+                           .nonce = tx.nonce.str(),
+                           .signedBytes = toHex(raw)};
+    nonce = tx.nonce;
+    if (record_) *record_ = record;
+    if (onSigned_) onSigned_(tx, record);
+    // The caller stores the record here; when it cannot, nothing is posted.
+    if (handOver_) handOver_(record);
+    broadcast(raw, record.hash);
   }
-  return waitForReceipt(hash, *call.from, nonce, afterServerError);
+  return waitForReceipt(record.hash, *call.from, nonce);
 }
 
-bool EvmSender::broadcast(const Bytes& raw, const std::string& hash) {
+void EvmSender::broadcast(const Bytes& raw, const std::string& hash) {
   try {
     const Json answered = rpc_.sendRawTransaction(raw);
     if (!answered.is_string() || lowered(answered.get<std::string>()) != hash)
       log("The node answered another hash for the broadcast of " + hash);
-    return false;
+    return;
   } catch (const std::exception& e) {
-    const auto* refusal = dynamic_cast<const RPCError*>(&e);
-    if (refusal && alreadyHeld(*refusal)) {
-      log("The node already holds transaction " + hash);
-      return false;
+    const PostVerdict verdict = judgePost(e);
+    if (verdict.kind == PostVerdict::uncertain) {
+      // A time-out, a lost connection, a server error, an error outside the refusals, or the
+      // node holds it already: it may have been taken.
+      log("The broadcast of " + hash + " was answered with no refusal (" + e.what() + "); waiting for it");
+      return;
     }
-    PostFailure failure = postFailureOf(e);
-    // The node's own words of a refusal count whatever status carried them.
-    if (refusal && ETHErrorDictionary().find(refusal->message())) failure = PostFailure::refused;
-    if (failure == PostFailure::refused) throw;
-    // Time-out, dropped connection, a server error: the node may have taken it.
-    log("The answer to the broadcast of " + hash + " was lost (" + e.what() + "); waiting for it");
-    return failure == PostFailure::serverError;
+    if (verdict.kind == PostVerdict::notPosted) {
+      log("Transaction " + hash + " was not posted: " + e.what());
+      throw FinalError(kUnreachedText);
+    }
+    log("The node refused transaction " + hash + ": " + e.what());
+    if (verdict.known && verdict.known->nonceUsed) {
+      // Its nonce is used: by another transaction, or by this one if an earlier post of it was
+      // taken (a provider that retries behind one endpoint). Only the node's word on the hash decides.
+      try {
+        if (!rpc_.knowsTransaction(hash)) throw FinalError(verdict.known->description);
+      } catch (const FinalError&) {
+        throw;
+      } catch (const std::exception& lookUp) {
+        log(std::string("The look-up after a nonce refusal failed: ") + lookUp.what());
+        return;
+      }
+      log("The node holds transaction " + hash + " whose nonce it called used; waiting for it");
+      return;
+    }
+    throw FinalError(verdict.known ? verdict.known->description : std::string(kRefusedText));
   }
+}
+
+PaymentState EvmSender::repost(const PaymentRecord& record) {
+  if (record.signedBytes.empty()) throw ChainError("The payment has no signed bytes to post again");
+  Bytes raw;
+  try {
+    raw = fromHex(record.signedBytes);
+  } catch (const std::exception&) {
+    throw ChainError("The payment's signed bytes are not readable");
+  }
+  if (transactionHash(raw) != lowered(record.hash)) throw ChainError("The payment's signed bytes are not its own");
+  const Address from = requireAddress(record.from);
+  std::optional<U256> nonce;
+  if (record.nonce) nonce = parseWholeAmount(*record.nonce);
+  try {
+    rpc_.sendRawTransaction(raw);
+    return PaymentState::pending;
+  } catch (const std::exception& e) {
+    if (judgePost(e).kind != PostVerdict::refused) {
+      log("The post of held transaction " + record.hash + " again proved nothing: " + e.what());
+      return PaymentState::pending;
+    }
+    log("The node refused held transaction " + record.hash + " again: " + e.what());
+  }
+  // A refusal alone proves nothing of this payment (the node may lag, or hold another
+  // transaction at its nonce): the look-up decides.
+  try {
+    const PaymentState state = paymentState(record.hash, from, nonce);
+    if (state == PaymentState::mined || state == PaymentState::gone) return state;
+  } catch (const std::exception& e) {
+    log(std::string("The look-up after a refused post failed: ") + e.what());
+  }
+  return PaymentState::pending;
 }
 
 std::string EvmSender::describe(const std::exception& e) const {
@@ -157,13 +225,13 @@ std::string EvmSender::describe(const std::exception& e) const {
   if (auto known = ETHErrorDictionary().find(raw)) return *known;
   if (dynamic_cast<const RPCError*>(&e)) {
     log("The node refused the transaction: " + raw);
-    return "The network refused the transaction; nothing was sent.";
+    return kRefusedText;
   }
   if (const auto* answer = dynamic_cast<const RPCAnswerError*>(&e)) {
     const long status = answer->httpStatus();
     if (status >= 400 && status < 500) {
       log("The node refused the transaction: " + raw);
-      return "The network refused the transaction; nothing was sent.";
+      return kRefusedText;
     }
     if (status >= 500) {
       log("The node could not be reached: " + raw);
@@ -180,8 +248,7 @@ std::string EvmSender::describe(const std::exception& e) const {
   return "The network's answer could not be read; nothing was sent.";
 }
 
-std::string EvmSender::waitForReceipt(const std::string& hash, const Address& from, const U256& nonce,
-                                      bool afterServerError) {
+std::string EvmSender::waitForReceipt(const std::string& hash, const Address& from, const U256& nonce) {
   const long long polls = pollCount(wait_.interval, wait_.limit);
   for (long long poll = 1;; ++poll) {
     std::optional<Receipt> receipt;
@@ -200,24 +267,19 @@ std::string EvmSender::waitForReceipt(const std::string& hash, const Address& fr
     if (poll >= polls) break;
     std::this_thread::sleep_for(wait_.interval);
   }
-  if (afterServerError && neverTaken(hash, from, nonce)) {
-    log("The node holds neither transaction " + hash + " nor its nonce after a server error");
-    throw FinalError("The network did not take the transaction; nothing was sent. Try again later.");
+  // Nothing but its nonce mined by another transaction proves that it will never be.
+  try {
+    if (paymentState(hash, from, nonce) == PaymentState::gone) {
+      log("The nonce of transaction " + hash + " was mined by another transaction");
+      throw FinalError(kNotTakenText);
+    }
+  } catch (const FinalError&) {
+    throw;
+  } catch (const std::exception& e) {
+    log(std::string("The look-up at the end of the wait failed: ") + e.what());
   }
   throw NotYetConfirmed(hash, "Transaction " + hash + " was sent but not mined within " +
                                    waitText(wait_.limit) + "; it may still be confirmed later.");
-}
-
-bool EvmSender::neverTaken(const std::string& hash, const Address& from, const U256& nonce) {
-  try {
-    // Gone: its nonce mined by another transaction, so this one can never be. Unseen: neither the
-    // node's pool nor its pending count holds it.
-    const PaymentState state = paymentState(hash, from, nonce);
-    return state == PaymentState::gone || state == PaymentState::unseen;
-  } catch (const std::exception& e) {
-    log(std::string("The look-up after a server error failed: ") + e.what());
-    return false;
-  }
 }
 
 PaymentState EvmSender::paymentState(const std::string& hash, const Address& from, const std::optional<U256>& nonce) {

@@ -31,8 +31,8 @@ class EvmSender {
     return *this;
   }
   // Called by sendAndWait after signing and before the broadcast, with the signed transaction and
-  // its hash: what a caller needs to remember the payment (its nonce) or to count what it may cost.
-  EvmSender& onSigned(std::function<void(const UnsignedTransaction&, const std::string& hash)> observer) {
+  // its record: what a caller needs to count what the transaction may cost.
+  EvmSender& onSigned(std::function<void(const UnsignedTransaction&, const PaymentRecord&)> observer) {
     onSigned_ = std::move(observer);
     return *this;
   }
@@ -41,9 +41,12 @@ class EvmSender {
     log_ = std::move(log);
     return *this;
   }
-  // Filled (hash, sender, nonce) by every later send after signing and before the broadcast.
-  EvmSender& withRecord(PaymentRecord* record) {
+  // Every later send fills `record` (hash, sender, nonce, signed bytes) after signing and hands
+  // it to `handOver` before any byte is posted; an exception from `handOver` propagates as it is
+  // and nothing is posted.
+  EvmSender& withRecord(PaymentRecord* record, std::function<void(const PaymentRecord&)> handOver = {}) {
     record_ = record;
+    handOver_ = std::move(handOver);
     return *this;
   }
   // Nonce at "pending" (a transaction the node holds is never replaced), gas limit at "pending" (plus the headroom), then fees: the fee history for
@@ -58,18 +61,23 @@ class EvmSender {
   // the transaction can pay is above `maxFee` (FeeRefused carrying that cost and `shownFee`).
   // The nonce is read and the transaction broadcast under the account's process-wide lock, so
   // two sends of one account never take the same nonce.
-  // The hash is computed from the signed bytes; a broadcast whose answer was lost, or that the
-  // node says it already holds, is waited for like an accepted one, so it ends mined or
-  // NotYetConfirmed. After a server error (5xx) the wait ends in a failure only when the node
-  // then knows neither the transaction nor its nonce: a later send takes that same nonce, so
-  // the two can never both be mined. Every failure before the broadcast is a ChainError in
-  // plain words (the error dictionary's, or a general sentence, the node's text only logged);
-  // a reverted transaction and a wait that runs out name the hash.
+  // The hash is computed from the signed bytes. At the broadcast only a known refusal (the
+  // error dictionary, whatever status carried it; a used nonce only when the node does not hold
+  // this very transaction), a 4xx other than 408 and 429, or nothing posted is a failure; every
+  // other answer (an unknown error, a 5xx, a gateway's page, a lost connection) is waited for
+  // like an accepted one. The wait ends mined, reverted (a failure naming the hash), gone (its
+  // nonce mined by another transaction: a failure) or NotYetConfirmed. Every failure is a
+  // ChainError in plain words (the dictionary's, or a general sentence, the node's text only
+  // logged).
   std::string sendAndWait(const CallRequest& call, ByteView privateKey32,
                           std::optional<U256> maxFee = std::nullopt, std::optional<U256> shownFee = std::nullopt);
+  // Posts the signed bytes of a held payment again. pending unless the node refuses them and
+  // the look-up that follows proves the payment mined or gone (paymentState).
+  PaymentState repost(const PaymentRecord& record);
   // What the node says now of the transaction `hash` that took `nonce` from `from`: mined when
   // it has a receipt (reverted or not), gone when the nonce was mined by another transaction,
-  // pending otherwise. Throws on a failed query.
+  // pending when the node holds it or a transaction at its nonce, unseen otherwise. Throws on a
+  // failed query.
   PaymentState paymentState(const std::string& hash, const Address& from, const std::optional<U256>& nonce);
   // The most the send of `call` can pay (maxCost of the completed transaction), in wei.
   U256 estimateFee(const CallRequest& call);
@@ -77,15 +85,12 @@ class EvmSender {
  private:
   // Fee fields from the node, within the ceiling.
   void fillFees(UnsignedTransaction& tx);
-  // Polls for the receipt until the wait runs out. `afterServerError`: the broadcast was answered
-  // with a 5xx, so a node that by then knows neither the hash nor the nonce never took it.
-  std::string waitForReceipt(const std::string& hash, const Address& from, const U256& nonce, bool afterServerError);
-  // Broadcasts `raw` (whose hash is `hash`); returns whether the answer was a server error.
-  // A refusal throws.
-  bool broadcast(const Bytes& raw, const std::string& hash);
-  // After a server error and the whole wait: the node knows neither the transaction nor its
-  // nonce (or the nonce went to another transaction). A failed look-up says no.
-  bool neverTaken(const std::string& hash, const Address& from, const U256& nonce);
+  // Polls for the receipt until the wait runs out, then asks whether the nonce went to another
+  // transaction.
+  std::string waitForReceipt(const std::string& hash, const Address& from, const U256& nonce);
+  // Broadcasts `raw` (whose hash is `hash`, taking `nonce`). Throws a final failure when the
+  // node refused it and did not take it; returns when it was taken or may have been.
+  void broadcast(const Bytes& raw, const std::string& hash);
   // The text a user reads for a failure before or at the broadcast.
   std::string describe(const std::exception& e) const;
   void log(const std::string& line) const {
@@ -99,8 +104,9 @@ class EvmSender {
   FeeCeilings ceilings_;
   unsigned headroomPercent_ = 0;
   std::function<void(const std::string&)> log_;
-  std::function<void(const UnsignedTransaction&, const std::string&)> onSigned_;
+  std::function<void(const UnsignedTransaction&, const PaymentRecord&)> onSigned_;
   PaymentRecord* record_ = nullptr;
+  std::function<void(const PaymentRecord&)> handOver_;
 };
 
 }  // namespace chainlib::evm

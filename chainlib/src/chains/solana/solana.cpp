@@ -1,6 +1,7 @@
 #include <chainlib/chains/solana/solana.h>
 
 #include "sol_message.h"
+#include "sol_refusals.h"
 #include "utils/answer_text.h"
 #include "utils/polling.h"
 
@@ -45,34 +46,30 @@ std::string keyPairHex(const SecretBytes& seed, ByteView pub) {
     return out;
 }
 
-// The node's words with the details it sent along (a preflight's error and program logs).
-std::string refusalDetails(const RPCError& e) {
-    return lowered(e.message() + " " + e.data().dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
-// The node holds these very bytes already: "This transaction has already been processed".
-bool alreadyProcessed(const RPCError& e) {
-    const std::string text = refusalDetails(e);
-    return text.find("already been processed") != std::string::npos ||
-           text.find("alreadyprocessed") != std::string::npos;
-}
-
-// A node's refusal of a transaction in the user's words.
+// A node's refusal of a transaction in the user's words: one on the list, or the plain one for
+// an answer that refused by its status.
 std::string refusalText(const RPCError& e) {
-    const std::string text = refusalDetails(e);
-    const auto has = [&](const char* phrase) { return text.find(phrase) != std::string::npos; };
-    if (has("blockhash not found") || has("blockhashnotfound"))
-        return "The network moved on before the transaction arrived; nothing was sent. Try again.";
-    if (has("rent"))
-        return "The transfer would leave an account below the minimum balance Solana requires; nothing was sent.";
-    if (has("insufficient") || has("no record of a prior credit") || has("accountnotfound") ||
-        has("custom program error: 0x1") || has("\"custom\":1"))
-        return "The balance is too low for this amount and its fee; nothing was sent.";
-    if (has("node is behind") || e.code() == -32005)
-        return "The network's node is behind; nothing was sent. Try again later.";
-    if (has("signature verification"))
-        return "The network did not accept the transaction's signature; nothing was sent.";
-    return "The network refused the transaction; nothing was sent.";
+    return sol::knownRefusal(e).value_or("The network refused the transaction; nothing was sent.");
+}
+
+// What a failed post of signed bytes says of them. refused: the node did not take them (a refusal
+// on the list, a 4xx other than 408 and 429), `text` in the user's words; notPosted: nothing left
+// this machine; uncertain: anything else, the node holding them already included.
+struct PostVerdict {
+    enum Kind { refused, notPosted, uncertain } kind;
+    std::string text;
+};
+
+PostVerdict judgePost(const std::exception& e) {
+    const auto* answer = dynamic_cast<const RPCError*>(&e);
+    if (answer && sol::alreadyProcessed(*answer)) return {PostVerdict::uncertain, ""};
+    if (answer)
+        if (auto known = sol::knownRefusal(*answer)) return {PostVerdict::refused, *known};
+    switch (postFailureOf(e)) {
+        case PostFailure::refused: return {PostVerdict::refused, "The network refused the transaction; nothing was sent."};
+        case PostFailure::notPosted: return {PostVerdict::notPosted, kUnreachedText};
+        default: return {PostVerdict::uncertain, ""};
+    }
 }
 
 std::uint64_t readU64(ByteView data, std::size_t offset) {
@@ -193,20 +190,26 @@ std::string Solana::getFeeEstimate(const std::string& privateKeyHex, const std::
     return toDecimalString(*fee);
 }
 
-void Solana::broadcast(const sol::Transaction& tx) {
+void Solana::broadcast(const sol::Transaction& tx) { post(tx.serialize(), base58Encode(tx.signatures.at(0))); }
+
+void Solana::post(const Bytes& serialized, const std::string& signature) {
     const Json config{{"encoding", "base58"},
                       {"skipPreflight", false},
                       {"preflightCommitment", "finalized"}};
-    const Json result =
-        rpc_.request("sendTransaction", Json::array({base58Encode(tx.serialize()), config}));
-    if (!result.is_string() || result.get<std::string>() != base58Encode(tx.signatures.at(0)))
+    const Json result = rpc_.request("sendTransaction", Json::array({base58Encode(serialized), config}));
+    if (!result.is_string() || result.get<std::string>() != signature)
         settings().debugLog("The node answered another signature for a broadcast");
 }
 
 std::string Solana::sendSigned(const sol::Message& message, const SecretBytes& seed,
                                const sol::PublicKey& signer) {
     const sol::Transaction tx = sol::signSingle(message, seed, signer);
-    broadcast(tx);
+    try {
+        broadcast(tx);
+    } catch (const RPCError& e) {
+        // The same bytes again (the same blockhash signs them alike): the network has them.
+        if (!sol::alreadyProcessed(e)) throw;
+    }
     return base58Encode(tx.signatures.at(0));
 }
 
@@ -289,27 +292,58 @@ std::string Solana::makeTransation(const std::string& privateKeyHex, const std::
         throw ChainError(kUnreachedText);
     }
     const sol::Transaction tx = sol::signSingle(unsignedTx.message, seed, unsignedTx.feePayer);
-    const std::string signature = base58Encode(tx.signatures.at(0));
-    const std::string blockhash = base58Encode(unsignedTx.message.recentBlockhash);
-    if (options.record)
-        *options.record = PaymentRecord{.hash = signature, .from = unsignedTx.feePayer.toBase58(), .blockhash = blockhash};
+    const Bytes serialized = tx.serialize();
+    const PaymentRecord record{.hash = base58Encode(tx.signatures.at(0)),
+                               .from = unsignedTx.feePayer.toBase58(),
+                               .blockhash = base58Encode(unsignedTx.message.recentBlockhash),
+                               .signedBytes = toHex(serialized)};
+    if (options.record) *options.record = record;
+    // The caller stores the record here; when it cannot, nothing is posted.
+    if (options.onSigned) options.onSigned(record);
+    const std::string& signature = record.hash;
     try {
-        broadcast(tx);
+        post(serialized, signature);
     } catch (const std::exception& e) {
-        const auto* refusal = dynamic_cast<const RPCError*>(&e);
-        const bool held = refusal && alreadyProcessed(*refusal);
-        if (!held && postFailureOf(e) == PostFailure::refused) {
-            if (!refusal) {  // nothing was posted
-                settings().debugLog("Transaction " + signature + " was not posted: " + e.what());
-                throw ChainError(kUnreachedText);
-            }
-            settings().debugLog("The node refused transaction " + signature + ": " + e.what());
-            throw ChainError(refusalText(*refusal));
+        const PostVerdict verdict = judgePost(e);
+        if (verdict.kind != PostVerdict::uncertain) {
+            settings().debugLog("Transaction " + signature + " was not taken: " + e.what());
+            throw ChainError(verdict.text);
         }
-        // Time-out, dropped connection, a server error, or the node holds it already.
-        settings().debugLog("The answer to the broadcast of " + signature + " was lost (" + e.what() + ")");
+        // A time-out, a lost connection, a server error, an error outside the refusals, or the
+        // node holds it already: it may have been taken.
+        settings().debugLog("The broadcast of " + signature + " was answered with no refusal (" + e.what() + ")");
     }
-    return awaitConfirmation(signature, blockhash);
+    return awaitConfirmation(signature, *record.blockhash);
+}
+
+PaymentState Solana::repost(const PaymentRecord& record) {
+    if (record.signedBytes.empty()) throw ChainError("The payment has no signed bytes to post again");
+    Bytes serialized;
+    try {
+        serialized = fromHex(record.signedBytes);
+        const sol::Transaction tx = sol::Transaction::deserialize(serialized);
+        if (tx.signatures.empty() || base58Encode(tx.signatures.at(0)) != record.hash) throw ChainError("");
+    } catch (const std::exception&) {
+        throw ChainError("The payment's signed bytes are not its own");
+    }
+    try {
+        post(serialized, record.hash);
+        return PaymentState::pending;
+    } catch (const std::exception& e) {
+        if (judgePost(e).kind != PostVerdict::refused) {
+            settings().debugLog("The post of held transaction " + record.hash + " again proved nothing: " + e.what());
+            return PaymentState::pending;
+        }
+        settings().debugLog("The node refused held transaction " + record.hash + " again: " + e.what());
+    }
+    // A refusal alone proves nothing (a lagging node knows no blockhash yet): the look-up decides.
+    try {
+        const PaymentState state = paymentState(record);
+        if (state == PaymentState::mined || state == PaymentState::gone) return state;
+    } catch (const std::exception& e) {
+        settings().debugLog(std::string("The look-up after a refused post failed: ") + e.what());
+    }
+    return PaymentState::pending;
 }
 
 PaymentState Solana::paymentState(const PaymentRecord& record) {

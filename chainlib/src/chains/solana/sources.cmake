@@ -1,3 +1,3 @@
 chainlib_add_family(NAME solana
-  SOURCES sol_message.cpp solana.cpp
+  SOURCES sol_message.cpp sol_refusals.cpp solana.cpp
   REGISTER registerSolanaChains)

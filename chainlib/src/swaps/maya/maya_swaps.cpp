@@ -3,6 +3,7 @@
 #include "chains/evm/evm_sender.h"
 #include "chains/evm/utils/abi.h"
 #include "chains/evm/utils/evm_address.h"
+#include "swaps/swap_failure.h"
 
 #include <chainlib/chain_factory.h>
 #include <chainlib/chains/bitcoin/bitcoin.h>
@@ -144,9 +145,11 @@ std::vector<std::optional<std::string>> routerFeeShares(ERC20& token, const std:
   const BigInt total = parseInteger(shown);
   const std::string router = token.routerAddress();
   const std::string owner = evm::checksumAddress(Ethereum::addressOfKey(token.getPrivateKeyFromHex(privateKey)));
-  const evm::U256 current = token.allowance(owner, router);
+  const evm::U256 current = readNode(kAllowanceUnreadable, [&] { return token.allowance(owner, router); });
   if (current >= evm::parseTruncatedAmount(amount)) return {"0", shown};
-  BigInt deposit = BigInt(token.sender().feePerGas() * evm::U256(MayaSwaps::kDepositGasWithoutAllowance));
+  BigInt deposit = readNode(kFeeNotPriced, [&] {
+    return BigInt(token.sender().feePerGas() * evm::U256(MayaSwaps::kDepositGasWithoutAllowance));
+  });
   if (deposit > total) deposit = total;
   BigInt approval = total - deposit;
   if (token.specs().zeroAllowanceFirst && current != 0) approval /= 2;
@@ -439,6 +442,9 @@ SwapResponse MayaSwaps::makeSwap(const MakeSwapParams& p) {
   std::unique_ptr<Chain> chain = buildSellingChain(factoryName);
   // A transaction handed to the network and not known mined: the caller remembers what it spends.
   std::optional<PaymentRecord> handed;
+  // An approval the network mined: paid for, and its allowance stays whatever follows.
+  std::optional<std::string> approvalHash;
+  HandOver handOver(p.onSigned);
   try {
     const std::string amount = baseUnitsAmount(p.amount);
     // Without the vault or the memo the network cannot credit the deposit: the funds would be lost.
@@ -479,12 +485,12 @@ SwapResponse MayaSwaps::makeSwap(const MakeSwapParams& p) {
                                  .type = kinds[i],
                                  .shownFee = feeShares[i],
                                  .avoidOutputs = p.avoidOutputs,
-                                 .record = &record};
+                                 .spendOneOf = p.spendOneOf,
+                                 .record = &record,
+                                 .onSigned = handOver.callback()};
       std::string sent;
       try {
         sent = chain->makeTransation(p.privateKey, p.inboundAddress, amount, options);
-      } catch (const FeeRefused&) {
-        throw ChainError(kFeeAboveShown);
       } catch (const NotYetConfirmed& e) {
         if (!record.hash.empty()) handed = record;
         // Only the last transaction is the swap; an approval still waiting is a failure to retry.
@@ -494,12 +500,14 @@ SwapResponse MayaSwaps::makeSwap(const MakeSwapParams& p) {
       }
       if (sent.empty()) continue;  // an approval already in place sends nothing
       hash = sent;
+      if (kinds[i] == TransactionTypes::approval) approvalHash = sent;
       // An approval that returned is mined; the last transaction may only be accepted.
       if (i + 1 == kinds.size() && !record.hash.empty()) handed = record;
     }
     return SwapResponse{.hash = hash, .explorerUrl = explorerLink(hash, p.from), .record = handed};
   } catch (const std::exception& e) {
-    return SwapResponse{.error = e.what(), .record = handed};
+    if (handOver.failed()) throw;
+    return SwapResponse{.error = swapFailureText(e), .record = handed, .approvalHash = approvalHash};
   }
 }
 

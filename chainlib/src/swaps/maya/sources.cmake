@@ -2,5 +2,6 @@
 chainlib_add_family(NAME swaps
   SOURCES
     ../swap_types.cpp
+    ../swap_failure.cpp
     ../swapper_class.cpp
     maya_swaps.cpp)

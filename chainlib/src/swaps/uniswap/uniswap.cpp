@@ -4,6 +4,7 @@
 #include "chains/evm/evm_sender.h"
 #include "chains/evm/utils/abi.h"
 #include "chains/evm/utils/evm_address.h"
+#include "swaps/swap_failure.h"
 
 #include <chainlib/chain_factory.h>
 #include <chainlib/chains/evm/erc20.h>
@@ -40,7 +41,11 @@ evm::U256 quoteOutput(ERC20& selling, const evm::Address& tokenOut, const evm::U
   evm::CallRequest call;
   call.to = evm::requireAddress(selling.networkSpecs().uniswapQuoter);
   call.data = evm::abi::quoteExactInputSingle(selling.assetAddress(), tokenOut, Uniswap::kFeeTier, amount, 0);
-  return evm::abi::decodeUint(selling.rpc().call(call, "latest"));
+  return readNode(kPriceUnreadable, [&] { return evm::abi::decodeUint(selling.rpc().call(call, "latest")); });
+}
+
+evm::U256 allowanceOf(ERC20& selling, const evm::Address& owner, const std::string& router) {
+  return readNode(kAllowanceUnreadable, [&] { return selling.allowance(evm::checksumAddress(owner), router); });
 }
 
 evm::CallRequest swapCall(ERC20& selling, const evm::Address& from, const evm::Address& recipient,
@@ -111,28 +116,31 @@ SwapQuote Uniswap::getQuote(const GetQuoteParams& params) {
   evm::Address recipient = payee(params.destination, owner);
   evm::U256 amount = positiveAmount(params.amount);
 
-  evm::U256 out = quoteOutput(selling, pair.tokenOut, amount);
+  try {
+    evm::U256 out = quoteOutput(selling, pair.tokenOut, amount);
 
-  // Priced, never sent: a quote must not spend gas or change the allowance.
-  auto fees = selling.sender();
-  evm::U256 network = 0;
-  std::string router = selling.routerAddress();
-  if (selling.allowance(evm::checksumAddress(owner), router) >= amount) {
-    network = fees.withGasHeadroom(kSwapGasHeadroomPercent)
-                  .estimateFee(swapCall(selling, owner, recipient, pair.tokenOut, amount, 0));
-  } else {
-    evm::CallRequest approve;
-    approve.from = owner;
-    approve.to = selling.assetAddress();
-    approve.data = evm::abi::approve(evm::requireAddress(router), amount);
-    network = fees.estimateFee(approve) + fees.feePerGas() * evm::U256(kSwapGasWithoutAllowance);
+    // Priced, never sent: a quote must not spend gas or change the allowance.
+    evm::U256 network = readNode(kFeeNotPriced, [&] {
+      auto fees = selling.sender();
+      std::string router = selling.routerAddress();
+      if (allowanceOf(selling, owner, router) >= amount)
+        return fees.withGasHeadroom(kSwapGasHeadroomPercent)
+            .estimateFee(swapCall(selling, owner, recipient, pair.tokenOut, amount, 0));
+      evm::CallRequest approve;
+      approve.from = owner;
+      approve.to = selling.assetAddress();
+      approve.data = evm::abi::approve(evm::requireAddress(router), amount);
+      return fees.estimateFee(approve) + fees.feePerGas() * evm::U256(kSwapGasWithoutAllowance);
+    });
+    SwapQuote quote;
+    quote.amountOut = toDouble(out);
+    quote.expectedAmountOut = toDecimalString(BigInt(out));
+    quote.networkFee = toDecimalString(BigInt(network));
+    quote.uniswapFees = UniswapFees{.lpTier = 0.3, .uniswap = std::stod(toDecimalString(BigInt(amount) * 3)) / 1000, .network = toDouble(network)};
+    return quote;
+  } catch (const NodeReadFailed& e) {
+    return SwapQuote{.error = e.what()};
   }
-  SwapQuote quote;
-  quote.amountOut = toDouble(out);
-  quote.expectedAmountOut = toDecimalString(BigInt(out));
-  quote.networkFee = toDecimalString(BigInt(network));
-  quote.uniswapFees = UniswapFees{.lpTier = 0.3, .uniswap = std::stod(toDecimalString(BigInt(amount) * 3)) / 1000, .network = toDouble(network)};
-  return quote;
 }
 
 SwapResponse Uniswap::makeSwap(const MakeSwapParams& params) {
@@ -160,21 +168,25 @@ SwapResponse Uniswap::makeSwap(const MakeSwapParams& params) {
   const TransactionOptions shownFee{.shownFee = params.shownFee};
   const std::optional<evm::U256> limit = selling.maxSendFee(shownFee);
   const std::optional<evm::U256> shownAsIs = selling.shownSendFee(shownFee);
+  // The last transaction signed, handed to the caller before it is posted.
   std::optional<PaymentRecord> record;
+  HandOver handOver(params.onSigned);
   // A sender that notes what it signs: the record of the payment and, when asked, its most cost.
   auto noting = [&](evm::U256* cost) {
     evm::EvmSender sender = selling.sender();
-    sender.onSigned([&record, owner, cost](const evm::UnsignedTransaction& tx, const std::string& hash) {
-      record = PaymentRecord{.hash = hash, .from = evm::checksumAddress(owner), .nonce = tx.nonce.str()};
+    sender.onSigned([&record, cost](const evm::UnsignedTransaction& tx, const PaymentRecord& signedOne) {
+      record = signedOne;
       if (cost) *cost = evm::EvmSender::maxCost(tx);
     });
+    sender.withRecord(nullptr, handOver.callback());
     return sender;
   };
 
   checkPrice();
   evm::U256 spent = 0;
+  std::optional<std::string> approvalHash;
   const std::string router = selling.routerAddress();
-  if (selling.allowance(evm::checksumAddress(owner), router) < amount) {
+  if (allowanceOf(selling, owner, router) < amount) {
     evm::CallRequest approve;
     approve.from = owner;
     approve.to = selling.assetAddress();
@@ -184,40 +196,48 @@ SwapResponse Uniswap::makeSwap(const MakeSwapParams& params) {
     if (limit) {
       // The swap cannot be simulated before the approval: its share is priced as the quote priced it.
       auto fees = selling.sender();
-      reserve = fees.feePerGas() * evm::U256(kSwapGasWithoutAllowance);
-      const evm::U256 total = fees.estimateFee(approve) + reserve;
+      const evm::U256 total = readNode(kFeeNotPriced, [&] {
+        reserve = fees.feePerGas() * evm::U256(kSwapGasWithoutAllowance);
+        return fees.estimateFee(approve) + reserve;
+      });
       if (total > *limit) refuseFee(total, shownAsIs);
       approvalLimit = *limit - reserve;
     }
     try {
-      noting(&spent).sendAndWait(approve, key, approvalLimit, shownAsIs);
+      approvalHash = noting(&spent).sendAndWait(approve, key, approvalLimit, shownAsIs);
     } catch (const FeeRefused& e) {
       refuseFee(toUint256(e.fee().value_or(0)) + reserve, shownAsIs);
     } catch (const NotYetConfirmed& e) {
-      // The approval is not the swap: nothing was swapped yet, so it is a failure to retry.
-      throw ChainError(e.what());
+      // Nothing was swapped yet; the approval still holds the account's nonce.
+      return SwapResponse{.error = e.what(), .record = record};
     }
-    // The approval's wait may have been long: the price is read again before the swap is signed.
-    checkPrice();
   }
   std::string hash;
   try {
+    // The approval's wait may have been long: the price is read again before the swap is signed.
+    if (approvalHash) checkPrice();
     std::optional<evm::U256> swapLimit;
     if (limit) {
       if (spent >= *limit) refuseFee(spent, shownAsIs);
       swapLimit = *limit - spent;
     }
-    hash = noting(nullptr)
-               .withGasHeadroom(kSwapGasHeadroomPercent)
-               .sendAndWait(swapCall(selling, owner, recipient, pair.tokenOut, amount, minimumOut), key, swapLimit,
-                            shownAsIs);
-  } catch (const FeeRefused& e) {
-    refuseFee(spent + toUint256(e.fee().value_or(0)), shownAsIs);
+    try {
+      hash = noting(nullptr)
+                 .withGasHeadroom(kSwapGasHeadroomPercent)
+                 .sendAndWait(swapCall(selling, owner, recipient, pair.tokenOut, amount, minimumOut), key, swapLimit,
+                              shownAsIs);
+    } catch (const FeeRefused& e) {
+      refuseFee(spent + toUint256(e.fee().value_or(0)), shownAsIs);
+    }
   } catch (const NotYetConfirmed& e) {
     return SwapResponse{.hash = e.hash(),
                         .explorerUrl = getScannerUrl(e.hash(), selling.L2AssetType()),
                         .pending = true,
                         .record = record};
+  } catch (const std::exception& e) {
+    // The approval is mined and paid for, and its allowance stays: the answer says so.
+    if (!approvalHash || handOver.failed()) throw;
+    return SwapResponse{.error = swapFailureText(e), .approvalHash = approvalHash};
   }
   // The swap is mined: its hash is returned even when no explorer link can be made.
   return SwapResponse{.hash = hash, .explorerUrl = getScannerUrl(hash, selling.L2AssetType()), .record = record};

@@ -5,6 +5,9 @@
 
 namespace chainlib {
 
+// A token's allowance could not be read (the node's text is logged).
+inline constexpr const char* kAllowanceUnreadable = "The token's allowance could not be read; nothing was sent.";
+
 enum class SwapRouter { maya, uniswap };
 std::string toString(SwapRouter r);  // "SwapRouter.maya"
 
@@ -35,11 +38,11 @@ class ERC20 : public Ethereum {
   // The allowance `owner` gives `spender` on this token.
   evm::U256 allowance(const std::string& owner, const std::string& spender);
   // Makes the allowance of `spender` at least `amount` by an exact approval; "" when nothing was
-  // sent, else the last transaction's hash. Each approval pays at most `maxFee` (FeeRefused
-  // naming `shownFee` above it, nothing signed); `record`, when set, is filled for each one signed.
+  // sent, else the last transaction's hash. Each approval pays at most the shown fee of `options`
+  // (FeeRefused above it, nothing signed), fills `options.record` and is handed to
+  // `options.onSigned` before it is posted.
   std::string ensureAllowance(const SecretBytes& privateKey, const std::string& spender, const evm::U256& amount,
-                              std::optional<evm::U256> maxFee = std::nullopt,
-                              std::optional<evm::U256> shownFee = std::nullopt, PaymentRecord* record = nullptr);
+                              const TransactionOptions& options = {});
   evm::Address assetAddress() const;  // getAssetAddressInChain as an address
 
  private:

@@ -49,10 +49,14 @@ class Ethereum : public BaseChain {
                              const TransactionOptions& options = {}) override;
 
   // The node holds more transactions of `address` than it has mined (nonce at "pending" above
-  // "latest"); the hash is the sender's first transaction in the node's pending block, if any.
+  // "latest"); the hash is the sender's first transaction not yet mined in the node's pending
+  // block, if any.
   std::optional<PendingTransaction> pendingTransaction(const std::string& address) override;
   // Mined with a receipt; gone when the record's nonce was mined by another transaction.
   PaymentState paymentState(const PaymentRecord& record) override;
+  // Posts the record's signed bytes again: pending unless the node refuses them and the
+  // node then shows the payment mined or its nonce mined by another transaction.
+  PaymentState repost(const PaymentRecord& record) override;
 
   EvmChains chain() const { return chain_; }
   const EvmChainSpecs& specs() const { return specs_; }

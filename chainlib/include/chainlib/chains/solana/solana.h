@@ -60,18 +60,22 @@ public:
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const std::string& memo) override;
     // memo and type are accepted and not used. Fills options.record (signature, sender,
-    // blockhash) before the broadcast. Returns the signature once the network reports it
-    // confirmed (or finalized) without error within the wait; a status with an error is a
-    // ChainError naming the signature; a blockhash that expires with the signature unseen is a
-    // ChainError (nothing was taken); a wait that runs out, or a broadcast whose answer was lost
-    // and that is not seen yet, is NotYetConfirmed with the signature (it may still land). A
-    // node's refusal is a ChainError in the user's words, its own text only logged.
+    // blockhash, signed bytes) and hands it to options.onSigned before the broadcast. Returns the
+    // signature once the network reports it confirmed (or finalized) without error within the
+    // wait; a status with an error is a ChainError naming the signature; a blockhash that expires
+    // with the signature unseen is a ChainError (nothing was taken); a wait that runs out is
+    // NotYetConfirmed with the signature (it may still land). Only a refusal on the list (or a
+    // 4xx other than 408 and 429) fails the broadcast, in the user's words, the node's own text
+    // only logged; any other answer is waited for like an accepted one.
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
     // Mined once confirmed (with or without an error); gone when the record's blockhash has
     // expired and the signature is still unseen.
     PaymentState paymentState(const PaymentRecord& record) override;
+    // Posts the record's signed bytes again: pending unless the node refuses them and the
+    // signature's status then shows the payment mined, or its blockhash expired with it unseen.
+    PaymentState repost(const PaymentRecord& record) override;
 
     virtual SolUnsignedTransaction buildTransactionParameters(const std::string& privateKeyHex,
                                                               const std::string& to,
@@ -86,6 +90,8 @@ protected:
     static sol::PublicKey addressOfSeed(const SecretBytes& seed);
     // Broadcasts a signed transaction; the node's answer is not trusted for its signature.
     void broadcast(const sol::Transaction& tx);
+    // Posts serialised signed bytes whose first signature is `signature`, preflight on.
+    void post(const Bytes& serialized, const std::string& signature);
     // Polls getSignatureStatuses until the signature is confirmed or finalized, or `blockhash`
     // (when given) has expired with it unseen (see makeTransation).
     std::string awaitConfirmation(const std::string& signature, const std::string& blockhash = "");

@@ -24,7 +24,6 @@ inline constexpr const char* kMemoWrongTerms = "The quote's memo carries terms t
 inline constexpr const char* kVaultNotListed = "The quote pays a vault the network does not list";
 inline constexpr const char* kRouterNotListed = "The token router is not the one the network lists";
 inline constexpr const char* kVaultListUnreadable = "The network's list of vaults could not be read";
-inline constexpr const char* kFeeNotPriced = "The network fee of this swap could not be priced";
 std::string chainHaltedText(const std::string& chain);
 
 // The fee a memo may give our own affiliate when the caller no longer knows what was asked: the

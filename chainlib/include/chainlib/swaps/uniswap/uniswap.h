@@ -11,6 +11,8 @@ class ERC20;
 
 // A fresh quoter answer at signing is below the floor the user accepted; nothing was signed.
 inline constexpr const char* kPriceMoved = "The price moved; ask for a new quote";
+// The quoter could not be read (the node's text is logged).
+inline constexpr const char* kPriceUnreadable = "The pool's price could not be read; nothing was sent.";
 // A swap without the output its quote showed has no floor to hold.
 inline constexpr const char* kNoQuotedOutput = "The swap has no quoted output; ask for a new quote";
 

@@ -1,0 +1,60 @@
+#include "chains/solana/sol_refusals.h"
+
+#include "utils/answer_text.h"
+
+#include <algorithm>
+
+namespace chainlib::sol {
+namespace {
+
+// The node's words with the details it sent along.
+std::string details(const RPCError& e) {
+    return lowered(e.message() + " " + e.data().dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+bool mentionsAny(const std::string& text, const std::vector<std::string>& phrases) {
+    return std::any_of(phrases.begin(), phrases.end(),
+                       [&](const std::string& p) { return text.find(p) != std::string::npos; });
+}
+
+}  // namespace
+
+const std::vector<SolRefusal>& refusals() {
+    // -32002: the preflight simulation failed, so the node forwarded nothing; -32003: a
+    // signature did not verify; -32005: the node is behind and takes nothing; -32602: the
+    // transaction could not be read.
+    static const std::vector<SolRefusal> table{
+        {{"blockhash not found", "blockhashnotfound"},
+         {},
+         "The network moved on before the transaction arrived; nothing was sent. Try again."},
+        {{"insufficient funds for rent", "insufficientfundsforrent"},
+         {},
+         "The transfer would leave an account below the minimum balance Solana requires; nothing was sent."},
+        {{"insufficient funds", "insufficientfundsforfee", "insufficient lamports", "no record of a prior credit",
+          "accountnotfound", "custom program error: 0x1\"", "custom program error: 0x1 ", "\"custom\":1}"},
+         {},
+         "The balance is too low for this amount and its fee; nothing was sent."},
+        {{"node is behind", "nodeunhealthy"}, {-32005}, "The network's node is behind; nothing was sent. Try again later."},
+        {{"signature verification fail", "signaturefailure"},
+         {-32003},
+         "The network did not accept the transaction's signature; nothing was sent."},
+        {{}, {-32002, -32602}, "The network refused the transaction; nothing was sent."},
+    };
+    return table;
+}
+
+std::optional<std::string> knownRefusal(const RPCError& e) {
+    const std::string text = details(e);
+    for (const auto& entry : refusals()) {
+        if (mentionsAny(text, entry.phrases) ||
+            std::find(entry.codes.begin(), entry.codes.end(), e.code()) != entry.codes.end())
+            return entry.text;
+    }
+    return std::nullopt;
+}
+
+bool alreadyProcessed(const RPCError& e) {
+    return mentionsAny(details(e), {"already been processed", "alreadyprocessed"});
+}
+
+}  // namespace chainlib::sol
