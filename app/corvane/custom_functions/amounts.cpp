@@ -262,8 +262,19 @@ QString exactBalance(const AccountStruct *account, const ChainDataStruct &chain)
     const std::optional<QString> baseUnits = account->balanceBaseUnits();
     if (decimals && baseUnits)
         return amounttext::fromBaseUnits(*baseUnits, *decimals);
-    const QString shown = amounttext::fromDouble(account->balance());
-    return shown.isEmpty() ? QStringLiteral("0") : amounttext::shareOf(shown, 100, decimals.value_or(-1));
+    // Until the balance is read again its double is all there is, and it may lie above what the
+    // chain holds: no more than the figure the screens show of it (5 decimals) is taken.
+    const QString digits = amounttext::fromDouble(account->balance());
+    if (digits.isEmpty())
+        return QStringLiteral("0");
+    const QString shown = amounttext::fromDouble(roundToDecimal(account->balance(), 5).value_or(0));
+    const QString held = amounttext::compare(shown, digits) < 0 ? shown : digits;
+    return amounttext::shareOf(held, 100, decimals.value_or(-1));
+}
+
+bool balanceIsExact(const AccountStruct *account, const ChainDataStruct &chain)
+{
+    return !account || !amounttext::decimalsOfFactor(chain.conversion()) || account->balanceBaseUnits();
 }
 
 bool balanceCovers(const AccountStruct *account, const ChainDataStruct &chain, const QString &amount)

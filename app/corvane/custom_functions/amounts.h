@@ -53,9 +53,13 @@ double getDoubleListMaxOrMin(const QList<double> &values, bool min);
 
 // The account's balance in token units as exact decimal text: its base units over the chain's
 // power-of-ten factor. A record without base units (stored before they were kept) or a chain with
-// another factor gives the display figure's digits, cut toward zero at the chain's decimals. "0"
-// without an account.
+// another factor gives the display figure's digits, never above the figure shown (the balance
+// rounded at 5 decimals), cut toward zero at the chain's decimals. "0" without an account.
 QString exactBalance(const AccountStruct *account, const ChainDataStruct &chain);
+// False when the account holds no base units although the chain counts in them (a record stored
+// before balances kept them, or one never read): it is to be read again before a shortcut or an
+// amount check weighs it. True without an account.
+bool balanceIsExact(const AccountStruct *account, const ChainDataStruct &chain);
 // Whether the balance holds the amount (token units, decimal text), compared exactly.
 bool balanceCovers(const AccountStruct *account, const ChainDataStruct &chain, const QString &amount);
 

@@ -19,8 +19,10 @@ double tokenAmount(const chainlib::BigInt &baseUnits, double factor);
 // With the factor of the chain's first record; HelperError("Unknown chain") when it has none.
 double tokenAmount(const chainlib::BigInt &baseUnits, Chains chain, const QList<ChainDataStructPtr> &chains);
 
-// A balance as the chain library answers it: a whole, non-negative decimal of at most 100 digits.
-// Throws HelperError for any other text.
+// A balance as the chain library answers it: a whole, non-negative number of at most 100 digits,
+// written as digits or in the standard number text ("1999999999.0", "0.0", "1e+21"). Throws
+// HelperError for any other text: a sign, a fraction that is not zero, an exponent form that is
+// no whole number.
 chainlib::BigInt parseBaseUnits(const QString &text);
 
 } // namespace pelko::services

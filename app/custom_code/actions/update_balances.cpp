@@ -68,7 +68,15 @@ bool applyBalance(AccountStruct &account, const BalanceAnswer &answer, Chains ch
         return false;
     }
     try {
-        const chainlib::BigInt baseUnits = parseBaseUnits(*answer.baseUnits);
+        chainlib::BigInt baseUnits;
+        try {
+            baseUnits = parseBaseUnits(*answer.baseUnits);
+        } catch (const HelperError &) {
+            const auto record = getSupportedChainfromId(chain, chains);
+            const QString name = record && !record->name().isEmpty() ? record->name() : enumName(chain);
+            *error = QStringLiteral("The balance of %1 is not a whole number of base units").arg(name);
+            return false;
+        }
         const double display = tokenAmount(baseUnits, chain, chains);
         account.setExactBalance(QString::fromStdString(baseUnits.str()), display);
         return true;
@@ -193,6 +201,16 @@ QCoro::Task<> updateBalance(CVAppState *state, AsyncCallback callback, ChainData
     auto done = runCallback(std::move(callback));
     co_await std::move(done);
     co_await showRefreshFailures(report);
+}
+
+QCoro::Task<> updateBalanceAndNotify(CVAppState *state, ChainDataStruct chain)
+{
+    AsyncCallback notify = [state]() -> QCoro::Task<> {
+        state->update();
+        co_return;
+    };
+    auto read = updateBalance(state, std::move(notify), std::move(chain));
+    co_await std::move(read);
 }
 
 QCoro::Task<> updateBalancesAfterSend(CVAppState *state, ChainDataStruct chain)

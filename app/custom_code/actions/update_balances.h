@@ -21,6 +21,9 @@ namespace pelko::services {
 // Throws HelperError when the wallet has no account on that chain (the callback does not run).
 QCoro::Task<> updateBalance(CVAppState *state, AsyncCallback callback, ChainDataStruct chain);
 
+// updateBalance, then one notification, so every screen watching the state shows the new figure.
+QCoro::Task<> updateBalanceAndNotify(CVAppState *state, ChainDataStruct chain);
+
 // Refreshes every account of the current wallet, notifies once, saves the wallet list once and
 // clears isUpdatingBalances. Answers the chains whose balance could not be refreshed (each logged);
 // an account whose chain is not offered or cannot be built is one of them, never a reason to drop

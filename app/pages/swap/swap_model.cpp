@@ -618,9 +618,24 @@ QCoro::Task<> SwapModel::revalidateOtherAddress(QPointer<SwapModel> self)
         self->m_otherAddress.reset();
 }
 
+QCoro::Task<> SwapModel::readInputIfInexact()
+{
+    if (!m_fromChain || balanceIsExact(m_fromAccount.get(), *m_fromChain))
+        co_return;
+    QPointer<SwapModel> self(this);
+    ChainDataStruct record = *m_fromChain;
+    co_await refreshBalance(record);
+    if (self && self->state()->isUnlocked())
+        self->loadAccounts();
+}
+
 QCoro::Task<> SwapModel::applyShare(double share)
 {
     QPointer<SwapModel> self(this);
+    auto read = readInputIfInexact();
+    co_await std::move(read);
+    if (!self)
+        co_return;
     const double balance = m_fromAccount ? m_fromAccount->balance() : 0;
     if (!(balance > 0)) {
         showError(QStringLiteral("No balance"), QStringLiteral("Not enought balance to swap"), 5);

@@ -179,6 +179,9 @@ protected:
     static QCoro::Task<> revalidateOtherAddress(QPointer<SwapModel> self);
     // The balance of the wallet's account on the chain; a failed read keeps the last one.
     static QCoro::Task<> refreshBalanceOf(ChainDataStruct chain);
+    // Reads the input account again when it holds no exact balance, so a shortcut weighs what the
+    // chain holds (until a read succeeds, no more than the figure shown).
+    QCoro::Task<> readInputIfInexact();
     // The unlock sheet; the phrase it hands over is held for the swap. True when the sheet
     // unlocked and handed over a phrase in this call.
     static QCoro::Task<bool> openUnlockSheet(QPointer<SwapModel> self);

@@ -62,13 +62,7 @@ QCoro::Task<> SwapServices::runUpdateBalance(ChainDataStruct chain) const
 {
     if (updateBalance)
         return updateBalance(std::move(chain));
-    CVAppState *s = appState();
-    // Every screen watching the state re-reads the new balance.
-    auto notify = [s]() -> QCoro::Task<> {
-        s->update();
-        co_return;
-    };
-    return pelko::services::updateBalance(s, notify, std::move(chain));
+    return pelko::services::updateBalanceAndNotify(appState(), std::move(chain));
 }
 
 QCoro::Task<> SwapServices::runUpdateSwapProvidersStatuses() const

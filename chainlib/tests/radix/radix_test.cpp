@@ -108,7 +108,7 @@ TEST(RadixBalance, TakesTheXrdEntryWhereverItIs) {
     c.settings.log = [&](const std::string& line) { logged.push_back(line); };
     Radix radix(c);
     const std::string address = fx()["keys"][0]["address"];
-    EXPECT_EQ(radix.getBalance(address), "1234.5678");
+    EXPECT_EQ(radix.getBalance(address), "1234567800000000000000");
     const auto reqs = node.requests();
     ASSERT_EQ(reqs.size(), 1u);
     // The key travels in the body, in this order, and nowhere else.
@@ -117,6 +117,34 @@ TEST(RadixBalance, TakesTheXrdEntryWhereverItIs) {
     EXPECT_EQ(reqs[0].query, "");
     for (const auto& [name, value] : reqs[0].headers) EXPECT_EQ(value.find(kApiKey), std::string::npos);
     EXPECT_EQ(logged, std::vector<std::string>{address});
+}
+
+TEST(RadixBalance, TheNodesWholeXrdBecomeSubunitsExactly) {
+    HttpDouble node;
+    Radix radix(contextFor(node.url()));
+    const std::string address = fx()["keys"][0]["address"];
+    const std::string xrd = fx()["xrd"];
+    // The balance read for that amount, or the failure's text.
+    const auto answer = [&](const Json& amount) -> std::string {
+        Json body = balances({});
+        body["fungible_resource_balances"].push_back({{"fungible_resource_address", xrd}, {"amount", amount}});
+        node.enqueue("POST", kPath, Reply::json(body));
+        try {
+            return radix.getBalance(address);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    };
+    // More digits than a double holds, the smallest subunit, nothing, and a whole number.
+    EXPECT_EQ(answer("123456789.123456789012345678"), "123456789123456789012345678");
+    EXPECT_EQ(answer("0.000000000000000001"), "1");
+    EXPECT_EQ(answer("0"), "0");
+    EXPECT_EQ(answer("0.0"), "0");
+    EXPECT_EQ(answer(Json(5)), "5000000000000000000");
+    // Never a sign, an exponent or a digit finer than a subunit.
+    for (const Json& bad : {Json("-1"), Json("1e3"), Json("0.0000000000000000001"), Json("1."), Json(".5"),
+                            Json("12abc"), Json(""), Json(1.5e300)})
+        EXPECT_EQ(answer(bad), "Unknown error while getting balance") << bad.dump();
 }
 
 TEST(RadixBalance, FailuresCarryTheNodesBodyOrAPlainText) {

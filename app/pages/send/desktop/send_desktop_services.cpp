@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "custom_code/actions/account_derivation.h"
+#include "custom_code/actions/update_balances.h"
 #include "pages/home/home_services.h"
 #include "pages/send/send_services.h"
 #include "pages/wallets/unlock_bottom_sheet_model.h"
@@ -43,6 +44,13 @@ QCoro::Task<> SendDesktopServices::runUpdateAllBalances() const
     if (updateAllBalances)
         co_return co_await updateAllBalances();
     co_await SendServices::current().runUpdateAllBalances();
+}
+
+QCoro::Task<> SendDesktopServices::runUpdateBalance(ChainDataStruct chain) const
+{
+    if (updateBalance)
+        return updateBalance(std::move(chain));
+    return pelko::services::updateBalanceAndNotify(appState(), std::move(chain));
 }
 
 QCoro::Task<bool> SendDesktopServices::runUnlock(std::function<QCoro::Task<>(QString)> onUnlocked) const

@@ -30,6 +30,8 @@ struct SendDesktopServices
     std::function<QCoro::Task<std::optional<QString>>(QString password)> getMnemonicFromKeystore;
     // Prices and, while unlocked, every balance. May throw.
     std::function<QCoro::Task<>()> updateAllBalances;
+    // The balance of the wallet's account on the chain, read again; notifies. May throw.
+    std::function<QCoro::Task<>(ChainDataStruct)> updateBalance;
     // The unlock sheet; `onUnlocked` gets the phrase. Answers whether the wallet was unlocked.
     std::function<QCoro::Task<bool>(std::function<QCoro::Task<>(QString)> onUnlocked)> unlock;
     // The swap-to-send offer.
@@ -44,6 +46,7 @@ struct SendDesktopServices
     QCoro::Task<bool> runValidateAddress(QString address, ChainDataStructPtr chain) const;
     QCoro::Task<std::optional<QString>> runGetMnemonicFromKeystore(QString password) const;
     QCoro::Task<> runUpdateAllBalances() const;
+    QCoro::Task<> runUpdateBalance(ChainDataStruct chain) const;
     QCoro::Task<bool> runUnlock(std::function<QCoro::Task<>(QString)> onUnlocked) const;
     QCoro::Task<> runTrySwapToSend(QString address, Chains wanted, QString amount) const;
     QCoro::Task<> runScanQr() const;

@@ -366,6 +366,23 @@ void SendDialogModel::setAsset(const ChainDataStructPtr &chain)
     m_chain = chain;
     const WalletStructPtr &wallet = appState()->currentWallet();
     m_account = chain && chain->id() ? getAccountFromCurrentWallet(*chain->id(), wallet) : nullptr;
+    if (m_chain && !balanceIsExact(m_account.get(), *m_chain))
+        corvane::async::runDetached(readBalanceIfInexact(QPointer<SendDialogModel>(this)),
+                                    corvane::async::logErrorSink(QStringLiteral("Send: reading the balance again failed: ")));
+}
+
+QCoro::Task<> SendDialogModel::readBalanceIfInexact(QPointer<SendDialogModel> self)
+{
+    if (!self || !self->m_chain || balanceIsExact(self->m_account.get(), *self->m_chain))
+        co_return;
+    try {
+        auto read = SendDesktopServices::current().runUpdateBalance(*self->m_chain);
+        co_await std::move(read);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Send: reading the balance again failed:" << e.what();
+    }
+    if (self)
+        self->refresh();
 }
 
 void SendDialogModel::amountEdited(const QString &text)
@@ -663,6 +680,10 @@ QCoro::QmlTask SendDialogModel::continueAction()
 
 QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
 {
+    if (self && self->isUnlocked()) {
+        auto read = readBalanceIfInexact(self);
+        co_await std::move(read);
+    }
     if (!self || !self->continueEnabled())
         co_return;
     CVAppState *state = appState();

@@ -168,6 +168,9 @@ private:
     static QCoro::Task<> runChoice(QPointer<SendDialogModel> self, ChainDataStructPtr chain);
     static QCoro::Task<> checkAddress(QPointer<SendDialogModel> self);
     static QCoro::Task<> runContinue(QPointer<SendDialogModel> self);
+    // Reads the account again when it holds no exact balance, so the amount is weighed against what
+    // the chain holds (until a read succeeds, against no more than the figure shown).
+    static QCoro::Task<> readBalanceIfInexact(QPointer<SendDialogModel> self);
     static QCoro::Task<> runPasswordCheck(QPointer<SendDialogModel> self);
     // The payment as Confirm sent it, for the outcome's report.
     struct SentPayment

@@ -4,6 +4,7 @@
 #include "corvane/components/coin_rows.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/components/select_coin_model.h"
+#include "corvane/async/detached.h"
 #include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/lookups.h"
@@ -12,6 +13,7 @@
 #include "corvane/util/corvane_util.h"
 #include "corvane/values/number_text.h"
 #include "pages/send/entry/parent_callback.h"
+#include "pages/send/entry/send_entry_services.h"
 
 
 #include <algorithm>
@@ -66,13 +68,41 @@ void EnterAmountModel::ensureControllers()
 void EnterAmountModel::setChain(ChainDataStructPtr chain)
 {
     m_chain = chain ? std::move(chain) : std::make_shared<ChainDataStruct>();
+    startBalanceRead();
     emit changed();
 }
 
 void EnterAmountModel::setAccount(AccountStructPtr account)
 {
     m_account = std::move(account);
+    startBalanceRead();
     rebuild();
+}
+
+void EnterAmountModel::startBalanceRead()
+{
+    // Once per account shown: a failed read leaves the figure shown, and each shortcut and the
+    // last check read again.
+    if (!m_account || balanceIsExact(m_account.get(), *m_chain) || m_readAccount == m_account)
+        return;
+    m_readAccount = m_account;
+    corvane::async::runDetached(readBalanceIfInexact(),
+                                corvane::async::logErrorSink(QStringLiteral("Amount entry: reading the balance again failed: ")));
+}
+
+QCoro::Task<> EnterAmountModel::readBalanceIfInexact()
+{
+    if (!m_account || balanceIsExact(m_account.get(), *m_chain))
+        co_return;
+    QPointer<EnterAmountModel> self(this);
+    const ChainDataStruct chain = *m_chain;
+    try {
+        co_await SendEntryServices::current().runUpdateBalance(chain);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Amount entry: reading the balance again failed:" << e.what();
+    }
+    if (self)
+        self->rebuild();
 }
 
 void EnterAmountModel::setCheckBalance(bool check)
@@ -301,7 +331,10 @@ QCoro::QmlTask EnterAmountModel::applyShare(double share)
 
 QCoro::Task<> EnterAmountModel::applyShareTask(double share)
 {
-    if (!m_account)
+    QPointer<EnterAmountModel> self(this);
+    auto read = readBalanceIfInexact();
+    co_await std::move(read);
+    if (!self || !m_account)
         co_return;
     const QString b = exactBalance();
     const int percent = int(std::lround(std::clamp(share, 0.0, 1.0) * 100));
@@ -314,10 +347,18 @@ QCoro::Task<> EnterAmountModel::applyShareTask(double share)
     writeField(m_isFiat ? amounttext::times(part, rate(), 5) : part);
 }
 
-void EnterAmountModel::applyMax()
+QCoro::QmlTask EnterAmountModel::applyMax()
 {
-    if (!m_account)
-        return;
+    return applyMaxTask();
+}
+
+QCoro::Task<> EnterAmountModel::applyMaxTask()
+{
+    QPointer<EnterAmountModel> self(this);
+    auto read = readBalanceIfInexact();
+    co_await std::move(read);
+    if (!self || !m_account)
+        co_return;
     // 5 decimals of coin (fewer for an asset that has fewer), 2 of fiat.
     const int decimals = assetDecimals();
     writeField(m_isFiat ? amounttext::times(exactBalance(), rate(), 2)
@@ -331,6 +372,13 @@ QCoro::QmlTask EnterAmountModel::continueAction()
 
 QCoro::Task<> EnterAmountModel::continueTask()
 {
+    QPointer<EnterAmountModel> self(this);
+    if (m_checkBalance) {
+        auto read = readBalanceIfInexact();
+        co_await std::move(read);
+        if (!self)
+            co_return;
+    }
     // The field may have changed since the last check: it is read again now.
     const auto amount = amountInCoin();
     if (!amount) {

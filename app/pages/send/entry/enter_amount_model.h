@@ -107,9 +107,10 @@ public:
     Q_INVOKABLE void textEdited(const QString &text);
     Q_INVOKABLE void toggleUnit();
     // The shortcuts: 1, 0.5 and 0.2 of the balance, and "Max.". Each is cut from the exact balance
-    // toward zero, so none writes more than the account holds.
+    // toward zero, so none writes more than the account holds; an account without it is read
+    // again first (until that succeeds, none writes more than the figure shown).
     Q_INVOKABLE QCoro::QmlTask applyShare(double share);
-    Q_INVOKABLE void applyMax();
+    Q_INVOKABLE QCoro::QmlTask applyMax();
     Q_INVOKABLE QCoro::QmlTask continueAction();
     Q_INVOKABLE QCoro::QmlTask back();
     // The asset row: the coin picker, when the parent allows it.
@@ -118,6 +119,7 @@ public:
     Q_INVOKABLE void rebuild();
 
     QCoro::Task<> applyShareTask(double share);
+    QCoro::Task<> applyMaxTask();
     QCoro::Task<> continueTask();
     QCoro::Task<> selectAssetTask();
 
@@ -144,6 +146,10 @@ private:
     // The text's amount in coin units, balance aside; none for a text that gives none.
     std::optional<QString> coinAmount(const QString &text) const;
     QString minimumWarning(const QString &text) const;
+    // Reads the account again when it holds no exact balance, then recomputes what is shown.
+    QCoro::Task<> readBalanceIfInexact();
+    // The same without waiting, once per account, as soon as the account and its chain are known.
+    void startBalanceRead();
     void writeField(const QString &amount);
     QString fiatName() const;
 
@@ -156,6 +162,8 @@ private:
     std::optional<QString> m_twentyPercentAmount;
     ChainDataStructPtr m_chain = std::make_shared<ChainDataStruct>();
     AccountStructPtr m_account;
+    // The account whose balance was last read again on its arrival.
+    AccountStructPtr m_readAccount;
     bool m_checkBalance = false;
     bool m_canSelectAsset = false;
     bool m_requirePositive = false;

@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "custom_code/actions/account_derivation.h"
+#include "custom_code/actions/update_balances.h"
 #include "managers/app_helpers.h"
 #include "pages/home/home_services.h"
 #include "platform/clipboard.h"
@@ -30,6 +31,17 @@ QCoro::Task<> SendEntryServices::runScanQr() const
         co_return co_await scanQr();
     // The scanner the homes open: one dialog for every screen that scans.
     co_await HomeServices::current().runScanQr();
+}
+
+QCoro::Task<> SendEntryServices::runUpdateBalance(ChainDataStruct chain) const
+{
+    if (updateBalance) {
+        auto read = updateBalance(std::move(chain));
+        co_await std::move(read);
+        co_return;
+    }
+    auto read = pelko::services::updateBalanceAndNotify(appState(), std::move(chain));
+    co_await std::move(read);
 }
 
 std::optional<QString> SendEntryServices::clipboardText() const

@@ -270,6 +270,10 @@ QCoro::QmlTask SwapDesktopModel::share(double share)
 QCoro::Task<> SwapDesktopModel::shareTask(double share)
 {
     QPointer<SwapDesktopModel> self(this);
+    auto read = readInputIfInexact();
+    co_await std::move(read);
+    if (!self)
+        co_return;
     // 20 % and 50 % show at most 5 decimals; every share is cut toward zero, never above the balance.
     const int decimals = assetDecimals();
     m_amountText->setText(amounttext::fieldText(shareText(share, share < 1 && (decimals < 0 || decimals > 5) ? 5 : decimals)));

@@ -211,7 +211,7 @@ TEST(ExactBalance, BaseUnitsAsGivenOrTheFigureOfAnOldRecord)
     EXPECT_EQ(exactBalance(&account, *eth), QStringLiteral("0.5"));
 
     // Records stored before the base units were kept, and base units no chain gives: the figure's
-    // digits, cut at the asset's decimals. Never a crash.
+    // digits, never above the figure shown (5 decimals), cut at the asset's decimals. Never a crash.
     struct Old
     {
         const char *json;
@@ -220,6 +220,8 @@ TEST(ExactBalance, BaseUnitsAsGivenOrTheFigureOfAnOldRecord)
     const Old olds[] = {
         {R"({"chain":"Bitcoin","address":"bc1q","balance":"0.29"})", "0.29"},
         {R"({"chain":"Bitcoin","balance":"0.123456789"})", "0.12345678"},
+        {R"({"chain":"Bitcoin","balance":"0.1234549"})", "0.12345"},
+        {R"({"chain":"Bitcoin","balance":"999999999.99999999"})", "1000000000"},
         {R"({"chain":"Bitcoin","balance":"1e-9"})", "0"},
         {R"({"chain":"Bitcoin"})", "0"},
         {R"({"chain":"Bitcoin","balance":"abc"})", "0"},
@@ -231,11 +233,15 @@ TEST(ExactBalance, BaseUnitsAsGivenOrTheFigureOfAnOldRecord)
         const auto old = AccountStruct::fromSerializableMap(QJsonDocument::fromJson(o.json).object());
         ASSERT_TRUE(old) << o.json;
         EXPECT_EQ(exactBalance(old.get(), *btc), QString::fromLatin1(o.exact)) << o.json;
+        EXPECT_FALSE(balanceIsExact(old.get(), *btc)) << o.json << ": to be read again";
     }
+    EXPECT_TRUE(balanceIsExact(stored.get(), *btc));
     // A chain whose factor is no power of ten keeps the figure's own digits; no account holds 0.
     const auto odd = chainEntry(Chains::Dash, 3);
     EXPECT_EQ(exactBalance(stored.get(), *odd), QStringLiteral("0.1"));
+    EXPECT_TRUE(balanceIsExact(&account, *odd)) << "no read makes it exact";
     EXPECT_EQ(exactBalance(nullptr, *btc), QStringLiteral("0"));
+    EXPECT_TRUE(balanceIsExact(nullptr, *btc));
 }
 
 } // namespace

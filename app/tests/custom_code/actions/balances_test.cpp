@@ -109,13 +109,46 @@ TEST_F(BalancesTest, BalancesKeepTheBaseUnitsTheNodeGaveThroughARefreshAndAResta
     EXPECT_EQ(exactBalance(stored[0]->accounts().at(0).get(), *btc), QStringLiteral("0.29000001"));
 }
 
-TEST_F(BalancesTest, AnswersThatAreNotWholeBaseUnitsKeepTheBalance)
+TEST_F(BalancesTest, WholeBaseUnitsAreReadInEveryFormTheChainsGiveAndAnythingElseKeepsTheBalance)
 {
-    for (const std::string &bad : std::vector<std::string>{"-5", "12abc", "", "1e5", "0.5", std::string(150, '9')}) {
+    // Digits, or the same number in the standard number text (the Cardano and Cosmos forms).
+    const struct
+    {
+        std::string answer;
+        const char *baseUnits;
+    } whole[] = {
+        {"99999999999999999", "99999999999999999"},
+        {"1999999999.0", "1999999999"},
+        {"2500000.000", "2500000"},
+        {"0.0", "0"},
+        {"0", "0"},
+        {"0029000001", "29000001"},
+        {"1e+21", "1000000000000000000000"},
+        {"1.5e+21", "1500000000000000000000"},
+        {"2.5E3", "2500"},
+        {"0e-7", "0"},
+    };
+    for (const auto &c : whole) {
+        setBalanceScript([&](const std::string &name, const std::string &) { return name == "bitcoin" ? c.answer : "0"; });
+        const auto failed = await(updateBalances(&state));
+        EXPECT_FALSE(failed.contains(Chains::Bitcoin)) << c.answer;
+        EXPECT_EQ(first->accounts().at(0)->balanceBaseUnits(), QString::fromLatin1(c.baseUnits)) << c.answer;
+    }
+
+    // A sign, a fraction that is not zero, an exponent form that is no whole number, no number.
+    first->accounts().at(0)->setBalance(1.0);
+    for (const std::string &bad :
+         std::vector<std::string>{"-5", "+5", "-0.0", "0.5", "1999999999.5", "1e-7", "1.5e+0", "5.", ".5", "1e", "12abc",
+                                  "", "NaN", "Infinity", "1e+99999", "1e+100", std::string(150, '9'),
+                                  std::string(1000000, '0') + "1"}) {
+        logLines().clear();
         setBalanceScript([bad](const std::string &name, const std::string &) { return name == "bitcoin" ? bad : "0"; });
         const auto failed = await(updateBalances(&state));
-        EXPECT_EQ(balanceOf(first, 0), 1.0) << bad;
-        EXPECT_TRUE(failed.contains(Chains::Bitcoin)) << bad;
+        const std::string shown = bad.substr(0, 40);
+        EXPECT_EQ(balanceOf(first, 0), 1.0) << shown;
+        EXPECT_EQ(first->accounts().at(0)->balanceBaseUnits(), std::nullopt) << shown;
+        EXPECT_TRUE(failed.contains(Chains::Bitcoin)) << shown;
+        EXPECT_TRUE(logged(QStringLiteral("The balance of Bitcoin is not a whole number of base units"))) << shown;
     }
 }
 

@@ -703,28 +703,35 @@ TEST_F(SwapModelTest, SharesOfTheBalanceAreExactAndCutTowardZero)
     struct Case
     {
         double factor; // the input asset's base units per unit
+        const char *baseUnits; // none: a record stored before balances kept them, read in vain
         double balance, share;
         QString text;
     };
     const QList<Case> cases{
         // 100 % is the balance to the base unit; other shares are cut, never rounded up.
-        {1e6, 1234.567891, 1, QStringLiteral("1234.567891")},
-        {1e6, 1234.567891, 0.5, QStringLiteral("617.283945")},
-        {1e6, 1234.5678919, 1, QStringLiteral("1234.567891")}, // digits below the base unit go
-        {1e8, 0.29, 1, QStringLiteral("0.29")},
-        {1e8, 0.29, 0.2, QStringLiteral("0.058")},
-        {1e8, 0.00000003, 0.5, QStringLiteral("0.00000001")},
-        {1e9, 1.000000001, 1, QStringLiteral("1.000000001")},
-        {1e9, 1.000000001, 0.5, QStringLiteral("0.5")},
-        {1e18, 0.000000000000000123, 1, QStringLiteral("0.000000000000000123")},
-        {1e18, 0.000000000000000123, 0.5, QStringLiteral("0.000000000000000061")},
-        {1e18, 1.1, 0.2, QStringLiteral("0.22")},
-        {1e10, 1.234567, 0.5, QStringLiteral("0.6172835")},
-        {1e8, 2, 1, QStringLiteral("2.0")},
+        {1e6, "1234567891", 1234.567891, 1, QStringLiteral("1234.567891")},
+        {1e6, "1234567891", 1234.567891, 0.5, QStringLiteral("617.283945")},
+        {1e8, "29000000", 0.29, 1, QStringLiteral("0.29")},
+        {1e8, "29000000", 0.29, 0.2, QStringLiteral("0.058")},
+        {1e8, "3", 0.00000003, 0.5, QStringLiteral("0.00000001")},
+        {1e9, "1000000001", 1.000000001, 1, QStringLiteral("1.000000001")},
+        {1e9, "1000000001", 1.000000001, 0.5, QStringLiteral("0.5")},
+        {1e18, "123", 0.000000000000000123, 1, QStringLiteral("0.000000000000000123")},
+        {1e18, "123", 0.000000000000000123, 0.5, QStringLiteral("0.000000000000000061")},
+        {1e18, "1100000000000000000", 1.1, 0.2, QStringLiteral("0.22")},
+        {1e10, "12345670000", 1.234567, 0.5, QStringLiteral("0.6172835")},
+        {1e8, "200000000", 2, 1, QStringLiteral("2.0")},
+        // Without base units no share goes above the figure shown (5 decimals).
+        {1e6, nullptr, 1234.5678919, 1, QStringLiteral("1234.56789")},
+        {1e8, nullptr, 0.29, 0.2, QStringLiteral("0.058")},
     };
     for (const auto &c : cases) {
         model->fromChain()->setConversion(c.factor);
-        getAccountFromCurrentWallet(Chains::Cacao, wallet)->setBalance(c.balance);
+        const auto held = getAccountFromCurrentWallet(Chains::Cacao, wallet);
+        if (c.baseUnits)
+            held->setExactBalance(QString::fromLatin1(c.baseUnits), c.balance);
+        else
+            held->setBalance(c.balance);
         // The count-down restarts after a pause on the manual clock.
         auto shared = model->applyShare(c.share);
         advance(SwapModel::kRestartPauseMs);
@@ -756,6 +763,30 @@ TEST_F(SwapModelTest, SharesOfABalanceNoDoubleHoldsAreCutFromItsBaseUnits)
             EXPECT_EQ(quoteCalls.last().amount, QString::fromLatin1(written));
         }
     }
+}
+
+// An account stored before balances kept their base units: the figure of 999999999.99999999 CACAO
+// reads 1000000000, one unit above it, so a share reads the balance again first.
+TEST_F(SwapModelTest, AnInputWithoutBaseUnitsIsReadAgainBeforeAShare)
+{
+    auto wallet = addWallet(true);
+    QCoro::waitFor(model->start({}));
+    model->fromChain()->setConversion(1e8);
+    const auto held = getAccountFromCurrentWallet(Chains::Cacao, wallet);
+    held->setBalance(1e9);
+    balanceRefreshes.clear();
+    SwapServices::current().updateBalance = [this, held](ChainDataStruct chain) -> QCoro::Task<> {
+        balanceRefreshes << *chain.id();
+        held->setExactBalance(QStringLiteral("99999999999999999"), 1e9);
+        co_return;
+    };
+    for (const auto &[share, written] : {std::pair{1.0, "999999999.99999999"}, std::pair{0.5, "499999999.99999999"}}) {
+        auto shared = model->applyShare(share);
+        advance(SwapModel::kRestartPauseMs);
+        QCoro::waitFor(std::move(shared));
+        EXPECT_EQ(model->amountText(), QString::fromLatin1(written)) << share;
+    }
+    EXPECT_EQ(balanceRefreshes, QList<Chains>{Chains::Cacao}) << "read once, before the first share";
 }
 
 TEST_F(SwapModelTest, ExchangeCarriesTheOutputAndDropsAnAddressOfTheOldOutputChain)

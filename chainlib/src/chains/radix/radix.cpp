@@ -6,7 +6,9 @@
 #include <chainlib/encoding.h>
 #include <chainlib/hash.h>
 #include <chainlib/hd.h>
+#include <chainlib/units.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace chainlib {
@@ -15,6 +17,26 @@ namespace {
 
 constexpr const char* kAccountPrefix = "account_rdx";
 constexpr std::uint8_t kVirtualEd25519Account = 0x51;
+
+// The Core API writes amounts in whole XRD, with at most this many decimals.
+constexpr unsigned kXrdDecimals = 18;
+
+bool allDigits(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The node's decimal XRD text ("1234.5678") as whole subunits, exactly, so the balance reads like
+// every other chain's: base units. Throws for any other text (a sign, an exponent, more decimals
+// than XRD has, more digits than a balance can hold).
+std::string subunitsOf(const std::string& amount) {
+    const auto point = amount.find('.');
+    const std::string whole = amount.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string() : amount.substr(point + 1);
+    if (amount.size() > 100 || whole.empty() || !allDigits(whole) || !allDigits(fraction) ||
+        (point != std::string::npos && fraction.empty()) || fraction.size() > kXrdDecimals)
+        throw ChainError("Invalid amount");
+    return toDecimalString(toBaseUnits(amount, kXrdDecimals));
+}
 
 std::string withTrailingSlash(std::string url) {
     if (!url.empty() && url.back() != '/') url += '/';
@@ -88,7 +110,7 @@ std::string Radix::getBalance(const std::string& address) {
         for (const Json& entry : answer.at("fungible_resource_balances")) {
             if (entry.at("fungible_resource_address").get<std::string>() != xrd) continue;
             const Json& amount = entry.at("amount");
-            return amount.is_string() ? amount.get<std::string>() : amount.dump();
+            return subunitsOf(amount.is_string() ? amount.get<std::string>() : amount.dump());
         }
     } catch (const HttpError& e) {
         throw ChainError("Error getting balance: " +

@@ -551,6 +551,44 @@ TEST_F(SendDesktopTest, ABalanceNoDoubleHoldsIsWeighedToTheWeiAndAnUnquotableFee
     shots(QStringLiteral("send-confirm-no-fee"));
 }
 
+// An account stored before balances kept their base units: its figure (0.1) lies one wei above
+// what it holds, so it is read again before the amount is weighed, on opening and before Continue.
+TEST_F(SendDesktopTest, AnAccountWithoutBaseUnitsIsReadAgainBeforeTheAmountIsWeighed)
+{
+    auto wallet = addWallet(true);
+    eth()->setConversion(1e18);
+    const auto held = getAccountFromCurrentWallet(Chains::Ethereum, wallet);
+    held->setBalance(0.1);
+    QList<Chains> reads;
+    corvane::async::AsyncResult<bool> node;
+    SendDesktopServices::current().updateBalance = [this, &reads, held, node](ChainDataStruct chain) -> QCoro::Task<> {
+        reads << *chain.id();
+        co_await node;
+        held->setExactBalance(QStringLiteral("99999999999999999"), 0.1);
+        state->update();
+    };
+    openDialog(eth(), std::nullopt, kBobFirst);
+    SendDialogModel *m = model();
+    EXPECT_EQ(reads, QList<Chains>{Chains::Ethereum}) << "read again as the asset was chosen";
+    typeInto(QStringLiteral("sendAmountField"), QStringLiteral("0.1"));
+    ASSERT_TRUE(ui().waitUntil([m] { return m->continueEnabled(); })) << "the figure shown, until the read ends";
+
+    // Continue waits for the read, then weighs the amount against what the chain holds.
+    ASSERT_TRUE(ui().click(QStringLiteral("sendContinue")));
+    settle();
+    EXPECT_EQ(reads.size(), 2);
+    node.setValue(true);
+    ASSERT_TRUE(ui().waitUntil([&] { return held->balanceBaseUnits().has_value(); }));
+    settle();
+    EXPECT_EQ(m->step(), SendDialogModel::Form) << "1 wei above the balance";
+    EXPECT_EQ(ui().text(QStringLiteral("sendWarning")), QStringLiteral("Amount is greater than balance"));
+    EXPECT_FALSE(m->continueEnabled());
+    typeInto(QStringLiteral("sendAmountField"), QStringLiteral("0.099999999999999999"));
+    ASSERT_TRUE(ui().click(QStringLiteral("sendContinue")));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("confirmPasswordFieldInput")));
+    EXPECT_EQ(reads.size(), 2) << "no read once the base units are known";
+}
+
 // 9999.693010356011720924 once showed as "99.693010356011720924", a number 100 times smaller.
 TEST_F(SendDesktopTest, ALongAmountShowsItsBeginning)
 {

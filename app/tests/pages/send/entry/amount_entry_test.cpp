@@ -7,6 +7,11 @@
 #include "exact_shares.h"
 #include "corvane/custom_functions/amount_text.h"
 #include "pages/send/entry/enter_amount_model.h"
+#include "pages/send/entry/send_entry_services.h"
+
+#include <QScopeGuard>
+
+#include <stdexcept>
 
 namespace {
 
@@ -147,6 +152,51 @@ TEST_F(AmountEntryTest, EveryShortcutIsExactOnABalanceNoDoubleHolds)
     EXPECT_EQ(field(), QStringLiteral("312.05499"));
     typeAmount(QStringLiteral("312.055"));
     EXPECT_EQ(warning(), QStringLiteral("Amount is greater than balance"));
+}
+
+// An account stored before balances kept their base units: the figure of 0.099999999999999999 ETH
+// reads 0.1, one wei above it. It is read again as it arrives and before a shortcut weighs it; until
+// a read succeeds no shortcut writes more than the figure shown.
+TEST_F(AmountEntryTest, AnAccountWithoutBaseUnitsIsReadAgainBeforeAShortcut)
+{
+    mount(0.5);
+    auto chain = coin(Chains::Ethereum);
+    chain->setConversion(1e18);
+    auto held = account(Chains::Ethereum);
+    bool answers = false;
+    QList<Chains> reads;
+    SendEntryServices::current().updateBalance = [&](ChainDataStruct c) -> QCoro::Task<> {
+        reads << *c.id();
+        if (!answers)
+            throw std::runtime_error("node is down");
+        held->setExactBalance(QStringLiteral("99999999999999999"), 0.1);
+        co_return;
+    };
+    const auto restore = qScopeGuard([] { SendEntryServices::current().updateBalance = nullptr; });
+
+    // Shown as 0.12345 ETH; its double's digits read 0.1234549. The node does not answer.
+    held->setBalance(0.1234549);
+    model->setChain(chain);
+    model->setAccount(held);
+    const qsizetype arrived = reads.size();
+    EXPECT_GE(arrived, 1) << "read again as it arrived";
+    for (const double share : {1.0, 0.5})
+        QCoro::waitFor(model->applyShareTask(share));
+    EXPECT_EQ(reads.size(), arrived + 2) << "each shortcut reads again";
+    model->applyMax();
+    EXPECT_EQ(model->text(), QStringLiteral("0.12345"));
+    QCoro::waitFor(model->applyShareTask(1));
+    EXPECT_EQ(model->text(), QStringLiteral("0.12345")) << "not the double's 0.1234549";
+
+    // Once the node answers, the base units are what every shortcut weighs.
+    held->setBalance(0.1);
+    answers = true;
+    QCoro::waitFor(model->applyShareTask(1));
+    EXPECT_EQ(model->text(), QStringLiteral("0.099999999999999999"));
+    const qsizetype before = reads.size();
+    QCoro::waitFor(model->applyShareTask(0.5));
+    EXPECT_EQ(model->text(), QStringLiteral("0.049999999999999999"));
+    EXPECT_EQ(reads.size(), before) << "no read once the base units are known";
 }
 
 TEST_F(AmountEntryTest, ToggleConvertsWithItsRounding)
