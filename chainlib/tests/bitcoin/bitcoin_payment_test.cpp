@@ -22,6 +22,7 @@
 
 #include "bitcoin_test_support.h"
 #include "chains/bitcoin/btc_refusals.h"
+#include "doubles/payment_table.h"
 #include "doubles/send_outcome.h"
 
 using namespace chainlib;
@@ -77,13 +78,6 @@ int closedPort() {
     return ntohs(addr.sin_port);
 }
 
-// An answer that never comes within the client's limit (cut short when the double stops).
-Reply hanging() {
-    Reply r{201, "{}"};
-    r.delay = std::chrono::minutes(5);
-    return r;
-}
-
 // Answers that prove nothing: the payment may or may not have been taken.
 struct Uncertain {
     const char* name;
@@ -99,7 +93,7 @@ const std::vector<Uncertain>& uncertainAnswers() {
         {"408", [] { return Reply{408, "Request Timeout", "text/plain"}; }},
         {"429", [] { return Reply::json({{"error", "Limits reached."}}, 429); }},
         {"a dropped connection", [] { return Reply::dropped(); }},
-        {"a time-out", hanging},
+        {"a time-out", [] { return chainlib::test::unanswered(Reply{201, "{}"}); }},
     };
     return list;
 }
@@ -135,15 +129,9 @@ TEST(BitcoinPayment, TheRecordWithItsSignedBytesIsHandedOverBeforeAnyByteIsPoste
         // A caller that cannot store the record stops the send: nothing is posted.
         auto second = indexerFor(chain);
         auto refusing = chainLogging(chain, second->urlTemplate(), log);
-        try {
-            refusing->makeTransation(key(chain), to(chain), "1000",
-                                     {.onSigned = [](const PaymentRecord&) { throw std::runtime_error("store full"); }});
-            ADD_FAILURE() << "sent";
-        } catch (const Failure& e) {
-            ADD_FAILURE() << "the caller's failure was replaced: " << e.what();
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "store full");
-        }
+        EXPECT_EQ(chainlib::test::whenTheRecordCannotBeStored(
+                      [&](const TransactionOptions& o) { refusing->makeTransation(key(chain), to(chain), "1000", o); }),
+                  "store full");
         EXPECT_TRUE(requestsTo(*second, "/txs/send").empty());
     }
 }
@@ -181,15 +169,12 @@ TEST(BitcoinPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
     };
     std::set<std::string> covered;
     for (const auto& row : rows) covered.insert(row.entry);
-    for (const auto& entry : btc::knownRefusals()) EXPECT_TRUE(covered.count(entry.name)) << "no row for " << entry.name;
+    chainlib::test::expectARowPerEntry(btc::knownRefusals(), covered);
 
     for (const auto& chain : kChains) {
         for (const auto& row : rows) {
             SCOPED_TRACE(chain + ": " + row.entry + ": " + row.body);
-            const btc::Refusal* entry = nullptr;
-            for (const auto& e : btc::knownRefusals())
-                if (e.name == std::string(row.entry)) entry = &e;
-            ASSERT_NE(entry, nullptr);
+            const KnownRefusal& entry = chainlib::test::refusalNamed(btc::knownRefusals(), row.entry);
             auto indexer = indexerFor(chain);
             indexer->failNextSend(row.status, row.body);
             auto log = std::make_shared<std::string>();
@@ -197,7 +182,7 @@ TEST(BitcoinPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
             const SendOutcome out = sendOutcome(
                 [&] { return chainLogging(chain, indexer->urlTemplate(), log)->makeTransation(key(chain), to(chain), "1000", {.record = &record}); });
             EXPECT_EQ(out.kind, "failed") << out.text;
-            EXPECT_EQ(out.text, entry->userText);
+            EXPECT_EQ(out.text, entry.userText);
             // The indexer's words stay in the log; nothing was taken and nothing is looked up.
             EXPECT_NE(log->find("refused transaction " + record.hash), std::string::npos) << *log;
             EXPECT_EQ(out.text.find("Error"), std::string::npos);

@@ -19,6 +19,7 @@
 #include "cardano_test_support.h"
 #include "chains/cardano/cardano_refusals.h"
 #include "chains/cardano/cbor.h"
+#include "doubles/payment_table.h"
 #include "doubles/send_outcome.h"
 
 using namespace chainlib;
@@ -76,13 +77,6 @@ struct TwoOutputs {
     std::size_t lookUps(const std::string& hash) const { return indexer.http.requests("GET", "/api/v0/txs/" + hash).size(); }
 };
 
-// An answer that never comes within the client's limit (cut short when the double stops).
-Reply hanging() {
-    Reply r = Reply::json(Json("late"));
-    r.delay = std::chrono::minutes(5);
-    return r;
-}
-
 // Answers that prove nothing: the transaction may or may not have been taken.
 struct Uncertain {
     const char* name;
@@ -99,7 +93,7 @@ const std::vector<Uncertain>& uncertainAnswers() {
         {"408", [] { return Reply{408, "Request Timeout", "text/plain"}; }},
         {"429", [] { return indexerError(429, "Usage is over limit."); }},
         {"a dropped connection", [] { return Reply::dropped(); }},
-        {"a time-out", hanging},
+        {"a time-out", [] { return chainlib::test::unanswered(Reply::json(Json("late"))); }},
     };
     return list;
 }
@@ -125,15 +119,10 @@ TEST(CardanoPayment, TheRecordWithItsSignedBytesIsHandedOverBeforeAnyByteIsPoste
 
     // A caller that cannot store the record stops the send: nothing is posted.
     TwoOutputs refusing;
-    try {
-        refusing.chain->makeTransation(refusing.seed, kRecipient, "2000000",
-                                       {.onSigned = [](const PaymentRecord&) { throw std::runtime_error("store full"); }});
-        ADD_FAILURE() << "sent";
-    } catch (const Failure& e) {
-        ADD_FAILURE() << "the caller's failure was replaced: " << e.what();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "store full");
-    }
+    EXPECT_EQ(chainlib::test::whenTheRecordCannotBeStored([&](const TransactionOptions& o) {
+                  refusing.chain->makeTransation(refusing.seed, kRecipient, "2000000", o);
+              }),
+              "store full");
     EXPECT_EQ(refusing.submissions(), 0u);
 }
 
@@ -166,20 +155,17 @@ TEST(CardanoPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
     };
     std::set<std::string> covered;
     for (const auto& row : rows) covered.insert(row.entry);
-    for (const auto& entry : cardano::knownRefusals()) EXPECT_TRUE(covered.count(entry.name)) << "no row for " << entry.name;
+    chainlib::test::expectARowPerEntry(cardano::knownRefusals(), covered);
 
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.entry) + ": " + row.reply.body);
-        const cardano::Refusal* entry = nullptr;
-        for (const auto& e : cardano::knownRefusals())
-            if (e.name == std::string(row.entry)) entry = &e;
-        ASSERT_NE(entry, nullptr);
+        const KnownRefusal& entry = chainlib::test::refusalNamed(cardano::knownRefusals(), row.entry);
         TwoOutputs w;
         w.indexer.loseNextSubmission(row.reply);
         PaymentRecord record;
         const SendOutcome out = w.send("2000000", {.record = &record});
         EXPECT_EQ(out.kind, "failed") << out.text;
-        EXPECT_EQ(out.text, entry->userText);
+        EXPECT_EQ(out.text, entry.userText);
         // The indexer's words stay in the log; nothing was taken and nothing is looked up.
         EXPECT_NE(w.log->find("refused transaction " + record.hash), std::string::npos) << *w.log;
         EXPECT_TRUE(w.indexer.accepted().empty());

@@ -4,6 +4,7 @@
 
 #include "cosmos_test_support.h"
 #include "chains/cosmos/cosmos_refusals.h"
+#include "doubles/payment_table.h"
 #include "doubles/send_outcome.h"
 
 #include <gtest/gtest.h>
@@ -66,13 +67,6 @@ struct PaymentWorld : CosmosWorld {
     }
 };
 
-// An answer that never comes within the client's limit (cut short when the double stops).
-Reply hanging() {
-    Reply r = Reply::json(Json::object());
-    r.delay = std::chrono::minutes(5);
-    return r;
-}
-
 // Answers that prove nothing: the transaction may or may not have been taken.
 struct Uncertain {
     const char* name;
@@ -88,7 +82,7 @@ const std::vector<Uncertain>& uncertainAnswers() {
         {"408", [](const std::string&) { return Reply{408, "timeout", "text/plain"}; }},
         {"429", [](const std::string&) { return Reply{429, "slow down", "text/plain"}; }},
         {"a dropped connection", [](const std::string&) { return Reply::dropped(); }},
-        {"a time-out", [](const std::string&) { return hanging(); }},
+        {"a time-out", [](const std::string&) { return unanswered(Reply::json(Json::object())); }},
     };
     return list;
 }
@@ -120,15 +114,10 @@ TEST(CosmosPayment, TheRecordWithItsSignedBytesIsHandedOverBeforeAnyByteIsPosted
 
         // A caller that cannot store the record stops the send: nothing is posted.
         PaymentWorld refusing(key);
-        try {
-            refusing.build()->makeTransation(refusing.keyHex(), accountAddress(key, 1), "10",
-                                             {.onSigned = [](const PaymentRecord&) { throw std::runtime_error("store full"); }});
-            ADD_FAILURE() << "sent";
-        } catch (const Failure& e) {
-            ADD_FAILURE() << "the caller's failure was replaced: " << e.what();
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "store full");
-        }
+        EXPECT_EQ(whenTheRecordCannotBeStored([&](const TransactionOptions& o) {
+                      refusing.build()->makeTransation(refusing.keyHex(), accountAddress(key, 1), "10", o);
+                  }),
+                  "store full");
         EXPECT_EQ(refusing.transfersPosted(), 0u);
     }
 }
@@ -173,22 +162,19 @@ TEST(CosmosPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
     };
     std::set<std::string> covered;
     for (const auto& row : rows) covered.insert(row.entry);
-    for (const auto& entry : cosmos::knownRefusals()) EXPECT_TRUE(covered.count(entry.name)) << "no row for " << entry.name;
+    expectARowPerEntry(cosmos::knownRefusals(), covered);
 
     for (const std::string key : kKeys) {
         for (const auto& row : rows) {
             SCOPED_TRACE(key + ": " + row.entry);
-            const cosmos::Refusal* entry = nullptr;
-            for (const auto& e : cosmos::knownRefusals())
-                if (e.name == std::string(row.entry)) entry = &e;
-            ASSERT_NE(entry, nullptr);
+            const KnownRefusal& entry = refusalNamed(cosmos::knownRefusals(), row.entry);
             PaymentWorld w(key);
             row.arrange(w);
             const std::size_t takenBefore = w.taken().size();
             PaymentRecord record;
             const SendOutcome out = w.send({.record = &record});
             EXPECT_EQ(out.kind, "failed") << out.text;
-            EXPECT_EQ(out.text, entry->userText);
+            EXPECT_EQ(out.text, entry.userText);
             EXPECT_TRUE(w.logged("refused transaction " + record.hash)) << "the node's text is logged";
             EXPECT_EQ(w.taken().size(), takenBefore);
             EXPECT_EQ(w.lookUps(record.hash), 0u) << "a refusal is final";

@@ -311,14 +311,32 @@ std::string Bitcoin::getFeeEstimate(const std::string& privateKeyHex, const std:
 
 std::string Bitcoin::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const TransactionOptions& options) {
-    const ChainKeys keys = getKeysFromPrivateHex(privateKeyHex);
-    const Json skeleton = skeletonFor(keys.address, to, amount, options.memo);
-    // A fee shown to the user must be the fee the send would pay.
-    verifiedSighashes(skeleton, fromHex(keys.publicKey), to, amount,
-                      TransactionOptions{.memo = options.memo,
-                                         .avoidOutputs = options.avoidOutputs,
-                                         .spendOneOf = options.spendOneOf});
-    return jsonText(skeleton.at("tx").at("fees"));
+    return beforeSigning([&] {
+        const ChainKeys keys = getKeysFromPrivateHex(privateKeyHex);
+        const Json skeleton = skeletonFor(keys.address, to, amount, options.memo);
+        // A fee shown to the user must be the fee the send would pay.
+        verifiedSighashes(skeleton, fromHex(keys.publicKey), to, amount,
+                          TransactionOptions{.memo = options.memo,
+                                             .avoidOutputs = options.avoidOutputs,
+                                             .spendOneOf = options.spendOneOf});
+        return jsonText(skeleton.at("tx").at("fees"));
+    });
+}
+
+template <typename Step>
+auto Bitcoin::beforeSigning(Step&& step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const HttpError& e) {
+        // The indexer could not be asked for the transaction: nothing was signed.
+        settings().debugLog(std::string("The indexer could not assemble the transaction: ") + e.what());
+        throw ChainError("Unable to create transaction");
+    } catch (const Failure&) {
+        throw;  // refusals and bad input keep their own texts
+    } catch (const std::exception& e) {
+        settings().debugLog(std::string("The transaction could not be built: ") + e.what());
+        throw ChainError("Unknown error");
+    }
 }
 
 Json Bitcoin::skeletonFor(const std::string& from, const std::string& to, const std::string& amount,
@@ -467,19 +485,8 @@ std::string Bitcoin::broadcast(const std::string& body, const PaymentRecord& rec
 std::string Bitcoin::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const TransactionOptions& options) {
     const ChainKeys keys = getKeysFromPrivateHex(privateKeyHex);
-    SignedPayment payment;
-    try {
-        payment = sign(privateKeyHex, skeletonFor(keys.address, to, amount, options.memo), to, amount, options);
-    } catch (const HttpError& e) {
-        // Nothing was signed: the indexer could not be asked for the transaction.
-        settings().debugLog(std::string("The indexer could not assemble the transaction: ") + e.what());
-        throw ChainError("Unable to create transaction");
-    } catch (const Failure&) {
-        throw;  // refusals and bad input keep their own texts
-    } catch (const std::exception& e) {
-        settings().debugLog(std::string("The send failed before its broadcast: ") + e.what());
-        throw ChainError("Unknown error");
-    }
+    const SignedPayment payment = beforeSigning(
+        [&] { return sign(privateKeyHex, skeletonFor(keys.address, to, amount, options.memo), to, amount, options); });
     return post(payment, options);
 }
 

@@ -11,15 +11,11 @@ constexpr const char* kSpentText =
     "Part of this balance is already being spent by another payment; nothing was sent. Try again once it is "
     "confirmed.";
 
-bool holds(const std::string& loweredText, const std::vector<const char*>& phrases) {
-    return std::any_of(phrases.begin(), phrases.end(),
-                       [&](const char* p) { return loweredText.find(p) != std::string::npos; });
-}
 
 }  // namespace
 
-const std::vector<Refusal>& knownRefusals() {
-    static const std::vector<Refusal> list = {
+const std::vector<KnownRefusal>& knownRefusals() {
+    static const std::vector<KnownRefusal> list = {
         // Spent in a block, or never known: bitcoind's "missing inputs" in its spellings.
         {"inputs spent", {"missingorspent", "missing inputs", "missing-inputs"}, {}, kSpentText, true},
         // Spent by a transaction still waiting, which may yet drop out: no proof of anything.
@@ -52,21 +48,15 @@ const std::vector<Refusal>& knownRefusals() {
     return list;
 }
 
-const Refusal& refusalFor(long status, const std::string& text) {
-    const std::string t = lowered(text);
-    const auto& list = knownRefusals();
-    for (const Refusal& r : list) {
-        if (holds(t, r.phrases) || std::find(r.statuses.begin(), r.statuses.end(), status) != r.statuses.end()) return r;
-    }
-    return list.back();
-}
+const KnownRefusal& refusalFor(long status, const std::string& text) { return knownRefusal(knownRefusals(), status, text); }
 
 bool alreadyHeld(const std::string& text) {
     static const std::vector<const char*> phrases = {
         "already in mempool",     "already in the mempool",   "txn-already-in-mempool", "txn-already-known",
         "already known",          "already have transaction", "already in block chain", "already in the block chain",
         "already in utxo set",    "already exists"};
-    return holds(lowered(text), phrases);
+    const std::string t = lowered(text);
+    return std::any_of(phrases.begin(), phrases.end(), [&](const char* p) { return t.find(p) != std::string::npos; });
 }
 
 Verdict judgeBroadcast(long status, const std::string& text) {

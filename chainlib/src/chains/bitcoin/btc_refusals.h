@@ -12,22 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "utils/known_refusals.h"
+
 namespace chainlib::btc {
 
-struct Refusal {
-    const char* name;
-    std::vector<const char*> phrases;  // lower case; the entry applies when the text holds one
-    std::vector<long> statuses;        // or when the answer has one of these statuses
-    const char* userText;
-    // What the transaction spends is spent in a block: its own bytes refused so, with the
-    // payment itself not found, prove it can never be mined.
-    bool spent = false;
-};
-
-// Checked in this order; the last entry takes every other refusal.
-const std::vector<Refusal>& knownRefusals();
-// The first entry for an answer of `status` (0: none) whose error text is `text`.
-const Refusal& refusalFor(long status, const std::string& text);
+// The Bitcoin family's list, checked in this order; its codes are HTTP statuses. An entry marked
+// `spent` says an input is spent in a block: the transaction's own bytes refused so, with the
+// payment itself not found, prove it can never be mined.
+const std::vector<KnownRefusal>& knownRefusals();
+// The entry for an answer of `status` (0: none) whose error text is `text`.
+const KnownRefusal& refusalFor(long status, const std::string& text);
 
 // The indexer or its node holds these bytes already ("txn-already-in-mempool").
 bool alreadyHeld(const std::string& text);

@@ -448,7 +448,7 @@ PaymentState Cardano::repost(const PaymentRecord& record) {
     }
     settings().debugLog("The Cardano indexer answered the re-post of transaction " + hash + " with status " +
                         std::to_string(response.status) + ": " + clippedForLog(response.body));
-    if (!cardano::refusedSubmission(response.status) || !cardano::refusalFor(response.status, response.body).inputsGone)
+    if (!cardano::refusedSubmission(response.status) || !cardano::refusalFor(response.status, response.body).spent)
         return PaymentState::pending;
     // The node refuses its own transaction so too, waiting or on the chain: the chain decides.
     try {

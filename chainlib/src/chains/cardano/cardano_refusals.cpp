@@ -1,13 +1,10 @@
 #include "cardano_refusals.h"
 
-#include <algorithm>
-
-#include "utils/answer_text.h"
 
 namespace chainlib::cardano {
 
-const std::vector<Refusal>& knownRefusals() {
-    static const std::vector<Refusal> list = {
+const std::vector<KnownRefusal>& knownRefusals() {
+    static const std::vector<KnownRefusal> list = {
         {"inputs spent",
          {"badinputsutxo", "valuenotconservedutxo"},
          {},
@@ -32,16 +29,7 @@ const std::vector<Refusal>& knownRefusals() {
     return list;
 }
 
-const Refusal& refusalFor(long status, const std::string& text) {
-    const std::string t = lowered(text);
-    const auto& list = knownRefusals();
-    for (const Refusal& r : list) {
-        const bool phrase = std::any_of(r.phrases.begin(), r.phrases.end(),
-                                        [&](const char* p) { return t.find(p) != std::string::npos; });
-        if (phrase || std::find(r.statuses.begin(), r.statuses.end(), status) != r.statuses.end()) return r;
-    }
-    return list.back();
-}
+const KnownRefusal& refusalFor(long status, const std::string& text) { return knownRefusal(knownRefusals(), status, text); }
 
 bool refusedSubmission(long status) { return status >= 400 && status < 500 && status != 408 && status != 429; }
 

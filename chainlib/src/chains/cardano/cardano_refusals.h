@@ -13,23 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "utils/known_refusals.h"
+
 namespace chainlib::cardano {
 
-struct Refusal {
-    const char* name;
-    std::vector<const char*> phrases;  // lower case; the entry applies when the text holds one
-    std::vector<long> statuses;        // or when the answer has one of these statuses
-    const char* userText;
-    // An input is not (or no longer) in the ledger's unspent set. The node says so of its own
-    // transaction posted again too, waiting or on the chain: only the chain's word on who spent
-    // the input proves anything.
-    bool inputsGone = false;
-};
-
-// Checked in this order; the last entry takes every other refusal.
-const std::vector<Refusal>& knownRefusals();
-// The first entry for an answer of `status` whose text is `text`.
-const Refusal& refusalFor(long status, const std::string& text);
+// Cardano's list, checked in this order; its codes are HTTP statuses. An entry marked `spent`
+// says an input is not (or no longer) in the ledger's unspent set; the node says so of its own
+// transaction posted again too, waiting or on the chain, so only the chain's word on who spent the
+// input proves anything.
+const std::vector<KnownRefusal>& knownRefusals();
+// The entry for an answer of `status` whose text is `text`.
+const KnownRefusal& refusalFor(long status, const std::string& text);
 // Whether a submission answered with `status` was refused (a 4xx but 408 and 429).
 bool refusedSubmission(long status);
 

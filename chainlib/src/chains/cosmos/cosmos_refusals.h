@@ -14,19 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "utils/known_refusals.h"
+
 namespace chainlib::cosmos {
 
-struct Refusal {
-    const char* name;
-    std::vector<std::int64_t> sdkCodes;  // in the codespace "sdk"
-    std::vector<const char*> phrases;    // lower case; the entry applies when the text holds one
-    const char* userText;
-};
-
-// Checked in this order; the last entry takes every other refusal.
-const std::vector<Refusal>& knownRefusals();
-// The first entry for a refusal of `code` in `codespace` ("" for none) with the text `log`.
-const Refusal& refusalFor(const std::string& codespace, std::int64_t code, const std::string& log);
+// The Cosmos list, checked in this order; its codes are the SDK's (codespace "sdk").
+const std::vector<KnownRefusal>& knownRefusals();
+// The entry for a refusal of `code` in `codespace` ("" for none) with the text `log`.
+const KnownRefusal& refusalFor(const std::string& codespace, std::int64_t code, const std::string& log);
 
 // The node holds these very bytes already (the SDK's ErrTxInMempoolCache).
 bool alreadyHeld(const std::string& codespace, std::int64_t code, const std::string& log);

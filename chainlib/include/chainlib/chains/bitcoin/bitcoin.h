@@ -66,7 +66,8 @@ public:
                                const std::string& amount, const std::string& memo) override;
     // The estimate of the send makeTransation would make with these options: it is refused, as
     // the send would be, when the indexer picks an output of `options.avoidOutputs` or none of a
-    // list of `options.spendOneOf`. Reads the memo and those outputs.
+    // list of `options.spendOneOf`. Reads the memo and those outputs. Fails as the send does
+    // before signing.
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const TransactionOptions& options);
     // Returns the txid of the signed transaction once the indexer took it. The record (signed
@@ -130,6 +131,10 @@ private:
     HttpResponse postSigned(const std::string& body) const;
     // The indexer's own text of a failed request, for the log.
     std::string indexerText(const HttpError& e) const;
+    // Runs a step up to the signature, its failures in the spec's plain texts ("Unable to create
+    // transaction", "Unknown error"; the raw text logged); refusals and bad input keep their own.
+    template <typename Step>
+    auto beforeSigning(Step&& step) -> decltype(step());
     // The hashes to sign, each recomputed from the skeleton after its outputs and fee were
     // matched against the send (memo, shown fee and outputs to avoid from `options`); throws
     // ChainError on any difference.
