@@ -164,20 +164,6 @@ private:
     std::optional<BigInt> shown_;
 };
 
-// A UTXO send refused before signing because it spends none of the outputs of one held payment
-// (TransactionOptions::spendOneOf), so both could be mined. The list does not carry the held
-// payment's hash: `held` is the index of its list, for the caller to name it.
-class SpendsNoHeldOutput : public ChainError {
-public:
-    explicit SpendsNoHeldOutput(std::size_t held)
-        : ChainError("A payment from this account is still waiting to be confirmed. Send again once it is confirmed."),
-          held_(held) {}
-    std::size_t held() const { return held_; }
-
-private:
-    std::size_t held_;
-};
-
 // A transaction from an account that the network holds but has not confirmed yet.
 struct PendingTransaction {
     std::optional<std::string> hash;  // none when the network does not say which one

@@ -3,6 +3,7 @@
 // (TransactionOptions::avoidOutputs and ::spendOneOf).
 
 #include <chainlib/chain.h>
+#include <chainlib/held_payments.h>
 
 #include <algorithm>
 #include <cstddef>

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chainlib/held_payments.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chainlib/held_payments.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>

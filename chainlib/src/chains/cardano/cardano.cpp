@@ -247,22 +247,20 @@ cardano::BuiltTransaction Cardano::buildTransaction(const std::string& masterSee
     auto utxos = unspentOutputs(keys.address);
     const auto pointOf = [](const cardano::Utxo& u) { return OutPoint{toHex(u.txHash), static_cast<std::uint32_t>(u.index)}; };
     const auto avoidedCount = std::erase_if(utxos, [&](const cardano::Utxo& u) { return avoided(options, pointOf(u)); });
-    // Of each held payment no node shows, an output still unspent goes first, so that at most one
-    // of the two can ever be on the chain; one whose outputs are all spent is settled, or about to
-    // be, and the caller learns it from paymentState before anything else is signed.
+    // Of each held payment no node shows, an output still unspent goes first (one may serve
+    // several), so that at most one of the two can ever be on the chain. One whose outputs are all
+    // spent is settled, or about to be: the caller learns which from paymentState.
     std::size_t required = 0;
     for (std::size_t i = 0; i < options.spendOneOf.size(); ++i) {
-        const auto& held = options.spendOneOf[i];
-        const auto taken = std::find_if(utxos.begin(), utxos.begin() + static_cast<std::ptrdiff_t>(required),
-                                        [&](const cardano::Utxo& u) { return listed(held, pointOf(u)); });
-        if (taken != utxos.begin() + static_cast<std::ptrdiff_t>(required)) continue;
-        const auto found = std::find_if(utxos.begin() + static_cast<std::ptrdiff_t>(required), utxos.end(),
-                                        [&](const cardano::Utxo& u) { return listed(held, pointOf(u)); });
+        const auto spendsHeld = [&](const cardano::Utxo& u) { return listed(options.spendOneOf[i], pointOf(u)); };
+        const auto chosenEnd = utxos.begin() + static_cast<std::ptrdiff_t>(required);
+        if (std::any_of(utxos.begin(), chosenEnd, spendsHeld)) continue;
+        const auto found = std::find_if(chosenEnd, utxos.end(), spendsHeld);
         if (found == utxos.end()) {
             settings().debugLog("No output of held payment " + std::to_string(i + 1) + " is unspent");
             throw SpendsNoHeldOutput(i);
         }
-        std::rotate(utxos.begin() + static_cast<std::ptrdiff_t>(required), found, found + 1);
+        std::rotate(chosenEnd, found, found + 1);
         ++required;
     }
     const auto& params = feeParameters();
