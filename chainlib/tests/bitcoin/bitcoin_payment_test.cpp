@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -286,22 +287,21 @@ TEST(BitcoinPayment, AHeldPaymentNoNodeShowsLetsOnlyARetryOnItsOutputsGo) {
             int signedCount = 0;
             options.onSigned = [&](const PaymentRecord&) { ++signedCount; };
             for (const bool estimate : {true, false}) {
+                std::optional<std::size_t> named;  // the held payment the refusal names
                 const SendOutcome out = sendOutcome([&] {
-                    return estimate ? obj->getFeeEstimate(key(chain), to(chain), "100000", options)
-                                    : obj->makeTransation(key(chain), to(chain), "100000", options);
+                    try {
+                        return estimate ? obj->getFeeEstimate(key(chain), to(chain), "100000", options)
+                                        : obj->makeTransation(key(chain), to(chain), "100000", options);
+                    } catch (const SpendsNoHeldOutput& e) {
+                        named = e.held();
+                        throw;
+                    }
                 });
-                if (!c.refusedFor) {
-                    EXPECT_EQ(out.kind, "sent") << out.text;
-                    continue;
+                EXPECT_EQ(out.kind, c.refusedFor ? "failed" : "sent") << out.text;
+                if (c.refusedFor) {
+                    EXPECT_EQ(out.text, kPendingSpend);
                 }
-                EXPECT_EQ(out.kind, "failed");
-                EXPECT_EQ(out.text, kPendingSpend);
-                try {
-                    estimate ? obj->getFeeEstimate(key(chain), to(chain), "100000", options)
-                             : obj->makeTransation(key(chain), to(chain), "100000", options);
-                } catch (const SpendsNoHeldOutput& e) {
-                    EXPECT_EQ(e.held(), *c.refusedFor);
-                }
+                EXPECT_EQ(named, c.refusedFor);
             }
             // Refused before signing: no signature left the wallet.
             EXPECT_EQ(signedCount, c.refusedFor ? 0 : 1);
@@ -422,7 +422,9 @@ TEST(BitcoinPayment, AssemblyRefusalsReadInTheUsersWords) {
                 [&] { return chainLogging(chain, indexer->urlTemplate(), log)->makeTransation(key(chain), to(chain), c.amount); });
             EXPECT_EQ(out.kind, "failed");
             EXPECT_EQ(out.text, c.expected);
-            if (!c.indexerText.empty()) EXPECT_NE(log->find(c.indexerText), std::string::npos) << *log;
+            if (!c.indexerText.empty()) {
+                EXPECT_NE(log->find(c.indexerText), std::string::npos) << *log;
+            }
             EXPECT_TRUE(requestsTo(*indexer, "/txs/send").empty()) << "nothing signed";
         }
     }

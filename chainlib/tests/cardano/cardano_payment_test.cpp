@@ -297,7 +297,9 @@ TEST(CardanoPayment, AHeldPaymentNoNodeShowsMakesTheNextSendSpendItsOutputFirst)
         // Refused before signing: no signature left the wallet.
         EXPECT_EQ(signedCount, c.refusedFor ? 0 : 1);
         EXPECT_EQ(w.indexer.accepted().size(), c.refusedFor ? 0u : 1u);
-        if (!c.refusedFor) EXPECT_EQ(record.outputs, c.spends);
+        if (!c.refusedFor) {
+            EXPECT_EQ(record.outputs, c.spends);
+        }
     }
 }
 
