@@ -379,13 +379,8 @@ TEST(BitcoinPayment, ARepostSendsTheSameBytesAndProvesGoneOnlyWhenItsInputsAreSp
     auto obj = chainLogging("bitcoin", indexer->urlTemplate(), log);
     PaymentRecord record;
     obj->makeTransation(key("bitcoin"), to("bitcoin"), "1000", {.record = &record});
-    PaymentRecord noBytes = record;
-    noBytes.signedBytes.clear();
-    PaymentRecord otherHash = record;
-    otherHash.hash = std::string(64, 'a');
-    PaymentRecord garbled = record;
-    garbled.signedBytes = "7b7d";
-    for (const auto* bad : {&noBytes, &otherHash, &garbled}) EXPECT_THROW(obj->repost(*bad), ChainError);
+    for (const PaymentRecord& bad : chainlib::test::spoiledRecords(record, std::string(64, 'a'), "7b7d"))
+        EXPECT_THROW(obj->repost(bad), ChainError);
     EXPECT_EQ(requestsTo(*indexer, "/txs/send").size(), 1u);
 }
 

@@ -361,13 +361,8 @@ TEST(CardanoPayment, ARepostSendsTheSameBytesAndProvesGoneOnlyOnTheChainsWord) {
     TwoOutputs w;
     PaymentRecord record;
     ASSERT_EQ(w.send("2000000", {.record = &record}).kind, "sent");
-    PaymentRecord noBytes = record;
-    noBytes.signedBytes.clear();
-    PaymentRecord otherHash = record;
-    otherHash.hash = std::string(64, 'a');
-    PaymentRecord garbled = record;
-    garbled.signedBytes = "8400";
-    for (const auto* bad : {&noBytes, &otherHash, &garbled}) EXPECT_THROW(w.chain->repost(*bad), ChainError);
+    for (const PaymentRecord& bad : chainlib::test::spoiledRecords(record, std::string(64, 'a'), "8400"))
+        EXPECT_THROW(w.chain->repost(bad), ChainError);
     EXPECT_EQ(w.submissions(), 1u);
 }
 

@@ -305,14 +305,9 @@ TEST(CosmosPayment, ARepostSendsTheSameBytesAndProvesGoneOnlyByItsSequence) {
     PaymentWorld w("rune");
     PaymentRecord record;
     ASSERT_EQ(w.send({.record = &record}).kind, "sent");
-    PaymentRecord noBytes = record;
-    noBytes.signedBytes.clear();
-    PaymentRecord otherHash = record;
-    otherHash.hash = std::string(64, 'A');
-    PaymentRecord garbled = record;
-    garbled.signedBytes = "0a00";
     const auto before = w.node.http.requests("POST", "/cosmos/tx/v1beta1/txs").size();
-    for (const auto* bad : {&noBytes, &otherHash, &garbled}) EXPECT_THROW(w.build()->repost(*bad), ChainError);
+    for (const PaymentRecord& bad : spoiledRecords(record, std::string(64, 'A'), "0a00"))
+        EXPECT_THROW(w.build()->repost(bad), ChainError);
     EXPECT_EQ(w.node.http.requests("POST", "/cosmos/tx/v1beta1/txs").size(), before);
 }
 

@@ -37,6 +37,19 @@ inline Reply unanswered(Reply reply) {
     return reply;
 }
 
+// `record` spoiled so that a re-post must post nothing: without its bytes, naming another hash, and
+// with `otherBytes` (hex of something that is not the signed transaction).
+inline std::vector<PaymentRecord> spoiledRecords(const PaymentRecord& record, const std::string& otherHash,
+                                                 const std::string& otherBytes) {
+    PaymentRecord noBytes = record;
+    noBytes.signedBytes.clear();
+    PaymentRecord renamed = record;
+    renamed.hash = otherHash;
+    PaymentRecord garbled = record;
+    garbled.signedBytes = otherBytes;
+    return {noBytes, renamed, garbled};
+}
+
 // The entry of `list` named `name`.
 inline const KnownRefusal& refusalNamed(const std::vector<KnownRefusal>& list, const std::string& name) {
     for (const auto& entry : list)
