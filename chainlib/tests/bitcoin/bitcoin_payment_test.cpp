@@ -1,41 +1,57 @@
-// Payments handed to the indexer, on Bitcoin, Litecoin and Dash: the hash reported is the id of
-// what was signed, a lost answer is looked up and ends pending rather than failed, a refusal reads
-// in the user's words, an output a pending payment spends is never signed again, and the network's
-// word on a remembered payment.
+// Payments handed to the indexer, on Bitcoin, Litecoin and Dash: the record with its signed bytes
+// is handed over before any byte is posted, only the indexer's refusal fails a payment, every
+// other answer is looked up and ends sent or pending with the signed hash, a held payment is
+// posted again with the same bytes and let go only on proof, and while one no node shows is held
+// a new payment goes only if it spends one of its outputs.
 
 #include <gtest/gtest.h>
+
+#include <chainlib/held_payments.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bitcoin_test_support.h"
+#include "chains/bitcoin/btc_refusals.h"
+#include "doubles/payment_table.h"
+#include "doubles/send_outcome.h"
 
 using namespace chainlib;
 using namespace btctest;
 using chainlib::test::Reply;
+using chainlib::test::sendOutcome;
+using chainlib::test::SendOutcome;
 using doubles::BtcIndexerDouble;
 
 namespace {
 
 const std::string kPendingSpend =
     "A payment from this account is still waiting to be confirmed. Send again once it is confirmed.";
+const std::string kSpentText =
+    "Part of this balance is already being spent by another payment; nothing was sent. Try again once it is "
+    "confirmed.";
 
-// A chain whose log lines land in `log`, looking a lost answer up for 300 ms.
+// A chain whose log lines land in `log`. A lost answer is looked up four times, a millisecond
+// apart: the count, not the time, decides.
 std::unique_ptr<Bitcoin> chainLogging(const std::string& chain, const std::string& url,
                                       const std::shared_ptr<std::string>& log,
                                       const std::string& broadcastToken = "") {
     ChainContext c = contextFor(url);
-    c.settings.values["bitcoin.lookupIntervalMs"] = "20";
-    c.settings.values["bitcoin.lookupLimitMs"] = "300";
-    c.settings.values["bitcoin.timeoutMs"] = "1000";
+    c.settings.values["bitcoin.lookupIntervalMs"] = "1";
+    c.settings.values["bitcoin.lookupLimitMs"] = "3";
+    c.settings.values["bitcoin.timeoutMs"] = "2000";
     if (!broadcastToken.empty()) {
         c.settings.values[chain == "dash" ? "bitcoin.dashBroadcastToken" : "bitcoin.broadcastToken"] = broadcastToken;
     }
@@ -65,88 +81,310 @@ int closedPort() {
     return ntohs(addr.sin_port);
 }
 
+// Answers that prove nothing: the payment may or may not have been taken.
+struct Uncertain {
+    const char* name;
+    std::function<Reply()> reply;
+};
+const std::vector<Uncertain>& uncertainAnswers() {
+    static const std::vector<Uncertain> list = {
+        {"an unknown error inside a success", [] { return Reply::json({{"error", "Internal error"}}, 201); }},
+        {"a 500 with the indexer's error",
+         [] { return Reply::json({{"error", "Error sending generated transaction: unexpected EOF"}}, 500); }},
+        {"a 503 without a body", [] { return Reply{503, ""}; }},
+        {"a gateway's page", [] { return Reply{502, "<html><body>502 Bad Gateway</body></html>", "text/html"}; }},
+        {"408", [] { return Reply{408, "Request Timeout", "text/plain"}; }},
+        {"429", [] { return Reply::json({{"error", "Limits reached."}}, 429); }},
+        {"a dropped connection", [] { return Reply::dropped(); }},
+        {"a time-out", [] { return chainlib::test::unanswered(Reply{201, "{}"}); }},
+    };
+    return list;
+}
+
+// The requests that looked transaction `hash` up.
+std::size_t lookUps(const BtcIndexerDouble& d, const std::string& hash) { return requestsTo(d, "/txs/" + hash).size(); }
+
 }  // namespace
 
-TEST(BitcoinPayment, TheHashIsThatOfTheSignedTransactionAndALostAnswerIsLookedUp) {
-    struct Case {
-        const char* name;
-        std::function<void(BtcIndexerDouble&)> arrange;
-        bool pending;  // NotYetConfirmed rather than the hash
-        const char* logged;
-    };
-    const std::vector<Case> cases = {
-        {"taken", [](BtcIndexerDouble&) {}, false, ""},
-        {"another hash answered",
-         [](BtcIndexerDouble& d) {
-             d.afterAccepting([](const Json& answer) {
-                 Json changed = answer;
-                 changed["tx"]["hash"] = std::string(64, 'f');
-                 return Reply::json(changed, 201);
-             });
-         },
-         false, "answered another hash"},
-        {"an answer without a hash",
-         [](BtcIndexerDouble& d) { d.afterAccepting([](const Json&) { return Reply{201, R"({"tx":{}})"}; }); }, false,
-         "answered no hash"},
-        {"a server error once it was taken, then shown",
-         [](BtcIndexerDouble& d) { d.afterAccepting([](const Json&) { return Reply{502, "<html>Bad Gateway</html>"}; }); },
-         false, "was lost"},
-        {"already in the mempool",
-         [](BtcIndexerDouble& d) {
-             d.afterAccepting([](const Json&) { return Reply::json({{"error", "Transaction already in mempool."}}, 400); });
-         },
-         false, "already holds"},
-        {"a server error once it was taken, not shown yet",
-         [](BtcIndexerDouble& d) { d.afterAccepting([](const Json&) { return Reply{503, ""}; }, false); }, true,
-         "was lost"},
-        {"a time-out once it was taken, not shown yet",
-         [](BtcIndexerDouble& d) {
-             d.afterAccepting(
-                 [](const Json& answer) {
-                     Reply late = Reply::json(answer, 201);
-                     late.delay = std::chrono::seconds(5);
-                     return late;
-                 },
-                 false);
-         },
-         true, "was lost"},
-    };
-    const std::vector<std::uint64_t> values = {50000, 40000, 60000};  // all three are needed
+TEST(BitcoinPayment, TheRecordWithItsSignedBytesIsHandedOverBeforeAnyByteIsPosted) {
     for (const auto& chain : kChains) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(chain + ": " + c.name);
-            auto indexer = indexerFor(chain, values);
-            c.arrange(*indexer);
-            auto log = std::make_shared<std::string>();
-            auto obj = chainLogging(chain, indexer->urlTemplate(), log);
-            PaymentRecord record;
-            std::string hash;
-            try {
-                hash = obj->makeTransation(key(chain), to(chain), "140000", {.record = &record});
-                EXPECT_FALSE(c.pending);
-            } catch (const NotYetConfirmed& e) {
-                hash = e.hash();
-                EXPECT_TRUE(c.pending) << e.what();
-                EXPECT_NE(std::string(e.what()).find(hash), std::string::npos) << e.what();
-            }
-            // The id of the transaction the indexer assembled from the signatures, whatever it answered.
-            ASSERT_EQ(indexer->broadcastHashes().size(), 1u);
-            EXPECT_EQ(hash, indexer->broadcastHashes()[0]);
-            EXPECT_EQ(record.hash, hash);
-            EXPECT_EQ(record.from, me(chain)["address"]);
-            EXPECT_EQ(record.outputs, outPoints(fundingFor(chain, values)));
-            EXPECT_NE(log->find(c.logged), std::string::npos) << *log;
-            EXPECT_EQ(requestsTo(*indexer, "/txs/send").size(), 1u) << "sent once, never again";
+        SCOPED_TRACE(chain);
+        auto indexer = indexerFor(chain, {50000, 40000, 60000});
+        auto log = std::make_shared<std::string>();
+        auto obj = chainLogging(chain, indexer->urlTemplate(), log);
+        PaymentRecord handed;
+        std::size_t postedBefore = 99;
+        TransactionOptions options{.onSigned = [&](const PaymentRecord& r) {
+            handed = r;
+            postedBefore = requestsTo(*indexer, "/txs/send").size();
+        }};
+        const std::string hash = obj->makeTransation(key(chain), to(chain), "140000", options);
+        EXPECT_EQ(postedBefore, 0u);
+        EXPECT_EQ(handed.hash, hash);
+        EXPECT_EQ(indexer->broadcastHashes(), std::vector<std::string>{hash});
+        EXPECT_EQ(handed.from, me(chain)["address"]);
+        EXPECT_EQ(handed.outputs, outPoints(fundingFor(chain, {50000, 40000, 60000})));
+        // Exactly what was posted, as lowercase hex.
+        const auto sends = requestsTo(*indexer, "/txs/send");
+        ASSERT_EQ(sends.size(), 1u);
+        EXPECT_EQ(handed.signedBytes, toHex(asBytes(sends[0].body)));
 
-            // Held unconfirmed where the indexer shows it; unseen while it does not yet.
-            EXPECT_EQ(obj->paymentState(record), c.pending ? PaymentState::unseen : PaymentState::pending);
-            indexer->confirm(hash);
-            EXPECT_EQ(obj->paymentState(record), PaymentState::mined);
+        // A caller that cannot store the record stops the send: nothing is posted.
+        auto second = indexerFor(chain);
+        auto refusing = chainLogging(chain, second->urlTemplate(), log);
+        EXPECT_EQ(chainlib::test::whenTheRecordCannotBeStored(
+                      [&](const TransactionOptions& o) { refusing->makeTransation(key(chain), to(chain), "1000", o); }),
+                  "store full");
+        EXPECT_TRUE(requestsTo(*second, "/txs/send").empty());
+    }
+}
+
+TEST(BitcoinPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
+    struct Row {
+        const char* entry;  // the list entry it belongs to
+        int status;
+        std::string body;
+    };
+    auto error = [](const std::string& text) { return Json{{"error", text}}.dump(); };
+    const std::vector<Row> rows = {
+        {"inputs spent", 400, error("Error sending generated transaction: -25: bad-txns-inputs-missingorspent")},
+        {"inputs spent", 400, error("Error sending generated transaction: -25: Missing inputs")},
+        {"conflict", 400, error("Error sending generated transaction: -26: TXN-MEMPOOL-CONFLICT")},
+        {"conflict", 400, error("-26: insufficient fee, rejecting replacement 4a5b, less fees than conflicting txs")},
+        {"not enough funds", 400,
+         Json{{"errors", {{{"error", "Not enough funds in 2 inputs to pay for 1 outputs, missing -100."}}}}}.dump()},
+        {"not enough funds", 400, error("-25: bad-txns-in-belowout, value in (0.001) < value out (0.002)")},
+        {"nothing to spend", 400, error("Unable to find a transaction to spend for address bc1q.")},
+        {"dust", 400, error("Error sending generated transaction: -26: DUST")},
+        {"fee too low", 400, error("Error sending generated transaction: -26: min relay fee not met, 110 < 141")},
+        {"fee too low", 400, error("-26: mempool min fee not met, 100 < 2000")},
+        {"fee too low", 400, error("Fee is too low for this transaction.")},
+        {"script verification", 400,
+         error("-26: mandatory-script-verify-flag-failed (Signature must be zero for failed CHECK(MULTI)SIG operation)")},
+        {"script verification", 400, error("Error validating generated transaction: scriptsig-not-pushonly")},
+        {"too large", 400, error("-26: tx-size")},
+        {"address", 400, error("Unable to create output to Address.")},
+        {"indexer refused", 401, error("Token abc is invalid.")},
+        {"indexer refused", 402, "Payment Required"},
+        {"indexer refused", 403, "<html><body>403 Forbidden</body></html>"},
+        {"another refusal", 400, error("Error validating generated transaction: something new")},
+        {"another refusal", 404, "<html>Not Found</html>"},
+    };
+    std::set<std::string> covered;
+    for (const auto& row : rows) covered.insert(row.entry);
+    chainlib::test::expectARowPerEntry(btc::knownRefusals(), covered);
+
+    for (const auto& chain : kChains) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(chain + ": " + row.entry + ": " + row.body);
+            const KnownRefusal& entry = chainlib::test::refusalNamed(btc::knownRefusals(), row.entry);
+            auto indexer = indexerFor(chain);
+            indexer->failNextSend(row.status, row.body);
+            auto log = std::make_shared<std::string>();
+            PaymentRecord record;
+            const SendOutcome out = sendOutcome(
+                [&] { return chainLogging(chain, indexer->urlTemplate(), log)->makeTransation(key(chain), to(chain), "1000", {.record = &record}); });
+            EXPECT_EQ(out.kind, "failed") << out.text;
+            EXPECT_EQ(out.text, entry.userText);
+            // The indexer's words stay in the log; nothing was taken and nothing is looked up.
+            EXPECT_NE(log->find("refused transaction " + record.hash), std::string::npos) << *log;
+            EXPECT_EQ(out.text.find("Error"), std::string::npos);
+            EXPECT_TRUE(indexer->broadcastHashes().empty());
+            EXPECT_EQ(lookUps(*indexer, record.hash), 0u);
         }
     }
 }
 
-TEST(BitcoinPayment, RefusalsReadInTheUsersWordsAndTheIndexersTextOnlyInTheLog) {
+// An answer that is no refusal proves nothing: the payment is looked up. Taken and shown: sent.
+// Taken but not shown yet: pending with the signed hash, and a retry on its output is refused by
+// the node, so the recipient is paid once. Never taken: pending with the signed hash; a retry on
+// its output goes, the held one posted again then conflicts with it, and once the retry is in a
+// block its re-post proves it gone.
+TEST(BitcoinPayment, EveryOtherAnswerIsLookedUpAndThePaymentEndsOnlyOnProof) {
+    enum class Fate { takenShown, takenUnseen, notTaken };
+    for (const auto& chain : kChains) {
+        for (const auto& answer : uncertainAnswers()) {
+            // One chain waits out the client's time limit; the others share its path.
+            if (std::string(answer.name) == "a time-out" && chain != "bitcoin") continue;
+            for (const Fate fate : {Fate::takenShown, Fate::takenUnseen, Fate::notTaken}) {
+                const char* fateName = fate == Fate::takenShown ? "taken and shown" : fate == Fate::takenUnseen ? "taken, not shown" : "not taken";
+                SCOPED_TRACE(chain + ": " + answer.name + ", " + fateName);
+                auto indexer = indexerFor(chain, {200000, 200000});
+                if (fate == Fate::notTaken) indexer->loseNextSend(answer.reply());
+                else indexer->afterAccepting([&](const Json&) { return answer.reply(); }, fate == Fate::takenShown);
+                auto log = std::make_shared<std::string>();
+                auto obj = chainLogging(chain, indexer->urlTemplate(), log);
+                PaymentRecord held;
+                const SendOutcome out = sendOutcome([&] { return obj->makeTransation(key(chain), to(chain), "100000", {.record = &held}); });
+                ASSERT_FALSE(held.hash.empty());
+                EXPECT_EQ(out.hash, held.hash) << out.text;
+                EXPECT_GE(lookUps(*indexer, held.hash), 1u) << "looked up";
+                EXPECT_EQ(requestsTo(*indexer, "/txs/send").size(), 1u) << "posted once";
+                if (fate == Fate::takenShown) {
+                    EXPECT_EQ(out.kind, "sent") << out.text;
+                    EXPECT_EQ(indexer->broadcastHashes(), std::vector<std::string>{held.hash});
+                    continue;
+                }
+                EXPECT_EQ(out.kind, "pending") << out.text;
+                EXPECT_NE(out.text.find(held.hash), std::string::npos);
+                EXPECT_EQ(obj->paymentState(held), PaymentState::unseen);
+
+                // The retry (for another amount, so another transaction) may only spend what the
+                // held payment spends.
+                PaymentRecord retry;
+                const SendOutcome again = sendOutcome([&] {
+                    return obj->makeTransation(key(chain), to(chain), "90000", {.spendOneOf = {held.outputs}, .record = &retry});
+                });
+                if (fate == Fate::takenUnseen) {
+                    EXPECT_EQ(again.kind, "failed") << again.text;
+                    EXPECT_EQ(again.text, kSpentText);
+                    EXPECT_EQ(indexer->broadcastHashes(), std::vector<std::string>{held.hash}) << "paid once";
+                    continue;
+                }
+                EXPECT_EQ(again.kind, "sent") << again.text;
+                EXPECT_EQ(indexer->broadcastHashes(), std::vector<std::string>{retry.hash}) << "paid once";
+                EXPECT_EQ(obj->repost(held), PaymentState::pending) << "a waiting conflict proves nothing";
+                indexer->confirm(retry.hash);
+                EXPECT_EQ(obj->repost(held), PaymentState::gone);
+                EXPECT_EQ(obj->paymentState(held), PaymentState::gone);
+                EXPECT_EQ(indexer->broadcastHashes(), std::vector<std::string>{retry.hash}) << "paid once";
+            }
+        }
+    }
+}
+
+TEST(BitcoinPayment, AHeldPaymentNoNodeShowsLetsOnlyARetryOnItsOutputsGo) {
+    struct Case {
+        const char* name;
+        bool heldOutputOfferedFirst;  // the indexer builds the retry from the held payment's output
+        bool alsoAvoided;             // the caller lists that output among those to avoid too
+        bool secondHeldElsewhere;     // a second held payment spends an output the retry does not
+        std::optional<std::size_t> refusedFor;  // the held payment named; none: it goes
+    };
+    const std::vector<Case> cases = {
+        {"built on other outputs", false, false, false, 0},
+        {"built on its output", true, false, false, std::nullopt},
+        {"built on its output, listed to avoid as well", true, true, false, std::nullopt},
+        {"one held payment of two left out", true, false, true, 1},
+    };
+    for (const auto& chain : kChains) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(chain + ": " + c.name);
+            const auto funding = fundingFor(chain, {200000, 200000});
+            auto indexer = indexerFor(chain, {200000, 200000});
+            indexer->loseNextSend(Reply::dropped());
+            auto log = std::make_shared<std::string>();
+            auto obj = chainLogging(chain, indexer->urlTemplate(), log);
+            PaymentRecord held;
+            ASSERT_EQ(sendOutcome([&] { return obj->makeTransation(key(chain), to(chain), "100000", {.record = &held}); }).kind,
+                      "pending");
+            ASSERT_EQ(held.outputs, std::vector<OutPoint>{outPoints(funding)[0]});
+            if (!c.heldOutputOfferedFirst) indexer->offerLast(funding[0].prevHash, funding[0].outputIndex);
+
+            TransactionOptions options{.spendOneOf = {held.outputs}};
+            if (c.alsoAvoided) options.avoidOutputs = held.outputs;
+            if (c.secondHeldElsewhere) options.spendOneOf.push_back({{std::string(64, 'a'), 3}});
+            int signedCount = 0;
+            options.onSigned = [&](const PaymentRecord&) { ++signedCount; };
+            for (const bool estimate : {true, false}) {
+                std::optional<std::size_t> named;  // the held payment the refusal names
+                const SendOutcome out = sendOutcome([&] {
+                    try {
+                        return estimate ? obj->getFeeEstimate(key(chain), to(chain), "100000", options)
+                                        : obj->makeTransation(key(chain), to(chain), "100000", options);
+                    } catch (const SpendsNoHeldOutput& e) {
+                        named = e.held();
+                        throw;
+                    }
+                });
+                EXPECT_EQ(out.kind, c.refusedFor ? "failed" : "sent") << out.text;
+                if (c.refusedFor) {
+                    EXPECT_EQ(out.text, kPendingSpend);
+                }
+                EXPECT_EQ(named, c.refusedFor);
+            }
+            // Refused before signing: no signature left the wallet.
+            EXPECT_EQ(signedCount, c.refusedFor ? 0 : 1);
+            EXPECT_EQ(indexer->broadcastHashes().size(), c.refusedFor ? 0u : 1u);
+        }
+    }
+}
+
+TEST(BitcoinPayment, ARepostSendsTheSameBytesAndProvesGoneOnlyWhenItsInputsAreSpent) {
+    // The indexer, the chain object and its name, and the held payment.
+    using Arrange = std::function<void(BtcIndexerDouble&, Bitcoin&, const std::string&, const PaymentRecord&)>;
+    struct Case {
+        const char* name;
+        bool taken;  // the first post reached the indexer
+        Arrange arrange;
+        PaymentState expected;
+    };
+    const auto nothing = [](BtcIndexerDouble&, Bitcoin&, const std::string&, const PaymentRecord&) {};
+    const auto retryOnItsOutput = [](bool confirmed) {
+        return [confirmed](BtcIndexerDouble& d, Bitcoin& obj, const std::string& chain, const PaymentRecord& held) {
+            PaymentRecord retry;
+            obj.makeTransation(key(chain), to(chain), "90000", {.spendOneOf = {held.outputs}, .record = &retry});
+            if (confirmed) d.confirm(retry.hash);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"never taken: taken now", false, nothing, PaymentState::pending},
+        {"in the pool", true, nothing, PaymentState::pending},
+        {"in a block", true, [](BtcIndexerDouble& d, Bitcoin&, const std::string&, const PaymentRecord& r) { d.confirm(r.hash); },
+         PaymentState::mined},
+        {"shown, then dropped from the pool", true,
+         [](BtcIndexerDouble& d, Bitcoin&, const std::string&, const PaymentRecord& r) { d.dropFromPool(r.hash); },
+         PaymentState::pending},
+        {"a retry on its output waiting", false, retryOnItsOutput(false), PaymentState::pending},
+        {"a retry on its output in a block", false, retryOnItsOutput(true), PaymentState::gone},
+        {"its output spent in a block elsewhere", false,
+         [](BtcIndexerDouble& d, Bitcoin&, const std::string&, const PaymentRecord& r) {
+             d.spendElsewhere(r.outputs[0].txid, r.outputs[0].index, std::string(64, 'e'), true);
+         },
+         PaymentState::gone},
+        {"the re-post's answer lost", false,
+         [](BtcIndexerDouble& d, Bitcoin&, const std::string&, const PaymentRecord&) { d.loseNextSend(Reply{502, "Bad Gateway"}); },
+         PaymentState::pending},
+        {"the re-post's connection dropped", false,
+         [](BtcIndexerDouble& d, Bitcoin&, const std::string&, const PaymentRecord&) { d.loseNextSend(Reply::dropped()); },
+         PaymentState::pending},
+    };
+    for (const auto& chain : kChains) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(chain + ": " + c.name);
+            auto indexer = indexerFor(chain, {200000, 200000});
+            if (c.taken) indexer->afterAccepting([](const Json&) { return Reply{503, ""}; }, false);
+            else indexer->loseNextSend(Reply{503, ""});
+            auto log = std::make_shared<std::string>();
+            auto obj = chainLogging(chain, indexer->urlTemplate(), log);
+            PaymentRecord held;
+            ASSERT_EQ(sendOutcome([&] { return obj->makeTransation(key(chain), to(chain), "100000", {.record = &held}); }).kind,
+                      "pending");
+            c.arrange(*indexer, *obj, chain, held);
+            const std::size_t before = requestsTo(*indexer, "/txs/send").size();
+            EXPECT_EQ(obj->repost(held), c.expected);
+            const auto sends = requestsTo(*indexer, "/txs/send");
+            ASSERT_EQ(sends.size(), before + 1);
+            EXPECT_EQ(sends.back().body, sends.front().body) << "the same bytes";
+            if (c.expected == PaymentState::gone) {
+                const auto taken = indexer->broadcastHashes();
+                EXPECT_EQ(std::count(taken.begin(), taken.end(), held.hash), 0) << "let go, and never taken";
+            }
+        }
+    }
+
+    // Without its bytes, or with bytes of another transaction, nothing is posted.
+    auto indexer = indexerFor("bitcoin");
+    auto log = std::make_shared<std::string>();
+    auto obj = chainLogging("bitcoin", indexer->urlTemplate(), log);
+    PaymentRecord record;
+    obj->makeTransation(key("bitcoin"), to("bitcoin"), "1000", {.record = &record});
+    for (const PaymentRecord& bad : chainlib::test::spoiledRecords(record, std::string(64, 'a'), "7b7d"))
+        EXPECT_THROW(obj->repost(bad), ChainError);
+    EXPECT_EQ(requestsTo(*indexer, "/txs/send").size(), 1u);
+}
+
+TEST(BitcoinPayment, AssemblyRefusalsReadInTheUsersWords) {
     struct Case {
         const char* name;
         std::function<void(BtcIndexerDouble&)> arrange;
@@ -154,12 +392,6 @@ TEST(BitcoinPayment, RefusalsReadInTheUsersWordsAndTheIndexersTextOnlyInTheLog) 
         std::string expected;
         std::string indexerText;  // in the log, never in the error ("" when the indexer said nothing)
     };
-    auto refuseSend = [](int status, std::string text) {
-        return [status, text](BtcIndexerDouble& d) { d.failNextSend(status, Json{{"error", text}}.dump()); };
-    };
-    const std::string conflict =
-        "Part of this balance is already being spent by another payment; nothing was sent. Try again once it is "
-        "confirmed.";
     const std::vector<Case> cases = {
         {"not enough funds (two errors)", [](BtcIndexerDouble&) {}, "900000",
          "The balance is not enough for this amount and the network fee; nothing was sent.",
@@ -168,20 +400,11 @@ TEST(BitcoinPayment, RefusalsReadInTheUsersWordsAndTheIndexersTextOnlyInTheLog) 
          [](BtcIndexerDouble& d) { d.failNextNew(400, R"({"error":"Unable to find a transaction to spend for address."})"); },
          "1000", "This account has no funds the network lets it spend yet; nothing was sent.",
          "Unable to find a transaction to spend for address."},
+        {"rate limited",
+         [](BtcIndexerDouble& d) { d.failNextNew(429, R"({"error":"Limits reached."})"); }, "1000",
+         "The indexer refused the request; nothing was sent. Try again later.", "Limits reached."},
         {"an assembly error without text", [](BtcIndexerDouble& d) { d.failNextNew(500, "<html>oops</html>"); }, "1000",
          "Unable to create transaction", ""},
-        {"dust", refuseSend(400, "Error sending generated transaction: -26: dust"), "1000",
-         "The amount is too small for the network to accept; nothing was sent.", "-26: dust"},
-        {"fee too low", refuseSend(400, "Error sending generated transaction: min relay fee not met, 110 < 141"), "1000",
-         "The fee is too low for the network to accept this payment; nothing was sent.", "min relay fee not met"},
-        {"conflict in the mempool", refuseSend(400, "Error sending generated transaction: txn-mempool-conflict"), "1000",
-         conflict, "txn-mempool-conflict"},
-        {"inputs spent", refuseSend(400, "Error sending generated transaction: bad-txns-inputs-missingorspent"), "1000",
-         conflict, "bad-txns-inputs-missingorspent"},
-        {"rate limited", refuseSend(429, "Limits reached."), "1000",
-         "The indexer refused the request; nothing was sent. Try again later.", "Limits reached."},
-        {"another refusal", refuseSend(400, "Error validating generated transaction: scriptsig-not-pushonly"), "1000",
-         "The network refused the transaction; nothing was sent.", "scriptsig-not-pushonly"},
         {"invalid amount", [](BtcIndexerDouble&) {}, "-5", "Invalid amount", ""},
     };
     for (const auto& chain : kChains) {
@@ -190,26 +413,14 @@ TEST(BitcoinPayment, RefusalsReadInTheUsersWordsAndTheIndexersTextOnlyInTheLog) 
             auto indexer = indexerFor(chain);
             c.arrange(*indexer);
             auto log = std::make_shared<std::string>();
-            auto obj = chainLogging(chain, indexer->urlTemplate(), log);
-            try {
-                obj->makeTransation(key(chain), to(chain), c.amount);
-                ADD_FAILURE() << "sent";
-            } catch (const NotYetConfirmed& e) {
-                ADD_FAILURE() << "a refusal reported as pending: " << e.what();
-            } catch (const ChainError& e) {
-                EXPECT_EQ(std::string(e.what()), c.expected);
-            }
+            const SendOutcome out = sendOutcome(
+                [&] { return chainLogging(chain, indexer->urlTemplate(), log)->makeTransation(key(chain), to(chain), c.amount); });
+            EXPECT_EQ(out.kind, "failed");
+            EXPECT_EQ(out.text, c.expected);
             if (!c.indexerText.empty()) {
                 EXPECT_NE(log->find(c.indexerText), std::string::npos) << *log;
             }
-            // A refusal is final: nothing was taken and nothing is looked up (the only transactions
-            // read are those whose outputs the send would spend).
-            EXPECT_TRUE(indexer->broadcastHashes().empty());
-            for (const auto& r : indexer->requests()) {
-                if (r.method == "GET" && r.path.find("/txs/") != std::string::npos) {
-                    EXPECT_EQ(r.query, "includeHex=true") << r.path;
-                }
-            }
+            EXPECT_TRUE(requestsTo(*indexer, "/txs/send").empty()) << "nothing signed";
         }
     }
 
@@ -274,17 +485,13 @@ TEST(BitcoinPayment, AnOutputAPendingPaymentSpendsIsNeverSignedAgain) {
             PaymentRecord second;
             options.record = &second;
             if (!c.caughtUp) {
-                try {
-                    obj->getFeeEstimate(key(chain), to(chain), "100000", options);
-                    ADD_FAILURE() << "estimated a send of a pending payment's output";
-                } catch (const ChainError& e) {
-                    EXPECT_EQ(std::string(e.what()), kPendingSpend);
-                }
-                try {
-                    obj->makeTransation(key(chain), to(chain), "100000", options);
-                    ADD_FAILURE() << "signed a pending payment's output again";
-                } catch (const ChainError& e) {
-                    EXPECT_EQ(std::string(e.what()), kPendingSpend);
+                for (const bool estimate : {true, false}) {
+                    const SendOutcome out = sendOutcome([&] {
+                        return estimate ? obj->getFeeEstimate(key(chain), to(chain), "100000", options)
+                                        : obj->makeTransation(key(chain), to(chain), "100000", options);
+                    });
+                    EXPECT_EQ(out.kind, "failed");
+                    EXPECT_EQ(out.text, kPendingSpend);
                 }
                 EXPECT_EQ(requestsTo(*indexer, "/txs/send").size(), 1u) << "no second signature left the wallet";
                 EXPECT_TRUE(second.hash.empty());
@@ -308,19 +515,19 @@ TEST(BitcoinPayment, PaymentStateIsMinedPendingOrGoneOnlyOnProof) {
         PaymentState expected;
     };
     const std::string elsewhere(64, 'e');
+    const auto unseenSend = [](BtcIndexerDouble& d) { d.afterAccepting([](const Json&) { return Reply{504, ""}; }, false); };
     const std::vector<Case> cases = {
         {"in the mempool", nullptr, nullptr, PaymentState::pending},
         {"confirmed", nullptr, [](BtcIndexerDouble& d, const PaymentRecord& r) { d.confirm(r.hash); }, PaymentState::mined},
-        {"not yet known to the indexer",
-         [](BtcIndexerDouble& d) { d.afterAccepting([](const Json&) { return Reply{504, ""}; }, false); }, nullptr,
-         PaymentState::unseen},
+        {"not yet known to the indexer", unseenSend, nullptr, PaymentState::unseen},
+        {"shown, then dropped from the pool", nullptr,
+         [](BtcIndexerDouble& d, const PaymentRecord& r) { d.dropFromPool(r.hash); }, PaymentState::unseen},
         {"an output it spends spent by another confirmed transaction", nullptr,
          [&](BtcIndexerDouble& d, const PaymentRecord& r) {
              d.spendElsewhere(r.outputs[0].txid, r.outputs[0].index, elsewhere, true);
          },
          PaymentState::gone},
-        {"not yet known, an output spent by another confirmed transaction",
-         [](BtcIndexerDouble& d) { d.afterAccepting([](const Json&) { return Reply{504, ""}; }, false); },
+        {"not yet known, an output spent by another confirmed transaction", unseenSend,
          [&](BtcIndexerDouble& d, const PaymentRecord& r) {
              d.spendElsewhere(r.outputs[0].txid, r.outputs[0].index, elsewhere, true);
          },
@@ -339,10 +546,7 @@ TEST(BitcoinPayment, PaymentStateIsMinedPendingOrGoneOnlyOnProof) {
             auto log = std::make_shared<std::string>();
             auto obj = chainLogging(chain, indexer->urlTemplate(), log);
             PaymentRecord record;
-            try {
-                obj->makeTransation(key(chain), to(chain), "100000", {.record = &record});
-            } catch (const NotYetConfirmed&) {
-            }
+            sendOutcome([&] { return obj->makeTransation(key(chain), to(chain), "100000", {.record = &record}); });
             ASSERT_FALSE(record.hash.empty());
             if (c.afterSend) c.afterSend(*indexer, record);
             EXPECT_EQ(obj->paymentState(record), c.expected);

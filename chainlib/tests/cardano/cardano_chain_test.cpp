@@ -180,7 +180,12 @@ TEST(CardanoSend, ReadsEveryPageOfUnspentOutputs) {
     // Only the outputs of the last page make the amount reachable.
     EXPECT_NO_THROW(chain->getFeeEstimate(seed, kRecipient, "225000000", ""));
     EXPECT_EQ(indexer.http.requests("GET", "/api/v0/addresses/" + address(0) + "/utxos").size(), 3u);
-    EXPECT_THROW(chain->getFeeEstimate(seed, kRecipient, "230000000", ""), ChainException);
+    try {
+        chain->getFeeEstimate(seed, kRecipient, "230000000", "");
+        ADD_FAILURE();
+    } catch (const ChainError& e) {
+        EXPECT_STREQ(e.what(), "Not enough balance for transaction + fee");
+    }
 }
 
 TEST(CardanoSend, TokensTravelToTheChangeAndDustGoesToTheFee) {
@@ -214,19 +219,20 @@ TEST(CardanoSend, ClearErrorsBeforeAnythingIsSent) {
     try {
         chain->makeTransation(seed, kRecipient, "3000000");
         FAIL();
-    } catch (const ChainException& e) {
-        EXPECT_STREQ(e.what(), "Exception: Not enough balance for transaction + fee");
+    } catch (const ChainError& e) {
+        // The user's words, without the "Exception: " of the general form.
+        EXPECT_STREQ(e.what(), "Not enough balance for transaction + fee");
     }
     try {
         chain->makeTransation(seed, kRecipient, "500000");
         FAIL();
-    } catch (const ChainException& e) {
-        EXPECT_NE(std::string(e.what()).find("below the minimum"), std::string::npos) << e.what();
+    } catch (const ChainError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("The amount is below the minimum", 0), 0u) << e.what();
     }
     for (const char* to : {"addr1nothing",
                            "addr_test1qz2fxv2umyhttkxyxp8x0dlpdt3k6cwng5pxj3jhsydzer3n0d3vllmyqwsx5wktcd8cc3sq835lu7drv2xwl2wywfgs68faae",
                            "stake1uyehkck0lajq8gr28t9uxnuvgcqrc6070x3k9r8048z8y5gh6ffgw"}) {
-        EXPECT_THROW(chain->makeTransation(seed, to, "1000000"), ChainException) << to;
+        EXPECT_THROW(chain->makeTransation(seed, to, "1000000"), ChainError) << to;
     }
     EXPECT_TRUE(indexer.http.requests("POST", "/api/v0/tx/submit").empty());
 
@@ -234,7 +240,7 @@ TEST(CardanoSend, ClearErrorsBeforeAnythingIsSent) {
     CardanoIndexerDouble empty(kProjectId);
     empty.setUnknown(address(0));
     auto fresh = makeChain(empty);
-    EXPECT_THROW(fresh->getFeeEstimate(fresh->initMnemonic(phrase(0)), kRecipient, "2000000", ""), ChainException);
+    EXPECT_THROW(fresh->getFeeEstimate(fresh->initMnemonic(phrase(0)), kRecipient, "2000000", ""), ChainError);
 }
 
 TEST(CardanoSend, MemoBecomesLabel674AndBlankMemoAddsNothing) {
@@ -268,11 +274,22 @@ TEST(CardanoSend, MemoBecomesLabel674AndBlankMemoAddsNothing) {
     }
 }
 
-TEST(CardanoSend, WrongProjectIdIsRaised) {
+TEST(CardanoSend, AWrongProjectIdReadsInTheUsersWords) {
     CardanoIndexerDouble indexer(kProjectId);
     indexer.addUtxo({address(0), txHash(1), 0, 9000000, {}});
-    auto wrong = makeChain(indexer, "someoneElse");
-    EXPECT_THROW(wrong->getFeeEstimate(wrong->initMnemonic(phrase(0)), kRecipient, "2000000", ""), IndexerError);
+    std::string log;
+    auto wrong = makeChain(indexer, "someoneElse", [&](ChainSettings& s) { s.log = [&](const std::string& l) { log += l; }; });
+    const std::string seed = wrong->initMnemonic(phrase(0));
+    for (const bool estimate : {true, false}) {
+        try {
+            estimate ? wrong->getFeeEstimate(seed, kRecipient, "2000000", "") : wrong->makeTransation(seed, kRecipient, "2000000");
+            ADD_FAILURE();
+        } catch (const ChainError& e) {
+            // The indexer's own message stays in the log.
+            EXPECT_STREQ(e.what(), "The Cardano indexer refused the request. Try again later.");
+        }
+    }
+    EXPECT_NE(log.find("Invalid project token."), std::string::npos) << log;
 }
 
 TEST(CardanoSend, LegacyWalletSignsWithABootstrapWitness) {

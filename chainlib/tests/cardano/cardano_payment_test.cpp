@@ -1,36 +1,51 @@
-// Payments handed to the Cardano indexer: the hash reported is the transaction id of what was
-// signed (Blake2b-256 of the body, as cardano-serialization-lib computes it in the keys test), a
-// lost answer is looked up on the chain and ends pending rather than failed, a refusal reads in
-// the user's words, an output a pending payment spends is never spent again, and the network's
-// word on a remembered payment.
+// Payments handed to the Cardano indexer: the record with its signed bytes is handed over before
+// any byte is posted, only the indexer's refusal fails a payment, every other answer (a gateway's
+// 504 or 502 included) is looked up on the chain and ends sent or pending with the transaction id
+// (Blake2b-256 of the body, as cardano-serialization-lib computes it in the keys test), a held
+// payment is posted again with the same bytes and let go only on the chain's word, and while one
+// no node shows is held a new payment spends one of its outputs first.
 
 #include <gtest/gtest.h>
 
+#include <chainlib/held_payments.h>
+
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cardano_test_support.h"
+#include "chains/cardano/cardano_refusals.h"
 #include "chains/cardano/cbor.h"
+#include "doubles/payment_table.h"
+#include "doubles/send_outcome.h"
 
 using namespace chainlib;
 using namespace adatest;
 using chainlib::test::CardanoIndexerDouble;
 using chainlib::test::Reply;
+using chainlib::test::sendOutcome;
+using chainlib::test::SendOutcome;
 
 namespace {
 
 const std::string kPendingSpend =
     "A payment from this account is still waiting to be confirmed. Send again once it is confirmed.";
+const std::string kSpentText =
+    "Part of this balance is already being spent by another payment; nothing was sent. Try again once it is "
+    "confirmed.";
 
-// A chain whose log lines land in `log`, looking a lost answer up for 300 ms.
+// A chain whose log lines land in `log`. A lost answer is looked up four times, a millisecond
+// apart: the count, not the time, decides.
 std::unique_ptr<Cardano> chainLogging(const CardanoIndexerDouble& indexer, const std::shared_ptr<std::string>& log) {
     return makeChain(indexer, kProjectId, [log](ChainSettings& s) {
-        s.values["cardano.lookupIntervalMs"] = "20";
-        s.values["cardano.lookupLimitMs"] = "300";
-        s.values["cardano.timeoutMs"] = "1000";
+        s.values["cardano.lookupIntervalMs"] = "1";
+        s.values["cardano.lookupLimitMs"] = "3";
+        s.values["cardano.timeoutMs"] = "2000";
         s.log = [log](const std::string& line) { *log += line + "\n"; };
     });
 }
@@ -44,164 +59,331 @@ Reply indexerError(int status, const std::string& message) {
     return Reply::json({{"status_code", status}, {"error", "Error"}, {"message", message}}, status);
 }
 
-// An indexer holding one output of 9 ada of the first wallet, and a chain over it.
-struct OneOutput {
+// An indexer holding two outputs of 9 ada of the first wallet, and a chain over it.
+struct TwoOutputs {
     CardanoIndexerDouble indexer{kProjectId};
     std::shared_ptr<std::string> log = std::make_shared<std::string>();
     std::unique_ptr<Cardano> chain;
     std::string seed;
 
-    OneOutput() {
+    TwoOutputs() {
         indexer.addUtxo({address(0), txHash(1), 0, 9000000, {}});
+        indexer.addUtxo({address(0), txHash(2), 1, 9000000, {}});
         chain = chainLogging(indexer, log);
         seed = chain->initMnemonic(phrase(0));
     }
+    SendOutcome send(const std::string& amount, TransactionOptions options = {}) {
+        return sendOutcome([&] { return chain->makeTransation(seed, kRecipient, amount, options); });
+    }
+    std::size_t submissions() const { return indexer.http.requests("POST", "/api/v0/tx/submit").size(); }
+    std::size_t lookUps(const std::string& hash) const { return indexer.http.requests("GET", "/api/v0/txs/" + hash).size(); }
 };
+
+// Answers that prove nothing: the transaction may or may not have been taken.
+struct Uncertain {
+    const char* name;
+    std::function<Reply()> reply;
+};
+const std::vector<Uncertain>& uncertainAnswers() {
+    static const std::vector<Uncertain> list = {
+        {"a gateway's 504", [] { return Reply::json({{"message", "Endpoint request timed out"}}, 504); }},
+        {"a gateway's 502", [] { return Reply::json({{"error", "Bad Gateway"}}, 502); }},
+        {"a 500 with the indexer's error",
+         [] { return indexerError(500, "An unexpected response was received from the backend."); }},
+        {"a 503 without a body", [] { return Reply{503, "", "text/plain"}; }},
+        {"an unknown error inside a success", [] { return Reply::json({{"error", "unexpected"}}); }},
+        {"408", [] { return Reply{408, "Request Timeout", "text/plain"}; }},
+        {"429", [] { return indexerError(429, "Usage is over limit."); }},
+        {"a dropped connection", [] { return Reply::dropped(); }},
+        {"a time-out", [] { return chainlib::test::unanswered(Reply::json(Json("late"))); }},
+    };
+    return list;
+}
 
 }  // namespace
 
-TEST(CardanoPayment, TheHashIsTheTransactionIdAndALostAnswerIsLookedUpOnTheChain) {
-    struct Case {
-        const char* name;
-        std::function<void(CardanoIndexerDouble&)> arrange;
-        bool pending;  // NotYetConfirmed rather than the hash
-        const char* logged;
-    };
-    const std::vector<Case> cases = {
-        {"taken", [](CardanoIndexerDouble&) {}, false, ""},
-        {"another hash answered",
-         [](CardanoIndexerDouble& d) { d.afterAccepting([](const std::string&) { return Reply::json(Json(std::string(64, 'f'))); }); },
-         false, "answered another hash"},
-        {"an unreadable success", [](CardanoIndexerDouble& d) { d.afterAccepting([](const std::string&) { return Reply{200, "<p>ok</p>"}; }); },
-         false, "unreadable"},
-        {"a server error once it was taken, on the chain within the wait",
-         [](CardanoIndexerDouble& d) {
-             d.afterAccepting([](const std::string&) { return indexerError(500, "Internal Server Error"); }, true);
-         },
-         false, "was lost"},
-        {"a server error once it was taken, not on the chain yet",
-         [](CardanoIndexerDouble& d) { d.afterAccepting([](const std::string&) { return Reply{502, "<html>Bad Gateway</html>"}; }); },
-         true, "was lost"},
-        {"a time-out once it was taken, not on the chain yet",
-         [](CardanoIndexerDouble& d) {
-             d.afterAccepting([](const std::string& hash) {
-                 Reply late = Reply::json(Json(hash));
-                 late.delay = std::chrono::seconds(5);
-                 return late;
-             });
-         },
-         true, "was lost"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        OneOutput one;
-        auto& [indexer, log, chain, seed] = one;
-        c.arrange(indexer);
-        PaymentRecord record;
-        std::string hash;
-        try {
-            hash = chain->makeTransation(seed, kRecipient, "2000000", {.record = &record});
-            EXPECT_FALSE(c.pending);
-        } catch (const NotYetConfirmed& e) {
-            hash = e.hash();
-            EXPECT_TRUE(c.pending) << e.what();
-            EXPECT_NE(std::string(e.what()).find(hash), std::string::npos) << e.what();
-        }
-        ASSERT_EQ(indexer.accepted().size(), 1u);
-        EXPECT_EQ(hash, idOf(indexer.accepted()[0]));
-        EXPECT_EQ(record.hash, hash);
-        EXPECT_EQ(record.from, address(0));
-        EXPECT_EQ(record.outputs, (std::vector<OutPoint>{{txHash(1), 0}}));
-        EXPECT_NE(log->find(c.logged), std::string::npos) << *log;
-        EXPECT_EQ(indexer.http.requests("POST", "/api/v0/tx/submit").size(), 1u) << "submitted once, never again";
+TEST(CardanoPayment, TheRecordWithItsSignedBytesIsHandedOverBeforeAnyByteIsPosted) {
+    TwoOutputs w;
+    PaymentRecord handed;
+    std::size_t postedBefore = 99;
+    const SendOutcome out = w.send("2000000", {.onSigned = [&](const PaymentRecord& r) {
+                                                   handed = r;
+                                                   postedBefore = w.submissions();
+                                               }});
+    ASSERT_EQ(out.kind, "sent") << out.text;
+    EXPECT_EQ(postedBefore, 0u);
+    ASSERT_EQ(w.indexer.accepted().size(), 1u);
+    EXPECT_EQ(handed.signedBytes, w.indexer.accepted()[0]) << "exactly what was posted";
+    EXPECT_EQ(handed.hash, out.hash);
+    EXPECT_EQ(handed.hash, idOf(handed.signedBytes));
+    EXPECT_EQ(handed.from, address(0));
+    EXPECT_EQ(handed.outputs, (std::vector<OutPoint>{{txHash(1), 0}}));
 
-        const bool onChain = !c.pending && std::string(c.logged) == "was lost";
-        // The indexer shows only what is on the chain.
-        EXPECT_EQ(chain->paymentState(record), onChain ? PaymentState::mined : PaymentState::unseen);
-        indexer.confirm(hash);
-        EXPECT_EQ(chain->paymentState(record), PaymentState::mined);
+    // A caller that cannot store the record stops the send: nothing is posted.
+    TwoOutputs refusing;
+    EXPECT_EQ(chainlib::test::whenTheRecordCannotBeStored([&](const TransactionOptions& o) {
+                  refusing.chain->makeTransation(refusing.seed, kRecipient, "2000000", o);
+              }),
+              "store full");
+    EXPECT_EQ(refusing.submissions(), 0u);
+}
+
+TEST(CardanoPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
+    struct Row {
+        const char* entry;
+        Reply reply;
+    };
+    const auto ledger = [](const std::string& failure) {
+        return indexerError(400, "transaction submit error ShelleyTxValidationError ShelleyBasedEraConway (ApplyTxError "
+                                 "[ConwayUtxowFailure (UtxoFailure (" + failure + "))])");
+    };
+    const std::vector<Row> rows = {
+        {"inputs spent", ledger("BadInputsUTxO (fromList [TxIn (TxId {unTxId = SafeHash \"ab\"}) (TxIx 0)])")},
+        {"inputs spent", ledger("valueNotConservedUTxO (MaryValue (Coin 0)) (MaryValue (Coin 9))")},
+        {"fee too low", ledger("FeeTooSmallUTxO (Coin 170000) (Coin 160000)")},
+        {"output too small", ledger("BabbageOutputTooSmallUTxO [(Addr Mainnet, Coin 1)]")},
+        {"too large", ledger("MaxTxSizeUTxO 20000 16384")},
+        {"too large", ledger("OUTPUTTOOBIGUTXO [...]")},
+        {"wrong network", ledger("WrongNetwork Mainnet (fromList [Addr Testnet])")},
+        {"signatures", Reply::json({{"status_code", 400}, {"error", "Bad Request"},
+                                    {"message", "ShelleyTxValidationError (InvalidWitnessesUTXOW [VKey 1])"}}, 400)},
+        {"signatures", ledger("MissingVKeyWitnessesUTXOW (fromList [KeyHash 12])")},
+        {"mempool full", indexerError(425, "Mempool is full, please try resubmitting again later.")},
+        {"indexer refused", indexerError(403, "Invalid project token.")},
+        {"indexer refused", indexerError(402, "Project Over Limit")},
+        {"indexer refused", indexerError(418, "You are banned.")},
+        {"another refusal", indexerError(400, "transaction read error RawCborDecodeError")},
+        {"another refusal", Reply{404, "<html>Not Found</html>", "text/html"}},
+    };
+    std::set<std::string> covered;
+    for (const auto& row : rows) covered.insert(row.entry);
+    chainlib::test::expectARowPerEntry(cardano::knownRefusals(), covered);
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.entry) + ": " + row.reply.body);
+        const KnownRefusal& entry = chainlib::test::refusalNamed(cardano::knownRefusals(), row.entry);
+        TwoOutputs w;
+        w.indexer.loseNextSubmission(row.reply);
+        PaymentRecord record;
+        const SendOutcome out = w.send("2000000", {.record = &record});
+        EXPECT_EQ(out.kind, "failed") << out.text;
+        EXPECT_EQ(out.text, entry.userText);
+        // The indexer's words stay in the log; nothing was taken and nothing is looked up.
+        EXPECT_NE(w.log->find("refused transaction " + record.hash), std::string::npos) << *w.log;
+        EXPECT_TRUE(w.indexer.accepted().empty());
+        EXPECT_EQ(w.lookUps(record.hash), 0u);
     }
 }
 
-TEST(CardanoPayment, RefusalsReadInTheUsersWordsAndTheNodesTextOnlyInTheLog) {
+TEST(CardanoPayment, TheNodesOwnChecksReadInTheUsersWords) {
     struct Case {
         const char* name;
-        std::function<void(CardanoIndexerDouble&, Cardano&, const std::string& seed)> arrange;
+        std::function<void(TwoOutputs&)> arrange;
         std::string expected;
         std::string nodeText;  // in the log, never in the error
     };
-    auto answerSubmit = [](Reply reply) {
-        return [reply](CardanoIndexerDouble& d, Cardano&, const std::string&) {
-            d.http.enqueue("POST", "/api/v0/tx/submit", reply);
-        };
-    };
     const std::vector<Case> cases = {
         {"fee below the node's floor",
-         [](CardanoIndexerDouble& d, Cardano& chain, const std::string& seed) {
-             chain.getFeeEstimate(seed, kRecipient, "2000000", "");  // parameters cached at 44/155381
-             d.minFeeB = 400000;
+         [](TwoOutputs& w) {
+             w.chain->getFeeEstimate(w.seed, kRecipient, "2000000", "");  // parameters cached at 44/155381
+             w.indexer.minFeeB = 400000;
          },
          "The fee is too low for the network to accept this payment; nothing was sent.", "FeeTooSmallUTxO"},
         {"an output spent by a payment the node holds",
-         [](CardanoIndexerDouble&, Cardano& chain, const std::string& seed) {
-             // Sent from elsewhere, unknown to the caller: the lagging indexer offers its output again.
-             chain.makeTransation(seed, kRecipient, "3000000");
-         },
-         "Part of this balance is already being spent by another payment; nothing was sent. Try again once it is "
-         "confirmed.",
-         "BadInputsUTxO"},
-        {"mempool full", answerSubmit(indexerError(425, "Mempool is full, please try resubmitting again later.")),
-         "The network is busy; nothing was sent. Try again later.", "Mempool is full"},
-        {"project over its limit", answerSubmit(indexerError(429, "Project Over Limit")),
-         "The Cardano indexer refused the request; nothing was sent. Try again later.", "Project Over Limit"},
-        {"another refusal", answerSubmit(indexerError(400, "transaction read error RawCborDecodeError")),
-         "The network refused the transaction; nothing was sent.", "RawCborDecodeError"},
+         // Sent from elsewhere, unknown to the caller: the lagging indexer lists its output still.
+         [](TwoOutputs& w) { w.chain->makeTransation(w.seed, kRecipient, "3000000"); }, kSpentText, "BadInputsUTxO"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        OneOutput one;
-        auto& [indexer, log, chain, seed] = one;
-        c.arrange(indexer, *chain, seed);
-        const std::size_t takenBefore = indexer.accepted().size();
-        try {
-            chain->makeTransation(seed, kRecipient, "2000000");
-            ADD_FAILURE() << "sent";
-        } catch (const NotYetConfirmed& e) {
-            ADD_FAILURE() << "a refusal reported as pending: " << e.what();
-        } catch (const ChainError& e) {
-            EXPECT_EQ(std::string(e.what()), c.expected);
-        }
-        EXPECT_NE(log->find(c.nodeText), std::string::npos) << *log;
-        // A refusal is final: nothing was taken and nothing is looked up.
-        EXPECT_EQ(indexer.accepted().size(), takenBefore);
-        for (const auto& r : indexer.http.requests())
-            EXPECT_NE(r.path.rfind("/api/v0/txs/", 0), 0u) << r.path;
+        TwoOutputs w;
+        c.arrange(w);
+        const std::size_t takenBefore = w.indexer.accepted().size();
+        const SendOutcome out = w.send("2000000");
+        EXPECT_EQ(out.kind, "failed");
+        EXPECT_EQ(out.text, c.expected);
+        EXPECT_NE(w.log->find(c.nodeText), std::string::npos) << *w.log;
+        EXPECT_EQ(w.indexer.accepted().size(), takenBefore);
     }
+}
+
+// An answer that is no refusal proves nothing: the transaction is looked up on the chain. Taken
+// and on the chain: sent. Taken, not on the chain yet: pending with its id, and a retry on its
+// output is refused by the node, so the recipient is paid once. Never taken: pending with its id;
+// a retry on its output goes, the held one posted again proves nothing while the retry waits, and
+// once the retry is on the chain it is gone.
+TEST(CardanoPayment, EveryOtherAnswerIsLookedUpAndThePaymentEndsOnlyOnProof) {
+    enum class Fate { onChain, takenWaiting, notTaken };
+    for (const auto& answer : uncertainAnswers()) {
+        for (const Fate fate : {Fate::onChain, Fate::takenWaiting, Fate::notTaken}) {
+            const char* fateName = fate == Fate::onChain ? "taken, on the chain" : fate == Fate::takenWaiting ? "taken, waiting" : "not taken";
+            SCOPED_TRACE(std::string(answer.name) + ", " + fateName);
+            TwoOutputs w;
+            if (fate == Fate::notTaken) w.indexer.loseNextSubmission(answer.reply());
+            else w.indexer.afterAccepting([&](const std::string&) { return answer.reply(); }, fate == Fate::onChain);
+            PaymentRecord held;
+            const SendOutcome out = w.send("2000000", {.record = &held});
+            ASSERT_FALSE(held.hash.empty());
+            EXPECT_EQ(out.hash, held.hash) << out.text;
+            EXPECT_GE(w.lookUps(held.hash), 1u) << "looked up";
+            EXPECT_EQ(w.submissions(), 1u) << "posted once";
+            EXPECT_EQ(out.text.find("status"), std::string::npos) << out.text;
+            if (fate == Fate::onChain) {
+                EXPECT_EQ(out.kind, "sent") << out.text;
+                continue;
+            }
+            EXPECT_EQ(out.kind, "pending") << out.text;
+            EXPECT_NE(out.text.find(held.hash), std::string::npos);
+            EXPECT_EQ(w.chain->paymentState(held), PaymentState::unseen);
+
+            // The retry (for another amount, so another transaction) spends the held one's output.
+            PaymentRecord retry;
+            const SendOutcome again = w.send("3000000", {.spendOneOf = {held.outputs}, .record = &retry});
+            EXPECT_EQ(retry.outputs, held.outputs);
+            if (fate == Fate::takenWaiting) {
+                EXPECT_EQ(again.kind, "failed") << again.text;
+                EXPECT_EQ(again.text, kSpentText);
+                EXPECT_EQ(w.indexer.accepted().size(), 1u) << "paid once";
+                continue;
+            }
+            EXPECT_EQ(again.kind, "sent") << again.text;
+            ASSERT_EQ(w.indexer.accepted().size(), 1u) << "paid once";
+            EXPECT_EQ(idOf(w.indexer.accepted()[0]), retry.hash);
+            EXPECT_EQ(w.chain->repost(held), PaymentState::pending) << "a waiting conflict proves nothing";
+            w.indexer.confirm(retry.hash);
+            EXPECT_EQ(w.chain->repost(held), PaymentState::gone);
+            EXPECT_EQ(w.chain->paymentState(held), PaymentState::gone);
+            EXPECT_EQ(w.indexer.accepted().size(), 1u) << "paid once";
+        }
+    }
+}
+
+TEST(CardanoPayment, AHeldPaymentNoNodeShowsMakesTheNextSendSpendItsOutputFirst) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<OutPoint>> spendOneOf;
+        std::vector<OutPoint> avoid;
+        std::optional<std::size_t> refusedFor;  // the held payment named; none: it goes
+        std::vector<OutPoint> spends;           // when it goes
+    };
+    const OutPoint first{txHash(1), 0}, second{txHash(2), 1}, gone{txHash(77), 0};
+    const std::vector<Case> cases = {
+        {"none held", {}, {}, std::nullopt, {first}},
+        {"its output second in the indexer's list", {{second}}, {}, std::nullopt, {second}},
+        {"its output also listed to avoid", {{second}}, {second}, std::nullopt, {second}},
+        {"two held payments, one output each", {{second}, {first}}, {}, std::nullopt, {second, first}},
+        {"two held payments sharing an output", {{second, gone}, {second}}, {}, std::nullopt, {second}},
+        {"no output of it unspent any more", {{gone}}, {}, 0, {}},
+        {"the second held payment's outputs spent", {{second}, {gone}}, {}, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoOutputs w;
+        int signedCount = 0;
+        TransactionOptions options{.avoidOutputs = c.avoid, .spendOneOf = c.spendOneOf};
+        options.onSigned = [&](const PaymentRecord&) { ++signedCount; };
+        PaymentRecord record;
+        options.record = &record;
+        for (const bool estimate : {true, false}) {
+            try {
+                estimate ? w.chain->getFeeEstimate(w.seed, kRecipient, "2000000", options)
+                         : w.chain->makeTransation(w.seed, kRecipient, "2000000", options);
+                EXPECT_FALSE(c.refusedFor) << "went";
+            } catch (const SpendsNoHeldOutput& e) {
+                ASSERT_TRUE(c.refusedFor) << e.what();
+                EXPECT_EQ(e.held(), *c.refusedFor);
+                EXPECT_EQ(std::string(e.what()), kPendingSpend);
+            }
+        }
+        // Refused before signing: no signature left the wallet.
+        EXPECT_EQ(signedCount, c.refusedFor ? 0 : 1);
+        EXPECT_EQ(w.indexer.accepted().size(), c.refusedFor ? 0u : 1u);
+        if (!c.refusedFor) {
+            EXPECT_EQ(record.outputs, c.spends);
+        }
+    }
+}
+
+TEST(CardanoPayment, ARepostSendsTheSameBytesAndProvesGoneOnlyOnTheChainsWord) {
+    struct Case {
+        const char* name;
+        bool taken;  // the first post reached the node
+        std::function<void(TwoOutputs&, const PaymentRecord& held)> arrange;
+        PaymentState expected;
+    };
+    const auto nothing = [](TwoOutputs&, const PaymentRecord&) {};
+    const auto retryOnItsOutput = [](bool onChain) {
+        return [onChain](TwoOutputs& w, const PaymentRecord& held) {
+            PaymentRecord retry;
+            w.send("3000000", {.spendOneOf = {held.outputs}, .record = &retry});
+            if (onChain) w.indexer.confirm(retry.hash);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"never taken: taken now", false, nothing, PaymentState::pending},
+        // The node refuses its own waiting transaction as spending spent inputs.
+        {"waiting in the pool", true, nothing, PaymentState::pending},
+        {"on the chain", true, [](TwoOutputs& w, const PaymentRecord& r) { w.indexer.confirm(r.hash); }, PaymentState::mined},
+        {"dropped from the pool", true, [](TwoOutputs& w, const PaymentRecord& r) { w.indexer.dropFromPool(r.hash); },
+         PaymentState::pending},
+        {"a retry on its output waiting", false, retryOnItsOutput(false), PaymentState::pending},
+        {"a retry on its output on the chain", false, retryOnItsOutput(true), PaymentState::gone},
+        {"its output consumed on the chain elsewhere", false,
+         [](TwoOutputs& w, const PaymentRecord& r) { w.indexer.spendElsewhere(r.outputs[0].txid, r.outputs[0].index, std::string(64, 'e')); },
+         PaymentState::gone},
+        {"the re-post's answer a gateway's", false,
+         [](TwoOutputs& w, const PaymentRecord&) {
+             w.indexer.loseNextSubmission(Reply::json({{"message", "Endpoint request timed out"}}, 504));
+         },
+         PaymentState::pending},
+        {"the re-post's connection dropped", false,
+         [](TwoOutputs& w, const PaymentRecord&) { w.indexer.loseNextSubmission(Reply::dropped()); }, PaymentState::pending},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoOutputs w;
+        if (c.taken) w.indexer.afterAccepting([](const std::string&) { return Reply{503, ""}; });
+        else w.indexer.loseNextSubmission(Reply{503, ""});
+        PaymentRecord held;
+        ASSERT_EQ(w.send("2000000", {.record = &held}).kind, "pending");
+        c.arrange(w, held);
+        const std::size_t before = w.submissions();
+        EXPECT_EQ(w.chain->repost(held), c.expected);
+        const auto posts = w.indexer.http.requests("POST", "/api/v0/tx/submit");
+        ASSERT_EQ(posts.size(), before + 1);
+        EXPECT_EQ(toHex(asBytes(posts.back().body)), held.signedBytes) << "the same bytes";
+        if (c.expected == PaymentState::gone) {
+            const auto taken = w.indexer.accepted();
+            EXPECT_EQ(std::count(taken.begin(), taken.end(), held.signedBytes), 0) << "let go, and never taken";
+        }
+    }
+
+    // Without its bytes, or with bytes of another transaction, nothing is posted.
+    TwoOutputs w;
+    PaymentRecord record;
+    ASSERT_EQ(w.send("2000000", {.record = &record}).kind, "sent");
+    for (const PaymentRecord& bad : chainlib::test::spoiledRecords(record, std::string(64, 'a'), "8400"))
+        EXPECT_THROW(w.chain->repost(bad), ChainError);
+    EXPECT_EQ(w.submissions(), 1u);
 }
 
 TEST(CardanoPayment, AnOutputAPendingPaymentSpendsIsNeverSpentAgain) {
     // The indexer lags: it lists the first payment's input until it catches up.
-    CardanoIndexerDouble indexer(kProjectId);
-    indexer.addUtxo({address(0), txHash(1), 0, 9000000, {}});
-    indexer.addUtxo({address(0), txHash(2), 1, 9000000, {}});
-    auto log = std::make_shared<std::string>();
-    auto chain = chainLogging(indexer, log);
-    const std::string seed = chain->initMnemonic(phrase(0));
+    TwoOutputs w;
     PaymentRecord first;
-    chain->makeTransation(seed, kRecipient, "2000000", {.record = &first});
+    w.send("2000000", {.record = &first});
     ASSERT_EQ(first.outputs, (std::vector<OutPoint>{{txHash(1), 0}}));
 
     // The next send is built from the other output, and its estimate sees the same selection.
     TransactionOptions options{.avoidOutputs = first.outputs};
     PaymentRecord second;
     options.record = &second;
-    const std::string estimate = chain->getFeeEstimate(seed, kRecipient, "2000000", options);
-    chain->makeTransation(seed, kRecipient, "2000000", options);
-    EXPECT_EQ(indexer.refused(), std::vector<std::string>{});
-    ASSERT_EQ(indexer.accepted().size(), 2u);
-    EXPECT_EQ(second.hash, idOf(indexer.accepted()[1]));
+    const std::string estimate = w.chain->getFeeEstimate(w.seed, kRecipient, "2000000", options);
+    w.chain->makeTransation(w.seed, kRecipient, "2000000", options);
+    EXPECT_EQ(w.indexer.refused(), std::vector<std::string>{});
+    ASSERT_EQ(w.indexer.accepted().size(), 2u);
+    EXPECT_EQ(second.hash, idOf(w.indexer.accepted()[1]));
     EXPECT_EQ(second.outputs, (std::vector<OutPoint>{{txHash(2), 1}}));
-    EXPECT_EQ(toDecimalString(cbor::decode(fromHex(indexer.accepted()[1])).items[0].find(2)->value), estimate);
+    EXPECT_EQ(toDecimalString(cbor::decode(fromHex(w.indexer.accepted()[1])).items[0].find(2)->value), estimate);
 
     // Only pending payments' outputs could cover a send: refused before signing, naming why.
     struct Case {
@@ -218,18 +400,18 @@ TEST(CardanoPayment, AnOutputAPendingPaymentSpendsIsNeverSpentAgain) {
         const TransactionOptions refused{.avoidOutputs = c.avoid};
         for (int estimateFirst = 0; estimateFirst < 2; ++estimateFirst) {
             try {
-                if (estimateFirst) chain->getFeeEstimate(seed, kRecipient, c.amount, refused);
-                else chain->makeTransation(seed, kRecipient, c.amount, refused);
+                if (estimateFirst) w.chain->getFeeEstimate(w.seed, kRecipient, c.amount, refused);
+                else w.chain->makeTransation(w.seed, kRecipient, c.amount, refused);
                 ADD_FAILURE() << "built from a pending payment's output";
             } catch (const ChainError& e) {
                 EXPECT_EQ(std::string(e.what()), kPendingSpend);
             }
         }
     }
-    EXPECT_EQ(indexer.http.requests("POST", "/api/v0/tx/submit").size(), 2u);
+    EXPECT_EQ(w.submissions(), 2u);
 }
 
-TEST(CardanoPayment, PaymentStateIsMinedPendingOrGoneOnlyOnProof) {
+TEST(CardanoPayment, PaymentStateIsMinedOrGoneOnlyOnTheChainsWord) {
     using Arrange = std::function<void(CardanoIndexerDouble&, const PaymentRecord&)>;
     struct Case {
         const char* name;
@@ -239,6 +421,8 @@ TEST(CardanoPayment, PaymentStateIsMinedPendingOrGoneOnlyOnProof) {
     const std::string elsewhere(64, 'e');
     const std::vector<Case> cases = {
         {"taken, not on the chain yet", nullptr, PaymentState::unseen},
+        {"dropped from the pool", [](CardanoIndexerDouble& d, const PaymentRecord& r) { d.dropFromPool(r.hash); },
+         PaymentState::unseen},
         {"on the chain", [](CardanoIndexerDouble& d, const PaymentRecord& r) { d.confirm(r.hash); }, PaymentState::mined},
         {"an output it spends consumed on the chain by another transaction",
          [&](CardanoIndexerDouble& d, const PaymentRecord& r) { d.spendElsewhere(r.outputs[0].txid, r.outputs[0].index, elsewhere); },
@@ -246,11 +430,11 @@ TEST(CardanoPayment, PaymentStateIsMinedPendingOrGoneOnlyOnProof) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        OneOutput one;
+        TwoOutputs w;
         PaymentRecord record;
-        one.chain->makeTransation(one.seed, kRecipient, "2000000", {.record = &record});
-        if (c.arrange) c.arrange(one.indexer, record);
-        EXPECT_EQ(one.chain->paymentState(record), c.expected);
+        w.send("2000000", {.record = &record});
+        if (c.arrange) c.arrange(w.indexer, record);
+        EXPECT_EQ(w.chain->paymentState(record), c.expected);
     }
 
     // A payment the indexer never heard of, spending outputs it does not know either: unseen.

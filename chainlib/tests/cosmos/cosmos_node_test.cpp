@@ -143,7 +143,7 @@ TEST(CosmosSend, RecipientMustCarryTheChainsOwnPrefix) {
         w.node.minFee = 1;
         w.node.setAccount(accountAddress(key), 1, 0);
         const std::string error = errorOf([&] { w.build()->makeTransation(w.keyHex(), to, "10"); });
-        EXPECT_EQ(error, "Exception: Invalid recipient address: expected a " + prefixOf(key) + " address");
+        EXPECT_EQ(error, "Invalid recipient address: expected a " + prefixOf(key) + " address");
         EXPECT_EQ(w.node.broadcasts(), 0u);  // not even a fee probe
     }
 }
@@ -157,7 +157,7 @@ TEST(CosmosSend, FailuresBeforeSigningSendNothing) {
     // A new address: the node answers 404 and nothing is signed.
     w.node.unknownAccount(me);
     EXPECT_EQ(errorOf([&] { w.build()->makeTransation(w.keyHex(), to, "10"); }),
-              "Exception: The node does not know this account yet");
+              "The node does not know this account yet");
     EXPECT_EQ(w.node.broadcasts(), 0u);
 
     w.node.setAccount(me, 3, 4);
@@ -208,29 +208,28 @@ TEST(CosmosSend, EveryRequestHasATimeLimit) {
     for (const std::string where : {"rpc", "account", "constants"}) {
         SCOPED_TRACE(where);
         CosmosWorld w("rune");
-        // Room for the answered requests on a loaded machine; the hanging one still ends well before 4 s.
-        w.settings.values["cosmos.timeoutMs"] = "1000";
+        // Room for the answered requests on a loaded machine. Without a limit the hanging request
+        // would be answered, and the send would go with the constants' fee.
+        w.settings.values["cosmos.timeoutMs"] = "2000";
         w.node.http.reply("GET", "/thorchain/constants", Reply::json(cosmosConstants(2000000)));
         const std::string me = accountAddress("rune");
         w.node.setAccount(me, 8, 1);
         Reply slow = Reply::json(tendermintStatus("thorchain-mainnet-v1"));
-        slow.delay = seconds(5);
+        slow.delay = minutes(5);  // cut short when the double stops
         if (where == "rpc") w.rpc.reply("GET", "/status", slow);
         if (where == "account") {
             Reply account = Reply::json({{"account", {{"account_number", "8"}, {"sequence", "1"}}}});
-            account.delay = seconds(5);
+            account.delay = minutes(5);
             w.node.http.handle("GET", "/cosmos/auth/v1beta1/accounts/" + me,
                                [account](const RecordedRequest&) { return account; });
         }
         if (where == "constants") {
             Reply constants = Reply::json(cosmosConstants(2000000));
-            constants.delay = seconds(5);
+            constants.delay = minutes(5);
             w.node.http.reply("GET", "/thorchain/constants", constants);
         }
-        const auto start = steady_clock::now();
         const std::string error =
             errorOf([&] { w.build()->makeTransation(w.keyHex(), accountAddress("rune", 1), "5"); });
-        EXPECT_LT(steady_clock::now() - start, seconds(4));
         if (where == "constants") {
             // The fee falls back to 0.003 RUNE once the constants time out.
             EXPECT_EQ(error, "(no error)");
@@ -295,7 +294,7 @@ TEST(CosmosFeeProbe, AnAcceptedProbeIsAnErrorAndNothingMoreIsSent) {
     w.node.skipSignatureCheck = true;  // a node that would execute anything
     w.node.setAccount(accountAddress("kuji"), 42, 3);
     const std::string to = accountAddress("kuji", 1);
-    const std::string text = FeeProbeAccepted().what();
+    const std::string text = FeeProbeAccepted().message();
     EXPECT_EQ(errorOf([&] { w.build()->makeTransation(w.keyHex(), to, "1000"); }), text);
     EXPECT_EQ(w.node.broadcasts(), 1u);
     EXPECT_EQ(errorOf([&] { w.build()->getFeeEstimate(w.keyHex(), to, "1000", ""); }), text);
@@ -311,7 +310,7 @@ TEST(CosmosFeeProbe, RejectionTextsThatNameNoUsableFee) {
         w.node.requiredPrefix = "";
         w.node.setAccount(accountAddress("kuji"), 42, 3);
         EXPECT_EQ(errorOf([&] { w.build()->makeTransation(w.keyHex(), accountAddress("kuji", 1), "1"); }),
-                  "Exception: Invalid fee: not a whole number");
+                  "Invalid fee: not a whole number");
         EXPECT_EQ(w.node.broadcasts(), 1u);
         EXPECT_TRUE(w.node.executed().empty());
     }
@@ -382,7 +381,9 @@ TEST(CosmosFees, NodeFeesAboveTheChainCeilingOrTheShownFeeSignNothing) {
         CosmosWorld w("cacao");
         w.midgard.reply("GET", "/v2/mayachain/constants",
                         Reply::json({{"int_64_values", {{"NativeTransactionFee", fee}}}}));
-        EXPECT_THROW(w.build()->getFeeEstimate("", "", "", ""), ChainException) << fee.dump();
+        EXPECT_EQ(errorOf([&] { w.build()->getFeeEstimate("", "", "", ""); }),
+                  "The network constants carry no native transaction fee")
+            << fee.dump();
     }
 }
 

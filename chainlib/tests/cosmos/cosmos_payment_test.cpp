@@ -1,13 +1,17 @@
-// A Cosmos payment handed to the node: named by the hash of the signed bytes, recorded before
-// it is posted, followed by its look-up when the answer is lost, refused in the user's words,
-// and settled by paymentState.
+// A Cosmos payment handed to the node: named by the hash of the signed bytes and handed over with
+// them before they are posted, failed only on the node's refusal, looked up on any other answer
+// (no simulation decides), posted again with the same bytes, and settled only on proof.
 
 #include "cosmos_test_support.h"
+#include "chains/cosmos/cosmos_refusals.h"
+#include "doubles/payment_table.h"
 #include "doubles/send_outcome.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
+#include <stdexcept>
 
 using namespace chainlib;
 using namespace chainlib::test;
@@ -21,7 +25,8 @@ std::string accountAddress(const std::string& chainKey, std::size_t mnemonic = 0
     return cosmosFixture()["accounts"][mnemonic * 5 + index]["address"];
 }
 
-// A world whose fees need no lookup beyond one constant (or the Kujira probe's demand).
+// A world whose fees need no lookup beyond one constant (or the Kujira probe's demand). A lost
+// answer is looked up four times, a millisecond apart: the count, not the time, decides.
 struct PaymentWorld : CosmosWorld {
     explicit PaymentWorld(const std::string& key) : CosmosWorld(key) {
         if (key == "rune")
@@ -31,17 +36,30 @@ struct PaymentWorld : CosmosWorld {
         else
             midgard.reply("GET", "/v2/mayachain/constants", Reply::json(cosmosConstants(2000000000)));
         node.setAccount(accountAddress(key), 12, 7);
+        settings.values["cosmos.confirmPollIntervalMs"] = "1";
+        settings.values["cosmos.confirmPollLimitMs"] = "3";
+        settings.values["cosmos.timeoutMs"] = "2000";
     }
-    // Sends 10 base units to the second account, recording into `record`.
-    std::string send(PaymentRecord& record) {
-        return build()->makeTransation(keyHex(), accountAddress(key, 1), "10", {.memo = "m", .record = &record});
+    // Sends `amount` base units to the second account.
+    SendOutcome send(TransactionOptions options = {}, const std::string& amount = "10") {
+        options.memo = "m";
+        return sendOutcome([&] { return build()->makeTransation(keyHex(), accountAddress(key, 1), amount, options); });
     }
-    // The hash of the one transfer the node took (not a fee probe).
-    std::string takenHash() {
+    // The hashes of the transfers the node took (no fee probe), in order.
+    std::vector<std::string> taken() {
+        std::vector<std::string> out;
         for (const auto& tx : node.submitted())
-            if (tx.chainIdThatVerifies == chainIdOf(key) && tx.code == 0) return upperHexOf(sha256(fromHex(tx.txRawHex)));
-        return "";
+            if (tx.chainIdThatVerifies == chainIdOf(key) && tx.code == 0) out.push_back(upperHexOf(sha256(fromHex(tx.txRawHex))));
+        return out;
     }
+    // Broadcasts other than Kujira's fee probes.
+    std::size_t transfersPosted() {
+        std::size_t probes = 0;
+        for (const auto& tx : node.submitted())
+            if (tx.chainIdThatVerifies == node.probeChainId) ++probes;
+        return node.http.requests("POST", "/cosmos/tx/v1beta1/txs").size() - probes;
+    }
+    std::size_t lookUps(const std::string& hash) { return node.http.requests("GET", "/cosmos/tx/v1beta1/txs/" + hash).size(); }
     bool logged(const std::string& part) {
         for (const auto& line : logLines())
             if (line.find(part) != std::string::npos) return true;
@@ -49,77 +67,248 @@ struct PaymentWorld : CosmosWorld {
     }
 };
 
+// Answers that prove nothing: the transaction may or may not have been taken.
+struct Uncertain {
+    const char* name;
+    std::function<Reply(const std::string& hash)> reply;
+};
+const std::vector<Uncertain>& uncertainAnswers() {
+    static const std::vector<Uncertain> list = {
+        {"a gateway's 502", [](const std::string&) { return Reply{502, "<html>bad gateway</html>", "text/html"}; }},
+        {"a 500 with a gRPC error", [](const std::string&) { return Reply::json({{"code", 13}, {"message", "internal"}}, 500); }},
+        {"a 503 without a body", [](const std::string&) { return Reply{503, "", "text/plain"}; }},
+        {"an unknown error inside a 200", [](const std::string&) { return Reply::json({{"code", 2}, {"message", "codec: eof"}}); }},
+        {"an unreadable 200", [](const std::string&) { return Reply{200, "{\"tx_resp", "application/json"}; }},
+        {"408", [](const std::string&) { return Reply{408, "timeout", "text/plain"}; }},
+        {"429", [](const std::string&) { return Reply{429, "slow down", "text/plain"}; }},
+        {"a dropped connection", [](const std::string&) { return Reply::dropped(); }},
+        {"a time-out", [](const std::string&) { return unanswered(Reply::json(Json::object())); }},
+    };
+    return list;
+}
+
 }  // namespace
 
-TEST(CosmosPayment, TheHashIsOfTheSignedBytesWhateverTheNodeAnswers) {
+TEST(CosmosPayment, TheRecordWithItsSignedBytesIsHandedOverBeforeAnyByteIsPosted) {
     for (const std::string key : kKeys) {
         SCOPED_TRACE(key);
         PaymentWorld w(key);
-        PaymentRecord atPost;
-        PaymentRecord record;
-        // The node names another hash; the record is already filled when the bytes arrive.
-        w.node.answerAfterTaking = [&](const std::string&) {
-            atPost = record;
-            return Reply::json(cosmosTxResponse(0, std::string(64, 'A'), "[]"));
-        };
-        const std::string hash = w.send(record);
-        EXPECT_EQ(hash, w.takenHash());
-        EXPECT_EQ(atPost.hash, hash);
-        EXPECT_EQ(atPost.from, accountAddress(key));
-        EXPECT_EQ(atPost.sequence, "7");
-        EXPECT_FALSE(atPost.nonce);
+        PaymentRecord handed;
+        std::size_t postedBefore = 99;
+        // The node names another hash: the payment keeps the hash of what was signed.
+        w.node.answerAfterTaking = [](const std::string&) { return Reply::json(cosmosTxResponse(0, std::string(64, 'A'), "[]")); };
+        const SendOutcome out = w.send({.onSigned = [&](const PaymentRecord& r) {
+            handed = r;
+            postedBefore = w.transfersPosted();
+        }});
+        ASSERT_EQ(out.kind, "sent") << out.text;
+        EXPECT_EQ(postedBefore, 0u);
+        ASSERT_EQ(w.taken().size(), 1u);
+        EXPECT_EQ(out.hash, w.taken()[0]);
+        EXPECT_EQ(handed.hash, out.hash);
+        EXPECT_EQ(handed.signedBytes, w.node.executed()[0].txRawHex) << "exactly what was posted";
+        EXPECT_EQ(handed.from, accountAddress(key));
+        EXPECT_EQ(handed.sequence, "7");
+        EXPECT_FALSE(handed.nonce);
         EXPECT_TRUE(w.logged("another hash"));
-        EXPECT_EQ(w.node.executed().size(), 1u);
+
+        // A caller that cannot store the record stops the send: nothing is posted.
+        PaymentWorld refusing(key);
+        EXPECT_EQ(whenTheRecordCannotBeStored([&](const TransactionOptions& o) {
+                      refusing.build()->makeTransation(refusing.keyHex(), accountAddress(key, 1), "10", o);
+                  }),
+                  "store full");
+        EXPECT_EQ(refusing.transfersPosted(), 0u);
     }
 }
 
-// The bytes reached the node and only its answer was lost: pending with the signed hash while
-// the node has not committed it, then mined; never a failure, never posted twice.
-TEST(CosmosPayment, ALostAnswerIsPendingWithTheSignedHashThenMined) {
-    using namespace std::chrono;
-    struct Case {
-        std::string name;
-        std::function<Reply(const std::string& hash)> answer;
+TEST(CosmosPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
+    struct Row {
+        const char* entry;
+        std::function<void(PaymentWorld&)> arrange;
     };
-    const std::vector<Case> cases = {
-        {"502 from the gateway", [](const std::string&) { return Reply{502, "<html>bad gateway</html>", "text/html"}; }},
-        {"500 with a JSON error", [](const std::string&) { return Reply::json({{"code", 13}, {"message", "internal"}}, 500); }},
-        {"time-out", [](const std::string& hash) {
-             Reply r = Reply::json(cosmosTxResponse(0, hash, "[]"));
-             r.delay = seconds(3);
-             return r;
-         }},
-        {"408", [](const std::string&) { return Reply{408, "timeout", "text/plain"}; }},
-        {"tx already exists in cache", [](const std::string& hash) {
-             return Reply::json(cosmosTxResponse(19, hash, "tx already exists in cache", "sdk"));
-         }},
-        {"unreadable 200", [](const std::string&) { return Reply{200, "{\"tx_resp", "application/json"}; }},
+    const auto refuse = [](int code, std::string log, std::string codespace = "sdk") {
+        return [=](PaymentWorld& w) { w.node.refuseWith = CosmosNodeDouble::Refusal{code, log, codespace}; };
     };
-    for (const auto& c : cases) {
-        for (const bool committed : {false, true}) {
-            SCOPED_TRACE(c.name + (committed ? ", committed within the wait" : ", not committed"));
-            PaymentWorld w("rune");
-            w.settings.values["cosmos.timeoutMs"] = "1000";
-            w.node.answerAfterTaking = c.answer;
-            w.node.holdCommits(!committed);
+    const auto gateway = [](int status, Json body) {
+        return [=](PaymentWorld& w) { w.node.broadcastOverride = Reply::json(body, status); };
+    };
+    const std::vector<Row> rows = {
+        {"sequence mismatch",
+         [](PaymentWorld& w) {
+             // A transaction of the account waits in the mempool: the node expects 8, the
+             // committed state still says 7.
+             w.node.holdCommits(true);
+             w.send({}, "11");
+         }},
+        {"sequence mismatch", refuse(3, "invalid sequence")},
+        {"sequence mismatch", refuse(99, "Account Sequence Mismatch, expected 9, got 7", "thorchain")},
+        {"insufficient funds", refuse(5, "spendable balance 3rune is smaller than 2000010rune: insufficient funds")},
+        {"insufficient funds", refuse(99, "0rune IS SMALLER THAN 10rune", "thorchain")},
+        {"insufficient fee", refuse(13, "insufficient fees; got: 10rune required: 20rune: insufficient fee")},
+        {"insufficient fee", refuse(1, "Insufficient Fees; got: 0rune", "mayachain")},
+        {"out of gas", refuse(11, "out of gas in location: ReadFlat")},
+        {"memo too large", refuse(12, "maximum number of characters is 256 but received 300 characters: memo too large")},
+        {"mempool full", refuse(20, "mempool is full")},
+        {"too large", refuse(21, "tx too large")},
+        {"unknown address", refuse(9, "account maya1x not found: unknown address")},
+        {"invalid address", refuse(7, "Invalid Address", "thorchain")},
+        {"bad signature", refuse(4, "signature verification failed; please verify account number (12): unauthorized")},
+        {"bad signature", refuse(8, "invalid pubkey")},
+        {"invalid coins", refuse(10, "0rune: invalid coins")},
+        {"another refusal", refuse(77, "handler 0x3f refused: xyz", "thorchain")},
+        {"another refusal", gateway(400, {{"code", 3}, {"message", "tx parse error: xyz"}})},
+        {"sequence mismatch", gateway(400, {{"code", 3}, {"message", "Incorrect Account Sequence"}})},
+    };
+    std::set<std::string> covered;
+    for (const auto& row : rows) covered.insert(row.entry);
+    expectARowPerEntry(cosmos::knownRefusals(), covered);
+
+    for (const std::string key : kKeys) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(key + ": " + row.entry);
+            const KnownRefusal& entry = refusalNamed(cosmos::knownRefusals(), row.entry);
+            PaymentWorld w(key);
+            row.arrange(w);
+            const std::size_t takenBefore = w.taken().size();
             PaymentRecord record;
-            const SendOutcome out = sendOutcome([&] { return w.send(record); });
-            EXPECT_EQ(out.kind, committed ? "sent" : "pending") << out.text;
-            EXPECT_EQ(out.hash, w.takenHash());
-            EXPECT_EQ(record.hash, w.takenHash());
-            EXPECT_EQ(w.node.broadcasts(), 1u);
-            EXPECT_FALSE(w.node.http.requests("GET", "/cosmos/tx/v1beta1/txs/" + record.hash).empty());
-            if (!committed) {
-                EXPECT_EQ(out.text, "Transaction " + record.hash +
-                                        " was sent but not confirmed within 300 milliseconds; it may still be "
-                                        "confirmed later.");
-                // The node shows only what is committed.
-                EXPECT_EQ(w.build()->paymentState(record), PaymentState::unseen);
-                w.node.holdCommits(false);
-            }
-            EXPECT_EQ(w.build()->paymentState(record), PaymentState::mined);
+            const SendOutcome out = w.send({.record = &record});
+            EXPECT_EQ(out.kind, "failed") << out.text;
+            EXPECT_EQ(out.text, entry.userText);
+            EXPECT_TRUE(w.logged("refused transaction " + record.hash)) << "the node's text is logged";
+            EXPECT_EQ(w.taken().size(), takenBefore);
+            EXPECT_EQ(w.lookUps(record.hash), 0u) << "a refusal is final";
         }
     }
+}
+
+// Any other answer proves nothing: the payment is looked up. Taken and committed: sent. Taken,
+// waiting: pending with the signed hash, and a retry is refused for its sequence, so the
+// recipient is paid once. Never taken: pending (no simulation says otherwise); a new payment
+// takes its sequence, and the held one posted again is then proven gone.
+TEST(CosmosPayment, EveryOtherAnswerIsLookedUpAndThePaymentEndsOnlyOnProof) {
+    enum class Fate { committed, takenWaiting, notTaken };
+    for (const std::string key : kKeys) {
+        for (const auto& answer : uncertainAnswers()) {
+            if (std::string(answer.name) == "a time-out" && key != "rune") continue;
+            for (const Fate fate : {Fate::committed, Fate::takenWaiting, Fate::notTaken}) {
+                const char* fateName = fate == Fate::committed ? "committed" : fate == Fate::takenWaiting ? "taken, waiting" : "not taken";
+                SCOPED_TRACE(key + ": " + answer.name + ", " + fateName);
+                PaymentWorld w(key);
+                if (fate == Fate::notTaken) w.node.loseNextTransfer(answer.reply(""));
+                else w.node.answerAfterTaking = answer.reply;
+                w.node.holdCommits(fate != Fate::committed);
+                PaymentRecord held;
+                const SendOutcome out = w.send({.record = &held});
+                w.node.answerAfterTaking = nullptr;
+                ASSERT_FALSE(held.hash.empty());
+                EXPECT_EQ(out.hash, held.hash) << out.text;
+                EXPECT_GE(w.lookUps(held.hash), 1u) << "looked up";
+                EXPECT_TRUE(w.node.http.requests("POST", "/cosmos/tx/v1beta1/simulate").empty());
+                if (fate == Fate::committed) {
+                    EXPECT_EQ(out.kind, "sent") << out.text;
+                    continue;
+                }
+                EXPECT_EQ(out.kind, "pending") << out.text;
+                EXPECT_EQ(out.text, "Transaction " + held.hash +
+                                        " was sent but not confirmed within 3 milliseconds; it may still be confirmed later.");
+                EXPECT_EQ(w.build()->paymentState(held), PaymentState::unseen);
+
+                PaymentRecord retry;
+                const SendOutcome again = w.send({.record = &retry}, "11");
+                if (fate == Fate::takenWaiting) {
+                    EXPECT_EQ(again.kind, "failed") << again.text;
+                    EXPECT_EQ(w.taken(), std::vector<std::string>{held.hash}) << "paid once";
+                    w.node.holdCommits(false);
+                    EXPECT_EQ(w.build()->paymentState(held), PaymentState::mined);
+                    continue;
+                }
+                EXPECT_EQ(again.kind, "sent") << again.text;
+                EXPECT_EQ(retry.sequence, held.sequence);
+                w.node.holdCommits(false);
+                EXPECT_EQ(w.build()->repost(held), PaymentState::gone);
+                EXPECT_EQ(w.build()->paymentState(held), PaymentState::gone);
+                EXPECT_EQ(w.taken(), std::vector<std::string>{retry.hash}) << "paid once";
+            }
+        }
+    }
+}
+
+// The node whose 5xx said nothing lacked the transaction (behind a balancer, before gossip
+// reached it); committed moments later, the payment stays pending until it shows.
+TEST(CosmosPayment, AfterAServerErrorANodeLackingThePaymentDecidesNothing) {
+    PaymentWorld w("cacao");
+    w.node.loseNextTransfer(Reply{503, "<html>unavailable</html>", "text/html"});
+    PaymentRecord record;
+    const SendOutcome out = w.send({.record = &record});
+    EXPECT_EQ(out.kind, "pending") << out.text;
+    EXPECT_EQ(out.hash, record.hash);
+    // Another node of the balancer took it and it is committed.
+    EXPECT_EQ(w.build()->repost(record), PaymentState::pending);
+    EXPECT_EQ(w.build()->paymentState(record), PaymentState::mined);
+    EXPECT_EQ(w.taken(), std::vector<std::string>{record.hash});
+}
+
+TEST(CosmosPayment, ARepostSendsTheSameBytesAndProvesGoneOnlyByItsSequence) {
+    struct Case {
+        const char* name;
+        bool taken;  // the first post reached the node
+        std::function<void(PaymentWorld&, const PaymentRecord& held)> arrange;
+        PaymentState expected;
+    };
+    const auto nothing = [](PaymentWorld&, const PaymentRecord&) {};
+    const std::vector<Case> cases = {
+        {"never taken: taken now", false, nothing, PaymentState::pending},
+        {"waiting in the mempool", true, nothing, PaymentState::pending},
+        {"committed", true, [](PaymentWorld& w, const PaymentRecord&) { w.node.holdCommits(false); }, PaymentState::mined},
+        {"dropped from the mempool", true, [](PaymentWorld& w, const PaymentRecord& r) { w.node.dropFromMempool(r.hash); },
+         PaymentState::pending},
+        {"another transaction of its sequence waiting", false,
+         [](PaymentWorld& w, const PaymentRecord&) { w.send({}, "11"); }, PaymentState::pending},
+        {"another transaction of its sequence committed", false,
+         [](PaymentWorld& w, const PaymentRecord&) {
+             w.send({}, "11");
+             w.node.holdCommits(false);
+         },
+         PaymentState::gone},
+        {"the re-post's answer lost", false,
+         [](PaymentWorld& w, const PaymentRecord&) { w.node.loseNextTransfer(Reply{502, "bad gateway", "text/plain"}); },
+         PaymentState::pending},
+        {"the re-post's connection dropped", false,
+         [](PaymentWorld& w, const PaymentRecord&) { w.node.loseNextTransfer(Reply::dropped()); }, PaymentState::pending},
+    };
+    for (const std::string key : {"rune", "kuji"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(key + ": " + c.name);
+            PaymentWorld w(key);
+            w.node.holdCommits(true);
+            if (c.taken) w.node.answerAfterTaking = [](const std::string&) { return Reply{503, "", "text/plain"}; };
+            else w.node.loseNextTransfer(Reply{503, "", "text/plain"});
+            PaymentRecord held;
+            ASSERT_EQ(w.send({.record = &held}).kind, "pending");
+            w.node.answerAfterTaking = nullptr;
+            c.arrange(w, held);
+            const auto before = w.node.http.requests("POST", "/cosmos/tx/v1beta1/txs").size();
+            EXPECT_EQ(w.build()->repost(held), c.expected);
+            const auto posts = w.node.http.requests("POST", "/cosmos/tx/v1beta1/txs");
+            ASSERT_EQ(posts.size(), before + 1);
+            EXPECT_EQ(toHex(base64Decode(Json::parse(posts.back().body).at("tx_bytes").get<std::string>())), held.signedBytes)
+                << "the same bytes";
+            if (c.expected == PaymentState::gone) {
+                const auto taken = w.taken();
+                EXPECT_EQ(std::count(taken.begin(), taken.end(), held.hash), 0) << "let go, and never taken";
+            }
+        }
+    }
+
+    // Without its bytes, or with bytes of another transaction, nothing is posted.
+    PaymentWorld w("rune");
+    PaymentRecord record;
+    ASSERT_EQ(w.send({.record = &record}).kind, "sent");
+    const auto before = w.node.http.requests("POST", "/cosmos/tx/v1beta1/txs").size();
+    for (const PaymentRecord& bad : spoiledRecords(record, std::string(64, 'A'), "0a00"))
+        EXPECT_THROW(w.build()->repost(bad), ChainError);
+    EXPECT_EQ(w.node.http.requests("POST", "/cosmos/tx/v1beta1/txs").size(), before);
 }
 
 // Committed but failed in its block: a failure naming the hash (its fee and sequence are used).
@@ -128,108 +317,33 @@ TEST(CosmosPayment, ALostAnswerCommittedAsAFailureNamesTheHash) {
     w.node.answerAfterTaking = [](const std::string&) { return Reply{502, "bad gateway", "text/plain"}; };
     w.node.failInBlock = CosmosNodeDouble::Refusal{11, "out of gas in location: WriteFlat; gasWanted: 4000000: out of gas"};
     PaymentRecord record;
-    const SendOutcome out = sendOutcome([&] { return w.send(record); });
+    const SendOutcome out = w.send({.record = &record});
     EXPECT_EQ(out.kind, "failed");
     EXPECT_EQ(out.text, "The transaction failed on the network; its fee was paid. Transaction hash: " + record.hash);
     EXPECT_TRUE(w.logged("out of gas in location"));
     EXPECT_EQ(w.build()->paymentState(record), PaymentState::mined);
 }
 
-// A node's refusal: a failure in the user's words, its own text only in the log, nothing taken.
-TEST(CosmosPayment, ADefiniteRefusalIsAFailureInTheUsersWords) {
-    struct Case {
-        std::string name;
-        std::function<void(PaymentWorld&)> arrange;
-        std::string expected;
-        std::string logged;  // the node's text, in the log only
-    };
-    const std::string balanceLow = "The balance is too low for this amount and its fee; nothing was sent.";
-    const std::vector<Case> cases = {
-        {"sequence mismatch",
-         [](PaymentWorld& w) {
-             // A transaction of the account waits in the mempool: the node expects 8, the
-             // committed state still says 7.
-             w.node.holdCommits(true);
-             PaymentRecord first;
-             w.send(first);
-         },
-         "Another transaction from this account went first; nothing was sent. Wait until it is confirmed, then try "
-         "again.",
-         "account sequence mismatch, expected 8, got 7: incorrect account sequence"},
-        {"insufficient funds",
-         [](PaymentWorld& w) {
-             w.node.refuseWith = CosmosNodeDouble::Refusal{5, "spendable balance 3rune is smaller than 2000010rune: insufficient funds"};
-         },
-         balanceLow, "is smaller than 2000010rune"},
-        {"insufficient funds in THORChain's own codespace",
-         [](PaymentWorld& w) { w.node.refuseWith = CosmosNodeDouble::Refusal{99, "0rune is smaller than 10rune", "thorchain"}; },
-         balanceLow, "0rune is smaller than 10rune"},
-        {"fee too low", [](PaymentWorld& w) { w.node.minFee = 3000000; },
-         "The fee is too low for the network; nothing was sent.", "insufficient fees; got: 2000000rune"},
-        {"memo too long", [](PaymentWorld& w) { w.node.refuseWith = CosmosNodeDouble::Refusal{12, "maximum number of characters is 256 but received 300 characters: memo too large"}; },
-         "The memo is too long for this network; nothing was sent.", "received 300 characters"},
-        {"mempool full", [](PaymentWorld& w) { w.node.refuseWith = CosmosNodeDouble::Refusal{20, "mempool is full"}; },
-         "The network is busy; nothing was sent. Try again later.", "mempool is full"},
-        {"an unknown code", [](PaymentWorld& w) { w.node.refuseWith = CosmosNodeDouble::Refusal{77, "handler 0x3f refused: xyz", "thorchain"}; },
-         "The network refused the transaction; nothing was sent.", "handler 0x3f refused: xyz"},
-        {"the gateway's 400",
-         [](PaymentWorld& w) { w.node.broadcastOverride = Reply::json({{"code", 3}, {"message", "tx parse error: xyz"}}, 400); },
-         "The network refused the transaction; nothing was sent.", "tx parse error: xyz"},
-        {"429", [](PaymentWorld& w) { w.node.broadcastOverride = Reply{429, "slow down", "text/plain"}; },
-         "The network refused the transaction; nothing was sent.", "429"},
-        {"node unreachable before signing", [](PaymentWorld& w) { w.node.http.stop(); },
-         "The network could not be reached; nothing was sent. Try again later.", "Connection error"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        PaymentWorld w("rune");
-        c.arrange(w);
-        const std::size_t executedBefore = w.node.executed().size();
-        PaymentRecord record;
-        const SendOutcome out = sendOutcome([&] { return w.send(record); });
-        EXPECT_EQ(out.kind, "failed");
-        EXPECT_EQ(out.text, c.expected);
-        EXPECT_TRUE(w.logged(c.logged)) << "the node's text is logged";
-        EXPECT_EQ(w.node.executed().size(), executedBefore);
-        // A refusal is final: no look-up was needed to say so.
-        EXPECT_TRUE(w.node.http.requests("GET", "/cosmos/tx/v1beta1/txs/" + record.hash).empty());
-    }
-}
-
-// After a 5xx the look-up decides: a node that took nothing makes it a failure with nothing
-// pending; a time-out or dropped connection stays pending whatever the node shows.
-TEST(CosmosPayment, AServerErrorWithNothingTakenIsAFailureAfterTheLookUp) {
-    using namespace std::chrono;
-    struct Case {
-        std::string name;
-        Reply answer;
-        bool taken;
-        std::string expected;  // outcome kind
-    };
-    Reply hanging = Reply{200, "{}", "application/json"};
-    hanging.delay = seconds(3);
-    const std::vector<Case> cases = {
-        {"503, nothing forwarded", Reply{503, "<html>unavailable</html>", "text/html"}, false, "failed"},
-        {"503, taken", Reply{503, "<html>unavailable</html>", "text/html"}, true, "sent"},
-        {"time-out, nothing taken", hanging, false, "pending"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        PaymentWorld w("cacao");
-        w.settings.values["cosmos.timeoutMs"] = "1000";
-        if (c.taken)
-            w.node.answerAfterTaking = [&](const std::string&) { return c.answer; };
-        else
-            w.node.broadcastOverride = c.answer;
-        PaymentRecord record;
-        const SendOutcome out = sendOutcome([&] { return w.send(record); });
-        EXPECT_EQ(out.kind, c.expected) << out.text;
-        if (out.kind == "failed") {
-            EXPECT_EQ(out.text, "The network did not take the transaction; nothing was sent. Try again later.");
-        } else {
-            EXPECT_EQ(out.hash, record.hash);
+// Failures before signing read in the user's words; the transport's text stays in the log.
+TEST(CosmosPayment, FailuresBeforeSigningReadInTheUsersWords) {
+    for (const std::string key : {"rune", "kuji"}) {
+        SCOPED_TRACE(key);
+        PaymentWorld w(key);
+        w.node.http.stop();
+        for (const bool estimate : {true, false}) {
+            const SendOutcome out = sendOutcome([&] {
+                return estimate ? w.build()->getFeeEstimate(w.keyHex(), accountAddress(key, 1), "10", "")
+                                : w.build()->makeTransation(w.keyHex(), accountAddress(key, 1), "10");
+            });
+            if (estimate && key == "rune") {
+                // THORChain's fee is its network constant, read from the (stopped) node as well.
+                EXPECT_EQ(out.kind, "failed");
+            }
+            if (out.kind == "sent") continue;
+            EXPECT_EQ(out.text.find("Connection"), std::string::npos) << out.text;
+            EXPECT_EQ(out.text.find("Exception"), std::string::npos) << out.text;
         }
-        EXPECT_FALSE(w.node.http.requests("GET", "/cosmos/tx/v1beta1/txs/" + record.hash).empty());
+        EXPECT_TRUE(w.logged("Connection"));
     }
 }
 
@@ -269,7 +383,7 @@ TEST(CosmosPayment, PaymentStateAsksTheNode) {
         w.node.holdCommits(c.name == "waiting in the mempool");
         PaymentRecord record{.hash = std::string(64, 'C'), .from = me, .sequence = "7"};
         if (c.sent) {
-            ASSERT_NO_THROW(w.send(record));
+            ASSERT_EQ(w.send({.record = &record}).kind, "sent");
         }
         c.arrange(w, record);
         if (c.expected) {

@@ -136,9 +136,52 @@ void BtcIndexerDouble::failNextNew(int status, std::string body) {
 }
 
 void BtcIndexerDouble::failNextSend(int status, std::string body) {
+    loseNextSend(chainlib::test::Reply{status, std::move(body)});
+}
+
+void BtcIndexerDouble::loseNextSend(chainlib::test::Reply reply) {
     std::lock_guard lock(mutex_);
-    nextSendStatus_ = status;
-    nextSendBody_ = std::move(body);
+    nextSendReply_ = std::move(reply);
+}
+
+void BtcIndexerDouble::offerLast(const std::string& prevHash, std::uint32_t index) {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(offered_.begin(), offered_.end(),
+                           [&](const BtcUtxo& u) { return u.prevHash == prevHash && u.outputIndex == index; });
+    if (it == offered_.end()) return;
+    const BtcUtxo moved = *it;
+    offered_.erase(it);
+    offered_.push_back(moved);
+}
+
+void BtcIndexerDouble::dropFromPool(const std::string& hash) {
+    std::lock_guard lock(mutex_);
+    Known& tx = known_.at(hash);
+    tx.dropped = true;
+    tx.shown = false;
+    for (const auto& [prev, index] : tx.spends) {
+        auto funding = known_.find(prev);
+        if (funding != known_.end() && index < funding->second.outputs.size() &&
+            funding->second.outputs[index].spentBy == hash)
+            funding->second.outputs[index].spentBy.clear();
+    }
+}
+
+std::string BtcIndexerDouble::nodeRefusal(const std::string& hash,
+                                          const std::vector<std::pair<std::string, std::uint32_t>>& spends) const {
+    if (auto self = known_.find(hash); self != known_.end() && self->second.taken && !self->second.dropped) {
+        return self->second.confirmations > 0 ? "-27: Transaction already in block chain" : "-26: txn-already-in-mempool";
+    }
+    for (const auto& [prev, index] : spends) {
+        auto funding = known_.find(prev);
+        if (funding == known_.end() || index >= funding->second.outputs.size()) return "-25: bad-txns-inputs-missingorspent";
+        const std::string& by = funding->second.outputs[index].spentBy;
+        if (by.empty() || by == hash) continue;
+        auto spender = known_.find(by);
+        if (spender != known_.end() && spender->second.confirmations > 0) return "-25: bad-txns-inputs-missingorspent";
+        return "-26: txn-mempool-conflict";
+    }
+    return "";
 }
 
 void BtcIndexerDouble::afterAccepting(std::function<chainlib::test::Reply(const Json&)> answer, bool shown) {
@@ -375,7 +418,11 @@ chainlib::test::Reply BtcIndexerDouble::handleSend(const chainlib::test::Recorde
     if (!verdict.empty()) {
         return Reply{400, errorBody("Error validating generated transaction: Error running script for input 0: " + verdict + ".")};
     }
-    if (nextSendStatus_ != 0) return Reply{std::exchange(nextSendStatus_, 0), nextSendBody_};
+    if (nextSendReply_) {
+        Reply lost = std::move(*nextSendReply_);
+        nextSendReply_.reset();
+        return lost;
+    }
     Json answer = {{"tx", it->second.skeleton["tx"]}};
     std::string finalHash = hash;
     const btc::UnsignedTx tx = btc::parseSkeletonTx(it->second.skeleton["tx"]);
@@ -393,17 +440,20 @@ chainlib::test::Reply BtcIndexerDouble::handleSend(const chainlib::test::Recorde
         finalHash = reversedHex(chainlib::doubleSha256(btc::serializeTx(tx, &scripts)));
     }
     answer["tx"]["hash"] = finalHash;
-    broadcast_.push_back(finalHash);
-
     Known sent;
+    for (const auto& in : tx.inputs)
+        sent.spends.emplace_back(chainlib::toHex(Bytes(in.prevHash.rbegin(), in.prevHash.rend())), in.outputIndex);
+    if (const std::string refusal = nodeRefusal(finalHash, sent.spends); !refusal.empty()) {
+        verdicts_.back() = refusal;
+        return Reply{400, errorBody("Error sending generated transaction: " + refusal + ".")};
+    }
+    if (std::find(broadcast_.begin(), broadcast_.end(), finalHash) == broadcast_.end()) broadcast_.push_back(finalHash);
+
     for (const auto& o : tx.outputs) sent.outputs.push_back({o.value, chainlib::toHex(o.script), ""});
     sent.shown = std::exchange(nextShown_, true);
+    sent.taken = true;
+    for (const auto& [prev, index] : sent.spends) known_.at(prev).outputs.at(index).spentBy = finalHash;
     know(finalHash, std::move(sent));
-    for (const auto& in : tx.inputs) {
-        auto funding = known_.find(chainlib::toHex(Bytes(in.prevHash.rbegin(), in.prevHash.rend())));
-        if (funding != known_.end() && in.outputIndex < funding->second.outputs.size())
-            funding->second.outputs[in.outputIndex].spentBy = finalHash;
-    }
     if (auto lose = std::exchange(afterAccepting_, nullptr)) return lose(answer);
     return Reply{201, answer.dump()};
 }

@@ -5,7 +5,9 @@
 // key, the chain's sighash-byte rule) before answering like the real service. It lags like a real
 // one: it keeps offering outputs its own broadcasts spent until told to catch up. "/txs/<hash>"
 // shows the funding transactions and every broadcast (unconfirmed until confirmed), with each
-// output's "spent_by".
+// output's "spent_by". Its node refuses what bitcoind refuses: a transaction spending an output
+// another one spends ("txn-mempool-conflict", or "bad-txns-inputs-missingorspent" once that one is
+// in a block), and the same transaction again ("txn-already-in-mempool", "already in block chain").
 
 #include <chainlib/bytes.h>
 #include <chainlib/json.h>
@@ -14,6 +16,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -59,6 +63,8 @@ public:
     void failNextNew(int status, std::string body);
     // Answers the next "/txs/send" with this status and body after checking it; nothing is sent.
     void failNextSend(int status, std::string body);
+    // The same with any reply (a dropped connection, a time-out): the transaction never reached it.
+    void loseNextSend(chainlib::test::Reply reply);
     // Takes the next valid "/txs/send" and answers with `answer(the usual answer)` instead (a
     // server error, another hash, a delay past the caller's time limit). Unless `shown`, its
     // look-up finds nothing until it is confirmed.
@@ -69,12 +75,16 @@ public:
     void spendElsewhere(const std::string& fundingHash, std::uint32_t index, const std::string& byHash, bool confirmed);
     // Stops offering the outputs its broadcasts spent.
     void catchUp();
+    // Offers this output after all others when it assembles a transaction.
+    void offerLast(const std::string& prevHash, std::uint32_t index);
+    // A transaction it took leaves its pool unconfirmed: no longer shown, its outputs free again.
+    void dropFromPool(const std::string& hash);
 
     std::vector<chainlib::test::RecordedRequest> requests() const { return http_.requests(); }
     int sendCount() const;
     // Reasons for which a "/txs/send" was refused ("" when it was accepted), in order.
     std::vector<std::string> sendVerdicts() const;
-    // Hashes of broadcast transactions, in order.
+    // Hashes of the transactions it took, each once, in order.
     std::vector<std::string> broadcastHashes() const;
 
 private:
@@ -93,12 +103,19 @@ private:
         std::string rawHex;  // served with includeHex=true
         int confirmations = 0;
         bool shown = true;
+        bool taken = false;    // broadcast here (not a funding transaction)
+        bool dropped = false;  // left the pool unconfirmed
+        std::vector<std::pair<std::string, std::uint32_t>> spends;  // of a taken one
     };
 
     chainlib::test::Reply handleNew(const chainlib::test::RecordedRequest& request);
     chainlib::test::Reply handleSend(const chainlib::test::RecordedRequest& request);
     chainlib::test::Reply handleTx(const std::string& hash, const chainlib::test::RecordedRequest& request);
     std::string checkSignatures(const chainlib::Json& skeleton, const Built& built) const;
+    // bitcoind's refusal of transaction `hash` spending these outputs (prev hash as shown, index),
+    // "" when it takes it; the caller holds mutex_.
+    std::string nodeRefusal(const std::string& hash,
+                            const std::vector<std::pair<std::string, std::uint32_t>>& spends) const;
     // Adds a transaction "/txs/<hash>" shows; the caller holds mutex_.
     void know(const std::string& hash, Known known);
 
@@ -110,8 +127,7 @@ private:
     std::function<void(chainlib::Json&)> tamper_;
     int nextNewStatus_ = 0;
     std::string nextNewBody_;
-    int nextSendStatus_ = 0;
-    std::string nextSendBody_;
+    std::optional<chainlib::test::Reply> nextSendReply_;
     std::function<chainlib::test::Reply(const chainlib::Json&)> afterAccepting_;
     bool nextShown_ = true;
     std::map<std::string, Built> built_;

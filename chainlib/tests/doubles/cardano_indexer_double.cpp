@@ -93,6 +93,16 @@ void CardanoIndexerDouble::afterAccepting(std::function<Reply(const std::string&
     nextOnChain_ = onChain;
 }
 
+void CardanoIndexerDouble::loseNextSubmission(Reply reply) {
+    std::lock_guard lock(mutex_);
+    lostSubmission_ = std::move(reply);
+}
+
+void CardanoIndexerDouble::dropFromPool(const std::string& hash) {
+    std::lock_guard lock(mutex_);
+    taken_.at(hash).dropped = true;
+}
+
 void CardanoIndexerDouble::confirm(const std::string& hash) {
     std::lock_guard lock(mutex_);
     taken_.at(hash).onChain = true;
@@ -115,7 +125,9 @@ std::string CardanoIndexerDouble::consumerOnChain(const std::string& txHash, std
 
 Reply CardanoIndexerDouble::transaction(const std::string& hash) {
     std::lock_guard lock(mutex_);
-    if (!taken_.at(hash).onChain) return errorObject(404, "Not Found", "The requested component has not been found.");
+    const auto it = taken_.find(hash);
+    if (it == taken_.end() || !it->second.onChain)
+        return errorObject(404, "Not Found", "The requested component has not been found.");
     return Reply::json({{"hash", hash}, {"block", "b"}, {"block_height", 10000001}, {"index", 0}});
 }
 
@@ -202,6 +214,18 @@ Reply CardanoIndexerDouble::submit(const RecordedRequest& r) {
             }
         }
         if (signers.empty() && byronRoots.empty()) return refuse("no witness");
+        {
+            std::unique_lock lock(mutex_);
+            if (lostSubmission_) {
+                // Never reached the node; its look-up finds nothing.
+                Reply lost = std::move(*lostSubmission_);
+                lostSubmission_.reset();
+                lock.unlock();
+                const std::string id = toHex(bodyHash);
+                http.handle("GET", "/api/v0/txs/" + id, [this, id](const RecordedRequest&) { return transaction(id); });
+                return lost;
+            }
+        }
 
         Value in, out;
         std::vector<std::pair<std::string, std::uint64_t>> inputs;
@@ -215,7 +239,8 @@ Reply CardanoIndexerDouble::submit(const RecordedRequest& r) {
                 for (const auto& u : utxos_) if (u.txHash == hash && u.index == index) found = &u;
                 bool spent = !consumerOnChain(hash, index).empty();
                 for (const auto& [id, tx] : taken_)
-                    for (const auto& earlier : tx.inputs) spent = spent || earlier == std::make_pair(hash, index);
+                    for (const auto& earlier : tx.inputs)
+                        spent = spent || (!tx.dropped && earlier == std::make_pair(hash, index));
                 if (!found) inputFault = "unknown input";
                 else if (spent) inputFault = "input already spent";
                 if (!inputFault.empty()) break;

@@ -7,7 +7,8 @@
 // and the metadata hash; a refusal carries the ledger's failure name, as the node's does. It lags
 // like a real one: the outputs its transactions spent are still listed, and a transaction it took
 // is found ("/txs/<hash>") only once confirmed; "/txs/<hash>/utxos" shows which transaction on the
-// chain consumed each output.
+// chain consumed each output. Like the node, it refuses its own transaction sent again
+// (BadInputsUTxO: its inputs are spent, by itself), waiting or on the chain.
 
 #include "http_double.h"
 
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,10 @@ public:
     // Takes the next valid submission and answers `answer(its id)` instead (a server error,
     // another hash, a delay past the caller's time limit); `onChain` puts it on the chain at once.
     void afterAccepting(std::function<Reply(const std::string& hash)> answer, bool onChain = false);
+    // Answers the next submission with `reply` without taking it: it never reached the node.
+    void loseNextSubmission(Reply reply);
+    // A transaction it took leaves the node's pool before any block holds it.
+    void dropFromPool(const std::string& hash);
     // A transaction it took is on the chain.
     void confirm(const std::string& hash);
     // Output `index` of `txHash` was consumed on the chain by transaction `byHash`.
@@ -62,6 +68,7 @@ private:
     struct Taken {
         std::vector<std::pair<std::string, std::uint64_t>> inputs;
         bool onChain = false;
+        bool dropped = false;
     };
 
     Reply submit(const RecordedRequest& request);
@@ -78,6 +85,7 @@ private:
     std::map<std::pair<std::string, std::uint64_t>, std::string> spentElsewhere_;
     std::function<Reply(const std::string&)> afterAccepting_;
     bool nextOnChain_ = false;
+    std::optional<Reply> lostSubmission_;
 };
 
 // {"unit":..., "quantity":...} list as the indexer writes amounts.

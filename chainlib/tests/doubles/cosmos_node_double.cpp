@@ -63,38 +63,6 @@ CosmosNodeDouble::CosmosNodeDouble(std::string chainId, std::string prefix, Expe
     : chainId_(std::move(chainId)), prefix_(std::move(prefix)), expect_(std::move(expect)) {
     http.handle("POST", "/cosmos/tx/v1beta1/txs",
                 [this](const RecordedRequest& r) { return broadcast(r); });
-    http.handle("POST", "/cosmos/tx/v1beta1/simulate",
-                [this](const RecordedRequest& r) { return simulate(r); });
-}
-
-Reply CosmosNodeDouble::simulate(const RecordedRequest& request) {
-    // The ante handlers' sequence check against the check state: committed and waiting ones.
-    const auto refuse = [](int code, const std::string& message) {
-        return Reply::json({{"code", code}, {"message", message}, {"details", Json::array()}}, code == 2 ? 400 : 500);
-    };
-    cosmos::tx::v1beta1::TxRaw txRaw;
-    cosmos::tx::v1beta1::AuthInfo auth;
-    try {
-        const Bytes raw = base64Decode(Json::parse(request.body).at("tx_bytes").get<std::string>());
-        if (!txRaw.ParseFromArray(raw.data(), static_cast<int>(raw.size())) ||
-            !auth.ParseFromString(txRaw.auth_info_bytes()) || auth.signer_infos_size() != 1)
-            return refuse(2, "tx parse error");
-    } catch (const std::exception&) {
-        return refuse(2, "invalid request");
-    }
-    cosmos::crypto::secp256k1::PubKey pub;
-    pub.ParseFromString(auth.signer_infos(0).public_key().value());
-    const auto account = hash160(view(pub.key()));
-    const std::string address = bech32Encode(prefix_, convertBits(account, 8, 5, true), Bech32Variant::bech32);
-    std::lock_guard lock(mutex_);
-    const auto it = accounts_.find(address);
-    if (it == accounts_.end()) return refuse(2, "account " + address + " not found");
-    const std::uint64_t expected = it->second.sequence + it->second.waiting;
-    if (auth.signer_infos(0).sequence() != expected)
-        return refuse(2, "account sequence mismatch, expected " + std::to_string(expected) + ", got " +
-                             std::to_string(auth.signer_infos(0).sequence()) + ": incorrect account sequence");
-    return Reply::json({{"gas_info", {{"gas_wanted", "0"}, {"gas_used", "65000"}}},
-                        {"result", {{"data", ""}, {"log", ""}, {"events", Json::array()}}}});
 }
 
 void CosmosNodeDouble::setAccount(const std::string& address, std::uint64_t number,
@@ -272,6 +240,20 @@ Reply CosmosNodeDouble::broadcast(const RecordedRequest& request) {
              verifies(probeChainId, acct.number, txRaw.body_bytes(), txRaw.auth_info_bytes(), pubKey, sig))
         sub.chainIdThatVerifies = probeChainId;
 
+    {
+        std::unique_lock lock(mutex_);
+        if (lostTransfer_ && sub.chainIdThatVerifies == chainId_) {
+            Reply lost = std::move(*lostTransfer_);
+            lostTransfer_.reset();
+            return lost;
+        }
+        // The mempool's cache knows these very bytes.
+        const std::string cached = upperHex(sha256(raw));
+        if (std::find(mempool_.begin(), mempool_.end(), std::make_pair(signerAddress, cached)) != mempool_.end()) {
+            lock.unlock();
+            return reject(19, "tx already exists in cache", "sdk");
+        }
+    }
     if (refuseWith) return reject(refuseWith->code, refuseWith->log, refuseWith->codespace);
 
     // Ante handlers: fee before signature.
@@ -322,6 +304,20 @@ void CosmosNodeDouble::commit(const std::string& address, const std::string& has
     a.sequence++;
     committed_.insert(hash);
     std::erase(mempool_, std::make_pair(address, hash));
+}
+
+void CosmosNodeDouble::loseNextTransfer(Reply reply) {
+    std::lock_guard lock(mutex_);
+    lostTransfer_ = std::move(reply);
+}
+
+void CosmosNodeDouble::dropFromMempool(const std::string& hash) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [address, waiting] : std::vector(mempool_)) {
+        if (waiting != hash) continue;
+        accounts_[address].waiting--;
+        std::erase(mempool_, std::make_pair(address, hash));
+    }
 }
 
 void CosmosNodeDouble::holdCommits(bool hold) {

@@ -82,6 +82,11 @@ public:
     // Take the transaction as usual, then answer with this instead (an answer lost or garbled
     // after the node took the bytes); given the hash the node computed.
     std::function<Reply(const std::string& hash)> answerAfterTaking;
+    // Answer the next transfer (not a fee probe) with this without taking it: it never reached
+    // the node.
+    void loseNextTransfer(Reply reply);
+    // A transaction waiting in the mempool leaves it uncommitted; its sequence is free again.
+    void dropFromMempool(const std::string& hash);
 
     // Accepted transactions wait in the mempool until released: the account's sequence (as its
     // REST query shows it) and the look-up by hash change only at the commit.
@@ -89,7 +94,8 @@ public:
 
     // The committed "tx_response" of an accepted transaction is answered at
     // "/cosmos/tx/v1beta1/txs/<hash>"; every other hash is not found (404, gRPC NotFound). A
-    // simulation passes when the transaction's sequence is the next one of the check state.
+    // transaction waiting in the mempool and sent again is answered as the SDK answers it (code
+    // 19, "tx already exists in cache"); one committed, with the sequence mismatch.
 
     std::vector<CosmosSubmittedTx> submitted() const;
     std::vector<CosmosSubmittedTx> executed() const;  // accepted ones (code 0)
@@ -99,7 +105,6 @@ public:
 
 private:
     Reply broadcast(const RecordedRequest& request);
-    Reply simulate(const RecordedRequest& request);
 
     std::string chainId_;
     std::string prefix_;
@@ -117,6 +122,7 @@ private:
     std::vector<CosmosSubmittedTx> submitted_;
     bool holdCommits_ = false;
     std::vector<std::pair<std::string, std::string>> mempool_;  // signer address, hash
+    std::optional<Reply> lostTransfer_;
     std::set<std::string> committed_;
 };
 

@@ -36,6 +36,11 @@ HttpDouble::HttpDouble() : server_(std::make_unique<httplib::Server>()) {
         }
         res.status = reply.status;
         for (const auto& [k, v] : reply.headers) res.set_header(k, v);
+        if (reply.drop) {
+            // A provider that fails makes the server close the connection short of the body.
+            res.set_content_provider(16, reply.contentType, [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            return;
+        }
         res.set_content(reply.body, reply.contentType);
     };
     server_->Get(".*", serve);

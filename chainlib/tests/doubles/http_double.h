@@ -51,8 +51,16 @@ struct Reply {
     std::string contentType = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
     std::chrono::milliseconds delay{0};  // wait before answering (time-out tests); cut short on stop
+    // Break the connection after the status line and headers, before the body: the client sees a
+    // dropped connection (the request was read and handled).
+    bool drop = false;
 
     static Reply json(const Json& value, int status = 200) { return Reply{status, value.dump()}; }
+    static Reply dropped() {
+        Reply r;
+        r.drop = true;
+        return r;
+    }
 };
 
 using Handler = std::function<Reply(const RecordedRequest&)>;

@@ -11,9 +11,11 @@
 #include <limits>
 #include <map>
 
+#include "btc_refusals.h"
 #include "btc_transaction.h"
 #include "skeleton_check.h"
 #include "utils/answer_text.h"
+#include "utils/held_outputs.h"
 #include "utils/polling.h"
 
 namespace chainlib {
@@ -74,35 +76,13 @@ std::optional<std::string> indexerErrorText(const HttpResponse& response) {
     return jsonText(*error);
 }
 
-// The indexer's or its node's refusal in the user's words; `status` is 0 for a refusal inside
-// a success answer.
-std::string refusalText(long status, const std::string& indexerText) {
-    const std::string t = lowered(indexerText);
-    if (mentions(t, {"not enough funds", "insufficient funds", "insufficient balance"}))
-        return "The balance is not enough for this amount and the network fee; nothing was sent.";
-    if (mentions(t, {"unable to find a transaction to spend"}))
-        return "This account has no funds the network lets it spend yet; nothing was sent.";
-    if (mentions(t, {"dust"})) return "The amount is too small for the network to accept; nothing was sent.";
-    if (mentions(t, {"min relay fee", "insufficient priority", "insufficient fee", "fee too low", "fee is too low",
-                     "fees too low", "mempool min fee"}))
-        return "The fee is too low for the network to accept this payment; nothing was sent.";
-    if (mentions(t, {"missingorspent", "double spend", "double-spend", "conflict", "already spent", "already been spent"}))
-        return "Part of this balance is already being spent by another payment; nothing was sent. Try again once it "
-               "is confirmed.";
-    if (mentions(t, {"address"})) return "The recipient address is not valid for this network; nothing was sent.";
-    if (status == 401 || status == 402 || status == 403 || status == 429 || mentions(t, {"token", "limits reached"}))
-        return "The indexer refused the request; nothing was sent. Try again later.";
-    return "The network refused the transaction; nothing was sent.";
-}
-
-// The indexer or its node already holds these bytes: the broadcast's outcome is theirs.
-bool alreadyHeld(const std::string& indexerText) {
-    return mentions(lowered(indexerText), {"already in mempool", "already in the mempool", "already known",
-                                           "already have transaction", "already in block chain",
-                                           "already in the block chain", "txn-already", "already exists"});
-}
-
 bool isTxid(const std::string& text) { return text.size() == 64 && isHex(text); }
+
+std::vector<OutPoint> spentOutputs(const btc::UnsignedTx& tx) {
+    std::vector<OutPoint> out;
+    for (const auto& in : tx.inputs) out.push_back({toHex(Bytes(in.prevHash.rbegin(), in.prevHash.rend())), in.outputIndex});
+    return out;
+}
 
 // A transaction the indexer counts at least one confirmation of.
 bool confirmed(const Json& tx) {
@@ -245,7 +225,7 @@ std::vector<Bytes> Bitcoin::verifiedSighashes(const Json& skeleton, ByteView pub
         if (!first.is_object() || !first.contains("error")) throw ChainError("Unable to create transaction");
         const std::string text = jsonText(first["error"]);
         settings().debugLog("The indexer reported an error with its transaction: " + loggable(text));
-        throw ChainError(refusalText(0, text));
+        throw ChainError(btc::refusalFor(0, text).userText);
     }
     btc::SkeletonExpectation expected;
     const Bytes ownHash = pubKeyHash(publicKey);
@@ -266,13 +246,19 @@ std::vector<Bytes> Bitcoin::verifiedSighashes(const Json& skeleton, ByteView pub
         checked = btc::checkSkeleton(skeleton, expected);
         // A lagging indexer still offers what a pending payment spends: signing it again would
         // make a conflicting transaction that could replace the payment the user was told of.
-        for (const auto& in : checked.tx.inputs) {
-            const OutPoint spent{toHex(Bytes(in.prevHash.rbegin(), in.prevHash.rend())), in.outputIndex};
-            if (std::find(options.avoidOutputs.begin(), options.avoidOutputs.end(), spent) != options.avoidOutputs.end()) {
-                settings().debugLog("The indexer offered output " + spent.txid + ":" + std::to_string(spent.index) +
+        const std::vector<OutPoint> spent = spentOutputs(checked.tx);
+        for (const OutPoint& point : spent) {
+            if (avoided(options, point)) {
+                settings().debugLog("The indexer offered output " + point.txid + ":" + std::to_string(point.index) +
                                     ", which a pending payment spends");
                 throw ChainError(kPendingSpend);
             }
+        }
+        // The indexer picks the inputs and is asked only by address: a transaction that takes no
+        // output of a held payment no node shows could be mined beside it.
+        if (const auto held = heldNotSpent(options, spent)) {
+            settings().debugLog("The indexer's transaction spends no output of held payment " + std::to_string(*held + 1));
+            throw SpendsNoHeldOutput(*held);
         }
         // Signatures cover the spent values only partly (legacy: not at all; BIP-143: each input
         // its own), so every value is proven from its spent transaction before anything is
@@ -325,12 +311,32 @@ std::string Bitcoin::getFeeEstimate(const std::string& privateKeyHex, const std:
 
 std::string Bitcoin::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const TransactionOptions& options) {
-    const ChainKeys keys = getKeysFromPrivateHex(privateKeyHex);
-    const Json skeleton = skeletonFor(keys.address, to, amount, options.memo);
-    // A fee shown to the user must be the fee the send would pay.
-    verifiedSighashes(skeleton, fromHex(keys.publicKey), to, amount,
-                      TransactionOptions{.memo = options.memo, .avoidOutputs = options.avoidOutputs});
-    return jsonText(skeleton.at("tx").at("fees"));
+    return beforeSigning([&] {
+        const ChainKeys keys = getKeysFromPrivateHex(privateKeyHex);
+        const Json skeleton = skeletonFor(keys.address, to, amount, options.memo);
+        // A fee shown to the user must be the fee the send would pay.
+        verifiedSighashes(skeleton, fromHex(keys.publicKey), to, amount,
+                          TransactionOptions{.memo = options.memo,
+                                             .avoidOutputs = options.avoidOutputs,
+                                             .spendOneOf = options.spendOneOf});
+        return jsonText(skeleton.at("tx").at("fees"));
+    });
+}
+
+template <typename Step>
+auto Bitcoin::beforeSigning(Step&& step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const HttpError& e) {
+        // The indexer could not be asked for the transaction: nothing was signed.
+        settings().debugLog(std::string("The indexer could not assemble the transaction: ") + e.what());
+        throw ChainError("Unable to create transaction");
+    } catch (const Failure&) {
+        throw;  // refusals and bad input keep their own texts
+    } catch (const std::exception& e) {
+        settings().debugLog(std::string("The transaction could not be built: ") + e.what());
+        throw ChainError("Unknown error");
+    }
 }
 
 Json Bitcoin::skeletonFor(const std::string& from, const std::string& to, const std::string& amount,
@@ -341,12 +347,13 @@ Json Bitcoin::skeletonFor(const std::string& from, const std::string& to, const 
         const auto text = e.response() ? indexerErrorText(*e.response()) : std::nullopt;
         if (!text) throw;  // no word from the indexer: the transport's failure
         settings().debugLog("The indexer could not assemble the transaction: " + loggable(*text));
-        throw ChainError(refusalText(e.response()->status, *text));
+        throw ChainError(btc::refusalFor(e.response()->status, *text).userText);
     }
 }
 
 std::string Bitcoin::signatureText(const Bytes& der) const {
-    return toHex(der) + "01";  // SIGHASH_ALL
+    // SIGHASH_ALL, unless the indexer adds it itself.
+    return sighashByteInSignature() ? toHex(der) + "01" : toHex(der);
 }
 
 std::string Bitcoin::broadcastToken() const { return settings().value(kBroadcastTokenKey); }
@@ -362,96 +369,125 @@ std::string Bitcoin::loggable(std::string text) const {
     return clippedForLog(std::move(text));
 }
 
-std::string Bitcoin::sendTransaction(const std::string& privateKeyHex, Json skeleton, const std::string& to,
+std::string Bitcoin::signedTxid(const Json& signedSkeleton) const {
+    const btc::UnsignedTx tx = btc::parseSkeletonTx(signedSkeleton.at("tx"));
+    // Witnesses are not part of the id; a legacy input's script is.
+    if (segwitInputs()) return btc::txid(btc::serializeTx(tx));
+    const Json& signatures = signedSkeleton.at("signatures");
+    const Json& pubkeys = signedSkeleton.at("pubkeys");
+    if (!signatures.is_array() || !pubkeys.is_array() || signatures.size() != tx.inputs.size() ||
+        pubkeys.size() != tx.inputs.size())
+        throw ChainError("The signed transaction does not hold one signature per input");
+    std::vector<Bytes> inputScripts;
+    for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
+        Bytes der = fromHex(signatures[i].get<std::string>());
+        if (sighashByteInSignature()) {
+            if (der.empty()) throw ChainError("The signed transaction holds an empty signature");
+            der.pop_back();
+        }
+        inputScripts.push_back(btc::p2pkhInputScript(der, fromHex(pubkeys[i].get<std::string>())));
+    }
+    return btc::txid(btc::serializeTx(tx, &inputScripts));
+}
+
+Bitcoin::SignedPayment Bitcoin::sign(const std::string& privateKeyHex, Json skeleton, const std::string& to,
                                      const std::string& amount, const TransactionOptions& options) {
     const SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
     const Bytes publicKey = secp256k1::publicKey(key);
     const std::vector<Bytes> hashes = verifiedSighashes(skeleton, publicKey, to, amount, options);
-    const btc::UnsignedTx tx = btc::parseSkeletonTx(skeleton.at("tx"));
 
     Json signatures = Json::array();
     Json pubkeys = Json::array();
-    std::vector<Bytes> inputScripts;
     const std::string publicHex = toHex(publicKey);
     for (const auto& hash : hashes) {
-        const Bytes der = secp256k1::signDer(key, hash);
-        signatures.push_back(signatureText(der));
+        signatures.push_back(signatureText(secp256k1::signDer(key, hash)));
         pubkeys.push_back(publicHex);
-        inputScripts.push_back(btc::p2pkhInputScript(der, publicKey));
     }
     skeleton["signatures"] = std::move(signatures);
     skeleton["pubkeys"] = std::move(pubkeys);
 
-    // The id of the transaction the indexer assembles from these signatures: witnesses are not
-    // part of it, a legacy input's script is.
-    const std::string txid = btc::txid(btc::serializeTx(tx, segwitInputs() ? nullptr : &inputScripts));
-    if (options.record) {
-        PaymentRecord record{.hash = txid, .from = addressFromPubKeyHash(pubKeyHash(publicKey))};
-        for (const auto& in : tx.inputs) {
-            record.outputs.push_back({toHex(Bytes(in.prevHash.rbegin(), in.prevHash.rend())), in.outputIndex});
-        }
-        *options.record = std::move(record);
-    }
-    return broadcast(skeleton, txid);
+    SignedPayment payment;
+    payment.body = skeleton.dump();
+    // Named by the id of the transaction the indexer assembles from these signatures.
+    payment.record = PaymentRecord{.hash = signedTxid(skeleton),
+                                   .from = addressFromPubKeyHash(pubKeyHash(publicKey)),
+                                   .outputs = spentOutputs(btc::parseSkeletonTx(skeleton.at("tx"))),
+                                   .signedBytes = toHex(asBytes(payment.body))};
+    return payment;
 }
 
-std::string Bitcoin::broadcast(const Json& signedSkeleton, const std::string& txid) {
+std::string Bitcoin::post(const SignedPayment& payment, const TransactionOptions& options) {
+    if (options.record) *options.record = payment.record;
+    // The caller stores the record here, before any byte leaves: a crash in the wait still holds it.
+    if (options.onSigned) options.onSigned(payment.record);
+    return broadcast(payment.body, payment.record);
+}
+
+std::string Bitcoin::sendTransaction(const std::string& privateKeyHex, Json skeleton, const std::string& to,
+                                     const std::string& amount, const TransactionOptions& options) {
+    return post(sign(privateKeyHex, std::move(skeleton), to, amount, options), options);
+}
+
+std::string Bitcoin::indexerText(const HttpError& e) const {
+    if (!e.response()) return e.what();
+    const auto text = indexerErrorText(*e.response());
+    return loggable(text ? *text : "status " + std::to_string(e.response()->status) + ": " + e.response()->body);
+}
+
+HttpResponse Bitcoin::postSigned(const std::string& body) const {
+    return indexer().post("/txs/send", body, {{"Content-Type", "application/json"}}, {{"token", broadcastToken()}});
+}
+
+std::string Bitcoin::broadcast(const std::string& body, const PaymentRecord& record) {
+    const std::string& txid = record.hash;
     HttpResponse response;
     try {
-        response = indexer().post("/txs/send", signedSkeleton.dump(), {{"Content-Type", "application/json"}},
-                                  {{"token", broadcastToken()}});
+        response = postSigned(body);
     } catch (const HttpError& e) {
-        if (e.kind() == HttpError::Kind::unreached) {
-            settings().debugLog("The indexer could not be reached for transaction " + txid + ": " + e.what());
+        if (e.kind() == HttpError::Kind::unreached || e.kind() == HttpError::Kind::invalidRequest) {
+            settings().debugLog("Transaction " + txid + " could not be handed to the indexer: " + e.what());
             throw ChainError(kUnreachedText);
         }
-        const auto& answer = e.response();
-        const long status = answer ? answer->status : 0;
-        if (status >= 400 && status < 500 && status != 408) {
-            const std::string text = loggable(indexerErrorText(*answer).value_or("status " + std::to_string(status)));
-            if (alreadyHeld(text)) {
+        const long status = e.response() ? e.response()->status : 0;
+        const std::string text = indexerText(e);
+        switch (btc::judgeBroadcast(status, text)) {
+            case btc::Verdict::refused:
+                settings().debugLog("The indexer refused transaction " + txid + ": " + text);
+                throw ChainError(btc::refusalFor(status, text).userText);
+            case btc::Verdict::held:
                 settings().debugLog("The indexer already holds transaction " + txid + " (" + text + ")");
-                return awaitIndexed(txid);
-            }
-            settings().debugLog("The indexer refused transaction " + txid + ": " + text);
-            throw ChainError(refusalText(status, text));
+                return awaitIndexed(record);
+            case btc::Verdict::uncertain: break;
         }
-        if (status < 200 || status > 299) {
-            // Time-out, dropped connection, a server error: the bytes may have been taken.
-            settings().debugLog("The answer to the broadcast of " + txid + " was lost (" + e.what() + "); looking it up");
-            return awaitIndexed(txid);
-        }
-        // A success whose body was too large to read: taken all the same.
+        // A server error, a gateway's page, a time-out, a dropped connection: it may have been taken.
+        settings().debugLog("The answer to the broadcast of " + txid + " was lost (" + e.what() + ": " + text +
+                            "); looking it up");
+        return awaitIndexed(record);
     }
-    std::string answered;
+    // A success answers with the transaction it took; one with an error or without it says
+    // nothing for sure.
+    std::optional<std::string> answered;
     try {
         const Json answer = parseJsonExact(response.body);
-        answered = answer.at("tx").at("hash").get<std::string>();
+        if (!answer.contains("error") && !answer.contains("errors")) answered = answer.at("tx").at("hash").get<std::string>();
     } catch (const std::exception&) {
     }
-    if (lowered(answered) != txid) {
-        settings().debugLog("The indexer took transaction " + txid + " but answered " +
-                            (answered.empty() ? std::string("no hash") : "another hash (" + loggable(answered) + ")"));
+    if (!answered) {
+        settings().debugLog("The indexer answered the broadcast of " + txid + " without the transaction (" +
+                            loggable(response.body) + "); looking it up");
+        return awaitIndexed(record);
     }
+    if (lowered(*answered) != txid)
+        settings().debugLog("The indexer took transaction " + txid + " but answered another hash (" + loggable(*answered) + ")");
     return txid;
 }
 
 std::string Bitcoin::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const TransactionOptions& options) {
     const ChainKeys keys = getKeysFromPrivateHex(privateKeyHex);
-    try {
-        const Json skeleton = skeletonFor(keys.address, to, amount, options.memo);
-        return sendTransaction(privateKeyHex, skeleton, to, amount, options);
-    } catch (const HttpError& e) {
-        // Nothing was signed: the indexer could not be asked for the transaction.
-        settings().debugLog(std::string("The indexer could not assemble the transaction: ") + e.what());
-        throw ChainError("Unable to create transaction");
-    } catch (const Failure&) {
-        throw;  // refusals, bad input and a pending outcome keep their own texts
-    } catch (const std::exception& e) {
-        settings().debugLog(std::string("The send failed before its broadcast: ") + e.what());
-        throw ChainError("Unknown error");
-    }
+    const SignedPayment payment = beforeSigning(
+        [&] { return sign(privateKeyHex, skeletonFor(keys.address, to, amount, options.memo), to, amount, options); });
+    return post(payment, options);
 }
 
 std::optional<Json> Bitcoin::indexedTransaction(const std::string& txid, const HttpQuery& query) const {
@@ -468,12 +504,66 @@ std::optional<Json> Bitcoin::indexedTransaction(const std::string& txid, const H
     return tx;
 }
 
-std::string Bitcoin::awaitIndexed(const std::string& txid) {
+std::string Bitcoin::awaitIndexed(const PaymentRecord& record) {
+    const std::string& txid = record.hash;
     const auto interval = durationSetting(settings(), "bitcoin.lookupIntervalMs", std::chrono::seconds(1));
     const auto limit = durationSetting(settings(), "bitcoin.lookupLimitMs", std::chrono::seconds(30));
     if (pollUntil(interval, limit, [&] { return indexedTransaction(txid).has_value(); })) return txid;
+    // Not shown is no proof of anything; another transaction spending its output in a block is.
+    std::optional<PaymentState> state;
+    try {
+        state = paymentState(record);
+    } catch (const std::exception& e) {
+        settings().debugLog(std::string("The look-up of transaction " + txid + " failed: ") + e.what());
+    }
+    if (state == PaymentState::gone) {
+        settings().debugLog("An output transaction " + txid + " spends was spent by another transaction in a block");
+        throw ChainError("The network did not take the transaction; nothing was sent. Try again later.");
+    }
+    if (state == PaymentState::pending || state == PaymentState::mined) return txid;
     throw NotYetConfirmed(txid, "Transaction " + txid + " was sent but the network has not shown it within " +
                                     waitText(limit) + "; it may still be confirmed later.");
+}
+
+std::string Bitcoin::heldBody(const PaymentRecord& record) const {
+    if (record.signedBytes.empty()) throw ChainError("The payment's signed transaction is missing");
+    std::string body;
+    try {
+        const Bytes bytes = fromHex(record.signedBytes);
+        body.assign(bytes.begin(), bytes.end());
+        if (signedTxid(parseJsonExact(body)) == lowered(record.hash)) return body;
+    } catch (const std::exception&) {
+    }
+    throw ChainError("The payment's signed transaction is not the one its hash names");
+}
+
+PaymentState Bitcoin::repost(const PaymentRecord& record) {
+    const std::string hash = lowered(record.hash);
+    if (!isTxid(hash)) throw ChainError("Invalid transaction hash");
+    const std::string body = heldBody(record);
+    bool spent = false;
+    try {
+        postSigned(body);
+        settings().debugLog("The indexer took transaction " + hash + " again");
+        return PaymentState::pending;
+    } catch (const HttpError& e) {
+        const long status = e.response() ? e.response()->status : 0;
+        const std::string text = indexerText(e);
+        settings().debugLog("The indexer answered the re-post of transaction " + hash + ": " + text);
+        const btc::Verdict verdict = btc::judgeBroadcast(status, text);
+        spent = verdict == btc::Verdict::refused && btc::refusalFor(status, text).spent;
+        if (!spent && verdict != btc::Verdict::held) return PaymentState::pending;
+    }
+    // Refused as spent, or held already: the look-up says whether it is the payment itself.
+    std::optional<Json> tx;
+    try {
+        tx = indexedTransaction(hash);
+    } catch (const std::exception& e) {
+        settings().debugLog(std::string("The look-up after the re-post failed: ") + e.what());
+        return PaymentState::pending;
+    }
+    if (tx) return confirmed(*tx) ? PaymentState::mined : PaymentState::pending;
+    return spent ? PaymentState::gone : PaymentState::pending;
 }
 
 PaymentState Bitcoin::paymentState(const PaymentRecord& record) {
@@ -514,10 +604,6 @@ std::string Dash::addressFromPubKeyHash(ByteView hash160) const {
     Bytes payload{chainSpec.network.pubKeyHash};
     payload.insert(payload.end(), hash160.begin(), hash160.end());
     return base58CheckEncode(payload);
-}
-
-std::string Dash::signatureText(const Bytes& der) const {
-    return toHex(der);  // the indexer adds the sighash byte for Dash
 }
 
 std::string Dash::broadcastToken() const { return settings().value(kDashBroadcastTokenKey); }

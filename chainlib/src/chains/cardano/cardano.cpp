@@ -12,7 +12,9 @@
 #include <chainlib/hash.h>
 #include <chainlib/hd.h>
 
+#include "cardano_refusals.h"
 #include "utils/answer_text.h"
+#include "utils/held_outputs.h"
 #include "utils/polling.h"
 
 #include <algorithm>
@@ -53,23 +55,6 @@ BigInt jsonNumber(const Json& v) {
     throw ChainError("Invalid protocol parameters");
 }
 
-// The node's refusal of a submission (its ledger failure names) in the user's words.
-std::string refusalText(long status, const std::string& nodeText) {
-    if (mentions(nodeText, {"BadInputsUTxO", "ValueNotConservedUTxO"}))
-        return "Part of this balance is already being spent by another payment; nothing was sent. Try again once it "
-               "is confirmed.";
-    if (mentions(nodeText, {"FeeTooSmallUTxO"}))
-        return "The fee is too low for the network to accept this payment; nothing was sent.";
-    if (mentions(nodeText, {"OutputTooSmallUTxO", "OutputTooBigUTxO"}))
-        return "The amount is below the network's minimum for a payment; nothing was sent.";
-    if (mentions(nodeText, {"WrongNetwork"})) return "The recipient address is not valid for this network; nothing was sent.";
-    if (mentions(nodeText, {"Mempool is full", "mempool is full"}) || status == 425)
-        return "The network is busy; nothing was sent. Try again later.";
-    if (status == 402 || status == 403 || status == 418 || status == 429)
-        return "The Cardano indexer refused the request; nothing was sent. Try again later.";
-    return "The network refused the transaction; nothing was sent.";
-}
-
 bool isTxHash(const std::string& text) { return text.size() == 64 && isHex(text); }
 
 }  // namespace
@@ -97,7 +82,7 @@ Json BlockforestHTTPProvider::decode(const HttpResponse& response) const {
         throw IndexerError(status, message);
     }
     if (response.status < 200 || response.status >= 300) {
-        throw ChainError("The Cardano indexer answered with status " + std::to_string(response.status));
+        throw IndexerError(response.status, "The Cardano indexer answered with status " + std::to_string(response.status));
     }
     return body;
 }
@@ -108,8 +93,12 @@ Json BlockforestHTTPProvider::get(const std::string& path, const HttpQuery& quer
 }
 
 Json BlockforestHTTPProvider::post(const std::string& path, std::string body, const HttpHeaders& headers) const {
+    return decode(postRaw(path, std::move(body), headers));
+}
+
+HttpResponse BlockforestHTTPProvider::postRaw(const std::string& path, std::string body, const HttpHeaders& headers) const {
     if (url.empty()) throw ChainError("The Cardano indexer address is not set");
-    return decode(client_.post(path, std::move(body), headers));
+    return client_.post(path, std::move(body), headers);
 }
 
 Cardano::Cardano(ChainContext context)
@@ -243,8 +232,7 @@ BigInt Cardano::calculateTransactionFee(std::size_t size) {
 }
 
 cardano::BuiltTransaction Cardano::buildTransaction(const std::string& masterSeedHex, const std::string& to,
-                                                    const std::string& amount, const std::string& memo,
-                                                    const std::vector<OutPoint>& avoidOutputs) {
+                                                    const std::string& amount, const TransactionOptions& options) {
     CardanoChainKeys keys = cardanoKeys(masterSeedHex);
     const bool legacy = isLegacyKey(masterSeedHex);
     auto own = cardano::parseAddress(keys.address);
@@ -257,10 +245,24 @@ cardano::BuiltTransaction Cardano::buildTransaction(const std::string& masterSee
     // A lagging indexer still lists what a pending payment spends; spending it again would make
     // a conflicting transaction, so the selection never sees it.
     auto utxos = unspentOutputs(keys.address);
-    const auto avoided = std::erase_if(utxos, [&](const cardano::Utxo& u) {
-        return std::find(avoidOutputs.begin(), avoidOutputs.end(), OutPoint{toHex(u.txHash), static_cast<std::uint32_t>(u.index)}) !=
-               avoidOutputs.end();
-    });
+    const auto pointOf = [](const cardano::Utxo& u) { return OutPoint{toHex(u.txHash), static_cast<std::uint32_t>(u.index)}; };
+    const auto avoidedCount = std::erase_if(utxos, [&](const cardano::Utxo& u) { return avoided(options, pointOf(u)); });
+    // Of each held payment no node shows, an output still unspent goes first (one may serve
+    // several), so that at most one of the two can ever be on the chain. One whose outputs are all
+    // spent is settled, or about to be: the caller learns which from paymentState.
+    std::size_t required = 0;
+    for (std::size_t i = 0; i < options.spendOneOf.size(); ++i) {
+        const auto spendsHeld = [&](const cardano::Utxo& u) { return listed(options.spendOneOf[i], pointOf(u)); };
+        const auto chosenEnd = utxos.begin() + static_cast<std::ptrdiff_t>(required);
+        if (std::any_of(utxos.begin(), chosenEnd, spendsHeld)) continue;
+        const auto found = std::find_if(chosenEnd, utxos.end(), spendsHeld);
+        if (found == utxos.end()) {
+            settings().debugLog("No output of held payment " + std::to_string(i + 1) + " is unspent");
+            throw SpendsNoHeldOutput(i);
+        }
+        std::rotate(chosenEnd, found, found + 1);
+        ++required;
+    }
     const auto& params = feeParameters();
 
     SecretBytes key(fromHex(keys.privateKey));
@@ -282,12 +284,36 @@ cardano::BuiltTransaction Cardano::buildTransaction(const std::string& masterSee
         return cardano::encodeTransaction(body.encode(), {{vkey, signature}}, {}, body.auxiliaryData);
     };
     try {
-        return cardano::buildTransaction(utxos, own->bytes, recipient->bytes, lovelace, memo, params, finish);
+        return cardano::buildTransaction(utxos, own->bytes, recipient->bytes, lovelace, options.memo, params, finish,
+                                         required);
     } catch (const ChainException& e) {
         // Short only of what a pending payment holds: that payment is what the user waits for.
-        if (avoided == 0 || e.message() != "Not enough balance for transaction + fee") throw;
+        if (avoidedCount == 0 || e.message() != "Not enough balance for transaction + fee") throw;
         settings().debugLog("The outputs left once those of a pending payment are set aside do not cover the send");
         throw ChainError(kPendingSpend);
+    }
+}
+
+template <typename Step>
+auto Cardano::inUserWords(Step&& step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const IndexerError& e) {
+        // The indexer's own message ("Invalid project token.") is for the log only.
+        settings().debugLog("The Cardano indexer answered with status " + std::to_string(e.statusCode()) + ": " +
+                            clippedForLog(e.what()));
+        throw ChainError(cardano::readFailureText(e.statusCode()));
+    } catch (const HttpError& e) {
+        settings().debugLog(std::string("The Cardano indexer could not be asked: ") + e.what());
+        throw ChainError(cardano::readFailureText(e.response() ? e.response()->status : 0));
+    } catch (const ChainException& e) {
+        throw ChainError(e.message());
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::exception& e) {
+        // A malformed answer (a missing key, a value of another type).
+        settings().debugLog(std::string("The Cardano indexer's answer could not be read: ") + e.what());
+        throw ChainError(cardano::readFailureText(0));
     }
 }
 
@@ -298,60 +324,67 @@ std::string Cardano::getFeeEstimate(const std::string& privateKeyHex, const std:
 
 std::string Cardano::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const TransactionOptions& options) {
-    try {
-        const BigInt fee = buildTransaction(privateKeyHex, to, amount, options.memo, options.avoidOutputs).fee;
+    return inUserWords([&] {
+        const BigInt fee = buildTransaction(privateKeyHex, to, amount, options).fee;
         sendFeeBound({}).checkCeiling(fee);
         return toDecimalString(fee);
-    } catch (const std::exception& e) {
-        settings().debugLog(e.what());
-        throw;
-    }
+    });
 }
 
 std::string Cardano::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const TransactionOptions& options) {
-    const auto tx = buildTransaction(privateKeyHex, to, amount, options.memo, options.avoidOutputs);
+    const auto tx = inUserWords([&] { return buildTransaction(privateKeyHex, to, amount, options); });
     // Signed but not yet sent: a fee from hostile parameters goes no further.
     sendFeeBound(options).check(tx.fee);
     const std::string hash = toHex(tx.bodyHash);
-    if (options.record) {
-        PaymentRecord record{.hash = hash, .from = getKeysFromPrivateHex(privateKeyHex).address};
-        for (const auto& [id, index] : tx.inputs) record.outputs.push_back({toHex(id), static_cast<std::uint32_t>(index)});
-        *options.record = std::move(record);
-    }
-    Json answer;
+    PaymentRecord record{.hash = hash, .from = getKeysFromPrivateHex(privateKeyHex).address, .signedBytes = toHex(tx.bytes)};
+    for (const auto& [id, index] : tx.inputs) record.outputs.push_back({toHex(id), static_cast<std::uint32_t>(index)});
+    if (options.record) *options.record = record;
+    // The caller stores the record here, before any byte leaves: a crash in the wait still holds it.
+    if (options.onSigned) options.onSigned(record);
+
+    HttpResponse response;
     try {
-        answer = provider.post("/tx/submit", std::string(tx.bytes.begin(), tx.bytes.end()),
-                               {{"Content-Type", "application/cbor"}});
-    } catch (const IndexerError& e) {
-        const long status = e.statusCode();
-        if (status >= 200 && status < 300) {
-            settings().debugLog("The Cardano indexer took transaction " + hash + " but its answer was unreadable");
-            return hash;
-        }
-        if (status >= 400 && status < 500 && status != 408) {
-            settings().debugLog("The Cardano indexer refused transaction " + hash + " (status " + std::to_string(status) +
-                                "): " + clippedForLog(e.what()));
-            throw ChainError(refusalText(status, e.what()));
-        }
-        settings().debugLog("The answer to the submission of " + hash + " was lost (status " + std::to_string(status) +
-                            "); looking it up");
-        return awaitOnChain(hash);
+        response = submit(tx.bytes);
     } catch (const HttpError& e) {
-        if (e.kind() == HttpError::Kind::unreached) {
-            settings().debugLog("The Cardano indexer could not be reached for transaction " + hash + ": " + e.what());
+        if (e.kind() == HttpError::Kind::unreached || e.kind() == HttpError::Kind::invalidRequest) {
+            settings().debugLog("Transaction " + hash + " could not be handed to the Cardano indexer: " + e.what());
             throw ChainError(kUnreachedText);
         }
-        // Time-out, dropped connection: the bytes may have been taken.
+        // A time-out, a dropped connection: the bytes may have been taken.
         settings().debugLog("The answer to the submission of " + hash + " was lost (" + e.what() + "); looking it up");
-        return awaitOnChain(hash);
+        return awaitOnChain(record);
     }
-    if (!answer.is_string() || lowered(answer.get<std::string>()) != hash) {
-        settings().debugLog("The Cardano indexer took transaction " + hash + " but answered " +
-                            (answer.is_string() ? "another hash (" + clippedForLog(answer.get<std::string>()) + ")"
-                                                : std::string("no hash")));
+    const std::string text = clippedForLog(response.body);
+    if (response.status >= 200 && response.status < 300) {
+        std::optional<Json> answer;
+        try {
+            answer = parseJsonExact(response.body);
+        } catch (const std::exception&) {
+        }
+        if (answer && answer->is_string()) {
+            if (lowered(answer->get<std::string>()) != hash)
+                settings().debugLog("The Cardano indexer took transaction " + hash + " but answered another hash (" +
+                                    clippedForLog(answer->get<std::string>()) + ")");
+            return hash;
+        }
+        settings().debugLog("The Cardano indexer answered the submission of " + hash + " without its id (" + text +
+                            "); looking it up");
+        return awaitOnChain(record);
     }
-    return hash;
+    if (cardano::refusedSubmission(response.status)) {
+        settings().debugLog("The Cardano indexer refused transaction " + hash + " (status " +
+                            std::to_string(response.status) + "): " + text);
+        throw ChainError(cardano::refusalFor(response.status, response.body).userText);
+    }
+    // A 5xx, a gateway's answer, 408, 429: it may have been taken.
+    settings().debugLog("The answer to the submission of " + hash + " was lost (status " + std::to_string(response.status) +
+                        ": " + text + "); looking it up");
+    return awaitOnChain(record);
+}
+
+HttpResponse Cardano::submit(const Bytes& tx) const {
+    return provider.postRaw("/tx/submit", std::string(tx.begin(), tx.end()), {{"Content-Type", "application/cbor"}});
 }
 
 bool Cardano::onChain(const std::string& hash) const {
@@ -366,12 +399,63 @@ bool Cardano::onChain(const std::string& hash) const {
     }
 }
 
-std::string Cardano::awaitOnChain(const std::string& hash) const {
+std::string Cardano::awaitOnChain(const PaymentRecord& record) {
+    const std::string& hash = record.hash;
     const auto interval = durationSetting(settings(), "cardano.lookupIntervalMs", std::chrono::seconds(2));
     const auto limit = durationSetting(settings(), "cardano.lookupLimitMs", std::chrono::seconds(60));
     if (pollUntil(interval, limit, [&] { return onChain(hash); })) return hash;
+    // Not on the chain is no proof of anything; an input consumed there by another transaction is.
+    std::optional<PaymentState> state;
+    try {
+        state = paymentState(record);
+    } catch (const std::exception& e) {
+        settings().debugLog("The look-up of transaction " + hash + " failed: " + clippedForLog(e.what()));
+    }
+    if (state == PaymentState::gone) {
+        settings().debugLog("An output transaction " + hash + " spends was consumed on the chain by another transaction");
+        throw ChainError("The network did not take the transaction; nothing was sent. Try again later.");
+    }
+    if (state == PaymentState::mined) return hash;
     throw NotYetConfirmed(hash, "Transaction " + hash + " was sent but not on the chain within " + waitText(limit) +
                                     "; it may still be confirmed later.");
+}
+
+Bytes Cardano::heldTransaction(const PaymentRecord& record) const {
+    if (record.signedBytes.empty()) throw ChainError("The payment's signed transaction is missing");
+    try {
+        Bytes bytes = fromHex(record.signedBytes);
+        const cbor::Item tx = cbor::decode(bytes);
+        if (tx.kind == cbor::Item::Kind::array && !tx.items.empty() &&
+            toHex(blake2b256(tx.items[0].encoded)) == lowered(record.hash))
+            return bytes;
+    } catch (const std::exception&) {
+    }
+    throw ChainError("The payment's signed transaction is not the one its hash names");
+}
+
+PaymentState Cardano::repost(const PaymentRecord& record) {
+    const std::string hash = lowered(record.hash);
+    if (!isTxHash(hash)) throw ChainError("Invalid transaction hash");
+    const Bytes bytes = heldTransaction(record);
+    HttpResponse response;
+    try {
+        response = submit(bytes);
+    } catch (const HttpError& e) {
+        settings().debugLog("The re-post of transaction " + hash + " got no answer: " + e.what());
+        return PaymentState::pending;
+    }
+    settings().debugLog("The Cardano indexer answered the re-post of transaction " + hash + " with status " +
+                        std::to_string(response.status) + ": " + clippedForLog(response.body));
+    if (!cardano::refusedSubmission(response.status) || !cardano::refusalFor(response.status, response.body).spent)
+        return PaymentState::pending;
+    // The node refuses its own transaction so too, waiting or on the chain: the chain decides.
+    try {
+        const PaymentState state = paymentState(record);
+        return state == PaymentState::unseen ? PaymentState::pending : state;
+    } catch (const std::exception& e) {
+        settings().debugLog("The look-up after the re-post failed: " + clippedForLog(e.what()));
+        return PaymentState::pending;
+    }
 }
 
 PaymentState Cardano::paymentState(const PaymentRecord& record) {

@@ -123,7 +123,7 @@ Bytes encodeTransaction(const Bytes& body, const std::vector<VkeyWitness>& vkeys
 BuiltTransaction buildTransaction(const std::vector<Utxo>& utxos, const Bytes& change, const Bytes& to,
                                   const BigInt& amount, const std::string& memo,
                                   const FeeParameters& params, const Finisher& finish,
-                                  std::size_t firstSizeGuess) {
+                                  std::size_t requiredInputs, std::size_t firstSizeGuess) {
     if (amount <= 0) throw ChainException("The amount must be greater than zero");
     const BigInt minimumOut = minimumLovelace(to, amount, {}, params);
     if (amount < minimumOut) {
@@ -149,7 +149,7 @@ BuiltTransaction buildTransaction(const std::vector<Utxo>& utxos, const Bytes& c
             body.inputs.push_back(&u);
             total += u.lovelace;
             for (const auto& [unit, qty] : u.tokens) tokens[unit] += qty;
-            if (total < amount + fee) continue;
+            if (body.inputs.size() < requiredInputs || total < amount + fee) continue;
             changeLovelace = total - amount - fee;
             if (tokens.empty()) {
                 // Zero is dropped; dust below the minimum goes to the fee.

@@ -56,13 +56,14 @@ Bytes encodeTransaction(const Bytes& body, const std::vector<VkeyWitness>& vkeys
 // Signs a body hash and returns the finished transaction bytes.
 using Finisher = std::function<Bytes(const TxBody& body)>;
 
-// Picks inputs in the given order, pays `amount` to `to` and the rest (with every token of the
-// spent inputs) back to `change`; raises the fee until it covers the finished size. A change of
-// zero is dropped and one below the minimum goes to the fee. Throws ChainException with a clear
-// message when the balance is short or the amount is below the output minimum.
+// Picks inputs in the given order (the first `requiredInputs` always), pays `amount` to `to` and
+// the rest (with every token of the spent inputs) back to `change`; raises the fee until it
+// covers the finished size. A change of zero is dropped and one below the minimum goes to the
+// fee. Throws ChainException with a clear message when the balance is short or the amount is
+// below the output minimum.
 BuiltTransaction buildTransaction(const std::vector<Utxo>& utxos, const Bytes& change, const Bytes& to,
                                   const BigInt& amount, const std::string& memo,
                                   const FeeParameters& params, const Finisher& finish,
-                                  std::size_t firstSizeGuess = 300);
+                                  std::size_t requiredInputs = 0, std::size_t firstSizeGuess = 300);
 
 }  // namespace chainlib::cardano

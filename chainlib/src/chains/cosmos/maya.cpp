@@ -1,5 +1,6 @@
 #include <chainlib/chains/cosmos/maya.h>
 
+#include "cosmos_refusals.h"
 #include "cosmos_tx.h"
 #include "utils/answer_text.h"
 #include "utils/polling.h"
@@ -203,7 +204,8 @@ std::string Maya::fetchNativeTransactionFee() const {
     try {
         response = client.get("");
     } catch (const std::exception& e) {
-        throw ChainException(e.what());
+        settings().debugLog(std::string("The network constants could not be read: ") + e.what());
+        throw ChainException("The network constants could not be read");
     }
     const auto answer = parseBody(response.body);
     try {
@@ -229,8 +231,12 @@ std::string Maya::getNativeTransactionFee() {
     return feeMemo_.value;
 }
 
-std::string Maya::getFeeEstimate(const std::string&, const std::string&, const std::string&,
-                                 const std::string&) {
+std::string Maya::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
+                                 const std::string& amount, const std::string& memo) {
+    return inUserWords([&] { return estimateFee(privateKeyHex, to, amount, memo); });
+}
+
+std::string Maya::estimateFee(const std::string&, const std::string&, const std::string&, const std::string&) {
     OperationScope scope(*this);
     const std::string fee = getNativeTransactionFee();
     sendFeeBound({}).checkCeiling(parseInteger(fee));
@@ -262,7 +268,7 @@ std::string Maya::defaultFee(const std::string& privateKeyHex, const std::string
     } catch (const std::exception&) {
     }
     try {
-        return getFeeEstimate(privateKeyHex, recipient, amount, memo);
+        return estimateFee(privateKeyHex, recipient, amount, memo);
     } catch (const FeeProbeAccepted&) {
         throw;
     } catch (const FeeRefused&) {
@@ -351,6 +357,9 @@ Json Maya::broadcastTx(ByteView txBytes) {
         auto answer = parseBody(response.body);
         if (!answer) throw ChainError("Unexpected answer from the node");
         return *answer;
+    } catch (const HttpError& e) {
+        settings().debugLog(std::string("The broadcast failed: ") + e.what());
+        throw ChainError("Failed to broadcast transaction");
     } catch (const std::exception& e) {
         throw ChainError(e.what());
     }
@@ -382,43 +391,6 @@ std::int64_t codeMember(const Json& object) {
 
 bool sameHash(const std::string& a, const std::string& b) { return lowered(a) == lowered(b); }
 
-// The node holds these very bytes already (the SDK's ErrTxInMempoolCache).
-bool alreadyHeld(const Json& response) {
-    return (textMember(response, "codespace") == "sdk" && codeMember(response) == 19) ||
-           lowered(textMember(response, "raw_log")).find("tx already exists in cache") != std::string::npos;
-}
-
-// A node's refusal in the user's words, from the SDK's error code where the node names it and
-// from its text otherwise (THORChain and Maya use codespaces of their own).
-std::string refusalText(const std::string& codespace, std::int64_t code, const std::string& log) {
-    const std::string text = lowered(log);
-    const bool sdk = codespace == "sdk";
-    const auto is = [&](std::int64_t c, std::initializer_list<const char*> phrases) {
-        if (sdk && code == c) return true;
-        for (const char* p : phrases)
-            if (text.find(p) != std::string::npos) return true;
-        return false;
-    };
-    if (is(32, {"account sequence mismatch", "incorrect account sequence"}) || (sdk && code == 3))
-        return "Another transaction from this account went first; nothing was sent. Wait until it is confirmed, "
-               "then try again.";
-    if (is(5, {"insufficient funds", "insufficient balance", "is smaller than"}))
-        return "The balance is too low for this amount and its fee; nothing was sent.";
-    if (is(13, {"insufficient fee"})) return "The fee is too low for the network; nothing was sent.";
-    if (is(11, {"out of gas"})) return "The transaction needs more gas than it was given; nothing was sent.";
-    if (is(12, {"memo too large", "memo too long", "maximum number of characters"}))
-        return "The memo is too long for this network; nothing was sent.";
-    if (is(20, {"mempool is full"})) return "The network is busy; nothing was sent. Try again later.";
-    if (is(21, {"tx too large"})) return "The transaction is too large for the network; nothing was sent.";
-    if (is(9, {"unknown address"}))
-        return "The network does not know this account yet (it has never received funds); nothing was sent.";
-    if (is(7, {"invalid address"})) return "The network did not accept an address of the transaction; nothing was sent.";
-    if (is(4, {"signature verification failed", "unauthorized"}) || (sdk && (code == 8 || code == 28)))
-        return "The network did not accept the transaction's signature; nothing was sent.";
-    if (is(10, {"invalid coins"})) return "The network did not accept the amount; nothing was sent.";
-    return "The network refused the transaction; nothing was sent.";
-}
-
 }  // namespace
 
 std::chrono::milliseconds Maya::msSetting(const std::string& key, std::chrono::milliseconds fallback,
@@ -436,73 +408,86 @@ std::chrono::milliseconds Maya::requestTimeout() const {
     return msSetting("cosmos.timeoutMs", std::chrono::milliseconds(30000), std::chrono::milliseconds(600000));
 }
 
-std::string Maya::makeTransation(const std::string& privateKeyHex, const std::string& to,
-                                 const std::string& amount, const TransactionOptions& options) {
-    OperationScope scope(*this);
-    cosmos::SignedTx tx;
+template <typename Step>
+auto Maya::inUserWords(Step&& step) -> decltype(step()) {
     try {
-        tx = buildTransactionParameters(privateKeyHex, to, amount, options.type,
-                                        {.memo = options.memo, .shownFee = options.shownFee});
+        return step();
     } catch (const HttpError& e) {
         settings().debugLog(std::string("The node could not be reached: ") + e.what());
         throw ChainError(kUnreachedText);
+    } catch (const ChainException& e) {
+        throw ChainError(e.message());
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::exception& e) {
+        settings().debugLog(std::string("The node's answer could not be read: ") + e.what());
+        throw ChainError("The node's answer could not be read. Try again later.");
     }
+}
+
+std::string Maya::makeTransation(const std::string& privateKeyHex, const std::string& to,
+                                 const std::string& amount, const TransactionOptions& options) {
+    OperationScope scope(*this);
+    const cosmos::SignedTx tx = inUserWords([&] {
+        return buildTransactionParameters(privateKeyHex, to, amount, options.type,
+                                          {.memo = options.memo, .shownFee = options.shownFee});
+    });
+    const Bytes bytes = tx.serialize();
     // Named by what was signed, never by the node's answer.
     const PaymentRecord sent{.hash = tx.hash(),
                              .from = addressOf(secp256k1::publicKey(getPrivateKeyFromHex(privateKeyHex), true)),
-                             .sequence = std::to_string(cosmos::signerSequence(tx.authInfoBytes))};
+                             .sequence = std::to_string(cosmos::signerSequence(tx.authInfoBytes)),
+                             .signedBytes = toHex(bytes)};
     const std::string& hash = sent.hash;
     if (options.record) *options.record = sent;
-    const Bytes bytes = tx.serialize();
-    const auto awaitCommit = [&](bool afterServerError) { return this->awaitCommit(bytes, sent, afterServerError); };
+    // The caller stores the record here, before any byte leaves: a crash in the wait still holds it.
+    if (options.onSigned) options.onSigned(sent);
 
     HttpResponse response;
     try {
         response = postTx(bytes);
     } catch (const HttpError& e) {
-        if (e.kind() == HttpError::Kind::invalidRequest) throw ChainError("The transaction could not be sent");
-        if (e.kind() == HttpError::Kind::unreached) {
-            settings().debugLog("The node could not be reached for transaction " + hash + ": " + e.what());
+        if (e.kind() == HttpError::Kind::unreached || e.kind() == HttpError::Kind::invalidRequest) {
+            settings().debugLog("Transaction " + hash + " could not be handed to the node: " + e.what());
             throw ChainError(kUnreachedText);
         }
         // Time-out or dropped connection: the node may have taken it.
         settings().debugLog("The answer to the broadcast of " + hash + " was lost (" + e.what() + ")");
-        return awaitCommit(false);
+        return awaitCommit(sent);
     }
     const auto answer = parseBody(response.body);
-    if (response.status >= 500 || response.status == 408) {
-        settings().debugLog("The broadcast of " + hash + " was answered with HTTP status " +
-                            std::to_string(response.status));
-        return awaitCommit(response.status >= 500);
-    }
-    if (response.status != 200 && response.status != 202) {
-        // The REST gateway's refusal (an undecodable or invalid transaction): nothing was taken.
-        const std::string message = answer && answer->is_object() ? textMember(*answer, "message") : "";
-        settings().debugLog("The node refused transaction " + hash + " (HTTP status " +
-                            std::to_string(response.status) + "): " + message);
-        throw ChainError(refusalText("", 0, message));
-    }
-    const Json* found = nullptr;
-    if (answer && answer->is_object()) {
+    const Json* result = nullptr;
+    if (response.status >= 200 && response.status < 300 && answer && answer->is_object()) {
         const auto it = answer->find("tx_response");
-        if (it != answer->end() && it->is_object()) found = &*it;
+        if (it != answer->end() && it->is_object()) result = &*it;
     }
-    if (!found) {
-        settings().debugLog("The answer to the broadcast of " + hash + " could not be read");
-        return awaitCommit(false);
+    if (!result) {
+        const std::string message = answer && answer->is_object() ? textMember(*answer, "message") : clippedForLog(response.body);
+        if (cosmos::refusedStatus(response.status)) {
+            // The REST gateway's refusal (an undecodable or invalid transaction): nothing was taken.
+            settings().debugLog("The node refused transaction " + hash + " (HTTP status " +
+                                std::to_string(response.status) + "): " + message);
+            throw ChainError(cosmos::refusalFor("", 0, message).userText);
+        }
+        // A 5xx, 408, 429, a success without the node's check result: it may have been taken.
+        settings().debugLog("The broadcast of " + hash + " was answered with HTTP status " +
+                            std::to_string(response.status) + " and no check result (" + message + ")");
+        return awaitCommit(sent);
     }
-    const Json& result = *found;
-    if (accepted(result)) {
-        if (!sameHash(textMember(result, "txhash"), hash))
+    const std::string codespace = textMember(*result, "codespace");
+    const std::string log = textMember(*result, "raw_log");
+    if (accepted(*result)) {
+        if (!sameHash(textMember(*result, "txhash"), hash))
             settings().debugLog("The node answered another hash for the broadcast of " + hash);
         return hash;
     }
-    if (alreadyHeld(result)) {
+    if (cosmos::alreadyHeld(codespace, codeMember(*result), log)) {
         settings().debugLog("The node already holds transaction " + hash);
-        return awaitCommit(false);
+        return awaitCommit(sent);
     }
-    settings().debugLog("The node refused transaction " + hash + ": " + textMember(result, "raw_log"));
-    throw ChainError(refusalText(textMember(result, "codespace"), codeMember(result), textMember(result, "raw_log")));
+    // The node's own check refused it: it never entered its pool.
+    settings().debugLog("The node refused transaction " + hash + ": " + log);
+    throw ChainError(cosmos::refusalFor(codespace, codeMember(*result), log).userText);
 }
 
 std::optional<Json> Maya::committedTx(const std::string& hash) const {
@@ -519,7 +504,7 @@ std::optional<Json> Maya::committedTx(const std::string& hash) const {
     return *it;
 }
 
-std::string Maya::awaitCommit(ByteView txBytes, const PaymentRecord& sent, bool afterServerError) {
+std::string Maya::awaitCommit(const PaymentRecord& sent) {
     using std::chrono::milliseconds;
     const std::string& hash = sent.hash;
     const auto interval = msSetting("cosmos.confirmPollIntervalMs", milliseconds(1000), milliseconds(60000));
@@ -541,38 +526,62 @@ std::string Maya::awaitCommit(ByteView txBytes, const PaymentRecord& sent, bool 
         if (poll >= polls) break;
         std::this_thread::sleep_for(interval);
     }
-    if (afterServerError) {
-        std::optional<PaymentState> state;
-        try {
-            state = paymentState(sent);
-            // Not committed: whether the node holds it waiting shows in its check state, where the
-            // transaction's sequence is then used and a simulation of it is refused.
-            if (state == PaymentState::unseen && wouldTakeNow(txBytes)) state = PaymentState::gone;
-        } catch (const std::exception& e) {
-            settings().debugLog(std::string("The look-up after a server error failed: ") + e.what());
-        }
-        if (state == PaymentState::mined) return hash;
-        if (state == PaymentState::gone) {
-            // A new send takes this same sequence, so the two can never both be committed.
-            settings().debugLog("The node holds neither transaction " + hash + " nor its sequence after a server error");
-            throw ChainError("The network did not take the transaction; nothing was sent. Try again later.");
-        }
+    // Not committed is no proof of anything (a node behind a balancer may lack it, and no
+    // simulation on one node says otherwise); its sequence taken by another transaction is.
+    std::optional<PaymentState> state;
+    try {
+        state = paymentState(sent);
+    } catch (const std::exception& e) {
+        settings().debugLog(std::string("The look-up of transaction " + hash + " failed: ") + e.what());
+    }
+    if (state == PaymentState::gone) {
+        settings().debugLog("Another transaction took the sequence of transaction " + hash);
+        throw ChainError("The network did not take the transaction; nothing was sent. Try again later.");
     }
     throw NotYetConfirmed(hash, "Transaction " + hash + " was sent but not confirmed within " + waitText(limit) +
                                     "; it may still be confirmed later.");
 }
 
-bool Maya::wouldTakeNow(ByteView txBytes) const {
-    std::string body = "{\"tx_bytes\":\"" + base64Encode(txBytes) + "\"}";
-    const HttpResponse response =
-        nodeClient().post("/tx/v1beta1/simulate", std::move(body), {{"Content-Type", "application/json"}});
+Bytes Maya::heldTransaction(const PaymentRecord& record) const {
+    if (record.signedBytes.empty()) throw ChainError("The payment's signed transaction is missing");
+    try {
+        Bytes bytes = fromHex(record.signedBytes);
+        if (sameHash(toHex(sha256(bytes)), record.hash)) return bytes;
+    } catch (const std::exception&) {
+    }
+    throw ChainError("The payment's signed transaction is not the one its hash names");
+}
+
+PaymentState Maya::repost(const PaymentRecord& record) {
+    const Bytes bytes = heldTransaction(record);
+    const std::string& hash = record.hash;
+    HttpResponse response;
+    try {
+        response = postTx(bytes);
+    } catch (const HttpError& e) {
+        settings().debugLog("The re-post of transaction " + hash + " got no answer: " + e.what());
+        return PaymentState::pending;
+    }
     const auto answer = parseBody(response.body);
-    const bool passes = response.status == 200 && answer && answer->is_object() && answer->contains("gas_info");
-    if (!passes)
-        settings().debugLog("The node's simulation of the transaction answered HTTP status " +
-                            std::to_string(response.status) + ": " +
-                            (answer && answer->is_object() ? textMember(*answer, "message") : std::string()));
-    return passes;
+    const Json* result = nullptr;
+    if (response.status >= 200 && response.status < 300 && answer && answer->is_object()) {
+        const auto it = answer->find("tx_response");
+        if (it != answer->end() && it->is_object()) result = &*it;
+    }
+    settings().debugLog("The node answered the re-post of transaction " + hash + " with HTTP status " +
+                        std::to_string(response.status) + (result ? ": " + textMember(*result, "raw_log") : std::string()));
+    const bool refused = result ? !accepted(*result) && !cosmos::alreadyHeld(textMember(*result, "codespace"),
+                                                                             codeMember(*result), textMember(*result, "raw_log"))
+                                : cosmos::refusedStatus(response.status);
+    if (!refused) return PaymentState::pending;
+    // Refused (its sequence used, as a rule): committed, or its sequence taken by another, says it.
+    try {
+        const PaymentState state = paymentState(record);
+        return state == PaymentState::unseen ? PaymentState::pending : state;
+    } catch (const std::exception& e) {
+        settings().debugLog(std::string("The look-up after the re-post failed: ") + e.what());
+        return PaymentState::pending;
+    }
 }
 
 PaymentState Maya::paymentState(const PaymentRecord& record) {
@@ -629,8 +638,8 @@ std::string Kujira::getNativeTransactionFee() {
     throw ChainException("This chain has no native transaction fee");
 }
 
-std::string Kujira::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
-                                   const std::string& amount, const std::string&) {
+std::string Kujira::estimateFee(const std::string& privateKeyHex, const std::string& to,
+                                const std::string& amount, const std::string&) {
     OperationScope scope(*this);
     const cosmos::SignedTx probe = buildTransactionParameters(
         privateKeyHex, to, amount, TransactionTypes::regular,

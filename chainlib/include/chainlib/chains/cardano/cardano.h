@@ -2,14 +2,17 @@
 // Cardano (ADA): Shelley wallets (Icarus master key, CIP-1852 paths, base addresses) and
 // Byron-legacy wallets. Balances, unspent outputs and protocol parameters come from a
 // Blockfrost-kind indexer, which also takes the signed transaction. A send is named by its
-// transaction id (Blake2b-256 of the body), whatever the indexer answers.
+// transaction id (Blake2b-256 of the body), whatever the indexer answers. It fails only on the
+// indexer's refusal (cardano_refusals.h); any other answer is looked up on the chain, and a held
+// payment is posted again with the very same bytes.
 //
 // Settings read from ChainSettings::values:
 //   "cardano.indexerUrl"  the indexer base, ending in "/api/v0/"
 //   "cardano.maxFee"      ceiling on a transaction's fee in lovelace (5000000)
 //   "cardano.timeoutMs" (30000)  time limit of one indexer request
 //   "cardano.lookupIntervalMs" (2000), "cardano.lookupLimitMs" (60000)  how often and how long a
-//                         submission whose answer was lost is looked up on the chain
+//                         submission whose answer was lost is looked up on the chain (a count
+//                         of look-ups: limit / interval, plus the first)
 // The project id is the factory's credential.
 
 #include <chainlib/chain.h>
@@ -47,6 +50,8 @@ public:
     // The answer as JSON, an indexer error object raised as IndexerError.
     Json get(const std::string& path, const HttpQuery& query = {}) const;
     Json post(const std::string& path, std::string body, const HttpHeaders& headers) const;
+    // The answer as it came, whatever its status.
+    HttpResponse postRaw(const std::string& path, std::string body, const HttpHeaders& headers) const;
 
 private:
     Json decode(const HttpResponse& response) const;
@@ -76,20 +81,31 @@ public:
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const std::string& memo) override;
     // The estimate of the send makeTransation would make with these options: its coin selection
-    // leaves out `options.avoidOutputs`. Reads the memo and the outputs to avoid.
+    // leaves out `options.avoidOutputs` and takes one output of each list of `spendOneOf`. Reads
+    // the memo and those outputs.
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const TransactionOptions& options);
-    // Returns the transaction id once the indexer took the transaction. A lost answer (time-out,
-    // dropped connection, 5xx) is looked up on the chain: the id when it is there in time,
-    // NotYetConfirmed otherwise. A refusal is a ChainError in the user's words (the node's text
-    // goes to the log only). Outputs of `options.avoidOutputs` are never spent; a send that needs
-    // them is refused before signing.
+    // Returns the transaction id once the indexer took the transaction. The record (signed bytes
+    // included) goes to `options.record` and `options.onSigned` before they are posted. A refusal
+    // (a 4xx but 408 and 429) is a ChainError in the user's words (the node's text goes to the log
+    // only). Any other answer (time-out, dropped connection, 5xx, a gateway's, 408, 429, a success
+    // without the id) is looked up on the chain: the id when it is there within the count, a
+    // ChainError when an input was consumed there by another transaction, NotYetConfirmed
+    // otherwise. Outputs of `options.avoidOutputs` are never spent (one of a held payment's in
+    // `spendOneOf` excepted); of each list of `spendOneOf` an unspent output is spent first, and
+    // a send for which none is left is refused before signing (SpendsNoHeldOutput). Failures
+    // before signing are ChainErrors in the user's words; the indexer's own text is logged.
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
     // Mined once the transaction is on the chain; gone once an output it spends was consumed by
-    // another transaction on the chain; pending otherwise.
+    // another transaction on the chain; unseen otherwise (the indexer shows only the chain).
     PaymentState paymentState(const PaymentRecord& record) override;
+    // Posts the signed transaction again. Taken, lost or refused for anything but its inputs:
+    // pending. Refused for its inputs (which the node says of its own transaction too): the
+    // chain's word, mined or gone, else pending. Throws when the record's bytes are missing or
+    // are not the transaction its hash names.
+    PaymentState repost(const PaymentRecord& record) override;
 
     // Every page of the address's unspent outputs, in the indexer's order.
     std::vector<cardano::Utxo> unspentOutputs(const std::string& address);
@@ -97,16 +113,22 @@ public:
     BigInt calculateTransactionFee(std::size_t size);
     // The fee ceiling and the shown fee of a send.
     FeeBound sendFeeBound(const TransactionOptions& options) const;
-    // Spends the address's unspent outputs less those in `avoidOutputs`.
+    // Spends the address's unspent outputs less those to avoid, an output of each held payment
+    // of `options.spendOneOf` first; pays the memo of `options`.
     cardano::BuiltTransaction buildTransaction(const std::string& masterSeedHex, const std::string& to,
-                                               const std::string& amount, const std::string& memo,
-                                               const std::vector<OutPoint>& avoidOutputs = {});
+                                               const std::string& amount, const TransactionOptions& options = {});
 
 private:
     // Whether the indexer has transaction `hash` on the chain; throws on a failed query.
     bool onChain(const std::string& hash) const;
-    // Looks `hash` up until it is on the chain; NotYetConfirmed when the time is up.
-    std::string awaitOnChain(const std::string& hash) const;
+    // Looks the payment up until it is on the chain (see makeTransation).
+    std::string awaitOnChain(const PaymentRecord& record);
+    HttpResponse submit(const Bytes& tx) const;
+    // The record's signed transaction; throws when missing or not the one its hash names.
+    Bytes heldTransaction(const PaymentRecord& record) const;
+    // Runs a step before signing, its failures in the user's words (the raw text logged).
+    template <typename Step>
+    auto inUserWords(Step&& step) -> decltype(step());
 };
 
 }  // namespace chainlib

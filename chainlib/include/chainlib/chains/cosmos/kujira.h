@@ -15,12 +15,14 @@ public:
     std::optional<TxDetails> parseApiToTxDetails(const Json& item) override;
     // Always fails: Kujira has no such constant.
     std::string getNativeTransactionFee() override;
-    // Broadcasts an unexecutable zero-fee transfer and reads the fee the node demands from its
-    // rejection. A node that accepts the probe raises FeeProbeAccepted.
-    std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
-                               const std::string& amount, const std::string& memo) override;
     cosmos::Message createMessage(ByteView publicKey, const std::string& recipient,
                                   const std::string& amount) override;
+
+protected:
+    // Broadcasts an unexecutable zero-fee transfer and reads the fee the node demands from its
+    // rejection. A node that accepts the probe raises FeeProbeAccepted.
+    std::string estimateFee(const std::string& privateKeyHex, const std::string& to,
+                            const std::string& amount, const std::string& memo) override;
 };
 
 // The USK stablecoin on Kujira.

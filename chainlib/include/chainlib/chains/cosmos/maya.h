@@ -64,8 +64,9 @@ public:
     std::optional<TxDetails> parseApiToTxDetails(const Json& item) override;
     // "NativeTransactionFee" of the row's network constants, in fee base units.
     virtual std::string getNativeTransactionFee();
+    // The fee of a send (estimateFee); a failure reads in the user's words, the raw text logged.
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
-                               const std::string& amount, const std::string& memo) override;
+                               const std::string& amount, const std::string& memo) final;
 
     virtual cosmos::Message createMessage(ByteView publicKey, const std::string& recipient,
                                           const std::string& amount);
@@ -81,19 +82,25 @@ public:
     // Submits a serialised TxRaw; the node's decoded answer on status 200 or 202.
     Json broadcastTx(ByteView txBytes);
     // Returns the hash of the signed bytes (SHA-256, upper-case hex) once the node has accepted
-    // them, filling options.record (hash, sender, sequence) before they are posted. A node's
-    // refusal is a ChainError in the user's words (its text only logged). An answer lost after
-    // posting (time-out, dropped connection, 5xx, "tx already exists in cache") is followed by
-    // the transaction look-up within the wait ("cosmos.confirmPollIntervalMs", 1000;
-    // "cosmos.confirmPollLimitMs", 60000): the hash once committed, else NotYetConfirmed; after
-    // a 5xx, a node that then holds neither it nor another transaction of its sequence (its
-    // simulation passes) never took it, which is a ChainError.
+    // them. The record (hash, sender, sequence, signed bytes) goes to options.record and
+    // options.onSigned before they are posted. A refusal (the node's check result with a code
+    // other than 0, or a 4xx but 408 and 429) is a ChainError in the user's words (its text only
+    // logged; cosmos_refusals.h). Any other answer (time-out, dropped connection, 5xx, 408, 429,
+    // "tx already exists in cache", a success without a check result) is followed by the
+    // transaction look-up ("cosmos.confirmPollIntervalMs", 1000; "cosmos.confirmPollLimitMs",
+    // 60000: a count of look-ups): the hash once committed, a ChainError when it was committed as
+    // a failure or another transaction took its sequence, NotYetConfirmed otherwise. Failures
+    // before signing read in the user's words.
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
     // Mined once committed (successfully or not); gone when the account's sequence has moved past
-    // the record's and the node does not know its hash.
+    // the record's and the node does not know its hash; unseen otherwise.
     PaymentState paymentState(const PaymentRecord& record) override;
+    // Posts the signed bytes again. Taken, held already or without an answer: pending. Refused
+    // (its sequence used, as a rule): mined or gone as paymentState finds it, else pending.
+    // Throws when the record's bytes are missing or are not those its hash names.
+    PaymentState repost(const PaymentRecord& record) override;
 
     // Bech32 address of a compressed public key with the row's prefix.
     std::string addressOf(ByteView publicKey) const;
@@ -102,6 +109,10 @@ public:
     std::chrono::milliseconds requestTimeout() const;
 
 protected:
+    // The fee of a send: the native transaction fee (the arguments are not used). Failures keep
+    // their own types, for the send's fallback to tell them apart.
+    virtual std::string estimateFee(const std::string& privateKeyHex, const std::string& to,
+                                    const std::string& amount, const std::string& memo);
     // The fee ceiling ("cosmos.mayaMaxFee", "cosmos.thorMaxFee", "cosmos.kujiraMaxFee") and the
     // shown fee of a send.
     FeeBound sendFeeBound(const std::optional<std::string>& shownFee) const;
@@ -130,10 +141,12 @@ private:
     // The node's "tx_response" of a committed transaction; none while it is not committed.
     std::optional<Json> committedTx(const std::string& hash) const;
     // Polls for the commit of a transaction whose broadcast answer was lost (see makeTransation).
-    std::string awaitCommit(ByteView txBytes, const PaymentRecord& sent, bool afterServerError);
-    // Whether the node's simulation of the transaction passes now: it holds no transaction of
-    // that sequence, committed or waiting.
-    bool wouldTakeNow(ByteView txBytes) const;
+    std::string awaitCommit(const PaymentRecord& sent);
+    // The record's signed transaction; throws when missing or not the one its hash names.
+    Bytes heldTransaction(const PaymentRecord& record) const;
+    // Runs a step before signing, its failures in the user's words (the raw text logged).
+    template <typename Step>
+    auto inUserWords(Step&& step) -> decltype(step());
     std::string defaultFee(const std::string& privateKeyHex, const std::string& recipient,
                            const std::string& amount, const std::string& memo);
     Json fetchAccount(const std::string& address) const;
