@@ -93,9 +93,10 @@ Item {
                 Field {
                     id: aliasField
                     objectName: "aliasField"
-                    x: 16
-                    width: parent.width - 32
-                    height: parent.height
+                    // The whole box takes a press.
+                    anchors.fill: parent
+                    leftPadding: 16
+                    rightPadding: 16
                     text: root.aliasController ? root.aliasController.text : ""
                     onTextEdited: root.aliasEdited(text)
                     onAccepted: addressField.forceActiveFocus()
@@ -116,9 +117,10 @@ Item {
                 Field {
                     id: addressField
                     objectName: "addressField"
-                    x: 16
-                    width: parent.width - 24 - tools.width
-                    height: parent.height
+                    // The whole box takes a press; the text stops short of the buttons drawn over it.
+                    anchors.fill: parent
+                    leftPadding: 16
+                    rightPadding: tools.width + 8
                     text: root.form ? root.form.addressTextController.text : ""
                     onTextEdited: root.form.addressEdited(text)
                     onAccepted: root.form.addressFocusNode.unfocus()

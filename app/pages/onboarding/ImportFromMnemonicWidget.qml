@@ -58,11 +58,12 @@ CVPage {
                 TextArea {
                     id: area
                     objectName: "mnemonicInput"
+                    // The whole box takes a press.
                     anchors.fill: parent
-                    anchors.margins: 12
-                    anchors.leftMargin: 16
-                    anchors.rightMargin: 16
-                    padding: 0
+                    topPadding: 12
+                    bottomPadding: 12
+                    leftPadding: 16
+                    rightPadding: 16
                     wrapMode: TextEdit.Wrap
                     font: CorvaneTheme.bodyMedium.font
                     color: CorvaneTheme.primaryText
