@@ -156,11 +156,18 @@ Item {
                     }
                 }
             }
-            CVText {
-                objectName: "invalidAddress"
-                visible: root.form ? root.form.addressInvalid : false
-                text: "Invalid address."
-                style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText })
+            // The reason keeps its line while the address is fine: no field of the form moves
+            // when it shows (the sheet grows upwards, the dialog downwards).
+            Item {
+                width: parent.width
+                height: invalidAddress.implicitHeight
+                CVText {
+                    id: invalidAddress
+                    objectName: "invalidAddress"
+                    visible: root.form ? root.form.addressInvalid : false
+                    text: "Invalid address."
+                    style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText })
+                }
             }
 
             Item { width: 1; height: 4 }

@@ -77,11 +77,17 @@ CVPage {
                     Keys.onTabPressed: page.im.aliasFocusNode.requestFocus()
                 }
             }
-            CVText {
-                objectName: "mnemonicError"
-                visible: text.length > 0
-                text: page.im ? page.im.mnemonicError : ""
-                style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText, fontSize: 12 })
+            // The reason keeps its line while there is none: the alias field never moves.
+            Item {
+                width: parent.width
+                height: mnemonicError.implicitHeight
+                CVText {
+                    id: mnemonicError
+                    objectName: "mnemonicError"
+                    visible: text.length > 0
+                    text: page.im ? page.im.mnemonicError : ""
+                    style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText, fontSize: 12 })
+                }
             }
             OnboardingField {
                 objectName: "aliasField"

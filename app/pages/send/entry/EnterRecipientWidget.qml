@@ -204,14 +204,23 @@ CorvaneView {
                 }
             }
         }
-        WrapWithModel {
+        // Under the memo field the warning keeps the room of one line while there is none: the
+        // column stands on the bottom, and the field would move up when it shows.
+        Item {
+            readonly property bool keepsRoom: root.form ? root.form.showMemo : false
             width: parent.width
-            visible: root.form ? root.form.warningText.length > 0 : false
-            height: visible ? implicitHeight : 0
-            model: root.form ? root.form.warningModel : null
-            WarningWidget {
-                objectName: "recipientWarning"
-                text: root.form ? root.form.warningText : ""
+            visible: warningWrap.visible || keepsRoom
+            height: warningWrap.visible ? warningWrap.implicitHeight : recipientWarning.oneLineHeight
+            WrapWithModel {
+                id: warningWrap
+                width: parent.width
+                visible: root.form ? root.form.warningText.length > 0 : false
+                model: root.form ? root.form.warningModel : null
+                WarningWidget {
+                    id: recipientWarning
+                    objectName: "recipientWarning"
+                    text: root.form ? root.form.warningText : ""
+                }
             }
         }
         Row {

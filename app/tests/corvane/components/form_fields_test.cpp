@@ -1,6 +1,7 @@
-// Every input box of both layouts takes a press anywhere inside what it draws: a field that took
-// presses only in a band around its text let a press on its box leave the focus in the field
-// before, and what was typed next went there (an alias typed into the secret phrase).
+// The input boxes of both layouts' forms: each takes a press anywhere inside what it draws (a field
+// that took presses only in a band around its text let a press on its box leave the focus in the
+// field before, and what was typed next went there: an alias typed into the secret phrase), and a
+// warning or a reason that comes or goes moves none of them.
 
 #include "coin_fixtures.h"
 #include "offline_services.h"
@@ -13,12 +14,15 @@
 #include "corvane/async/detached.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/nav/router.h"
+#include "pages/contacts/contact_flows.h"
 #include "pages/home/home_services.h"
+#include "pages/send/entry/send_entry_services.h"
 #include "pages/onboarding/setup_dialog_desktop_model.h"
 #include "pages/onboarding/setup_keystore_model.h"
 #include "pages/receive/memo_bottom_sheet_model.h"
 #include "pages/wallets/confirm_password_model.h"
 #include "pages/wallets/unlock_bottom_sheet_model.h"
+#include "platform/fakes/fake_file_picker.h"
 
 #include <QCoro/QCoroTask>
 #include <QQuickItem>
@@ -134,7 +138,7 @@ struct Screen
 
 } // namespace
 
-TEST(InputBoxes, EveryBoxTakesAPressAnywhereInIt)
+TEST(FormFields, EveryBoxTakesAPressAnywhereInIt)
 {
     pelko::platform::MemoryClipboard clipboard;
     CVAppState *state = CVAppState::instance();
@@ -246,5 +250,127 @@ TEST(InputBoxes, EveryBoxTakesAPressAnywhereInIt)
                                                      << sceneRect(box).width() << "x" << sceneRect(box).height() << " box";
             }
         }
+    }
+}
+
+// A warning or a reason that shows in a sheet, a dialog or a form standing on the window's bottom
+// moves none of its input boxes: a sheet grew upwards and took the field from under the pointer,
+// a reason above a dialog's fields pushed them down.
+TEST(FormFields, AWarningMovesNoBox)
+{
+    pelko::platform::MemoryClipboard clipboard;
+    CVAppState *state = CVAppState::instance();
+    installOfflineServices(*state, clipboard);
+    const auto coins = offeredCoins();
+    auto wallet = walletFixture(coins, {1.0});
+    wallet->setAlias(QStringLiteral("Main wallet"));
+    wallet->setSettings(std::make_shared<ConfigDataStruct>());
+    state->update([&] {
+        state->setSupportedChains(coins);
+        state->setWallets({wallet});
+        state->setCurrentWallet(wallet);
+        state->setHasSetupWallet(true);
+        state->setIsUnlocked(false);
+    });
+    ContactFlowServices::current().validateAddress = [](QString, ChainDataStructPtr) -> QCoro::Task<bool> { co_return false; };
+    SendEntryServices::current().validateAddress = [](QString, ChainDataStructPtr) -> QCoro::Task<bool> { co_return false; };
+    pelko::platform::FakeFilePicker picker;
+    pelko::platform::FilePicker::install(&picker);
+    const auto reset = qScopeGuard([state] {
+        pelko::platform::FilePicker::install(nullptr);
+        ContactFlowServices::current() = ContactFlowServices{};
+        SendEntryServices::current() = SendEntryServices{};
+        OnboardingServices::current() = OnboardingServices{};
+        HomeServices::current() = HomeServices{};
+        WalletEntryServices::current() = WalletEntryServices{};
+        WalletScreensServices::current() = WalletScreensServices{};
+        state->clearTempPassword();
+        state->update([state] {
+            state->setWallets({});
+            state->setCurrentWallet(nullptr);
+        });
+    });
+    const ChainDataStructPtr eth = coins[0];
+
+    struct Form
+    {
+        const char *name;
+        bool desktop;
+        QString route;                           // shown first; the layout's home when empty
+        std::function<void(UiHarness &)> open;   // then this, when set
+        std::function<void(UiHarness &)> warn;   // what brings the warning
+        const char *warning;                     // what shows then
+    };
+    const auto typeInto = [](const char *field, QString text) {
+        return [=](UiHarness &h) { ASSERT_TRUE(h.type(QString::fromLatin1(field), text)); };
+    };
+    const auto contactForm = [&](bool desktop) {
+        return [=](UiHarness &) {
+            const QUrl form = homeSlotUrl(desktop ? QStringLiteral("AddContactDialogWidget.qml") : QStringLiteral("AddContactWidget.qml"));
+            const QVariantMap properties{{QStringLiteral("initialAsset"), cvhandle::wrap(eth)}};
+            desktop ? CVRouter::instance()->showDialog(form, properties) : CVRouter::instance()->showSheet(form, properties);
+        };
+    };
+    const Form forms[] = {
+        {"memo sheet", false, {},
+         [](UiHarness &) {
+             corvane::async::runDetached(MemoBottomSheetModel::open({}), corvane::async::logErrorSink(QStringLiteral("test: ")));
+         },
+         typeInto("memoSheetFieldInput", QString(70, QLatin1Char('m'))), "memoSheetWarning"},
+        {"unlock sheet", false, {}, [](UiHarness &) { UnlockBottomSheetModel::show({}); },
+         [](UiHarness &h) {
+             ASSERT_TRUE(h.type(QStringLiteral("unlockPasswordFieldInput"), QStringLiteral("not the password")));
+             h.advance(300);
+             ASSERT_TRUE(h.press(QStringLiteral("unlockButton")));
+         },
+         "unlockError"},
+        {"new contact sheet", false, {}, contactForm(false), typeInto("addressField", QStringLiteral("nope")), "invalidAddress"},
+        {"new contact dialog", true, {}, contactForm(true), typeInto("addressField", QStringLiteral("nope")), "invalidAddress"},
+        {"keystore dialog", true, {},
+         [&](UiHarness &) {
+             picker.queueCancel();
+             showSetupKeystoreDesktop();
+         },
+         [](UiHarness &h) { ASSERT_TRUE(h.click(QStringLiteral("keystoreFileBox"))); }, "keystoreFileError"},
+        {"recipient page", false, QStringLiteral("/selectDestination?amount=0.1"), {},
+         typeInto("addressField", QStringLiteral("nope")), "recipientWarning"},
+        {"new phrase page", false, QStringLiteral("NewMnemonic"), {},
+         [](UiHarness &h) { ASSERT_TRUE(h.click(QStringLiteral("continueButton"))); }, "aliasError"},
+    };
+    for (const Form &form : forms) {
+        SCOPED_TRACE(std::string(form.name) + (form.desktop ? " at 1280x800" : " at 390x844"));
+        state->setTempPassword(QStringLiteral("Abcdef1!"));
+        state->setSelectedChain(eth);
+        UiHarness h;
+        const QString route = !form.route.isEmpty() ? form.route
+                              : form.desktop      ? QStringLiteral("HomeDesktop")
+                                                  : QStringLiteral("Home");
+        ASSERT_TRUE(h.mountSized(route, form.desktop));
+        h.rest(300);
+        if (form.open) {
+            form.open(h);
+            h.rest(400);
+        }
+        QQuickItem *entry = topEntry(h.window()->contentItem());
+        ASSERT_NE(entry, nullptr);
+        const QList<QQuickItem *> inputs = shownInputs(entry);
+        ASSERT_FALSE(inputs.isEmpty());
+        const auto boxes = [&] {
+            QList<QRectF> rects;
+            for (QQuickItem *input : inputs)
+                rects << (drawnBox(input) ? sceneRect(drawnBox(input)) : sceneRect(input));
+            return rects;
+        };
+        // The user has acted on the form before the warning comes.
+        QTest::mouseClick(h.window(), Qt::LeftButton, Qt::NoModifier, sceneRect(inputs.first()).center().toPoint());
+        h.processEvents(20);
+        const QList<QRectF> before = boxes();
+        ASSERT_EQ(h.find(QString::fromLatin1(form.warning)), nullptr) << "shown from the start";
+        form.warn(h);
+        EXPECT_TRUE(h.settleUntil([&] { return h.find(QString::fromLatin1(form.warning)) != nullptr; }, 20000))
+            << "the warning never showed";
+        h.rest(100);
+        EXPECT_EQ(boxes(), before);
+        h.shots("PELKO_FORM_SHOTS", QStringLiteral("warned-") + QString::fromLatin1(form.name).replace(QLatin1Char(' '), QLatin1Char('-')));
     }
 }
