@@ -366,9 +366,10 @@ TEST(ScreenRules, EveryRouteMarksItsTitleKeepsToastsOffItAndWarnsNothing)
     ASSERT_TRUE(flags.isValid());
     const auto currencies = builtInFiatCurrencies({QUrl::fromLocalFile(flags.path()).toString(), QString()});
     for (const auto &currency : currencies) {
-        if (currency->flagCode().isEmpty())
+        const QUrl flagUrl(currency->flagCode());
+        if (!flagUrl.isLocalFile())
             continue;
-        const QString file = QUrl(currency->flagCode()).toLocalFile();
+        const QString file = flagUrl.toLocalFile();
         ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
         QImage flag(80, 60, QImage::Format_RGB32);
         flag.fill(Qt::darkBlue);
