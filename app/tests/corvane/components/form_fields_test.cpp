@@ -3,14 +3,10 @@
 // field before, and what was typed next went there: an alias typed into the secret phrase), and a
 // warning or a reason that comes or goes moves none of them.
 
-#include "coin_fixtures.h"
-#include "offline_services.h"
 #include "ui_harness.h"
+#include "wallet_screen_state.h"
 
 #include "app_state.h"
-#include "backend/schema/structs/config_data_struct.h"
-#include "backend/schema/structs/contact_address_struct.h"
-#include "backend/schema/structs/contact_struct.h"
 #include "corvane/async/detached.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/nav/router.h"
@@ -127,6 +123,23 @@ QList<QPointF> pressPoints(const QRectF &box, qreal radius)
     return points;
 }
 
+// Mounts `route` (the layout's home when empty) at the layout's size, with the password the
+// set-up pages take from the step before, opens what `open` opens over it, and returns the entry on
+// top: the page, dialog or sheet the user works in.
+QQuickItem *showForm(UiHarness &h, bool desktop, const QString &route, const std::function<void(UiHarness &)> &open)
+{
+    CVAppState::instance()->setTempPassword(QStringLiteral("Abcdef1!"));
+    const QString shown = !route.isEmpty() ? route : desktop ? QStringLiteral("HomeDesktop") : QStringLiteral("Home");
+    if (!h.mountSized(shown, desktop))
+        return nullptr;
+    h.rest(300);
+    if (open) {
+        open(h);
+        h.rest(400);
+    }
+    return topEntry(h.window()->contentItem());
+}
+
 struct Screen
 {
     const char *name;
@@ -140,38 +153,8 @@ struct Screen
 
 TEST(FormFields, EveryBoxTakesAPressAnywhereInIt)
 {
-    pelko::platform::MemoryClipboard clipboard;
-    CVAppState *state = CVAppState::instance();
-    installOfflineServices(*state, clipboard);
-    const auto coins = offeredCoins();
-    auto wallet = walletFixture(coins, {});
-    wallet->setAlias(QStringLiteral("Main wallet"));
-    wallet->setSettings(std::make_shared<ConfigDataStruct>());
-    auto address = std::make_shared<ContactAddressStruct>();
-    address->setChain(Chains::Ethereum).setAddress(QStringLiteral("0x71C7656EC7ab88b098defB751B7401B5f6d8976F"));
-    auto contact = std::make_shared<ContactStruct>();
-    contact->setInternalId(QStringLiteral("7")).setAlias(QStringLiteral("Ana")).setAddresses(QList<ContactAddressStructPtr>{address});
-    wallet->setContacts(QList<ContactStructPtr>{contact});
-    state->update([&] {
-        state->setSupportedChains(coins);
-        state->setWallets({wallet});
-        state->setCurrentWallet(wallet);
-        state->setHasSetupWallet(true);
-        state->setIsUnlocked(true);
-    });
-    const auto reset = qScopeGuard([state] {
-        OnboardingServices::current() = OnboardingServices{};
-        HomeServices::current() = HomeServices{};
-        WalletEntryServices::current() = WalletEntryServices{};
-        WalletScreensServices::current() = WalletScreensServices{};
-        state->clearTempPassword();
-        state->update([state] {
-            state->setWallets({});
-            state->setCurrentWallet(nullptr);
-            state->setIsUnlocked(false);
-        });
-    });
-    const ChainDataStructPtr eth = coins[0];
+    WalletScreenState screen;
+    const ChainDataStructPtr eth = screen.coins[0];
 
     const auto sheet = [](const char *file, QVariantMap properties = {}) {
         return [=](UiHarness &) { CVRouter::instance()->showSheet(homeSlotUrl(QString::fromLatin1(file)), properties); };
@@ -212,19 +195,8 @@ TEST(FormFields, EveryBoxTakesAPressAnywhereInIt)
     };
     for (const Screen &screen : screens) {
         SCOPED_TRACE(std::string(screen.name) + (screen.desktop ? " at 1280x800" : " at 390x844"));
-        // The set-up pages take the password the step before left.
-        state->setTempPassword(QStringLiteral("Abcdef1!"));
         UiHarness h;
-        const QString route = !screen.route.isEmpty() ? screen.route
-                              : screen.desktop        ? QStringLiteral("HomeDesktop")
-                                                      : QStringLiteral("Home");
-        ASSERT_TRUE(h.mountSized(route, screen.desktop));
-        h.rest(300);
-        if (screen.open) {
-            screen.open(h);
-            h.rest(400);
-        }
-        QQuickItem *entry = topEntry(h.window()->contentItem());
+        QQuickItem *entry = showForm(h, screen.desktop, screen.route, screen.open);
         ASSERT_NE(entry, nullptr);
         const QList<QQuickItem *> inputs = shownInputs(entry);
         QStringList names;
@@ -258,39 +230,17 @@ TEST(FormFields, EveryBoxTakesAPressAnywhereInIt)
 // a reason above a dialog's fields pushed them down.
 TEST(FormFields, AWarningMovesNoBox)
 {
-    pelko::platform::MemoryClipboard clipboard;
-    CVAppState *state = CVAppState::instance();
-    installOfflineServices(*state, clipboard);
-    const auto coins = offeredCoins();
-    auto wallet = walletFixture(coins, {1.0});
-    wallet->setAlias(QStringLiteral("Main wallet"));
-    wallet->setSettings(std::make_shared<ConfigDataStruct>());
-    state->update([&] {
-        state->setSupportedChains(coins);
-        state->setWallets({wallet});
-        state->setCurrentWallet(wallet);
-        state->setHasSetupWallet(true);
-        state->setIsUnlocked(false);
-    });
+    WalletScreenState screen(false, {1.0});
     ContactFlowServices::current().validateAddress = [](QString, ChainDataStructPtr) -> QCoro::Task<bool> { co_return false; };
     SendEntryServices::current().validateAddress = [](QString, ChainDataStructPtr) -> QCoro::Task<bool> { co_return false; };
     pelko::platform::FakeFilePicker picker;
     pelko::platform::FilePicker::install(&picker);
-    const auto reset = qScopeGuard([state] {
+    const auto reset = qScopeGuard([] {
         pelko::platform::FilePicker::install(nullptr);
         ContactFlowServices::current() = ContactFlowServices{};
         SendEntryServices::current() = SendEntryServices{};
-        OnboardingServices::current() = OnboardingServices{};
-        HomeServices::current() = HomeServices{};
-        WalletEntryServices::current() = WalletEntryServices{};
-        WalletScreensServices::current() = WalletScreensServices{};
-        state->clearTempPassword();
-        state->update([state] {
-            state->setWallets({});
-            state->setCurrentWallet(nullptr);
-        });
     });
-    const ChainDataStructPtr eth = coins[0];
+    const ChainDataStructPtr eth = screen.coins[0];
 
     struct Form
     {
@@ -339,19 +289,9 @@ TEST(FormFields, AWarningMovesNoBox)
     };
     for (const Form &form : forms) {
         SCOPED_TRACE(std::string(form.name) + (form.desktop ? " at 1280x800" : " at 390x844"));
-        state->setTempPassword(QStringLiteral("Abcdef1!"));
-        state->setSelectedChain(eth);
+        screen.state->setSelectedChain(eth);
         UiHarness h;
-        const QString route = !form.route.isEmpty() ? form.route
-                              : form.desktop      ? QStringLiteral("HomeDesktop")
-                                                  : QStringLiteral("Home");
-        ASSERT_TRUE(h.mountSized(route, form.desktop));
-        h.rest(300);
-        if (form.open) {
-            form.open(h);
-            h.rest(400);
-        }
-        QQuickItem *entry = topEntry(h.window()->contentItem());
+        QQuickItem *entry = showForm(h, form.desktop, form.route, form.open);
         ASSERT_NE(entry, nullptr);
         const QList<QQuickItem *> inputs = shownInputs(entry);
         ASSERT_FALSE(inputs.isEmpty());

@@ -2,18 +2,13 @@
 // card's title, warnings and errors read in both themes, the side menu has one width on every
 // desktop page.
 
-#include "coin_fixtures.h"
-#include "contrast.h"
-#include "history_fixtures.h"
 #include "../../log_capture.h"
-#include "offline_services.h"
+#include "contrast.h"
 #include "toast_lines.h"
 #include "ui_harness.h"
+#include "wallet_screen_state.h"
 
 #include "app_state.h"
-#include "backend/schema/structs/config_data_struct.h"
-#include "backend/schema/structs/contact_address_struct.h"
-#include "backend/schema/structs/contact_struct.h"
 #include "backend/schema/util/fiat_currencies.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
@@ -278,31 +273,8 @@ TEST(ScreenRules, ToastsKeepClearOfAnOpenDialogsTitle)
 // welcome without a wallet), the settings' header; with the toasts a payment ends with.
 TEST(ScreenRules, ToastsLeaveThePagesTitlesInSight)
 {
-    pelko::platform::MemoryClipboard clipboard;
-    CVAppState *state = CVAppState::instance();
-    installOfflineServices(*state, clipboard);
-    const auto coins = offeredCoins();
-    auto wallet = walletFixture(coins, {});
-    wallet->setAlias(QStringLiteral("Main wallet"));
-    wallet->setSettings(std::make_shared<ConfigDataStruct>());
-    state->update([&] {
-        state->setSupportedChains(coins);
-        state->setWallets({wallet});
-        state->setCurrentWallet(wallet);
-        state->setHasSetupWallet(true);
-        state->setIsUnlocked(true);
-    });
-    const auto reset = qScopeGuard([state] {
-        OnboardingServices::current() = OnboardingServices{};
-        HomeServices::current() = HomeServices{};
-        WalletEntryServices::current() = WalletEntryServices{};
-        WalletScreensServices::current() = WalletScreensServices{};
-        state->update([state] {
-            state->setWallets({});
-            state->setCurrentWallet(nullptr);
-            state->setIsUnlocked(false);
-        });
-    });
+    WalletScreenState screen;
+    CVAppState *state = screen.state;
     struct Page
     {
         const char *route;
@@ -347,19 +319,9 @@ TEST(ScreenRules, ToastsLeaveThePagesTitlesInSight)
 // named by a bare file name once did; the phone's history and contacts titles were unmarked).
 TEST(ScreenRules, EveryRouteMarksItsTitleKeepsToastsOffItAndWarnsNothing)
 {
-    pelko::platform::MemoryClipboard clipboard;
-    CVAppState *state = CVAppState::instance();
-    installOfflineServices(*state, clipboard);
-    const auto coins = offeredCoins();
-    auto wallet = walletFixture(coins, {});
-    wallet->setAlias(QStringLiteral("Main wallet"));
-    wallet->setSettings(std::make_shared<ConfigDataStruct>());
-    auto address = std::make_shared<ContactAddressStruct>();
-    address->setChain(Chains::Ethereum).setAddress(QStringLiteral("0x71C7656EC7ab88b098defB751B7401B5f6d8976F"));
-    auto contact = std::make_shared<ContactStruct>();
-    contact->setInternalId(QStringLiteral("7")).setAlias(QStringLiteral("José Martínez")).setAddresses(QList<ContactAddressStructPtr>{address});
-    wallet->setContacts(QList<ContactStructPtr>{contact});
-    storeTransactions(wallet, smallHistory());
+    WalletScreenState screen;
+    CVAppState *state = screen.state;
+    const auto &coins = screen.coins;
 
     // The flags come from a folder of their own, the file storage is unset.
     QTemporaryDir flags;
@@ -375,27 +337,7 @@ TEST(ScreenRules, EveryRouteMarksItsTitleKeepsToastsOffItAndWarnsNothing)
         flag.fill(Qt::darkBlue);
         ASSERT_TRUE(flag.save(file)) << file.toStdString();
     }
-    state->update([&] {
-        state->setSupportedChains(coins);
-        state->setAllCurrencies(currencies);
-        state->setWallets({wallet});
-        state->setCurrentWallet(wallet);
-        state->setHasSetupWallet(true);
-        state->setIsUnlocked(true);
-    });
-    const auto reset = qScopeGuard([state] {
-        OnboardingServices::current() = OnboardingServices{};
-        HomeServices::current() = HomeServices{};
-        WalletEntryServices::current() = WalletEntryServices{};
-        WalletScreensServices::current() = WalletScreensServices{};
-        ToastOverlayModel::instance()->clear();
-        state->update([state] {
-            state->setAllCurrencies(builtInFiatCurrencies());
-            state->setWallets({});
-            state->setCurrentWallet(nullptr);
-            state->setIsUnlocked(false);
-        });
-    });
+    state->update([&] { state->setAllCurrencies(currencies); });
 
     const QHash<QString, QString> addresses{
         {QStringLiteral("ContactDetails"), QStringLiteral("/contactDetails?contactId=7")},
