@@ -207,14 +207,17 @@ CorvaneView {
         // Under the memo field the warning keeps the room of one line while there is none: the
         // column stands on the bottom, and the field would move up when it shows.
         Item {
+            id: warningRoom
+            // From the form, not from the wrap's visibility, which follows this item's own.
+            readonly property bool warns: root.form ? root.form.warningText.length > 0 : false
             readonly property bool keepsRoom: root.form ? root.form.showMemo : false
             width: parent.width
-            visible: warningWrap.visible || keepsRoom
-            height: warningWrap.visible ? warningWrap.implicitHeight : recipientWarning.oneLineHeight
+            visible: warns || keepsRoom
+            height: warns ? warningWrap.implicitHeight : recipientWarning.oneLineHeight
             WrapWithModel {
                 id: warningWrap
                 width: parent.width
-                visible: root.form ? root.form.warningText.length > 0 : false
+                visible: warningRoom.warns
                 model: root.form ? root.form.warningModel : null
                 WarningWidget {
                     id: recipientWarning
