@@ -27,16 +27,15 @@ CorvaneView {
             size: 16
             color: CorvaneTheme.primary
         }
+        // The whole pill takes a press, the magnifier's part included.
         TextField {
             id: field
             objectName: "searchField"
-            anchors.left: magnifier.right
-            anchors.leftMargin: 8
-            anchors.right: parent.right
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            height: parent.height
-            padding: 0
+            anchors.fill: parent
+            leftPadding: magnifier.x + magnifier.width + 8
+            rightPadding: 8
+            topPadding: 0
+            bottomPadding: 0
             verticalAlignment: TextInput.AlignVCenter
             font: CorvaneTheme.bodyMedium.font
             color: CorvaneTheme.bodyMedium.color

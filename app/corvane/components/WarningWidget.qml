@@ -11,6 +11,10 @@ CorvaneView {
     property color textColor: CorvaneTheme.warningText
     implicitWidth: 320
     implicitHeight: box.height
+    // The box's height with one line of text: the room a form keeps for a warning that comes and
+    // goes, so that its fields stay where they are.
+    readonly property real oneLineHeight: Math.max(16, lineMetrics.height) + 40
+    FontMetrics { id: lineMetrics; font: CorvaneTheme.labelSmall.font }
 
     Rectangle {
         id: box

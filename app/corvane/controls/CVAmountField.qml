@@ -48,11 +48,51 @@ TextField {
             cursorPosition = 0;
         Qt.callLater(measure);
     }
-    onTextChanged: showBeginning()
+    // A number the page writes in itself (a shortcut, a conversion) shows its beginning too while
+    // the field has the keyboard: the cursor waits at the start, and the next key first takes it
+    // where the page put it (the end, unless placeCursor said otherwise).
+    property string typedText
+    property int keyCursor: -1
+    function followText() {
+        if (text === typedText)
+            return;
+        if (!activeFocus) {
+            cursorPosition = 0;
+        } else if (contentWidth > width) {
+            if (keyCursor < 0)
+                keyCursor = cursorPosition;
+            cursorPosition = 0;
+        }
+        measure();
+    }
+    // Where the page puts the cursor after writing the field.
+    function placeCursor(position) {
+        const at = Math.min(position, length);
+        if (activeFocus && contentWidth > width) {
+            keyCursor = at;
+            cursorPosition = 0;
+        } else if (activeFocus) {
+            keyCursor = -1;
+            cursorPosition = at;
+        }
+        showBeginning();
+    }
+    Keys.onPressed: {
+        if (keyCursor >= 0)
+            cursorPosition = Math.min(keyCursor, length);
+        keyCursor = -1;
+    }
+    onPressed: keyCursor = -1
+    onTextEdited: typedText = text
+    onTextChanged: {
+        showBeginning();
+        Qt.callLater(followText);
+    }
     onWidthChanged: showBeginning()
     onContentWidthChanged: Qt.callLater(measure)
     onCursorRectangleChanged: Qt.callLater(measure)
     onActiveFocusChanged: {
+        keyCursor = -1;
         if (activeFocus && focusReason !== Qt.MouseFocusReason)
             cursorPosition = length;
         showBeginning();

@@ -50,6 +50,26 @@ Item {
             readonly property bool draggable: kind === CVRouter.Sheet && dismissible && overlayLoader.item !== null
                                               && overlayLoader.item.sheetDraggable === true
             property real dragOffset: 0
+            // A dialog is centred while it builds itself. From the user's first press or key on,
+            // its top stays where it is as its content grows or shrinks, so a row that comes or
+            // goes (a warning) never moves what lies above it; it moves up only as far as it must
+            // to stay in the window. A new view of the dialog (its width or its `cvLayoutKey`
+            // changes) and a new window height centre it again.
+            property int inputAtCentre: 0
+            readonly property bool holdsTop: CVUserInput.count !== inputAtCentre
+            readonly property real centredTop: (height - overlayLoader.height) / 2
+            property real heldTop: 0
+            onCentredTopChanged: if (!holdsTop) heldTop = centredTop
+            function centre() {
+                inputAtCentre = CVUserInput.count;
+                heldTop = centredTop;
+            }
+            Component.onCompleted: centre()
+            onHeightChanged: centre()
+            readonly property real cardWidth: overlayLoader.width
+            onCardWidthChanged: centre()
+            readonly property var layoutKey: overlayLoader.item ? overlayLoader.item.cvLayoutKey : undefined
+            onLayoutKeyChanged: centre()
             Behavior on dragOffset { enabled: !sheetDrag.pressed; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
             objectName: "entry_" + (routeName.length > 0 ? routeName : (kind === CVRouter.Dialog ? "dialog" : "sheet"))
             width: root.width
@@ -115,7 +135,8 @@ Item {
                 objectName: "overlayLoader"
                 active: entry.kind === CVRouter.Dialog || entry.kind === CVRouter.Sheet
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: entry.kind === CVRouter.Dialog ? (parent.height - height) / 2 : parent.height - height + entry.dragOffset
+                y: entry.kind !== CVRouter.Dialog ? parent.height - height + entry.dragOffset
+                   : entry.holdsTop ? Math.min(entry.heldTop, parent.height - height) : entry.centredTop
                 // A sheet spans the window. A dialog sizes itself from the window: the loader must
                 // not be given a width, as it would write it back into the dialog and cut the
                 // dialog's own binding, leaving it at its opening width after a resize.

@@ -50,10 +50,10 @@ double contrastRatio(const QColor &a, const QColor &b)
 }
 
 // `color` moved towards black over light surfaces, towards white over dark ones, in small steps
-// until it reads on each of them; a little above 4.5:1 so that no rounding takes it below.
-QColor readableOnAll(const QColor &color, std::initializer_list<QColor> surfaces)
+// until it reads on each of them at `target`: by default a little above 4.5:1 so that no rounding
+// takes it below.
+QColor readableOnAll(const QColor &color, std::initializer_list<QColor> surfaces, double target = 4.6)
 {
-    constexpr double kTarget = 4.6;
     const QColor start = color.toRgb();
     const bool lightSurfaces = surfaces.size() > 0 && surfaces.begin()->lightnessF() >= 0.5;
     const QColor goal = lightSurfaces ? QColor(Qt::black) : QColor(Qt::white);
@@ -62,7 +62,7 @@ QColor readableOnAll(const QColor &color, std::initializer_list<QColor> surfaces
         const QColor c = QColor::fromRgbF(start.redF() + (goal.redF() - start.redF()) * t,
                                           start.greenF() + (goal.greenF() - start.greenF()) * t,
                                           start.blueF() + (goal.blueF() - start.blueF()) * t);
-        if (std::all_of(surfaces.begin(), surfaces.end(), [&](const QColor &s) { return contrastRatio(c, s) >= kTarget; }))
+        if (std::all_of(surfaces.begin(), surfaces.end(), [&](const QColor &s) { return contrastRatio(c, s) >= target; }))
             return c;
     }
     return goal;
@@ -71,7 +71,9 @@ QColor readableOnAll(const QColor &color, std::initializer_list<QColor> surfaces
 
 QColor CorvanePalette::errorText() const
 {
-    return readableOnAll(error(), {primaryBackground(), secondaryBackground(), hover(), secondaryBackgroundPay()});
+    // The small reasons (10 logical pixels) draw their thin strokes lighter than their colour:
+    // at 4.6:1 by value they measured 4.2:1 on the picture.
+    return readableOnAll(error(), {primaryBackground(), secondaryBackground(), hover(), secondaryBackgroundPay()}, 5.2);
 }
 
 QRgb LightModeTheme::argb(int role) const { return kLight[role]; }

@@ -93,9 +93,10 @@ Item {
                 Field {
                     id: aliasField
                     objectName: "aliasField"
-                    x: 16
-                    width: parent.width - 32
-                    height: parent.height
+                    // The whole box takes a press.
+                    anchors.fill: parent
+                    leftPadding: 16
+                    rightPadding: 16
                     text: root.aliasController ? root.aliasController.text : ""
                     onTextEdited: root.aliasEdited(text)
                     onAccepted: addressField.forceActiveFocus()
@@ -116,9 +117,10 @@ Item {
                 Field {
                     id: addressField
                     objectName: "addressField"
-                    x: 16
-                    width: parent.width - 24 - tools.width
-                    height: parent.height
+                    // The whole box takes a press; the text stops short of the buttons drawn over it.
+                    anchors.fill: parent
+                    leftPadding: 16
+                    rightPadding: tools.width + 8
                     text: root.form ? root.form.addressTextController.text : ""
                     onTextEdited: root.form.addressEdited(text)
                     onAccepted: root.form.addressFocusNode.unfocus()
@@ -154,11 +156,18 @@ Item {
                     }
                 }
             }
-            CVText {
-                objectName: "invalidAddress"
-                visible: root.form ? root.form.addressInvalid : false
-                text: "Invalid address."
-                style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText })
+            // The reason keeps its line while the address is fine: no field of the form moves
+            // when it shows (the sheet grows upwards, the dialog downwards).
+            Item {
+                width: parent.width
+                height: invalidAddress.implicitHeight
+                CVText {
+                    id: invalidAddress
+                    objectName: "invalidAddress"
+                    visible: root.form ? root.form.addressInvalid : false
+                    text: "Invalid address."
+                    style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText })
+                }
             }
 
             Item { width: 1; height: 4 }

@@ -25,6 +25,7 @@ CVPage {
             height: 48
             CVText {
                 objectName: "contactsTitle"
+                ToastKeepOut.title: true
                 anchors.centerIn: parent
                 text: "Contacts"
                 style: CorvaneTheme.override(CorvaneTheme.titleSmall, { fontSize: page.width > 767 ? 18 : 16 })

@@ -33,6 +33,7 @@ CVPage {
             height: 48
             CVText {
                 objectName: "historyTitle"
+                ToastKeepOut.title: true
                 anchors.centerIn: parent
                 text: "Transactions"
                 style: CorvaneTheme.override(CorvaneTheme.titleSmall, { fontSize: page.width > 767 ? 18 : 16 })

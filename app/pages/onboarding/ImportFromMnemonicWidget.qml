@@ -58,11 +58,12 @@ CVPage {
                 TextArea {
                     id: area
                     objectName: "mnemonicInput"
+                    // The whole box takes a press.
                     anchors.fill: parent
-                    anchors.margins: 12
-                    anchors.leftMargin: 16
-                    anchors.rightMargin: 16
-                    padding: 0
+                    topPadding: 12
+                    bottomPadding: 12
+                    leftPadding: 16
+                    rightPadding: 16
                     wrapMode: TextEdit.Wrap
                     font: CorvaneTheme.bodyMedium.font
                     color: CorvaneTheme.primaryText
@@ -76,11 +77,17 @@ CVPage {
                     Keys.onTabPressed: page.im.aliasFocusNode.requestFocus()
                 }
             }
-            CVText {
-                objectName: "mnemonicError"
-                visible: text.length > 0
-                text: page.im ? page.im.mnemonicError : ""
-                style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText, fontSize: 12 })
+            // The reason keeps its line while there is none: the alias field never moves.
+            Item {
+                width: parent.width
+                height: mnemonicError.implicitHeight
+                CVText {
+                    id: mnemonicError
+                    objectName: "mnemonicError"
+                    visible: text.length > 0
+                    text: page.im ? page.im.mnemonicError : ""
+                    style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText, fontSize: 12 })
+                }
             }
             OnboardingField {
                 objectName: "aliasField"

@@ -62,11 +62,17 @@ CorvaneView {
                 }
                 TapHandler { onTapped: root.ik.chooseFile() }
             }
-            CVText {
-                objectName: "keystoreFileError"
-                visible: root.ik ? root.ik.fileInvalid : false
-                text: "Invalid keystore file"
-                style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText, fontSize: 12 })
+            // The reason keeps its line while the file is fine: the fields below never move.
+            Item {
+                width: parent.width
+                height: fileError.implicitHeight
+                CVText {
+                    id: fileError
+                    objectName: "keystoreFileError"
+                    visible: root.ik ? root.ik.fileInvalid : false
+                    text: "Invalid keystore file"
+                    style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText, fontSize: 12 })
+                }
             }
         }
         OnboardingField {

@@ -76,11 +76,18 @@ CVPage {
             onEdited: text => page.nm.aliasEdited(text)
             onSubmitted: page.nm.aliasSubmitted()
         }
-        CVText {
-            objectName: "aliasError"
-            visible: text.length > 0
-            text: page.nm ? page.nm.aliasError : ""
-            style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText, fontSize: 12 })
+        // The reason keeps its line while there is none: the footer stands on the bottom, and the
+        // alias field would move up when it shows.
+        Item {
+            width: parent.width
+            height: aliasError.implicitHeight
+            CVText {
+                id: aliasError
+                objectName: "aliasError"
+                visible: text.length > 0
+                text: page.nm ? page.nm.aliasError : ""
+                style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText, fontSize: 12 })
+            }
         }
         CVButtonWidget {
             id: copyButton

@@ -33,15 +33,19 @@ Rectangle {
         z: -1
     }
 
+    // The field covers the whole box (less the eye), so a press anywhere on the box lands in it.
     TextField {
         id: input
         objectName: root.objectName + "Input"
         anchors.left: parent.left
-        anchors.leftMargin: 16
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
         anchors.right: eye.visible ? eye.left : parent.right
-        anchors.rightMargin: eye.visible ? 4 : 16
-        anchors.verticalCenter: parent.verticalCenter
-        padding: 0
+        leftPadding: 16
+        rightPadding: eye.visible ? 0 : 16
+        topPadding: 0
+        bottomPadding: 0
+        verticalAlignment: TextInput.AlignVCenter
         font: CorvaneTheme.bodyMedium.font
         color: CorvaneTheme.primaryText
         placeholderText: root.hint
@@ -59,15 +63,15 @@ Rectangle {
             function onUnfocusRequested() { input.focus = false; }
         }
     }
+    // The eye takes the rest of the box: its icon where it always was, its press area to the edge.
     Item {
         id: eye
         objectName: root.objectName + "Eye"
         visible: root.obscurable
         anchors.right: parent.right
-        anchors.rightMargin: 8
-        anchors.verticalCenter: parent.verticalCenter
-        width: 32
-        height: 32
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 48
         CVIcon {
             anchors.centerIn: parent
             glyph: root.shown ? 0xE8F4 : 0xE8F5

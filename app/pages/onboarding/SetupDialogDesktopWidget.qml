@@ -13,6 +13,8 @@ CorvaneView {
     property bool afterSwap: false
     readonly property SetupDialogDesktopModel wiz: model
     readonly property string step: wiz ? wiz.step : "CreatePassword"
+    // Each step is centred anew (RouterView).
+    readonly property string cvLayoutKey: step
     readonly property real windowWidth: Window.width > 0 ? Window.width : 1280
     readonly property real windowHeight: Window.height > 0 ? Window.height : 800
     readonly property real inner: width - 64
@@ -315,13 +317,14 @@ CorvaneView {
                     readonly property bool valid: root.wiz ? root.wiz.hasMnemonicCheckResult && root.wiz.isValidMnemonic : false
                     border.width: valid && !phraseArea.activeFocus ? 1 : 0
                     border.color: CorvaneTheme.success
+                    // The text area fills the box (it takes the scroll view's size), so the whole
+                    // box takes a press.
                     ScrollView {
                         anchors.fill: parent
-                        anchors.margins: 14
                         TextArea {
                             id: phraseArea
                             objectName: "wizardPhraseInput"
-                            padding: 0
+                            padding: 14
                             wrapMode: TextEdit.Wrap
                             font: CorvaneTheme.bodyMedium.font
                             color: CorvaneTheme.primaryText

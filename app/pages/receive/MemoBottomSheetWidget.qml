@@ -57,12 +57,19 @@ CorvaneView {
             onEdited: text => root.memo.memoEdited(text)
             onSubmitted: root.memo.submit()
         }
-        WarningWidget {
-            objectName: "memoSheetWarning"
+        // The warning keeps the room of one line while there is none: the sheet keeps its height
+        // and the field its place while the memo is typed.
+        Item {
             x: 16
             width: parent.width - 32
-            visible: text.length > 0
-            text: root.memo ? root.memo.memoWarning : ""
+            height: memoWarning.visible ? memoWarning.height : memoWarning.oneLineHeight
+            WarningWidget {
+                id: memoWarning
+                objectName: "memoSheetWarning"
+                width: parent.width
+                visible: text.length > 0
+                text: root.memo ? root.memo.memoWarning : ""
+            }
         }
         CVButtonWidget {
             id: continueButton

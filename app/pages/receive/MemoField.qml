@@ -15,15 +15,16 @@ Rectangle {
     radius: 12
     color: CorvaneTheme.secondaryBackground
 
+    // The whole box takes a press.
     TextField {
         id: input
         objectName: root.objectName + "Input"
-        anchors.left: parent.left
-        anchors.leftMargin: 16
-        anchors.right: parent.right
-        anchors.rightMargin: 16
-        anchors.verticalCenter: parent.verticalCenter
-        padding: 0
+        anchors.fill: parent
+        leftPadding: 16
+        rightPadding: 16
+        topPadding: 0
+        bottomPadding: 0
+        verticalAlignment: TextInput.AlignVCenter
         font: CorvaneTheme.bodyMedium.font
         color: CorvaneTheme.primaryText
         placeholderText: "Memo"

@@ -15,6 +15,8 @@ CorvaneView {
     readonly property ReceiveDialogModel receive: model
     readonly property int rev: receive ? receive.revision : 0
     readonly property int step: receive ? (rev, receive.step) : 0
+    // Each step is centred anew (RouterView).
+    readonly property int cvLayoutKey: step
     readonly property real windowHeight: Window.height > 0 ? Window.height : 800
     readonly property real maxHeight: windowHeight * 0.9
     width: receive ? (rev, receive.frameWidth) : 440

@@ -298,7 +298,7 @@ CorvaneView {
                             width: parent.width
                             wrapMode: Text.Wrap
                             text: root.ti ? root.ti.feeFailureText : ""
-                            style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.error })
+                            style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.errorText })
                         }
                     }
                 }

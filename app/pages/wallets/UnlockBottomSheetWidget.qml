@@ -100,11 +100,18 @@ CorvaneView {
                 onSubmitted: continueButton.press()
                 onEyeToggled: root.ub.togglePasswordVisibility()
             }
-            ErrorLineWidget {
-                objectName: "unlockError"
-                visible: root.ub && root.ub.errorText.length > 0
+            // The reason keeps its line while there is none: the sheet keeps its height and the
+            // field its place when a wrong password is told.
+            Item {
                 width: column.width
-                text: root.ub ? root.ub.errorText : ""
+                height: unlockError.implicitHeight
+                ErrorLineWidget {
+                    id: unlockError
+                    objectName: "unlockError"
+                    visible: root.ub && root.ub.errorText.length > 0
+                    width: parent.width
+                    text: root.ub ? root.ub.errorText : ""
+                }
             }
             Item {
                 width: column.width

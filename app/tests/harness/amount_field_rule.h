@@ -7,6 +7,7 @@
 
 #include <QQuickItem>
 #include <QRectF>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -74,13 +75,20 @@ inline void expectLongAmountShowsItsBeginning(UiHarness &ui, const QString &fiel
         EXPECT_GT(xOf(shown.size()), right) << "the end fits: nothing to show";
         EXPECT_TRUE(markShown("amountEndMark")) << "the end is out of sight, unmarked";
     }
-    // A number the page writes in itself (a shortcut, the unit switch) shows its beginning too.
+    // A number the page writes in itself (a shortcut, the unit switch) shows its beginning too,
+    // also while the field has the keyboard; the next key then goes at its end.
     const QString written = amount.left(amount.indexOf(QLatin1Char('.'))) + QStringLiteral(".123456789012345678");
-    field->setProperty("text", written);
-    ui.processEvents(50);
-    {
-        SCOPED_TRACE("written");
+    for (const bool typing : {false, true}) {
+        SCOPED_TRACE(typing ? "written while typing" : "written");
+        if (typing)
+            field->forceActiveFocus();
+        field->setProperty("text", typing ? written + QLatin1Char('9') : written);
+        ui.processEvents(50);
+        EXPECT_EQ(field->hasActiveFocus(), typing);
         EXPECT_GE(xOf(0), left - 0.5) << "the field shows digits from the middle of " << written.toStdString();
         EXPECT_TRUE(markShown("amountEndMark"));
     }
+    QTest::keyClick(ui.window(), Qt::Key_7);
+    ui.processEvents(20);
+    EXPECT_EQ(field->property("text").toString(), written + QStringLiteral("97")) << "the key went elsewhere than the end";
 }

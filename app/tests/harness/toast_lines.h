@@ -55,9 +55,8 @@ inline QRectF toastRect(UiHarness &ui, int row)
 }
 
 // A payment's failure and its pending result, the toasts a screen most often ends with, shown
-// over the screen on `ui`: none of them may cover a title named in `titles` (shown, each), and
-// each stays inside the window. They stay on screen for the caller's pictures.
-inline void expectToastsClearOf(UiHarness &ui, const QStringList &titles)
+// over the screen on `ui` until they have found their place.
+inline void showPaymentToasts(UiHarness &ui)
 {
     auto *toasts = ToastOverlayModel::instance();
     toasts->clear();
@@ -68,12 +67,15 @@ inline void expectToastsClearOf(UiHarness &ui, const QStringList &titles)
     pending.color = CorvaneTheme::instance()->warning();
     toasts->showCustomToast(std::move(pending), 12);
     ui.rest(500); // they slide in, then find their place
+}
+
+// No toast on screen covers one of `titles` (rectangles in the window), and each stays inside
+// the window.
+inline void expectToastsClearOfRects(UiHarness &ui, const QList<QRectF> &titles)
+{
+    auto *toasts = ToastOverlayModel::instance();
     const QRectF window(QPointF(0, 0), ui.window()->size());
-    for (const QString &name : titles) {
-        SCOPED_TRACE(name.toStdString());
-        QQuickItem *title = ui.find(name);
-        ASSERT_NE(title, nullptr) << "no such title on screen";
-        const QRectF titleRect = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+    for (const QRectF &titleRect : titles)
         for (int row = 0; row < toasts->rowCount(); ++row) {
             const QRectF toast = toastRect(ui, row);
             ASSERT_FALSE(toast.isEmpty());
@@ -82,5 +84,17 @@ inline void expectToastsClearOf(UiHarness &ui, const QStringList &titles)
                 << titleRect.y() << "-" << titleRect.bottom();
             EXPECT_TRUE(window.contains(toast)) << "toast " << row << " at y " << toast.y();
         }
+}
+
+// The payment toasts over the screen on `ui`: none of them may cover a title named in `titles`
+// (shown, each). They stay on screen for the caller's pictures.
+inline void expectToastsClearOf(UiHarness &ui, const QStringList &titles)
+{
+    showPaymentToasts(ui);
+    for (const QString &name : titles) {
+        SCOPED_TRACE(name.toStdString());
+        QQuickItem *title = ui.find(name);
+        ASSERT_NE(title, nullptr) << "no such title on screen";
+        expectToastsClearOfRects(ui, {title->mapRectToScene(QRectF(0, 0, title->width(), title->height()))});
     }
 }

@@ -35,11 +35,12 @@ constexpr Entry kEntries[] = {
     {"ZAR", "South African Rand", "za", "ZAR"},
 };
 
+// No base, no address: a bare file name would be looked for beside the QML that shows it.
 QString joinUrl(QString base, const QString &path)
 {
     while (base.endsWith(u'/'))
         base.chop(1);
-    return base.isEmpty() ? path : base + u'/' + path;
+    return base.isEmpty() ? QString() : base + u'/' + path;
 }
 
 } // namespace

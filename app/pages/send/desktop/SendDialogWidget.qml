@@ -15,6 +15,8 @@ CorvaneView {
     property bool closeOnBack: false
     readonly property SendDialogModel dialog: model
     readonly property int step: dialog ? dialog.step : (chain ? 1 : 0)
+    // Each step is centred anew (RouterView).
+    readonly property int cvLayoutKey: step
     readonly property real windowWidth: Window.width > 0 ? Window.width : 1280
     readonly property real windowHeight: Window.height > 0 ? Window.height : 800
     readonly property real maxHeight: windowHeight * 0.9

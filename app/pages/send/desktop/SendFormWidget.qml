@@ -28,14 +28,15 @@ Flickable {
         color: "transparent"
         border.width: 1
         border.color: CorvaneTheme.lineColor
+        // The whole box takes a press; the text stops short of the buttons drawn over it.
         TextField {
             id: input
-            anchors.left: parent.left
-            anchors.leftMargin: 14
-            anchors.right: row.left
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            padding: 0
+            anchors.fill: parent
+            leftPadding: 14
+            rightPadding: row.width + 14
+            topPadding: 0
+            bottomPadding: 0
+            verticalAlignment: TextInput.AlignVCenter
             font: CorvaneTheme.bodyMedium.font
             color: CorvaneTheme.primaryText
             placeholderTextColor: CorvaneTheme.secondaryText

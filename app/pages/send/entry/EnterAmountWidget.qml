@@ -45,7 +45,7 @@ CorvaneView {
         target: root.entry
         function onContinueRequested(amount) { if (typeof root.continueAction === "function") root.continueAction(amount); }
         function onBackRequested() { if (typeof root.backAction === "function") root.backAction(); }
-        function onCursorRequested(position) { amountField.cursorPosition = Math.min(position, amountField.length); }
+        function onCursorRequested(position) { amountField.placeCursor(position); }
     }
 
     Column {

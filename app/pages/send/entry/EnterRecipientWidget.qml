@@ -119,14 +119,16 @@ CorvaneView {
             Field {
                 id: addressField
                 objectName: "addressField"
-                x: 12
-                width: parent.width - 24 - addressPaste.width - (scanButton.visible ? scanButton.width : 0)
-                height: parent.height
+                // The whole box takes a press; the text stops short of the buttons drawn over it.
+                anchors.fill: parent
+                leftPadding: 12
+                rightPadding: addressTools.width + 12
                 text: root.form && root.form.addressTFTextController ? root.form.addressTFTextController.text : ""
                 onTextEdited: root.form.addressEdited(text)
                 onActiveFocusChanged: if (root.form && root.form.addressFocusNode) root.form.addressFocusNode.hasFocus = activeFocus
             }
             Row {
+                id: addressTools
                 anchors.right: parent.right
                 anchors.rightMargin: 4
                 anchors.verticalCenter: parent.verticalCenter
@@ -185,9 +187,9 @@ CorvaneView {
                 Field {
                     id: memoField
                     objectName: "memoField"
-                    x: 12
-                    width: parent.width - 24 - memoPaste.width
-                    height: parent.height
+                    anchors.fill: parent
+                    leftPadding: 12
+                    rightPadding: memoPaste.width + 16
                     text: root.form && root.form.memoTFTextController ? root.form.memoTFTextController.text : ""
                     onTextEdited: root.form.memoEdited(text)
                     onActiveFocusChanged: if (root.form && root.form.memoFocusNode) root.form.memoFocusNode.hasFocus = activeFocus
@@ -202,14 +204,26 @@ CorvaneView {
                 }
             }
         }
-        WrapWithModel {
+        // Under the memo field the warning keeps the room of one line while there is none: the
+        // column stands on the bottom, and the field would move up when it shows.
+        Item {
+            id: warningRoom
+            // From the form, not from the wrap's visibility, which follows this item's own.
+            readonly property bool warns: root.form ? root.form.warningText.length > 0 : false
+            readonly property bool keepsRoom: root.form ? root.form.showMemo : false
             width: parent.width
-            visible: root.form ? root.form.warningText.length > 0 : false
-            height: visible ? implicitHeight : 0
-            model: root.form ? root.form.warningModel : null
-            WarningWidget {
-                objectName: "recipientWarning"
-                text: root.form ? root.form.warningText : ""
+            visible: warns || keepsRoom
+            height: warns ? warningWrap.implicitHeight : recipientWarning.oneLineHeight
+            WrapWithModel {
+                id: warningWrap
+                width: parent.width
+                visible: warningRoom.warns
+                model: root.form ? root.form.warningModel : null
+                WarningWidget {
+                    id: recipientWarning
+                    objectName: "recipientWarning"
+                    text: root.form ? root.form.warningText : ""
+                }
             }
         }
         Row {

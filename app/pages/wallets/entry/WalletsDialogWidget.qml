@@ -18,6 +18,8 @@ CorvaneView {
     property bool afterSwap: false
     readonly property WalletsDialogModel wd: model
     readonly property int view: wd ? wd.currentView : -1
+    // Each view is centred anew (RouterView).
+    readonly property int cvLayoutKey: view
     readonly property real windowHeight: Window.height > 0 ? Window.height : 800
     width: view === 1 ? connect.width : 720
     height: view === -1 ? 0 : view === 0 ? welcome.height : view === 1 ? connect.height : list.height

@@ -408,6 +408,11 @@ TEST(FiatCurrencies, TwentyBuiltInInOrder)
     EXPECT_EQ(list[0]->flagCode(), QStringLiteral("https://flags.example/w80/us.png"));
     EXPECT_EQ(list[1]->flagCode(), QStringLiteral("https://files.example/public/FlagEuropeanUnion.png"));
     EXPECT_EQ(list[19]->currencyName(), QStringLiteral("South African Rand"));
+
+    // Without a host a flag has no address (the row shows the abbreviation), never a bare file
+    // name that QML would look for beside its own file.
+    for (const auto &currency : builtInFiatCurrencies({QString(), QString()}))
+        EXPECT_TRUE(currency->flagCode().isEmpty()) << currency->currencyAbbreviature().toStdString();
 }
 
 } // namespace

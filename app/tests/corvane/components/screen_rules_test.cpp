@@ -2,20 +2,24 @@
 // card's title, warnings and errors read in both themes, the side menu has one width on every
 // desktop page.
 
-#include "coin_fixtures.h"
-#include "offline_services.h"
+#include "../../log_capture.h"
+#include "contrast.h"
 #include "toast_lines.h"
 #include "ui_harness.h"
+#include "wallet_screen_state.h"
 
 #include "app_state.h"
-#include "backend/schema/structs/config_data_struct.h"
+#include "backend/schema/util/fiat_currencies.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "pages/send/send_results.h"
 #include "platform/file_dialog_model.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QHash>
 #include <QMap>
 #include <QTemporaryDir>
@@ -36,76 +40,16 @@ QRectF sceneRect(QQuickItem *item)
     return item ? QRectF(item->mapToScene(QPointF(0, 0)), QSizeF(item->width(), item->height())) : QRectF();
 }
 
-// WCAG 2 relative luminance and contrast ratio.
-double linear(double channel)
-{
-    return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-}
-double luminance(const QColor &c)
-{
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-}
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-// `top` drawn over the opaque `under`.
-QColor over(const QColor &top, const QColor &under)
-{
-    const double a = top.alphaF();
-    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
-                            top.blueF() * a + under.blueF() * (1 - a));
-}
-
-// The colour `text` is drawn in over `under`: its colour through its own and its ancestors' opacity.
-QColor drawnColor(QQuickItem *text, const QColor &under)
-{
-    QColor c = text->property("color").value<QColor>();
-    qreal alpha = c.alphaF();
-    for (QQuickItem *item = text; item; item = item->parentItem())
-        alpha *= item->opacity();
-    c.setAlphaF(alpha);
-    return over(c, under);
-}
-
-// What `text` stands on in the window's picture: the commonest colour of its box (the glyphs
-// cover the lesser part of it).
-QColor backgroundUnder(const QImage &frame, QQuickItem *text)
-{
-    const QRect box = sceneRect(text).toAlignedRect() & frame.rect();
-    QHash<QRgb, int> counts;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x)
-            ++counts[frame.pixel(x, y)];
-    QRgb commonest = 0;
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most)
-            most = it.value(), commonest = it.key();
-    return QColor::fromRgb(commonest);
-}
-
-// The pixel of `text`'s box that stands out most from `background`: where a glyph is solid ink.
-QColor inkUnder(const QImage &frame, QQuickItem *text, const QColor &background)
-{
-    const QRect box = sceneRect(text).toAlignedRect() & frame.rect();
-    QColor ink = background;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x)
-            if (const QColor c = frame.pixelColor(x, y); contrast(c, background) > contrast(ink, background))
-                ink = c;
-    return ink;
-}
+using contrast::over;
 
 } // namespace
 
 TEST(ScreenRules, TheContrastFormulaMatchesKnownPairs)
 {
-    EXPECT_NEAR(contrast(Qt::black, Qt::white), 21.0, 1e-9);
-    EXPECT_NEAR(contrast(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+    EXPECT_NEAR(contrast::ratio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(contrast::ratio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
     // The opaque yellow on its own tint over white: what the light theme showed before.
-    EXPECT_LT(contrast(QColor::fromRgba(0xFFE3C839), over(QColor::fromRgba(0x34E3C839), Qt::white)), 2.0);
+    EXPECT_LT(contrast::ratio(QColor::fromRgba(0xFFE3C839), over(QColor::fromRgba(0x34E3C839), Qt::white)), 2.0);
 }
 
 // What the warning box draws (its tint composed over either page background, its text and its
@@ -135,8 +79,8 @@ TEST(ScreenRules, WarningTextsReadInBothThemes)
         EXPECT_EQ(tint, theme->warningBackground());
         for (const QColor &page : {theme->primaryBackground(), theme->secondaryBackground()}) {
             const QColor fill = over(tint, page);
-            EXPECT_GE(contrast(textColor, fill), 4.5) << fill.name().toStdString();
-            EXPECT_GE(contrast(iconColor, fill), 3.0) << fill.name().toStdString();
+            EXPECT_GE(contrast::ratio(textColor, fill), 4.5) << fill.name().toStdString();
+            EXPECT_GE(contrast::ratio(iconColor, fill), 3.0) << fill.name().toStdString();
         }
     }
     CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
@@ -185,19 +129,7 @@ TEST(ScreenRules, ErrorAndWarningTextsReadInBothThemes)
         toasts->showNotice(QStringLiteral("no_internet"));
         h.rest(450); // the toasts slide in
 
-        // What a text measures on the window's picture: its drawn colour and its solid ink
-        // against what it stands on.
-        const auto expectReadable = [](const QImage &frame, QQuickItem *text) {
-            ASSERT_NE(text, nullptr);
-            SCOPED_TRACE(text->property("text").toString().toStdString());
-            const QColor background = backgroundUnder(frame, text);
-            const QColor drawn = drawnColor(text, background);
-            const QColor ink = inkUnder(frame, text, background);
-            EXPECT_GE(contrast(drawn, background), 4.5)
-                << drawn.name().toStdString() << " on " << background.name().toStdString();
-            EXPECT_GE(contrast(ink, background), 4.5) << "the solid glyphs in the picture: " << ink.name().toStdString()
-                                                      << " on " << background.name().toStdString();
-        };
+        const auto expectReadable = &contrast::expectReadable;
         const QImage frame = h.window()->grabWindow();
         for (int row = 0; row < toasts->rowCount(); ++row) {
             const int id = toasts->data(toasts->index(row), ToastOverlayModel::IdRole).toInt();
@@ -230,6 +162,66 @@ TEST(ScreenRules, ErrorAndWarningTextsReadInBothThemes)
         h.rest(300);
     }
     toasts->clear();
+    CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
+}
+
+// The error and warning texts at the sizes and weights the screens give them, on every surface
+// they stand on, measured on the drawn picture in both themes: a small text's glyphs never reach
+// its full colour, so a colour that reads at 4.5:1 by value (4.6) drew at 4.2:1.
+TEST(ScreenRules, ErrorTextsReadAtTheirOwnSizesOnEverySurface)
+{
+    struct Style
+    {
+        const char *style;
+        int size; // 0: the style's own
+        const char *where;
+    };
+    const Style styles[] = {
+        {"bodySmall", 0, "the reason under a field of the contact form and the swap page"},
+        {"bodySmall", 12, "the error line and the onboarding reasons"},
+        {"bodyMedium", 0, "the confirmation's fee failure and amount warning, the desktop swap's error"},
+        {"labelLarge", 0, "the no-internet notice"},
+    };
+    const char *surfaces[] = {"primaryBackground", "secondaryBackground", "hover", "secondaryBackgroundPay"};
+    QString qml = QStringLiteral("import QtQuick\nimport Pelko\nRectangle { z: 500; width: 360; height: 560; color: CorvaneTheme.primaryBackground\n"
+                                 "Column { x: 20; y: 20; spacing: 4\n");
+    for (int i = 0; i < int(std::size(styles)); ++i)
+        for (int j = 0; j < int(std::size(surfaces)); ++j)
+            qml += QStringLiteral("  Rectangle { width: 300; height: 24; color: CorvaneTheme.%1\n"
+                                  "    CVText { objectName: 'sample_%2_%3'; x: 8; anchors.verticalCenter: parent.verticalCenter\n"
+                                  "      text: 'Not enough ETH to pay the network fee'\n"
+                                  "      style: CorvaneTheme.override(CorvaneTheme.%4, { color: CorvaneTheme.errorText%5 }) } }\n")
+                       .arg(QLatin1String(surfaces[j]))
+                       .arg(i)
+                       .arg(j)
+                       .arg(QLatin1String(styles[i].style))
+                       .arg(styles[i].size ? QStringLiteral(", fontSize: %1").arg(styles[i].size) : QString());
+    qml += QStringLiteral("  WarningWidget { objectName: 'warningOnPage'; width: 300; text: 'Amount is greater than balance' }\n"
+                          "  Rectangle { width: 320; height: 70; color: CorvaneTheme.secondaryBackground\n"
+                          "    WarningWidget { objectName: 'warningOnCard'; x: 10; y: 5; width: 300; text: 'Amount is greater than balance' } } } }\n");
+    UiHarness h;
+    ASSERT_TRUE(h.mountRoute(QStringLiteral("Load"), 1280, 800));
+    QQmlComponent component(h.engine());
+    component.setData(qml.toUtf8(), QUrl());
+    std::unique_ptr<QQuickItem> samples(qobject_cast<QQuickItem *>(component.create()));
+    ASSERT_NE(samples, nullptr) << component.errorString().toStdString();
+    samples->setParentItem(h.window()->contentItem());
+    for (const auto mode : {CorvaneTheme::Light, CorvaneTheme::Dark}) {
+        SCOPED_TRACE(mode == CorvaneTheme::Dark ? "dark" : "light");
+        CorvaneTheme::instance()->setThemeMode(mode);
+        h.rest(100);
+        const QImage frame = h.window()->grabWindow();
+        for (int i = 0; i < int(std::size(styles)); ++i)
+            for (int j = 0; j < int(std::size(surfaces)); ++j) {
+                SCOPED_TRACE(std::string(styles[i].where) + " on " + surfaces[j]);
+                contrast::expectReadable(frame, UiHarness::findIn(samples.get(), QStringLiteral("sample_%1_%2").arg(i).arg(j)));
+            }
+        for (const char *box : {"warningOnPage", "warningOnCard"}) {
+            SCOPED_TRACE(box);
+            contrast::expectReadable(frame, UiHarness::findIn(UiHarness::findIn(samples.get(), QString::fromLatin1(box)),
+                                                              QStringLiteral("warningText")));
+        }
+    }
     CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
 }
 
@@ -281,31 +273,8 @@ TEST(ScreenRules, ToastsKeepClearOfAnOpenDialogsTitle)
 // welcome without a wallet), the settings' header; with the toasts a payment ends with.
 TEST(ScreenRules, ToastsLeaveThePagesTitlesInSight)
 {
-    pelko::platform::MemoryClipboard clipboard;
-    CVAppState *state = CVAppState::instance();
-    installOfflineServices(*state, clipboard);
-    const auto coins = offeredCoins();
-    auto wallet = walletFixture(coins, {});
-    wallet->setAlias(QStringLiteral("Main wallet"));
-    wallet->setSettings(std::make_shared<ConfigDataStruct>());
-    state->update([&] {
-        state->setSupportedChains(coins);
-        state->setWallets({wallet});
-        state->setCurrentWallet(wallet);
-        state->setHasSetupWallet(true);
-        state->setIsUnlocked(true);
-    });
-    const auto reset = qScopeGuard([state] {
-        OnboardingServices::current() = OnboardingServices{};
-        HomeServices::current() = HomeServices{};
-        WalletEntryServices::current() = WalletEntryServices{};
-        WalletScreensServices::current() = WalletScreensServices{};
-        state->update([state] {
-            state->setWallets({});
-            state->setCurrentWallet(nullptr);
-            state->setIsUnlocked(false);
-        });
-    });
+    WalletScreenState screen;
+    CVAppState *state = screen.state;
     struct Page
     {
         const char *route;
@@ -342,6 +311,61 @@ TEST(ScreenRules, ToastsLeaveThePagesTitlesInSight)
         h.shots("PELKO_TOAST_SHOTS", QStringLiteral("toasts-HomeWelcome"));
     }
     state->update([state] { state->setHasSetupWallet(true); });
+}
+
+// Every route, at the phone's and at the desktop's size, over one unlocked wallet with a contact
+// and a small history, with no file storage configured: the page marks its title, the toasts a
+// payment ends with keep clear of it, and nothing warns in QML from the start on (the euro's flag
+// named by a bare file name once did; the phone's history and contacts titles were unmarked).
+TEST(ScreenRules, EveryRouteMarksItsTitleKeepsToastsOffItAndWarnsNothing)
+{
+    WalletScreenState screen;
+    CVAppState *state = screen.state;
+    const auto &coins = screen.coins;
+
+    // The flags come from a folder of their own, the file storage is unset.
+    QTemporaryDir flags;
+    ASSERT_TRUE(flags.isValid());
+    const auto currencies = builtInFiatCurrencies({QUrl::fromLocalFile(flags.path()).toString(), QString()});
+    for (const auto &currency : currencies) {
+        const QUrl flagUrl(currency->flagCode());
+        if (!flagUrl.isLocalFile())
+            continue;
+        const QString file = flagUrl.toLocalFile();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        QImage flag(80, 60, QImage::Format_RGB32);
+        flag.fill(Qt::darkBlue);
+        ASSERT_TRUE(flag.save(file)) << file.toStdString();
+    }
+    state->update([&] { state->setAllCurrencies(currencies); });
+
+    const QHash<QString, QString> addresses{
+        {QStringLiteral("ContactDetails"), QStringLiteral("/contactDetails?contactId=7")},
+        {QStringLiteral("ContactDetailsDesktop"), QStringLiteral("/contactDetailsDesktop?contactId=7")},
+        {QStringLiteral("defaultCryptoPage"), QStringLiteral("/defaultCryptoPage?isInput=true")}};
+    // The Load page shows the animated logo alone.
+    const QStringList untitled{QStringLiteral("Load")};
+    for (const CVRoute &route : cvRoutes()) {
+        for (const bool desktop : {false, true}) {
+            SCOPED_TRACE(route.name.toStdString() + (desktop ? " at 1280x800" : " at 390x844"));
+            state->setSelectedChain(coins.value(2)); // the coin details read their coin from here
+            LogCapture log;
+            UiHarness h;
+            ASSERT_TRUE(h.mountSized(addresses.value(route.name, route.name), desktop));
+            h.rest(400);
+            const auto titles = [&] { return ToastOverlayModel::instance()->titleRects(h.window()->contentItem()); };
+            EXPECT_EQ(titles().isEmpty(), untitled.contains(route.name)) << "marked titles: " << titles().size();
+            showPaymentToasts(h);
+            expectToastsClearOfRects(h, titles());
+            h.shots("PELKO_TOAST_SHOTS", QStringLiteral("toasts-route-") + route.name);
+            QStringList warnings;
+            for (const QString &line : log.lines())
+                if (line.contains(QLatin1String(".qml:")))
+                    warnings << line;
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+            ToastOverlayModel::instance()->clear();
+        }
+    }
 }
 
 // Every desktop page draws the side menu at one width, its line at one place, and starts its own

@@ -2,6 +2,7 @@
 // fixture wallet and fake address checks, keystore, unlock and balance refresh.
 
 #include "amount_field_rule.h"
+#include "contrast.h"
 #include "screen_fixture.h"
 #include "toast_lines.h"
 
@@ -14,6 +15,7 @@
 #include "corvane/async/detached.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/nav/router.h"
+#include "corvane/theme/corvane_theme.h"
 #include "corvane/timer/corvane_clock.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/util/corvane_util.h"
@@ -587,6 +589,73 @@ TEST_F(SendDesktopTest, AnAccountWithoutBaseUnitsIsReadAgainBeforeTheAmountIsWei
     ASSERT_TRUE(ui().click(QStringLiteral("sendContinue")));
     ASSERT_TRUE(ui().waitFor(QStringLiteral("confirmPasswordFieldInput")));
     EXPECT_EQ(reads.size(), 2) << "no read once the base units are known";
+}
+
+// Why Confirm stays disabled reads at 4.5:1 on the drawn confirmation, in both themes (it was
+// drawn in the plain error red: 3.8:1).
+TEST_F(SendDesktopTest, TheFeeFailureReadsInBothThemes)
+{
+    addWallet(true);
+    openDialog(eth(), std::nullopt, kBobFirst);
+    typeInto(QStringLiteral("sendAmountField"), QStringLiteral("1"));
+    fee.clear();
+    toConfirmation();
+    ASSERT_TRUE(ui().waitUntil([this] { return shown(QStringLiteral("transactionFeeFailure")); }));
+    for (const auto mode : {CorvaneTheme::Light, CorvaneTheme::Dark}) {
+        SCOPED_TRACE(mode == CorvaneTheme::Dark ? "dark" : "light");
+        CorvaneTheme::instance()->setThemeMode(mode);
+        settle();
+        contrast::expectReadable(ui().window()->grabWindow(), ui().find(QStringLiteral("transactionFeeFailure")));
+    }
+    CorvaneTheme::instance()->setThemeMode(CorvaneTheme::Light);
+}
+
+// A warning that comes or goes while the user fills the form moves no field: a dialog that
+// re-centred on its new height sent the next click onto the card's padding, and what was typed
+// next into the field before.
+TEST_F(SendDesktopTest, AWarningMovesNoFieldOfTheForm)
+{
+    addWallet(true);
+    openDialog(eth());
+    const QStringList fields{QStringLiteral("sendAmountField"), QStringLiteral("sendAddressField"), QStringLiteral("sendMemoField")};
+    const auto places = [&] {
+        QList<QRectF> rects;
+        for (const QString &name : fields) {
+            QQuickItem *field = ui().find(name);
+            rects << (field ? field->mapRectToScene(QRectF(0, 0, field->width(), field->height())) : QRectF());
+        }
+        return rects;
+    };
+    ASSERT_TRUE(ui().pointAndClick(QStringLiteral("sendAmountField")));
+    const QList<QRectF> before = places();
+    const qreal dialogHeight = ui().find(QStringLiteral("sendDialog"))->height();
+
+    struct Step
+    {
+        const char *field;
+        const char *text;
+        bool warns;
+    };
+    const Step steps[] = {
+        {"sendAmountField", "2", true},             // above the balance
+        {"sendAmountField", "0.5", false},          // within it
+        {"sendAddressField", "nope", true},         // not an address
+        {"sendAddressField", "0xb0b0000000000000000000000000000000000001", false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(std::string(step.field) + " " + step.text);
+        typeInto(QString::fromLatin1(step.field), QString::fromLatin1(step.text));
+        ASSERT_EQ(shown(QStringLiteral("sendWarning")), step.warns);
+        if (step.warns)
+            EXPECT_GT(ui().find(QStringLiteral("sendDialog"))->height(), dialogHeight) << "the warning takes room";
+        EXPECT_EQ(places(), before);
+        // A press where the next field was drawn lands in it.
+        const QRectF memo = before[2];
+        QTest::mouseClick(ui().window(), Qt::LeftButton, Qt::NoModifier, memo.center().toPoint());
+        ui().processEvents(20);
+        EXPECT_TRUE(ui().find(QStringLiteral("sendMemoField"))->hasActiveFocus());
+    }
+    shots(QStringLiteral("send-form-settled"));
 }
 
 // 9999.693010356011720924 once showed as "99.693010356011720924", a number 100 times smaller.

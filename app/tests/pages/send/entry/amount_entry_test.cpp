@@ -258,6 +258,51 @@ TEST_F(AmountEntryTest, ALongAmountShowsItsBeginning)
     expectLongAmountShowsItsBeginning(*harness, QStringLiteral("amountField"));
 }
 
+// An amount a shortcut writes shows its beginning, whether or not the field had the keyboard
+// (9996.56623700000000369 once showed as "…0000000369"); the next key still goes at its end.
+TEST_F(AmountEntryTest, AShortcutShowsTheBeginningOfItsAmount)
+{
+    struct Case
+    {
+        bool typedFirst; // the field has the keyboard when the shortcut is pressed
+        const char *shortcut;
+        const char *written;
+    };
+    const Case cases[] = {
+        {false, "shortcut100%", "9996.56623700000000369"},
+        {true, "shortcut100%", "9996.56623700000000369"},
+        {true, "shortcut50%", "4998.283118500000001845"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.shortcut) + (c.typedFirst ? " after typing" : ""));
+        mount(5);
+        auto chain = coin(Chains::Ethereum);
+        auto held = account(Chains::Ethereum);
+        holdExactly(*chain, *held, kExactShareRows[4]);
+        entry->setProperty("chain", cvhandle::wrap(chain));
+        entry->setProperty("account", cvhandle::wrap(held));
+        harness->processEvents();
+        if (c.typedFirst)
+            typeAmount(QStringLiteral("1"));
+        QQuickItem *amount = harness->find(QStringLiteral("amountField"));
+        ASSERT_NE(amount, nullptr);
+        EXPECT_EQ(amount->hasActiveFocus(), c.typedFirst);
+        press(QString::fromLatin1(c.shortcut));
+        ASSERT_EQ(field(), QString::fromLatin1(c.written));
+        ASSERT_GT(amount->property("contentWidth").toReal(), amount->width()) << "the amount must be wider than its field";
+        QRectF first;
+        QMetaObject::invokeMethod(amount, "positionToRectangle", Q_RETURN_ARG(QRectF, first), Q_ARG(int, 0));
+        EXPECT_GE(first.x(), -0.5) << "the field shows digits from the middle of the amount";
+        EXPECT_FALSE(UiHarness::findIn(amount, QStringLiteral("amountStartMark")));
+        EXPECT_TRUE(UiHarness::findIn(amount, QStringLiteral("amountEndMark")));
+        if (c.typedFirst) {
+            QTest::keyClick(harness->window(), Qt::Key_7);
+            harness->processEvents(20);
+            EXPECT_EQ(field(), QString::fromLatin1(c.written) + QLatin1Char('7')) << "the key went elsewhere than the end";
+        }
+    }
+}
+
 TEST_F(AmountEntryTest, ACommaIsThePointAndAPasteOfAnythingElseIsRefusedWhole)
 {
     mount(5);
