@@ -59,8 +59,9 @@ TEST_P(KeystoreJourney, ExportedThroughTheSaveDialogImportsBackThroughThePicker)
     EXPECT_EQ(QString::fromLatin1(file.readAll()), keystore);
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
     ASSERT_TRUE(waitForFile(harnessHome + folder + QStringLiteral("/backup.json"), 20000));
-    if (!withDocuments)
+    if (!withDocuments) {
         EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Documents"))) << "no folder made where there was none";
+    }
     // The toast saying where the file went closes before the next step on both sides.
     ASSERT_TRUE(harness->settleUntil([&] { return CVRouter::instance()->topKind() != CVRouter::Dialog; }));
     harness->advance(9000);
