@@ -346,16 +346,12 @@ TEST_F(FaultJourney, ASwapUnlockedFromTheDesktopConnectElementPaysTheOwnAddress)
     const U256 expected = world.quoterAnswer(U256(1000000000000000000ULL));
     const U256 ownBefore = balanceOf(world.net.node, kUsdc, own);
     const U256 otherBefore = balanceOf(world.net.node, kUsdc, other);
+    // The unlock asked for a new quote to the own address, so the press swaps it as shown.
     tap(QStringLiteral("swapButton"));
     ASSERT_NO_FATAL_FAILURE(answerPassword(kPassword));
-    // The quote for the default address is renewed for the own one and shown before it is swapped.
-    ASSERT_TRUE(settleUntil([&] {
-        return toasts.join(" | ").contains(QStringLiteral("Quote renewed")) && ui().actionEnabled(QStringLiteral("swapButton"));
-    }, 90000)) << toasts.join(" | ").toStdString() << "\n" << recentLog();
-    EXPECT_EQ(otherBefore, balanceOf(world.net.node, kUsdc, other));
-    tap(QStringLiteral("swapButton"));
     ASSERT_TRUE(settleUntil([&] { return toasts.join(" | ").contains(QStringLiteral("Swap successful!: Swapped ARB to USDC")); }, 180000))
         << toasts.join(" | ").toStdString() << "\n" << recentLog();
+    EXPECT_FALSE(toasts.join(" | ").contains(QStringLiteral("Quote renewed")));
     EXPECT_EQ(balanceOf(world.net.node, kUsdc, own) - ownBefore, expected) << "the quoted output reached the own address";
     EXPECT_EQ(balanceOf(world.net.node, kUsdc, other), otherBefore) << "nothing went to the default quote address";
     EXPECT_TRUE(home());

@@ -12,6 +12,7 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -290,8 +291,9 @@ TEST_F(SendPagesTest, TypedAmountsReachTheChainLibraryInExactBaseUnits)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         chain(c.asset)->setFactoryName(QString::fromLatin1(c.factory)).setConversion(c.conversion);
-        getAccountFromCurrentWallet(c.asset, wallet)->setBalance(100);
-        getAccountFromCurrentWallet(Chains::ArbitrumEth, wallet)->setBalance(1); // USDC's fee
+        const int decimals = qRound(std::log10(c.conversion));
+        getAccountFromCurrentWallet(c.asset, wallet)->setExactBalance(QStringLiteral("100") + QString(decimals, QLatin1Char('0')), 100);
+        getAccountFromCurrentWallet(Chains::ArbitrumEth, wallet)->setExactBalance(QStringLiteral("1") + QString(18, QLatin1Char('0')), 1); // USDC's fee
         state->setSelectedChain(chain(c.asset));
         CVRouter::instance()->pushNamed(QStringLiteral("EnterTokenAmount"));
         ASSERT_TRUE(ui().settleFor(QStringLiteral("amountField")));

@@ -267,25 +267,27 @@ TEST_F(SwapDesktopTest, SharesWriteExactValuesCutTowardZeroAndAZeroBalanceWrites
     openModel();
     struct Case
     {
-        double factor, balance, share;
+        double factor, balance;
+        QString units;
+        double share;
         QString text;
     };
     const QList<Case> cases{
-        {1e6, 1.234567, 1, QStringLiteral("1.234567")},
+        {1e6, 1.234567, QStringLiteral("1234567"), 1, QStringLiteral("1.234567")},
         // 20 % and 50 % show 5 decimals, cut: 0.6172835 and 0.2469134.
-        {1e6, 1.234567, 0.5, QStringLiteral("0.61728")},
-        {1e6, 1.234567, 0.2, QStringLiteral("0.24691")},
-        {1e8, 0.99999999, 0.5, QStringLiteral("0.49999")},
-        {1e8, 0.99999999, 1, QStringLiteral("0.99999999")},
-        {1e9, 1.000000001, 1, QStringLiteral("1.000000001")},
-        {1e18, 0.0000001, 1, QStringLiteral("0.0000001")},
-        {1e18, 0.000000000000000123, 1, QStringLiteral("0.000000000000000123")},
+        {1e6, 1.234567, QStringLiteral("1234567"), 0.5, QStringLiteral("0.61728")},
+        {1e6, 1.234567, QStringLiteral("1234567"), 0.2, QStringLiteral("0.24691")},
+        {1e8, 0.99999999, QStringLiteral("99999999"), 0.5, QStringLiteral("0.49999")},
+        {1e8, 0.99999999, QStringLiteral("99999999"), 1, QStringLiteral("0.99999999")},
+        {1e9, 1.000000001, QStringLiteral("1000000001"), 1, QStringLiteral("1.000000001")},
+        {1e18, 0.0000001, QStringLiteral("100000000000"), 1, QStringLiteral("0.0000001")},
+        {1e18, 0.000000000000000123, QStringLiteral("123"), 1, QStringLiteral("0.000000000000000123")},
         // No balance test on the desktop: 0 is written and asked for.
-        {1e18, 0, 0.5, QStringLiteral("0.0")},
+        {1e18, 0, QStringLiteral("0"), 0.5, QStringLiteral("0.0")},
     };
     for (const auto &c : cases) {
         model->fromChain()->setConversion(c.factor);
-        getAccountFromCurrentWallet(Chains::Cacao, wallet)->setBalance(c.balance);
+        getAccountFromCurrentWallet(Chains::Cacao, wallet)->setExactBalance(c.units, c.balance);
         auto shared = model->shareTask(c.share);
         harness->advance(500);
         QCoro::waitFor(std::move(shared));
