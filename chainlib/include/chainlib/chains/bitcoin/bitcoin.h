@@ -131,7 +131,7 @@ private:
     HttpResponse postSigned(const std::string& body) const;
     // The indexer's own text of a failed request, for the log.
     std::string indexerText(const HttpError& e) const;
-    // Runs a step up to the signature, its failures in the spec's plain texts ("Unable to create
+    // Runs a step up to the signature, its failures in the user's plain texts ("Unable to create
     // transaction", "Unknown error"; the raw text logged); refusals and bad input keep their own.
     template <typename Step>
     auto beforeSigning(Step&& step) -> decltype(step());
