@@ -225,6 +225,11 @@ public:
     virtual std::optional<TxDetails> parseApiToTxDetails(const Json& item);
     virtual std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                        const std::string& amount, const std::string& memo) = 0;
+    // The fee of the very payment makeTransation would sign with these options (its memo, and on
+    // the UTXO families the held outputs it must spend one of or leave alone), so that the fee the
+    // user is shown is the fee that is signed. Default: the estimate for the options' memo.
+    virtual std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
+                                       const std::string& amount, const TransactionOptions& options);
     // The name is spelt so on purpose: every caller and chain class uses it.
     virtual std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                        const std::string& amount,

@@ -132,6 +132,11 @@ std::optional<BigInt> Chain::shownFee(const TransactionOptions& options) const {
 
 std::optional<PendingTransaction> Chain::pendingTransaction(const std::string&) { return std::nullopt; }
 
+std::string Chain::getFeeEstimate(const std::string& privateKeyHex, const std::string& to, const std::string& amount,
+                                  const TransactionOptions& options) {
+    return getFeeEstimate(privateKeyHex, to, amount, options.memo);
+}
+
 PaymentState Chain::paymentState(const PaymentRecord&) { return PaymentState::pending; }
 
 PaymentState Chain::repost(const PaymentRecord&) { return PaymentState::pending; }

@@ -69,7 +69,7 @@ public:
     // list of `options.spendOneOf`. Reads the memo and those outputs. Fails as the send does
     // before signing.
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
-                               const std::string& amount, const TransactionOptions& options);
+                               const std::string& amount, const TransactionOptions& options) override;
     // Returns the txid of the signed transaction once the indexer took it. The record (signed
     // skeleton included) goes to `options.record` and `options.onSigned` before it is posted. A
     // refusal (a 4xx but 408 and 429) is a ChainError in the user's words (the indexer's text goes

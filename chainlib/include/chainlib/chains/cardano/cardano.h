@@ -84,7 +84,7 @@ public:
     // leaves out `options.avoidOutputs` and takes one output of each list of `spendOneOf`. Reads
     // the memo and those outputs.
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
-                               const std::string& amount, const TransactionOptions& options);
+                               const std::string& amount, const TransactionOptions& options) override;
     // Returns the transaction id once the indexer took the transaction. The record (signed bytes
     // included) goes to `options.record` and `options.onSigned` before they are posted. A refusal
     // (a 4xx but 408 and 429) is a ChainError in the user's words (the node's text goes to the log
