@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "cardano_test_support.h"
+#include "cardano_payment_support.h"
 #include "chains/cardano/cardano_refusals.h"
 #include "chains/cardano/cbor.h"
 #include "doubles/payment_table.h"
@@ -32,52 +32,6 @@ using chainlib::test::sendOutcome;
 using chainlib::test::SendOutcome;
 
 namespace {
-
-const std::string kPendingSpend =
-    "A payment from this account is still waiting to be confirmed. Send again once it is confirmed.";
-const std::string kSpentText =
-    "Part of this balance is already being spent by another payment; nothing was sent. Try again once it is "
-    "confirmed.";
-
-// A chain whose log lines land in `log`. A lost answer is looked up four times, a millisecond
-// apart: the count, not the time, decides.
-std::unique_ptr<Cardano> chainLogging(const CardanoIndexerDouble& indexer, const std::shared_ptr<std::string>& log) {
-    return makeChain(indexer, kProjectId, [log](ChainSettings& s) {
-        s.values["cardano.lookupIntervalMs"] = "1";
-        s.values["cardano.lookupLimitMs"] = "3";
-        s.values["cardano.timeoutMs"] = "2000";
-        s.log = [log](const std::string& line) { *log += line + "\n"; };
-    });
-}
-
-// The transaction id of a submitted transaction, read from its bytes.
-std::string idOf(const std::string& transactionHex) {
-    return toHex(blake2b256(cbor::decode(fromHex(transactionHex)).items[0].encoded));
-}
-
-Reply indexerError(int status, const std::string& message) {
-    return Reply::json({{"status_code", status}, {"error", "Error"}, {"message", message}}, status);
-}
-
-// An indexer holding two outputs of 9 ada of the first wallet, and a chain over it.
-struct TwoOutputs {
-    CardanoIndexerDouble indexer{kProjectId};
-    std::shared_ptr<std::string> log = std::make_shared<std::string>();
-    std::unique_ptr<Cardano> chain;
-    std::string seed;
-
-    TwoOutputs() {
-        indexer.addUtxo({address(0), txHash(1), 0, 9000000, {}});
-        indexer.addUtxo({address(0), txHash(2), 1, 9000000, {}});
-        chain = chainLogging(indexer, log);
-        seed = chain->initMnemonic(phrase(0));
-    }
-    SendOutcome send(const std::string& amount, TransactionOptions options = {}) {
-        return sendOutcome([&] { return chain->makeTransation(seed, kRecipient, amount, options); });
-    }
-    std::size_t submissions() const { return indexer.http.requests("POST", "/api/v0/tx/submit").size(); }
-    std::size_t lookUps(const std::string& hash) const { return indexer.http.requests("GET", "/api/v0/txs/" + hash).size(); }
-};
 
 // Answers that prove nothing: the transaction may or may not have been taken.
 struct Uncertain {
@@ -154,6 +108,7 @@ TEST(CardanoPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
         {"indexer refused", indexerError(418, "You are banned.")},
         {"another refusal", indexerError(400, "transaction read error RawCborDecodeError")},
         {"another refusal", Reply{404, "<html>Not Found</html>", "text/html"}},
+        {"another refusal", Reply{400, "<html><body>400 Bad Request</body></html>", "text/html"}},
     };
     std::set<std::string> covered;
     for (const auto& row : rows) covered.insert(row.entry);
@@ -163,15 +118,20 @@ TEST(CardanoPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
         SCOPED_TRACE(std::string(row.entry) + ": " + row.reply.body);
         const KnownRefusal& entry = chainlib::test::refusalNamed(cardano::knownRefusals(), row.entry);
         TwoOutputs w;
+        // A node says "spent inputs" of the payment itself too: it fails only once the chain shows
+        // another transaction deep in it taking the input (the indexer still lists it).
+        if (entry.spent) w.indexer.spendElsewhere(txHash(1), 0, std::string(64, 'e'));
         w.indexer.loseNextSubmission(row.reply);
         PaymentRecord record;
         const SendOutcome out = w.send("2000000", {.record = &record});
         EXPECT_EQ(out.kind, "failed") << out.text;
         EXPECT_EQ(out.text, entry.userText);
-        // The indexer's words stay in the log; nothing was taken and nothing is looked up.
+        // The indexer's words stay in the log; nothing was taken and nothing but a spent answer is
+        // looked up.
         EXPECT_NE(w.log->find("refused transaction " + record.hash), std::string::npos) << *w.log;
         EXPECT_TRUE(w.indexer.accepted().empty());
-        EXPECT_EQ(w.lookUps(record.hash), 0u);
+        if (entry.spent) EXPECT_GE(w.lookUps(record.hash), 1u);
+        else EXPECT_EQ(w.lookUps(record.hash), 0u);
     }
 }
 
@@ -189,9 +149,10 @@ TEST(CardanoPayment, TheNodesOwnChecksReadInTheUsersWords) {
              w.indexer.minFeeB = 400000;
          },
          "The fee is too low for the network to accept this payment; nothing was sent.", "FeeTooSmallUTxO"},
-        {"an output spent by a payment the node holds",
+        {"an output spent by a payment on the chain",
          // Sent from elsewhere, unknown to the caller: the lagging indexer lists its output still.
-         [](TwoOutputs& w) { w.chain->makeTransation(w.seed, kRecipient, "3000000"); }, kSpentText, "BadInputsUTxO"},
+         [](TwoOutputs& w) { w.indexer.confirm(w.chain->makeTransation(w.seed, kRecipient, "3000000")); }, kSpentText,
+         "BadInputsUTxO"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,9 +201,14 @@ TEST(CardanoPayment, EveryOtherAnswerIsLookedUpAndThePaymentEndsOnlyOnProof) {
             const SendOutcome again = w.send("3000000", {.spendOneOf = {held.outputs}, .record = &retry});
             EXPECT_EQ(retry.outputs, held.outputs);
             if (fate == Fate::takenWaiting) {
-                EXPECT_EQ(again.kind, "failed") << again.text;
-                EXPECT_EQ(again.text, kSpentText);
+                // Refused for an input the held one spends, which proves nothing until the chain
+                // shows which of the two took it.
+                EXPECT_EQ(again.kind, "pending") << again.text;
+                EXPECT_EQ(again.hash, retry.hash);
                 EXPECT_EQ(w.indexer.accepted().size(), 1u) << "paid once";
+                w.indexer.confirm(held.hash);
+                EXPECT_EQ(w.chain->paymentState(held), PaymentState::mined);
+                EXPECT_EQ(w.chain->paymentState(retry), PaymentState::gone);
                 continue;
             }
             EXPECT_EQ(again.kind, "sent") << again.text;

@@ -55,6 +55,7 @@ Json amountList(const BigInt& lovelace, const std::map<std::string, BigInt>& tok
 
 CardanoIndexerDouble::CardanoIndexerDouble(std::string id) : projectId(std::move(id)) {
     http.handle("POST", "/api/v0/tx/submit", [this](const RecordedRequest& r) { return submit(r); });
+    http.handle("GET", "/api/v0/blocks/latest", [this](const RecordedRequest&) { return latestBlock(); });
     serveParameters();
 }
 
@@ -87,6 +88,10 @@ void CardanoIndexerDouble::addUtxo(DoubleUtxo utxo) {
     http.handle("GET", "/api/v0/txs/" + hash + "/utxos", [this, hash](const RecordedRequest&) { return transactionOutputs(hash); });
 }
 
+void CardanoIndexerDouble::serveTransaction(const std::string& hash) {
+    http.handle("GET", "/api/v0/txs/" + hash, [this, hash](const RecordedRequest&) { return transaction(hash); });
+}
+
 void CardanoIndexerDouble::afterAccepting(std::function<Reply(const std::string&)> answer, bool onChain) {
     std::lock_guard lock(mutex_);
     afterAccepting_ = std::move(answer);
@@ -105,30 +110,99 @@ void CardanoIndexerDouble::dropFromPool(const std::string& hash) {
 
 void CardanoIndexerDouble::confirm(const std::string& hash) {
     std::lock_guard lock(mutex_);
-    taken_.at(hash).onChain = true;
+    Taken& tx = taken_.at(hash);
+    if (!tx.height) tx.height = ++tip_;
 }
 
 void CardanoIndexerDouble::spendElsewhere(const std::string& txHash, std::uint64_t index, const std::string& byHash) {
+    {
+        std::lock_guard lock(mutex_);
+        spentElsewhere_[{txHash, index}] = byHash;
+        if (!heightLocked(byHash)) elsewhereHeights_[byHash] = ++tip_;
+    }
+    serveTransaction(byHash);
+}
+
+std::int64_t CardanoIndexerDouble::tip() const {
     std::lock_guard lock(mutex_);
-    spentElsewhere_[{txHash, index}] = byHash;
+    return tip_;
+}
+
+void CardanoIndexerDouble::addBlocks(std::int64_t count) {
+    std::lock_guard lock(mutex_);
+    tip_ += count;
+}
+
+std::optional<std::int64_t> CardanoIndexerDouble::heightOf(const std::string& hash) const {
+    std::lock_guard lock(mutex_);
+    return heightLocked(hash);
+}
+
+std::optional<std::int64_t> CardanoIndexerDouble::heightLocked(const std::string& hash) const {
+    if (const auto it = taken_.find(hash); it != taken_.end()) return it->second.height;
+    if (const auto it = elsewhereHeights_.find(hash); it != elsewhereHeights_.end()) return it->second;
+    return std::nullopt;
+}
+
+void CardanoIndexerDouble::setTxIndexLag(std::int64_t blocks) {
+    std::lock_guard lock(mutex_);
+    txIndexLag_ = blocks;
+}
+
+void CardanoIndexerDouble::setTipLags(std::vector<std::int64_t> lags) {
+    std::lock_guard lock(mutex_);
+    tipLags_ = std::move(lags);
+    nextTipAnswer_ = 0;
+}
+
+void CardanoIndexerDouble::setListsSpentOutputs(bool lists) {
+    std::lock_guard lock(mutex_);
+    listsSpent_ = lists;
+}
+
+void CardanoIndexerDouble::setAllSpentCheck(bool on) {
+    std::lock_guard lock(mutex_);
+    allSpentCheck_ = on;
+}
+
+void CardanoIndexerDouble::postTwiceNext() {
+    std::lock_guard lock(mutex_);
+    postTwice_ = true;
 }
 
 std::string CardanoIndexerDouble::consumerOnChain(const std::string& txHash, std::uint64_t index) const {
     if (auto it = spentElsewhere_.find({txHash, index}); it != spentElsewhere_.end()) return it->second;
     for (const auto& [hash, tx] : taken_) {
-        if (!tx.onChain) continue;
+        if (!tx.height) continue;
         for (const auto& in : tx.inputs)
             if (in.first == txHash && in.second == index) return hash;
     }
     return "";
 }
 
+bool CardanoIndexerDouble::spentLocked(const std::string& txHash, std::uint64_t index) const {
+    if (!consumerOnChain(txHash, index).empty()) return true;
+    for (const auto& [id, tx] : taken_)
+        for (const auto& earlier : tx.inputs)
+            if (!tx.dropped && earlier == std::make_pair(txHash, index)) return true;
+    return false;
+}
+
 Reply CardanoIndexerDouble::transaction(const std::string& hash) {
     std::lock_guard lock(mutex_);
-    const auto it = taken_.find(hash);
-    if (it == taken_.end() || !it->second.onChain)
+    const auto height = heightLocked(hash);
+    if (!height || *height + txIndexLag_ > tip_)
         return errorObject(404, "Not Found", "The requested component has not been found.");
-    return Reply::json({{"hash", hash}, {"block", "b"}, {"block_height", 10000001}, {"index", 0}});
+    return Reply::json({{"hash", hash}, {"block", toHex(sha256(asBytes("block" + std::to_string(*height))))},
+                        {"block_height", *height}, {"slot", *height * 20}, {"index", 0}});
+}
+
+Reply CardanoIndexerDouble::latestBlock() {
+    std::lock_guard lock(mutex_);
+    const std::int64_t lag = tipLags_.empty() ? 0 : tipLags_[nextTipAnswer_++ % tipLags_.size()];
+    const std::int64_t height = tip_ - lag;
+    return Reply::json({{"hash", toHex(sha256(asBytes("block" + std::to_string(height))))}, {"height", height},
+                        {"slot", height * 20}, {"confirmations", 0}});
 }
 
 Reply CardanoIndexerDouble::transactionOutputs(const std::string& hash) {
@@ -151,7 +225,8 @@ Reply CardanoIndexerDouble::utxos(const std::string& address, const RecordedRequ
     if (page == 0 || count == 0 || count > maxPageSize) return errorObject(400, "Bad Request", "Invalid paging.");
     std::lock_guard lock(mutex_);
     std::vector<const DoubleUtxo*> mine;
-    for (const auto& u : utxos_) if (u.address == address) mine.push_back(&u);
+    for (const auto& u : utxos_)
+        if (u.address == address && (listsSpent_ || consumerOnChain(u.txHash, u.index).empty())) mine.push_back(&u);
     Json list = Json::array();
     for (std::size_t i = (page - 1) * count; i < mine.size() && i < page * count; ++i) {
         list.push_back({{"address", address}, {"tx_hash", mine[i]->txHash}, {"output_index", mine[i]->index},
@@ -171,6 +246,16 @@ std::vector<std::string> CardanoIndexerDouble::refused() const {
 }
 
 Reply CardanoIndexerDouble::submit(const RecordedRequest& r) {
+    bool twice = false;
+    {
+        std::lock_guard lock(mutex_);
+        twice = std::exchange(postTwice_, false);
+    }
+    if (twice) submitOnce(r);
+    return submitOnce(r);
+}
+
+Reply CardanoIndexerDouble::submitOnce(const RecordedRequest& r) {
     // The node names the ledger rule a transaction broke.
     auto refuse = [&](const std::string& why) {
         static const std::map<std::string, std::string> rules = {
@@ -179,12 +264,15 @@ Reply CardanoIndexerDouble::submit(const RecordedRequest& r) {
             {"input already spent", "BadInputsUTxO"},      {"input not witnessed by its owner", "MissingVKeyWitnessesUTXOW"},
             {"output below minimum", "BabbageOutputTooSmallUTxO"}, {"value not conserved", "ValueNotConservedUTxO"},
             {"tokens not conserved", "ValueNotConservedUTxO"}, {"fee too small", "FeeTooSmallUTxO"},
-            {"auxiliary data hash", "ConflictingMetadataHash"}};
+            {"auxiliary data hash", "ConflictingMetadataHash"}, {"too large", "MaxTxSizeUTxO"}};
         auto rule = rules.find(why);
-        const std::string message =
+        std::string message =
             rule == rules.end() ? "transaction read error " + why
                                 : "transaction submit error ShelleyTxValidationError ShelleyBasedEraConway (ApplyTxError "
                                   "[ConwayUtxowFailure (UtxoFailure (" + rule->second + " ...))])";
+        if (why == "all inputs spent")
+            message = "transaction submit error ShelleyTxValidationError ShelleyBasedEraConway (ApplyTxError "
+                      "[ConwayMempoolFailure \"All inputs are spent. Transaction has probably already been included\"])";
         std::lock_guard lock(mutex_);
         refused_.push_back(why);
         return errorObject(400, "Bad Request", message);
@@ -193,11 +281,14 @@ Reply CardanoIndexerDouble::submit(const RecordedRequest& r) {
     if (r.header("Content-Type").value_or("") != "application/cbor") return refuse("content type");
     try {
         const Bytes raw(r.body.begin(), r.body.end());
+        if (raw.size() > 16384) return refuse("too large");
         const Item tx = cbor::decode(raw);
         if (tx.kind != Item::Kind::array || tx.items.size() != 4) return refuse("transaction shape");
         const Item& body = tx.items[0];
         const Item& witnesses = tx.items[1];
         const Bytes bodyHash = blake2b256(body.encoded);
+        // Looked up by its id, it is not found until it is on the chain, taken or not.
+        serveTransaction(toHex(bodyHash));
 
         // Every witness signs the body hash; collect the key hashes they prove.
         std::set<Bytes> signers, byronRoots;
@@ -215,14 +306,11 @@ Reply CardanoIndexerDouble::submit(const RecordedRequest& r) {
         }
         if (signers.empty() && byronRoots.empty()) return refuse("no witness");
         {
-            std::unique_lock lock(mutex_);
+            std::lock_guard lock(mutex_);
             if (lostSubmission_) {
                 // Never reached the node; its look-up finds nothing.
                 Reply lost = std::move(*lostSubmission_);
                 lostSubmission_.reset();
-                lock.unlock();
-                const std::string id = toHex(bodyHash);
-                http.handle("GET", "/api/v0/txs/" + id, [this, id](const RecordedRequest&) { return transaction(id); });
                 return lost;
             }
         }
@@ -232,15 +320,20 @@ Reply CardanoIndexerDouble::submit(const RecordedRequest& r) {
         std::string inputFault;  // refused once the lock is let go
         {
             std::lock_guard lock(mutex_);
+            if (allSpentCheck_) {
+                // Conway's mempool looks first whether any input is still unspent.
+                bool anyUnspent = false;
+                for (const Item& i : untag(*body.find(0)).items)
+                    anyUnspent = anyUnspent || !spentLocked(toHex(i.items[0].data), i.items[1].value);
+                if (!anyUnspent) inputFault = "all inputs spent";
+            }
             for (const Item& i : untag(*body.find(0)).items) {
+                if (!inputFault.empty()) break;
                 const std::string hash = toHex(i.items[0].data);
                 const std::uint64_t index = i.items[1].value;
                 const DoubleUtxo* found = nullptr;
                 for (const auto& u : utxos_) if (u.txHash == hash && u.index == index) found = &u;
-                bool spent = !consumerOnChain(hash, index).empty();
-                for (const auto& [id, tx] : taken_)
-                    for (const auto& earlier : tx.inputs)
-                        spent = spent || (!tx.dropped && earlier == std::make_pair(hash, index));
+                const bool spent = spentLocked(hash, index);
                 if (!found) inputFault = "unknown input";
                 else if (spent) inputFault = "input already spent";
                 if (!inputFault.empty()) break;
@@ -277,10 +370,11 @@ Reply CardanoIndexerDouble::submit(const RecordedRequest& r) {
         {
             std::lock_guard lock(mutex_);
             accepted_.push_back(toHex(raw));
-            taken_[hash] = Taken{inputs, std::exchange(nextOnChain_, false)};
+            Taken taken{inputs};
+            if (std::exchange(nextOnChain_, false)) taken.height = ++tip_;
+            taken_[hash] = std::move(taken);
             answer = std::exchange(afterAccepting_, nullptr);
         }
-        http.handle("GET", "/api/v0/txs/" + hash, [this, hash](const RecordedRequest&) { return transaction(hash); });
         if (answer) return answer(hash);
         return Reply::json(Json(hash));
     } catch (const std::exception& e) {

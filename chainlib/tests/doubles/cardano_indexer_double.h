@@ -1,20 +1,27 @@
 #pragma once
 // A loopback Blockfrost-kind Cardano indexer. It answers address totals, unspent outputs (paged
-// like the real one), protocol parameters and the not-found object, and checks every submitted
-// transaction the way a node would: body hash and every witness signature, that the witnesses
-// belong to the spent outputs' addresses, that no input is spent by a transaction it already took,
-// value conservation (tokens included), fee >= a * size + b, the minimum lovelace of every output
-// and the metadata hash; a refusal carries the ledger's failure name, as the node's does. It lags
-// like a real one: the outputs its transactions spent are still listed, and a transaction it took
-// is found ("/txs/<hash>") only once confirmed; "/txs/<hash>/utxos" shows which transaction on the
-// chain consumed each output. Like the node, it refuses its own transaction sent again
-// (BadInputsUTxO: its inputs are spent, by itself), waiting or on the chain.
+// like the real one), protocol parameters, the latest block and the not-found object, and checks
+// every submitted transaction the way a node would: its size (16384 bytes at most), body hash and
+// every witness signature, that the witnesses belong to the spent outputs' addresses, that no
+// input is spent by a transaction it already took, value conservation (tokens included), fee >=
+// a * size + b, the minimum lovelace of every output and the metadata hash; a refusal carries the
+// ledger's failure name, as the node's does. Like the node, it refuses its own transaction sent again (BadInputsUTxO: its inputs are
+// spent, by itself), waiting or on the chain.
+//
+// It lags like a real one, and like a provider's balancer in front of several: the chain grows a
+// block at a time (a transaction put on the chain gets the next block); "/txs/<hash>" finds a
+// transaction only once it is on the chain and, with a transaction index that trails, only
+// `txIndexLag` blocks after; "/txs/<hash>/utxos" shows at once which transaction on the chain
+// consumed each output; "/blocks/latest" is answered in turn by nodes `tipLags` blocks behind the
+// tip; the address's outputs are listed with those spent on the chain still among them, unless
+// told otherwise.
 
 #include "http_double.h"
 
 #include <chainlib/bytes.h>
 #include <chainlib/units.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -61,31 +68,66 @@ public:
     void dropFromPool(const std::string& hash);
     // A transaction it took is on the chain.
     void confirm(const std::string& hash);
-    // Output `index` of `txHash` was consumed on the chain by transaction `byHash`.
+    // Output `index` of `txHash` was consumed on the chain by transaction `byHash` (in the next
+    // block, when that transaction is not on the chain yet).
     void spendElsewhere(const std::string& txHash, std::uint64_t index, const std::string& byHash);
+
+    // The chain: the tip's height, and `count` more blocks on top of it.
+    std::int64_t tip() const;
+    void addBlocks(std::int64_t count);
+    // The block a transaction is in; none while it is not on the chain.
+    std::optional<std::int64_t> heightOf(const std::string& hash) const;
+    // "/txs/<hash>" trails the chain by `blocks`.
+    void setTxIndexLag(std::int64_t blocks);
+    // "/blocks/latest" is answered by nodes this many blocks behind the tip, in turn.
+    void setTipLags(std::vector<std::int64_t> lags);
+    // Outputs spent on the chain leave the address's list (the list no longer lags).
+    void setListsSpentOutputs(bool lists);
+    // A submission whose inputs are all spent is refused as the Conway mempool does ("All inputs
+    // are spent. Transaction has probably already been included") instead of BadInputsUTxO.
+    void setAllSpentCheck(bool on);
+    // The next submission is handed to the node twice, as a gateway does that posts again after
+    // its upstream timed out: the caller reads the answer to the second.
+    void postTwiceNext();
 
 private:
     struct Taken {
         std::vector<std::pair<std::string, std::uint64_t>> inputs;
-        bool onChain = false;
+        std::optional<std::int64_t> height;  // on the chain in this block
         bool dropped = false;
     };
 
     Reply submit(const RecordedRequest& request);
+    Reply submitOnce(const RecordedRequest& request);
+    Reply latestBlock();
+    // Serves "/txs/<hash>" for a transaction it may show.
+    void serveTransaction(const std::string& hash);
+    // The caller holds mutex_.
+    std::optional<std::int64_t> heightLocked(const std::string& hash) const;
     Reply utxos(const std::string& address, const RecordedRequest& request);
     Reply transaction(const std::string& hash);
     Reply transactionOutputs(const std::string& hash);
     // The transaction on the chain that consumed the output, "" when none; the caller holds mutex_.
     std::string consumerOnChain(const std::string& txHash, std::uint64_t index) const;
+    // Whether a transaction on the chain or one it holds spends the output; the caller holds mutex_.
+    bool spentLocked(const std::string& txHash, std::uint64_t index) const;
 
     mutable std::mutex mutex_;
     std::vector<DoubleUtxo> utxos_;
     std::vector<std::string> accepted_, refused_;
     std::map<std::string, Taken> taken_;
     std::map<std::pair<std::string, std::uint64_t>, std::string> spentElsewhere_;
+    std::map<std::string, std::int64_t> elsewhereHeights_;  // transactions it never took, on the chain
     std::function<Reply(const std::string&)> afterAccepting_;
     bool nextOnChain_ = false;
     std::optional<Reply> lostSubmission_;
+    std::int64_t tip_ = 10000000;
+    std::int64_t txIndexLag_ = 0;
+    std::vector<std::int64_t> tipLags_{0};
+    std::size_t nextTipAnswer_ = 0;
+    bool listsSpent_ = true;
+    bool allSpentCheck_ = false;
+    bool postTwice_ = false;
 };
 
 // {"unit":..., "quantity":...} list as the indexer writes amounts.

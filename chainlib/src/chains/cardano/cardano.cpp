@@ -19,14 +19,20 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace chainlib {
 namespace {
 
 constexpr const char* kIndexerUrlKey = "cardano.indexerUrl";
+constexpr const char* kGoneDepthKey = "cardano.goneDepth";
+constexpr std::int64_t kDefaultGoneDepth = 15;
 constexpr const char* kNotFound = "The requested component has not been found.";
 constexpr const char* kPendingSpend =
     "A payment from this account is still waiting to be confirmed. Send again once it is confirmed.";
+constexpr const char* kNotTakenText = "The network did not take the transaction; nothing was sent. Try again later.";
+// A block height far beyond the chain's for centuries; anything else is a hostile answer.
+constexpr std::int64_t kMaxBlockHeight = 1'000'000'000'000;
 constexpr std::size_t kPageSize = 100;
 // A send would never need this many outputs; the bound only stops a looping indexer.
 constexpr int kMaxPages = 1000;
@@ -56,6 +62,24 @@ BigInt jsonNumber(const Json& v) {
 }
 
 bool isTxHash(const std::string& text) { return text.size() == 64 && isHex(text); }
+
+std::optional<std::int64_t> blockHeight(const Json& value) {
+    const auto height = jsonToInt64(value);
+    if (!height || *height < 0 || *height > kMaxBlockHeight) return std::nullopt;
+    return height;
+}
+
+// The transaction on the chain that consumed output `index`, as a "/txs/<id>/utxos" answer says.
+std::optional<std::string> consumerOf(const Json& outputs, std::uint32_t index) {
+    for (const Json& output : outputs) {
+        if (!output.is_object() || jsonToInt64(output.value("output_index", Json())) != std::int64_t(index)) continue;
+        const auto consumer = output.find("consumed_by_tx");
+        if (consumer == output.end() || !consumer->is_string()) continue;
+        const std::string by = lowered(consumer->get<std::string>());
+        if (isTxHash(by)) return by;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -353,7 +377,7 @@ std::string Cardano::makeTransation(const std::string& privateKeyHex, const std:
         }
         // A time-out, a dropped connection: the bytes may have been taken.
         settings().debugLog("The answer to the submission of " + hash + " was lost (" + e.what() + "); looking it up");
-        return awaitOnChain(record);
+        return awaitOnChain(record, kNotTakenText);
     }
     const std::string text = clippedForLog(response.body);
     if (response.status >= 200 && response.status < 300) {
@@ -370,52 +394,96 @@ std::string Cardano::makeTransation(const std::string& privateKeyHex, const std:
         }
         settings().debugLog("The Cardano indexer answered the submission of " + hash + " without its id (" + text +
                             "); looking it up");
-        return awaitOnChain(record);
+        return awaitOnChain(record, kNotTakenText);
     }
-    if (cardano::refusedSubmission(response.status)) {
-        settings().debugLog("The Cardano indexer refused transaction " + hash + " (status " +
-                            std::to_string(response.status) + "): " + text);
-        throw ChainError(cardano::refusalFor(response.status, response.body).userText);
+    const std::string status = "status " + std::to_string(response.status) + ": " + text;
+    switch (cardano::judgeSubmission(response.status, response.body)) {
+        case cardano::Verdict::refused:
+            settings().debugLog("The Cardano indexer refused transaction " + hash + " (" + status + ")");
+            throw ChainError(cardano::refusalFor(response.status, response.body).userText);
+        case cardano::Verdict::spent:
+            // A node answers so for this very transaction when something posted it before: only
+            // the chain's word on who took the inputs decides.
+            settings().debugLog("The Cardano indexer refused transaction " + hash + " for its inputs (" + status +
+                                "); looking it up");
+            return awaitOnChain(record, cardano::refusalFor(response.status, response.body).userText, true);
+        case cardano::Verdict::held:
+            settings().debugLog("A node already holds transaction " + hash + " (" + status + "); looking it up");
+            return awaitOnChain(record, kNotTakenText);
+        case cardano::Verdict::uncertain: break;
     }
     // A 5xx, a gateway's answer, 408, 429: it may have been taken.
-    settings().debugLog("The answer to the submission of " + hash + " was lost (status " + std::to_string(response.status) +
-                        ": " + text + "); looking it up");
-    return awaitOnChain(record);
+    settings().debugLog("The answer to the submission of " + hash + " was lost (" + status + "); looking it up");
+    return awaitOnChain(record, kNotTakenText);
 }
 
 HttpResponse Cardano::submit(const Bytes& tx) const {
     return provider.postRaw("/tx/submit", std::string(tx.begin(), tx.end()), {{"Content-Type", "application/cbor"}});
 }
 
-bool Cardano::onChain(const std::string& hash) const {
+std::optional<Json> Cardano::chainTransaction(const std::string& hash) const {
     try {
-        const Json tx = provider.get("/txs/" + hash);
+        Json tx = provider.get("/txs/" + hash);
         if (!tx.is_object() || !tx.contains("hash") || !tx["hash"].is_string() || lowered(tx["hash"].get<std::string>()) != hash)
             throw ChainError("The Cardano indexer answered for another transaction");
-        return true;
+        return tx;
     } catch (const IndexerError& e) {
-        if (std::string(e.what()) == kNotFound) return false;
+        if (std::string(e.what()) == kNotFound) return std::nullopt;
         throw;
     }
 }
 
-std::string Cardano::awaitOnChain(const PaymentRecord& record) {
+Json Cardano::transactionOutputs(const std::string& hash) const {
+    Json answer;
+    try {
+        answer = provider.get("/txs/" + hash + "/utxos");
+    } catch (const IndexerError& e) {
+        if (std::string(e.what()) == kNotFound) return Json::array();
+        throw;
+    }
+    if (!answer.is_object() || !answer.contains("outputs") || !answer["outputs"].is_array())
+        throw ChainError("Invalid transaction outputs");
+    return answer["outputs"];
+}
+
+std::int64_t Cardano::tipHeight() const {
+    const Json block = provider.get("/blocks/latest");
+    const auto height = block.is_object() ? blockHeight(block.value("height", Json())) : std::nullopt;
+    if (!height) throw ChainError("The Cardano indexer gave an invalid block height");
+    return *height;
+}
+
+std::int64_t Cardano::goneDepth() const {
+    const std::string text = settings().value(kGoneDepthKey);
+    if (text.empty()) return kDefaultGoneDepth;
+    if (text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos || std::stoll(text) < 1)
+        throw ChainError(std::string("Invalid setting ") + kGoneDepthKey);
+    return std::stoll(text);
+}
+
+std::string Cardano::awaitOnChain(const PaymentRecord& record, const std::string& goneText, bool settleFirst) {
     const std::string& hash = record.hash;
     const auto interval = durationSetting(settings(), "cardano.lookupIntervalMs", std::chrono::seconds(2));
     const auto limit = durationSetting(settings(), "cardano.lookupLimitMs", std::chrono::seconds(60));
-    if (pollUntil(interval, limit, [&] { return onChain(hash); })) return hash;
-    // Not on the chain is no proof of anything; an input consumed there by another transaction is.
-    std::optional<PaymentState> state;
-    try {
-        state = paymentState(record);
-    } catch (const std::exception& e) {
-        settings().debugLog("The look-up of transaction " + hash + " failed: " + clippedForLog(e.what()));
-    }
-    if (state == PaymentState::gone) {
-        settings().debugLog("An output transaction " + hash + " spends was consumed on the chain by another transaction");
-        throw ChainError("The network did not take the transaction; nothing was sent. Try again later.");
-    }
-    if (state == PaymentState::mined) return hash;
+    // Mined: the payment is sent. Gone (an input consumed by another transaction deep in the
+    // chain): nothing was sent. Anything else, and a look-up that fails, proves nothing.
+    const auto settled = [&] {
+        std::optional<PaymentState> state;
+        try {
+            state = paymentState(record);
+        } catch (const std::exception& e) {
+            settings().debugLog("The look-up of transaction " + hash + " failed: " + clippedForLog(e.what()));
+        }
+        if (state == PaymentState::gone) {
+            settings().debugLog("An output transaction " + hash + " spends was consumed on the chain by another transaction");
+            throw ChainError(goneText);
+        }
+        return state == PaymentState::mined;
+    };
+    if (settleFirst && settled()) return hash;
+    if (pollUntil(interval, limit, [&] { return chainTransaction(hash).has_value(); })) return hash;
+    // The end of the wait proves nothing: the payment stays pending under its id.
+    if (settled()) return hash;
     throw NotYetConfirmed(hash, "Transaction " + hash + " was sent but not on the chain within " + waitText(limit) +
                                     "; it may still be confirmed later.");
 }
@@ -446,9 +514,11 @@ PaymentState Cardano::repost(const PaymentRecord& record) {
     }
     settings().debugLog("The Cardano indexer answered the re-post of transaction " + hash + " with status " +
                         std::to_string(response.status) + ": " + clippedForLog(response.body));
-    if (!cardano::refusedSubmission(response.status) || !cardano::refusalFor(response.status, response.body).spent)
-        return PaymentState::pending;
-    // The node refuses its own transaction so too, waiting or on the chain: the chain decides.
+    if (response.status >= 200 && response.status < 300) return PaymentState::pending;
+    const cardano::Verdict verdict = cardano::judgeSubmission(response.status, response.body);
+    if (verdict != cardano::Verdict::spent && verdict != cardano::Verdict::held) return PaymentState::pending;
+    // Held already, or refused for its inputs (which the node says of its own transaction too,
+    // waiting or on the chain): the chain decides.
     try {
         const PaymentState state = paymentState(record);
         return state == PaymentState::unseen ? PaymentState::pending : state;
@@ -461,31 +531,37 @@ PaymentState Cardano::repost(const PaymentRecord& record) {
 PaymentState Cardano::paymentState(const PaymentRecord& record) {
     const std::string hash = lowered(record.hash);
     if (!isTxHash(hash)) throw ChainError("Invalid transaction hash");
-    if (onChain(hash)) return PaymentState::mined;
-    // Gone only on proof: an output it spends consumed on the chain by another transaction.
+    const std::int64_t depth = goneDepth();
+    // The outputs it spends, by funding transaction: one request for each.
+    std::map<std::string, std::vector<std::uint32_t>> spends;
     for (const OutPoint& spent : record.outputs) {
         const std::string id = lowered(spent.txid);
         if (!isTxHash(id)) throw ChainError("Invalid transaction hash");
-        Json utxos;
-        try {
-            utxos = provider.get("/txs/" + id + "/utxos");
-        } catch (const IndexerError& e) {
-            if (std::string(e.what()) == kNotFound) continue;
-            throw;
-        }
-        if (!utxos.is_object() || !utxos.contains("outputs") || !utxos["outputs"].is_array())
-            throw ChainError("Invalid transaction outputs");
-        for (const Json& output : utxos["outputs"]) {
-            if (!output.is_object() || jsonToInt64(output.value("output_index", Json())) != std::int64_t(spent.index)) continue;
-            const auto consumer = output.find("consumed_by_tx");
-            if (consumer == output.end() || !consumer->is_string()) continue;
-            const std::string by = lowered(consumer->get<std::string>());
-            if (by == hash) return PaymentState::mined;
-            if (isTxHash(by)) return PaymentState::gone;
+        spends[id].push_back(spent.index);
+    }
+    if (chainTransaction(hash)) return PaymentState::mined;
+    std::optional<std::int64_t> tip;
+    bool replaced = false;  // another transaction took an output, with no proof yet that it stays
+    for (const auto& [id, indexes] : spends) {
+        const Json outputs = transactionOutputs(id);
+        for (const std::uint32_t index : indexes) {
+            const auto by = consumerOf(outputs, index);
+            if (!by) continue;
+            // Consumed by its own id: it is on the chain, whatever the look-up by hash says yet.
+            if (*by == hash) return PaymentState::mined;
+            replaced = true;
+            // Gone only once the other transaction is shown in a block at least `depth` deep,
+            // counted from a tip that states its height: a look-up that trails, or a tip read from
+            // a node behind that block, proves nothing.
+            const auto other = chainTransaction(*by);
+            const auto height = other ? blockHeight(other->value("block_height", Json())) : std::nullopt;
+            if (!height) continue;
+            if (!tip) tip = tipHeight();
+            if (*tip - *height + 1 >= depth) return PaymentState::gone;
         }
     }
-    // The indexer shows only what is on the chain.
-    return PaymentState::unseen;
+    // The indexer shows only what is on the chain: nothing of it, or something in its place.
+    return replaced ? PaymentState::pending : PaymentState::unseen;
 }
 
 FeeBound Cardano::sendFeeBound(const TransactionOptions& options) const {

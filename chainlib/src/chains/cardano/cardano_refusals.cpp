@@ -1,5 +1,8 @@
 #include "cardano_refusals.h"
 
+#include <algorithm>
+
+#include "utils/answer_text.h"
 
 namespace chainlib::cardano {
 
@@ -32,6 +35,21 @@ const std::vector<KnownRefusal>& knownRefusals() {
 const KnownRefusal& refusalFor(long status, const std::string& text) { return knownRefusal(knownRefusals(), status, text); }
 
 bool refusedSubmission(long status) { return status >= 400 && status < 500 && status != 408 && status != 429; }
+
+bool alreadyHeld(const std::string& text) {
+    static const std::vector<const char*> phrases = {
+        "already been included", "already included",  "already in mempool", "already in the mempool",
+        "alreadyinmempool",      "already in the ledger", "already known",  "already exists",
+        "already submitted"};
+    const std::string t = lowered(text);
+    return std::any_of(phrases.begin(), phrases.end(), [&](const char* p) { return t.find(p) != std::string::npos; });
+}
+
+Verdict judgeSubmission(long status, const std::string& text) {
+    if (alreadyHeld(text)) return Verdict::held;
+    if (!refusedSubmission(status)) return Verdict::uncertain;
+    return refusalFor(status, text).spent ? Verdict::spent : Verdict::refused;
+}
 
 std::string readFailureText(long status) {
     if (status == 402 || status == 403 || status == 418 || status == 429)

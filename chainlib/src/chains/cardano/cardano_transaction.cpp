@@ -174,6 +174,9 @@ BuiltTransaction buildTransaction(const std::vector<Utxo>& utxos, const Bytes& c
         const BigInt needed = params.minFeeA * tx.size() + params.minFeeB;
         // The first pass only measures; later passes stop once the fee covers the final size.
         if (round > 0 && body.fee >= needed) {
+            // The node takes nothing larger; what the caller stores and posts again stays within it.
+            if (tx.size() > kMaxTransactionSize)
+                throw ChainException("The transaction is too large for the network; nothing was sent.");
             BuiltTransaction built{std::move(tx), body.hash(), body.fee, body.inputs.size()};
             for (const Utxo* in : body.inputs) built.inputs.emplace_back(in->txHash, in->index);
             return built;

@@ -56,11 +56,14 @@ Bytes encodeTransaction(const Bytes& body, const std::vector<VkeyWitness>& vkeys
 // Signs a body hash and returns the finished transaction bytes.
 using Finisher = std::function<Bytes(const TxBody& body)>;
 
+// The ledger's limit on a whole signed transaction, in bytes.
+inline constexpr std::size_t kMaxTransactionSize = 16384;
+
 // Picks inputs in the given order (the first `requiredInputs` always), pays `amount` to `to` and
 // the rest (with every token of the spent inputs) back to `change`; raises the fee until it
 // covers the finished size. A change of zero is dropped and one below the minimum goes to the
-// fee. Throws ChainException with a clear message when the balance is short or the amount is
-// below the output minimum.
+// fee. Throws ChainException with a clear message when the balance is short, the amount is
+// below the output minimum or the finished transaction is above kMaxTransactionSize.
 BuiltTransaction buildTransaction(const std::vector<Utxo>& utxos, const Bytes& change, const Bytes& to,
                                   const BigInt& amount, const std::string& memo,
                                   const FeeParameters& params, const Finisher& finish,

@@ -3,8 +3,10 @@
 // Byron-legacy wallets. Balances, unspent outputs and protocol parameters come from a
 // Blockfrost-kind indexer, which also takes the signed transaction. A send is named by its
 // transaction id (Blake2b-256 of the body), whatever the indexer answers. It fails only on the
-// indexer's refusal (cardano_refusals.h); any other answer is looked up on the chain, and a held
-// payment is posted again with the very same bytes.
+// indexer's refusal (cardano_refusals.h) or on proof read from the chain; any other answer is
+// looked up on the chain, and a held payment is posted again with the very same bytes. The signed
+// bytes (PaymentRecord::signedBytes) are the raw transaction CBOR exactly as "/tx/submit" takes
+// it, never more than the ledger's 16384 bytes.
 //
 // Settings read from ChainSettings::values:
 //   "cardano.indexerUrl"  the indexer base, ending in "/api/v0/"
@@ -13,12 +15,16 @@
 //   "cardano.lookupIntervalMs" (2000), "cardano.lookupLimitMs" (60000)  how often and how long a
 //                         submission whose answer was lost is looked up on the chain (a count
 //                         of look-ups: limit / interval, plus the first)
+//   "cardano.goneDepth" (15)  how many blocks deep (its own and those on top of it) another
+//                         transaction that took a payment's input must be before the payment is
+//                         let go as gone
 // The project id is the factory's credential.
 
 #include <chainlib/chain.h>
 #include <chainlib/chains/cardano/cardano_types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,23 +94,32 @@ public:
     // Returns the transaction id once the indexer took the transaction. The record (signed bytes
     // included) goes to `options.record` and `options.onSigned` before they are posted. A refusal
     // (a 4xx but 408 and 429) is a ChainError in the user's words (the node's text goes to the log
-    // only). Any other answer (time-out, dropped connection, 5xx, a gateway's, 408, 429, a success
-    // without the id) is looked up on the chain: the id when it is there within the count, a
-    // ChainError when an input was consumed there by another transaction, NotYetConfirmed
-    // otherwise. Outputs of `options.avoidOutputs` are never spent (one of a held payment's in
-    // `spendOneOf` excepted); of each list of `spendOneOf` an unspent output is spent first, and
-    // a send for which none is left is refused before signing (SpendsNoHeldOutput). Failures
-    // before signing are ChainErrors in the user's words; the indexer's own text is logged.
+    // only), unless it says a node holds the transaction already (any status) or that its inputs
+    // are spent: those, and any other answer (time-out, dropped connection, 5xx, a gateway's, 408,
+    // 429, a success without the id), are looked up on the chain: the id when it is mined within
+    // the count, a ChainError when paymentState proves it gone, NotYetConfirmed otherwise.
+    // Outputs of `options.avoidOutputs` are never spent (one of a held payment's in `spendOneOf`
+    // excepted); of each list of `spendOneOf` an unspent output is spent first. SpendsNoHeldOutput
+    // (here and from getFeeEstimate with the same options), before anything is signed, handed to
+    // onSigned or posted: for the first list i of `spendOneOf` (held() == i) none of whose outputs
+    // the indexer lists among the address's unspent outputs at that moment. That held payment is
+    // then settled or about to be (what it spent is spent): paymentState says which. A transaction
+    // above 16384 bytes is refused before it is handed over. Failures before signing are
+    // ChainErrors in the user's words; the indexer's own text is logged.
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
-    // Mined once the transaction is on the chain; gone once an output it spends was consumed by
-    // another transaction on the chain; unseen otherwise (the indexer shows only the chain).
+    // Mined once the indexer shows the transaction on the chain, or an output it spends consumed by
+    // its own id (its look-up by hash may trail). Gone once an output it spends was consumed by
+    // another transaction that "/txs/<hash>" shows in a block at least "cardano.goneDepth" deep
+    // against the "/blocks/latest" height. Pending while another transaction is shown taking an
+    // output without that proof (shallow, its look-up trailing, a tip behind its block); unseen
+    // otherwise (the indexer shows only the chain). Throws on a failed query or a bad answer.
     PaymentState paymentState(const PaymentRecord& record) override;
     // Posts the signed transaction again. Taken, lost or refused for anything but its inputs:
-    // pending. Refused for its inputs (which the node says of its own transaction too): the
-    // chain's word, mined or gone, else pending. Throws when the record's bytes are missing or
-    // are not the transaction its hash names.
+    // pending. Held already, or refused for its inputs (which the node says of its own
+    // transaction too): paymentState decides, mined or gone, else pending. Throws when the
+    // record's bytes are missing or are not the transaction its hash names.
     PaymentState repost(const PaymentRecord& record) override;
 
     // Every page of the address's unspent outputs, in the indexer's order.
@@ -119,10 +134,17 @@ public:
                                                const std::string& amount, const TransactionOptions& options = {});
 
 private:
-    // Whether the indexer has transaction `hash` on the chain; throws on a failed query.
-    bool onChain(const std::string& hash) const;
-    // Looks the payment up until it is on the chain (see makeTransation).
-    std::string awaitOnChain(const PaymentRecord& record);
+    // Transaction `hash` as the indexer shows it on the chain; none when not found. Throws on a
+    // failed query or an answer for another transaction.
+    std::optional<Json> chainTransaction(const std::string& hash) const;
+    // The outputs of transaction `hash` with their consumers; none when it is not found.
+    Json transactionOutputs(const std::string& hash) const;
+    // The height of the latest block, range-checked.
+    std::int64_t tipHeight() const;
+    std::int64_t goneDepth() const;
+    // Looks the payment up until it is on the chain (see makeTransation); `goneText` is the
+    // failure once it is proven gone. `settleFirst`: ask paymentState before the first look-up.
+    std::string awaitOnChain(const PaymentRecord& record, const std::string& goneText, bool settleFirst = false);
     HttpResponse submit(const Bytes& tx) const;
     // The record's signed transaction; throws when missing or not the one its hash names.
     Bytes heldTransaction(const PaymentRecord& record) const;
