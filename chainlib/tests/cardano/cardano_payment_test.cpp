@@ -93,7 +93,9 @@ TEST(CardanoPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
     };
     const std::vector<Row> rows = {
         {"inputs spent", ledger("BadInputsUTxO (fromList [TxIn (TxId {unTxId = SafeHash \"ab\"}) (TxIx 0)])")},
-        {"inputs spent", ledger("valueNotConservedUTxO (MaryValue (Coin 0)) (MaryValue (Coin 9))")},
+        {"inputs spent", ledger("ValueNotConservedUTxO (MaryValue (Coin 0)) (MaryValue (Coin 9))), UtxowFailure (UtxoFailure "
+                                "(BadInputsUTxO (fromList [TxIn (TxId {unTxId = SafeHash \"ab\"}) (TxIx 0)]))")},
+        {"another refusal", ledger("valueNotConservedUTxO (MaryValue (Coin 0)) (MaryValue (Coin 9))")},
         {"fee too low", ledger("FeeTooSmallUTxO (Coin 170000) (Coin 160000)")},
         {"output too small", ledger("BabbageOutputTooSmallUTxO [(Addr Mainnet, Coin 1)]")},
         {"too large", ledger("MaxTxSizeUTxO 20000 16384")},

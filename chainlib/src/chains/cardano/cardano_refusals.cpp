@@ -8,8 +8,10 @@ namespace chainlib::cardano {
 
 const std::vector<KnownRefusal>& knownRefusals() {
     static const std::vector<KnownRefusal> list = {
+        // The ledger names the missing inputs; the value it then finds unbalanced it reports
+        // beside them, and alone that says only that the transaction is wrong.
         {"inputs spent",
-         {"badinputsutxo", "valuenotconservedutxo"},
+         {"badinputsutxo"},
          {},
          "Part of this balance is already being spent by another payment; nothing was sent. Try again once it is "
          "confirmed.",
