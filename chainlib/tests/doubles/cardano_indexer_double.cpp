@@ -123,19 +123,9 @@ void CardanoIndexerDouble::spendElsewhere(const std::string& txHash, std::uint64
     serveTransaction(byHash);
 }
 
-std::int64_t CardanoIndexerDouble::tip() const {
-    std::lock_guard lock(mutex_);
-    return tip_;
-}
-
 void CardanoIndexerDouble::addBlocks(std::int64_t count) {
     std::lock_guard lock(mutex_);
     tip_ += count;
-}
-
-std::optional<std::int64_t> CardanoIndexerDouble::heightOf(const std::string& hash) const {
-    std::lock_guard lock(mutex_);
-    return heightLocked(hash);
 }
 
 std::optional<std::int64_t> CardanoIndexerDouble::heightLocked(const std::string& hash) const {

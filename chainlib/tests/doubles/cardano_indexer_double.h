@@ -5,16 +5,16 @@
 // every witness signature, that the witnesses belong to the spent outputs' addresses, that no
 // input is spent by a transaction it already took, value conservation (tokens included), fee >=
 // a * size + b, the minimum lovelace of every output and the metadata hash; a refusal carries the
-// ledger's failure name, as the node's does. Like the node, it refuses its own transaction sent again (BadInputsUTxO: its inputs are
-// spent, by itself), waiting or on the chain.
+// ledger's failure name, as the node's does. Like the node, it refuses its own transaction sent
+// again (BadInputsUTxO: its inputs are spent, by itself), waiting or on the chain.
 //
 // It lags like a real one, and like a provider's balancer in front of several: the chain grows a
 // block at a time (a transaction put on the chain gets the next block); "/txs/<hash>" finds a
-// transaction only once it is on the chain and, with a transaction index that trails, only
-// `txIndexLag` blocks after; "/txs/<hash>/utxos" shows at once which transaction on the chain
-// consumed each output; "/blocks/latest" is answered in turn by nodes `tipLags` blocks behind the
-// tip; the address's outputs are listed with those spent on the chain still among them, unless
-// told otherwise.
+// transaction only once it is on the chain and, with a transaction index that trails
+// (setTxIndexLag), only some blocks after; "/txs/<hash>/utxos" shows at once which transaction on
+// the chain consumed each output; "/blocks/latest" is answered in turn by nodes some blocks behind
+// the tip (setTipLags); the address's outputs are listed with those spent on the chain still
+// among them, unless told otherwise.
 
 #include "http_double.h"
 
@@ -66,17 +66,14 @@ public:
     void loseNextSubmission(Reply reply);
     // A transaction it took leaves the node's pool before any block holds it.
     void dropFromPool(const std::string& hash);
-    // A transaction it took is on the chain.
+    // A transaction it took is on the chain, in the next block.
     void confirm(const std::string& hash);
     // Output `index` of `txHash` was consumed on the chain by transaction `byHash` (in the next
     // block, when that transaction is not on the chain yet).
     void spendElsewhere(const std::string& txHash, std::uint64_t index, const std::string& byHash);
 
-    // The chain: the tip's height, and `count` more blocks on top of it.
-    std::int64_t tip() const;
+    // `count` more blocks on top of the chain.
     void addBlocks(std::int64_t count);
-    // The block a transaction is in; none while it is not on the chain.
-    std::optional<std::int64_t> heightOf(const std::string& hash) const;
     // "/txs/<hash>" trails the chain by `blocks`.
     void setTxIndexLag(std::int64_t blocks);
     // "/blocks/latest" is answered by nodes this many blocks behind the tip, in turn.
