@@ -40,9 +40,8 @@ bool refusedSubmission(long status) { return status >= 400 && status < 500 && st
 
 bool alreadyHeld(const std::string& text) {
     static const std::vector<const char*> phrases = {
-        "already been included", "already included",  "already in mempool", "already in the mempool",
-        "alreadyinmempool",      "already in the ledger", "already known",  "already exists",
-        "already submitted"};
+        "already been included", "already included", "already in mempool", "already in the mempool",
+        "alreadyinmempool", "already in the ledger", "already known", "already exists", "already submitted"};
     const std::string t = lowered(text);
     return std::any_of(phrases.begin(), phrases.end(), [&](const char* p) { return t.find(p) != std::string::npos; });
 }
