@@ -149,7 +149,8 @@ TEST(BitcoinHeldPayment, APaymentIsLetGoOnlyOnProofAndTheRecipientIsPaidOnce) {
                 const SendOutcome again = sendOutcome([&] { return obj->makeTransation(key(chain), to(chain), "90000", options); });
                 EXPECT_EQ(again.kind, "sent") << again.text << "\n" << *log;
                 if (!next.options.spendOneOf.empty()) {
-                    EXPECT_EQ(retry.outputs.at(0), held.outputs[0]) << "takes the held payment's place";
+                    EXPECT_EQ(retry.outputs.empty() ? OutPoint{} : retry.outputs[0], held.outputs[0])
+                        << "takes the held payment's place";
                 }
             }
             EXPECT_EQ(indexer->broadcastHashes().size(), 1u) << "the recipient is paid once";
@@ -247,18 +248,22 @@ TEST(BitcoinHeldPayment, APaymentOfSeveralHundredInputsIsStoredRawAndPostedAgain
         ASSERT_EQ(out.kind, "pending") << out.text;
         EXPECT_GE(held.outputs.size(), 290u);
         EXPECT_LE(held.signedBytes.size(), 800000u);
-        const btc::RawTx raw = btc::parseRawTx(fromHex(held.signedBytes));
-        EXPECT_LE(btc::weight(raw), btc::kMaxStandardWeight);
-        EXPECT_EQ(btc::txid(raw), held.hash);
-        EXPECT_EQ(raw.tx.inputs.size(), held.outputs.size());
+        try {
+            const btc::RawTx raw = btc::parseRawTx(fromHex(held.signedBytes));
+            EXPECT_LE(btc::weight(raw), btc::kMaxStandardWeight);
+            EXPECT_EQ(btc::txid(raw), held.hash);
+            EXPECT_EQ(raw.tx.inputs.size(), held.outputs.size());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the record holds no raw transaction: " << e.what();
+        }
 
         // The record as stored and read back is all a re-post needs; the indexer checks every
         // signature in it.
         const PaymentRecord stored{.hash = held.hash, .from = held.from, .outputs = held.outputs, .signedBytes = held.signedBytes};
         EXPECT_EQ(obj->repost(stored), PaymentState::pending);
         const auto pushes = requestsTo(*indexer, "/txs/push");
-        ASSERT_EQ(pushes.size(), 1u);
-        EXPECT_EQ(pushes[0].json(), (Json{{"tx", held.signedBytes}}));
+        EXPECT_EQ(pushes.size(), 1u);
+        EXPECT_EQ(pushes.empty() ? Json() : pushes[0].json(), (Json{{"tx", held.signedBytes}}));
         EXPECT_EQ(indexer->sendVerdicts().back(), "");
         EXPECT_EQ(indexer->broadcastHashes(), std::vector<std::string>{held.hash});
     }
@@ -275,8 +280,8 @@ TEST(BitcoinHeldPayment, APaymentOfSeveralHundredInputsIsStoredRawAndPostedAgain
         held.signedBytes = toHex(asBytes(skeleton));
         EXPECT_EQ(obj->repost(held), PaymentState::pending);
         const auto sends = requestsTo(*indexer, "/txs/send");
-        ASSERT_EQ(sends.size(), 2u);
-        EXPECT_EQ(sends[1].body, skeleton);
+        EXPECT_EQ(sends.size(), 2u);
+        EXPECT_EQ(sends.back().body, skeleton);
         EXPECT_TRUE(requestsTo(*indexer, "/txs/push").empty());
         EXPECT_EQ(indexer->broadcastHashes(), std::vector<std::string>{held.hash});
     }

@@ -316,14 +316,11 @@ TEST(BitcoinPayment, AHeldPaymentNoNodeShowsLetsOnlyARetryOnItsOutputsGo) {
             // Both asked for the same transaction, naming the held output first, and the fee shown
             // is the fee of the transaction signed.
             const auto asked = requestsTo(*indexer, "/txs/new");
-            ASSERT_EQ(asked.size(), 3u);
-            EXPECT_EQ(asked[1].body, asked[2].body);
-            const Json inputs = asked[2].json()["inputs"];
-            ASSERT_EQ(inputs.size(), 2u);
-            EXPECT_EQ(inputs[0], (Json{{"prev_hash", held.outputs[0].txid}, {"output_index", held.outputs[0].index}}));
-            EXPECT_EQ(inputs[1], (Json{{"addresses", {me(chain)["address"]}}}));
-            ASSERT_FALSE(retry.outputs.empty());
-            EXPECT_EQ(retry.outputs[0], held.outputs[0]);
+            EXPECT_EQ(asked.size(), 3u);
+            EXPECT_EQ(asked[asked.size() - 2].body, asked.back().body);
+            const Json named = {{"prev_hash", held.outputs[0].txid}, {"output_index", held.outputs[0].index}};
+            EXPECT_EQ(asked.back().json()["inputs"], (Json{named, {{"addresses", {me(chain)["address"]}}}}));
+            EXPECT_EQ(retry.outputs.empty() ? OutPoint{} : retry.outputs[0], held.outputs[0]);
             const auto sent = requestsTo(*indexer, "/txs/send");
             EXPECT_EQ(estimate, std::to_string(sent.back().json()["tx"]["fees"].get<std::int64_t>()));
         }
@@ -391,8 +388,8 @@ TEST(BitcoinPayment, ARepostSendsTheSameBytesAndProvesGoneOnlyWhenItsInputsAreSp
             const std::size_t before = requestsTo(*indexer, "/txs/push").size();
             EXPECT_EQ(obj->repost(held), c.expected);
             const auto pushes = requestsTo(*indexer, "/txs/push");
-            ASSERT_EQ(pushes.size(), before + 1);
-            EXPECT_EQ(pushes.back().json(), (Json{{"tx", held.signedBytes}})) << "the same bytes";
+            EXPECT_EQ(pushes.size(), before + 1);
+            EXPECT_EQ(pushes.empty() ? Json() : pushes.back().json(), (Json{{"tx", held.signedBytes}})) << "the same bytes";
             if (c.expected == PaymentState::gone) {
                 const auto taken = indexer->broadcastHashes();
                 EXPECT_EQ(std::count(taken.begin(), taken.end(), held.hash), 0) << "let go, and never taken";
