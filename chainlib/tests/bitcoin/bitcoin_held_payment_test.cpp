@@ -72,6 +72,7 @@ TEST(BitcoinHeldPayment, APaymentIsLetGoOnlyOnProofAndTheRecipientIsPaidOnce) {
         const char* outcome;  // of the first send: "sent", "pending" or "failed"
         const char* wallet;   // what the wallet then does: "refuses", "names its output", "lets it go"
         std::string retryMemo;
+        std::size_t paid = 1;  // payments to the recipient the network took in the end
     };
     const auto answered = [](std::function<Reply()> reply) {
         return [reply](BtcIndexerDouble& d, const OutPoint&) { d.afterAccepting([reply](const Json&) { return reply(); }); };
@@ -105,6 +106,12 @@ TEST(BitcoinHeldPayment, APaymentIsLetGoOnlyOnProofAndTheRecipientIsPaidOnce) {
              d.offerLast(r.outputs[0].txid, r.outputs[0].index);
          },
          "pending", "names its output", "=:ETH.ETH:0x52908400098527886E0F7030069857D2E4169EE7:0/1/0:pelko:50"},
+        {"answer lost, its output taken by another transaction of the account's still waiting",
+         [](BtcIndexerDouble& d, const OutPoint& o) {
+             d.spendElsewhere(o.txid, o.index, 0);
+             d.loseNextSend(Reply{503, ""});
+         },
+         nullptr, "pending", "refuses", "", 0},
         // Control: the node's own refusal of bytes no node holds.
         {"first post refused for its fee",
          notTaken(Reply::json({{"error", "Error sending generated transaction: -26: min relay fee not met"}}, 400)),
@@ -153,7 +160,7 @@ TEST(BitcoinHeldPayment, APaymentIsLetGoOnlyOnProofAndTheRecipientIsPaidOnce) {
                         << "takes the held payment's place";
                 }
             }
-            EXPECT_EQ(indexer->broadcastHashes().size(), 1u) << "the recipient is paid once";
+            EXPECT_EQ(indexer->broadcastHashes().size(), c.paid) << "the recipient is paid once at most";
         }
     }
 }

@@ -112,7 +112,6 @@ std::int64_t goneDepth(const ChainSettings& settings) {
 // transaction version no chain of the family uses.
 bool skeletonBytes(const Bytes& bytes) { return !bytes.empty() && bytes[0] == '{'; }
 
-
 }  // namespace
 
 // What the indexer shows of one output.
@@ -601,8 +600,9 @@ std::string Bitcoin::awaitIndexed(const PaymentRecord& record) {
     if (pollUntil(interval, limit, [&] { return indexedTransaction(txid).has_value(); })) return txid;
     // Not shown is no proof of anything; another transaction spending its output in a block is.
     std::optional<PaymentState> state;
+    bool itselfHeld = false;
     try {
-        state = paymentState(record);
+        state = observe(record, itselfHeld);
     } catch (const std::exception& e) {
         settings().debugLog(std::string("The look-up of transaction " + txid + " failed: ") + e.what());
     }
@@ -610,7 +610,9 @@ std::string Bitcoin::awaitIndexed(const PaymentRecord& record) {
         settings().debugLog("An output transaction " + txid + " spends was spent by another transaction deep in the chain");
         throw ChainError("The network did not take the transaction; nothing was sent. Try again later.");
     }
-    if (state == PaymentState::pending || state == PaymentState::mined) return txid;
+    // Sent when the network shows the payment itself; something else holding its output says
+    // nothing of whether it was taken.
+    if (state == PaymentState::mined || (state == PaymentState::pending && itselfHeld)) return txid;
     throw NotYetConfirmed(txid, "Transaction " + txid + " was sent but the network has not shown it within " +
                                     waitText(limit) + "; it may still be confirmed later.");
 }
@@ -714,6 +716,11 @@ Bitcoin::Spender Bitcoin::spenderOf(const std::string& spender, const OutPoint& 
 }
 
 PaymentState Bitcoin::paymentState(const PaymentRecord& record) {
+    bool itselfHeld = false;
+    return observe(record, itselfHeld);
+}
+
+PaymentState Bitcoin::observe(const PaymentRecord& record, bool& itselfHeld) {
     const std::string hash = lowered(record.hash);
     if (!isTxid(hash)) throw ChainError("Invalid transaction hash");
     const auto tx = indexedTransaction(hash);
@@ -723,7 +730,8 @@ PaymentState Bitcoin::paymentState(const PaymentRecord& record) {
         if (!record.signedBytes.empty()) own = heldBytes(record);
     } catch (const std::exception&) {
     }
-    bool held = tx.has_value();
+    itselfHeld = tx.has_value();
+    bool held = itselfHeld;
     std::map<std::string, Spender> spenders;  // each spender is looked up once
     for (const OutPoint& spent : record.outputs) {
         const OutputState state = outputState(spent);
@@ -732,6 +740,7 @@ PaymentState Bitcoin::paymentState(const PaymentRecord& record) {
         // payment or something in its place.
         if (state.spentBy.empty() || state.spentBy == hash) {
             held = true;
+            itselfHeld = itselfHeld || state.spentBy == hash;
             continue;
         }
         auto known = spenders.find(state.spentBy);

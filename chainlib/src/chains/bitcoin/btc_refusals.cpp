@@ -66,7 +66,8 @@ bool alreadyHeld(const std::string& text) {
 }
 
 Verdict judgeBroadcast(long status, const std::string& text, const std::string& answer) {
-    if (alreadyHeld(text) || alreadyHeld(answer)) return Verdict::held;
+    // The phrase stands near the start of any answer that holds it; a long answer is not read whole.
+    if (alreadyHeld(text) || alreadyHeld(answer.substr(0, 64 * 1024))) return Verdict::held;
     if (status >= 400 && status < 500 && status != 408 && status != 429)
         return refusalFor(status, text).spent ? Verdict::spent : Verdict::refused;
     return Verdict::uncertain;

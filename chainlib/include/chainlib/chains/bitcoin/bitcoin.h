@@ -85,8 +85,8 @@ public:
     // text goes to the log only). Any other answer (time-out, dropped connection, 5xx, 408, 429,
     // "already in the mempool" in any letter case and with any status, missing or spent inputs, a
     // success that does not name it) is looked up: the txid when the indexer shows it within the
-    // count or paymentState finds it held or mined, a ChainError when paymentState proves it gone,
-    // NotYetConfirmed otherwise.
+    // count, shows an output spent by it, or paymentState finds it mined; a ChainError when
+    // paymentState proves it gone; NotYetConfirmed otherwise.
     //
     // Beside held payments no node shows (`options.spendOneOf`), the skeleton request names, for
     // each, one of its outputs that the indexer shows unspent and the account's, so the new
@@ -192,6 +192,8 @@ private:
     std::string broadcast(const std::string& body, const PaymentRecord& record);
     // Looks the payment up until the indexer shows it (see makeTransation).
     std::string awaitIndexed(const PaymentRecord& record);
+    // paymentState, and whether the network shows the payment itself (waiting, or taking an output).
+    PaymentState observe(const PaymentRecord& record, bool& itselfHeld);
     // The indexer's transaction `txid` (with `query`); nullopt when it does not know it.
     std::optional<Json> indexedTransaction(const std::string& txid, const HttpQuery& query = {}) const;
     // The indexer's text with the broadcast token masked, cut to a length fit for the log.
