@@ -25,6 +25,7 @@
 
 #include "bitcoin_test_support.h"
 #include "chains/bitcoin/btc_refusals.h"
+#include "chains/bitcoin/btc_transaction.h"
 #include "doubles/payment_table.h"
 #include "doubles/send_outcome.h"
 
@@ -410,6 +411,14 @@ TEST(BitcoinPayment, ARepostSendsTheSameBytesAndProvesGoneOnlyWhenItsInputsAreSp
     EXPECT_THROW(obj->repost(cut), ChainError);
     EXPECT_EQ(requestsTo(*indexer, "/txs/send").size(), 1u);
     EXPECT_TRUE(requestsTo(*indexer, "/txs/push").empty());
+    // A witness is not part of the id: bytes with a spoiled signature go out, the node refuses
+    // them, and the payment stays held.
+    btc::RawTx spoiled = btc::parseRawTx(fromHex(record.signedBytes));
+    spoiled.witnesses[0][0][10] ^= 1;
+    PaymentRecord badWitness = record;
+    badWitness.signedBytes = toHex(btc::serializeSigned(spoiled));
+    EXPECT_EQ(obj->repost(badWitness), PaymentState::pending);
+    EXPECT_EQ(indexer->sendVerdicts().back(), "signature does not verify");
 }
 
 TEST(BitcoinPayment, AssemblyRefusalsReadInTheUsersWords) {

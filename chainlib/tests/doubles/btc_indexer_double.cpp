@@ -569,25 +569,35 @@ chainlib::test::Reply BtcIndexerDouble::handlePush(const chainlib::test::Recorde
     // Only transactions it assembled: it knows what each input spends, so each signature is checked.
     auto it = built_.find(btc::txid(btc::serializeTx(raw.tx)));
     std::string verdict = it == built_.end() ? "unknown transaction" : "";
-    const Bytes scriptCode = btc::p2pkhScript(chainlib::hash160(config_.ownerPublicKey));
     for (std::size_t i = 0; verdict.empty() && i < raw.tx.inputs.size(); ++i) {
-        Bytes sig, key;
-        if (config_.segwit) {
-            if (!raw.inputScripts[i].empty() || raw.witnesses[i].size() != 2) verdict = "not a P2WPKH spend";
-            else sig = raw.witnesses[i][0], key = raw.witnesses[i][1];
-        } else {
+        // A P2WPKH spend is <sig> <key> in the witness; a P2PKH one the same behind direct pushes.
+        std::vector<Bytes> items = raw.witnesses[i];
+        if (!config_.segwit) {
             const Bytes& script = raw.inputScripts[i];
-            const std::size_t sigLen = script.empty() ? 0 : script[0];
-            if (!raw.witnesses[i].empty() || script.size() < 2 + sigLen || script[1 + sigLen] + 2 + sigLen != script.size())
-                verdict = "not a P2PKH spend";
-            else sig.assign(script.begin() + 1, script.begin() + 1 + sigLen), key.assign(script.begin() + 2 + sigLen, script.end());
+            for (std::size_t at = 0; at < script.size() && script[at] <= 75 && at + 1 + script[at] <= script.size();
+                 at += 1 + script[at])
+                items.emplace_back(script.begin() + at + 1, script.begin() + at + 1 + script[at]);
         }
-        if (!verdict.empty()) break;
-        if (key != config_.ownerPublicKey) verdict = "foreign public key";
-        else if (sig.empty() || sig.back() != 0x01) verdict = "sighash byte missing";
-        else if (sig.pop_back(), !strictLowSDer(sig)) verdict = "not strict low-S DER";
-        else if (!chainlib::secp256k1::verifyDer(config_.ownerPublicKey, it->second.hashes[i], sig))
+        bool wellFormed = items.size() == 2;
+        if (config_.segwit) {
+            wellFormed = wellFormed && raw.inputScripts[i].empty();
+        } else if (wellFormed) {
+            Bytes pushed = push(items[0]);
+            const Bytes key = push(items[1]);
+            pushed.insert(pushed.end(), key.begin(), key.end());
+            wellFormed = raw.witnesses[i].empty() && pushed == raw.inputScripts[i];
+        }
+        if (!wellFormed) {
+            verdict = config_.segwit ? "not a P2WPKH spend" : "not a P2PKH spend";
+        } else if (items[1] != config_.ownerPublicKey) {
+            verdict = "foreign public key";
+        } else if (Bytes sig = items[0]; sig.empty() || sig.back() != 0x01) {
+            verdict = "sighash byte missing";
+        } else if (sig.pop_back(); !strictLowSDer(sig)) {
+            verdict = "not strict low-S DER";
+        } else if (!chainlib::secp256k1::verifyDer(config_.ownerPublicKey, it->second.hashes[i], sig)) {
             verdict = "signature does not verify";
+        }
     }
     verdicts_.push_back(verdict);
     if (!verdict.empty()) return Reply{400, errorBody("Error validating transaction: " + verdict + ".")};
