@@ -246,7 +246,9 @@ TEST(BitcoinHeldPayment, AlreadyHeldPhrasesAreReadBeforeAnyStatusRule) {
 TEST(BitcoinHeldPayment, APaymentOfSeveralHundredInputsIsStoredRawAndPostedAgainFromItsRecord) {
     for (const auto& chain : kChains) {
         SCOPED_TRACE(chain);
-        auto indexer = indexerFor(chain, std::vector<std::uint64_t>(300, 1000));
+        BtcIndexerDouble::Config config = configFor(chain, {});
+        config.utxos = batchFundingFor(chain, 300, 1000);
+        auto indexer = std::make_unique<BtcIndexerDouble>(config);
         indexer->loseNextSend(Reply{503, ""});
         auto log = std::make_shared<std::string>();
         auto obj = chainLogging(chain, indexer->urlTemplate(), log);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../doubles/btc_indexer_double.h"
+#include "chains/bitcoin/btc_transaction.h"
 #include "fixtures.h"
 
 namespace btctest {
@@ -77,6 +78,19 @@ inline std::vector<doubles::BtcUtxo> fundingFor(const std::string& chain, const 
         const std::string raw = doubles::makePrevTx(script, i % 2, values[i], i);
         out.push_back({doubles::txIdOf(raw), i % 2, values[i], raw});
     }
+    return out;
+}
+
+// `count` outputs of `value` paying the first fixture phrase's account, all in one funding
+// transaction (the indexer is asked for it once, however many of them a payment spends).
+inline std::vector<doubles::BtcUtxo> batchFundingFor(const std::string& chain, std::uint32_t count, std::uint64_t value) {
+    chainlib::btc::UnsignedTx tx;
+    tx.inputs.push_back({chainlib::Bytes(32, 0x5a), 0});
+    for (std::uint32_t i = 0; i < count; ++i)
+        tx.outputs.push_back({value, chainlib::fromHex(me(chain)["script"].get<std::string>())});
+    const std::string raw = chainlib::toHex(chainlib::btc::serializeTx(tx));
+    std::vector<doubles::BtcUtxo> out;
+    for (std::uint32_t i = 0; i < count; ++i) out.push_back({doubles::txIdOf(raw), i, value, raw});
     return out;
 }
 
