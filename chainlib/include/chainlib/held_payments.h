@@ -8,8 +8,11 @@
 
 namespace chainlib {
 
-// Refused before signing: the send spends none of the outputs of one held payment, so both could
-// be mined. The list does not carry the held payment's hash: `held` is the index of its list in
+// Refused before signing: the send would spend none of the outputs of one held payment, so both
+// could be mined. A UTXO family names one output of each held payment in the transaction it asks
+// for; it throws this when no output of a list can be named (each is shown spent by some
+// transaction, or is unknown to the network's indexer) or the transaction built spends none after
+// all. The list does not carry the held payment's hash: `held` is the index of its list in
 // spendOneOf, for the caller to name it.
 class SpendsNoHeldOutput : public ChainError {
 public:

@@ -187,8 +187,8 @@ TEST(BitcoinSend, SignsEveryInputAndTheIndexerAcceptsTheSignatures) {
 
 TEST(BitcoinSend, SignaturesAndTxidMatchTheBitcoinjsFixtures) {
     // The fixture skeletons, served as they are: our signatures must equal the peer's RFC 6979 ones,
-    // and the hash reported is the id bitcoinjs gives the signed transaction (a Dash input script
-    // is part of it), not the indexer's answer.
+    // the hash reported is the id bitcoinjs gives the signed transaction (a Dash input script is
+    // part of it), not the indexer's answer, and the record holds that transaction's raw bytes.
     for (const auto& c : fx()["sighashes"]) {
         const std::string chain = c["chain"];
         SCOPED_TRACE(chain);
@@ -212,13 +212,16 @@ TEST(BitcoinSend, SignaturesAndTxidMatchTheBitcoinjsFixtures) {
             res.status = 201;
             res.set_content(R"({"tx":{"hash":"h"}})", "application/json");
         });
+        PaymentRecord record;
         {
             Serving serving(server);
             auto obj = makeChain(chain, serving.url() + "/v1/#chainName#/main");
             EXPECT_EQ(obj->makeTransation(me(chain)["privateKey"], c["recipient"], std::to_string(c["amount"].get<int>()),
-                                          TransactionOptions{.memo = c["memo"]}),
+                                          TransactionOptions{.memo = c["memo"], .record = &record}),
                       c["txid"]);
         }
+        EXPECT_EQ(record.hash, c["txid"]);
+        EXPECT_EQ(record.signedBytes, c["raw"]);
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(Json::parse(sent)["signatures"], c["signatures"]);
     }

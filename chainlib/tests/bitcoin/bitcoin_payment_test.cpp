@@ -25,6 +25,7 @@
 
 #include "bitcoin_test_support.h"
 #include "chains/bitcoin/btc_refusals.h"
+#include "chains/bitcoin/btc_transaction.h"
 #include "doubles/payment_table.h"
 #include "doubles/send_outcome.h"
 
@@ -42,31 +43,6 @@ const std::string kPendingSpend =
 const std::string kSpentText =
     "Part of this balance is already being spent by another payment; nothing was sent. Try again once it is "
     "confirmed.";
-
-// A chain whose log lines land in `log`. A lost answer is looked up four times, a millisecond
-// apart: the count, not the time, decides.
-std::unique_ptr<Bitcoin> chainLogging(const std::string& chain, const std::string& url,
-                                      const std::shared_ptr<std::string>& log,
-                                      const std::string& broadcastToken = "") {
-    ChainContext c = contextFor(url);
-    c.settings.values["bitcoin.lookupIntervalMs"] = "1";
-    c.settings.values["bitcoin.lookupLimitMs"] = "3";
-    c.settings.values["bitcoin.timeoutMs"] = "2000";
-    if (!broadcastToken.empty()) {
-        c.settings.values[chain == "dash" ? "bitcoin.dashBroadcastToken" : "bitcoin.broadcastToken"] = broadcastToken;
-    }
-    c.settings.log = [log](const std::string& line) { *log += line + "\n"; };
-    return makeChain(chain, c);
-}
-
-std::vector<OutPoint> outPoints(const std::vector<doubles::BtcUtxo>& utxos) {
-    std::vector<OutPoint> out;
-    for (const auto& u : utxos) out.push_back({u.prevHash, u.outputIndex});
-    return out;
-}
-
-std::string key(const std::string& chain) { return me(chain)["privateKey"]; }
-std::string to(const std::string& chain) { return other(chain)["address"]; }
 
 // A loopback port that was free a moment ago and is closed now: nobody answers there.
 int closedPort() {
@@ -124,10 +100,10 @@ TEST(BitcoinPayment, TheRecordWithItsSignedBytesIsHandedOverBeforeAnyByteIsPoste
         EXPECT_EQ(indexer->broadcastHashes(), std::vector<std::string>{hash});
         EXPECT_EQ(handed.from, me(chain)["address"]);
         EXPECT_EQ(handed.outputs, outPoints(fundingFor(chain, {50000, 40000, 60000})));
-        // Exactly what was posted, as lowercase hex.
-        const auto sends = requestsTo(*indexer, "/txs/send");
-        ASSERT_EQ(sends.size(), 1u);
-        EXPECT_EQ(handed.signedBytes, toHex(asBytes(sends[0].body)));
+        // The raw transaction the indexer assembled from the posted signatures (witnesses
+        // included, as a node takes it), as lowercase hex.
+        ASSERT_EQ(requestsTo(*indexer, "/txs/send").size(), 1u);
+        EXPECT_EQ(handed.signedBytes, indexer->rawHexOf(hash));
 
         // A caller that cannot store the record stops the send: nothing is posted.
         auto second = indexerFor(chain);
@@ -184,6 +160,14 @@ TEST(BitcoinPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
             PaymentRecord record;
             const SendOutcome out = sendOutcome(
                 [&] { return chainLogging(chain, indexer->urlTemplate(), log)->makeTransation(key(chain), to(chain), "1000", {.record = &record}); });
+            if (entry.spent) {
+                // Also what a node answers for the payment's own bytes once mined: looked up, and
+                // with nothing shown anywhere, held under its hash.
+                EXPECT_EQ(out.kind, "pending") << out.text;
+                EXPECT_EQ(out.hash, record.hash);
+                EXPECT_GE(lookUps(*indexer, record.hash), 1u);
+                continue;
+            }
             EXPECT_EQ(out.kind, "failed") << out.text;
             EXPECT_EQ(out.text, entry.userText);
             // The indexer's words stay in the log; nothing was taken and nothing is looked up.
@@ -196,10 +180,10 @@ TEST(BitcoinPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
 }
 
 // An answer that is no refusal proves nothing: the payment is looked up. Taken and shown: sent.
-// Taken but not shown yet: pending with the signed hash, and a retry on its output is refused by
-// the node, so the recipient is paid once. Never taken: pending with the signed hash; a retry on
-// its output goes, the held one posted again then conflicts with it, and once the retry is in a
-// block its re-post proves it gone.
+// Taken, its look-up trailing the answer that shows its output spent by it: a node holds it, so it
+// is sent and pending, and a retry cannot name its output, so the recipient is paid once. Never
+// taken: pending with the signed hash; a retry on its output goes, the held one posted again then
+// conflicts with it, and once the retry is deep enough in the chain its re-post proves it gone.
 TEST(BitcoinPayment, EveryOtherAnswerIsLookedUpAndThePaymentEndsOnlyOnProof) {
     enum class Fate { takenShown, takenUnseen, notTaken };
     for (const auto& chain : kChains) {
@@ -225,26 +209,33 @@ TEST(BitcoinPayment, EveryOtherAnswerIsLookedUpAndThePaymentEndsOnlyOnProof) {
                     EXPECT_EQ(indexer->broadcastHashes(), std::vector<std::string>{held.hash});
                     continue;
                 }
-                EXPECT_EQ(out.kind, "pending") << out.text;
-                EXPECT_NE(out.text.find(held.hash), std::string::npos);
-                EXPECT_EQ(obj->paymentState(held), PaymentState::unseen);
-
                 // The retry (for another amount, so another transaction) may only spend what the
                 // held payment spends.
                 PaymentRecord retry;
-                const SendOutcome again = sendOutcome([&] {
-                    return obj->makeTransation(key(chain), to(chain), "90000", {.spendOneOf = {held.outputs}, .record = &retry});
-                });
+                const auto sendRetry = [&] {
+                    return sendOutcome([&] {
+                        return obj->makeTransation(key(chain), to(chain), "90000", {.spendOneOf = {held.outputs}, .record = &retry});
+                    });
+                };
                 if (fate == Fate::takenUnseen) {
+                    EXPECT_EQ(out.kind, "sent") << out.text;
+                    EXPECT_EQ(obj->paymentState(held), PaymentState::pending);
+                    const SendOutcome again = sendRetry();
                     EXPECT_EQ(again.kind, "failed") << again.text;
-                    EXPECT_EQ(again.text, kSpentText);
+                    EXPECT_EQ(again.text, kPendingSpend);
                     EXPECT_EQ(indexer->broadcastHashes(), std::vector<std::string>{held.hash}) << "paid once";
                     continue;
                 }
+                EXPECT_EQ(out.kind, "pending") << out.text;
+                EXPECT_NE(out.text.find(held.hash), std::string::npos);
+                EXPECT_EQ(obj->paymentState(held), PaymentState::unseen);
+                const SendOutcome again = sendRetry();
                 EXPECT_EQ(again.kind, "sent") << again.text;
                 EXPECT_EQ(indexer->broadcastHashes(), std::vector<std::string>{retry.hash}) << "paid once";
                 EXPECT_EQ(obj->repost(held), PaymentState::pending) << "a waiting conflict proves nothing";
                 indexer->confirm(retry.hash);
+                EXPECT_EQ(obj->repost(held), PaymentState::pending) << "one block is not deep enough";
+                indexer->mine(kGoneDepth - 1);
                 EXPECT_EQ(obj->repost(held), PaymentState::gone);
                 EXPECT_EQ(obj->paymentState(held), PaymentState::gone);
                 EXPECT_EQ(indexer->broadcastHashes(), std::vector<std::string>{retry.hash}) << "paid once";
@@ -253,45 +244,61 @@ TEST(BitcoinPayment, EveryOtherAnswerIsLookedUpAndThePaymentEndsOnlyOnProof) {
     }
 }
 
+// Beside a held payment no node shows, the new payment names one of its outputs in the skeleton
+// request, so it spends it whatever the indexer would pick, and its estimate is priced on that
+// very transaction. One that cannot name any is refused before anything is signed.
 TEST(BitcoinPayment, AHeldPaymentNoNodeShowsLetsOnlyARetryOnItsOutputsGo) {
+    using Arrange = std::function<void(BtcIndexerDouble&, const PaymentRecord& held, TransactionOptions&)>;
     struct Case {
         const char* name;
-        bool heldOutputOfferedFirst;  // the indexer builds the retry from the held payment's output
-        bool alsoAvoided;             // the caller lists that output among those to avoid too
-        bool secondHeldElsewhere;     // a second held payment spends an output the retry does not
+        Arrange arrange;
         std::optional<std::size_t> refusedFor;  // the held payment named; none: it goes
     };
+    const auto offerHeldLast = [](BtcIndexerDouble& d, const PaymentRecord& held, TransactionOptions&) {
+        d.offerLast(held.outputs[0].txid, held.outputs[0].index);
+    };
     const std::vector<Case> cases = {
-        {"built on other outputs", false, false, false, 0},
-        {"built on its output", true, false, false, std::nullopt},
-        {"built on its output, listed to avoid as well", true, true, false, std::nullopt},
-        {"one held payment of two left out", true, false, true, 1},
+        {"the indexer would pick another output first", offerHeldLast, std::nullopt},
+        {"the indexer would pick its output anyway", nullptr, std::nullopt},
+        {"its output listed to avoid as well",
+         [](BtcIndexerDouble&, const PaymentRecord& held, TransactionOptions& o) { o.avoidOutputs = held.outputs; },
+         std::nullopt},
+        {"two held payments, one spending an output the indexer does not know",
+         [](BtcIndexerDouble&, const PaymentRecord&, TransactionOptions& o) { o.spendOneOf.push_back({{std::string(64, 'a'), 3}}); },
+         1},
+        {"its only output spent by another transaction waiting",
+         [](BtcIndexerDouble& d, const PaymentRecord& held, TransactionOptions&) {
+             d.spendElsewhere(held.outputs[0].txid, held.outputs[0].index, 0);
+         },
+         0},
     };
     for (const auto& chain : kChains) {
         for (const auto& c : cases) {
             SCOPED_TRACE(chain + ": " + c.name);
-            const auto funding = fundingFor(chain, {200000, 200000});
-            auto indexer = indexerFor(chain, {200000, 200000});
+            BtcIndexerDouble::Config config = configFor(chain, {200000, 200000, 50000});
+            config.feePerInput = 500;  // a fee that tells one set of inputs from another
+            auto indexer = std::make_unique<BtcIndexerDouble>(config);
             indexer->loseNextSend(Reply::dropped());
             auto log = std::make_shared<std::string>();
             auto obj = chainLogging(chain, indexer->urlTemplate(), log);
             PaymentRecord held;
             ASSERT_EQ(sendOutcome([&] { return obj->makeTransation(key(chain), to(chain), "100000", {.record = &held}); }).kind,
                       "pending");
-            ASSERT_EQ(held.outputs, std::vector<OutPoint>{outPoints(funding)[0]});
-            if (!c.heldOutputOfferedFirst) indexer->offerLast(funding[0].prevHash, funding[0].outputIndex);
+            ASSERT_EQ(held.outputs, std::vector<OutPoint>{outPoints(fundingFor(chain, {200000}))[0]});
 
             TransactionOptions options{.spendOneOf = {held.outputs}};
-            if (c.alsoAvoided) options.avoidOutputs = held.outputs;
-            if (c.secondHeldElsewhere) options.spendOneOf.push_back({{std::string(64, 'a'), 3}});
+            if (c.arrange) c.arrange(*indexer, held, options);
             int signedCount = 0;
+            PaymentRecord retry;
+            options.record = &retry;
             options.onSigned = [&](const PaymentRecord&) { ++signedCount; };
-            for (const bool estimate : {true, false}) {
+            std::string estimate;
+            for (const bool estimating : {true, false}) {
                 std::optional<std::size_t> named;  // the held payment the refusal names
                 const SendOutcome out = sendOutcome([&] {
                     try {
-                        return estimate ? obj->getFeeEstimate(key(chain), to(chain), "100000", options)
-                                        : obj->makeTransation(key(chain), to(chain), "100000", options);
+                        if (estimating) return estimate = obj->getFeeEstimate(key(chain), to(chain), "100000", options);
+                        return obj->makeTransation(key(chain), to(chain), "100000", options);
                     } catch (const SpendsNoHeldOutput& e) {
                         named = e.held();
                         throw;
@@ -306,6 +313,17 @@ TEST(BitcoinPayment, AHeldPaymentNoNodeShowsLetsOnlyARetryOnItsOutputsGo) {
             // Refused before signing: no signature left the wallet.
             EXPECT_EQ(signedCount, c.refusedFor ? 0 : 1);
             EXPECT_EQ(indexer->broadcastHashes().size(), c.refusedFor ? 0u : 1u);
+            if (c.refusedFor) continue;
+            // Both asked for the same transaction, naming the held output first, and the fee shown
+            // is the fee of the transaction signed.
+            const auto asked = requestsTo(*indexer, "/txs/new");
+            EXPECT_EQ(asked.size(), 3u);
+            EXPECT_EQ(asked[asked.size() - 2].body, asked.back().body);
+            const Json named = {{"prev_hash", held.outputs[0].txid}, {"output_index", held.outputs[0].index}};
+            EXPECT_EQ(asked.back().json()["inputs"], (Json{named, {{"addresses", {me(chain)["address"]}}}}));
+            EXPECT_EQ(retry.outputs.empty() ? OutPoint{} : retry.outputs[0], held.outputs[0]);
+            const auto sent = requestsTo(*indexer, "/txs/send");
+            EXPECT_EQ(estimate, std::to_string(sent.back().json()["tx"]["fees"].get<std::int64_t>()));
         }
     }
 }
@@ -320,11 +338,19 @@ TEST(BitcoinPayment, ARepostSendsTheSameBytesAndProvesGoneOnlyWhenItsInputsAreSp
         PaymentState expected;
     };
     const auto nothing = [](BtcIndexerDouble&, Bitcoin&, const std::string&, const PaymentRecord&) {};
-    const auto retryOnItsOutput = [](bool confirmed) {
-        return [confirmed](BtcIndexerDouble& d, Bitcoin& obj, const std::string& chain, const PaymentRecord& held) {
+    // A retry taking its place, `depth` blocks deep (0: waiting).
+    const auto retryOnItsOutput = [](int depth) {
+        return [depth](BtcIndexerDouble& d, Bitcoin& obj, const std::string& chain, const PaymentRecord& held) {
             PaymentRecord retry;
             obj.makeTransation(key(chain), to(chain), "90000", {.spendOneOf = {held.outputs}, .record = &retry});
-            if (confirmed) d.confirm(retry.hash);
+            if (depth == 0) return;
+            d.confirm(retry.hash);
+            d.mine(depth - 1);
+        };
+    };
+    const auto spentElsewhere = [](int depth) {
+        return [depth](BtcIndexerDouble& d, Bitcoin&, const std::string&, const PaymentRecord& r) {
+            d.spendElsewhere(r.outputs[0].txid, r.outputs[0].index, depth);
         };
     };
     const std::vector<Case> cases = {
@@ -335,13 +361,11 @@ TEST(BitcoinPayment, ARepostSendsTheSameBytesAndProvesGoneOnlyWhenItsInputsAreSp
         {"shown, then dropped from the pool", true,
          [](BtcIndexerDouble& d, Bitcoin&, const std::string&, const PaymentRecord& r) { d.dropFromPool(r.hash); },
          PaymentState::pending},
-        {"a retry on its output waiting", false, retryOnItsOutput(false), PaymentState::pending},
-        {"a retry on its output in a block", false, retryOnItsOutput(true), PaymentState::gone},
-        {"its output spent in a block elsewhere", false,
-         [](BtcIndexerDouble& d, Bitcoin&, const std::string&, const PaymentRecord& r) {
-             d.spendElsewhere(r.outputs[0].txid, r.outputs[0].index, std::string(64, 'e'), true);
-         },
-         PaymentState::gone},
+        {"a retry on its output waiting", false, retryOnItsOutput(0), PaymentState::pending},
+        {"a retry on its output one block deep", false, retryOnItsOutput(1), PaymentState::pending},
+        {"a retry on its output deep enough", false, retryOnItsOutput(kGoneDepth), PaymentState::gone},
+        {"its output spent elsewhere, one block short", false, spentElsewhere(kGoneDepth - 1), PaymentState::pending},
+        {"its output spent elsewhere, deep enough", false, spentElsewhere(kGoneDepth), PaymentState::gone},
         {"the re-post's answer lost", false,
          [](BtcIndexerDouble& d, Bitcoin&, const std::string&, const PaymentRecord&) { d.loseNextSend(Reply{502, "Bad Gateway"}); },
          PaymentState::pending},
@@ -358,14 +382,15 @@ TEST(BitcoinPayment, ARepostSendsTheSameBytesAndProvesGoneOnlyWhenItsInputsAreSp
             auto log = std::make_shared<std::string>();
             auto obj = chainLogging(chain, indexer->urlTemplate(), log);
             PaymentRecord held;
+            // Taken: its output is shown spent by it, though its look-up finds nothing yet.
             ASSERT_EQ(sendOutcome([&] { return obj->makeTransation(key(chain), to(chain), "100000", {.record = &held}); }).kind,
-                      "pending");
+                      c.taken ? "sent" : "pending");
             c.arrange(*indexer, *obj, chain, held);
-            const std::size_t before = requestsTo(*indexer, "/txs/send").size();
+            const std::size_t before = requestsTo(*indexer, "/txs/push").size();
             EXPECT_EQ(obj->repost(held), c.expected);
-            const auto sends = requestsTo(*indexer, "/txs/send");
-            ASSERT_EQ(sends.size(), before + 1);
-            EXPECT_EQ(sends.back().body, sends.front().body) << "the same bytes";
+            const auto pushes = requestsTo(*indexer, "/txs/push");
+            EXPECT_EQ(pushes.size(), before + 1);
+            EXPECT_EQ(pushes.empty() ? Json() : pushes.back().json(), (Json{{"tx", held.signedBytes}})) << "the same bytes";
             if (c.expected == PaymentState::gone) {
                 const auto taken = indexer->broadcastHashes();
                 EXPECT_EQ(std::count(taken.begin(), taken.end(), held.hash), 0) << "let go, and never taken";
@@ -381,7 +406,19 @@ TEST(BitcoinPayment, ARepostSendsTheSameBytesAndProvesGoneOnlyWhenItsInputsAreSp
     obj->makeTransation(key("bitcoin"), to("bitcoin"), "1000", {.record = &record});
     for (const PaymentRecord& bad : chainlib::test::spoiledRecords(record, std::string(64, 'a'), "7b7d"))
         EXPECT_THROW(obj->repost(bad), ChainError);
+    PaymentRecord cut = record;
+    cut.signedBytes.resize(cut.signedBytes.size() - 2);
+    EXPECT_THROW(obj->repost(cut), ChainError);
     EXPECT_EQ(requestsTo(*indexer, "/txs/send").size(), 1u);
+    EXPECT_TRUE(requestsTo(*indexer, "/txs/push").empty());
+    // A witness is not part of the id: bytes with a spoiled signature go out, the node refuses
+    // them, and the payment stays held.
+    btc::RawTx spoiled = btc::parseRawTx(fromHex(record.signedBytes));
+    spoiled.witnesses[0][0][10] ^= 1;
+    PaymentRecord badWitness = record;
+    badWitness.signedBytes = toHex(btc::serializeSigned(spoiled));
+    EXPECT_EQ(obj->repost(badWitness), PaymentState::pending);
+    EXPECT_EQ(indexer->sendVerdicts().back(), "signature does not verify");
 }
 
 TEST(BitcoinPayment, AssemblyRefusalsReadInTheUsersWords) {
@@ -506,6 +543,10 @@ TEST(BitcoinPayment, AnOutputAPendingPaymentSpendsIsNeverSignedAgain) {
     }
 }
 
+// Gone only on another transaction taking an output, read from that transaction's own answer at
+// the set depth; an output taken by the payment itself, or by another one not yet that deep or
+// whose answer trails, means a node holds the payment or something in its place: pending, so that
+// callers refuse a new payment naming this one rather than let it try to take an output it cannot.
 TEST(BitcoinPayment, PaymentStateIsMinedPendingOrGoneOnlyOnProof) {
     using Arrange = std::function<void(BtcIndexerDouble&, const PaymentRecord&)>;
     struct Case {
@@ -513,33 +554,45 @@ TEST(BitcoinPayment, PaymentStateIsMinedPendingOrGoneOnlyOnProof) {
         std::function<void(BtcIndexerDouble&)> beforeSend;
         Arrange afterSend;
         PaymentState expected;
+        bool legacyOnly = false;  // input scripts in the transaction id: Dash
     };
-    const std::string elsewhere(64, 'e');
-    const auto unseenSend = [](BtcIndexerDouble& d) { d.afterAccepting([](const Json&) { return Reply{504, ""}; }, false); };
+    const auto neverTaken = [](BtcIndexerDouble& d) { d.loseNextSend(Reply{504, ""}); };
+    const auto takenUnshown = [](BtcIndexerDouble& d) { d.afterAccepting([](const Json&) { return Reply{504, ""}; }, false); };
+    const auto spentElsewhere = [](int depth, int lag = 0) {
+        return [depth, lag](BtcIndexerDouble& d, const PaymentRecord& r) {
+            d.spendElsewhere(r.outputs[0].txid, r.outputs[0].index, depth);
+            d.setLookUpLag(lag);
+        };
+    };
     const std::vector<Case> cases = {
         {"in the mempool", nullptr, nullptr, PaymentState::pending},
         {"confirmed", nullptr, [](BtcIndexerDouble& d, const PaymentRecord& r) { d.confirm(r.hash); }, PaymentState::mined},
-        {"not yet known to the indexer", unseenSend, nullptr, PaymentState::unseen},
-        {"shown, then dropped from the pool", nullptr,
-         [](BtcIndexerDouble& d, const PaymentRecord& r) { d.dropFromPool(r.hash); }, PaymentState::unseen},
-        {"an output it spends spent by another confirmed transaction", nullptr,
-         [&](BtcIndexerDouble& d, const PaymentRecord& r) {
-             d.spendElsewhere(r.outputs[0].txid, r.outputs[0].index, elsewhere, true);
-         },
-         PaymentState::gone},
-        {"not yet known, an output spent by another confirmed transaction", unseenSend,
-         [&](BtcIndexerDouble& d, const PaymentRecord& r) {
-             d.spendElsewhere(r.outputs[0].txid, r.outputs[0].index, elsewhere, true);
-         },
-         PaymentState::gone},
-        {"an output it spends spent by another transaction not yet confirmed", nullptr,
-         [&](BtcIndexerDouble& d, const PaymentRecord& r) {
-             d.spendElsewhere(r.outputs[0].txid, r.outputs[0].index, elsewhere, false);
+        {"never taken", neverTaken, nullptr, PaymentState::unseen},
+        {"taken, its look-up trailing the answer that shows its output spent by it", takenUnshown, nullptr,
+         PaymentState::pending},
+        {"mined, the index a block behind", nullptr,
+         [](BtcIndexerDouble& d, const PaymentRecord& r) {
+             d.confirm(r.hash);
+             d.setLookUpLag(1);
          },
          PaymentState::pending},
+        {"shown, then dropped from the pool", nullptr,
+         [](BtcIndexerDouble& d, const PaymentRecord& r) { d.dropFromPool(r.hash); }, PaymentState::unseen},
+        {"in the mempool, an output spent by another transaction deep enough", nullptr, spentElsewhere(kGoneDepth),
+         PaymentState::gone},
+        {"never taken, an output spent by another transaction deep enough", neverTaken, spentElsewhere(kGoneDepth),
+         PaymentState::gone},
+        {"never taken, an output spent by another transaction a block short", neverTaken, spentElsewhere(kGoneDepth - 1),
+         PaymentState::pending},
+        {"never taken, an output spent by another transaction waiting", neverTaken, spentElsewhere(0), PaymentState::pending},
+        {"never taken, the other transaction deep enough but its look-up trailing", neverTaken,
+         spentElsewhere(kGoneDepth, kGoneDepth), PaymentState::pending},
+        {"mined with its input scripts pushed in another form", nullptr,
+         [](BtcIndexerDouble& d, const PaymentRecord& r) { d.mineAltered(r.hash, kGoneDepth); }, PaymentState::mined, true},
     };
     for (const auto& chain : kChains) {
         for (const auto& c : cases) {
+            if (c.legacyOnly && chain != "dash") continue;
             SCOPED_TRACE(chain + ": " + c.name);
             auto indexer = indexerFor(chain, {200000});
             if (c.beforeSend) c.beforeSend(*indexer);

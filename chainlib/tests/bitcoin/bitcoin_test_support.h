@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../doubles/btc_indexer_double.h"
+#include "chains/bitcoin/btc_transaction.h"
 #include "fixtures.h"
 
 namespace btctest {
@@ -41,6 +42,29 @@ inline std::unique_ptr<chainlib::Bitcoin> makeChain(const std::string& chain, co
     return makeChain(chain, contextFor(url));
 }
 
+// How deep another transaction must be before it proves a payment gone, in the payment tests.
+inline constexpr int kGoneDepth = 3;
+
+// A chain whose log lines land in `log`. A lost answer is looked up four times, a millisecond
+// apart: the count, not the time, decides.
+inline std::unique_ptr<chainlib::Bitcoin> chainLogging(const std::string& chain, const std::string& url,
+                                                       const std::shared_ptr<std::string>& log,
+                                                       const std::string& broadcastToken = "") {
+    chainlib::ChainContext c = contextFor(url);
+    c.settings.values["bitcoin.lookupIntervalMs"] = "1";
+    c.settings.values["bitcoin.lookupLimitMs"] = "3";
+    c.settings.values["bitcoin.timeoutMs"] = "2000";
+    c.settings.values["bitcoin.goneDepth"] = std::to_string(kGoneDepth);
+    if (!broadcastToken.empty()) {
+        c.settings.values[chain == "dash" ? "bitcoin.dashBroadcastToken" : "bitcoin.broadcastToken"] = broadcastToken;
+    }
+    c.settings.log = [log](const std::string& line) { *log += line + "\n"; };
+    return makeChain(chain, c);
+}
+
+inline std::string key(const std::string& chain) { return me(chain)["privateKey"]; }
+inline std::string to(const std::string& chain) { return other(chain)["address"]; }
+
 inline std::string chainWord(const std::string& chain) {
     return chain == "bitcoin" ? "btc" : chain == "litecoin" ? "ltc" : "dash";
 }
@@ -57,9 +81,22 @@ inline std::vector<doubles::BtcUtxo> fundingFor(const std::string& chain, const 
     return out;
 }
 
-// An indexer for `chain` holding outputs of the first fixture phrase's account, of these values.
-inline std::unique_ptr<doubles::BtcIndexerDouble> indexerFor(const std::string& chain,
-                                                            std::vector<std::uint64_t> values = {300000}) {
+// `count` outputs of `value` paying the first fixture phrase's account, all in one funding
+// transaction (the indexer is asked for it once, however many of them a payment spends).
+inline std::vector<doubles::BtcUtxo> batchFundingFor(const std::string& chain, std::uint32_t count, std::uint64_t value) {
+    chainlib::btc::UnsignedTx tx;
+    tx.inputs.push_back({chainlib::Bytes(32, 0x5a), 0});
+    for (std::uint32_t i = 0; i < count; ++i)
+        tx.outputs.push_back({value, chainlib::fromHex(me(chain)["script"].get<std::string>())});
+    const std::string raw = chainlib::toHex(chainlib::btc::serializeTx(tx));
+    std::vector<doubles::BtcUtxo> out;
+    for (std::uint32_t i = 0; i < count; ++i) out.push_back({doubles::txIdOf(raw), i, value, raw});
+    return out;
+}
+
+// The set-up of an indexer for `chain` holding outputs of the first fixture phrase's account, of
+// these values.
+inline doubles::BtcIndexerDouble::Config configFor(const std::string& chain, const std::vector<std::uint64_t>& values) {
     doubles::BtcIndexerDouble::Config c;
     c.chainName = chainWord(chain);
     c.segwit = chain != "dash";
@@ -68,7 +105,18 @@ inline std::unique_ptr<doubles::BtcIndexerDouble> indexerFor(const std::string& 
     c.ownerPublicKey = chainlib::fromHex(me(chain)["publicKey"].get<std::string>());
     c.token = chain == "dash" ? kDashToken : kToken;
     c.utxos = fundingFor(chain, values);
-    return std::make_unique<doubles::BtcIndexerDouble>(c);
+    return c;
+}
+
+inline std::unique_ptr<doubles::BtcIndexerDouble> indexerFor(const std::string& chain,
+                                                            const std::vector<std::uint64_t>& values = {300000}) {
+    return std::make_unique<doubles::BtcIndexerDouble>(configFor(chain, values));
+}
+
+inline std::vector<chainlib::OutPoint> outPoints(const std::vector<doubles::BtcUtxo>& utxos) {
+    std::vector<chainlib::OutPoint> out;
+    for (const auto& u : utxos) out.push_back({u.prevHash, u.outputIndex});
+    return out;
 }
 
 // The requests whose path ends in `suffix`.

@@ -164,3 +164,54 @@ TEST(BitcoinRawTx, ReadsTheOutputsOfEveryTransactionForm) {
     trailing.push_back(0);
     EXPECT_THROW(btc::parseRawTxOutputs(trailing), std::runtime_error);
 }
+
+TEST(BitcoinRawTx, SignedTransactionsReadBackToTheirBytesAndIds) {
+    // The transactions bitcoinjs signs: read back, written again byte for byte, named by their id.
+    for (const auto& c : btctest::fixtures()["sighashes"]) {
+        SCOPED_TRACE(c["chain"].get<std::string>() + " " + c["txid"].get<std::string>());
+        const Bytes raw = fromHex(c["raw"].get<std::string>());
+        const btc::RawTx tx = btc::parseRawTx(raw);
+        EXPECT_EQ(btc::serializeSigned(tx), raw);
+        EXPECT_EQ(btc::txid(tx), c["txid"]);
+        EXPECT_TRUE(btc::sameUnsigned(tx.tx, btc::parseSkeletonTx(c["skeleton"]["tx"])));
+        // A SegWit transaction weighs less than four times its size; a legacy one exactly that.
+        EXPECT_EQ(btc::weight(tx) == 4 * raw.size(), c["chain"] == "dash");
+    }
+}
+
+TEST(BitcoinSkeletonCheck, RefusesATransactionHeavierThanAStandardOneBeforeHashingIt) {
+    // Inputs of the fixture account; hashes to sign that are wrong, so a skeleton that passes the
+    // weight check fails on them instead.
+    struct Case {
+        int fixture;
+        std::size_t inputs;
+        bool tooLarge;
+    };
+    const std::vector<Case> cases = {{0, 500, false}, {0, 1500, true}, {3, 500, false}, {3, 700, true}};
+    for (const auto& c : cases) {
+        const json& fx = btctest::fixtures()["sighashes"][c.fixture];
+        SCOPED_TRACE(fx["chain"].get<std::string>() + " with " + std::to_string(c.inputs) + " inputs");
+        json skeleton = fx["skeleton"];
+        json& inputs = skeleton["tx"]["inputs"];
+        const json first = inputs[0];
+        std::uint64_t extra = 0;
+        for (std::size_t i = 1; i < c.inputs; ++i) {
+            json in = first;
+            in["output_index"] = i;
+            extra += in["output_value"].get<std::uint64_t>();
+            inputs.push_back(in);
+        }
+        skeleton["tx"]["fees"] = skeleton["tx"]["fees"].get<std::uint64_t>() + extra;
+        skeleton["tosign"] = json::array();
+        btc::SkeletonExpectation expected = expectationFor(fx);
+        expected.maxFeePerVByte = 1'000'000;
+        try {
+            btc::checkSkeleton(skeleton, expected);
+            ADD_FAILURE() << "accepted";
+        } catch (const btc::SkeletonTooLarge&) {
+            EXPECT_TRUE(c.tooLarge);
+        } catch (const btc::SkeletonMismatch& e) {
+            EXPECT_FALSE(c.tooLarge) << e.what();
+        }
+    }
+}

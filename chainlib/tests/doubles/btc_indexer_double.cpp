@@ -102,7 +102,7 @@ BtcIndexerDouble::BtcIndexerDouble(Config config)
             if (known_.count(u.prevHash)) continue;
             Known funding;
             funding.rawHex = u.rawPrevTx;
-            funding.confirmations = 6;
+            funding.blockHeight = tip_ - 5;
             // An id the indexer does not know: its look-up finds nothing.
             funding.shown = !u.rawPrevTx.empty();
             if (funding.shown) {
@@ -114,6 +114,7 @@ BtcIndexerDouble::BtcIndexerDouble(Config config)
     }
     http_.handle("POST", base_ + "/txs/new", [this](const RecordedRequest& r) { return handleNew(r); });
     http_.handle("POST", base_ + "/txs/send", [this](const RecordedRequest& r) { return handleSend(r); });
+    http_.handle("POST", base_ + "/txs/push", [this](const RecordedRequest& r) { return handlePush(r); });
 }
 
 BtcIndexerDouble::~BtcIndexerDouble() = default;
@@ -167,10 +168,38 @@ void BtcIndexerDouble::dropFromPool(const std::string& hash) {
     }
 }
 
+std::string BtcIndexerDouble::mineAltered(const std::string& hash, int depth) {
+    std::lock_guard lock(mutex_);
+    Known& original = known_.at(hash);
+    btc::RawTx raw = btc::parseRawTx(chainlib::fromHex(original.rawHex));
+    for (auto& script : raw.inputScripts) {
+        // <sig> <key> behind direct pushes becomes OP_PUSHDATA1 <sig> <key>.
+        if (script.empty() || script[0] > 75) throw std::logic_error("only direct pushes are altered here");
+        script.insert(script.begin(), 0x4c);
+    }
+    const std::string altered = btc::txid(raw);
+    Known copy = original;
+    copy.rawHex = chainlib::toHex(btc::serializeSigned(raw));
+    tip_ += depth;
+    copy.blockHeight = tip_ - depth + 1;
+    copy.shown = true;
+    original.shown = false;
+    original.dropped = true;
+    for (const auto& [prev, index] : copy.spends) known_.at(prev).outputs.at(index).spentBy = altered;
+    know(altered, std::move(copy));
+    return altered;
+}
+
+std::string BtcIndexerDouble::rawHexOf(const std::string& hash) const {
+    std::lock_guard lock(mutex_);
+    auto it = known_.find(hash);
+    return it == known_.end() ? "" : it->second.rawHex;
+}
+
 std::string BtcIndexerDouble::nodeRefusal(const std::string& hash,
                                           const std::vector<std::pair<std::string, std::uint32_t>>& spends) const {
     if (auto self = known_.find(hash); self != known_.end() && self->second.taken && !self->second.dropped) {
-        return self->second.confirmations > 0 ? "-27: Transaction already in block chain" : "-26: txn-already-in-mempool";
+        return self->second.blockHeight >= 0 ? "-27: Transaction already in block chain" : "-26: txn-already-in-mempool";
     }
     for (const auto& [prev, index] : spends) {
         auto funding = known_.find(prev);
@@ -178,7 +207,7 @@ std::string BtcIndexerDouble::nodeRefusal(const std::string& hash,
         const std::string& by = funding->second.outputs[index].spentBy;
         if (by.empty() || by == hash) continue;
         auto spender = known_.find(by);
-        if (spender != known_.end() && spender->second.confirmations > 0) return "-25: bad-txns-inputs-missingorspent";
+        if (spender != known_.end() && spender->second.blockHeight >= 0) return "-25: bad-txns-inputs-missingorspent";
         return "-26: txn-mempool-conflict";
     }
     return "";
@@ -193,15 +222,45 @@ void BtcIndexerDouble::afterAccepting(std::function<chainlib::test::Reply(const 
 void BtcIndexerDouble::confirm(const std::string& hash) {
     std::lock_guard lock(mutex_);
     auto& tx = known_.at(hash);
-    tx.confirmations = std::max(tx.confirmations, 1);
+    if (tx.blockHeight < 0) tx.blockHeight = ++tip_;
     tx.shown = true;
 }
 
-void BtcIndexerDouble::spendElsewhere(const std::string& fundingHash, std::uint32_t index, const std::string& byHash,
-                                      bool confirmed) {
+void BtcIndexerDouble::mine(int blocks) {
     std::lock_guard lock(mutex_);
-    known_.at(fundingHash).outputs.at(index).spentBy = byHash;
-    if (!known_.count(byHash)) know(byHash, Known{{}, "", confirmed ? 1 : 0, true});
+    tip_ += blocks;
+}
+
+void BtcIndexerDouble::setLookUpLag(int blocks) {
+    std::lock_guard lock(mutex_);
+    lag_ = blocks;
+}
+
+std::string BtcIndexerDouble::spendElsewhere(const std::string& fundingHash, std::uint32_t index, int depth) {
+    std::lock_guard lock(mutex_);
+    KnownOutput& spent = known_.at(fundingHash).outputs.at(index);
+    // The owner's own other transaction: signed inputs are not checked here, only referred to.
+    btc::RawTx raw;
+    btc::TxInput in;
+    in.prevHash = chainlib::fromHex(fundingHash);
+    std::reverse(in.prevHash.begin(), in.prevHash.end());
+    in.outputIndex = index;
+    raw.tx.inputs.push_back(in);
+    raw.inputScripts.push_back(chainlib::toBytes("stranger-" + std::to_string(++strangers_)));
+    raw.witnesses.resize(1);
+    raw.tx.outputs.push_back({spent.value > 1000 ? spent.value - 1000 : spent.value, btc::p2pkhScript(Bytes(20, 0xee))});
+    const std::string hash = btc::txid(raw);
+    Known other;
+    other.rawHex = chainlib::toHex(btc::serializeSigned(raw));
+    other.outputs.push_back({raw.tx.outputs[0].value, chainlib::toHex(raw.tx.outputs[0].script), ""});
+    other.spends.emplace_back(fundingHash, index);
+    if (depth > 0) {
+        tip_ += depth;
+        other.blockHeight = tip_ - depth + 1;
+    }
+    spent.spentBy = hash;
+    know(hash, std::move(other));
+    return hash;
 }
 
 void BtcIndexerDouble::catchUp() {
@@ -227,7 +286,11 @@ chainlib::test::Reply BtcIndexerDouble::handleTx(const std::string& hash, const 
     };
     std::lock_guard lock(mutex_);
     const Known& tx = known_.at(hash);
-    if (!tx.shown) return Reply::json({{"error", "Transaction " + hash + " not found."}}, 404);
+    // The index answers as of `lag_` blocks back: what waits or was mined since, it does not know.
+    const int viewTip = tip_ - lag_;
+    const bool inView = lag_ == 0 || (tx.blockHeight >= 0 && tx.blockHeight <= viewTip);
+    if (!tx.shown || !inView) return Reply::json({{"error", "Transaction " + hash + " not found."}}, 404);
+    const int confirmations = tx.blockHeight >= 0 && tx.blockHeight <= viewTip ? viewTip - tx.blockHeight + 1 : 0;
     const std::size_t start = param("outstart").empty() ? 0 : std::stoul(param("outstart"));
     const std::size_t limit = param("limit").empty() ? 20 : std::stoul(param("limit"));
     Json outputs = Json::array();
@@ -237,8 +300,8 @@ chainlib::test::Reply BtcIndexerDouble::handleTx(const std::string& hash, const 
         outputs.push_back(o);
     }
     Json body = {{"hash", hash},
-                 {"block_height", tx.confirmations > 0 ? 812000 : -1},
-                 {"confirmations", tx.confirmations},
+                 {"block_height", confirmations > 0 ? tx.blockHeight : -1},
+                 {"confirmations", confirmations},
                  {"double_spend", false},
                  {"vout_sz", tx.outputs.size()},
                  {"outputs", outputs}};
@@ -276,9 +339,18 @@ chainlib::test::Reply BtcIndexerDouble::handleNew(const chainlib::test::Recorded
     }
     const auto& ins = request.value("inputs", Json::array());
     const auto& outs = request.value("outputs", Json::array());
-    if (ins.size() != 1 || ins[0].value("addresses", Json::array()) != Json::array({config_.ownerAddress}) ||
+    // Named outputs first, then the address the indexer may add outputs of: nothing else.
+    if (!ins.is_array() || ins.empty() || ins.back() != Json{{"addresses", Json::array({config_.ownerAddress})}} ||
         outs.empty() || request.value("preference", "") != "medium") {
         return Reply{400, errorBody("Unable to find a transaction to spend for address.")};
+    }
+    std::vector<BtcUtxo> named;
+    {
+        std::lock_guard lock(mutex_);
+        std::string why;
+        auto found = namedInputs(ins, why);
+        if (!found) return Reply{400, errorBody(why)};
+        named = std::move(*found);
     }
 
     btc::UnsignedTx tx;
@@ -317,13 +389,21 @@ chainlib::test::Reply BtcIndexerDouble::handleNew(const chainlib::test::Recorded
 
     Json inputs = Json::array();
     std::uint64_t gathered = 0;
-    std::vector<BtcUtxo> offered;
+    std::vector<BtcUtxo> offered = named;
     {
         std::lock_guard lock(mutex_);
-        offered = offered_;
+        for (const auto& u : offered_) {
+            const bool isNamed = std::any_of(named.begin(), named.end(), [&](const BtcUtxo& n) {
+                return n.prevHash == u.prevHash && n.outputIndex == u.outputIndex;
+            });
+            if (!isNamed) offered.push_back(u);
+        }
     }
-    for (const auto& u : offered) {
-        if (gathered >= wanted + config_.fee) break;
+    const auto feeFor = [this](std::size_t inputs) { return config_.fee + config_.feePerInput * inputs; };
+    for (std::size_t k = 0; k < offered.size(); ++k) {
+        const BtcUtxo& u = offered[k];
+        // Every named output is spent; others only while the amount and fee are not covered.
+        if (k >= named.size() && gathered >= wanted + feeFor(tx.inputs.size())) break;
         btc::TxInput in;
         in.prevHash = chainlib::fromHex(u.prevHash);
         std::reverse(in.prevHash.begin(), in.prevHash.end());
@@ -335,17 +415,18 @@ chainlib::test::Reply BtcIndexerDouble::handleNew(const chainlib::test::Recorded
                           {"sequence", 4294967295U}, {"addresses", {config_.ownerAddress}},
                           {"script_type", config_.segwit ? "pay-to-witness-pubkey-hash" : "pay-to-pubkey-hash"}, {"age", 812345}});
     }
-    if (gathered < wanted + config_.fee) {
-        const auto missing = static_cast<std::int64_t>(gathered) - static_cast<std::int64_t>(wanted + config_.fee);
+    const std::uint64_t fee = feeFor(tx.inputs.size());
+    if (gathered < wanted + fee) {
+        const auto missing = static_cast<std::int64_t>(gathered) - static_cast<std::int64_t>(wanted + fee);
         return Reply{400, Json{{"errors", {{{"error", "Not enough funds in " + std::to_string(tx.inputs.size()) + " inputs to pay for " +
                                                std::to_string(outs.size()) + " outputs, missing " + std::to_string(missing) + "."}},
                                 {{"error", "Not enough funds after fees in 0 inputs to pay for 0 outputs, missing " +
                                                std::to_string(missing) + "."}}}},
-                    {"tx", {{"fees", config_.fee}}}}
+                    {"tx", {{"fees", fee}}}}
                               .dump()};
     }
-    if (gathered > wanted + config_.fee) {
-        btc::TxOutput change{gathered - wanted - config_.fee, scriptOf(config_.ownerAddress, config_.segwit)};
+    if (gathered > wanted + fee) {
+        btc::TxOutput change{gathered - wanted - fee, scriptOf(config_.ownerAddress, config_.segwit)};
         tx.outputs.push_back(change);
         outputs.push_back({{"value", change.value}, {"script", chainlib::toHex(change.script)},
                            {"addresses", {config_.ownerAddress}},
@@ -365,7 +446,7 @@ chainlib::test::Reply BtcIndexerDouble::handleNew(const chainlib::test::Recorded
     built.skeleton = {
         {"tx",
          {{"block_height", -1}, {"block_index", -1}, {"hash", hash}, {"addresses", addresses}, {"total", wanted},
-          {"fees", config_.fee}, {"size", btc::baseSize(tx)}, {"vsize", btc::baseSize(tx)}, {"preference", "medium"},
+          {"fees", fee}, {"size", btc::baseSize(tx)}, {"vsize", btc::baseSize(tx)}, {"preference", "medium"},
           {"relayed_by", "127.0.0.1"}, {"received", "2026-12-14T08:30:00.000000000Z"}, {"ver", tx.version},
           {"lock_time", 0}, {"double_spend", false}, {"vin_sz", tx.inputs.size()}, {"vout_sz", tx.outputs.size()},
           {"confirmations", 0}, {"inputs", inputs}, {"outputs", outputs}}},
@@ -396,6 +477,35 @@ std::string BtcIndexerDouble::checkSignatures(const Json& skeleton, const Built&
     return "";
 }
 
+std::optional<std::vector<BtcUtxo>> BtcIndexerDouble::namedInputs(const Json& inputs, std::string& why) const {
+    std::vector<BtcUtxo> named;
+    const Bytes ownScript = scriptOf(config_.ownerAddress, config_.segwit);
+    for (std::size_t i = 0; i + 1 < inputs.size(); ++i) {
+        const Json& in = inputs[i];
+        if (!in.is_object() || in.size() != 2 || !in.contains("prev_hash") || !in["prev_hash"].is_string() ||
+            !in.contains("output_index") || !in["output_index"].is_number_unsigned()) {
+            why = "Couldn't deserialize request: bad input " + std::to_string(i);
+            return std::nullopt;
+        }
+        const std::string prev = in["prev_hash"];
+        const auto index = in["output_index"].get<std::uint64_t>();
+        auto funding = known_.find(prev);
+        if (prev.size() != 64 || funding == known_.end() || index >= funding->second.outputs.size() ||
+            funding->second.outputs[index].script != chainlib::toHex(ownScript)) {
+            why = "Unable to find output " + prev + ":" + std::to_string(index) + " of the address.";
+            return std::nullopt;
+        }
+        const bool again = std::any_of(named.begin(), named.end(),
+                                       [&](const BtcUtxo& u) { return u.prevHash == prev && u.outputIndex == index; });
+        if (again) {
+            why = "Input " + prev + ":" + std::to_string(index) + " is named twice.";
+            return std::nullopt;
+        }
+        named.push_back({prev, static_cast<std::uint32_t>(index), funding->second.outputs[index].value, funding->second.rawHex});
+    }
+    return named;
+}
+
 chainlib::test::Reply BtcIndexerDouble::handleSend(const chainlib::test::RecordedRequest& r) {
     using chainlib::test::Reply;
     const std::string& body = r.body;
@@ -418,30 +528,94 @@ chainlib::test::Reply BtcIndexerDouble::handleSend(const chainlib::test::Recorde
     if (!verdict.empty()) {
         return Reply{400, errorBody("Error validating generated transaction: Error running script for input 0: " + verdict + ".")};
     }
+    // What the indexer assembles from the signatures: the sighash byte after each, the key, in
+    // the input's script (legacy) or witness.
+    btc::RawTx raw;
+    raw.tx = btc::parseSkeletonTx(it->second.skeleton["tx"]);
+    for (std::size_t i = 0; i < raw.tx.inputs.size(); ++i) {
+        Bytes sig = chainlib::fromHex(skeleton["signatures"][i].get<std::string>());
+        if (!config_.sighashByteInSignature) sig.push_back(0x01);
+        if (config_.segwit) {
+            raw.inputScripts.emplace_back();
+            raw.witnesses.push_back({sig, config_.ownerPublicKey});
+        } else {
+            Bytes script = push(sig);
+            const Bytes key = push(config_.ownerPublicKey);
+            script.insert(script.end(), key.begin(), key.end());
+            raw.inputScripts.push_back(script);
+            raw.witnesses.emplace_back();
+        }
+    }
+    return take(it->second, raw);
+}
+
+chainlib::test::Reply BtcIndexerDouble::handlePush(const chainlib::test::RecordedRequest& r) {
+    using chainlib::test::Reply;
+    auto t = r.params.find("token");
+    const std::string token = t == r.params.end() ? "" : t->second;
+    if (token != config_.token) return Reply{401, errorBody("Token " + token + " is invalid.")};
+    btc::RawTx raw;
+    try {
+        const Json body = Json::parse(r.body);
+        if (!body.is_object() || body.size() != 1 || !body.contains("tx") || !body["tx"].is_string())
+            throw std::runtime_error("not {\"tx\": hex}");
+        const std::string hex = body["tx"];
+        if (hex.empty() || hex != chainlib::toHex(chainlib::fromHex(hex))) throw std::runtime_error("not lowercase hex");
+        raw = btc::parseRawTx(chainlib::fromHex(hex));
+    } catch (const std::exception& e) {
+        return Reply{400, errorBody(std::string("Couldn't deserialize request: ") + e.what())};
+    }
+    std::lock_guard lock(mutex_);
+    // Only transactions it assembled: it knows what each input spends, so each signature is checked.
+    auto it = built_.find(btc::txid(btc::serializeTx(raw.tx)));
+    std::string verdict = it == built_.end() ? "unknown transaction" : "";
+    for (std::size_t i = 0; verdict.empty() && i < raw.tx.inputs.size(); ++i) {
+        // A P2WPKH spend is <sig> <key> in the witness; a P2PKH one the same behind direct pushes.
+        std::vector<Bytes> items = raw.witnesses[i];
+        if (!config_.segwit) {
+            const Bytes& script = raw.inputScripts[i];
+            for (std::size_t at = 0; at < script.size() && script[at] <= 75 && at + 1 + script[at] <= script.size();
+                 at += 1 + script[at])
+                items.emplace_back(script.begin() + at + 1, script.begin() + at + 1 + script[at]);
+        }
+        bool wellFormed = items.size() == 2;
+        if (config_.segwit) {
+            wellFormed = wellFormed && raw.inputScripts[i].empty();
+        } else if (wellFormed) {
+            Bytes pushed = push(items[0]);
+            const Bytes key = push(items[1]);
+            pushed.insert(pushed.end(), key.begin(), key.end());
+            wellFormed = raw.witnesses[i].empty() && pushed == raw.inputScripts[i];
+        }
+        if (!wellFormed) {
+            verdict = config_.segwit ? "not a P2WPKH spend" : "not a P2PKH spend";
+        } else if (items[1] != config_.ownerPublicKey) {
+            verdict = "foreign public key";
+        } else if (Bytes sig = items[0]; sig.empty() || sig.back() != 0x01) {
+            verdict = "sighash byte missing";
+        } else if (sig.pop_back(); !strictLowSDer(sig)) {
+            verdict = "not strict low-S DER";
+        } else if (!chainlib::secp256k1::verifyDer(config_.ownerPublicKey, it->second.hashes[i], sig)) {
+            verdict = "signature does not verify";
+        }
+    }
+    verdicts_.push_back(verdict);
+    if (!verdict.empty()) return Reply{400, errorBody("Error validating transaction: " + verdict + ".")};
+    return take(it->second, raw);
+}
+
+chainlib::test::Reply BtcIndexerDouble::take(const Built& built, const btc::RawTx& raw) {
+    using chainlib::test::Reply;
     if (nextSendReply_) {
         Reply lost = std::move(*nextSendReply_);
         nextSendReply_.reset();
         return lost;
     }
-    Json answer = {{"tx", it->second.skeleton["tx"]}};
-    std::string finalHash = hash;
-    const btc::UnsignedTx tx = btc::parseSkeletonTx(it->second.skeleton["tx"]);
-    if (!config_.segwit) {
-        // A legacy transaction's id covers its input scripts.
-        std::vector<Bytes> scripts;
-        for (const auto& s : skeleton["signatures"]) {
-            Bytes sig = chainlib::fromHex(s.get<std::string>());
-            sig.push_back(0x01);
-            Bytes script = push(sig);
-            const Bytes key = push(config_.ownerPublicKey);
-            script.insert(script.end(), key.begin(), key.end());
-            scripts.push_back(script);
-        }
-        finalHash = reversedHex(chainlib::doubleSha256(btc::serializeTx(tx, &scripts)));
-    }
+    const std::string finalHash = btc::txid(raw);
+    Json answer = {{"tx", built.skeleton["tx"]}};
     answer["tx"]["hash"] = finalHash;
     Known sent;
-    for (const auto& in : tx.inputs)
+    for (const auto& in : raw.tx.inputs)
         sent.spends.emplace_back(chainlib::toHex(Bytes(in.prevHash.rbegin(), in.prevHash.rend())), in.outputIndex);
     if (const std::string refusal = nodeRefusal(finalHash, sent.spends); !refusal.empty()) {
         verdicts_.back() = refusal;
@@ -449,7 +623,8 @@ chainlib::test::Reply BtcIndexerDouble::handleSend(const chainlib::test::Recorde
     }
     if (std::find(broadcast_.begin(), broadcast_.end(), finalHash) == broadcast_.end()) broadcast_.push_back(finalHash);
 
-    for (const auto& o : tx.outputs) sent.outputs.push_back({o.value, chainlib::toHex(o.script), ""});
+    for (const auto& o : raw.tx.outputs) sent.outputs.push_back({o.value, chainlib::toHex(o.script), ""});
+    sent.rawHex = chainlib::toHex(btc::serializeSigned(raw));
     sent.shown = std::exchange(nextShown_, true);
     sent.taken = true;
     for (const auto& [prev, index] : sent.spends) known_.at(prev).outputs.at(index).spentBy = finalHash;

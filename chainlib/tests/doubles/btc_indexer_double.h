@@ -1,13 +1,21 @@
 #pragma once
 // A loopback stand-in for the Bitcoin-family indexer (BlockCypher REST API v1). It assembles real
-// unsigned transactions from the UTXOs it is given, answers with their hashes to sign, and on
-// broadcast checks every signature against the transaction it built (DER, low S, the account's
-// key, the chain's sighash-byte rule) before answering like the real service. It lags like a real
-// one: it keeps offering outputs its own broadcasts spent until told to catch up. "/txs/<hash>"
-// shows the funding transactions and every broadcast (unconfirmed until confirmed), with each
-// output's "spent_by". Its node refuses what bitcoind refuses: a transaction spending an output
-// another one spends ("txn-mempool-conflict", or "bad-txns-inputs-missingorspent" once that one is
-// in a block), and the same transaction again ("txn-already-in-mempool", "already in block chain").
+// unsigned transactions from the UTXOs it is given (first the outputs a request names by
+// "prev_hash" and "output_index", which must be the owner's, then from the owner's address as
+// needed), answers with their hashes to sign, and on broadcast checks every signature against the
+// transaction it built (DER, low S, the account's key, the chain's sighash-byte rule) before
+// answering like the real service: a signed skeleton at "/txs/send", a raw signed transaction at
+// "/txs/push" (whose input scripts or witnesses it checks the same way). It lags like a real one:
+// it keeps offering outputs its own broadcasts spent until told to catch up. "/txs/<hash>" shows
+// the funding transactions and every broadcast (unconfirmed until confirmed), with each output's
+// "spent_by", its depth below the tip and, with includeHex, its raw bytes. Its node refuses what
+// bitcoind refuses: a transaction spending an output another one spends ("txn-mempool-conflict",
+// or "bad-txns-inputs-missingorspent" once that one is in a block), and the same transaction again
+// ("txn-already-in-mempool", "already in block chain").
+//
+// As a balancer whose transaction index trails its state (setLookUpLag), a look-up by hash
+// answers as of some blocks back (a payment waiting or mined since is not found, depths count
+// from there), while each output's "spent_by" is current.
 
 #include <chainlib/bytes.h>
 #include <chainlib/json.h>
@@ -21,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "chains/bitcoin/btc_transaction.h"
 #include "http_double.h"
 
 namespace doubles {
@@ -42,6 +51,7 @@ public:
         chainlib::Bytes ownerPublicKey;      // compressed
         std::vector<BtcUtxo> utxos;
         std::uint64_t fee = 2760;
+        std::uint64_t feePerInput = 0;  // added to `fee` for each input it spends
         std::string token = "0123456789abcdef0123456789abcdef";
         std::int32_t version = 1;
     };
@@ -61,24 +71,36 @@ public:
     void setBalanceAnswer(const std::string& address, int status, std::string body);
     // Answers the next "/txs/new" with this status and body instead of a skeleton.
     void failNextNew(int status, std::string body);
-    // Answers the next "/txs/send" with this status and body after checking it; nothing is sent.
+    // Answers the next "/txs/send" or "/txs/push" with this status and body after checking it;
+    // nothing is sent.
     void failNextSend(int status, std::string body);
     // The same with any reply (a dropped connection, a time-out): the transaction never reached it.
     void loseNextSend(chainlib::test::Reply reply);
-    // Takes the next valid "/txs/send" and answers with `answer(the usual answer)` instead (a
-    // server error, another hash, a delay past the caller's time limit). Unless `shown`, its
-    // look-up finds nothing until it is confirmed.
+    // Takes the next valid "/txs/send" or "/txs/push" and answers with `answer(the usual answer)`
+    // instead (a server error, another hash, a delay past the caller's time limit). Unless `shown`,
+    // its look-up finds nothing until it is confirmed.
     void afterAccepting(std::function<chainlib::test::Reply(const chainlib::Json& answer)> answer, bool shown = true);
-    // The transaction is in a block: its look-up counts a confirmation.
+    // The transaction is in a new block at the tip: its look-up counts a confirmation.
     void confirm(const std::string& hash);
-    // Output `index` of `fundingHash` is spent by transaction `byHash`, confirmed or not.
-    void spendElsewhere(const std::string& fundingHash, std::uint32_t index, const std::string& byHash, bool confirmed);
+    // Blocks on top: everything in a block is that much deeper.
+    void mine(int blocks);
+    // Look-ups by hash answer as of `blocks` below the tip (0: the tip, and the pool shown).
+    void setLookUpLag(int blocks);
+    // Output `index` of `fundingHash` is spent by another transaction of the owner's (paying a
+    // stranger), `depth` blocks deep (0: waiting in the pool); returns its hash.
+    std::string spendElsewhere(const std::string& fundingHash, std::uint32_t index, int depth);
     // Stops offering the outputs its broadcasts spent.
     void catchUp();
     // Offers this output after all others when it assembles a transaction.
     void offerLast(const std::string& prevHash, std::uint32_t index);
     // A transaction it took leaves its pool unconfirmed: no longer shown, its outputs free again.
     void dropFromPool(const std::string& hash);
+    // A legacy transaction it took is mined `depth` blocks deep with its input scripts pushed in
+    // another (valid) form, as anyone relaying it could: another id for the same payment, which
+    // takes the original's place. Returns the new id.
+    std::string mineAltered(const std::string& hash, int depth);
+    // The raw signed transaction it holds under `hash` ("" when none).
+    std::string rawHexOf(const std::string& hash) const;
 
     std::vector<chainlib::test::RecordedRequest> requests() const { return http_.requests(); }
     int sendCount() const;
@@ -101,7 +123,7 @@ private:
     struct Known {
         std::vector<KnownOutput> outputs;
         std::string rawHex;  // served with includeHex=true
-        int confirmations = 0;
+        int blockHeight = -1;  // none while it waits in the pool
         bool shown = true;
         bool taken = false;    // broadcast here (not a funding transaction)
         bool dropped = false;  // left the pool unconfirmed
@@ -110,6 +132,13 @@ private:
 
     chainlib::test::Reply handleNew(const chainlib::test::RecordedRequest& request);
     chainlib::test::Reply handleSend(const chainlib::test::RecordedRequest& request);
+    chainlib::test::Reply handlePush(const chainlib::test::RecordedRequest& request);
+    // The checked, signed transaction `raw` of built skeleton `built` handed to the node; the
+    // caller holds mutex_ and has recorded a verdict.
+    chainlib::test::Reply take(const Built& built, const chainlib::btc::RawTx& raw);
+    // The outputs a request names, each the owner's and known here, in order; nullopt when one is
+    // not (its reason in `why`). The caller holds mutex_.
+    std::optional<std::vector<BtcUtxo>> namedInputs(const chainlib::Json& inputs, std::string& why) const;
     chainlib::test::Reply handleTx(const std::string& hash, const chainlib::test::RecordedRequest& request);
     std::string checkSignatures(const chainlib::Json& skeleton, const Built& built) const;
     // bitcoind's refusal of transaction `hash` spending these outputs (prev hash as shown, index),
@@ -135,6 +164,9 @@ private:
     std::vector<std::string> broadcast_;
     std::vector<BtcUtxo> offered_;
     std::map<std::string, Known> known_;
+    int tip_ = 812000;
+    int lag_ = 0;
+    std::uint32_t strangers_ = 0;  // transactions made by spendElsewhere
 };
 
 // A minimal legacy transaction paying `value` to `script` at `outputIndex` (other outputs filler),

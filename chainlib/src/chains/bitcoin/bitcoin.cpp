@@ -25,6 +25,11 @@ constexpr const char* kIndexerUrlKey = "bitcoin.indexerUrl";
 constexpr const char* kBroadcastTokenKey = "bitcoin.broadcastToken";
 constexpr const char* kDashBroadcastTokenKey = "bitcoin.dashBroadcastToken";
 
+// How deep another transaction spending a payment's output must be before the payment counts as
+// gone: a shallower block may still be replaced, and the payment mined after all.
+constexpr const char* kGoneDepthKey = "bitcoin.goneDepth";
+constexpr std::int64_t kDefaultGoneDepth = 6;
+
 constexpr const char* kPendingSpend =
     "A payment from this account is still waiting to be confirmed. Send again once it is confirmed.";
 
@@ -84,15 +89,44 @@ std::vector<OutPoint> spentOutputs(const btc::UnsignedTx& tx) {
     return out;
 }
 
-// A transaction the indexer counts at least one confirmation of.
-bool confirmed(const Json& tx) {
+// How many blocks deep the indexer says the transaction is (0: not in a block).
+std::int64_t depthOf(const Json& tx) {
     const auto it = tx.find("confirmations");
-    if (it == tx.end()) return false;
+    if (it == tx.end()) return 0;
     const auto count = jsonToInt64(*it);
-    return count && *count >= 1;
+    return count && *count > 0 ? *count : 0;
 }
 
+bool confirmed(const Json& tx) { return depthOf(tx) >= 1; }
+
+std::int64_t goneDepth(const ChainSettings& settings) {
+    const std::string text = settings.value(kGoneDepthKey);
+    if (text.empty()) return kDefaultGoneDepth;
+    if (text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos || std::stoll(text) < 1)
+        throw ChainError(std::string("Invalid setting ") + kGoneDepthKey);
+    return std::stoll(text);
+}
+
+// The signed bytes of a record read back as a transaction: the raw transaction, or (records
+// stored before) the signed skeleton in JSON. Raw bytes never begin with "{": that would be a
+// transaction version no chain of the family uses.
+bool skeletonBytes(const Bytes& bytes) { return !bytes.empty() && bytes[0] == '{'; }
+
 }  // namespace
+
+// What the indexer shows of one output.
+struct Bitcoin::OutputState {
+    enum Kind { unknown, unspent, spent } kind = unknown;
+    std::string spentBy;  // the spending transaction's id; "" when the indexer names none readable
+    Bytes script;
+};
+
+// A held payment's signed bytes, checked against its hash, as they are posted again.
+struct Bitcoin::HeldBytes {
+    bool skeleton = false;  // a signed skeleton (records stored before), else the raw transaction
+    std::string body;       // the skeleton's JSON, or the raw transaction in lowercase hex
+    btc::UnsignedTx tx;
+};
 
 std::string toString(BTCChains chain) {
     switch (chain) {
@@ -190,7 +224,8 @@ std::string Bitcoin::getBalance(const std::string& address) {
 }
 
 Json Bitcoin::buildTransactionParameters(const std::string& from, const std::string& to,
-                                         const std::string& amount, const std::string& memo) {
+                                         const std::string& amount, const std::string& memo,
+                                         const std::vector<OutPoint>& inputs) {
     Json outputs = Json::array();
     outputs.push_back(Json{{"addresses", Json::array({to})}, {"value", amountValue(amount)}});
     if (!memo.empty()) {
@@ -198,7 +233,11 @@ Json Bitcoin::buildTransactionParameters(const std::string& from, const std::str
         outputs.push_back(Json{{"script_type", "null-data"}, {"data_hex", toHex(asBytes(memo))}, {"value", 0}});
     }
     Json request = Json::object();
-    request["inputs"] = Json::array({Json{{"addresses", Json::array({from})}}});
+    // Named outputs are spent whatever else the indexer picks; it adds from the address as needed.
+    Json in = Json::array();
+    for (const OutPoint& point : inputs) in.push_back(Json{{"prev_hash", lowered(point.txid)}, {"output_index", point.index}});
+    in.push_back(Json{{"addresses", Json::array({from})}});
+    request["inputs"] = std::move(in);
     request["outputs"] = std::move(outputs);
     request["preference"] = "medium";
     const HttpResponse response =
@@ -254,8 +293,8 @@ std::vector<Bytes> Bitcoin::verifiedSighashes(const Json& skeleton, ByteView pub
                 throw ChainError(kPendingSpend);
             }
         }
-        // The indexer picks the inputs and is asked only by address: a transaction that takes no
-        // output of a held payment no node shows could be mined beside it.
+        // The held payments' outputs were named, but the indexer builds the transaction: one that
+        // takes no output of a held payment no node shows could be mined beside it.
         if (const auto held = heldNotSpent(options, spent)) {
             settings().debugLog("The indexer's transaction spends no output of held payment " + std::to_string(*held + 1));
             throw SpendsNoHeldOutput(*held);
@@ -264,6 +303,9 @@ std::vector<Bytes> Bitcoin::verifiedSighashes(const Json& skeleton, ByteView pub
         // its own), so every value is proven from its spent transaction before anything is
         // signed; otherwise signatures of two sessions could complete a transaction never shown.
         verifySpentOutputs(skeleton, expected.ownScript);
+    } catch (const btc::SkeletonTooLarge& e) {
+        settings().debugLog(std::string("The indexer's transaction is too large: ") + e.what());
+        throw ChainError(btc::refusalFor(0, "too large").userText);
     } catch (const btc::SkeletonMismatch& e) {
         throw ChainError(std::string("The indexer's transaction does not match the request: ") + e.what());
     }
@@ -313,8 +355,8 @@ std::string Bitcoin::getFeeEstimate(const std::string& privateKeyHex, const std:
                                     const std::string& amount, const TransactionOptions& options) {
     return beforeSigning([&] {
         const ChainKeys keys = getKeysFromPrivateHex(privateKeyHex);
-        const Json skeleton = skeletonFor(keys.address, to, amount, options.memo);
-        // A fee shown to the user must be the fee the send would pay.
+        // The very skeleton the send asks for, so that the fee shown is the fee signed.
+        const Json skeleton = skeletonFor(keys.address, to, amount, options);
         verifiedSighashes(skeleton, fromHex(keys.publicKey), to, amount,
                           TransactionOptions{.memo = options.memo,
                                              .avoidOutputs = options.avoidOutputs,
@@ -339,10 +381,36 @@ auto Bitcoin::beforeSigning(Step&& step) -> decltype(step()) {
     }
 }
 
+std::vector<OutPoint> Bitcoin::heldOutputsToName(const TransactionOptions& options, ByteView ownScript) const {
+    std::vector<OutPoint> named;
+    for (std::size_t i = 0; i < options.spendOneOf.size(); ++i) {
+        const auto& held = options.spendOneOf[i];
+        // An output named for an earlier held payment that this one spends too covers both.
+        if (std::any_of(named.begin(), named.end(), [&](const OutPoint& p) { return listed(held, p); })) continue;
+        bool found = false;
+        for (const OutPoint& point : held) {
+            const OutputState state = outputState(point);
+            if (state.kind == OutputState::unspent &&
+                std::equal(state.script.begin(), state.script.end(), ownScript.begin(), ownScript.end())) {
+                named.push_back(point);
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            settings().debugLog("No output of held payment " + std::to_string(i + 1) +
+                                " is shown unspent: none can be named");
+            throw SpendsNoHeldOutput(i);
+        }
+    }
+    return named;
+}
+
 Json Bitcoin::skeletonFor(const std::string& from, const std::string& to, const std::string& amount,
-                          const std::string& memo) {
+                          const TransactionOptions& options) {
+    const std::vector<OutPoint> named = heldOutputsToName(options, outputScript(from));
     try {
-        return buildTransactionParameters(from, to, amount, memo);
+        return buildTransactionParameters(from, to, amount, options.memo, named);
     } catch (const HttpError& e) {
         const auto text = e.response() ? indexerErrorText(*e.response()) : std::nullopt;
         if (!text) throw;  // no word from the indexer: the transport's failure
@@ -399,20 +467,35 @@ Bitcoin::SignedPayment Bitcoin::sign(const std::string& privateKeyHex, Json skel
     Json signatures = Json::array();
     Json pubkeys = Json::array();
     const std::string publicHex = toHex(publicKey);
-    for (const auto& hash : hashes) {
-        signatures.push_back(signatureText(secp256k1::signDer(key, hash)));
+    // The transaction the indexer assembles from these signatures, as a node takes it.
+    btc::RawTx raw;
+    raw.tx = btc::parseSkeletonTx(skeleton.at("tx"));
+    raw.inputScripts.resize(raw.tx.inputs.size());
+    raw.witnesses.resize(raw.tx.inputs.size());
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        const Bytes der = secp256k1::signDer(key, hashes[i]);
+        signatures.push_back(signatureText(der));
         pubkeys.push_back(publicHex);
+        if (segwitInputs()) {
+            Bytes withSighash = der;
+            withSighash.push_back(static_cast<std::uint8_t>(btc::kSighashAll));
+            raw.witnesses[i] = {std::move(withSighash), publicKey};
+        } else {
+            raw.inputScripts[i] = btc::p2pkhInputScript(der, publicKey);
+        }
     }
     skeleton["signatures"] = std::move(signatures);
     skeleton["pubkeys"] = std::move(pubkeys);
 
     SignedPayment payment;
     payment.body = skeleton.dump();
-    // Named by the id of the transaction the indexer assembles from these signatures.
-    payment.record = PaymentRecord{.hash = signedTxid(skeleton),
+    // Named by the id of that transaction; its bytes are what a re-post hands a node.
+    payment.record = PaymentRecord{.hash = btc::txid(raw),
                                    .from = addressFromPubKeyHash(pubKeyHash(publicKey)),
-                                   .outputs = spentOutputs(btc::parseSkeletonTx(skeleton.at("tx"))),
-                                   .signedBytes = toHex(asBytes(payment.body))};
+                                   .outputs = spentOutputs(raw.tx),
+                                   .signedBytes = toHex(btc::serializeSigned(raw))};
+    if (payment.record.hash != signedTxid(skeleton))
+        throw ChainError("The signed transaction is not the one the indexer assembles");
     return payment;
 }
 
@@ -450,12 +533,18 @@ std::string Bitcoin::broadcast(const std::string& body, const PaymentRecord& rec
         }
         const long status = e.response() ? e.response()->status : 0;
         const std::string text = indexerText(e);
-        switch (btc::judgeBroadcast(status, text)) {
+        switch (btc::judgeBroadcast(status, text, e.response() ? e.response()->body : "")) {
             case btc::Verdict::refused:
                 settings().debugLog("The indexer refused transaction " + txid + ": " + text);
                 throw ChainError(btc::refusalFor(status, text).userText);
             case btc::Verdict::held:
                 settings().debugLog("The indexer already holds transaction " + txid + " (" + text + ")");
+                return awaitIndexed(record);
+            case btc::Verdict::spent:
+                // What a node answers for these very bytes once they are mined, or posted twice on
+                // the way: only the look-up and a spender at depth say more.
+                settings().debugLog("The indexer answered transaction " + txid + " as spending what is spent (" +
+                                    text + "); looking it up");
                 return awaitIndexed(record);
             case btc::Verdict::uncertain: break;
         }
@@ -486,7 +575,7 @@ std::string Bitcoin::makeTransation(const std::string& privateKeyHex, const std:
                                     const std::string& amount, const TransactionOptions& options) {
     const ChainKeys keys = getKeysFromPrivateHex(privateKeyHex);
     const SignedPayment payment = beforeSigning(
-        [&] { return sign(privateKeyHex, skeletonFor(keys.address, to, amount, options.memo), to, amount, options); });
+        [&] { return sign(privateKeyHex, skeletonFor(keys.address, to, amount, options), to, amount, options); });
     return post(payment, options);
 }
 
@@ -511,82 +600,158 @@ std::string Bitcoin::awaitIndexed(const PaymentRecord& record) {
     if (pollUntil(interval, limit, [&] { return indexedTransaction(txid).has_value(); })) return txid;
     // Not shown is no proof of anything; another transaction spending its output in a block is.
     std::optional<PaymentState> state;
+    bool itselfHeld = false;
     try {
-        state = paymentState(record);
+        state = observe(record, itselfHeld);
     } catch (const std::exception& e) {
         settings().debugLog(std::string("The look-up of transaction " + txid + " failed: ") + e.what());
     }
     if (state == PaymentState::gone) {
-        settings().debugLog("An output transaction " + txid + " spends was spent by another transaction in a block");
+        settings().debugLog("An output transaction " + txid + " spends was spent by another transaction deep in the chain");
         throw ChainError("The network did not take the transaction; nothing was sent. Try again later.");
     }
-    if (state == PaymentState::pending || state == PaymentState::mined) return txid;
+    // Sent when the network shows the payment itself; something else holding its output says
+    // nothing of whether it was taken.
+    if (state == PaymentState::mined || (state == PaymentState::pending && itselfHeld)) return txid;
     throw NotYetConfirmed(txid, "Transaction " + txid + " was sent but the network has not shown it within " +
                                     waitText(limit) + "; it may still be confirmed later.");
 }
 
-std::string Bitcoin::heldBody(const PaymentRecord& record) const {
+Bitcoin::HeldBytes Bitcoin::heldBytes(const PaymentRecord& record) const {
     if (record.signedBytes.empty()) throw ChainError("The payment's signed transaction is missing");
-    std::string body;
+    const std::string hash = lowered(record.hash);
     try {
         const Bytes bytes = fromHex(record.signedBytes);
-        body.assign(bytes.begin(), bytes.end());
-        if (signedTxid(parseJsonExact(body)) == lowered(record.hash)) return body;
+        if (skeletonBytes(bytes)) {
+            HeldBytes held{.skeleton = true, .body = std::string(bytes.begin(), bytes.end())};
+            const Json skeleton = parseJsonExact(held.body);
+            if (signedTxid(skeleton) == hash) {
+                held.tx = btc::parseSkeletonTx(skeleton.at("tx"));
+                return held;
+            }
+        } else {
+            const btc::RawTx raw = btc::parseRawTx(bytes);
+            if (btc::txid(raw) == hash) return HeldBytes{.skeleton = false, .body = lowered(record.signedBytes), .tx = raw.tx};
+        }
     } catch (const std::exception&) {
     }
     throw ChainError("The payment's signed transaction is not the one its hash names");
 }
 
+HttpResponse Bitcoin::postHeld(const HeldBytes& held) const {
+    if (held.skeleton) return postSigned(held.body);
+    return indexer().post("/txs/push", Json{{"tx", held.body}}.dump(), {{"Content-Type", "application/json"}},
+                          {{"token", broadcastToken()}});
+}
+
 PaymentState Bitcoin::repost(const PaymentRecord& record) {
     const std::string hash = lowered(record.hash);
     if (!isTxid(hash)) throw ChainError("Invalid transaction hash");
-    const std::string body = heldBody(record);
-    bool spent = false;
+    const HeldBytes held = heldBytes(record);
     try {
-        postSigned(body);
+        postHeld(held);
         settings().debugLog("The indexer took transaction " + hash + " again");
         return PaymentState::pending;
     } catch (const HttpError& e) {
         const long status = e.response() ? e.response()->status : 0;
         const std::string text = indexerText(e);
         settings().debugLog("The indexer answered the re-post of transaction " + hash + ": " + text);
-        const btc::Verdict verdict = btc::judgeBroadcast(status, text);
-        spent = verdict == btc::Verdict::refused && btc::refusalFor(status, text).spent;
-        if (!spent && verdict != btc::Verdict::held) return PaymentState::pending;
+        const btc::Verdict verdict = btc::judgeBroadcast(status, text, e.response() ? e.response()->body : "");
+        if (verdict != btc::Verdict::spent && verdict != btc::Verdict::held) return PaymentState::pending;
     }
-    // Refused as spent, or held already: the look-up says whether it is the payment itself.
-    std::optional<Json> tx;
+    // Held already, or refused as spent, which is also the answer to its own bytes once mined: only
+    // the look-up, or another transaction deep in the chain taking an output, says more.
     try {
-        tx = indexedTransaction(hash);
+        const PaymentState state = paymentState(record);
+        return state == PaymentState::unseen ? PaymentState::pending : state;
     } catch (const std::exception& e) {
         settings().debugLog(std::string("The look-up after the re-post failed: ") + e.what());
         return PaymentState::pending;
     }
-    if (tx) return confirmed(*tx) ? PaymentState::mined : PaymentState::pending;
-    return spent ? PaymentState::gone : PaymentState::pending;
+}
+
+Bitcoin::OutputState Bitcoin::outputState(const OutPoint& point) const {
+    const std::string id = lowered(point.txid);
+    if (!isTxid(id)) throw ChainError("Invalid transaction hash");
+    const auto funding = indexedTransaction(id, {{"outstart", std::to_string(point.index)}, {"limit", "1"}});
+    OutputState state;
+    if (!funding) return state;
+    const auto outputs = funding->find("outputs");
+    if (outputs == funding->end() || !outputs->is_array() || outputs->empty() || !(*outputs)[0].is_object()) return state;
+    const Json& output = (*outputs)[0];
+    if (const auto script = output.find("script"); script != output.end() && script->is_string() && isHex(script->get<std::string>()))
+        state.script = fromHex(script->get<std::string>());
+    const auto spender = output.find("spent_by");
+    if (spender == output.end() || spender->is_null() || (spender->is_string() && spender->get<std::string>().empty())) {
+        state.kind = OutputState::unspent;
+        return state;
+    }
+    state.kind = OutputState::spent;
+    if (spender->is_string() && isTxid(lowered(spender->get<std::string>()))) state.spentBy = lowered(spender->get<std::string>());
+    return state;
+}
+
+Bitcoin::Spender Bitcoin::spenderOf(const std::string& spender, const OutPoint& point, const btc::UnsignedTx* own) const {
+    // Read from the spender's own answer: its bytes, that they spend the output, and its depth.
+    const auto other = indexedTransaction(spender, {{"includeHex", "true"}});
+    if (!other) return Spender::inPlace;  // a look-up that trails the output's answer
+    std::optional<btc::RawTx> raw;
+    try {
+        const auto hex = other->find("hex");
+        if (hex != other->end() && hex->is_string()) raw = btc::parseRawTx(fromHex(hex->get<std::string>()));
+    } catch (const std::exception&) {
+    }
+    const auto spends = [&](const btc::TxInput& in) {
+        return in.outputIndex == point.index && toHex(Bytes(in.prevHash.rbegin(), in.prevHash.rend())) == lowered(point.txid);
+    };
+    if (!raw || btc::txid(*raw) != spender || std::none_of(raw->tx.inputs.begin(), raw->tx.inputs.end(), spends)) {
+        settings().debugLog("The indexer's transaction " + spender + " does not show that it spends " + point.txid + ":" +
+                            std::to_string(point.index));
+        return Spender::inPlace;
+    }
+    // The payment itself with other input scripts (a legacy input's script can be altered in
+    // transit): it pays what the payment pays.
+    if (own && btc::sameUnsigned(raw->tx, *own)) return confirmed(*other) ? Spender::itselfMined : Spender::inPlace;
+    return depthOf(*other) >= goneDepth(settings()) ? Spender::deep : Spender::inPlace;
 }
 
 PaymentState Bitcoin::paymentState(const PaymentRecord& record) {
+    bool itselfHeld = false;
+    return observe(record, itselfHeld);
+}
+
+PaymentState Bitcoin::observe(const PaymentRecord& record, bool& itselfHeld) {
     const std::string hash = lowered(record.hash);
     if (!isTxid(hash)) throw ChainError("Invalid transaction hash");
     const auto tx = indexedTransaction(hash);
     if (tx && confirmed(*tx)) return PaymentState::mined;
-    // Gone only on proof: an output it spends is spent by another transaction that is confirmed.
-    for (const OutPoint& spent : record.outputs) {
-        const std::string id = lowered(spent.txid);
-        if (!isTxid(id)) throw ChainError("Invalid transaction hash");
-        const auto funding = indexedTransaction(id, {{"outstart", std::to_string(spent.index)}, {"limit", "1"}});
-        if (!funding) continue;
-        const auto outputs = funding->find("outputs");
-        if (outputs == funding->end() || !outputs->is_array() || outputs->empty() || !(*outputs)[0].is_object()) continue;
-        const auto spender = (*outputs)[0].find("spent_by");
-        if (spender == (*outputs)[0].end() || !spender->is_string()) continue;
-        const std::string by = lowered(spender->get<std::string>());
-        if (by == hash || !isTxid(by)) continue;
-        const auto other = indexedTransaction(by);
-        if (other && confirmed(*other)) return PaymentState::gone;
+    std::optional<HeldBytes> own;
+    try {
+        if (!record.signedBytes.empty()) own = heldBytes(record);
+    } catch (const std::exception&) {
     }
-    return tx ? PaymentState::pending : PaymentState::unseen;
+    itselfHeld = tx.has_value();
+    bool held = itselfHeld;
+    std::map<std::string, Spender> spenders;  // each spender is looked up once
+    for (const OutPoint& spent : record.outputs) {
+        const OutputState state = outputState(spent);
+        if (state.kind != OutputState::spent) continue;
+        // Spent by the payment itself, or by something the indexer does not name: a node holds the
+        // payment or something in its place.
+        if (state.spentBy.empty() || state.spentBy == hash) {
+            held = true;
+            itselfHeld = itselfHeld || state.spentBy == hash;
+            continue;
+        }
+        auto known = spenders.find(state.spentBy);
+        if (known == spenders.end()) known = spenders.emplace(state.spentBy, spenderOf(state.spentBy, spent, own ? &own->tx : nullptr)).first;
+        switch (known->second) {
+            case Spender::deep: return PaymentState::gone;
+            case Spender::itselfMined: return PaymentState::mined;
+            case Spender::inPlace: held = true; break;
+        }
+    }
+    return held ? PaymentState::pending : PaymentState::unseen;
 }
 
 Bytes Dash::outputScript(const std::string& address) const {

@@ -16,7 +16,8 @@ constexpr const char* kSpentText =
 
 const std::vector<KnownRefusal>& knownRefusals() {
     static const std::vector<KnownRefusal> list = {
-        // Spent in a block, or never known: bitcoind's "missing inputs" in its spellings.
+        // Spent in a block (perhaps by the payment itself), or never known: bitcoind's "missing
+        // inputs" in its spellings.
         {"inputs spent", {"missingorspent", "missing inputs", "missing-inputs"}, {}, kSpentText, true},
         // Spent by a transaction still waiting, which may yet drop out: no proof of anything.
         {"conflict",
@@ -51,17 +52,24 @@ const std::vector<KnownRefusal>& knownRefusals() {
 const KnownRefusal& refusalFor(long status, const std::string& text) { return knownRefusal(knownRefusals(), status, text); }
 
 bool alreadyHeld(const std::string& text) {
+    // bitcoind's reasons in their spellings; "same-nonwitness-data" is the payment itself with
+    // another witness.
     static const std::vector<const char*> phrases = {
-        "already in mempool",     "already in the mempool",   "txn-already-in-mempool", "txn-already-known",
-        "already known",          "already have transaction", "already in block chain", "already in the block chain",
-        "already in utxo set",    "already exists"};
+        "already in mempool",       "already in the mempool",     "txn-already-in-mempool",
+        "txn-already-known",        "already known",              "known transaction",
+        "already have transaction", "already in block chain",     "already in the block chain",
+        "already in blockchain",    "already in utxo set",        "already exists",
+        "already in the pool",      "already in pool",            "already processed",
+        "txn-same-nonwitness-data-in-mempool"};
     const std::string t = lowered(text);
     return std::any_of(phrases.begin(), phrases.end(), [&](const char* p) { return t.find(p) != std::string::npos; });
 }
 
-Verdict judgeBroadcast(long status, const std::string& text) {
-    if (alreadyHeld(text)) return Verdict::held;
-    if (status >= 400 && status < 500 && status != 408 && status != 429) return Verdict::refused;
+Verdict judgeBroadcast(long status, const std::string& text, const std::string& answer) {
+    // The phrase stands near the start of any answer that holds it; a long answer is not read whole.
+    if (alreadyHeld(text) || alreadyHeld(answer.substr(0, 64 * 1024))) return Verdict::held;
+    if (status >= 400 && status < 500 && status != 408 && status != 429)
+        return refusalFor(status, text).spent ? Verdict::spent : Verdict::refused;
     return Verdict::uncertain;
 }
 

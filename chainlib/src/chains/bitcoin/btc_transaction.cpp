@@ -258,39 +258,96 @@ private:
 
 }  // namespace
 
-std::vector<TxOutput> parseRawTxOutputs(ByteView raw) {
+RawTx parseRawTx(ByteView raw) {
     Reader r(raw);
+    RawTx out;
     const auto version = static_cast<std::uint32_t>(r.le(4));
+    out.tx.version = static_cast<std::int32_t>(version);
     const bool segwit = r.peek(0) == 0x00 && r.peek(1) == 0x01;
     if (segwit) r.take(2);
+    // Every count is checked against the bytes left before anything is reserved.
     const auto nIn = r.varInt();
     if (nIn > raw.size()) throw std::runtime_error("bad input count");
     for (std::uint64_t i = 0; i < nIn; ++i) {
-        r.take(36);
-        r.take(r.varInt());
-        r.take(4);
+        TxInput in;
+        const auto prev = r.take(32);
+        in.prevHash.assign(prev.begin(), prev.end());
+        in.outputIndex = static_cast<std::uint32_t>(r.le(4));
+        const auto script = r.take(r.varInt());
+        out.inputScripts.emplace_back(script.begin(), script.end());
+        in.sequence = static_cast<std::uint32_t>(r.le(4));
+        out.tx.inputs.push_back(std::move(in));
     }
     const auto nOut = r.varInt();
     if (nOut > raw.size()) throw std::runtime_error("bad output count");
-    std::vector<TxOutput> outs;
     for (std::uint64_t i = 0; i < nOut; ++i) {
         TxOutput o;
         o.value = r.le(8);
         auto script = r.take(r.varInt());
         o.script.assign(script.begin(), script.end());
-        outs.push_back(std::move(o));
+        out.tx.outputs.push_back(std::move(o));
     }
+    out.witnesses.resize(nIn);
     if (segwit) {
         for (std::uint64_t i = 0; i < nIn; ++i) {
             const auto items = r.varInt();
-            for (std::uint64_t k = 0; k < items; ++k) r.take(r.varInt());
+            if (items > raw.size()) throw std::runtime_error("bad witness count");
+            for (std::uint64_t k = 0; k < items; ++k) {
+                const auto item = r.take(r.varInt());
+                out.witnesses[i].emplace_back(item.begin(), item.end());
+            }
         }
     }
-    r.le(4);  // lock time
+    out.tx.lockTime = static_cast<std::uint32_t>(r.le(4));
     // Dash special transactions: version 3 with a type in the high 16 bits carry a payload.
-    if ((version & 0xffff) >= 3 && (version >> 16) != 0) r.take(r.varInt());
+    if ((version & 0xffff) >= 3 && (version >> 16) != 0) {
+        Bytes prefix;
+        const auto size = r.varInt();
+        putVarInt(prefix, size);
+        const auto payload = r.take(size);
+        out.payload = std::move(prefix);
+        out.payload.insert(out.payload.end(), payload.begin(), payload.end());
+    }
     if (!r.atEnd()) throw std::runtime_error("trailing bytes after the transaction");
-    return outs;
+    return out;
 }
+
+std::vector<TxOutput> parseRawTxOutputs(ByteView raw) { return parseRawTx(raw).tx.outputs; }
+
+Bytes serializeNoWitness(const RawTx& tx) {
+    Bytes b = serializeTx(tx.tx, &tx.inputScripts);
+    putBytes(b, tx.payload);
+    return b;
+}
+
+Bytes serializeSigned(const RawTx& tx) {
+    const bool segwit = std::any_of(tx.witnesses.begin(), tx.witnesses.end(), [](const auto& w) { return !w.empty(); });
+    if (!segwit) return serializeNoWitness(tx);
+    Bytes b;
+    putU32(b, static_cast<std::uint32_t>(tx.tx.version));
+    b.push_back(0x00);  // marker
+    b.push_back(0x01);  // flag
+    putVarInt(b, tx.tx.inputs.size());
+    for (std::size_t i = 0; i < tx.tx.inputs.size(); ++i) {
+        putOutPoint(b, tx.tx.inputs[i]);
+        putScript(b, i < tx.inputScripts.size() ? ByteView(tx.inputScripts[i]) : ByteView{});
+        putU32(b, tx.tx.inputs[i].sequence);
+    }
+    putVarInt(b, tx.tx.outputs.size());
+    for (const auto& o : tx.tx.outputs) putOutput(b, o);
+    for (std::size_t i = 0; i < tx.tx.inputs.size(); ++i) {
+        static const std::vector<Bytes> none;
+        const auto& stack = i < tx.witnesses.size() ? tx.witnesses[i] : none;
+        putVarInt(b, stack.size());
+        for (const auto& item : stack) putScript(b, item);
+    }
+    putU32(b, tx.tx.lockTime);
+    putBytes(b, tx.payload);
+    return b;
+}
+
+std::size_t weight(const RawTx& tx) { return serializeNoWitness(tx).size() * 3 + serializeSigned(tx).size(); }
+
+bool sameUnsigned(const UnsignedTx& a, const UnsignedTx& b) { return serializeTx(a) == serializeTx(b); }
 
 }  // namespace chainlib::btc

@@ -52,12 +52,35 @@ Bytes segwitV0Sighash(const UnsignedTx& tx, std::size_t inputIndex, const Bytes&
 // Serialised without witness data and with empty input scripts (the txid preimage of a SegWit
 // transaction); `inputScripts`, when given, fills the input scripts in order.
 Bytes serializeTx(const UnsignedTx& tx, const std::vector<Bytes>* inputScripts = nullptr);
-// The outputs of a whole serialised transaction (legacy, SegWit, or Dash's special transactions,
-// whose extra payload follows the lock time); throws std::runtime_error when it does not parse.
+// A whole serialised transaction read back: its parts (input values are not serialised and stay
+// 0), each input's script and witness stack, and the extra payload of a Dash special transaction.
+struct RawTx {
+    UnsignedTx tx;
+    std::vector<Bytes> inputScripts;
+    std::vector<std::vector<Bytes>> witnesses;  // empty stacks when it has no witness data
+    Bytes payload;                              // with its length prefix; empty when none
+};
+// Reads a whole serialised transaction (legacy, SegWit, or Dash's special transactions, whose
+// extra payload follows the lock time); throws std::runtime_error when it does not parse or bytes
+// follow it.
+RawTx parseRawTx(ByteView raw);
 std::vector<TxOutput> parseRawTxOutputs(ByteView raw);
+// The serialisation without witnesses (what the transaction id covers).
+Bytes serializeNoWitness(const RawTx& tx);
+// The whole transaction as nodes take it: with the marker, flag and witness stacks when any
+// input has a witness, in the plain form otherwise.
+Bytes serializeSigned(const RawTx& tx);
+// Weight units: three times the size without witnesses plus the whole size. The largest a
+// standard transaction may weigh is kMaxStandardWeight (a legacy one: 100,000 bytes).
+std::size_t weight(const RawTx& tx);
+constexpr std::size_t kMaxStandardWeight = 400'000;
 inline std::size_t baseSize(const UnsignedTx& tx) { return serializeTx(tx).size(); }
 // The transaction id of a serialisation without witnesses: its double SHA-256, byte-reversed, as
 // lowercase hex.
 std::string txid(ByteView serialized);
+inline std::string txid(const RawTx& tx) { return txid(serializeNoWitness(tx)); }
+// Whether two transactions are one payment whatever their input scripts and witnesses: the same
+// version, inputs (outpoint and sequence), outputs and lock time.
+bool sameUnsigned(const UnsignedTx& a, const UnsignedTx& b);
 
 }  // namespace chainlib::btc

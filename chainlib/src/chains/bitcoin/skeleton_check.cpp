@@ -33,6 +33,9 @@ CheckedSkeleton checkSkeleton(const nlohmann::json& skeleton, const SkeletonExpe
         throw SkeletonMismatch(std::string("unreadable transaction (") + e.what() + ")");
     }
     const auto& tx = out.tx;
+    // Nodes relay nothing heavier; the bytes of a heavier one could not be stored to post again.
+    if (estimatedSignedVSize(tx, expected.segwit) * 4 > kMaxStandardWeight)
+        throw SkeletonTooLarge("the signed transaction would weigh more than a standard one");
 
     const Bytes memoScript = expected.memo ? nullDataScript(*expected.memo) : Bytes{};
     bool recipientSeen = false, memoSeen = false, changeSeen = false;

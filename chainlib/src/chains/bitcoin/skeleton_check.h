@@ -22,6 +22,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The transaction would weigh more, once signed, than a standard one may.
+class SkeletonTooLarge : public SkeletonMismatch {
+public:
+    using SkeletonMismatch::SkeletonMismatch;
+};
+
 struct SkeletonExpectation {
     Bytes ownScript;        // output script of the account's address (the only change allowed)
     Bytes ownPubKeyHash;    // HASH160 of the account's compressed public key
@@ -38,7 +44,9 @@ struct CheckedSkeleton {
     std::uint64_t fee = 0;
 };
 
-// Throws SkeletonMismatch when the skeleton is not exactly the transaction asked for.
+// Throws SkeletonMismatch when the skeleton is not exactly the transaction asked for, and
+// SkeletonTooLarge, before any hash is computed, when its signed form could weigh more than
+// kMaxStandardWeight.
 CheckedSkeleton checkSkeleton(const nlohmann::json& skeleton, const SkeletonExpectation& expected);
 
 // Upper bound of the virtual size once every input carries one signature and public key.

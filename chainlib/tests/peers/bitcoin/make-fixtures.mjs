@@ -101,6 +101,7 @@ function skeletonCase(chain, nInputs, withMemo, version, lockTime, { change = tr
     skeleton: { tx: { ver: version, lock_time: lockTime, fees: fee, hash: unsignedId, inputs: ins, outputs: outs }, tosign },
     signatures,
     txid: tx.getId(),
+    raw: tx.toHex(),
     prevTxs,
   };
 }

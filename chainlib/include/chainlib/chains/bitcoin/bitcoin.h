@@ -4,7 +4,9 @@
 // sign, and hand the signatures back for broadcast. A send is named by the txid of what was
 // signed, whatever the indexer answers. It fails only on the indexer's refusal (btc_refusals.h);
 // any other answer is looked up at the indexer until it shows there or the look-up's count is up
-// (NotYetConfirmed), and a held payment is posted again with the very same signed skeleton.
+// (NotYetConfirmed). A payment's record holds the raw signed transaction (witnesses included, as
+// a node takes it: PaymentRecord::signedBytes), and a held payment is posted again with those very
+// bytes at the indexer's push endpoint ("/txs/push").
 //
 // Settings read from ChainSettings::values:
 //   "bitcoin.indexerUrl"          base URL template, "#chainName#" standing for the chain's word
@@ -18,6 +20,8 @@
 //   "bitcoin.lookupIntervalMs" (1000), "bitcoin.lookupLimitMs" (30000)  how often and how long a
 //                                 broadcast whose answer was lost is looked up (a count of
 //                                 look-ups: limit / interval, plus the first)
+//   "bitcoin.goneDepth" (6)       how many blocks deep another transaction spending an output of a
+//                                 payment must be before the payment counts as gone
 
 #include <chainlib/chain.h>
 
@@ -26,6 +30,10 @@
 #include <vector>
 
 namespace chainlib {
+
+namespace btc {
+struct UnsignedTx;
+}
 
 enum class BTCChains { bitcoin, litecoin, dash };
 // "BTCChains.litecoin"
@@ -64,36 +72,57 @@ public:
     std::string getBalance(const std::string& address) override;
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const std::string& memo) override;
-    // The estimate of the send makeTransation would make with these options: it is refused, as
-    // the send would be, when the indexer picks an output of `options.avoidOutputs` or none of a
-    // list of `options.spendOneOf`. Reads the memo and those outputs. Fails as the send does
-    // before signing.
+    // The estimate of the send makeTransation would make with these options, from the very
+    // skeleton request the send makes (the same named outputs of `options.spendOneOf`): it is
+    // refused, as the send would be, when no output of a held list can be named, or the indexer
+    // picks an output of `options.avoidOutputs` or none of a list of `options.spendOneOf`. Reads
+    // the memo and those outputs. Fails as the send does before signing.
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const TransactionOptions& options) override;
-    // Returns the txid of the signed transaction once the indexer took it. The record (signed
-    // skeleton included) goes to `options.record` and `options.onSigned` before it is posted. A
-    // refusal (a 4xx but 408 and 429) is a ChainError in the user's words (the indexer's text goes
-    // to the log only). Any other answer (time-out, dropped connection, 5xx, 408, 429, "already in
-    // the mempool", a success that does not name it) is looked up: the txid when the indexer shows
-    // it within the count, a ChainError when an output it spends was spent in a block by another
-    // transaction, NotYetConfirmed otherwise. Before anything is signed, a transaction spending an
-    // output of `options.avoidOutputs` (one of a held payment's in `spendOneOf` excepted) is
-    // refused, and so is one spending no output of a list of `spendOneOf` (SpendsNoHeldOutput).
+    // Returns the txid of the signed transaction once the indexer took it. The record (the raw
+    // signed transaction included) goes to `options.record` and `options.onSigned` before it is
+    // posted. A refusal (a 4xx but 408 and 429) is a ChainError in the user's words (the indexer's
+    // text goes to the log only). Any other answer (time-out, dropped connection, 5xx, 408, 429,
+    // "already in the mempool" in any letter case and with any status, missing or spent inputs, a
+    // success that does not name it) is looked up: the txid when the indexer shows it within the
+    // count, shows an output spent by it, or paymentState finds it mined; a ChainError when
+    // paymentState proves it gone; NotYetConfirmed otherwise.
+    //
+    // Beside held payments no node shows (`options.spendOneOf`), the skeleton request names, for
+    // each, one of its outputs that the indexer shows unspent and the account's, so the new
+    // payment takes its place by itself. Before anything is signed, SpendsNoHeldOutput (with the
+    // list's index) is thrown when no output of a list can be named (each is shown spent, by any
+    // transaction, or the indexer does not know it), and when the indexer's transaction spends no
+    // output of a list after all; a transaction spending an output of `options.avoidOutputs` (one
+    // of a held payment's excepted) is refused, and so is one whose signed form could weigh more
+    // than a standard transaction (400,000 weight units).
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
-    // Mined once the indexer counts a confirmation; gone once an output the payment spends is
-    // spent by another confirmed transaction; pending while the indexer shows it, unseen otherwise.
+    // mined: the indexer counts a confirmation of it (or of the payment itself with other input
+    // scripts, which pays what it pays).
+    // gone: another transaction takes an output it spends, read from that transaction's own answer
+    // (its raw bytes spend the output) at least "bitcoin.goneDepth" blocks deep in the same answer.
+    // pending: the indexer shows it waiting, or shows an output it spends spent by it, or by
+    // another transaction that is not yet that deep, in a block or still waiting (or one whose
+    // answer does not bear that out). Such an output cannot be named by a new payment, and the
+    // payment may still be mined should the other one drop out, so callers refuse a new payment
+    // and name this one's hash, as for any pending payment.
+    // unseen: none of that; every output it spends the indexer shows is unspent.
     PaymentState paymentState(const PaymentRecord& record) override;
-    // Posts the signed skeleton again. Taken or refused for anything but spent inputs: pending.
-    // Refused as spent ("missingorspent"): mined when the indexer shows it confirmed, pending
-    // when it shows it waiting, gone when it does not show it. Throws when the record's bytes are
-    // missing or are not the transaction its hash names.
+    // Posts the record's signed bytes again exactly as they are: the raw transaction to the push
+    // endpoint, or a signed skeleton (records stored before) to "/txs/send" as it was first posted.
+    // Taken, or refused for anything but spent inputs: pending. Held already or refused as spent
+    // ("missingorspent", also the answer to its own bytes once mined): what paymentState proves
+    // (mined, gone), pending otherwise. Throws when the record's bytes are missing or are not the
+    // transaction its hash names.
     PaymentState repost(const PaymentRecord& record) override;
 
-    // The unsigned transaction ("skeleton") the indexer assembles for this send.
+    // The unsigned transaction ("skeleton") the indexer assembles for this send. Each output of
+    // `inputs` is named in the request and spent; the indexer adds outputs of `from` as it needs.
     Json buildTransactionParameters(const std::string& from, const std::string& to,
-                                    const std::string& amount, const std::string& memo);
+                                    const std::string& amount, const std::string& memo,
+                                    const std::vector<OutPoint>& inputs = {});
     // Checks the skeleton against the send it was built for, signs every input, hands the record
     // over and broadcasts; returns as makeTransation does. Throws ChainError before signing when
     // the skeleton differs, spends an output to avoid or none of a held payment's, or its fee is
@@ -126,9 +155,22 @@ private:
     std::string post(const SignedPayment& payment, const TransactionOptions& options);
     // The txid of the transaction the indexer assembles from a signed skeleton.
     std::string signedTxid(const Json& signedSkeleton) const;
-    // The record's signed skeleton; throws when missing or not the transaction the hash names.
-    std::string heldBody(const PaymentRecord& record) const;
+    struct HeldBytes;
+    // The record's signed bytes; throws when missing or not the transaction the hash names.
+    HeldBytes heldBytes(const PaymentRecord& record) const;
     HttpResponse postSigned(const std::string& body) const;
+    // Posts held bytes again: a raw transaction to the push endpoint, a signed skeleton as before.
+    HttpResponse postHeld(const HeldBytes& held) const;
+    struct OutputState;
+    OutputState outputState(const OutPoint& point) const;
+    // What another transaction spending `point` of a payment (`own`: its transaction, when known)
+    // proves: deep enough to make the payment gone, the payment itself mined with other input
+    // scripts, or only that something holds the output in its place.
+    enum class Spender { deep, itselfMined, inPlace };
+    Spender spenderOf(const std::string& spender, const OutPoint& point, const btc::UnsignedTx* own) const;
+    // One output of each held list of `options.spendOneOf` that the indexer shows unspent and paying
+    // `ownScript`, for the skeleton request to name; SpendsNoHeldOutput when a list has none.
+    std::vector<OutPoint> heldOutputsToName(const TransactionOptions& options, ByteView ownScript) const;
     // The indexer's own text of a failed request, for the log.
     std::string indexerText(const HttpError& e) const;
     // Runs a step up to the signature, its failures in the user's plain texts ("Unable to create
@@ -145,11 +187,13 @@ private:
     // The skeleton for this send; the indexer's refusal becomes a ChainError in the user's words,
     // a failure without its word stays the HttpError it was.
     Json skeletonFor(const std::string& from, const std::string& to, const std::string& amount,
-                     const std::string& memo);
+                     const TransactionOptions& options);
     // Posts the signed skeleton of the payment and reads the outcome (see makeTransation).
     std::string broadcast(const std::string& body, const PaymentRecord& record);
     // Looks the payment up until the indexer shows it (see makeTransation).
     std::string awaitIndexed(const PaymentRecord& record);
+    // paymentState, and whether the network shows the payment itself (waiting, or taking an output).
+    PaymentState observe(const PaymentRecord& record, bool& itselfHeld);
     // The indexer's transaction `txid` (with `query`); nullopt when it does not know it.
     std::optional<Json> indexedTransaction(const std::string& txid, const HttpQuery& query = {}) const;
     // The indexer's text with the broadcast token masked, cut to a length fit for the log.
