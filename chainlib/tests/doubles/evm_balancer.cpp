@@ -52,11 +52,6 @@ void EvmBalancer::postNextTwice() {
   postTwice_ = true;
 }
 
-void EvmBalancer::beforeHandling(std::function<void(const Json&)> hook) {
-  std::lock_guard lock(mutex_);
-  hook_ = std::move(hook);
-}
-
 std::vector<std::string> EvmBalancer::methods() const {
   std::lock_guard lock(mutex_);
   return methods_;
@@ -74,17 +69,14 @@ bool EvmBalancer::pendingCount(const Json& request) {
 
 Reply EvmBalancer::handle(const RecordedRequest& recorded) {
   const Json request = recorded.json();
-  std::function<void(const Json&)> hook;
   std::function<bool(const Json&)> behind;
   std::uint64_t lag = 0;
   {
     std::lock_guard lock(mutex_);
     methods_.push_back(request.value("method", ""));
-    hook = hook_;
     behind = behind_;
     lag = lag_;
   }
-  if (hook) hook(request);
   if (request.value("method", "") == "eth_sendRawTransaction") return post(request);
   if (behind && behind(request)) return Reply::json(this->behind(request, lag));
   return Reply::json(forward(request));

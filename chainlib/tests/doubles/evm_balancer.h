@@ -34,8 +34,6 @@ class EvmBalancer {
   // The next broadcast is forwarded, and once the upstream has mined it forwarded again with
   // the same bytes; the second answer is returned (a gateway that retried after a time-out).
   void postNextTwice();
-  // Runs with each request before it is handled (no lock held).
-  void beforeHandling(std::function<void(const Json& request)> hook);
 
   // Every JSON-RPC method received, in order.
   std::vector<std::string> methods() const;
@@ -55,7 +53,6 @@ class EvmBalancer {
   mutable std::mutex mutex_;
   std::uint64_t lag_ = 0;
   std::function<bool(const Json&)> behind_;
-  std::function<void(const Json&)> hook_;
   struct Instead {
     Reply reply;
     bool forward;

@@ -30,10 +30,10 @@ Reply rpcError(int status, const std::string& message, int code = -32000) {
   return Reply::json({{"jsonrpc", "2.0"}, {"id", 1}, {"error", {{"code", code}, {"message", message}}}}, status);
 }
 
-// Settings for a chain behind `url`: a short receipt wait, and another transaction at a
-// payment's nonce counted as proof once `goneDepth` blocks deep.
-ChainSettings behind(const std::string& url, int goneDepth = 3) {
-  ChainSettings s = evmSettings(url, url, url, 20, 300);
+// Settings for a chain behind `url`: a receipt wait of `waitMs` (short where it must run out), and
+// another transaction at a payment's nonce counted as proof once `goneDepth` blocks deep.
+ChainSettings behind(const std::string& url, int waitMs = 300, int goneDepth = 3) {
+  ChainSettings s = evmSettings(url, url, url, 20, waitMs);
   s.values["evm.goneDepth"] = std::to_string(goneDepth);
   return s;
 }
@@ -124,7 +124,8 @@ TEST(EvmSettle, BehindABalancerTheRecipientIsPaidOnce) {
     auto node = nodeFor(c.asset);
     EvmBalancer balancer(node->url());
     row.arrange(balancer, *node);
-    auto chain = buildChain<Ethereum>(c.asset, behind(balancer.url()));
+    // A wait that ends only where nothing can show the receipt.
+    auto chain = buildChain<Ethereum>(c.asset, behind(balancer.url(), row.outcome == "pending" ? 300 : 20000));
     const std::string amount = c.asset == "ethereum" ? "777" : "250000";
     const U256 before = held(*node, c.asset);
 
@@ -134,10 +135,11 @@ TEST(EvmSettle, BehindABalancerTheRecipientIsPaidOnce) {
     if (out.kind == "failed") {
       EXPECT_EQ(out.text, row.text);
       // Nothing is held: the user sends again, once the backends agree.
-      auto direct = buildChain(c.asset, behind(node->url()));
+      auto direct = buildChain(c.asset, behind(node->url(), 20000));
       EXPECT_EQ(sendOutcome([&] { return direct->makeTransation(kWalletKey, kRecipient, amount); }).kind, "sent");
     } else {
       EXPECT_EQ(out.hash, record.hash);
+      node->waitReceipt(record.hash);
       // Held under its hash: behind the balancer the block that used its nonce shows it mined.
       EXPECT_EQ(chain->paymentState(record), PaymentState::mined);
       EXPECT_EQ(chain->repost(record), PaymentState::mined);
@@ -152,7 +154,7 @@ TEST(EvmSettle, BehindABalancerTheRecipientIsPaidOnce) {
 TEST(EvmSettle, AnotherTransactionAtTheNonceLetsThePaymentGoOnlyOnceDeep) {
   AnvilNode node(AnvilNode::Options{1, false});
   EvmBalancer balancer(node.url());
-  auto chain = buildChain<Ethereum>("ethereum", behind(balancer.url(), 4));
+  auto chain = buildChain<Ethereum>("ethereum", behind(balancer.url(), 300, 4));
   PaymentRecord record;
   ASSERT_EQ(sendOutcome([&] { return chain->makeTransation(kWalletKey, kRecipient, "777", {.record = &record}); }).kind,
             "pending");

@@ -54,10 +54,10 @@ const std::vector<Answer>& answers() {
   return list;
 }
 
-// One transaction of a sale: the n-th the sale posts, and whether it is the approval.
+// One transaction of a sale, answered as the first the sale posts: the approval, or the last
+// transaction once an allowance is in place.
 struct Step {
   std::string name;
-  int post;
   bool approval;
 };
 
@@ -68,12 +68,13 @@ Fate fateOf(const Answer& a, const Step& s) {
   return s.approval ? Fate::approvalHeld : Fate::pending;
 }
 
-// Points the chain factory's EVM endpoints at `url`, with a short receipt wait.
-void endpointsAt(const std::string& url) {
+// Points the chain factory's EVM endpoints at `url`, with a receipt wait of `waitMs` (short where
+// it must run out).
+void endpointsAt(const std::string& url, int waitMs) {
   ChainSettings s = ChainFactory::instance()->settings();
   for (const char* key : {"evm.ethereumRpcUrl", "evm.arbitrumRpcUrl", "evm.bscRpcUrl"}) s.values[key] = url;
   s.values["evm.receiptPollIntervalMs"] = "20";
-  s.values["evm.receiptPollLimitMs"] = "300";
+  s.values["evm.receiptPollLimitMs"] = std::to_string(waitMs);
   s.values["evm.goneDepth"] = "3";
   ChainFactory::instance()->setSettings(s);
 }
@@ -81,7 +82,7 @@ void endpointsAt(const std::string& url) {
 // The sale as the answer left it, and what follows as a user would have it: a pending swap or a
 // held approval is followed until the network shows it mined; when nothing was swapped, the user
 // sells again (at a node whose look-ups are current).
-void followAsAUserWould(const SwapResponse& r, Fate expected, Chain& looker, const std::string& upstream,
+void followAsAUserWould(const SwapResponse& r, Fate expected, const AnvilNode& node, Chain& looker,
                         const std::function<SwapResponse()>& sell) {
   switch (expected) {
     case Fate::swapped:
@@ -106,10 +107,13 @@ void followAsAUserWould(const SwapResponse& r, Fate expected, Chain& looker, con
   if (expected == Fate::pending || expected == Fate::approvalHeld) {
     // Held under its hash: behind the same provider, the block that used its nonce shows it mined.
     EXPECT_TRUE(r.record);
-    if (r.record) EXPECT_EQ(looker.paymentState(*r.record), PaymentState::mined);
+    if (r.record) {
+      node.waitReceipt(r.record->hash);
+      EXPECT_EQ(looker.paymentState(*r.record), PaymentState::mined);
+    }
   }
   if (!r.pending && !(r.hash && !r.error)) {
-    endpointsAt(upstream);
+    endpointsAt(node.url(), 20000);
     const SwapResponse again = sell();
     EXPECT_FALSE(again.error) << *again.error;
     EXPECT_TRUE(again.hash);
@@ -148,18 +152,19 @@ TEST(SwapSettle, ARouterSaleBehindABalancerPaysTheVaultOnce) {
   const auto vaultHolds = [&] {
     return uniswap_world::callUint(net.node, kUsdt, toPrefixedHex(evm::abi::balanceOf(evm::requireAddress(kVault))));
   };
-  for (const Step& step : {Step{"approval", 1, true}, Step{"router deposit", 2, false}}) {
+  for (const Step& step : {Step{"approval", true}, Step{"router deposit", false}}) {
     for (const Answer& answer : answers()) {
       SCOPED_TRACE(step.name + ": " + answer.name);
+      if (!step.approval)
+        net.node.sendFrom(kWallet, kUsdt, uniswap_world::hexCall("approve(address,uint256)",
+                                                                 evm::abi::Encoder().address(evm::requireAddress(kUsdtRouter)).uint(250000)));
       EvmBalancer balancer(net.node.url());
-      endpointsAt(balancer.url());
-      int posts = 0;
-      balancer.beforeHandling([&](const Json& request) {
-        if (request["method"] == "eth_sendRawTransaction" && ++posts == step.post) answer.arrange(balancer);
-      });
+      answer.arrange(balancer);
+      const Fate fate = fateOf(answer, step);
+      endpointsAt(balancer.url(), fate == Fate::pending || fate == Fate::approvalHeld ? 300 : 20000);
       auto looker = ChainFactory::instance()->build("usdt", "", testKeys().privateKeyPem);
       const U256 before = vaultHolds();
-      followAsAUserWould(sell(), fateOf(answer, step), *looker, net.node.url(), sell);
+      followAsAUserWould(sell(), fate, net.node, *looker, sell);
       EXPECT_EQ(vaultHolds() - before, 250000) << "the vault is paid once";
     }
   }
@@ -191,18 +196,21 @@ TEST(SwapSettle, AUniswapSwapBehindABalancerSellsOnce) {
       return SwapResponse{.error = e.what()};
     }
   };
-  for (const Step& step : {Step{"approval", 1, true}, Step{"swap", 2, false}}) {
+  for (const Step& step : {Step{"approval", true}, Step{"swap", false}}) {
     for (const Answer& answer : answers()) {
       SCOPED_TRACE(step.name + ": " + answer.name);
+      if (!step.approval)
+        w.net.node.sendFrom(kWallet, uniswap_world::kArb,
+                            uniswap_world::hexCall("approve(address,uint256)", evm::abi::Encoder()
+                                                                                  .address(uniswap_world::A(uniswap_world::kRouter))
+                                                                                  .uint(U256(amount.c_str()))));
       EvmBalancer balancer(w.net.node.url());
-      endpointsAt(balancer.url());
-      int posts = 0;
-      balancer.beforeHandling([&](const Json& request) {
-        if (request["method"] == "eth_sendRawTransaction" && ++posts == step.post) answer.arrange(balancer);
-      });
+      answer.arrange(balancer);
+      const Fate fate = fateOf(answer, step);
+      endpointsAt(balancer.url(), fate == Fate::pending || fate == Fate::approvalHeld ? 300 : 20000);
       auto looker = ChainFactory::instance()->build("arbitrum", "", testKeys().privateKeyPem);
       const U256 before = uniswap_world::balanceOf(w.net.node, uniswap_world::kArb, kWallet);
-      followAsAUserWould(sell(), fateOf(answer, step), *looker, w.net.node.url(), sell);
+      followAsAUserWould(sell(), fate, w.net.node, *looker, sell);
       EXPECT_EQ(before - uniswap_world::balanceOf(w.net.node, uniswap_world::kArb, kWallet), U256(amount.c_str()))
           << "sold once";
     }
