@@ -299,28 +299,19 @@ TEST(EvmNode, UnderABaseFeeRisingForSeveralBlocksAPaymentIsMinedWithinTheFeeShow
       mint(net.node, kUsdt, kWallet, 1'000'000);
     }
     auto chain = buildChain(asset, settingsFor(net));
-    const U256 priced = 1'000'000'000;
-    net.node.rpc("anvil_setNextBlockBaseFeePerGas", {toQuantity(priced)});
+    net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x3b9aca00"});  // 1 gwei
     const std::string amount = "250000";
     const std::string shown = chain->getFeeEstimate(kWalletKey, kRecipient, amount, "");
-    U256 landed = priced;
-    bool raised = false;
+    BigInt landed = 0;
     net.proxy.beforeForward([&](const Json& request) {
-      if (request["method"] != "eth_sendRawTransaction" || raised) return;
-      raised = true;
-      for (int block = 1; block <= 5; ++block) {
-        landed = landed * 9 / 8;
-        net.node.rpc("anvil_setNextBlockBaseFeePerGas", {toQuantity(landed)});
-        if (block < 5) net.node.rpc("evm_mine");
-      }
+      if (request["method"] == "eth_sendRawTransaction" && landed == 0) landed = net.node.raiseBaseFee(1'000'000'000, 5);
     });
     const U256 ether = q(net.node.rpc("eth_getBalance", {kWallet, "latest"}));
     std::string hash;
     ASSERT_NO_THROW(hash = chain->makeTransation(kWalletKey, kRecipient, amount, {.shownFee = shown}));
-    EXPECT_TRUE(raised);
     const Json receipt = net.node.rpc("eth_getTransactionReceipt", {hash});
     EXPECT_EQ(receipt["status"], "0x1");
-    EXPECT_EQ(q(net.node.rpc("eth_getBlockByNumber", {receipt["blockNumber"], false})["baseFeePerGas"]), landed);
+    EXPECT_EQ(BigInt(q(net.node.rpc("eth_getBlockByNumber", {receipt["blockNumber"], false})["baseFeePerGas"])), landed);
     const U256 cost = q(receipt["gasUsed"]) * q(receipt["effectiveGasPrice"]);
     EXPECT_LE(cost, U256(parseInteger(shown)));
     EXPECT_EQ(ether - q(net.node.rpc("eth_getBalance", {kWallet, "latest"})), cost + (asset == "ethereum" ? 250000 : 0));

@@ -68,6 +68,40 @@ MakeSwapParams tetherSale() {
   return p;
 }
 
+// The world of setUpTether with the quote double answering honestly for the listed vault, and
+// the factory asking it for quotes.
+void setUpQuotedTether(EvmNetwork& net, SwapQuoteDouble& maya) {
+  maya.listVaults(Json::array({SwapQuoteDouble::vaultEntry("ETH", kVault, kUsdtRouter)}));
+  maya.answerHonestly();
+  setUpTether(net, maya.url());
+  ChainSettings settings = ChainFactory::instance()->settings();
+  settings.values["swaps.mayaQuoteUrl"] = maya.url();
+  ChainFactory::instance()->setSettings(settings);
+}
+
+// The quote the wallet is shown for a sale of 250000 Tether units for BTC.
+SwapQuote tetherQuote() {
+  GetQuoteParams ask;
+  ask.from = SupportedChains::usdt;
+  ask.to = SupportedChains::btc;
+  ask.amount = "250000";
+  ask.address = "bc1qdestination";
+  ask.destination = "bc1qdestination";
+  ask.fromAddress = kWallet;
+  return SwapFactory(SwapperType::maya).quote(ask);
+}
+
+// That sale on the terms `q` showed.
+MakeSwapParams quotedTetherSale(const SwapQuote& q) {
+  MakeSwapParams p = tetherSale();
+  p.memo = q.memo;
+  p.inboundAddress = q.inboundAddress.value_or("");
+  p.expectedAmountOut = q.expectedAmountOut;
+  p.shownFee = q.networkFee;
+  p.affiliateBps = 0;
+  return p;
+}
+
 }  // namespace
 
 TEST(SwapOnNode, TetherSaleApprovesTheRouterAndDeposits) {
@@ -398,21 +432,9 @@ TEST(SwapOnNode, ASwapTransactionAnsweredWithAnUnknownErrorIsFollowedNotFailed) 
 TEST(SwapOnNode, ADepositUnderABaseFeeRisingForSeveralBlocksIsMinedWithinTheQuotedFee) {
   EvmNetwork net(1);
   SwapQuoteDouble maya("/mayachain");
-  maya.listVaults(Json::array({SwapQuoteDouble::vaultEntry("ETH", kVault, kUsdtRouter)}));
-  maya.answerHonestly();
-  setUpTether(net, maya.url());
-  ChainSettings settings = ChainFactory::instance()->settings();
-  settings.values["swaps.mayaQuoteUrl"] = maya.url();
-  ChainFactory::instance()->setSettings(settings);
+  setUpQuotedTether(net, maya);
   net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x3b9aca00"});  // 1 gwei
-  GetQuoteParams ask;
-  ask.from = SupportedChains::usdt;
-  ask.to = SupportedChains::btc;
-  ask.amount = "250000";
-  ask.address = "bc1qdestination";
-  ask.destination = "bc1qdestination";
-  ask.fromAddress = kWallet;
-  const SwapQuote q = SwapFactory(SwapperType::maya).quote(ask);
+  const SwapQuote q = tetherQuote();
   ASSERT_FALSE(q.error) << *q.error;
   ASSERT_TRUE(q.networkFee);
 
@@ -421,21 +443,11 @@ TEST(SwapOnNode, ADepositUnderABaseFeeRisingForSeveralBlocksIsMinedWithinTheQuot
   BigInt landed = 0;
   net.proxy.beforeForward([&](const Json& request) {
     if (request["method"] != "eth_sendRawTransaction" || ++posts != 2) return;
-    landed = parseHexQuantity(net.node.rpc("eth_feeHistory", {"0x1", "pending", Json::array()})["baseFeePerGas"].back().get<std::string>());
-    for (int block = 1; block <= 5; ++block) {
-      landed = landed * 9 / 8;
-      net.node.rpc("anvil_setNextBlockBaseFeePerGas", {toHexQuantity(landed)});
-      if (block < 5) net.node.rpc("evm_mine");
-    }
+    const Json next = net.node.rpc("eth_feeHistory", {"0x1", "pending", Json::array()})["baseFeePerGas"].back();
+    landed = net.node.raiseBaseFee(parseHexQuantity(next.get<std::string>()), 5);
   });
   const BigInt ether = quantity(net.node, "eth_getBalance", kWallet);
-  MakeSwapParams p = tetherSale();
-  p.memo = q.memo;
-  p.inboundAddress = *q.inboundAddress;
-  p.expectedAmountOut = q.expectedAmountOut;
-  p.shownFee = q.networkFee;
-  p.affiliateBps = 0;
-  const SwapResponse r = SwapFactory(SwapperType::maya).make(p);
+  const SwapResponse r = SwapFactory(SwapperType::maya).make(quotedTetherSale(q));
   EXPECT_EQ(posts, 2);
   ASSERT_FALSE(r.error) << *r.error;
   ASSERT_TRUE(r.hash);
@@ -453,34 +465,16 @@ TEST(SwapOnNode, ADepositUnderABaseFeeRisingForSeveralBlocksIsMinedWithinTheQuot
 TEST(SwapOnNode, ASaleOverALeftoverAllowanceIsPricedAsItsDepositAlone) {
   EvmNetwork net(1);
   SwapQuoteDouble maya("/mayachain");
-  maya.listVaults(Json::array({SwapQuoteDouble::vaultEntry("ETH", kVault, kUsdtRouter)}));
-  maya.answerHonestly();
-  setUpTether(net, maya.url());
-  ChainSettings settings = ChainFactory::instance()->settings();
-  settings.values["swaps.mayaQuoteUrl"] = maya.url();
-  ChainFactory::instance()->setSettings(settings);
+  setUpQuotedTether(net, maya);
   net.node.sendFrom(kWallet, kUsdt,
                     hexCall("approve(address,uint256)", evm::abi::Encoder().address(evm::requireAddress(kUsdtRouter)).uint(250000)));
-  GetQuoteParams ask;
-  ask.from = SupportedChains::usdt;
-  ask.to = SupportedChains::btc;
-  ask.amount = "250000";
-  ask.address = "bc1qdestination";
-  ask.destination = "bc1qdestination";
-  ask.fromAddress = kWallet;
-  const SwapQuote q = SwapFactory(SwapperType::maya).quote(ask);
+  const SwapQuote q = tetherQuote();
   ASSERT_FALSE(q.error) << *q.error;
   ASSERT_TRUE(q.networkFee);
 
   const BigInt nonce = quantity(net.node, "eth_getTransactionCount", kWallet);
   const BigInt ether = quantity(net.node, "eth_getBalance", kWallet);
-  MakeSwapParams p = tetherSale();
-  p.memo = q.memo;
-  p.inboundAddress = *q.inboundAddress;
-  p.expectedAmountOut = q.expectedAmountOut;
-  p.shownFee = q.networkFee;
-  p.affiliateBps = 0;
-  const SwapResponse r = SwapFactory(SwapperType::maya).make(p);
+  const SwapResponse r = SwapFactory(SwapperType::maya).make(quotedTetherSale(q));
   ASSERT_FALSE(r.error) << *r.error;
   EXPECT_EQ(quantity(net.node, "eth_getTransactionCount", kWallet), nonce + 1);  // the deposit alone
   EXPECT_EQ(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kVault))), 250000);
