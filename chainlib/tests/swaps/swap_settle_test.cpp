@@ -174,24 +174,9 @@ TEST(SwapSettle, AUniswapSwapBehindABalancerSellsOnce) {
   uniswap_world::UniswapWorld w;
   const std::string amount = "1000000000000000000";
   const auto sell = [&] {
-    GetQuoteParams ask;
-    ask.from = SupportedChains::arb;
-    ask.to = SupportedChains::usdc;
-    ask.amount = amount;
-    ask.address = kWallet;
-    ask.destination = kWallet;
-    const SwapQuote quote = SwapFactory(SwapperType::uniswap).quote(ask);
-    MakeSwapParams p;
-    p.from = SupportedChains::arb;
-    p.to = SupportedChains::usdc;
-    p.amount = amount;
-    p.address = kWallet;
-    p.privateKey = kWalletKey;
-    p.expectedAmountOut = quote.expectedAmountOut;
-    p.shownFee = quote.networkFee;
     // A swap refused before anything was mined throws, as its caller reads it.
     try {
-      return SwapFactory(SwapperType::uniswap).make(p);
+      return SwapFactory(SwapperType::uniswap).make(uniswap_world::quotedSwap(amount));
     } catch (const ChainError& e) {
       return SwapResponse{.error = e.what()};
     }
