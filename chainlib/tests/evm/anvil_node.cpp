@@ -116,6 +116,15 @@ Json AnvilNode::waitReceipt(const std::string& hash) const {
   throw std::runtime_error("transaction not mined: " + hash);
 }
 
+BigInt AnvilNode::raiseBaseFee(BigInt base, int blocks) const {
+  for (int block = 1; block <= blocks; ++block) {
+    base = base * 9 / 8;
+    rpc("anvil_setNextBlockBaseFeePerGas", {toHexQuantity(base)});
+    if (block < blocks) rpc("evm_mine");
+  }
+  return base;
+}
+
 Json AnvilNode::sendFrom(const std::string& from, const std::string& to, const std::string& data) const {
   // A fixed generous gas limit: anvil's estimate now and then falls short for set-up calls, and an
   // estimate against a state still changing would make the set-up depend on timing.

@@ -1,6 +1,7 @@
 #pragma once
 // A real Ethereum node for tests: anvil (from the npm package) on 127.0.0.1 and a free port.
 #include <chainlib/json.h>
+#include <chainlib/units.h>
 
 #include <string>
 #include <sys/types.h>
@@ -34,6 +35,9 @@ class AnvilNode {
   // The receipt of a transaction once mined (not checked for success); throws when it is not
   // mined within a minute.
   Json waitReceipt(const std::string& hash) const;
+  // The base fee rising from `base` by 12.5% a block (a full block's rise) over `blocks` blocks:
+  // all but the last are mined, and the last is the next block. Returns its base fee.
+  BigInt raiseBaseFee(BigInt base, int blocks) const;
 
   static std::string binaryPath();  // the anvil shipped by the npm package
 

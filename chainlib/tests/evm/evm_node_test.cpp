@@ -287,6 +287,37 @@ TEST(EvmNode, ALongMemoIsSentWithinTheFeeShown) {
   EXPECT_LE(BigInt(q(tx["gas"]) * q(tx["maxFeePerGas"])), BigInt(fee));
 }
 
+// Between the signature and the block that takes it, the base fee rises for five full blocks
+// (12.5% each, to 1.8 times what the fee was priced on): the payment is still mined, and costs no
+// more than the fee shown.
+TEST(EvmNode, UnderABaseFeeRisingForSeveralBlocksAPaymentIsMinedWithinTheFeeShown) {
+  for (const std::string asset : {"ethereum", "usdt"}) {
+    SCOPED_TRACE(asset);
+    EvmNetwork net(1);
+    if (asset == "usdt") {
+      net.node.setCode(kUsdt, contractCode("TestToken"));
+      mint(net.node, kUsdt, kWallet, 1'000'000);
+    }
+    auto chain = buildChain(asset, settingsFor(net));
+    net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x3b9aca00"});  // 1 gwei
+    const std::string amount = "250000";
+    const std::string shown = chain->getFeeEstimate(kWalletKey, kRecipient, amount, "");
+    BigInt landed = 0;
+    net.proxy.beforeForward([&](const Json& request) {
+      if (request["method"] == "eth_sendRawTransaction" && landed == 0) landed = net.node.raiseBaseFee(1'000'000'000, 5);
+    });
+    const U256 ether = q(net.node.rpc("eth_getBalance", {kWallet, "latest"}));
+    std::string hash;
+    ASSERT_NO_THROW(hash = chain->makeTransation(kWalletKey, kRecipient, amount, {.shownFee = shown}));
+    const Json receipt = net.node.rpc("eth_getTransactionReceipt", {hash});
+    EXPECT_EQ(receipt["status"], "0x1");
+    EXPECT_EQ(BigInt(q(net.node.rpc("eth_getBlockByNumber", {receipt["blockNumber"], false})["baseFeePerGas"])), landed);
+    const U256 cost = q(receipt["gasUsed"]) * q(receipt["effectiveGasPrice"]);
+    EXPECT_LE(cost, U256(parseInteger(shown)));
+    EXPECT_EQ(ether - q(net.node.rpc("eth_getBalance", {kWallet, "latest"})), cost + (asset == "ethereum" ? 250000 : 0));
+  }
+}
+
 TEST(EvmNode, AHeldTransactionIsNamedAndNeverReplaced) {
   EvmNetwork net(1, /*automine=*/false);
   auto eth = buildChain<Ethereum>("ethereum", settingsFor(net, 20, 300));

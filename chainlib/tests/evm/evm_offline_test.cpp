@@ -250,6 +250,36 @@ TEST(EvmErrors, KnownRefusalsAreReadInEveryNodesWordsAndLetterCase) {
   }
 }
 
+// The words by which the nodes say they hold a transaction already, as geth, Nethermind, Besu,
+// OpenEthereum and anvil write them, in three letter cases; a phrase inside another word says
+// nothing ("unknown transaction type" is a refusal of another kind).
+TEST(EvmErrors, AlreadyHeldPhrasesAreReadInEveryNodesWordsAndLetterCase) {
+  const std::vector<std::pair<std::string, bool>> rows = {
+      {"already known", true},
+      {"AlreadyKnown", true},
+      {"Known transaction", true},
+      {"known transaction: 0x3f2c", true},
+      {"TRANSACTION_ALREADY_KNOWN", true},
+      {"transaction already imported", true},
+      {"Transaction with the same hash was already imported.", true},
+      {"tx already in mempool", true},
+      {"unknown transaction type", false},
+      {"nonce too low", false},
+      {"replacement transaction underpriced", false},
+      {"Internal error", false},
+      {"", false},
+  };
+  for (const auto& [text, held] : rows) {
+    std::string lower = text, upper = text;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& variant : {text, lower, upper}) {
+      SCOPED_TRACE(variant);
+      EXPECT_EQ(ETHErrorDictionary::alreadyHeld(variant), held);
+    }
+  }
+}
+
 TEST(EvmChainTable, FactoryBuildsEveryEvmObjectOnItsNetwork) {
   struct Case {
     std::string name;

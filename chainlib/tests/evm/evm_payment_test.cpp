@@ -66,7 +66,8 @@ U256 balanceOf(const AnvilNode& node, const std::string& address) {
 
 // Every answer outside the refusals is looked up: the payment ends sent when the node took it
 // and mined it, pending with the signed hash otherwise, and never failed. Only a known refusal
-// (in any letter case, whatever status carried it) or a 4xx fails at once.
+// (in any letter case, whatever status carried it) or a 4xx fails at once; a used nonce is looked
+// up too, as it may be this very transaction's.
 TEST(EvmPayment, OnlyAKnownRefusalFailsAndEveryOtherAnswerIsLookedUp) {
   struct Answer {
     std::string name;
@@ -97,9 +98,9 @@ TEST(EvmPayment, OnlyAKnownRefusalFailsAndEveryOtherAnswerIsLookedUp) {
     rows.push_back({a.name + ", not taken", a.reply, Fate::notTaken, "pending", ""});
   }
   const std::string funds = describe("insufficient funds");
-  const std::string nonceLow = describe("nonce too low");
   rows.insert(rows.end(), {
-      {"nonce too low", rpcError(-32000, "nonce too low: address 0xf39F, tx: 7 state: 8"), Fate::notTaken, "failed", nonceLow},
+      {"nonce too low, nothing in its place", rpcError(-32000, "nonce too low: address 0xf39F, tx: 7 state: 8"),
+       Fate::notTaken, "pending", ""},
       {"anvil's Insufficient funds", rpcError(-32003, "Insufficient funds for gas * price + value"), Fate::notTaken, "failed", funds},
       {"INSUFFICIENT FUNDS in a 500", rpcError(-32000, "INSUFFICIENT FUNDS FOR GAS * PRICE + VALUE", 500), Fate::notTaken,
        "failed", funds},
@@ -203,6 +204,9 @@ TEST(EvmPayment, OnAnvilTheRecipientIsPaidOnceWhateverTheAnswer) {
         PaymentRecord retry;
         ASSERT_EQ(sendOnce(*direct, kRecipient, &retry, "555").kind, "sent");
         EXPECT_EQ(retry.nonce, record.nonce);
+        // Let go only once the other transaction is deep enough (64 blocks by default).
+        EXPECT_EQ(direct->repost(record), PaymentState::pending);
+        net.node.rpc("anvil_mine", {"0x40"});
         EXPECT_EQ(direct->repost(record), PaymentState::gone);
         EXPECT_EQ(direct->paymentState(record), PaymentState::gone);
         EXPECT_EQ(balanceOf(net.node, kRecipient), before + 555);
@@ -263,7 +267,8 @@ TEST(EvmPayment, TheRecordIsHandedOverBeforeTheBroadcast) {
 }
 
 // A held payment posted again: pending unless the node refuses the bytes and the look-up then
-// proves it mined (its receipt) or gone (its nonce mined and no receipt of it).
+// proves it mined (its receipt, or the block that used its nonce lists it) or gone (that block
+// lists another transaction, the set depth under the head).
 TEST(EvmPayment, APostAgainIsPendingUnlessTheLookUpProvesMinedOrGone) {
   UnsignedTransaction tx;
   tx.chainId = 1;
@@ -275,27 +280,41 @@ TEST(EvmPayment, APostAgainIsPendingUnlessTheLookUpProvesMinedOrGone) {
   tx.value = 1;
   const Bytes raw = signTransaction(tx, SecretBytes(fromHex(kWalletKey)));
   const PaymentRecord held{.hash = transactionHash(raw), .from = kWallet, .nonce = "4", .signedBytes = toHex(raw)};
+  // A chain at height 1000 whose block `1000 - depth` took nonce 4 with `taker` (none: nonce 4
+  // is free), as every answer that states a height shows it.
+  const std::uint64_t head = 1000;
+  const std::string another = "0x" + std::string(64, 'b');
   struct Row {
     std::string name;
     std::function<Json(const std::string&)> answer;  // to the post; none: the node takes it
-    std::string minedNonce;
+    std::optional<std::string> taker;
+    std::uint64_t depth;
     bool receipt;
     PaymentState expected;
   };
   const std::vector<Row> rows = {
-      {"taken", nullptr, "0x4", false, PaymentState::pending},
-      {"already known", rpcError(-32000, "already known"), "0x4", false, PaymentState::pending},
-      {"Nethermind's AlreadyKnown", rpcError(-32010, "AlreadyKnown"), "0x4", false, PaymentState::pending},
-      {"503 page", page(503, "<html>down</html>", "text/html"), "0x5", false, PaymentState::pending},
-      {"unknown error in a 200", rpcError(-32603, "Internal error"), "0x5", false, PaymentState::pending},
-      {"nonce too low, mined itself", rpcError(-32000, "nonce too low"), "0x5", true, PaymentState::mined},
-      {"Nonce Too Low, taken by another", rpcError(-32000, "Nonce Too Low"), "0x5", false, PaymentState::gone},
-      {"nonce too low from a node that lags", rpcError(-32000, "nonce too low"), "0x4", false, PaymentState::pending},
-      {"insufficient funds, nonce still free", rpcError(-32000, "insufficient funds for gas * price + value"), "0x4", false,
+      {"taken", nullptr, std::nullopt, 0, false, PaymentState::pending},
+      {"already known", rpcError(-32000, "already known"), std::nullopt, 0, false, PaymentState::pending},
+      {"Nethermind's AlreadyKnown", rpcError(-32010, "AlreadyKnown"), std::nullopt, 0, false, PaymentState::pending},
+      // Answers that are no refusal prove nothing, whatever the blocks show.
+      {"503 page", page(503, "<html>down</html>", "text/html"), another, 9, false, PaymentState::pending},
+      {"unknown error in a 200", rpcError(-32603, "Internal error"), another, 9, false, PaymentState::pending},
+      {"nonce too low, mined itself", rpcError(-32000, "nonce too low"), held.hash, 0, true, PaymentState::mined},
+      {"nonce too low, mined itself, its receipt not shown yet", rpcError(-32000, "nonce too low"), held.hash, 0, false,
+       PaymentState::mined},
+      {"Nonce Too Low, taken by another 3 blocks deep", rpcError(-32000, "Nonce Too Low"), another, 3, false,
+       PaymentState::gone},
+      {"nonce too low, taken by another 2 blocks deep", rpcError(-32000, "nonce too low"), another, 2, false,
        PaymentState::pending},
+      {"nonce too low from a node that lags", rpcError(-32000, "nonce too low"), std::nullopt, 0, false,
+       PaymentState::pending},
+      {"insufficient funds, nonce still free", rpcError(-32000, "insufficient funds for gas * price + value"),
+       std::nullopt, 0, false, PaymentState::pending},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    const std::uint64_t usedIn = head - row.depth;
+    const auto count = [&](std::uint64_t height) { return Json(row.taker && height >= usedIn ? "0x5" : "0x4"); };
     HttpDouble node;
     std::string posted;
     node.jsonRpc("/", {
@@ -304,14 +323,26 @@ TEST(EvmPayment, APostAgainIsPendingUnlessTheLookUpProvesMinedOrGone) {
            if (row.answer) return row.answer(posted);
            return Json(held.hash);
          }},
-        {"eth_getTransactionCount", [&](const Json& p) { return Json(p[1] == "latest" ? row.minedNonce : "0x5"); }},
+        {"eth_blockNumber", [&](const Json&) { return Json(toQuantity(head)); }},
+        {"eth_getTransactionCount", [&](const Json& p) {
+           if (p[1] == "pending") return Json("0x5");
+           return count(p[1] == "latest" ? head : static_cast<std::uint64_t>(quantityOf(p[1])));
+         }},
+        {"eth_getBlockByNumber", [&](const Json& p) {
+           const auto number = static_cast<std::uint64_t>(quantityOf(p[0]));
+           Json txs = Json::array();
+           if (row.taker && number == usedIn) txs.push_back({{"from", kWallet}, {"nonce", "0x4"}, {"hash", *row.taker}});
+           return Json{{"number", toQuantity(number)}, {"transactions", txs}};
+         }},
         {"eth_getTransactionReceipt", [&](const Json& p) -> Json {
            if (!row.receipt) return nullptr;
            return Json{{"transactionHash", p[0]}, {"status", "0x1"}};
          }},
         {"eth_getTransactionByHash", [&](const Json&) -> Json { return nullptr; }},
     });
-    auto eth = buildChain<Ethereum>("ethereum", evmSettings(node.url(), "", ""));
+    ChainSettings settings = evmSettings(node.url(), "", "");
+    settings.values["evm.goneDepth"] = "3";
+    auto eth = buildChain<Ethereum>("ethereum", settings);
     EXPECT_EQ(eth->repost(held), row.expected);
     EXPECT_EQ(posted, "0x" + held.signedBytes) << "the same bytes";
   }
@@ -347,6 +378,11 @@ TEST(EvmPayment, PaymentStateAsksTheNode) {
   // Nothing proves it gone yet, but nothing holds it either.
   EXPECT_EQ(eth->paymentState(second), PaymentState::unseen);
   net.node.rpc("eth_sendTransaction", {{{"from", kWallet}, {"to", kDevAccount1}, {"value", "0x1"}, {"nonce", "0x1"}}});
+  net.node.rpc("evm_mine");
+  // Gone once that transaction's block is 64 blocks under the head, the default depth.
+  EXPECT_EQ(eth->paymentState(second), PaymentState::pending);
+  net.node.rpc("anvil_mine", {"0x3f"});
+  EXPECT_EQ(eth->paymentState(second), PaymentState::pending);
   net.node.rpc("evm_mine");
   EXPECT_EQ(eth->paymentState(second), PaymentState::gone);
 

@@ -33,7 +33,7 @@ TEST(EvmSend, FeesComeFromTheFeeHistoryAndTheWaitOutlastsFailedQueries) {
   expected.nonce = 7;
   expected.gasLimit = 21000;
   expected.maxPriorityFeePerGas = (10 + 11 + 13) / 3;  // mean of the medians, rounded down
-  expected.maxFeePerGas = expected.maxPriorityFeePerGas + 8;  // plus the newest base fee
+  expected.maxFeePerGas = expected.maxPriorityFeePerGas + 2 * 8;  // plus twice the newest base fee
   expected.to = requireAddress(kRecipient);
   expected.value = 12345;
   expected.data = toBytes("hi");
@@ -103,8 +103,9 @@ TEST(EvmSend, NodeWithoutFeeHistoryAndFailedReceipts) {
 TEST(EvmSend, TheEstimateIsTheMostTheSendCanPay) {
   ScriptedNode node;
   auto eth = buildChain("ethereum", evmSettings(node.http.url(), "", "", 5, 5000));
-  // 21000 gas at the max fee per gas the send signs (tip 11 + newest base fee 8), not the gas price.
-  EXPECT_EQ(eth->getFeeEstimate(kWalletKey, kRecipient, "1", ""), "399000");
+  // 21000 gas at the max fee per gas the send signs (tip 11 + twice the newest base fee 8), not
+  // the gas price: the most it can cost.
+  EXPECT_EQ(eth->getFeeEstimate(kWalletKey, kRecipient, "1", ""), "567000");
   ScriptedNode legacy;
   auto bsc = buildChain("binance", evmSettings("", "", legacy.http.url(), 5, 5000));
   EXPECT_EQ(bsc->getFeeEstimate(kWalletKey, kRecipient, "1", ""), "21000000000000");
@@ -119,12 +120,12 @@ TEST(EvmSend, NodeFeesAboveTheCeilingOrTheShownFeeSignNothing) {
     bool sent;
   };
   const std::vector<Case> cases = {
-      {"as shown", "ethereum", nullptr, "399000", true},
+      {"as shown", "ethereum", nullptr, "567000", true},
       {"tip raised within the margin", "ethereum",
        [](ScriptedNode& n) { n.feeHistory["reward"] = {{"0x1", "0xc", "0x1"}, {"0x1", "0xc", "0x1"}, {"0x1", "0xd", "0x1"}}; },
-       "399000", true},
+       "567000", true},
       {"base fee raised after the estimate", "ethereum",
-       [](ScriptedNode& n) { n.feeHistory["baseFeePerGas"] = {"0x5", "0x6", "0x7", "0x64"}; }, "399000", false},
+       [](ScriptedNode& n) { n.feeHistory["baseFeePerGas"] = {"0x5", "0x6", "0x7", "0x64"}; }, "567000", false},
       {"1000 ETH of max fee", "ethereum",
        [](ScriptedNode& n) { n.feeHistory["baseFeePerGas"] = {"0x5", "0x6", "0x7", "0x2a5a058fc295ed000000"}; },
        std::nullopt, false},
@@ -202,8 +203,9 @@ TEST(EvmSend, NodeTextsAreLoggedAndTheUserReadsPlainWords) {
   const std::vector<Case> cases = {
       // A refusal on the list, in the node's own letter case: the dictionary's words.
       {"TXPOOL IS FULL: shard 7", "failed", "The network's node is too busy to take the transaction; nothing was sent."},
-      {"Nonce too low: next nonce 8", "failed", "The transaction nonce is lower than expected."},
-      // Anything else proves nothing: the transaction may be held, so it is waited for.
+      // Anything else proves nothing: the transaction may be held, so it is waited for. A used
+      // nonce too, which may be this very transaction's while nothing shows another in its place.
+      {"Nonce too low: next nonce 8", "pending", "Transaction 0x"},
       {"txpool shard 7 rejected: code=0x3f", "pending", "Transaction 0x"},
   };
   for (const auto& c : cases) {
@@ -231,12 +233,12 @@ TEST(EvmSend, AFeeRefusalCarriesTheFeeAndTheFeeShown) {
   node.feeHistory["baseFeePerGas"] = {"0x5", "0x6", "0x7", "0x64"};  // base fee 100 after the estimate
   auto eth = buildChain("ethereum", evmSettings(node.http.url(), "", "", 5, 5000));
   try {
-    eth->makeTransation(kWalletKey, kRecipient, "1", {.shownFee = "399000"});
+    eth->makeTransation(kWalletKey, kRecipient, "1", {.shownFee = "567000"});
     FAIL() << "sent above the fee shown";
   } catch (const FeeRefused& e) {
     ASSERT_TRUE(e.fee() && e.shown());
-    EXPECT_EQ(*e.fee(), BigInt(21000) * (11 + 100));
-    EXPECT_EQ(*e.shown(), 399000);  // as shown, without the margin
+    EXPECT_EQ(*e.fee(), BigInt(21000) * (11 + 2 * 100));
+    EXPECT_EQ(*e.shown(), 567000);  // as shown, without the margin
   }
   EXPECT_TRUE(node.rawSent.empty());
 }

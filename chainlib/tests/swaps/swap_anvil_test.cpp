@@ -68,6 +68,40 @@ MakeSwapParams tetherSale() {
   return p;
 }
 
+// The world of setUpTether with the quote double answering honestly for the listed vault, and
+// the factory asking it for quotes.
+void setUpQuotedTether(EvmNetwork& net, SwapQuoteDouble& maya) {
+  maya.listVaults(Json::array({SwapQuoteDouble::vaultEntry("ETH", kVault, kUsdtRouter)}));
+  maya.answerHonestly();
+  setUpTether(net, maya.url());
+  ChainSettings settings = ChainFactory::instance()->settings();
+  settings.values["swaps.mayaQuoteUrl"] = maya.url();
+  ChainFactory::instance()->setSettings(settings);
+}
+
+// The quote the wallet is shown for a sale of 250000 Tether units for BTC.
+SwapQuote tetherQuote() {
+  GetQuoteParams ask;
+  ask.from = SupportedChains::usdt;
+  ask.to = SupportedChains::btc;
+  ask.amount = "250000";
+  ask.address = "bc1qdestination";
+  ask.destination = "bc1qdestination";
+  ask.fromAddress = kWallet;
+  return SwapFactory(SwapperType::maya).quote(ask);
+}
+
+// That sale on the terms `q` showed.
+MakeSwapParams quotedTetherSale(const SwapQuote& q) {
+  MakeSwapParams p = tetherSale();
+  p.memo = q.memo;
+  p.inboundAddress = q.inboundAddress.value_or("");
+  p.expectedAmountOut = q.expectedAmountOut;
+  p.shownFee = q.networkFee;
+  p.affiliateBps = 0;
+  return p;
+}
+
 }  // namespace
 
 TEST(SwapOnNode, TetherSaleApprovesTheRouterAndDeposits) {
@@ -391,4 +425,58 @@ TEST(SwapOnNode, ASwapTransactionAnsweredWithAnUnknownErrorIsFollowedNotFailed) 
                             : BigInt(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kVault))));
     EXPECT_EQ(paid, c.taken ? BigInt(250000) : BigInt(0));
   }
+}
+
+// A router deposit whose base fee rises for five full blocks (12.5% each) between its signature
+// and its block: it is still mined, and the sale costs no more than the network fee quoted.
+TEST(SwapOnNode, ADepositUnderABaseFeeRisingForSeveralBlocksIsMinedWithinTheQuotedFee) {
+  EvmNetwork net(1);
+  SwapQuoteDouble maya("/mayachain");
+  setUpQuotedTether(net, maya);
+  net.node.rpc("anvil_setNextBlockBaseFeePerGas", {"0x3b9aca00"});  // 1 gwei
+  const SwapQuote q = tetherQuote();
+  ASSERT_FALSE(q.error) << *q.error;
+  ASSERT_TRUE(q.networkFee);
+
+  // At the deposit's broadcast (the approval is mined), the next base fee climbs block by block.
+  int posts = 0;
+  BigInt landed = 0;
+  net.proxy.beforeForward([&](const Json& request) {
+    if (request["method"] != "eth_sendRawTransaction" || ++posts != 2) return;
+    const Json next = net.node.rpc("eth_feeHistory", {"0x1", "pending", Json::array()})["baseFeePerGas"].back();
+    landed = net.node.raiseBaseFee(parseHexQuantity(next.get<std::string>()), 5);
+  });
+  const BigInt ether = quantity(net.node, "eth_getBalance", kWallet);
+  const SwapResponse r = SwapFactory(SwapperType::maya).make(quotedTetherSale(q));
+  EXPECT_EQ(posts, 2);
+  ASSERT_FALSE(r.error) << *r.error;
+  ASSERT_TRUE(r.hash);
+  const Json receipt = net.node.rpc("eth_getTransactionReceipt", {*r.hash});
+  EXPECT_EQ(receipt["status"], "0x1");
+  EXPECT_EQ(parseHexQuantity(net.node.rpc("eth_getBlockByNumber", {receipt["blockNumber"], false})["baseFeePerGas"].get<std::string>()),
+            landed);
+  EXPECT_EQ(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kVault))), 250000);
+  EXPECT_LE(ether - quantity(net.node, "eth_getBalance", kWallet), parseInteger(*q.networkFee));
+}
+
+// An allowance left by an earlier try (its deposit refused) covers the next sale of Tether, a
+// token that refuses an approval over a non-zero allowance: the quote prices the deposit alone,
+// which is all the sale signs, and the sale goes within it.
+TEST(SwapOnNode, ASaleOverALeftoverAllowanceIsPricedAsItsDepositAlone) {
+  EvmNetwork net(1);
+  SwapQuoteDouble maya("/mayachain");
+  setUpQuotedTether(net, maya);
+  net.node.sendFrom(kWallet, kUsdt,
+                    hexCall("approve(address,uint256)", evm::abi::Encoder().address(evm::requireAddress(kUsdtRouter)).uint(250000)));
+  const SwapQuote q = tetherQuote();
+  ASSERT_FALSE(q.error) << *q.error;
+  ASSERT_TRUE(q.networkFee);
+
+  const BigInt nonce = quantity(net.node, "eth_getTransactionCount", kWallet);
+  const BigInt ether = quantity(net.node, "eth_getBalance", kWallet);
+  const SwapResponse r = SwapFactory(SwapperType::maya).make(quotedTetherSale(q));
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(quantity(net.node, "eth_getTransactionCount", kWallet), nonce + 1);  // the deposit alone
+  EXPECT_EQ(read(net.node, kUsdt, evm::abi::balanceOf(evm::requireAddress(kVault))), 250000);
+  EXPECT_LE(ether - quantity(net.node, "eth_getBalance", kWallet), parseInteger(*q.networkFee));
 }

@@ -12,36 +12,6 @@ namespace {
 
 using namespace chainlib::test::uniswap_world;
 
-GetQuoteParams quote(const std::string& amount) {
-  GetQuoteParams p;
-  p.from = SupportedChains::arb;
-  p.to = SupportedChains::usdc;
-  p.amount = amount;
-  p.address = kWallet;
-  p.destination = kWallet;
-  return p;
-}
-
-// A swap of `amount` on the terms `shown` showed (none: without a quoted output).
-MakeSwapParams swap(const std::string& amount, const std::optional<SwapQuote>& shown = std::nullopt) {
-  MakeSwapParams p;
-  p.from = SupportedChains::arb;
-  p.to = SupportedChains::usdc;
-  p.amount = amount;
-  p.address = kWallet;
-  p.privateKey = kWalletKey;
-  if (shown) {
-    p.expectedAmountOut = shown->expectedAmountOut;
-    p.shownFee = shown->networkFee;
-  }
-  return p;
-}
-
-// The swap as quoted right now for the wallet.
-MakeSwapParams quotedSwap(const std::string& amount) {
-  return swap(amount, SwapFactory(SwapperType::uniswap).quote(quote(amount)));
-}
-
 // Someone else sells 2^78 ARB units through the router (approved beforehand): the price falls.
 void sellLargeAmount(UniswapWorld& w) {
   evm::abi::ExactInputSingleParams p;

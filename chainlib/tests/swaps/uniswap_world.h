@@ -64,6 +64,37 @@ inline U256 nonceOf(const AnvilNode& node, const std::string& a) {
   return evm::fromQuantity(node.rpc("eth_getTransactionCount", {a, "latest"}).get<std::string>());
 }
 
+// A quote of `amount` ARB for USDC, paid to the wallet.
+inline GetQuoteParams quote(const std::string& amount) {
+  GetQuoteParams p;
+  p.from = SupportedChains::arb;
+  p.to = SupportedChains::usdc;
+  p.amount = amount;
+  p.address = kWallet;
+  p.destination = kWallet;
+  return p;
+}
+
+// A swap of `amount` on the terms `shown` showed (none: without a quoted output).
+inline MakeSwapParams swap(const std::string& amount, const std::optional<SwapQuote>& shown = std::nullopt) {
+  MakeSwapParams p;
+  p.from = SupportedChains::arb;
+  p.to = SupportedChains::usdc;
+  p.amount = amount;
+  p.address = kWallet;
+  p.privateKey = kWalletKey;
+  if (shown) {
+    p.expectedAmountOut = shown->expectedAmountOut;
+    p.shownFee = shown->networkFee;
+  }
+  return p;
+}
+
+// The swap as quoted right now for the wallet.
+inline MakeSwapParams quotedSwap(const std::string& amount) {
+  return swap(amount, SwapFactory(SwapperType::uniswap).quote(quote(amount)));
+}
+
 struct UniswapWorld {
   EvmNetwork net{42161};
 

@@ -2,6 +2,8 @@
 
 #include "utils/answer_text.h"
 
+#include <cctype>
+
 namespace chainlib {
 namespace {
 
@@ -44,7 +46,24 @@ const std::vector<EvmRefusal>& refusals() {
   return table;
 }
 
+const std::vector<std::string>& heldPhrases() {
+  static const std::vector<std::string> phrases{
+      "already known",          "alreadyknown",          "already_known",         "known transaction",
+      "already imported",       "already in the mempool", "already in mempool",   "already in the txpool",
+      "already in txpool",      "already in the pool",   "already in pool",       "already in the block chain",
+      "already in block chain", "already in the blockchain", "already exists"};
+  return phrases;
+}
+
 }  // namespace
+
+bool ETHErrorDictionary::alreadyHeld(std::string_view failureText) {
+  const std::string text = lowered(std::string(failureText));
+  for (const auto& phrase : heldPhrases())
+    for (auto at = text.find(phrase); at != std::string::npos; at = text.find(phrase, at + 1))
+      if (at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1]))) return true;
+  return false;
+}
 
 ETHErrorDictionary::ETHErrorDictionary() : entries_(refusals()) {}
 

@@ -28,6 +28,11 @@ class ETHErrorDictionary {
   std::optional<std::string> find(std::string_view failureText) const;
   // The entry itself; none when no phrase occurs.
   const EvmRefusal* match(std::string_view failureText) const;
+  // Whether the text says that the node holds the transaction already, in its pool or its chain
+  // ("already known", Nethermind's AlreadyKnown, Besu's "Known transaction", anvil's "transaction
+  // already imported", ...): read before the refusals, in any letter case, whatever HTTP status
+  // carried it. A phrase counts only at the start of a word ("unknown transaction type" is none).
+  static bool alreadyHeld(std::string_view failureText);
   const std::vector<EvmRefusal>& entries() const { return entries_; }
 
  private:

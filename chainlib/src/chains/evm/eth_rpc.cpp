@@ -16,6 +16,25 @@ std::string quantityText(const Json& v, const char* what) {
 
 U256 quantity(const Json& v, const char* what) { return fromQuantity(quantityText(v, what)); }
 
+// A block number: far above any chain's height is no answer.
+std::uint64_t blockHeight(const Json& v, const char* what) {
+  const U256 n = quantity(v, what);
+  if (n >= (U256(1) << 63)) throw ChainError(std::string("Unexpected ") + what + " in the node's answer");
+  return static_cast<std::uint64_t>(n);
+}
+
+// The most transactions read from one block: far above what any of these networks puts in one.
+constexpr std::size_t kMaxBlockTransactions = 50000;
+
+std::string loweredText(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool isTransactionHash(const std::string& hash) {
+  return hash.size() == 66 && hash.rfind("0x", 0) == 0 && isHex(hash.substr(2));
+}
+
 }  // namespace
 
 Json EthRpc::toJson(const CallRequest& call) {
@@ -43,6 +62,12 @@ U256 EthRpc::getBalance(const Address& address, const std::string& block) {
 U256 EthRpc::getTransactionCount(const Address& address, const std::string& block) {
   return quantity(request("eth_getTransactionCount", {checksumAddress(address), block}), "nonce");
 }
+
+U256 EthRpc::getTransactionCount(const Address& address, std::uint64_t blockNumber) {
+  return getTransactionCount(address, toQuantity(U256(blockNumber)));
+}
+
+std::uint64_t EthRpc::blockNumber() { return blockHeight(request("eth_blockNumber", Json::array()), "block number"); }
 
 U256 EthRpc::estimateGas(const CallRequest& call, const std::string& block) {
   return quantity(request("eth_estimateGas", {toJson(call), block}), "gas estimate");
@@ -112,9 +137,7 @@ std::optional<std::string> EthRpc::pendingTransactionHash(const Address& from, c
     auto n = tx.find("nonce");
     if (f == tx.end() || h == tx.end() || n == tx.end() || !f->is_string() || !h->is_string() || !n->is_string())
       continue;
-    std::string fromText = f->get<std::string>();
-    for (auto& c : fromText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (fromText != sender) continue;
+    if (loweredText(f->get<std::string>()) != sender) continue;
     U256 nonce;
     try {
       nonce = fromQuantity(n->get<std::string>());
@@ -122,11 +145,36 @@ std::optional<std::string> EthRpc::pendingTransactionHash(const Address& from, c
       continue;
     }
     if (nonce < minedNonce || (found && nonce >= foundNonce)) continue;
-    std::string hash = h->get<std::string>();
-    for (auto& c : hash) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (hash.size() != 66 || hash.rfind("0x", 0) != 0 || !isHex(hash.substr(2))) continue;
+    std::string hash = loweredText(h->get<std::string>());
+    if (!isTransactionHash(hash)) continue;
     found = hash;
     foundNonce = nonce;
+  }
+  return found;
+}
+
+std::optional<std::string> EthRpc::transactionAtNonce(std::uint64_t number, const Address& from, const U256& nonce) {
+  const Json block = request("eth_getBlockByNumber", {toQuantity(U256(number)), true});
+  if (!block.is_object()) throw ChainError("The node does not have the block");
+  const auto stated = block.find("number");
+  if (stated == block.end() || blockHeight(*stated, "block number") != number)
+    throw ChainError("The node answered with a block of another height");
+  const auto txs = block.find("transactions");
+  if (txs == block.end() || !txs->is_array() || txs->size() > kMaxBlockTransactions)
+    throw ChainError("Unexpected transactions in the node's block");
+  const std::string sender = "0x" + toHex(ByteView(from.data(), from.size()));
+  std::optional<std::string> found;
+  for (const auto& tx : *txs) {
+    if (!tx.is_object()) throw ChainError("Unexpected transaction in the node's block");
+    const auto f = tx.find("from");
+    if (f == tx.end() || !f->is_string() || loweredText(f->get<std::string>()) != sender) continue;
+    const auto n = tx.find("nonce");
+    const auto h = tx.find("hash");
+    if (n == tx.end() || h == tx.end() || !h->is_string()) throw ChainError("Unexpected transaction in the node's block");
+    if (quantity(*n, "nonce") != nonce) continue;
+    std::string hash = loweredText(h->get<std::string>());
+    if (!isTransactionHash(hash) || found) throw ChainError("Unexpected transaction in the node's block");
+    found = std::move(hash);
   }
   return found;
 }

@@ -5,6 +5,7 @@
 #include <chainlib/json.h>
 #include <chainlib/rpc_service.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ class EthRpc {
 
   U256 getBalance(const Address& address, const std::string& block = "latest");
   U256 getTransactionCount(const Address& address, const std::string& block = "latest");
+  // The count at the block of that number, as the node that has the block states it.
+  U256 getTransactionCount(const Address& address, std::uint64_t blockNumber);
+  // The newest block the node answering has (eth_blockNumber); ChainError above 2^63.
+  std::uint64_t blockNumber();
   U256 estimateGas(const CallRequest& call, const std::string& block = "pending");
   U256 gasPrice();
   FeeHistory feeHistory(unsigned blockCount, const std::string& newestBlock, const std::vector<double>& percentiles);
@@ -49,6 +54,11 @@ class EthRpc {
   // latest lists mined transactions there: their nonces are below the mined count. Reads at
   // most a bounded number of entries.
   std::optional<std::string> pendingTransactionHash(const Address& from, const U256& minedNonce);
+  // The hash (lowercase) of the transaction from `from` with `nonce` that the block of that number
+  // lists (eth_getBlockByNumber with its transactions); none when it lists none. ChainError when
+  // the node does not have the block, names another height, or lists an unreadable, oversized or
+  // self-contradicting set (two transactions of the sender at that nonce).
+  std::optional<std::string> transactionAtNonce(std::uint64_t blockNumber, const Address& from, const U256& nonce);
 
   static Json toJson(const CallRequest& call);
 

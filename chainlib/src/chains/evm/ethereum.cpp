@@ -34,6 +34,11 @@ EvmSettings evmSettingsFrom(const ChainSettings& s) {
   e.pelkoBscContract = s.value("evm.pelkoBscContract");
   e.receiptPollInterval = durationSetting(s, "evm.receiptPollIntervalMs", e.receiptPollInterval);
   e.receiptPollLimit = durationSetting(s, "evm.receiptPollLimitMs", e.receiptPollLimit);
+  if (const std::string depth = s.value("evm.goneDepth"); !depth.empty()) {
+    if (depth.size() > 9 || depth.find_first_not_of("0123456789") != std::string::npos)
+      throw ChainError("Invalid setting evm.goneDepth");
+    e.goneDepth = std::stoull(depth);
+  }
   return e;
 }
 
@@ -72,7 +77,8 @@ evm::FeeCeilings Ethereum::feeCeilings() const {
 evm::EvmSender Ethereum::sender() {
   const auto& net = networkSpecs();
   evm::EvmSender s(*rpc_, net.chainId, net.transactionType,
-                   {evmSettings_.receiptPollInterval, evmSettings_.receiptPollLimit}, feeCeilings());
+                   {evmSettings_.receiptPollInterval, evmSettings_.receiptPollLimit, evmSettings_.goneDepth},
+                   feeCeilings());
   // The settings live in this object, which outlives every sender it makes.
   s.withLog([&settings = settings()](const std::string& line) { settings.debugLog(line); });
   return s;

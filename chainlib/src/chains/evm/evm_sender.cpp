@@ -29,18 +29,21 @@ class FinalError : public ChainError {
 const char* const kRefusedText = "The network refused the transaction; nothing was sent.";
 const char* const kNotTakenText = "The network did not take the transaction; nothing was sent. Try again later.";
 
-// What a failed broadcast says of the transaction. refused: the node answered that it did not
-// take it (a known refusal, a 4xx other than 408 and 429); notPosted: nothing left this machine;
-// uncertain: anything else, the node may hold it.
+// What a failed broadcast says of the transaction. held: the node says it holds it already;
+// refused: the node answered that it did not take it (a known refusal, a 4xx other than 408 and
+// 429); notPosted: nothing left this machine; uncertain: anything else, the node may hold it.
 struct PostVerdict {
-  enum Kind { refused, notPosted, uncertain } kind;
+  enum Kind { held, refused, notPosted, uncertain } kind;
   const EvmRefusal* known = nullptr;  // the dictionary's entry of a known refusal
 };
 
 PostVerdict judgePost(const std::exception& e) {
-  // The node's own words of a refusal count whatever status carried them.
-  if (const auto* rpc = dynamic_cast<const RPCError*>(&e))
+  // The node's own words count whatever status carried them (some relays answer every JSON-RPC
+  // error with a 400), and that it holds the transaction before any refusal.
+  if (const auto* rpc = dynamic_cast<const RPCError*>(&e)) {
+    if (ETHErrorDictionary::alreadyHeld(rpc->message())) return {PostVerdict::held};
     if (const EvmRefusal* known = ETHErrorDictionary().match(rpc->message())) return {PostVerdict::refused, known};
+  }
   switch (postFailureOf(e)) {
     case PostFailure::notPosted: return {PostVerdict::notPosted};
     case PostFailure::refused: return {PostVerdict::refused};
@@ -87,25 +90,31 @@ UnsignedTransaction EvmSender::complete(const CallRequest& call) {
 }
 
 void EvmSender::fillFees(UnsignedTransaction& tx) {
+  // Summed and doubled exactly: a node's numbers may be anything up to 2^256.
+  BigInt perGas;
   if (type_ == TxType::eip1559) {
     FeeHistory h = rpc_.feeHistory(10, "pending", {25, 50, 75});
-    U256 sum = 0;
+    BigInt sum = 0;
     std::size_t count = 0;
     for (const auto& row : h.reward) {
       if (row.size() < 2) continue;
-      sum += row[1];
+      sum += BigInt(row[1]);
       ++count;
     }
     if (h.baseFeePerGas.empty() || count == 0) throw ChainError("The network does not support EIP-1559");
-    tx.maxPriorityFeePerGas = sum / count;
-    tx.maxFeePerGas = tx.maxPriorityFeePerGas + h.baseFeePerGas.back();
+    const BigInt tip = sum / count;
+    // The next base fee can rise 12.5% with each full block: twice it leaves room for about six
+    // such blocks before the transaction lands, so a few busy blocks never strand it unincludable.
+    perGas = tip + 2 * BigInt(h.baseFeePerGas.back());
+    tx.maxPriorityFeePerGas = U256(tip);
   } else {
     tx.gasPrice = rpc_.gasPrice();
+    perGas = BigInt(tx.gasPrice);
   }
-  const U256 perGas = type_ == TxType::eip1559 ? tx.maxFeePerGas : tx.gasPrice;
-  if (ceilings_.maxFeePerGas != 0 && perGas > ceilings_.maxFeePerGas)
-    throw FinalError("The network asks a fee of " + perGas.str() + " wei per gas, above this chain's limit of " +
-                     ceilings_.maxFeePerGas.str() + "; nothing was sent");
+  if (ceilings_.maxFeePerGas != 0 && perGas > BigInt(ceilings_.maxFeePerGas))
+    throw FinalError("The network asks a fee of " + toDecimalString(perGas) +
+                     " wei per gas, above this chain's limit of " + ceilings_.maxFeePerGas.str() + "; nothing was sent");
+  if (type_ == TxType::eip1559) tx.maxFeePerGas = toUint256(perGas);
 }
 
 U256 EvmSender::maxCost(const UnsignedTransaction& tx) {
@@ -145,12 +154,12 @@ std::string EvmSender::sendAndWait(const CallRequest& call, ByteView privateKey3
     if (onSigned_) onSigned_(tx, record);
     // The caller stores the record here; when it cannot, nothing is posted.
     if (handOver_) handOver_(record);
-    broadcast(raw, record.hash);
+    broadcast(raw, record.hash, *call.from, nonce);
   }
   return waitForReceipt(record.hash, *call.from, nonce);
 }
 
-void EvmSender::broadcast(const Bytes& raw, const std::string& hash) {
+void EvmSender::broadcast(const Bytes& raw, const std::string& hash, const Address& from, const U256& nonce) {
   try {
     const Json answered = rpc_.sendRawTransaction(raw);
     if (!answered.is_string() || lowered(answered.get<std::string>()) != hash)
@@ -158,6 +167,10 @@ void EvmSender::broadcast(const Bytes& raw, const std::string& hash) {
     return;
   } catch (const std::exception& e) {
     const PostVerdict verdict = judgePost(e);
+    if (verdict.kind == PostVerdict::held) {
+      log("The node holds transaction " + hash + " already (" + e.what() + "); waiting for it");
+      return;
+    }
     if (verdict.kind == PostVerdict::uncertain) {
       // A time-out, a lost connection, a server error, an error outside the refusals, or the
       // node holds it already: it may have been taken.
@@ -170,17 +183,17 @@ void EvmSender::broadcast(const Bytes& raw, const std::string& hash) {
     }
     log("The node refused transaction " + hash + ": " + e.what());
     if (verdict.known && verdict.known->nonceUsed) {
-      // Its nonce is used: by another transaction, or by this one if an earlier post of it was
-      // taken (a provider that retries behind one endpoint). Only the node's word on the hash decides.
+      // Its nonce is used: by another transaction, or by this one if an earlier post of its bytes
+      // was taken (a gateway that posts again after an upstream time-out), while a look-up by hash
+      // may still trail. Only the block that used the nonce decides; until it does, it is waited for.
       try {
-        if (!rpc_.knowsTransaction(hash)) throw FinalError(verdict.known->description);
+        if (paymentState(hash, from, nonce) == PaymentState::gone) throw FinalError(verdict.known->description);
       } catch (const FinalError&) {
         throw;
       } catch (const std::exception& lookUp) {
         log(std::string("The look-up after a nonce refusal failed: ") + lookUp.what());
-        return;
       }
-      log("The node holds transaction " + hash + " whose nonce it called used; waiting for it");
+      log("Transaction " + hash + " may hold the nonce the node called used; waiting for it");
       return;
     }
     throw FinalError(verdict.known ? verdict.known->description : std::string(kRefusedText));
@@ -267,7 +280,8 @@ std::string EvmSender::waitForReceipt(const std::string& hash, const Address& fr
     if (poll >= polls) break;
     std::this_thread::sleep_for(wait_.interval);
   }
-  // Nothing but its nonce mined by another transaction proves that it will never be.
+  // The end of the wait proves nothing by itself (the look-ups may trail a mined payment): only
+  // the block that used its nonce, listing another transaction deep enough, settles it.
   try {
     if (paymentState(hash, from, nonce) == PaymentState::gone) {
       log("The nonce of transaction " + hash + " was mined by another transaction");
@@ -283,14 +297,63 @@ std::string EvmSender::waitForReceipt(const std::string& hash, const Address& fr
 }
 
 PaymentState EvmSender::paymentState(const std::string& hash, const Address& from, const std::optional<U256>& nonce) {
-  // The count first: a receipt missing after the nonce was seen used is proof of another
-  // transaction in its place, never of one mined in between.
-  const std::optional<U256> mined =
-      nonce ? std::optional<U256>(rpc_.getTransactionCount(from, "latest")) : std::nullopt;
   if (rpc_.getTransactionReceipt(hash)) return PaymentState::mined;
-  if (mined && *mined > *nonce) return PaymentState::gone;
+  if (nonce)
+    if (const auto settled = nonceAtOneHeight(hash, from, *nonce)) return *settled;
   if (rpc_.knowsTransaction(hash)) return PaymentState::pending;
   return nonce && rpc_.getTransactionCount(from, "pending") > *nonce ? PaymentState::pending : PaymentState::unseen;
+}
+
+std::optional<PaymentState> EvmSender::nonceAtOneHeight(const std::string& hash, const Address& from,
+                                                        const U256& nonce) {
+  // Each count is read at a block number, so it is the count of that block whichever backend
+  // answers; a backend that does not have the block answers an error or nothing.
+  const auto usedAt = [&](std::uint64_t number) { return rpc_.getTransactionCount(from, number) > nonce; };
+  std::uint64_t head = 0;
+  try {
+    head = rpc_.blockNumber();
+    if (!usedAt(head)) return std::nullopt;
+  } catch (const std::exception& e) {
+    log("The count at the head proves nothing of transaction " + hash + ": " + e.what());
+    return std::nullopt;
+  }
+  try {
+    // The first block whose count passes the nonce: stepping back from the head by doubling
+    // strides (a recent block is found in a few look-ups, within a pruned node's state), then
+    // halving. A bounded number of look-ups: beyond it nothing is proven.
+    constexpr int kMaxLookUps = 64;
+    int lookUps = 0;
+    std::uint64_t used = head;
+    std::uint64_t unused = 0;
+    for (std::uint64_t stride = 1;; stride *= 2) {
+      if (used == 0 || ++lookUps > kMaxLookUps) throw ChainError("no block where the nonce was not yet used");
+      const std::uint64_t at = stride >= head ? 0 : head - stride;
+      if (!usedAt(at)) {
+        unused = at;
+        break;
+      }
+      used = at;
+    }
+    while (used - unused > 1) {
+      if (++lookUps > kMaxLookUps) throw ChainError("too many look-ups for the block of the nonce");
+      const std::uint64_t middle = unused + (used - unused) / 2;
+      (usedAt(middle) ? used : unused) = middle;
+    }
+    // That block's own answer names the transaction that took the nonce.
+    const std::optional<std::string> taker = rpc_.transactionAtNonce(used, from, nonce);
+    if (!taker) throw ChainError("block " + std::to_string(used) + " lists no transaction at the nonce");
+    if (*taker == lowered(hash)) return PaymentState::mined;
+    // Another transaction took it. Gone once a later answer shows that block deep enough under
+    // the head that no reorganisation will bring this one back.
+    const std::uint64_t later = rpc_.blockNumber();
+    if (later >= used && later - used >= wait_.goneDepth) return PaymentState::gone;
+    log("The nonce of transaction " + hash + " was taken by " + *taker + " in block " + std::to_string(used) +
+        ", not yet " + std::to_string(wait_.goneDepth) + " blocks deep");
+  } catch (const std::exception& e) {
+    log("The block that used the nonce of transaction " + hash + " proves nothing: " + e.what());
+  }
+  // Its nonce is used, by it or by another transaction: something holds its place.
+  return PaymentState::pending;
 }
 
 U256 EvmSender::estimateFee(const CallRequest& call) { return maxCost(complete(call)); }

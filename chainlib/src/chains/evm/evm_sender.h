@@ -8,6 +8,7 @@
 #include <chainlib/chain.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 namespace chainlib::evm {
@@ -15,6 +16,9 @@ namespace chainlib::evm {
 struct ReceiptWait {
   std::chrono::milliseconds interval{1000};
   std::chrono::milliseconds limit{300000};
+  // How many blocks under the head another transaction at a payment's nonce must be before the
+  // payment counts as gone (a shallower block may still be replaced by one that holds it).
+  std::uint64_t goneDepth = 64;
 };
 
 class EvmSender {
@@ -49,9 +53,11 @@ class EvmSender {
     handOver_ = std::move(handOver);
     return *this;
   }
-  // Nonce at "pending" (a transaction the node holds is never replaced), gas limit at "pending" (plus the headroom), then fees: the fee history for
-  // type 2, else eth_gasPrice. `call.from` must be set. A gas limit or fee per gas above its
-  // ceiling throws ChainError.
+  // Nonce at "pending" (a transaction the node holds is never replaced), gas limit at "pending"
+  // (plus the headroom), then fees: for type 2 the tip from the fee history and a max fee per gas
+  // of the tip plus twice the next base fee, room for the base fee to rise for several full
+  // blocks (12.5% each) while the transaction waits; else eth_gasPrice. `call.from` must be set.
+  // A gas limit or fee per gas above its ceiling throws ChainError.
   UnsignedTransaction complete(const CallRequest& call);
   // The most a transaction can pay: gas limit times gas price (max fee per gas for type 2).
   static U256 maxCost(const UnsignedTransaction& tx);
@@ -61,23 +67,29 @@ class EvmSender {
   // the transaction can pay is above `maxFee` (FeeRefused carrying that cost and `shownFee`).
   // The nonce is read and the transaction broadcast under the account's process-wide lock, so
   // two sends of one account never take the same nonce.
-  // The hash is computed from the signed bytes. At the broadcast only a known refusal (the
-  // error dictionary, whatever status carried it; a used nonce only when the node does not hold
-  // this very transaction), a 4xx other than 408 and 429, or nothing posted is a failure; every
-  // other answer (an unknown error, a 5xx, a gateway's page, a lost connection) is waited for
-  // like an accepted one. The wait ends mined, reverted (a failure naming the hash), gone (its
-  // nonce mined by another transaction: a failure) or NotYetConfirmed. Every failure is a
-  // ChainError in plain words (the dictionary's, or a general sentence, the node's text only
-  // logged).
+  // The hash is computed from the signed bytes. At the broadcast the node's words are read
+  // first, whatever HTTP status carried them: "already held" phrases mean the node holds it; a
+  // known refusal of the dictionary fails, except a used nonce, which may be this very
+  // transaction's (a gateway that posted the bytes again after they were mined): it is looked up
+  // and fails only when paymentState proves the payment gone. Then a 4xx other than 408 and 429,
+  // or nothing posted, is a failure; every other answer (an unknown error, a 5xx, a gateway's
+  // page, a lost connection) is waited for like an accepted one. The wait ends mined, reverted (a
+  // failure naming the hash), gone by paymentState's proof (a failure) or NotYetConfirmed: its
+  // end proves nothing. Every failure is a ChainError in plain words (the dictionary's, or a
+  // general sentence, the node's text only logged).
   std::string sendAndWait(const CallRequest& call, ByteView privateKey32,
                           std::optional<U256> maxFee = std::nullopt, std::optional<U256> shownFee = std::nullopt);
   // Posts the signed bytes of a held payment again. pending unless the node refuses them and
   // the look-up that follows proves the payment mined or gone (paymentState).
   PaymentState repost(const PaymentRecord& record);
-  // What the node says now of the transaction `hash` that took `nonce` from `from`: mined when
-  // it has a receipt (reverted or not), gone when the nonce was mined by another transaction,
-  // pending when the node holds it or a transaction at its nonce, unseen otherwise. Throws on a
-  // failed query.
+  // What the network says now of the transaction `hash` that took `nonce` from `from`. mined: it
+  // has a receipt (reverted or not), or the block that used its nonce lists it. gone: the block
+  // that used its nonce lists another transaction of the sender at that nonce, and a later answer
+  // puts the head at least goneDepth blocks above that block. Each of these is read from answers
+  // that state their height (counts at a block number to find the block, that block itself), so
+  // look-ups from backends at other heights, or whose index trails, never combine into a proof;
+  // an answer missing or contradicting another proves nothing. pending: the node holds it, or its
+  // nonce is used with nothing proven; unseen otherwise. Throws on a failed first query.
   PaymentState paymentState(const std::string& hash, const Address& from, const std::optional<U256>& nonce);
   // The most the send of `call` can pay (maxCost of the completed transaction), in wei.
   U256 estimateFee(const CallRequest& call);
@@ -85,12 +97,15 @@ class EvmSender {
  private:
   // Fee fields from the node, within the ceiling.
   void fillFees(UnsignedTransaction& tx);
-  // Polls for the receipt until the wait runs out, then asks whether the nonce went to another
-  // transaction.
+  // Polls for the receipt until the wait runs out, then settles it only on paymentState's proof
+  // of another transaction at its nonce.
   std::string waitForReceipt(const std::string& hash, const Address& from, const U256& nonce);
-  // Broadcasts `raw` (whose hash is `hash`, taking `nonce`). Throws a final failure when the
-  // node refused it and did not take it; returns when it was taken or may have been.
-  void broadcast(const Bytes& raw, const std::string& hash);
+  // Broadcasts `raw` (whose hash is `hash`, taking `nonce` from `from`). Throws a final failure
+  // when the node refused it and did not take it; returns when it was taken or may have been.
+  void broadcast(const Bytes& raw, const std::string& hash, const Address& from, const U256& nonce);
+  // mined or gone when the blocks prove it (see paymentState), pending when the nonce is used and
+  // nothing is proven, none when the head's count says the nonce is not used.
+  std::optional<PaymentState> nonceAtOneHeight(const std::string& hash, const Address& from, const U256& nonce);
   // The text a user reads for a failure before or at the broadcast.
   std::string describe(const std::exception& e) const;
   void log(const std::string& line) const {

@@ -312,7 +312,8 @@ void MayaSwaps::verifyVault(const ListedVault& listed, const std::string& inboun
 }
 
 std::optional<BigInt> MayaSwaps::evmSaleFee(SupportedChains sold, const std::string& seller,
-                                            const std::string& inbound, const std::string& memo) const {
+                                            const std::string& inbound, const std::string& memo,
+                                            const std::string& amount) const {
   try {
     swapAssetToEvm(sold);
   } catch (const ChainError&) {
@@ -325,13 +326,18 @@ std::optional<BigInt> MayaSwaps::evmSaleFee(SupportedChains sold, const std::str
   const evm::Address from = evm::requireAddress(seller);
   if (auto* token = dynamic_cast<ERC20*>(evmChain)) {
     const std::string router = token->routerAddress();
+    const evm::U256 deposit = fees.feePerGas() * evm::U256(kDepositGasWithoutAllowance);
+    // An allowance left by an earlier try covers the sale: no approval is signed. (A token zeroed
+    // first also refuses to simulate an approval over a non-zero allowance.)
+    const evm::U256 current = token->allowance(seller, router);
+    if (current >= evm::parseTruncatedAmount(amount)) return BigInt(deposit);
     evm::CallRequest approve;
     approve.from = from;
     approve.to = token->assetAddress();
     approve.data = evm::abi::approve(evm::requireAddress(router), evm::U256(1));
     evm::U256 approvals = fees.estimateFee(approve);
-    if (token->specs().zeroAllowanceFirst && token->allowance(seller, router) != 0) approvals *= 2;
-    return BigInt(approvals + fees.feePerGas() * evm::U256(kDepositGasWithoutAllowance));
+    if (token->specs().zeroAllowanceFirst && current != 0) approvals *= 2;
+    return BigInt(approvals + deposit);
   }
   evm::CallRequest transfer;
   transfer.from = from;
@@ -343,7 +349,7 @@ std::optional<BigInt> MayaSwaps::evmSaleFee(SupportedChains sold, const std::str
 std::optional<BigInt> MayaSwaps::saleFee(const GetQuoteParams& p, const SwapQuote& quote) const {
   const std::string inbound = quote.inboundAddress.value_or("");
   const std::string memo = quote.memo.value_or("");
-  if (auto fee = evmSaleFee(p.from, *p.fromAddress, inbound, memo)) return fee;
+  if (auto fee = evmSaleFee(p.from, *p.fromAddress, inbound, memo, baseUnitsAmount(p.amount))) return fee;
   std::unique_ptr<Chain> chain;
   switch (p.from) {
     case SupportedChains::btc:

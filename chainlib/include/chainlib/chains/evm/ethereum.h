@@ -5,6 +5,8 @@
 //   evm.ethereumRpcUrl, evm.arbitrumRpcUrl, evm.bscRpcUrl   JSON-RPC endpoints
 //   evm.pelkoArbitrumContract, evm.pelkoBscContract         PELKO token contracts
 //   evm.receiptPollIntervalMs (1000), evm.receiptPollLimitMs (300000)   receipt wait
+//   evm.goneDepth (64)   blocks another transaction at a payment's nonce must lie under the head
+//       before the payment counts as gone
 //   evm.<network>MaxFeePerGas, evm.<network>MaxGas   ceilings on the node's fee per gas (wei)
 //       and gas limit, <network> one of ethereum (1000 gwei, 1000000), arbitrum (10 gwei,
 //       10000000), bsc (100 gwei, 1000000)
@@ -52,10 +54,11 @@ class Ethereum : public BaseChain {
   // "latest"); the hash is the sender's first transaction not yet mined in the node's pending
   // block, if any.
   std::optional<PendingTransaction> pendingTransaction(const std::string& address) override;
-  // Mined with a receipt; gone when the record's nonce was mined by another transaction.
+  // Mined with a receipt, or listed in the block that used its nonce; gone when that block lists
+  // another transaction at the nonce, evm.goneDepth blocks under the head (see EvmSender).
   PaymentState paymentState(const PaymentRecord& record) override;
-  // Posts the record's signed bytes again: pending unless the node refuses them and the
-  // node then shows the payment mined or its nonce mined by another transaction.
+  // Posts the record's signed bytes again: pending unless the node refuses them and
+  // paymentState then proves the payment mined or gone.
   PaymentState repost(const PaymentRecord& record) override;
 
   EvmChains chain() const { return chain_; }

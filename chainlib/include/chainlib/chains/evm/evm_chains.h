@@ -3,6 +3,7 @@
 #include <chainlib/chains/evm/evm_types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,7 +15,8 @@ std::string toString(EvmChains c);  // "EvmChains.eth"
 
 enum class EvmCoin { ethereum, binanceSmartChain };  // both derive at m/44'/60'/0'/0/0
 
-// Deployment values of the EVM networks, and the receipt wait (shortened by tests).
+// Deployment values of the EVM networks, the receipt wait (shortened by tests), and how deep
+// another transaction at a payment's nonce must be before the payment counts as gone.
 struct EvmSettings {
   std::string ethereumRpcUrl;
   std::string arbitrumRpcUrl;
@@ -23,6 +25,7 @@ struct EvmSettings {
   std::string pelkoBscContract;
   std::chrono::milliseconds receiptPollInterval{1000};
   std::chrono::milliseconds receiptPollLimit{300000};
+  std::uint64_t goneDepth = 64;
 };
 
 struct EvmChainSpecs {

@@ -81,11 +81,12 @@ class MayaSwaps : public Swapper {
   ListedVault listedVault(SupportedChains sold) const;
   // ChainError unless `inbound` (and a non-empty `router`) are what `listed` names.
   static void verifyVault(const ListedVault& listed, const std::string& inbound, const std::string& router);
-  // What a sale of `sold` from `seller` may cost in wei: the vault transfer carrying `memo`, or a
-  // token's approval (two where a token is zeroed first) and its router deposit. nullopt for a
-  // sale from a chain other than an EVM one.
+  // What a sale of `amount` (base units) of `sold` from `seller` may cost in wei: the vault
+  // transfer carrying `memo`, or a token's approval (two where a token is zeroed first) and its
+  // router deposit, the deposit alone where the allowance covers the amount already (the sale
+  // then signs no approval). nullopt for a sale from a chain other than an EVM one.
   std::optional<BigInt> evmSaleFee(SupportedChains sold, const std::string& seller, const std::string& inbound,
-                                   const std::string& memo) const;
+                                   const std::string& memo, const std::string& amount) const;
   // What the sale's one transaction may cost in the selling chain's base units: an EVM sale as
   // evmSaleFee, a Bitcoin-family vault transfer as the indexer assembles it for `seller`, a
   // MAYAChain or THORChain deposit at the network's native fee. nullopt where the fee cannot be

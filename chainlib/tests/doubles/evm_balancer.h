@@ -1,0 +1,66 @@
+#pragma once
+// A loopback stand-in for an EVM provider that spreads calls over several backends behind one
+// address: the upstream node as it is, and the same node seen some blocks behind, as a backend
+// that lags or whose transaction index trails its state. The test chooses which calls go behind,
+// and may have a broadcast answered as a relay or a retrying gateway would answer it.
+//
+//   EvmBalancer balancer(node.url());
+//   balancer.lagFor(1000, EvmBalancer::byHash);  // receipts and look-ups by hash see nothing new
+//   ... chain settings pointing at balancer.url() ...
+#include "doubles/http_double.h"
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace chainlib::test {
+
+class EvmBalancer {
+ public:
+  explicit EvmBalancer(std::string upstreamUrl);
+
+  std::string url() const { return http_.url() + "/"; }
+
+  // Requests for which `behind` answers true are answered as a backend `blocks` under the
+  // upstream's head answers them: its head, counts and blocks are those of that height (a
+  // number above it: an error, or no block); a receipt or transaction look-up finds only what
+  // was mined at or below it.
+  void lagFor(std::uint64_t blocks, std::function<bool(const Json& request)> behind);
+  // The next broadcast is forwarded to the upstream (or not) and answered with `reply` instead.
+  void answerNextPost(Reply reply, bool forward);
+  // The next broadcast is forwarded, and once the upstream has mined it forwarded again with
+  // the same bytes; the second answer is returned (a gateway that retried after a time-out).
+  void postNextTwice();
+
+  // Every JSON-RPC method received, in order.
+  std::vector<std::string> methods() const;
+
+  // Look-ups by hash: the receipt and the transaction.
+  static bool byHash(const Json& request);
+  // A count at "pending": the nonce a send takes.
+  static bool pendingCount(const Json& request);
+
+ private:
+  Reply handle(const RecordedRequest& request);
+  Json forward(const Json& request) const;
+  Json behind(const Json& request, std::uint64_t lag) const;
+  Reply post(const Json& request);
+
+  std::string upstream_;
+  mutable std::mutex mutex_;
+  std::uint64_t lag_ = 0;
+  std::function<bool(const Json&)> behind_;
+  struct Instead {
+    Reply reply;
+    bool forward;
+  };
+  std::optional<Instead> nextPost_;
+  bool postTwice_ = false;
+  std::vector<std::string> methods_;
+  HttpDouble http_;
+};
+
+}  // namespace chainlib::test

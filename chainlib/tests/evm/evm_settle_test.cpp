@@ -1,0 +1,181 @@
+// EVM payments behind a provider that balances calls over backends at different heights, or whose
+// look-ups by hash trail the chain: a payment the network took is never read as not sent, and is
+// let go only on proof read at one height (the block that used its nonce). On anvil, with the
+// recipient paid once whatever the user did after the answer.
+#include "evm_test_support.h"
+#include "doubles/evm_balancer.h"
+#include "doubles/send_outcome.h"
+
+#include "chains/evm/eth_error_dictionary.h"
+#include "chains/evm/utils/abi.h"
+#include "chains/evm/utils/evm_address.h"
+
+#include <chainlib/chains/evm/ethereum.h>
+#include <chainlib/encoding.h>
+
+#include <gtest/gtest.h>
+
+using namespace chainlib;
+using namespace chainlib::evm;
+using namespace chainlib::test;
+
+namespace {
+
+const std::string kUsdt = "0xdAC17F958D2ee523a2206206994597C13D831ec7";
+const char* const kRefused = "The network refused the transaction; nothing was sent.";
+
+U256 q(const Json& v) { return fromQuantity(v.get<std::string>()); }
+
+Reply rpcError(int status, const std::string& message, int code = -32000) {
+  return Reply::json({{"jsonrpc", "2.0"}, {"id", 1}, {"error", {{"code", code}, {"message", message}}}}, status);
+}
+
+// Settings for a chain behind `url`: a receipt wait of `waitMs` (short where it must run out), and
+// another transaction at a payment's nonce counted as proof once `goneDepth` blocks deep.
+ChainSettings behind(const std::string& url, int waitMs = 300, int goneDepth = 3) {
+  ChainSettings s = evmSettings(url, url, url, 20, waitMs);
+  s.values["evm.goneDepth"] = std::to_string(goneDepth);
+  return s;
+}
+
+// What the recipient holds of the asset a chain object sends.
+U256 held(const AnvilNode& node, const std::string& asset) {
+  if (asset == "ethereum") return q(node.rpc("eth_getBalance", {kRecipient, "latest"}));
+  Json r = node.rpc("eth_call", {{{"to", kUsdt}, {"data", toPrefixedHex(evm::abi::balanceOf(requireAddress(kRecipient)))}}, "latest"});
+  return evm::abi::decodeUint(fromHex(r.get<std::string>()));
+}
+
+// A fresh node on chain 1; Tether in place with units for the wallet when `asset` is "usdt".
+std::unique_ptr<AnvilNode> nodeFor(const std::string& asset) {
+  auto node = std::make_unique<AnvilNode>(AnvilNode::Options{1, true});
+  if (asset == "usdt") {
+    node->setCode(kUsdt, readPeerJson("contracts.json")["TestToken"]);
+    node->sendFrom(kDevAccount1, kUsdt,
+                   toPrefixedHex(evm::abi::call("mint(address,uint256)",
+                                           evm::abi::Encoder().address(requireAddress(kWallet)).uint(U256(1000000)))));
+  }
+  return node;
+}
+
+// Another transaction of the wallet (to someone else), mined at the next nonce.
+void spendNonceElsewhere(const AnvilNode& node) {
+  node.waitReceipt(node.rpc("eth_sendTransaction", {{{"from", kWallet}, {"to", kDevAccount1}, {"value", "0x1"}}}));
+}
+
+}  // namespace
+
+// The provider's answers that made a payment the network took read as "not sent", each with the
+// recipient paid once: a payment taken is sent or pending (never failed), and where the user
+// would try again after a failure, the retry goes straight to the node. Control rows: refusals
+// of a first post no node holds, and a nonce another transaction took deep enough, still fail.
+TEST(EvmSettle, BehindABalancerTheRecipientIsPaidOnce) {
+  struct Row {
+    std::string name;
+    std::function<void(EvmBalancer&, const AnvilNode&)> arrange;
+    std::string outcome;
+    std::string text;  // of a failure
+  };
+  const std::string nonceLow = *ETHErrorDictionary().find("nonce too low");
+  const std::vector<Row> taken = {
+      {"the wait ends with the count passed while look-ups by hash trail",
+       [](EvmBalancer& b, const AnvilNode&) { b.lagFor(1000, EvmBalancer::byHash); }, "pending", ""},
+      {"a gateway posted the bytes again once mined: nonce too low, look-ups by hash trail",
+       [](EvmBalancer& b, const AnvilNode&) {
+         b.postNextTwice();
+         b.lagFor(1000, EvmBalancer::byHash);
+       },
+       "pending", ""},
+      {"HTTP 400 carrying the JSON-RPC error already known",
+       [](EvmBalancer& b, const AnvilNode&) { b.answerNextPost(rpcError(400, "already known"), true); }, "sent", ""},
+      {"HTTP 400 carrying Besu's Known transaction",
+       [](EvmBalancer& b, const AnvilNode&) { b.answerNextPost(rpcError(400, "Known transaction"), true); }, "sent", ""},
+      {"HTTP 403 carrying ALREADY KNOWN",
+       [](EvmBalancer& b, const AnvilNode&) { b.answerNextPost(rpcError(403, "ALREADY KNOWN"), true); }, "sent", ""},
+  };
+  const std::vector<Row> controls = {
+      {"HTML 400, nothing forwarded",
+       [](EvmBalancer& b, const AnvilNode&) { b.answerNextPost(Reply{400, "<html>bad request</html>", "text/html"}, false); },
+       "failed", kRefused},
+      {"a first post refused for funds, no node holds it",
+       [](EvmBalancer& b, const AnvilNode&) {
+         b.answerNextPost(rpcError(400, "insufficient funds for gas * price + value"), false);
+       },
+       "failed", *ETHErrorDictionary().find("insufficient funds")},
+      {"nonce too low: taken by another transaction three blocks deep (a backend gave a stale nonce)",
+       [](EvmBalancer& b, const AnvilNode& node) {
+         spendNonceElsewhere(node);
+         node.rpc("anvil_mine", {"0x3"});
+         b.lagFor(10, EvmBalancer::pendingCount);
+       },
+       "failed", nonceLow},
+  };
+  struct Case {
+    std::string asset;
+    const Row* row;
+  };
+  std::vector<Case> cases;
+  for (const auto& asset : {"ethereum", "usdt"})
+    for (const auto& row : taken) cases.push_back({asset, &row});
+  for (const auto& row : controls) cases.push_back({"ethereum", &row});
+
+  for (const auto& c : cases) {
+    const Row& row = *c.row;
+    SCOPED_TRACE(c.asset + ": " + row.name);
+    auto node = nodeFor(c.asset);
+    EvmBalancer balancer(node->url());
+    row.arrange(balancer, *node);
+    // A wait that ends only where nothing can show the receipt.
+    auto chain = buildChain<Ethereum>(c.asset, behind(balancer.url(), row.outcome == "pending" ? 300 : 20000));
+    const std::string amount = c.asset == "ethereum" ? "777" : "250000";
+    const U256 before = held(*node, c.asset);
+
+    PaymentRecord record;
+    const SendOutcome out = sendOutcome([&] { return chain->makeTransation(kWalletKey, kRecipient, amount, {.record = &record}); });
+    EXPECT_EQ(out.kind, row.outcome) << out.text;
+    if (out.kind == "failed") {
+      EXPECT_EQ(out.text, row.text);
+      // Nothing is held: the user sends again, once the backends agree.
+      auto direct = buildChain(c.asset, behind(node->url(), 20000));
+      EXPECT_EQ(sendOutcome([&] { return direct->makeTransation(kWalletKey, kRecipient, amount); }).kind, "sent");
+    } else {
+      EXPECT_EQ(out.hash, record.hash);
+      node->waitReceipt(record.hash);
+      // Held under its hash: behind the balancer the block that used its nonce shows it mined.
+      EXPECT_EQ(chain->paymentState(record), PaymentState::mined);
+      EXPECT_EQ(chain->repost(record), PaymentState::mined);
+    }
+    EXPECT_EQ(held(*node, c.asset) - before, U256(parseInteger(amount))) << "the recipient is paid once";
+  }
+}
+
+// Another transaction at a payment's nonce lets the payment go only once its block is the set
+// depth under the head, as a later answer states it; before that, and when the blocks cannot be
+// read at one height (a backend that lags answers every count), the payment stays held.
+TEST(EvmSettle, AnotherTransactionAtTheNonceLetsThePaymentGoOnlyOnceDeep) {
+  AnvilNode node(AnvilNode::Options{1, false});
+  EvmBalancer balancer(node.url());
+  auto chain = buildChain<Ethereum>("ethereum", behind(balancer.url(), 300, 4));
+  PaymentRecord record;
+  ASSERT_EQ(sendOutcome([&] { return chain->makeTransation(kWalletKey, kRecipient, "777", {.record = &record}); }).kind,
+            "pending");
+  EXPECT_EQ(record.nonce, "0");
+  // The node drops it, and the wallet's other transaction takes its nonce.
+  node.rpc("anvil_dropTransaction", {record.hash});
+  node.rpc("eth_sendTransaction", {{{"from", kWallet}, {"to", kDevAccount1}, {"value", "0x1"}, {"nonce", "0x0"}}});
+  node.rpc("evm_mine");
+  const U256 before = q(node.rpc("eth_getBalance", {kRecipient, "latest"}));
+  for (int depth = 0; depth < 4; ++depth) {
+    SCOPED_TRACE(depth);
+    EXPECT_EQ(chain->paymentState(record), PaymentState::pending);
+    EXPECT_EQ(chain->repost(record), PaymentState::pending);
+    node.rpc("evm_mine");
+  }
+  // Four blocks deep. A backend four blocks behind answers every count and block while the head
+  // comes from another: nothing is proven.
+  balancer.lagFor(4, [](const Json& r) { return r["method"] != "eth_blockNumber"; });
+  EXPECT_EQ(chain->paymentState(record), PaymentState::pending);
+  balancer.lagFor(0, nullptr);
+  EXPECT_EQ(chain->paymentState(record), PaymentState::gone);
+  EXPECT_EQ(chain->repost(record), PaymentState::gone);
+  EXPECT_EQ(q(node.rpc("eth_getBalance", {kRecipient, "latest"})), before);
+}
