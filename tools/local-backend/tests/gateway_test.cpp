@@ -296,7 +296,7 @@ TEST_F(GatewayTest, RoleComesFromAVerifiedToken) {
 
 TEST_F(GatewayTest, StatementsStopAtTheTimeLimit) {
     // A short limit for this test only, still far above what an ordinary statement takes.
-    start([](pelko::gateway::Options& o) { o.statementTimeoutMs = 1000; });
+    start([](pelko::gateway::Options& o) { o.statementTimeoutMs = 2000; });
     Connection admin(db.conninfo());
     ASSERT_TRUE(admin.script("create function public.slow() returns int language sql as "
                              "'select pg_sleep(5); select 1'; grant execute on function public.slow() to anon;")

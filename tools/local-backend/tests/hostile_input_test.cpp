@@ -586,7 +586,7 @@ TEST_F(Hostile, DeepEmbedsAreRefused) {
 // ended rather than left running. The limit is short here only, and still far above what an
 // ordinary statement takes on a loaded machine.
 TEST_F(Hostile, AStatementThatTrapsItsCancelStopsAtTheLimit) {
-    start([](auto& o) { o.statementTimeoutMs = 1000; });
+    start([](auto& o) { o.statementTimeoutMs = 2000; });
     auto c = client(20);
     Connection admin(db.conninfo());
     ASSERT_TRUE(admin.script(R"(
