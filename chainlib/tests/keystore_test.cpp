@@ -4,10 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "doubles/peer_fixtures.h"
 
 using namespace chainlib;
+
+namespace {
+// The processor time this thread has used.
+std::chrono::nanoseconds threadCpuTime() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+}  // namespace
 
 TEST(Keystore, PeerMadeFilesDecryptOrFailAsExpected) {
     const auto cases = test::loadFixture("keystore.json");
@@ -103,13 +113,15 @@ TEST(Keystore, KeyDerivationWorkIsBoundedAsAWhole) {
         k.crypto.kdfparams.c = h.c;
         k.crypto.kdfparams.dklen = h.dklen;
         k.crypto.kdfparams.salt = std::string(2 * h.saltBytes, 'a');
-        const auto start = std::chrono::steady_clock::now();
+        // The work done, measured in this thread's processor time: a loaded machine stretches
+        // the wall clock, not that.
+        const auto start = threadCpuTime();
         try {
             decryptFromKeystore(k, cases[0]["password"]);
             ADD_FAILURE() << h.name << ": accepted";
         } catch (const Failure& e) {
             EXPECT_EQ(std::string(e.what()), "Exception: Invalid keystore parameters") << h.name;
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << h.name;
+        EXPECT_LT(threadCpuTime() - start, std::chrono::seconds(1)) << h.name;
     }
 }

@@ -532,8 +532,29 @@ protected:
         return true;
     }
 
+    // What another X client of the display finds: the clipboard's text, or with "primary" the text
+    // selected in a field ("release-primary" leaves the selection without an owner).
+    QString xSelection(const QStringList &args = {})
+    {
+        QProcess reader;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display.name());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        reader.setProcessEnvironment(env);
+        endWithThisProcess(reader);
+        reader.start(QStringLiteral(PELKO_CLIPBOARD_READER), args);
+        if (!reader.waitForFinished(10000)) {
+            endProcess(reader);
+            return {};
+        }
+        return QString::fromUtf8(reader.readAllStandardOutput());
+    }
+
     // The binary's desktop chooser, an X window of its own titled `title`: `whileOpen` runs once it
-    // shows, then it gets the keys, `keys` (xdotool key names), the text typed and Enter.
+    // shows, then it gets the keys, `keys` (xdotool key names), the text typed and Enter. Enter
+    // goes only once the chooser's field holds the text: the field's whole text is selected and
+    // read back as any X client reads a selection, by polls, and typed again if keys went
+    // astray while the chooser was still getting ready.
     void answerDesktopChooser(const QString &title, const QStringList &keys, const QString &typed,
                               const std::function<void()> &whileOpen = {})
     {
@@ -557,13 +578,26 @@ protected:
         EXPECT_TRUE(pelko::test::waitUntil(
             [&] { return xdotool({QStringLiteral("getwindowfocus")}).trimmed() == id; }, 10000, 100))
             << "the chooser never took the keyboard";
-        QTest::qWait(700);
-        for (const QString &key : keys) {
-            xdotool({QStringLiteral("key"), key});
-            QTest::qWait(300);
+        // A selection left from an earlier field could read as this one's.
+        xSelection({QStringLiteral("release-primary")});
+        QString held;
+        bool holds = false;
+        for (int attempt = 0; attempt < 5 && !holds; ++attempt) {
+            // Again after keys that went astray: they are sent anew, and what the field holds is
+            // typed over.
+            for (const QString &key : attempt == 0 ? keys : keys + QStringList{QStringLiteral("ctrl+a")})
+                xdotool({QStringLiteral("key"), key});
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), typed});
+            // The name may have gained the completion the chooser offers (an extension).
+            holds = pelko::test::waitUntil(
+                [&] {
+                    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+                    held = xSelection({QStringLiteral("primary")});
+                    return held.startsWith(typed);
+                },
+                5000, 100);
         }
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), typed});
-        QTest::qWait(500);
+        ASSERT_TRUE(holds) << "the chooser's field holds " << held.toStdString();
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         // The chooser goes away once it has its answer.
         EXPECT_TRUE(pelko::test::waitUntil(

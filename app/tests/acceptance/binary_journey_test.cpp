@@ -153,7 +153,6 @@ TEST_F(BinaryJourney, WithADesktopTheKeystoreGoesThroughTheDesktopsChooser)
     const auto tapBeside = [&] {
         xdotool({QStringLiteral("mousemove"), QString::number(origin.x() + width - 20), QString::number(origin.y() + height / 2),
                  QStringLiteral("click"), QStringLiteral("1")});
-        QTest::qWait(1000);
     };
     ASSERT_NO_FATAL_FAILURE(answerDesktopChooser(QStringLiteral("Open file"), {QStringLiteral("ctrl+l")}, exported, tapBeside));
     ASSERT_NO_FATAL_FAILURE(answerHarnessDialog(QStringLiteral("backup.json")));

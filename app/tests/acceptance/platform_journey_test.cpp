@@ -91,22 +91,6 @@ protected:
                 {QStringLiteral("bscRpcUrl"), nowhere}};
     }
 
-    // What another X client finds on the clipboard now.
-    QString xClipboard()
-    {
-        QProcess reader;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display.name());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        reader.setProcessEnvironment(env);
-        endWithThisProcess(reader);
-        reader.start(QStringLiteral(PELKO_CLIPBOARD_READER), {});
-        if (!reader.waitForFinished(10000)) {
-            endProcess(reader);
-            return {};
-        }
-        return QString::fromUtf8(reader.readAllStandardOutput());
-    }
     QString noted() const
     {
         QFile f(openerNote);
@@ -142,7 +126,7 @@ TEST_F(PlatformJourney, CopyReachesTheXClipboardAndAHistoryLinkReachesTheDesktop
     ASSERT_NO_FATAL_FAILURE(tapCircle(QStringLiteral("receiveCopy")));
     EXPECT_EQ(clipboard.content, address);
     QString copied;
-    pelko::test::waitUntil([&] { return (copied = xClipboard()) == address; }, 20000, 100);
+    pelko::test::waitUntil([&] { return (copied = xSelection()) == address; }, 20000, 100);
     EXPECT_EQ(copied, address) << "the binary's copy on the X clipboard";
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("topBarLeft")));
     ASSERT_TRUE(harness->settleGone(QStringLiteral("receiveQr")));

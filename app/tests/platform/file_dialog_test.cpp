@@ -411,12 +411,11 @@ TEST_F(FileDialogTest, AHugeFolderListsWithoutHoldingTheUiThread)
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start();
-    QElapsedTimer clock;
-    clock.start();
     FileDialogModel m(saveOptions(big));
-    // The constructor only started the listing.
+    // The constructor only started the listing: what a worker reads reaches the model through
+    // the event loop, which has not turned since.
     EXPECT_TRUE(m.loading());
-    EXPECT_LT(clock.elapsed(), 2000) << "the folder was read on the UI thread";
+    EXPECT_TRUE(m.entries().isEmpty()) << "the folder was read on the UI thread";
     ASSERT_TRUE(waitUntil([&] { return !m.loading(); }, 60000));
     EXPECT_GT(ticks, 0) << "the UI thread's timer never fired while the folder was listed";
     EXPECT_EQ(m.entries().size(), 100000);

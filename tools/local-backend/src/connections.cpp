@@ -62,6 +62,7 @@ const char* reasonPhrase(int status) {
     case 411: return "Length Required";
     case 413: return "Payload Too Large";
     case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
     default: return "Error";
     }
 }
@@ -83,6 +84,8 @@ struct GatedServer::Connection {
     bool draining = false;        // refused: what still arrives is read and dropped, never served
     size_t drained = 0;
     size_t requests = 0;
+    size_t counted = 0;           // the buffer's capacity, as counted in the server's buffered bytes
+    uint64_t lastActive = 0;      // when bytes last arrived or an answer left, in the server's order
 };
 
 // One framed request's bytes, and nothing after them: the parser cannot read into the next
@@ -137,6 +140,14 @@ GatedServer::GatedServer(ConnectionLimits limits, RefusalBody refusalBody)
     for (int i = 0; i < std::max(1, limits_.workers); ++i) workers_.emplace_back([this] { workLoop(); });
 }
 
+int GatedServer::bindLoopback(int port) {
+    const int bound = port == 0 ? bind_to_any_port("127.0.0.1") : (bind_to_port("127.0.0.1", port) ? port : -1);
+    // httplib listens with a backlog of 5: the rest of a burst is dropped, and each client tries
+    // again a second later. Listening again on the socket widens it.
+    if (bound > 0 && ::listen(svr_sock_, limits_.backlog) != 0) return -1;
+    return bound;
+}
+
 GatedServer::~GatedServer() {
     closeConnections();
     ::close(epoll_);
@@ -163,12 +174,26 @@ void GatedServer::closeConnections() {
 }
 
 bool GatedServer::process_and_close_socket(socket_t sock) {
+    // At the cap the quietest waiting connection makes room; when every one is being answered,
+    // the newcomer is refused.
+    if (open_ >= limits_.maxConnections) {
+        if (auto quietest = takeQuietest(false)) {
+            evict(std::move(quietest));
+        } else {
+            answer(sock, 503, {}, {});
+            ::shutdown(sock, SHUT_RDWR);
+            ::close(sock);
+            return true;
+        }
+    }
+    ++open_;
     // Answers go out at once rather than waiting for the client's acknowledgement (Nagle).
     const int on = 1;
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     auto c = std::make_unique<Connection>();
     c->fd = sock;
     c->deadline = limits_.now() + limits_.requestTimeout;
+    c->lastActive = ++activity_;
     watch(std::move(c));
     return true;
 }
@@ -209,6 +234,57 @@ void GatedServer::close(std::unique_ptr<Connection> c) {
     if (!c) return;
     ::shutdown(c->fd, SHUT_RDWR);
     ::close(c->fd);
+    buffered_ -= c->counted;
+    --open_;
+}
+
+// Brings the count of buffered bytes up to date with the connection's buffer.
+void GatedServer::count(Connection& c) {
+    const size_t now = c.buffer.capacity();
+    if (now >= c.counted) buffered_ += now - c.counted;
+    else buffered_ -= c.counted - now;
+    c.counted = now;
+}
+
+// Takes the waiting connection quiet for longest (of those holding received bytes, if asked) out
+// of the wait loop; null when there is none.
+std::unique_ptr<GatedServer::Connection> GatedServer::takeQuietest(bool holdingBytes) {
+    std::lock_guard g(mutex_);
+    auto quietest = waiting_.end();
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        if (holdingBytes && it->second->buffer.empty()) continue;
+        if (quietest == waiting_.end() || it->second->lastActive < quietest->second->lastActive) quietest = it;
+    }
+    if (quietest == waiting_.end()) return nullptr;
+    auto c = std::move(quietest->second);
+    waiting_.erase(quietest);
+    return c;
+}
+
+// Closes a connection to make room for others; a request it was sending is told why.
+void GatedServer::evict(std::unique_ptr<Connection> c) {
+    if (c->started && !c->draining) {
+        const RequestFrame frame = frameRequest(c->buffer, limits_.frame);
+        answer(c->fd, 503, frame.method, frame.path);
+    }
+    close(std::move(c));
+}
+
+// Keeps the buffered bytes within their cap once `c` has received more: the quietest connections
+// holding bytes are closed first; when only `c` is left over the cap, it is refused.
+void GatedServer::makeRoom(Connection& c) {
+    count(c);
+    while (buffered_ > limits_.maxBufferedBytes) {
+        auto quietest = takeQuietest(true);
+        if (!quietest) break;
+        evict(std::move(quietest));
+    }
+    if (buffered_ <= limits_.maxBufferedBytes) return;
+    const RequestFrame frame = frameRequest(c.buffer, limits_.frame);
+    answer(c.fd, 503, frame.method, frame.path);
+    c.failed = true;
+    c.buffer = std::string();
+    count(c);
 }
 
 void GatedServer::readFrom(Connection& c) {
@@ -220,6 +296,7 @@ void GatedServer::readFrom(Connection& c) {
     while (c.draining ? c.drained <= drainCap : c.buffer.size() < cap) {
         const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n > 0) {
+            c.lastActive = ++activity_;
             if (c.draining) {
                 c.drained += static_cast<size_t>(n);
                 if (c.drained > drainCap) c.failed = true;
@@ -230,6 +307,8 @@ void GatedServer::readFrom(Connection& c) {
                 c.deadline = limits_.now() + limits_.requestTimeout;
             }
             c.buffer.append(chunk, static_cast<size_t>(n));
+            makeRoom(c);
+            if (c.failed) return;
         } else if (n == 0) {
             c.eof = true;
             return;
@@ -245,14 +324,20 @@ void GatedServer::readFrom(Connection& c) {
 // Answers what the wait loop will not hand to a worker, with "Connection: close", and stops
 // reading requests from the connection: it only drains until the client closes or time is up.
 void GatedServer::refuse(Connection& c, const RequestFrame& frame) {
-    const std::string body = refusalBody_ ? refusalBody_(frame.status, frame.method, frame.path) : std::string();
-    sendNow(c.fd, "HTTP/1.1 " + std::to_string(frame.status) + " " + reasonPhrase(frame.status) +
-                      "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
-                      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    answer(c.fd, frame.status, frame.method, frame.path);
     ::shutdown(c.fd, SHUT_WR);
     c.draining = true;
-    c.buffer.clear();
+    c.buffer = std::string();
+    count(c);
     c.deadline = limits_.now() + limits_.requestTimeout;
+}
+
+// The answer the connection layer gives itself, closing the connection.
+void GatedServer::answer(int fd, int status, const std::string& method, const std::string& path) {
+    const std::string body = refusalBody_ ? refusalBody_(status, method, path) : std::string();
+    sendNow(fd, "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) +
+                    "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
 }
 
 // A client that announced a body and waits to be asked for it is asked once.
@@ -371,6 +456,10 @@ void GatedServer::serve(std::unique_ptr<Connection> c) {
         FrameStream stream(std::string_view(c->buffer).substr(0, length), c->fd, writeTimeoutMs);
         const bool ok = process_request(stream, last, closed, nullptr);
         c->buffer.erase(0, length);
+        if (c->buffer.empty()) c->buffer = std::string();
+        else c->buffer.shrink_to_fit();
+        count(*c);
+        c->lastActive = ++activity_;
         if (!ok || closed || last) return close(std::move(c));
         c->continued = false;
         c->started = !c->buffer.empty();

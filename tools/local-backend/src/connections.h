@@ -4,6 +4,10 @@
 // request time limit to send its request is answered 408 and closed; an idle keep-alive connection
 // is closed after the idle limit. So a few slow clients cannot starve the others.
 //
+// Many clients cannot exhaust it either: the open connections and the bytes of the requests they
+// hold are capped. Beyond a cap the connection quiet for longest is closed to make room (a request
+// it was sending is answered 503); when none can be (all are being answered), the newcomer is.
+//
 // The wait loop frames every request itself (request_frame.h) and a worker's parser sees only that
 // request's bytes: whatever part of it the parser leaves unread is dropped with it. A request that
 // cannot be framed safely is answered here, and its connection reads nothing more as a request.
@@ -12,6 +16,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -28,13 +33,16 @@ namespace pelko::gateway {
 struct ConnectionLimits {
     using Clock = std::chrono::steady_clock;
     int workers = 8;
+    size_t maxConnections = 256;
+    size_t maxBufferedBytes = size_t(64) << 20;  // what the connections' buffers take in all
+    int backlog = 4096;  // connections the system completes before they are accepted: a burst waits
     std::chrono::milliseconds requestTimeout{10000};  // first byte to the end of the request
     std::chrono::milliseconds idleTimeout{5000};      // between requests of a kept-alive connection
     FrameLimits frame;
     std::function<Clock::time_point()> now = [] { return Clock::now(); };  // tests move their own
 };
 
-// The body of an answer the connection layer gives itself (400, 408, 411, 413, 431), for the
+// The body of an answer the connection layer gives itself (400, 408, 411, 413, 431, 503), for the
 // request line's method and path (either may be empty); the hook may also log it.
 using RefusalBody = std::function<std::string(int status, const std::string& method, const std::string& path)>;
 
@@ -42,6 +50,9 @@ class GatedServer : public httplib::Server {
 public:
     GatedServer(ConnectionLimits limits, RefusalBody refusalBody);
     ~GatedServer() override;
+    // Binds 127.0.0.1:port (0 picks a free one) and listens with the limits' backlog; the port, or
+    // -1 when it is taken.
+    int bindLoopback(int port);
     // Closes every connection and joins the threads; call after stop().
     void closeConnections();
 
@@ -58,6 +69,11 @@ private:
     void watch(std::unique_ptr<Connection> c);
     void keep(std::unique_ptr<Connection> c);
     void close(std::unique_ptr<Connection> c);
+    void count(Connection& c);
+    std::unique_ptr<Connection> takeQuietest(bool holdingBytes);
+    void makeRoom(Connection& c);
+    void evict(std::unique_ptr<Connection> c);
+    void answer(int fd, int status, const std::string& method, const std::string& path);
 
     ConnectionLimits limits_;
     RefusalBody refusalBody_;
@@ -67,6 +83,9 @@ private:
     std::map<int, std::unique_ptr<Connection>> waiting_;
     std::deque<std::unique_ptr<Connection>> queue_;
     bool closing_ = false;
+    std::atomic<size_t> open_{0};      // connections accepted and not yet closed
+    std::atomic<size_t> buffered_{0};  // the capacity of their buffers
+    std::atomic<uint64_t> activity_{0};
     std::thread waiter_;
     std::vector<std::thread> workers_;
 };

@@ -75,6 +75,7 @@ std::pair<std::string, std::string> unreadable(int status) {
                                 " bytes"};
     case 413: return {"54000", "The request body exceeds the limit of " + std::to_string(kMaxBodyBytes) + " bytes"};
     case 431: return {"PGRST100", "The request's headers exceed " + std::to_string(kMaxHeaderBytes) + " bytes"};
+    case 503: return {"PGRST503", "The gateway holds too many requests; try again"};
     default: return {"PGRST100", "The request could not be read"};
     }
 }
@@ -279,9 +280,7 @@ struct Gateway::Impl {
 
     explicit Impl(Options o)
         : options(withClock(std::move(o))), pool(options.conninfo, options.poolSize),
-          server(ConnectionLimits{8, std::chrono::milliseconds(options.requestTimeoutMs),
-                                  std::chrono::milliseconds(options.idleTimeoutMs),
-                                  FrameLimits{kMaxHeaderBytes, kMaxBodyBytes}, options.clock},
+          server(connectionLimits(options),
                  [this](int status, const std::string& method, const std::string& path) {
                      log(printable(method) + " " + printable(path) + " " + std::to_string(status));
                      const auto [code, message] = unreadable(status);
@@ -291,6 +290,17 @@ struct Gateway::Impl {
         if (options.jwtSecret.size() < kMinJwtSecretBytes)
             throw std::invalid_argument("the JWT secret must hold at least " + std::to_string(kMinJwtSecretBytes) +
                                         " bytes: a shorter one can be guessed, and with it any role's token made");
+    }
+
+    static ConnectionLimits connectionLimits(const Options& o) {
+        ConnectionLimits limits;
+        limits.maxConnections = static_cast<size_t>(std::max(1, o.maxConnections));
+        limits.maxBufferedBytes = o.maxBufferedBytes;
+        limits.requestTimeout = std::chrono::milliseconds(o.requestTimeoutMs);
+        limits.idleTimeout = std::chrono::milliseconds(o.idleTimeoutMs);
+        limits.frame = FrameLimits{kMaxHeaderBytes, kMaxBodyBytes};
+        limits.now = o.clock;
+        return limits;
     }
 
     static Options withClock(Options o) {
@@ -666,8 +676,7 @@ Gateway::~Gateway() { stop(); }
 int Gateway::bind(int port) {
     impl_->loadSchema();
     // Loopback only: this is local tooling, never a service for other machines.
-    const int bound = port == 0 ? impl_->server.bind_to_any_port("127.0.0.1")
-                                : (impl_->server.bind_to_port("127.0.0.1", port) ? port : -1);
+    const int bound = impl_->server.bindLoopback(port);
     if (bound <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
     impl_->port = bound;
     return bound;
@@ -677,10 +686,14 @@ void Gateway::serve() { impl_->server.listen_after_bind(); }
 
 int Gateway::startInBackground(int port) {
     const int bound = bind(port);
+    serveInBackground();
+    return bound;
+}
+
+void Gateway::serveInBackground() {
     impl_->thread = std::thread([this] { serve(); });
     // listen_after_bind() starts accepting at once; wait until the loop runs so stop() works.
     while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return bound;
 }
 
 void Gateway::requestStop() {

@@ -21,6 +21,10 @@ struct Options {
     int schemaReloadIntervalMs = 1000;  // a name not in the cache reloads it at most this often
     int requestTimeoutMs = 10000;       // how long a client may take to send its request
     int idleTimeoutMs = 5000;           // how long a kept-alive connection may wait for its next request
+    // Open connections, and the bytes of unanswered requests they hold in all: beyond either the
+    // quietest connection is closed to make room. Far above what the application opens (a few).
+    int maxConnections = 256;
+    std::size_t maxBufferedBytes = std::size_t(64) << 20;
     // New rows the anon role may create (rows inserted into the exposed schema by its requests):
     // per client address in any 60 s; and the tables it adds rows to may hold this many in all,
     // counted in the database, so a restart does not renew the allowance. Far above what the
@@ -45,7 +49,9 @@ public:
     int bind(int port);
     // Serves until stop(); call after bind().
     void serve();
-    // bind() and serve() on a background thread.
+    // serve() on a background thread, once it accepts; call after bind().
+    void serveInBackground();
+    // bind() and serveInBackground().
     int startInBackground(int port);
     void stop();
     // Only ends serve() (for a signal handler); stop() afterwards closes the connections.

@@ -2,6 +2,7 @@
 //
 //   pelko-local-backend --db CONNINFO [--port N] [--port-file PATH] [--statement-timeout-ms N]
 //                       [--anon-rows-per-minute N] [--anon-rows-total N]
+//                       [--max-connections N] [--max-buffered-mb N]
 //   pelko-local-backend --make-key ROLE       prints a token for ROLE signed with the secret
 //                                             (the anon key lives for good, others for an hour)
 // The JWT secret is read from the environment variable PELKO_JWT_SECRET, never from the command
@@ -27,7 +28,8 @@ void onSignal(int) {
 int usage() {
     std::cerr << "usage: pelko-local-backend --db CONNINFO [--port N] [--port-file PATH] "
                  "[--statement-timeout-ms N]\n                           [--anon-rows-per-minute N] "
-                 "[--anon-rows-total N]\n       pelko-local-backend --make-key ROLE\n";
+                 "[--anon-rows-total N]\n                           [--max-connections N] [--max-buffered-mb N]\n"
+                 "       pelko-local-backend --make-key ROLE\n";
     return 2;
 }
 }  // namespace
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     options.jwtSecret = secret ? secret : "";
     int port = 0;
     std::string portFile, makeKey;
+    long long bufferedMiB = static_cast<long long>(options.maxBufferedBytes >> 20);
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -52,6 +55,8 @@ int main(int argc, char** argv) {
             else if (a == "--make-key") makeKey = next();
             else if (a == "--anon-rows-per-minute") options.anonRowsPerMinute = std::stoi(next());
             else if (a == "--anon-rows-total") options.anonRowsTotal = std::stoll(next());
+            else if (a == "--max-connections") options.maxConnections = std::stoi(next());
+            else if (a == "--max-buffered-mb") bufferedMiB = std::stoll(next());
             else return usage();
         } catch (const std::exception&) {
             return usage();
@@ -76,9 +81,12 @@ int main(int argc, char** argv) {
         std::cout << pelko::gateway::signJwt(claims, options.jwtSecret) << "\n";
         return 0;
     }
+    // A request of the largest size takes up to 2 MiB of buffer while it arrives.
     if (options.conninfo.empty() || port < 0 || port > 65535 || options.statementTimeoutMs <= 0 ||
-        options.anonRowsPerMinute < 0 || options.anonRowsTotal < 0)
+        options.anonRowsPerMinute < 0 || options.anonRowsTotal < 0 || options.maxConnections < 1 ||
+        bufferedMiB < 4 || bufferedMiB > (1 << 20))
         return usage();
+    options.maxBufferedBytes = static_cast<std::size_t>(bufferedMiB) << 20;
 
     options.log = [](const std::string& line) { std::cerr << line << std::endl; };
     try {

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
 namespace pelko::gateway {
 
 namespace {
 
 bool isTokenChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+    // A view, not strchr(): strchr() finds NUL too, as the string's terminator.
+    static constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+    return std::isalnum(static_cast<unsigned char>(c)) || kSymbols.find(c) != std::string_view::npos;
 }
 
 bool isToken(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar); }

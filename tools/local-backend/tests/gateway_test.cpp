@@ -59,7 +59,6 @@ protected:
         pelko::gateway::Options o;
         o.conninfo = "host=" + pelko::pgtest::socketDir() + " dbname=" + db.name() + " user=authenticator";
         o.jwtSecret = kSecret;
-        o.statementTimeoutMs = 300;
         if (adjust) adjust(o);
         gateway = std::make_unique<pelko::gateway::Gateway>(o);
         port = gateway->startInBackground(0);
@@ -296,6 +295,8 @@ TEST_F(GatewayTest, RoleComesFromAVerifiedToken) {
 }
 
 TEST_F(GatewayTest, StatementsStopAtTheTimeLimit) {
+    // A short limit for this test only, still far above what an ordinary statement takes.
+    start([](pelko::gateway::Options& o) { o.statementTimeoutMs = 2000; });
     Connection admin(db.conninfo());
     ASSERT_TRUE(admin.script("create function public.slow() returns int language sql as "
                              "'select pg_sleep(5); select 1'; grant execute on function public.slow() to anon;")

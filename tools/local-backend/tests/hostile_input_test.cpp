@@ -13,11 +13,16 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -47,13 +52,11 @@ protected:
 
     void advanceClock(std::chrono::milliseconds by) { clockMs += by.count(); }
 
-    void start(std::function<void(pelko::gateway::Options&)> adjust = {}, const std::string& conninfo = "") {
+    // The gateway, neither bound nor serving yet.
+    void create(std::function<void(pelko::gateway::Options&)> adjust = {}) {
         pelko::gateway::Options o;
-        o.conninfo = conninfo.empty()
-                         ? "host=" + pelko::pgtest::socketDir() + " dbname=" + db.name() + " user=authenticator"
-                         : conninfo;
+        o.conninfo = "host=" + pelko::pgtest::socketDir() + " dbname=" + db.name() + " user=authenticator";
         o.jwtSecret = kSecret;
-        o.statementTimeoutMs = 300;
         o.clock = [this] {
             return std::chrono::steady_clock::time_point{} + std::chrono::hours(1) + std::chrono::milliseconds(clockMs);
         };
@@ -63,6 +66,9 @@ protected:
         };
         if (adjust) adjust(o);
         gateway = std::make_unique<pelko::gateway::Gateway>(o);
+    }
+    void start(std::function<void(pelko::gateway::Options&)> adjust = {}) {
+        create(std::move(adjust));
         port = gateway->startInBackground(0);
     }
     std::string host() const { return "127.0.0.1:" + std::to_string(port); }
@@ -186,22 +192,36 @@ TEST_F(Hostile, NulBytesAreRefusedNotCutShort) {
     expectError(rpc(*c, "getwalletconfigs", R"({"get_id":"a\u0000"})"), 400, "22P05");
 }
 
-// The socket the gateway accepted for this process's own connection to `port`.
-std::optional<int> acceptedSocketOption(int port, int level, int option) {
+// The gateway's sockets in this process: the one listening on `port` and the connections it
+// accepted there.
+struct GatewaySockets {
+    int listening = -1;
+    std::vector<int> accepted;
+};
+GatewaySockets gatewaySockets(int port) {
+    GatewaySockets found;
     DIR* dir = ::opendir("/proc/self/fd");
-    std::optional<int> found;
     while (dirent* e = ::readdir(dir)) {
         const int fd = std::atoi(e->d_name);
         sockaddr_in local{}, peer{};
         socklen_t l1 = sizeof local, l2 = sizeof peer;
         if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &l1) != 0 || local.sin_family != AF_INET) continue;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &l2) != 0) continue;  // the listening socket
         if (ntohs(local.sin_port) != port) continue;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &l2) != 0) found.listening = fd;
+        else found.accepted.push_back(fd);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The socket the gateway accepted for this process's own connection to `port`.
+std::optional<int> acceptedSocketOption(int port, int level, int option) {
+    std::optional<int> found;
+    for (const int fd : gatewaySockets(port).accepted) {
         int value = 0;
         socklen_t len = sizeof value;
         if (::getsockopt(fd, level, option, &value, &len) == 0) found = value;
     }
-    ::closedir(dir);
     return found;
 }
 
@@ -242,6 +262,209 @@ TEST_F(Hostile, SlowClientsNeitherStarveOthersNorStayForever) {
     pieces.send("Connection: close\r\n\r\n");
     const std::string answer = pieces.readAll();
     EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+}
+
+// Whether the socket has something to read (or was closed) within one poll of `ms`.
+bool readable(int fd, int ms) {
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    return ::poll(&p, 1, ms) > 0;
+}
+
+// One poll of a wait that counts polls: 10 ms or more on a loaded machine.
+void pollOnce() { ::poll(nullptr, 0, 10); }
+
+// Non-blocking connections to the gateway, each begun with connect() and not waited for.
+std::vector<int> connectAll(int port, int count) {
+    std::vector<int> fds;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd < 0) break;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+            ::close(fd);
+            break;
+        }
+        fds.push_back(fd);
+    }
+    return fds;
+}
+
+// Lets this process open `wanted` descriptors if its hard limit allows; answers how many it may.
+rlim_t raiseDescriptorLimit(rlim_t wanted) {
+    rlimit l{};
+    ::getrlimit(RLIMIT_NOFILE, &l);
+    if (l.rlim_cur < wanted) {
+        l.rlim_cur = std::min(wanted, l.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &l);
+        ::getrlimit(RLIMIT_NOFILE, &l);
+    }
+    return l.rlim_cur;
+}
+
+// A figure of this process's memory from /proc/self/status, in KiB ("VmRSS", "VmHWM").
+long long memoryKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::atoll(line.c_str() + field.size() + 1);
+    return -1;
+}
+
+// Connections that each announce a body of 1 MiB, send all of it but its last byte, and stall.
+class StalledFlood {
+public:
+    StalledFlood(int port, int count, std::string request) : request_(std::move(request)) {
+        fds_ = connectAll(port, count);
+        sent_.assign(fds_.size(), 0);
+        closed_.assign(fds_.size(), false);
+    }
+    ~StalledFlood() {
+        for (int fd : fds_) ::close(fd);
+    }
+    size_t size() const { return fds_.size(); }
+
+    // Sends on every connection as far as the gateway takes it, until each has sent all but the
+    // last byte or was closed; false if that is not over after `maxPolls` polls.
+    bool send(int maxPolls) {
+        const size_t whole = request_.size() - 1;
+        for (int polls = 0; polls < maxPolls; ++polls) {
+            std::vector<pollfd> waiting;
+            std::vector<size_t> which;
+            for (size_t i = 0; i < fds_.size(); ++i) {
+                if (closed_[i] || sent_[i] == whole) continue;
+                waiting.push_back({fds_[i], POLLOUT, 0});
+                which.push_back(i);
+            }
+            if (waiting.empty()) return true;
+            ::poll(waiting.data(), waiting.size(), 10);
+            for (size_t k = 0; k < waiting.size(); ++k) {
+                const size_t i = which[k];
+                if (waiting[k].revents & (POLLERR | POLLHUP)) {
+                    closed_[i] = true;
+                } else if (waiting[k].revents & POLLOUT) {
+                    const ssize_t n = ::send(fds_[i], request_.data() + sent_[i], whole - sent_[i], MSG_DONTWAIT | MSG_NOSIGNAL);
+                    if (n > 0) sent_[i] += static_cast<size_t>(n);
+                    else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) closed_[i] = true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Connections the gateway has not closed: it sends nothing on a request still arriving.
+    size_t held() const {
+        size_t open = 0;
+        for (size_t i = 0; i < fds_.size(); ++i)
+            if (!closed_[i] && !readable(fds_[i], 0)) ++open;
+        return open;
+    }
+
+private:
+    std::string request_;
+    std::vector<int> fds_;
+    std::vector<size_t> sent_;
+    std::vector<bool> closed_;
+};
+
+// 1,600 connections that each announce a 1 MiB body, send all of it but the last byte and stall,
+// once held the lot (the gateway grew past 600 MB): now it keeps at most its connection cap and the
+// bytes its buffer cap allows, closing the quietest to make room, and a request that comes while
+// they stall is answered at once.
+TEST_F(Hostile, AFloodOfStalledConnectionsStaysWithinTheCaps) {
+    constexpr int kFlood = 1600;
+    if (raiseDescriptorLimit(kFlood + 1000) < kFlood + 1000) GTEST_SKIP() << "too few file descriptors allowed";
+    start();
+    const pelko::gateway::Options defaults;
+    const std::string body(1 << 20, ' ');
+    const std::string request = "POST /rest/v1/rpc/getwalletconfigs HTTP/1.1\r\nHost: " + host() + "\r\napikey: " + anonKey +
+                                "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\n\r\n" + body;
+    // The peak resident size counts from here.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long long before = memoryKiB("VmRSS");
+
+    StalledFlood flood(port, kFlood, request);
+    ASSERT_EQ(flood.size(), size_t(kFlood));
+    ASSERT_TRUE(flood.send(100000)) << "the flood's connections neither took their bytes nor closed";
+    // The gateway has taken every connection that waited and read what arrived on each.
+    const auto settled = [&] {
+        const GatewaySockets sockets = gatewaySockets(port);
+        tcp_info listening{};
+        socklen_t len = sizeof listening;
+        if (::getsockopt(sockets.listening, IPPROTO_TCP, TCP_INFO, &listening, &len) != 0 || listening.tcpi_unacked != 0)
+            return false;
+        for (const int fd : sockets.accepted) {
+            int unread = 0;
+            if (::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) return false;
+        }
+        return true;
+    };
+    int polls = 0;
+    for (; polls < 20000 && !settled(); ++polls) pollOnce();
+    ASSERT_LT(polls, 20000) << "the gateway never read what the flood sent";
+    const size_t held = flood.held();
+    EXPECT_LE(held, size_t(defaults.maxConnections));
+    EXPECT_GT(held, 0u);
+
+    // An ordinary request while the flood holds (the test's clock stands still, so none of its
+    // connections times out): its connection takes the place of the quietest, and it is answered.
+    RawConnection ordinary(port);
+    ordinary.send("GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " + anonKey +
+                  "\r\nConnection: close\r\n\r\n");
+    for (polls = 0; polls < 2000 && !readable(ordinary.fd, 10); ++polls) {
+    }
+    EXPECT_LT(polls, 2000) << "the ordinary request waited behind the flood";
+    const std::string answer = ordinary.readAll();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+    EXPECT_TRUE(answer.ends_with(R"([{"id":1}])")) << answer;
+    EXPECT_GT(flood.held(), 0u) << "the flood was let go before the request was answered";
+
+    // What the flood made the gateway hold: at most its buffer cap, beside the threads' and the
+    // allocator's own. Under AddressSanitizer freed blocks wait in its quarantine (256 MiB), and
+    // its shadow and bookkeeping come on top.
+    long long boundKiB = static_cast<long long>(defaults.maxBufferedBytes >> 10) + 32 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    boundKiB += 256 * 1024 + boundKiB / 2;
+#endif
+    const long long grown = memoryKiB("VmHWM") - before;
+    EXPECT_LT(grown, boundKiB) << "the flood grew the resident size by " << grown / 1024 << " MiB";
+}
+
+// A burst of connections that arrives before the gateway accepts any waits in its listen backlog:
+// every handshake completes (a backlog of 5 completed 6 and dropped the rest, each retried a second
+// later), and once the gateway accepts, the burst is served in turn.
+TEST_F(Hostile, ABurstOfConnectionsWaitsInTheBacklog) {
+    int somaxconn = 0;
+    std::ifstream("/proc/sys/net/core/somaxconn") >> somaxconn;
+    const int burst = std::min(256, somaxconn);
+    if (burst < 16) GTEST_SKIP() << "the system's listen backlog is " << somaxconn;
+    create();
+    port = gateway->bind(0);
+    const std::vector<int> fds = connectAll(port, burst);
+    ASSERT_EQ(fds.size(), size_t(burst));
+    const auto connected = [&] {
+        std::vector<pollfd> p;
+        for (int fd : fds) p.push_back({fd, POLLOUT, 0});
+        ::poll(p.data(), p.size(), 0);
+        return std::count_if(p.begin(), p.end(), [](const pollfd& e) { return e.revents & POLLOUT; });
+    };
+    int polls = 0;
+    for (; polls < 500 && connected() < burst; ++polls) pollOnce();
+    EXPECT_EQ(connected(), burst) << "handshakes left waiting";
+
+    gateway->serveInBackground();
+    const std::string probe = "GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " +
+                              anonKey + "\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::send(fds.back(), probe.data(), probe.size(), MSG_NOSIGNAL), ssize_t(probe.size()));
+    for (polls = 0; polls < 2000 && !readable(fds.back(), 10); ++polls) {
+    }
+    char answer[12] = {};
+    EXPECT_EQ(::recv(fds.back(), answer, sizeof answer, 0), ssize_t(sizeof answer));
+    EXPECT_EQ(std::string(answer, sizeof answer), "HTTP/1.1 200");
+    for (int fd : fds) ::close(fd);
 }
 
 // The statuses of the answers in what a connection received, in order, and whether the last one
@@ -305,6 +528,7 @@ TEST_F(Hostile, EachRequestIsReadOnceWhateverItsBodyHolds) {
         {"two lengths", post + "Host: " + own + "\r\n" + key + json + "Content-Length: 0\r\n" + length + "\r\n" + smuggled, 400, true},
         {"two hosts", post + "Host: " + own + "\r\nHost: attacker.example\r\n" + key + json + length + "\r\n" + smuggled, 400, true},
         {"a header line ending in a bare line feed", post + "Host: " + own + "\r\n" + key + json + "X-Pad: 1\nContent-Length: 0\r\n" + length + "\r\n" + smuggled, 400, true},
+        {"a NUL in a header name", post + "Host: " + own + "\r\n" + key + json + std::string("X-A\0B: 1\r\n", 10) + length + "\r\n" + smuggled, 400, true},
         {"a blank before the colon", post + "Host: " + own + "\r\n" + key + json + "Content-Length : " + std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled, 400, true},
         {"a length above the limit", post + "Host: " + own + "\r\n" + key + json + "Content-Length: 2000000\r\n\r\n" + smuggled, 413, true},
     };
@@ -350,15 +574,20 @@ std::string nestedSelect(int depth) {
     return sel;
 }
 
-TEST_F(Hostile, DeepEmbedsAreRefusedAndTheStatementLimitHolds) {
+TEST_F(Hostile, DeepEmbedsAreRefused) {
     start();
-    auto c = client(20);
+    auto c = client();
     EXPECT_EQ(c->Get(("/rest/v1/tokens?select=" + nestedSelect(2)).c_str(), headers())->status, 200);
     for (int depth : {9, 300})
         expectError(c->Get(("/rest/v1/tokens?select=" + nestedSelect(depth)).c_str(), headers()), 400, "PGRST100");
+}
 
-    // A statement that traps its cancel: the answer still comes at the limit, and its server
-    // process is ended rather than left running.
+// A statement that traps its cancel: the answer still comes at the limit, and its server process is
+// ended rather than left running. The limit is short here only, and still far above what an
+// ordinary statement takes on a loaded machine.
+TEST_F(Hostile, AStatementThatTrapsItsCancelStopsAtTheLimit) {
+    start([](auto& o) { o.statementTimeoutMs = 2000; });
+    auto c = client(20);
     Connection admin(db.conninfo());
     ASSERT_TRUE(admin.script(R"(
         create function public.stubborn() returns int language plpgsql as $$

@@ -1,10 +1,9 @@
 #include "corvane/custom_functions/search_sort.h"
 
+#include "../../thread_cpu_time.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
-
-#include <QElapsedTimer>
 
 namespace {
 
@@ -39,14 +38,14 @@ TEST(ReturnMatch, AccentsCaseAndPatterns)
     }
 }
 
+// Bounded in the work it does, which the thread's processor time measures.
 TEST(ReturnMatch, HostilePatternIsNoMatchInBoundedTime)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const long long before = pelko::test::threadCpuMs();
     const QString name = QString(64, u'a');
     EXPECT_FALSE(returnMatch(QStringLiteral("(a+)+$b"), name, QString()));
     EXPECT_FALSE(returnMatch(QStringLiteral("(?<"), name, QString()));
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(pelko::test::threadCpuMs() - before, 5000);
 }
 
 TEST(ShowSearchResult, WordPrefixes)

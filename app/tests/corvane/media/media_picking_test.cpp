@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -100,7 +99,7 @@ TEST_F(MediaPicking, SourceSheetChoosesTheSource)
 
     picker.queue(PickedFile{QStringLiteral("photo.jpg"), QByteArray("jpg")});
     auto chosen = selectMediaWithSourceBottomSheet();
-    QTest::qWait(10);
+    ASSERT_TRUE(pelko::test::waitUntil([router] { return router->topKind() == CVRouter::Sheet; }));
     closeTopSheet(QVariant(QStringLiteral("camera")));
     const auto files = runTask(std::move(chosen));
     ASSERT_TRUE(files);
@@ -108,7 +107,7 @@ TEST_F(MediaPicking, SourceSheetChoosesTheSource)
     EXPECT_EQ(picker.calls, QStringList{QStringLiteral("camera")});
 
     auto dismissed = selectMediaWithSourceBottomSheet();
-    QTest::qWait(10);
+    ASSERT_TRUE(pelko::test::waitUntil([router] { return router->topKind() == CVRouter::Sheet; }));
     closeTopSheet(std::nullopt);
     EXPECT_FALSE(runTask(std::move(dismissed)));
     EXPECT_EQ(picker.calls.size(), 1);

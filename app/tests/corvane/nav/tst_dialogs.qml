@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Pelko
+import "../polls.js" as Polls
 
 Item {
     id: root
@@ -8,6 +9,13 @@ Item {
     height: 600
 
     RouterView { id: routerView }
+
+    // Frames drawn so far: what a frame shows has been laid out.
+    property int frames: 0
+    Connections {
+        target: root.Window.window
+        function onFrameSwapped() { root.frames++; }
+    }
 
     function topDialog() {
         return findChildByName(routerView, "overlayLoader");
@@ -25,6 +33,7 @@ Item {
     }
 
     TestCase {
+        id: test
         name: "Dialogs"
         when: windowShown
 
@@ -33,10 +42,20 @@ Item {
             CorvaneClock.advance(400);
         }
 
-        function openConfirm(props) {
-            const pending = CVRouter.showDialogQml("corvane/components/ConfirmDialogWidget.qml", props, true);
-            wait(20);
+        // The dialog `open` shows, once it is on top (one that was just answered may still be
+        // leaving) and a frame has shown it laid out.
+        function showOver(open, part) {
+            const before = topDialog();
+            const drawn = root.frames;
+            const pending = open();
+            Polls.tryVerify(test, () => root.frames > drawn && topDialog() !== null && topDialog() !== before
+                                        && findChild(topDialog(), part) !== null);
             return pending;
+        }
+
+        function openConfirm(props) {
+            return showOver(() => CVRouter.showDialogQml("corvane/components/ConfirmDialogWidget.qml", props, true),
+                            "primaryButton");
         }
 
         function test_rightButtonAnswersTrueWhateverItsCaption_data() {
@@ -83,9 +102,10 @@ Item {
             compare(findChild(d, "dialogMessage").text, "Message");
             CVRouter.safePop();
             CorvaneClock.advance(400);
-            const pending = CVRouter.showDialogQml("corvane/components/InfoDialogWidget.qml",
-                                                   { title: "Error", message: "Incorrect Password.", buttonText: "Close" }, true);
-            wait(20);
+            const pending = showOver(() => CVRouter.showDialogQml("corvane/components/InfoDialogWidget.qml",
+                                                                  { title: "Error", message: "Incorrect Password.", buttonText: "Close" },
+                                                                  true),
+                                     "okButton");
             d = topDialog();
             compare(findChild(findChild(d, "okButton"), "caption").text, "Ok");
             let called = false, value = "unset";

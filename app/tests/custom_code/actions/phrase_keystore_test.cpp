@@ -2,6 +2,7 @@
 // implementation.
 
 #include "../../test_support.h"
+#include "../../thread_cpu_time.h"
 #include "services_fixtures.h"
 
 #include "custom_code/actions/recovery_phrase.h"
@@ -10,7 +11,6 @@
 #include <chainlib/bip39.h>
 #include <chainlib/encoding.h>
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -161,10 +161,9 @@ void expectRefusedAtOnce(const char *kdf, const QJsonObject &replaced, const cha
         params[it.key()] = it.value();
     crypto[QStringLiteral("kdfparams")] = params;
     k[QStringLiteral("crypto")] = crypto;
-    QElapsedTimer t;
-    t.start();
+    const long long before = pelko::test::threadCpuMs();
     EXPECT_EQ(readKeystoreV3(text(k), QStringLiteral("pässwörd 1")), std::nullopt) << what;
-    EXPECT_LT(t.elapsed(), 1000) << what;
+    EXPECT_LT(pelko::test::threadCpuMs() - before, 1000) << what;
 }
 
 TEST(Keystore, HostileKdfParametersAreRefusedBeforeAnyWork)

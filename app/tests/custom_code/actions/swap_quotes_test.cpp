@@ -206,17 +206,26 @@ TEST_F(SwapQuotesTest, OwnAddressComesFromTheUnlockedWallet)
 
 TEST_F(SwapQuotesTest, TimeoutsFailuresAndProviderErrorsBecomeTheQuotesError)
 {
+    // Providers that do not answer within the test: the limit is short for them only, so that no
+    // answer that comes is late on a loaded machine.
     setQuoteTimeLimit(std::chrono::milliseconds(300));
-    thor.answerHonestly(std::chrono::milliseconds(3000));
-    maya.answer(Reply{200, "<html>bad gateway</html>", "text/html"});
+    thor.answerHonestly(std::chrono::minutes(5));
+    maya.answerHonestly(std::chrono::minutes(5));
     auto list = quotes(false);
     ASSERT_EQ(list.size(), 2);
-    EXPECT_EQ(list[0]->errorMsg(), "Connection timeout");
-    EXPECT_EQ(list[1]->errorMsg(), "Connection error");
     for (const auto &q : list) {
+        EXPECT_EQ(q->errorMsg(), "Connection timeout");
         EXPECT_FALSE(q->swapProvider());
         EXPECT_FALSE(q->hasAmountOut());
     }
+    setQuoteTimeLimit(std::chrono::milliseconds(10000));
+    thor.answerHonestly();
+    maya.answer(Reply{200, "<html>bad gateway</html>", "text/html"});
+    list = quotes(false);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[1]->errorMsg(), "Connection error");
+    EXPECT_FALSE(list[1]->swapProvider());
+    EXPECT_FALSE(list[1]->hasAmountOut());
 
     // An error the provider reports passes unchanged, whatever the HTTP status.
     thor.answer(Reply::json({{"error", "not enough asset to pay for fees"}}, 400));

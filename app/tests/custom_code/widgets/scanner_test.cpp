@@ -12,7 +12,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QTest>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
@@ -65,8 +64,9 @@ protected:
         QSignalSpy analysed(&controller, &QrScannerController::analysed);
         if (!source.push(frame))
             return -1;
-        // A quick worker may have answered before push() returned.
-        if (analysed.isEmpty() && !analysed.wait(5000))
+        // A quick worker may have answered before push() returned. The wait counts polls, so a
+        // loaded machine's slow decode is waited for too.
+        if (!pelko::test::waitUntil([&] { return !analysed.isEmpty(); }, 30000))
             return -2;
         return analysed.first().first().toInt();
     }
@@ -90,7 +90,7 @@ TEST_F(ScannerTest, HolderThatStopsAfterTheFirstScanIsCalledOnce)
 
     CorvaneClock::instance()->advance(300);
     EXPECT_FALSE(source.push(centred(QStringLiteral("bitcoin:bc1qsecond"))));
-    QTest::qWait(50);
+    pelko::test::spin(50);
     EXPECT_EQ(texts.size(), 1);
 }
 
@@ -103,7 +103,7 @@ TEST_F(ScannerTest, DetectionsKeepComingAtMostOnePer250Ms)
     ASSERT_EQ(analyse(centred(QStringLiteral("one"))), 1);
     CorvaneClock::instance()->advance(100);
     source.push(centred(QStringLiteral("too soon")));
-    QTest::qWait(100);
+    pelko::test::spin(100);
     CorvaneClock::instance()->advance(150);
     ASSERT_EQ(analyse(centred(QStringLiteral("two"))), 1);
     EXPECT_EQ(texts, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
