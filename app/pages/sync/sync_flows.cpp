@@ -68,7 +68,6 @@ void reportLasting(FailureEpisode &told, const QString &text, bool always)
         showErrorToast(text);
 }
 
-
 QString bitcoinAddress(const WalletStructPtr &wallet)
 {
     if (!wallet)
@@ -214,7 +213,7 @@ QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool
         co_await services().askForPhrase(button, description);
     else
         co_await flows::unlockOrConfAndSetTempMnemonic(button, description, true);
-    // A sheet or prompt left without a phrase is told here, once (the prompt adds nothing).
+    // An unlock sheet left without a phrase is told here alone: the sheet adds no line of its own.
     if (state->tempMnemonic().isEmpty()) {
         if (report == SyncFailureReport::ErrorToast)
             showErrorToast(kSyncFailedText);

@@ -35,6 +35,18 @@ class ContactFormsTest : public ContactsUiTest
 protected:
     bool invalidShown() { return ui().find(QStringLiteral("invalidAddress")) != nullptr; }
     bool saveEnabled() { return ui().actionEnabled(QStringLiteral("saveContact")); }
+    // The new-address form of the contact, opened as the contact details screens open it.
+    void openAddressForm(const QString &contactId, int width)
+    {
+        const bool wide = width > 767;
+        const QUrl form = cvQmlUrl(wide ? QStringLiteral("pages/contacts/AddAddressDialogWidget.qml")
+                                        : QStringLiteral("pages/contacts/AddAddressWidget.qml"));
+        const QVariantMap properties{{QStringLiteral("contactId"), contactId}};
+        CVPending *pending = wide ? CVRouter::instance()->showDialog(form, properties)
+                                  : CVRouter::instance()->showSheet(form, properties);
+        start([](CVPending *p) -> QCoro::Task<> { co_await CVPending::wait(p); }(pending));
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("addAddressForm")));
+    }
 };
 
 TEST_F(ContactFormsTest, ANewContactFromTheFirstQuestionToTheSavedRecord)
@@ -148,15 +160,7 @@ TEST_F(ContactFormsTest, AnEthereumAddressJoinsAnExistingContact)
         wallet->setContacts(QList<ContactStructPtr>{bob});
         mount(layout.width, layout.height);
 
-        // As the contact details screens open it.
-        const bool wide = layout.width > 767;
-        const QUrl form = cvQmlUrl(wide ? QStringLiteral("pages/contacts/AddAddressDialogWidget.qml")
-                                        : QStringLiteral("pages/contacts/AddAddressWidget.qml"));
-        const QVariantMap properties{{QStringLiteral("contactId"), QStringLiteral("bob")}};
-        CVPending *pending = wide ? CVRouter::instance()->showDialog(form, properties)
-                                  : CVRouter::instance()->showSheet(form, properties);
-        start([](CVPending *p) -> QCoro::Task<> { co_await CVPending::wait(p); }(pending));
-        ASSERT_TRUE(ui().settleFor(QStringLiteral("addAddressForm")));
+        ASSERT_NO_FATAL_FAILURE(openAddressForm(QStringLiteral("bob"), layout.width));
         EXPECT_EQ(ui().find(QStringLiteral("aliasField")), nullptr);
 
         pickFirstAsset();
@@ -220,15 +224,7 @@ TEST_F(ContactFormsTest, TheNewAddressFormRefusesAnAddressTheContactHoldsOnThatC
         bob->addresses()[0]->setDeleted(c.heldDeleted);
         wallet->setContacts(QList<ContactStructPtr>{bob});
         mount(c.width, c.height);
-
-        const bool wide = c.width > 767;
-        const QUrl form = cvQmlUrl(wide ? QStringLiteral("pages/contacts/AddAddressDialogWidget.qml")
-                                        : QStringLiteral("pages/contacts/AddAddressWidget.qml"));
-        const QVariantMap properties{{QStringLiteral("contactId"), QStringLiteral("bob")}};
-        CVPending *pending = wide ? CVRouter::instance()->showDialog(form, properties)
-                                  : CVRouter::instance()->showSheet(form, properties);
-        start([](CVPending *p) -> QCoro::Task<> { co_await CVPending::wait(p); }(pending));
-        ASSERT_TRUE(ui().settleFor(QStringLiteral("addAddressForm")));
+        ASSERT_NO_FATAL_FAILURE(openAddressForm(QStringLiteral("bob"), c.width));
         pickAsset(c.asset);
         typeInto(QStringLiteral("addressField"), c.typed, ContactFormModel::kAddressDebounceMs);
 

@@ -64,9 +64,8 @@ protected:
     }
 
     // On the locked wallet of the device in use, switches synchronisation on from the settings
-    // hub: answers the question with `answer` and unlocks with the password. Waits until the
-    // switch has settled.
-    void switchOnLocked(const QString &question, const QString &answer)
+    // hub and answers the question with `answer`, up to the unlock sheet it opens.
+    void switchOnUpToTheUnlock(const QString &question, const QString &answer)
     {
         state->setIsUnlocked(false);
         mountPage(QStringLiteral("Settings"), 390);
@@ -77,6 +76,12 @@ protected:
         EXPECT_EQ(text(QStringLiteral("dialogTitle")), question);
         ASSERT_TRUE(ui().press(answer));
         ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
+    }
+
+    // The same, then unlocks with the password. Waits until the switch has settled.
+    void switchOnLocked(const QString &question, const QString &answer)
+    {
+        ASSERT_NO_FATAL_FAILURE(switchOnUpToTheUnlock(question, answer));
         retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
         ui().advance(250);
         ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
@@ -85,19 +90,10 @@ protected:
         }));
     }
 
-    // On the locked wallet of the device in use, switches synchronisation on from the settings
-    // hub, answers the question with `answer`, then leaves the unlock sheet without a password.
+    // The same, then leaves the unlock sheet without a password.
     void switchOnAndLeaveTheUnlock(const QString &question, const QString &answer)
     {
-        state->setIsUnlocked(false);
-        mountPage(QStringLiteral("Settings"), 390);
-        ASSERT_TRUE(settleFor(QStringLiteral("settingsDataSyncSwitch")));
-        ASSERT_FALSE(hub()->syncSwitchValue());
-        ASSERT_TRUE(tapRow(QStringLiteral("settingsDataSyncSwitch")));
-        ASSERT_TRUE(settleFor(answer));
-        EXPECT_EQ(text(QStringLiteral("dialogTitle")), question);
-        ASSERT_TRUE(ui().press(answer));
-        ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
+        ASSERT_NO_FATAL_FAILURE(switchOnUpToTheUnlock(question, answer));
         takeCalls();
         ToastOverlayModel::instance()->clear();
         CVRouter::instance()->safePop();
