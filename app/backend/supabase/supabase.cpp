@@ -3,6 +3,7 @@
 #include "backend/bounded_reader.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QDebug>
 #include <QJsonDocument>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -155,9 +156,10 @@ QCoro::Task<QJsonValue> SupabaseClient::send(QString path, QString query,
     case pelko::net::ReplyEnd::TooLarge:
         throw SupabaseError(0, QString(), QStringLiteral("The backend's answer is too large"));
     case pelko::net::ReplyEnd::NoAnswer: {
+        // The network layer's own name for the failure is for the log; the text may reach a screen.
         const char *kind = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
-        throw SupabaseError(0, QString(), QStringLiteral("The backend could not be reached (%1)")
-                                              .arg(QString::fromLatin1(kind ? kind : "unknown error")));
+        qWarning().noquote() << "Backend: no answer:" << QString::fromLatin1(kind ? kind : "unknown error");
+        throw SupabaseError(0, QString(), QStringLiteral("The backend could not be reached"));
     }
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

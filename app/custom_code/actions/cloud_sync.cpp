@@ -321,6 +321,29 @@ ConfigDataStructPtr mergeSettings(const ConfigDataStruct &cloud, const ConfigDat
     return out;
 }
 
+void settleSentSettings(WalletStruct &wallet, const ConfigDataStruct &copy)
+{
+    const ConfigDataStructPtr sent = wallet.sentSettings();
+    if (!sent)
+        return;
+    const ConfigDataStruct base = wallet.sentSettingsBase() ? *wallet.sentSettingsBase() : ConfigDataStruct();
+    const ConfigDataStruct now = *wallet.settings();
+    QStringList kept;
+    for (const QString &mark : settingsMarks(wallet)) {
+        // Changed again since it was sent, or marked after: a change the copy has not seen.
+        const bool unseen = !wallet.sentSettingsMarks().contains(mark) || !sameSettingsMark(now, *sent, mark);
+        // The copy as it was before the upload: the upload never landed.
+        const bool notLanded = !sameSettingsMark(copy, *sent, mark) && sameSettingsMark(copy, base, mark);
+        // Otherwise the copy holds the value sent, or a later one made elsewhere: either way it
+        // has seen this change, and what it holds now stands.
+        if (unseen || notLanded)
+            kept.append(mark);
+    }
+    wallet.setUnsyncedSettingsFields(kept.isEmpty() ? std::nullopt : std::optional(kept));
+    wallet.setUnsyncedSettings(kept.isEmpty() ? std::nullopt : std::optional(true));
+    wallet.setSentSettings(nullptr);
+}
+
 int successfulSyncCount()
 {
     return g_successfulSyncs.load();
@@ -399,8 +422,25 @@ chainlib::Bytes aesGcmOpen(chainlib::ByteView key, chainlib::ByteView nonce, cha
 QByteArray buildCloudPayload(const QList<ContactStructPtr> &contacts, const ConfigDataStruct &settings)
 {
     QJsonArray texts;
-    for (const auto &contact : contacts)
-        texts.append(contact ? contact->serialize() : ContactStruct().serialize());
+    for (const auto &contact : contacts) {
+        if (!contact) {
+            texts.append(ContactStruct().serialize());
+            continue;
+        }
+        // Where this device got an address from is its own: the copy never carries it.
+        ContactStruct sent(*contact);
+        if (contact->hasAddresses()) {
+            QList<ContactAddressStructPtr> addresses;
+            for (const auto &address : contact->addresses()) {
+                auto bare = address ? std::make_shared<ContactAddressStruct>(*address) : nullptr;
+                if (bare)
+                    bare->setInCopy(std::nullopt);
+                addresses.append(bare);
+            }
+            sent.setAddresses(addresses);
+        }
+        texts.append(sent.serialize());
+    }
     const QString contactsText = QString::fromUtf8(QJsonDocument(texts).toJson(QJsonDocument::Compact));
     return QJsonDocument(QJsonArray{contactsText, settings.serialize()}).toJson(QJsonDocument::Compact);
 }
@@ -485,15 +525,17 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
         }
     };
 
-    // The user's "yes" to taking the copy up again holds until a run has done it, whichever road
-    // runs next (the unlock's too): a run without it would read the copy's marks and turn both
-    // parts off again.
-    if (wallet->syncActivationPending())
+    // The user's "yes" to synchronising holds until a run has turned both parts on, whichever road
+    // runs next (the unlock's too) and whatever the copy's marks say: a run without it would
+    // leave parts off that an earlier run or the copy turned off. A deletion asked since is the
+    // user's later word.
+    const bool deleting = disableConfigs || disableContacts;
+    if (wallet->syncActivationPending() && !deleting)
         activate = true;
     // A deletion changes the wallet's flags only once the cloud holds the emptied parts and their
     // marks: until then the wallet keeps syncing what the user still believes is deleted, or
     // keeps what is still in the cloud. Any other run applies a flag as soon as it is known.
-    PendingSyncFlags flags(wallet, disableConfigs || disableContacts);
+    PendingSyncFlags flags(wallet, deleting);
     bool activated = false;
     bool gone = false;
     try {
@@ -535,6 +577,8 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
         }
 
         QList<ContactStructPtr> cloudContacts;
+        // The copy's settings as read (an empty record without a copy): what an upload replaces.
+        ConfigDataStruct copySettings;
         bool unreadable = false;
         bool fiatChanged = false;
         bool settingsDiffer = false;
@@ -571,10 +615,13 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                 });
                 const CloudPayload payload = co_await std::move(open);
                 check();
+                copySettings = *payload.settings;
                 // Applied only once the whole copy has been read, so a damaged copy changes nothing.
-                // A field changed here and not yet sent is newer than the copy's: it stays, and
-                // so does every field the copy does not set (an emptied or default record).
+                // A field changed here that the copy has not seen is newer than the copy's: it
+                // stays, and so does every field the copy does not set (an emptied or default
+                // record). A change an earlier upload may have carried is settled first.
                 if (flags.configs()) {
+                    settleSentSettings(*wallet, copySettings);
                     const QSet<QString> mine = keepLocalConfig
                                                    ? QSet<QString>(settingsFieldNames().begin(), settingsFieldNames().end())
                                                    : unsyncedSettingsFields(*wallet);
@@ -639,13 +686,21 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
             setRepairedContactIds(*wallet, {});
         }
         if (unreadable && !userAction) {
-            // Only the user may replace a copy this device cannot read.
-            fail(Status::Failed, QStringLiteral("The cloud copy could not be read; it was left as it is"));
+            // Only the user may replace a copy this device cannot read; waiting does not mend it.
+            fail(Status::Unreadable, QStringLiteral("The cloud copy could not be read; it was left as it is"));
         } else if (wanted) {
             // What is sent, to clear afterwards only the marks of the values it carried.
             const bool sentConfigs = flags.configs(), sentContacts = flags.contacts();
             const ConfigDataStruct sentSettings = *wallet->settings();
             const QByteArray sentContactsText = contactsText(merge.mergedContacts());
+            if (sentConfigs && !settingsMarks(*wallet).isEmpty()) {
+                // Stored before the upload goes: should its answer never come (a crash, a dropped
+                // connection), the next run learns from the copy whether the copy saw these marks.
+                wallet->setSentSettings(std::make_shared<ConfigDataStruct>(sentSettings), settingsMarks(*wallet),
+                                        std::make_shared<ConfigDataStruct>(copySettings));
+                co_await setWallets(state, state->wallets());
+                check();
+            }
             QByteArray plain = buildCloudPayload(sentContacts ? merge.mergedContacts() : QList<ContactStructPtr>{},
                                                  sentConfigs ? sentSettings : ConfigDataStruct());
             auto seal = ChainGateway::onWorker([keys, plain]() mutable {
@@ -696,10 +751,16 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                         still.append(mark);
                 wallet->setUnsyncedSettingsFields(still.isEmpty() ? std::nullopt : std::optional(still));
                 wallet->setUnsyncedSettings(still.isEmpty() ? std::nullopt : std::optional(true));
+                wallet->setSentSettings(nullptr);
             }
             if (sentContacts && wallet->unsyncedContacts() && contactsText(wallet->contacts()) == sentContactsText)
                 wallet->setUnsyncedContacts(std::nullopt);
             if (sentContacts) {
+                // The copy holds every address sent: its deletions reach them from now on.
+                for (const auto &contact : merge.mergedContacts())
+                    for (const auto &address : contact->addresses())
+                        if (address)
+                            address->setInCopy(true);
                 QSet<QString> sentIds;
                 for (const auto &contact : merge.mergedContacts())
                     sentIds.insert(contact->internalId());
@@ -723,10 +784,13 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
         co_return result;
     }
     state->update([&] {
+        if (activated || (deleting && result.status == Status::Synced)) {
+            // Done, or overtaken by a deletion: no "yes" waits any more.
+            wallet->setSyncActivationPending(std::nullopt);
+        }
         if (activated) {
             // Taken up again: both parts on, and the copy's marks lifted.
             wallet->setCloudSynchronized(true);
-            wallet->setSyncActivationPending(std::nullopt);
         } else if (wallet->hasSyncConfigs() && !wallet->syncConfigs() && wallet->hasSyncContacts() && !wallet->syncContacts()) {
             wallet->setCloudSynchronized(false);
         }
@@ -753,7 +817,7 @@ QCoro::Task<> syncWalletConfigsOrThrow(CVAppState *state, QString phrase, const 
 {
     using Status = CloudSyncResult::Status;
     const CloudSyncResult result = co_await syncWalletConfigs(state, std::move(phrase), false, false, false, false, client);
-    if (result.status == Status::Failed || result.status == Status::OwnerConflict)
+    if (result.status == Status::Failed || result.status == Status::OwnerConflict || result.status == Status::Unreadable)
         throw CloudSyncFailure(result.status, result.message);
 }
 

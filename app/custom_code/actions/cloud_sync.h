@@ -104,6 +104,13 @@ QSet<QString> unsyncedSettingsFields(const WalletStruct &wallet);
 ConfigDataStructPtr mergeSettings(const ConfigDataStruct &cloud, const ConfigDataStruct &local,
                                   const QSet<QString> &localWins);
 
+// Settles the marks of an upload whose answer never came (WalletStruct::sentSettings), now that
+// the copy has been read: a mark whose value was changed on the device since it was sent, or that
+// was set after, stays; so does one whose field the copy still holds as it was before that upload
+// (the upload did not land). Any other goes: the copy holds the value sent, or a later one made
+// on another device, and that stands. The upload's record goes with it.
+void settleSentSettings(WalletStruct &wallet, const ConfigDataStruct &copy);
+
 // How many synchronisations have succeeded in this run of the application: a failure seen after
 // the count moved on belongs to a new episode.
 int successfulSyncCount();
@@ -114,6 +121,8 @@ struct CloudSyncResult
         Synced,         // every step ran (the upload too, when one was due)
         Failed,         // a step failed; what it left is described in message
         OwnerConflict,  // the backend refused a write: the copy is bound to another owner proof
+        Unreadable,     // the copy cannot be read with this wallet's phrase (another owner's, or
+                        // damaged) and was left as it is; only the user may replace it
         WalletChanged,  // the wallet left the list while the synchronisation ran; nothing applied after
     };
     Status status = Status::Synced;

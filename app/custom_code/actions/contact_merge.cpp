@@ -50,8 +50,9 @@ struct Entry
     bool idUsable = false;
     QSet<QString> texts;  // addressTexts of the contact
     int partner = -1;     // index on the other side
-    // On the device's side: the contact came from the copy (the copy holds its id, or the device
-    // repaired that), so the copy's deletions reach it and its own reach the copy.
+    // On the device's side: the contact came from the copy (the copy names the same person under
+    // its id, or the device repaired a copy record to it), so the copy's deletion of the contact
+    // reaches it and its own reaches the copy. Addresses go by their own origin (inCopy).
     bool fromCopy = false;
 };
 
@@ -106,14 +107,22 @@ bool formAllows(const QString &text, Chains chain)
     return allowed.contains(chain);
 }
 
+// The copy's record as this device keeps it: held by the copy.
+ContactAddressStructPtr receivedAddress(const ContactAddressStruct &fromCopy)
+{
+    auto out = std::make_shared<ContactAddressStruct>(fromCopy);
+    out->setInCopy(true);
+    return out;
+}
+
 // The addresses of one contact known on both sides. Like entries pair in like states first
 // (deleted with deleted, live with live), so that an entry deleted and then added again keeps
 // both its deleted and its live record on either device; an address without a chain then joins
 // the one entry of its text whose chain its form allows. Whatever stays unpaired is new to its
-// side. With `carryDeletions` (the device holds the contact from the copy) a deletion on either
-// side wins; without, entries pair only in like states, so each side keeps its own.
-QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const ContactStruct &cloud, bool carryDeletions,
-                                              bool &update)
+// side. A deletion on either side wins only for an address the copy has held (inCopy): any other
+// pairs only in like states, so an address typed here next to the copy's deleted entry of the
+// same text stays live and is sent, and its deletion here never reaches the copy's entry.
+QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const ContactStruct &cloud, bool &update)
 {
     const QList<ContactAddressStructPtr> l = presentAddresses(local), c = presentAddresses(cloud);
     QHash<QString, QList<int>> cloudByKey;
@@ -121,11 +130,10 @@ QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const 
         cloudByKey[addressKey(*c[j])].append(j);
     std::vector<int> partner(size_t(l.size()), -1);
     std::vector<bool> taken(size_t(c.size()), false);
+    auto carries = [&](int i) { return l[i]->inCopy(); };
     for (const bool sameState : {true, false}) {
-        if (!sameState && !carryDeletions)
-            break;
         for (int i = 0; i < l.size(); ++i) {
-            if (partner[size_t(i)] >= 0)
+            if (partner[size_t(i)] >= 0 || (!sameState && !carries(i)))
                 continue;
             for (const int j : cloudByKey.value(addressKey(*l[i]))) {
                 if (taken[size_t(j)] || (sameState && c[j]->deleted() != l[i]->deleted()))
@@ -138,8 +146,8 @@ QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const 
     }
     // An address without a chain on one side joins the same text on the other when exactly one
     // unpaired entry there has it on a chain its form allows.
-    auto fitting = [carryDeletions](const ContactAddressStruct &chainless, const ContactAddressStruct &other) {
-        return !chainless.chain() && other.chain() && (carryDeletions || chainless.deleted() == other.deleted())
+    auto fitting = [](const ContactAddressStruct &chainless, const ContactAddressStruct &other, bool carry) {
+        return !chainless.chain() && other.chain() && (carry || chainless.deleted() == other.deleted())
                && comparableAddress(other.address()) == comparableAddress(chainless.address())
                && formAllows(chainless.address(), *other.chain());
     };
@@ -148,7 +156,7 @@ QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const 
             continue;
         QList<int> fits;
         for (int j = 0; j < c.size(); ++j)
-            if (!taken[size_t(j)] && fitting(*l[i], *c[j]))
+            if (!taken[size_t(j)] && fitting(*l[i], *c[j], carries(i)))
                 fits.append(j);
         if (fits.size() == 1) {
             partner[size_t(i)] = fits.first();
@@ -160,7 +168,7 @@ QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const 
             continue;
         QList<int> fits;
         for (int i = 0; i < l.size(); ++i)
-            if (partner[size_t(i)] < 0 && fitting(*c[j], *l[i]))
+            if (partner[size_t(i)] < 0 && fitting(*c[j], *l[i], carries(i)))
                 fits.append(i);
         if (fits.size() == 1) {
             partner[size_t(fits.first())] = j;
@@ -177,7 +185,7 @@ QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const 
     }
     for (int j = 0; j < c.size(); ++j)
         if (!taken[size_t(j)])
-            out.append(c[j]);
+            out.append(receivedAddress(*c[j]));
     for (int i = 0; i < l.size(); ++i) {
         const int j = partner[size_t(i)];
         if (j < 0)
@@ -185,7 +193,8 @@ QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const 
         auto next = std::make_shared<ContactAddressStruct>();
         next->setChain(l[i]->chain() ? l[i]->chain() : c[j]->chain())
             .setAddress(l[i]->address())
-            .setDeleted(l[i]->deleted() || c[j]->deleted());
+            .setDeleted(l[i]->deleted() || c[j]->deleted())
+            .setInCopy(true);
         if (c[j]->deleted() != next->deleted() || c[j]->chain() != next->chain())
             update = true;
         out.append(next);
@@ -273,13 +282,15 @@ MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloudIn, c
                                        const QSet<QString> &repairedHere, ContactMergeDetails *details)
 {
     QList<Entry> local = entries(localIn), cloud = entries(cloudIn);
-    // Ids are drawn at random, so an id of the copy on the device came from the copy (or went to
-    // it from here); a missing id on both sides is the older copies' way.
-    QSet<QString> cloudIds;
+    // Ids are drawn at random, so an id the copy gives the same person came from the copy (or
+    // went to it from here); under another name it is another person, whom the device never
+    // received. A missing id on both sides is the older copies' way.
+    QSet<std::pair<QString, QString>> cloudPeople;
     for (const Entry &c : cloud)
-        cloudIds.insert(c.contact->internalId());
+        cloudPeople.insert({c.contact->internalId(), c.contact->alias()});
     for (Entry &l : local)
-        l.fromCopy = cloudIds.contains(l.contact->internalId()) || repairedHere.contains(l.contact->internalId());
+        l.fromCopy = cloudPeople.contains({l.contact->internalId(), l.contact->alias()})
+                     || repairedHere.contains(l.contact->internalId());
 
     // By id where it names one contact on each side and both carry one name: two names under one
     // id are two people (older copies gave one id twice), whatever addresses they share.
@@ -312,18 +323,24 @@ MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloudIn, c
                 deviceId.insert(l.contact.get(), l.contact->internalId());
         }
     }
-    for (const Entry &c : cloud)
-        if (c.partner < 0)
-            cloudOnly.append(c.contact);
+    for (const Entry &c : cloud) {
+        if (c.partner < 0) {
+            auto received = std::make_shared<ContactStruct>(*c.contact);
+            if (c.contact->hasAddresses()) {
+                QList<ContactAddressStructPtr> addresses;
+                for (const auto &a : presentAddresses(*c.contact))
+                    addresses.append(receivedAddress(*a));
+                received->setAddresses(addresses);
+            }
+            cloudOnly.append(received);
+        }
+    }
     for (const Entry &c : cloud) {
         if (c.partner < 0)
             continue;
         const Entry &l = local[c.partner];
-        // Live with live, or a contact the device holds from the copy: each side's deletions are
-        // the other's only then.
-        const bool carry = l.fromCopy;
         auto contact = std::make_shared<ContactStruct>();
-        contact->setAddresses(mergeAddresses(*l.contact, *c.contact, carry, update))
+        contact->setAddresses(mergeAddresses(*l.contact, *c.contact, update))
             // The copy's id where it names one contact, so every device settles on the same one.
             .setInternalId(c.idUsable || l.contact->internalId().isEmpty() ? c.contact->internalId()
                                                                            : l.contact->internalId())
@@ -376,8 +393,32 @@ bool repairContactIds(WalletStruct &wallet)
     if (fresh.isEmpty())
         return false;
     wallet.setContacts(contacts);
-    setRepairedContactIds(wallet, repairedContactIds(wallet) + fresh);
+    // Only a record the copy held is still the copy's contact under its new id; one made here
+    // never was, and no deletion in the copy may reach it through the repair.
+    QSet<QString> fromCopy;
+    for (const auto &contact : contacts) {
+        if (!contact || !fresh.contains(contact->internalId()))
+            continue;
+        const auto &addresses = contact->addresses();
+        if (std::any_of(addresses.begin(), addresses.end(), [](const auto &a) { return a && a->inCopy(); }))
+            fromCopy.insert(contact->internalId());
+    }
+    setRepairedContactIds(wallet, repairedContactIds(wallet) + fromCopy);
     return true;
+}
+
+void readStoredContacts(WalletStruct &wallet)
+{
+    // Where an older version kept no origin, the wallet says what it can: with no change the copy
+    // lacks, everything it holds has been in the copy; with one, any address may be that change,
+    // and none is let go for a deletion in the copy.
+    const bool allInCopy = !wallet.unsyncedContacts();
+    for (const auto &contact : wallet.contacts())
+        if (contact)
+            for (const auto &address : contact->addresses())
+                if (address && !address->hasInCopy())
+                    address->setInCopy(allInCopy);
+    repairContactIds(wallet);
 }
 
 QSet<QString> repairedContactIds(const WalletStruct &wallet)

@@ -35,11 +35,14 @@ struct ContactMergeDetails
 // asks for an upload). Addresses within a contact match by chain and by text as the chain compares
 // it (comparableAddress), the device's spelling kept; one without a chain joins the single entry
 // of its text whose chain its form allows.
-// A deletion reaches only what the device received from the copy: a contact whose id the copy
-// holds, or one the device repaired (`repairedHere`, ids it gave to contacts the copy held under
-// a missing or repeated id). Content pairs any other contact of the device only with a contact of
-// its own state, live with live, and carries no address deletion either way: a contact added
-// here never vanishes under a deletion another device made of its namesake. No side effects.
+// A deletion reaches only what the device received from the copy, contact by contact and address
+// by address: a contact whose id the copy gives the same person, or one the device repaired
+// (`repairedHere`, ids it gave to contacts the copy held under a missing or repeated id), and an
+// address the copy has held (ContactAddressStruct::inCopy). Content pairs any other contact of
+// the device only with a contact of its own state, live with live, and any other address only
+// with an entry of its own state: a contact or an address added here never vanishes under a
+// deletion another device made of its namesake, and is sent. The merged list's addresses that
+// the copy holds are marked so. No side effects.
 MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloud, const QList<ContactStructPtr> &local,
                                        const QSet<QString> &repairedHere = {}, ContactMergeDetails *details = nullptr);
 
@@ -47,9 +50,14 @@ MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloud, con
 // keeps it, a repeated or missing one is replaced by a fresh id (on a copy of the record). For a
 // list read from the store, which older versions may have left so. True when an id changed.
 bool repairContactIds(QList<ContactStructPtr> &contacts);
-// The same on a wallet's list; the fresh ids are kept with the wallet (repairedContactIds), so
-// that its contacts still take the copy's deletions.
+// The same on a wallet's list; the fresh ids given to records the copy held (an address of theirs
+// is inCopy) are kept with the wallet (repairedContactIds), so that those contacts still take the
+// copy's deletions.
 bool repairContactIds(WalletStruct &wallet);
+// A wallet's list as read from the store: an address an older version kept without its origin
+// counts as held by the copy only when the wallet holds no contact change the copy lacks
+// (unsyncedContacts); then the ids are repaired as above.
+void readStoredContacts(WalletStruct &wallet);
 
 // The ids the wallet repaired and the cloud copy does not hold yet, among its contacts'.
 QSet<QString> repairedContactIds(const WalletStruct &wallet);

@@ -4,7 +4,8 @@ import Pelko
 
 // What the new-contact and new-address forms show: the header with its close icon, the alias
 // (new contact only), the address with "Paste" (and the scanner where the platform has one),
-// "Invalid address.", the asset selector and "Save contact". Rounded at the top in a sheet and
+// the line that refuses it ("Invalid address.", or one the contact already has), the asset
+// selector and "Save contact". Rounded at the top in a sheet and
 // all round in a dialog frame.
 Item {
     id: root
@@ -165,7 +166,9 @@ Item {
                     id: invalidAddress
                     objectName: "invalidAddress"
                     visible: root.form ? root.form.addressInvalid : false
-                    text: "Invalid address."
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: root.form ? root.form.addressProblem : "Invalid address."
                     style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText })
                 }
             }

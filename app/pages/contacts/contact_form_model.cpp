@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "corvane/async/detached.h"
 #include "corvane/components/record_handles.h"
+#include "corvane/custom_functions/addresses.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
 #include "corvane/timer/debouncer.h"
@@ -79,6 +80,7 @@ QCoro::Task<bool> ContactFormModel::validateAddress()
 {
     const auto number = m_validations.begin();
     m_addressValid.reset();
+    m_addressHeld = false;
     const QString text = address();
     const ChainDataStructPtr asset = m_asset;
     if (!asset || text.isEmpty())
@@ -93,9 +95,13 @@ QCoro::Task<bool> ContactFormModel::validateAddress()
     }
     if (!self)
         co_return false;
-    if (m_validations.isLatest(number) && !valid)
+    if (!m_validations.isLatest(number))
+        co_return valid;
+    if (!valid)
         m_addressValid = false;
-    co_return valid;
+    else if (holdsAddress(text, *asset))
+        m_addressHeld = true;
+    co_return valid && !m_addressHeld;
 }
 
 void ContactFormModel::addressEdited(const QString &text)
@@ -207,7 +213,8 @@ QCoro::Task<> ContactFormModel::saveTask()
     if (!self)
         co_return;
     if (!valid) {
-        m_addressValid = false;
+        if (!m_addressHeld)
+            m_addressValid = false;
         safeSetState();
         co_return;
     }
@@ -283,6 +290,22 @@ void AddAddressModel::setContactId(const QString &id)
         return;
     m_contactId = id;
     emit changed();
+}
+
+bool AddAddressModel::holdsAddress(const QString &text, const ChainDataStruct &asset) const
+{
+    const WalletStructPtr wallet = services().appState()->currentWallet();
+    if (!wallet || !asset.id())
+        return false;
+    const QString wanted = comparableAddress(text);
+    for (const auto &contact : wallet->contacts()) {
+        if (!contact || contact->internalId() != m_contactId)
+            continue;
+        for (const auto &held : contact->addresses())
+            if (held && !held->deleted() && held->chain() == asset.id() && comparableAddress(held->address()) == wanted)
+                return true;
+    }
+    return false;
 }
 
 QCoro::Task<bool> AddAddressModel::store()

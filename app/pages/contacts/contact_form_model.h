@@ -25,6 +25,7 @@ class ContactFormModel : public CorvaneModel
     Q_PROPERTY(CVTextController *addressTextController READ addressTextController CONSTANT)
     Q_PROPERTY(CVFocusNode *addressFocusNode READ addressFocusNode CONSTANT)
     Q_PROPERTY(bool addressInvalid READ addressInvalid NOTIFY changed)
+    Q_PROPERTY(QString addressProblem READ addressProblem NOTIFY changed)
     Q_PROPERTY(QString assetText READ assetText NOTIFY changed)
     Q_PROPERTY(bool hasAsset READ hasAsset NOTIFY changed)
     Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
@@ -33,6 +34,8 @@ class ContactFormModel : public CorvaneModel
 public:
     static constexpr int kAddressDebounceMs = 200;
     static inline const QString kAddressTag = QStringLiteral("_model.addressTextController");
+    static inline const QString kInvalidAddress = QStringLiteral("Invalid address.");
+    static inline const QString kAddressHeld = QStringLiteral("This contact already has this address.");
 
     explicit ContactFormModel(QObject *parent = nullptr);
     ~ContactFormModel() override;
@@ -42,8 +45,10 @@ public:
     CVFocusNode *addressFocusNode() const { return m_addressFocus; }
     QString address() const { return m_address->text(); }
     ChainDataStructPtr asset() const { return m_asset; }
-    // Set only by a check that found the address wrong (or could not check it).
-    bool addressInvalid() const { return m_addressValid == false; }
+    // Set only by a check that found the address wrong (or could not check it), or already held.
+    bool addressInvalid() const { return m_addressValid == false || m_addressHeld; }
+    // The line under the field while the address is refused.
+    QString addressProblem() const { return m_addressHeld ? kAddressHeld : kInvalidAddress; }
     QString assetText() const;
     bool hasAsset() const { return bool(m_asset); }
     std::optional<QString> pastedText() const { return m_pasted; }
@@ -78,6 +83,8 @@ signals:
 
 protected:
     void setAddressText(const QString &text);
+    // Whether what the form adds to is already holding this address on the asset's chain.
+    virtual bool holdsAddress(const QString &, const ChainDataStruct &) const { return false; }
     // Saves the form's records through the save rule; true when the form may close.
     virtual QCoro::Task<bool> store() = 0;
 
@@ -87,6 +94,7 @@ private:
     CVFocusNode *m_addressFocus;
     ChainDataStructPtr m_asset;
     std::optional<bool> m_addressValid;
+    bool m_addressHeld = false;
     std::optional<QString> m_pasted;
     pelko::services::RequestSequence m_validations;
 };
@@ -138,6 +146,9 @@ public:
 
 protected:
     QCoro::Task<bool> store() override;
+    // The contact holds it live on that chain, compared as the chain compares addresses (EVM hex
+    // without regard to case): a second entry would only repeat it on every device.
+    bool holdsAddress(const QString &text, const ChainDataStruct &asset) const override;
 
 private:
     QString m_contactId;

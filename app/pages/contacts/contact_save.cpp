@@ -117,12 +117,18 @@ QCoro::Task<SaveOutcome> saveNewContact(QString alias, QString address, ChainDat
                 taken.insert(c->internalId());
     const ChainDataStruct chain = asset ? *asset : ChainDataStruct();
     const ContactStructPtr contact = createContact(alias, address, chain, pelko::services::newContactId(taken));
+    // Typed here: no deletion in the cloud copy reaches it before an upload has carried it.
+    for (const auto &entry : contact->addresses())
+        entry->setInCopy(false);
     const ContactChange change = [contact](QList<ContactStructPtr> &list) { list.append(contact); };
     co_return co_await saveContactsChange(change);
 }
 
 QCoro::Task<SaveOutcome> saveNewAddress(QString contactId, ContactAddressStructPtr address)
 {
+    // Typed here, as a new contact's address.
+    if (address)
+        address->setInCopy(false);
     const ContactChange change = [contactId, address](QList<ContactStructPtr> &list) {
         updateContactsAddAddress(list, contactId, address);
     };

@@ -35,11 +35,11 @@ QCoro::Task<void> StateLoadServices::loadWallets()
     QList<WalletStructPtr> wallets = co_await pelko::getWallets(m_state);
     QList<ChainDataStructPtr> chains = m_state->supportedChains();
     updateWalletsDefaultCryptos(wallets, chains);
-    // Older versions could leave two contacts under one id; the screens find a contact by its id.
-    // The ids given are kept with the wallet: those contacts still take the copy's deletions.
+    // Older versions could leave two contacts under one id (the screens find a contact by its id)
+    // and kept no record of which addresses came from the cloud copy.
     for (const WalletStructPtr &wallet : wallets)
         if (wallet && wallet->hasContacts())
-            pelko::services::repairContactIds(*wallet);
+            pelko::services::readStoredContacts(*wallet);
     m_state->setWallets(wallets);
     if (!wallets.isEmpty() && !m_state->hasSetupWallet()) {
         // The start before stopped between the list write and the flag write.

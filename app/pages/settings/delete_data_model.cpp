@@ -162,9 +162,9 @@ QCoro::Task<> DeleteDataModel::deleteDataTask()
     if (result.status != Status::Synced) {
         // The wallet keeps its flags; the user can try again from here.
         qWarning().noquote() << "Deleting the cloud data failed:" << result.message;
+        // The cause may be the backend's own text: it stays in the log.
         if (result.status != Status::WalletChanged)
-            showErrorToast(result.message.isEmpty() ? QStringLiteral("Couldn't delete cloud data")
-                                                          : QStringLiteral("Couldn't delete cloud data: ") + result.message);
+            showErrorToast(QStringLiteral("Couldn't delete cloud data"));
         if (self)
             self->refresh();
         co_return;

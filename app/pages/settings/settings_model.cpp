@@ -487,15 +487,16 @@ QCoro::Task<bool> SettingsComponentModel::enableCloudSync()
         co_return false;
 
     bool deleted = false;
-    QString readError;
+    QString readError, told;
     try {
         deleted = co_await cloudCopyDeleted(wallet);
     } catch (const std::exception &e) {
         readError = QString::fromUtf8(e.what());
+        told = flows::statusReadFailureText(e);
     }
     if (!readError.isEmpty()) {
         qWarning().noquote() << "Cloud copy status unreadable:" << readError;
-        showErrorToast(readError);
+        showErrorToast(told);
         co_return false;
     }
     if (state->currentWallet() != wallet)
@@ -517,8 +518,9 @@ QCoro::Task<bool> SettingsComponentModel::enableCloudSync()
         co_return false;
 
     // The answer is stored before the synchronisation: a password not given or a backend down
-    // leaves the wallet on, and a deleted copy is taken up again by the next synchronisation,
-    // whichever road runs it.
+    // leaves the wallet on, and the next synchronisation, whichever road runs it, turns both parts
+    // on (taking a deleted copy up again) whatever the copy's marks say by then: another device
+    // may have taken it up already while this wallet's parts are still off.
     const int index = state->wallets().indexOf(wallet);
     if (index < 0)
         co_return false;
@@ -534,7 +536,7 @@ QCoro::Task<bool> SettingsComponentModel::enableCloudSync()
             });
         });
     };
-    mark(true, deleted || wasPending);
+    mark(true, true);
     if (!co_await flows::storeWalletList(state, QStringLiteral("Settings: the wallet list was"))) {
         // The switch shows what is stored.
         if (state->wallets().value(index) == wallet)

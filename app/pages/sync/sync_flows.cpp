@@ -45,23 +45,27 @@ FailureEpisode &failureEpisode()
     return episode;
 }
 
-// An owner conflict told, until a synchronisation succeeds: waiting does not mend it, so telling
-// it again adds nothing.
+// A failure that waiting does not mend (an owner conflict, a copy this wallet cannot read), told
+// until a synchronisation succeeds: telling it again adds nothing.
 FailureEpisode &ownerConflict()
 {
     static FailureEpisode told;
     return told;
 }
-
-void reportOwnerConflict(bool always)
+FailureEpisode &unreadableCopy()
 {
-    FailureEpisode &told = ownerConflict();
+    static FailureEpisode told;
+    return told;
+}
+
+void reportLasting(FailureEpisode &told, const QString &text, bool always)
+{
     const bool again = told.shown && told.atSyncCount == pelko::services::successfulSyncCount();
     told = {true, pelko::services::successfulSyncCount()};
     // Told in its own words: the episode's line ("later") would not be true.
     flows::firstFailureOfEpisode();
     if (always || !again)
-        showErrorToast(flows::kOwnerConflictText);
+        showErrorToast(text);
 }
 
 QString bitcoinAddress(const WalletStructPtr &wallet)
@@ -117,7 +121,7 @@ QCoro::Task<> askForSynchronization()
         co_return;
 
     bool deleted = false;
-    QString readError;
+    QString readError, told;
     try {
         const QString address = bitcoinAddress(wallet);
         // Every wallet without one would share the row of the empty text's hash.
@@ -128,13 +132,14 @@ QCoro::Task<> askForSynchronization()
         deleted = !rows.isEmpty() && rows.first().ignoreContacts && rows.first().ignoreConfigs;
     } catch (const std::exception &e) {
         readError = QString::fromUtf8(e.what());
+        told = statusReadFailureText(e);
     }
     if (!readError.isEmpty()) {
         // Not marked as asked: the question comes again once the backend answers. Told once per
         // outage, as the synchronisations of the changes made meanwhile are.
         qWarning().noquote() << "Cloud copy status unreadable:" << readError;
         if (firstFailureOfEpisode())
-            showErrorToast(readError);
+            showErrorToast(told);
         co_return;
     }
     // The answer belongs to the wallet it was read for.
@@ -208,9 +213,10 @@ QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool
         co_await services().askForPhrase(button, description);
     else
         co_await flows::unlockOrConfAndSetTempMnemonic(button, description, true);
+    // An unlock sheet left without a phrase is told here alone: the sheet adds no line of its own.
     if (state->tempMnemonic().isEmpty()) {
         if (report == SyncFailureReport::ErrorToast)
-            showErrorToast(QStringLiteral("Couldn't sync data"));
+            showErrorToast(kSyncFailedText);
         else
             reportKeptForLater();
         co_return false;
@@ -232,6 +238,11 @@ QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool
     co_return false;
 }
 
+QString statusReadFailureText(const std::exception &error)
+{
+    return dynamic_cast<const SupabaseError *>(&error) ? kSyncFailedText : QString::fromUtf8(error.what());
+}
+
 void reportSyncFailure(const pelko::services::CloudSyncResult &result, SyncFailureReport report)
 {
     using Status = pelko::services::CloudSyncResult::Status;
@@ -239,20 +250,29 @@ void reportSyncFailure(const pelko::services::CloudSyncResult &result, SyncFailu
     case Status::Synced:
     // A synchronisation for a wallet that has gone concerns no one on screen.
     case Status::WalletChanged: return;
-    case Status::OwnerConflict: reportOwnerConflict(report == SyncFailureReport::ErrorToast); return;
+    case Status::OwnerConflict:
+        reportLasting(ownerConflict(), kOwnerConflictText, report == SyncFailureReport::ErrorToast);
+        return;
+    case Status::Unreadable:
+        reportLasting(unreadableCopy(), kUnreadableCopyText, report == SyncFailureReport::ErrorToast);
+        return;
     case Status::Failed: break;
     }
+    // The cause (logged by the synchronisation) may be the backend's own text: not the user's.
     if (report == SyncFailureReport::ErrorToast)
-        showErrorToast(result.message.isEmpty() ? QStringLiteral("Couldn't sync data") : result.message);
+        showErrorToast(kSyncFailedText);
     else
         reportKeptForLater();
 }
 
 void reportSyncFailure(const std::exception &error, const QString &text)
 {
+    using Status = pelko::services::CloudSyncResult::Status;
     const auto *failure = dynamic_cast<const pelko::services::CloudSyncFailure *>(&error);
-    if (failure && failure->status() == pelko::services::CloudSyncResult::Status::OwnerConflict)
-        reportOwnerConflict(false);
+    if (failure && failure->status() == Status::OwnerConflict)
+        reportLasting(ownerConflict(), kOwnerConflictText, false);
+    else if (failure && failure->status() == Status::Unreadable)
+        reportLasting(unreadableCopy(), kUnreadableCopyText, false);
     else if (firstFailureOfEpisode())
         showErrorToast(text);
 }
@@ -276,6 +296,7 @@ void endFailureEpisode()
 {
     failureEpisode().shown = false;
     ownerConflict().shown = false;
+    unreadableCopy().shown = false;
 }
 
 } // namespace flows

@@ -91,8 +91,24 @@ inline const QString kOwnerConflictText =
     QStringLiteral("This wallet's cloud copy belongs to another owner: your contacts and settings stay on this "
                    "device and will not be synchronised.");
 
-// Tells a synchronisation that ran and failed: an owner conflict in its own words, once (until a
-// synchronisation succeeds) unless the user asked for this one; anything else as `report` says.
+// What the user reads when a copy filed under this wallet cannot be read with its phrase (another
+// owner's, or damaged): it stays as it is, and no waiting mends that.
+inline const QString kUnreadableCopyText =
+    QStringLiteral("This wallet's cloud copy cannot be read: your contacts and settings stay on this device and are "
+                   "not synchronised.");
+
+// What the user reads when a synchronisation they asked for did not happen (the cause, which may
+// be the backend's own text, goes to the log).
+inline const QString kSyncFailedText = QStringLiteral("Couldn't sync data");
+
+// What the user reads of a failure to read the cloud copy's status: the backend's or the network's
+// own text (SupabaseError) is for the log, and reads as kSyncFailedText; the wallet's own reasons
+// are said as they are.
+QString statusReadFailureText(const std::exception &error);
+
+// Tells a synchronisation that ran and failed: an owner conflict or an unreadable copy in its own
+// words, once (until a synchronisation succeeds) unless the user asked for this one; anything
+// else as `report` says.
 void reportSyncFailure(const pelko::services::CloudSyncResult &result, SyncFailureReport report);
 // The same for a synchronisation that ran on its own (the unlock's, a new wallet's) and threw:
 // `text` for the first failure of an episode.

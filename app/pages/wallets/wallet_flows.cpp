@@ -91,7 +91,8 @@ QCoro::Task<bool> unlockOrConfAndSetTempMnemonic(QString buttonText, QString des
     }
 
     if (state->tempMnemonic().isEmpty()) {
-        showErrorToast(QStringLiteral("Couldn't retrieve the info needed."));
+        if (!forSync)
+            showErrorToast(QStringLiteral("Couldn't retrieve the info needed."));
         co_return false;
     }
     co_return true;

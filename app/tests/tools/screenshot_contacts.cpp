@@ -19,7 +19,8 @@
 
 namespace {
 const QStringList kShots = {QStringLiteral("contact-form"), QStringLiteral("contact-form-invalid"),
-                            QStringLiteral("address-form"), QStringLiteral("address-rows"),
+                            QStringLiteral("address-form"), QStringLiteral("address-form-held"),
+                            QStringLiteral("address-rows"),
                             QStringLiteral("address-options")};
 
 void pump(int ms)
@@ -91,9 +92,20 @@ bool showContactsShot(const QString &what, QQuickWindow *window, bool wide)
         }
         return true;
     }
-    if (what == QLatin1String("address-form")) {
+    if (what == QLatin1String("address-form") || what == QLatin1String("address-form-held")) {
         open(wide ? QStringLiteral("AddAddressDialogWidget.qml") : QStringLiteral("AddAddressWidget.qml"),
              {{QStringLiteral("contactId"), QStringLiteral("jose")}});
+        if (what == QLatin1String("address-form"))
+            return true;
+        // José's Ethereum address again, in lower case.
+        pump(600);
+        QQuickItem *form = findItem(window->contentItem(), QStringLiteral("addAddressForm"));
+        auto *model = form ? qobject_cast<AddAddressModel *>(form->property("model").value<QObject *>()) : nullptr;
+        if (!model)
+            return false;
+        model->setAsset(getSupportedChainfromId(Chains::Ethereum, state->supportedChains()));
+        model->addressEdited(addresses[1]->address().toLower());
+        pump(ContactFormModel::kAddressDebounceMs + 400);
         return true;
     }
 

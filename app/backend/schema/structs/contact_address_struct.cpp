@@ -8,6 +8,7 @@ void ContactAddressStruct::visitFields(V &v)
     v("chain", &ContactAddressStruct::m_chain);
     v("address", &ContactAddressStruct::m_address);
     v("deleted", &ContactAddressStruct::m_deleted);
+    v("inCopy", &ContactAddressStruct::m_inCopy, true);
 }
 
 StoredMap ContactAddressStruct::toSerializableMap() const
@@ -25,12 +26,19 @@ ContactAddressStructPtr ContactAddressStruct::fromSerializableMap(const QJsonObj
     return cvstruct::read<ContactAddressStruct>(map);
 }
 
+// Two records are one address when chain, text and deletion agree: where the device got it from
+// is its own bookkeeping.
 bool ContactAddressStruct::operator==(const ContactAddressStruct &other) const
 {
-    return cvstruct::equal(*this, other);
+    ContactAddressStruct a(*this), b(other);
+    a.m_inCopy.reset();
+    b.m_inCopy.reset();
+    return cvstruct::equal(a, b);
 }
 
 size_t ContactAddressStruct::hashCode() const
 {
-    return cvstruct::hash(*this);
+    ContactAddressStruct a(*this);
+    a.m_inCopy.reset();
+    return cvstruct::hash(a);
 }

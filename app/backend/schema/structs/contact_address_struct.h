@@ -41,13 +41,25 @@ public:
     }
     bool hasDeleted() const { return m_deleted.has_value(); }
 
+    // The cloud copy has held this address: this device received it from the copy, or an upload
+    // that carried it was answered. A deletion in the copy reaches the address only then; one
+    // added here and not yet sent stays. Kept on the device only, never sent. Unset (an older
+    // version's record) reads as held; loading gives such records a value (readStoredContacts).
+    bool inCopy() const { return m_inCopy.value_or(true); }
+    ContactAddressStruct &setInCopy(std::optional<bool> value)
+    {
+        m_inCopy = std::move(value);
+        return *this;
+    }
+    bool hasInCopy() const { return m_inCopy.has_value(); }
+
     StoredMap toSerializableMap() const override;
     MapForm toMap() const override;
     QString className() const override { return QStringLiteral("ContactAddressStruct"); }
     // Reads a stored map. Throws StructReadError for a value of the wrong type.
     static ContactAddressStructPtr fromSerializableMap(const QJsonObject &map);
 
-    // Field by field, defaults applied; hashCode agrees with it.
+    // Chain, address and deletion, defaults applied (inCopy aside); hashCode agrees with it.
     bool operator==(const ContactAddressStruct &other) const;
     size_t hashCode() const;
 
@@ -59,6 +71,7 @@ private:
     std::optional<Chains> m_chain;
     std::optional<QString> m_address;
     std::optional<bool> m_deleted;
+    std::optional<bool> m_inCopy;
 };
 
 inline size_t qHash(const ContactAddressStruct &record, size_t seed = 0)

@@ -18,6 +18,9 @@ void WalletStruct::visitFields(V &v)
     v("unsyncedContacts", &WalletStruct::m_unsyncedContacts);
     v("unsyncedSettings", &WalletStruct::m_unsyncedSettings);
     v("unsyncedSettingsFields", &WalletStruct::m_unsyncedSettingsFields);
+    v("sentSettings", &WalletStruct::m_sentSettings);
+    v("sentSettingsMarks", &WalletStruct::m_sentSettingsMarks);
+    v("sentSettingsBase", &WalletStruct::m_sentSettingsBase);
     v("syncActivationPending", &WalletStruct::m_syncActivationPending);
     v("repairedContactIds", &WalletStruct::m_repairedContactIds);
 }

@@ -137,8 +137,28 @@ public:
     }
     bool hasUnsyncedSettingsFields() const { return m_unsyncedSettingsFields.has_value(); }
 
-    // The user agreed to take up the cloud copy again (after its deletion) and no synchronisation
-    // has done it yet: the next one lifts the copy's marks, whichever road runs it.
+    // An upload of marked settings whose answer has not come (stored before it is sent): the
+    // settings it carried, the marks among them and the copy's settings it was to replace (an
+    // empty record when there was no copy). The next synchronisation that reads the copy settles
+    // those marks by what the copy then holds (settleSentSettings). Unset when no upload is open.
+    ConfigDataStructPtr sentSettings() const { return m_sentSettings; }
+    ConfigDataStructPtr sentSettingsBase() const { return m_sentSettingsBase; }
+    const QStringList &sentSettingsMarks() const
+    {
+        return m_sentSettingsMarks ? *m_sentSettingsMarks : cvstruct::emptyList<QString>();
+    }
+    // Records an upload (all three set) or closes it (sent null).
+    WalletStruct &setSentSettings(ConfigDataStructPtr sent, QStringList marks = {}, ConfigDataStructPtr base = nullptr)
+    {
+        m_sentSettings = std::move(sent);
+        m_sentSettingsMarks = m_sentSettings ? std::optional(std::move(marks)) : std::nullopt;
+        m_sentSettingsBase = m_sentSettings ? std::move(base) : nullptr;
+        return *this;
+    }
+    bool hasSentSettings() const { return m_sentSettings != nullptr; }
+
+    // The user agreed to take up the cloud copy again and no synchronisation has turned both
+    // parts on since: the next one does (and lifts the copy's marks), whichever road runs it.
     bool syncActivationPending() const { return m_syncActivationPending.value_or(false); }
     WalletStruct &setSyncActivationPending(std::optional<bool> value)
     {
@@ -193,6 +213,9 @@ private:
     std::optional<bool> m_unsyncedContacts;
     std::optional<bool> m_unsyncedSettings;
     std::optional<QStringList> m_unsyncedSettingsFields;
+    ConfigDataStructPtr m_sentSettings;
+    std::optional<QStringList> m_sentSettingsMarks;
+    ConfigDataStructPtr m_sentSettingsBase;
     std::optional<bool> m_syncActivationPending;
     std::optional<QStringList> m_repairedContactIds;
 };

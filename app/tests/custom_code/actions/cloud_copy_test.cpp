@@ -252,3 +252,66 @@ TEST(SettingsMerge, TheShownAssetsListIsMarkedAndMergedAssetByAsset)
     EXPECT_EQ(listOf(now), (QStringList{"Bitcoin", "Solana", "Dash"}));
     EXPECT_FALSE(shared->isSelected()) << "the record the list shared is left as it was";
 }
+
+// An upload whose answer never came, settled by the copy read at the next run: the marks the copy
+// has seen (it holds the value sent, or a later one) go; one it has not (the copy as it was
+// before the upload, a value changed again since, a mark set after) stays. The upload's record
+// goes either way, and survives the stored text until then.
+TEST(SettingsMerge, AnOpenUploadIsSettledByWhatTheCopyHolds)
+{
+    const QString fiat = QStringLiteral("defaultFiat"), input = QStringLiteral("defaultInputCrypto");
+    auto settings = [](Fiats f, Chains in) {
+        ConfigDataStruct s;
+        s.setDefaultFiat(f).setDefaultInputCrypto(in);
+        return s;
+    };
+    struct Case
+    {
+        const char *name;
+        ConfigDataStruct now, copy;
+        QStringList marks;  // on the wallet at the next run
+        QStringList kept;
+    };
+    // Sent: EUR and Ethereum marked, over a copy of USD and Bitcoin.
+    const Case cases[] = {
+        {"the copy holds what was sent", settings(Fiats::EUR, Chains::Ethereum), settings(Fiats::EUR, Chains::Ethereum),
+         {fiat, input}, {}},
+        {"the copy as before the upload", settings(Fiats::EUR, Chains::Ethereum), settings(Fiats::USD, Chains::Bitcoin),
+         {fiat, input}, {fiat, input}},
+        {"a later value elsewhere for one, the other as before", settings(Fiats::EUR, Chains::Ethereum),
+         settings(Fiats::CHF, Chains::Bitcoin), {fiat, input}, {input}},
+        {"changed again here since it was sent", settings(Fiats::JPY, Chains::Ethereum), settings(Fiats::CHF, Chains::Ethereum),
+         {fiat, input}, {fiat}},
+        {"a mark set after the upload", settings(Fiats::EUR, Chains::Ethereum), settings(Fiats::EUR, Chains::Ethereum),
+         {fiat, input, QStringLiteral("defaultOutputCrypto")}, {QStringLiteral("defaultOutputCrypto")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WalletStruct wallet;
+        wallet.setSettings(std::make_shared<ConfigDataStruct>(c.now));
+        wallet.setSentSettings(std::make_shared<ConfigDataStruct>(settings(Fiats::EUR, Chains::Ethereum)), {fiat, input},
+                               std::make_shared<ConfigDataStruct>(settings(Fiats::USD, Chains::Bitcoin)));
+        markSettingsUnsynced(wallet, c.marks);
+        const WalletStructPtr stored = WalletStruct::fromSerializableMap(QJsonDocument::fromJson(wallet.serialize().toUtf8()).object());
+        ASSERT_TRUE(stored->hasSentSettings());
+        EXPECT_EQ(stored->sentSettingsMarks(), (QStringList{fiat, input}));
+        settleSentSettings(*stored, c.copy);
+        EXPECT_EQ(stored->unsyncedSettingsFields(), c.kept);
+        EXPECT_EQ(stored->unsyncedSettings(), !c.kept.isEmpty());
+        EXPECT_FALSE(stored->hasSentSettings());
+    }
+}
+
+// Where this device got an address from is its own: the copy never carries it.
+TEST(CloudCopy, ThePayloadCarriesNoAddressOrigin)
+{
+    auto address = std::make_shared<ContactAddressStruct>();
+    address->setChain(Chains::Bitcoin).setAddress(QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq")).setInCopy(false);
+    auto contact = std::make_shared<ContactStruct>();
+    contact->setInternalId(QStringLiteral("id1")).setAlias(QStringLiteral("Ann")).setAddresses(QList<ContactAddressStructPtr>{address});
+    const QByteArray plain = buildCloudPayload({contact}, ConfigDataStruct());
+    EXPECT_FALSE(plain.contains("inCopy"));
+    EXPECT_TRUE(address->hasInCopy() && !address->inCopy()) << "the device's record is left as it was";
+    EXPECT_TRUE(contact->serialize().contains(QStringLiteral("inCopy"))) << "kept on the device";
+    EXPECT_FALSE(decodeCloudPayload(plain).contacts[0]->addresses()[0]->hasInCopy());
+}

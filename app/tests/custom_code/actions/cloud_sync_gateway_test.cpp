@@ -348,7 +348,8 @@ TEST_F(CloudSync, AFailedReadNeverOverwritesTheCopy)
         const SealedCopy tampered = row()->copy;
         Device b(Fiats::USD, {contact(QStringLiteral("c2"), QStringLiteral("Bob"), QStringLiteral("1B"))});
         const CloudSyncResult result = sync(b);
-        EXPECT_EQ(result.status, Status::Failed);
+        // Waiting does not mend a copy that cannot be read: its own outcome.
+        EXPECT_EQ(result.status, Status::Unreadable);
         EXPECT_FALSE(result.uploaded);
         EXPECT_EQ(row()->copy.tag, tampered.tag);
         EXPECT_EQ(aliases(b.wallet->contacts()), QStringList{QStringLiteral("Bob")});
@@ -794,6 +795,14 @@ TEST_F(CloudSync, ARunWithBothPartsOffSendsNothingAndTakingTheCopyUpAgainTurnsTh
     const auto stored = await(pelko::getWallets(&b.state));
     EXPECT_TRUE(stored.first()->cloudSynchronized());
     EXPECT_FALSE(stored.first()->syncActivationPending());
+
+    // A deletion asked while a "yes" still waits is the user's later word: it is carried out, and
+    // the "yes" does not turn the parts on again.
+    b.wallet->setSyncActivationPending(true);
+    ASSERT_EQ(sync(b, false, true, true).status, Status::Synced);
+    EXPECT_FALSE(b.wallet->syncContacts() || b.wallet->syncConfigs() || b.wallet->cloudSynchronized());
+    EXPECT_FALSE(b.wallet->syncActivationPending());
+    EXPECT_TRUE(row()->ignoreConfigs && row()->ignoreContacts);
 }
 
 TEST_F(CloudSync, ADeviceThatRepairedItsIdsStillTakesTheCopysDeletions)

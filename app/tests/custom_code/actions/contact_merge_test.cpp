@@ -28,6 +28,8 @@ struct A
     QString text;
     std::optional<Chains> chain = Chains::Bitcoin;
     bool deleted = false;
+    // Whether the copy has held it; unset as older versions kept it.
+    std::optional<bool> inCopy = std::nullopt;
 };
 ContactStructPtr contact(std::optional<QString> id, QString alias, QList<A> addresses, bool deleted = false,
                          QString photo = {})
@@ -35,7 +37,7 @@ ContactStructPtr contact(std::optional<QString> id, QString alias, QList<A> addr
     QList<ContactAddressStructPtr> list;
     for (const A &a : addresses) {
         auto address = std::make_shared<ContactAddressStruct>();
-        address->setChain(a.chain).setAddress(a.text);
+        address->setChain(a.chain).setAddress(a.text).setInCopy(a.inCopy);
         if (a.deleted)
             address->setDeleted(true);
         list.append(address);
@@ -314,8 +316,8 @@ TEST(ContactMerge, FollowsTheMergeRules)
 
 // A deletion in the copy reaches only what the device received from it (an id the copy holds,
 // or one the device repaired), and the device's own deletions only what it holds from the copy:
-// content pairs a contact added on either side with a live namesake only, and carries no address
-// deletion across.
+// content pairs a contact added on either side with a live namesake only, and the addresses added
+// with it carry no deletion across.
 TEST(ContactMerge, ADeletionReachesOnlyWhatTheDeviceReceivedFromTheCopy)
 {
     const auto btc = Chains::Bitcoin, eth = Chains::Ethereum;
@@ -336,10 +338,10 @@ TEST(ContactMerge, ADeletionReachesOnlyWhatTheDeviceReceivedFromTheCopy)
         {"... the other way round: added on another device, a namesake deleted here",
          {contact(c1, ann, {{one}})}, {contact(n1, ann, {{one}}, true)}, {}, "n1/Annx{1 Bitcoin} | c1/Ann{1 Bitcoin}", true},
         {"a contact added here beside a live namesake whose copy has that address deleted",
-         {contact(c1, ann, {{one, btc, true}, {two}})}, {contact(n1, ann, {{one}})}, {},
+         {contact(c1, ann, {{one, btc, true}, {two}})}, {contact(n1, ann, {{one, btc, false, false}})}, {},
          "c1/Ann{1 Bitcoin,1 Bitcoinx,2 Bitcoin}", true},
         {"... the other way round: the address deleted on a namesake here",
-         {contact(c1, ann, {{one}})}, {contact(n1, ann, {{one, btc, true}, {two}})}, {},
+         {contact(c1, ann, {{one}})}, {contact(n1, ann, {{one, btc, true, false}, {two, btc, false, false}})}, {},
          "c1/Ann{1 Bitcoinx,2 Bitcoin,1 Bitcoin}", true},
         {"EVM letter cases: added here in one spelling, deleted in the copy in the other",
          {contact(c1, ann, {{lower, eth}}, true)}, {contact(n1, ann, {{mixed, eth}})}, {},
@@ -350,11 +352,11 @@ TEST(ContactMerge, ADeletionReachesOnlyWhatTheDeviceReceivedFromTheCopy)
          "n1/Annx{0x52908400098527886e0f7030069857d2e4169ee7 Ethereum} | c1/Ann{0x52908400098527886E0F7030069857D2E4169EE7 Ethereum}",
          true},
         {"... an address of a live namesake deleted in the copy in the other spelling",
-         {contact(c1, ann, {{lower, eth, true}})}, {contact(n1, ann, {{mixed, eth}})}, {},
+         {contact(c1, ann, {{lower, eth, true}})}, {contact(n1, ann, {{mixed, eth, false, false}})}, {},
          "c1/Ann{0x52908400098527886E0F7030069857D2E4169EE7 Ethereum,0x52908400098527886e0f7030069857d2e4169ee7 Ethereumx}",
          true},
         {"... and deleted here in the other spelling",
-         {contact(c1, ann, {{lower, eth}})}, {contact(n1, ann, {{mixed, eth, true}})}, {},
+         {contact(c1, ann, {{lower, eth}})}, {contact(n1, ann, {{mixed, eth, true, false}})}, {},
          "c1/Ann{0x52908400098527886E0F7030069857D2E4169EE7 Ethereumx,0x52908400098527886e0f7030069857d2e4169ee7 Ethereum}",
          true},
         // Two devices repaired one older copy each with an id of its own; the other deleted Bob.
@@ -379,6 +381,90 @@ TEST(ContactMerge, ADeletionReachesOnlyWhatTheDeviceReceivedFromTheCopy)
         const MergeContactResultStruct again = mergeContacts(result.mergedContacts(), result.mergedContacts());
         EXPECT_EQ(describe(again.mergedContacts()), describe(result.mergedContacts()));
         EXPECT_FALSE(again.updateSupabase());
+    }
+}
+
+// Within a contact the device received from the copy, a deletion in the copy reaches an address
+// only where the copy has held it: one typed here and not yet sent stays live next to the copy's
+// deleted entry of the same text (in either EVM spelling) and is sent; one from the copy is
+// deleted. An id the copy gives another person is not the device's contact from the copy, and
+// neither is a contact the device repaired from its own record at load.
+TEST(ContactMerge, ADeletionInTheCopyReachesOnlyAddressesAndIdsItHeld)
+{
+    const auto eth = Chains::Ethereum;
+    const QString ann = QStringLiteral("Ann"), bob = QStringLiteral("Bob"), a = QStringLiteral("a");
+    const QString mixed = QStringLiteral("0x52908400098527886E0F7030069857D2E4169EE7"), lower = mixed.toLower();
+    struct Row
+    {
+        const char *name;
+        QList<ContactStructPtr> cloud, local;
+        const char *merged;
+        bool update;
+    };
+    const QList<Row> rows{
+        {"typed here, the copy's deleted entry in the same spelling", {contact(a, ann, {{mixed, eth, true}})},
+         {contact(a, ann, {{mixed, eth, false, false}})},
+         "a/Ann{0x52908400098527886E0F7030069857D2E4169EE7 Ethereum,0x52908400098527886E0F7030069857D2E4169EE7 Ethereumx}", true},
+        {"typed here in lower case, the copy's deleted entry mixed", {contact(a, ann, {{mixed, eth, true}})},
+         {contact(a, ann, {{lower, eth, false, false}})},
+         "a/Ann{0x52908400098527886e0f7030069857d2e4169ee7 Ethereum,0x52908400098527886E0F7030069857D2E4169EE7 Ethereumx}", true},
+        {"typed here mixed, the copy's deleted entry in lower case", {contact(a, ann, {{lower, eth, true}})},
+         {contact(a, ann, {{mixed, eth, false, false}})},
+         "a/Ann{0x52908400098527886E0F7030069857D2E4169EE7 Ethereum,0x52908400098527886e0f7030069857d2e4169ee7 Ethereumx}", true},
+        {"control: from the copy, deleted there in the same spelling", {contact(a, ann, {{mixed, eth, true}})},
+         {contact(a, ann, {{mixed, eth, false, true}})}, "a/Ann{0x52908400098527886E0F7030069857D2E4169EE7 Ethereumx}", false},
+        {"control: from the copy, deleted there in the other spelling", {contact(a, ann, {{lower, eth, true}})},
+         {contact(a, ann, {{mixed, eth, false, true}})}, "a/Ann{0x52908400098527886E0F7030069857D2E4169EE7 Ethereumx}", false},
+        {"typed here and deleted here: the copy's live entry stays", {contact(a, ann, {{mixed, eth}})},
+         {contact(a, ann, {{lower, eth, true, false}})},
+         "a/Ann{0x52908400098527886e0f7030069857d2e4169ee7 Ethereumx,0x52908400098527886E0F7030069857D2E4169EE7 Ethereum}", true},
+        // The copy holds the device's id under Ann; its deleted Bob is another device's.
+        {"an id the copy gives another person", {contact(a, ann, {{QStringLiteral("1")}}), contact(QStringLiteral("z"), bob, {{QStringLiteral("2")}}, true)},
+         {contact(a, bob, {{QStringLiteral("2")}})}, "#/Bob{2 Bitcoin} | a/Ann{1 Bitcoin} | z/Bobx{2 Bitcoin}", true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const MergeContactResultStruct result = mergeContacts(r.cloud, r.local);
+        EXPECT_EQ(describe(result.mergedContacts(), idsOf(r.cloud, r.local)), QString::fromUtf8(r.merged));
+        EXPECT_EQ(result.updateSupabase(), r.update);
+        const MergeContactResultStruct again = mergeContacts(result.mergedContacts(), result.mergedContacts());
+        EXPECT_EQ(describe(again.mergedContacts()), describe(result.mergedContacts()));
+        EXPECT_FALSE(again.updateSupabase());
+    }
+
+    // Read from the store, a list with one id twice: Ann from the copy, Bob made here under the same
+    // id (an older version's repeated id). Another device's Bob is deleted in the copy. Bob's
+    // repaired id counts as the copy's only when his record came from the copy; an older record
+    // that kept no origin, only when the wallet holds no change the copy lacks.
+    struct Load
+    {
+        const char *name;
+        std::optional<bool> bobInCopy;
+        bool unsynced;
+        bool bobDeleted;
+    };
+    const QList<Load> loads{
+        {"made here", false, false, false},
+        {"control: a copy record", true, false, true},
+        {"an older record, the wallet holding a change the copy lacks", std::nullopt, true, false},
+        {"control: an older record, nothing unsent", std::nullopt, false, true},
+    };
+    for (const Load &l : loads) {
+        SCOPED_TRACE(l.name);
+        WalletStruct wallet;
+        wallet.setContacts(QList<ContactStructPtr>{contact(a, ann, {{QStringLiteral("1"), Chains::Bitcoin, false, true}}),
+                                                    contact(a, bob, {{QStringLiteral("2"), Chains::Bitcoin, false, l.bobInCopy}})});
+        if (l.unsynced)
+            wallet.setUnsyncedContacts(true);
+        readStoredContacts(wallet);
+        ASSERT_NE(wallet.contacts()[1]->internalId(), a);
+        const MergeContactResultStruct result = mergeContacts(
+            {contact(a, ann, {{QStringLiteral("1")}}), contact(QStringLiteral("z"), bob, {{QStringLiteral("2")}}, true)},
+            wallet.contacts(), repairedContactIds(wallet));
+        int liveBobs = 0;
+        for (const auto &c : result.mergedContacts())
+            liveBobs += c->alias() == bob && !c->deleted();
+        EXPECT_EQ(liveBobs, l.bobDeleted ? 0 : 1);
     }
 }
 

@@ -35,6 +35,18 @@ class ContactFormsTest : public ContactsUiTest
 protected:
     bool invalidShown() { return ui().find(QStringLiteral("invalidAddress")) != nullptr; }
     bool saveEnabled() { return ui().actionEnabled(QStringLiteral("saveContact")); }
+    // The new-address form of the contact, opened as the contact details screens open it.
+    void openAddressForm(const QString &contactId, int width)
+    {
+        const bool wide = width > 767;
+        const QUrl form = cvQmlUrl(wide ? QStringLiteral("pages/contacts/AddAddressDialogWidget.qml")
+                                        : QStringLiteral("pages/contacts/AddAddressWidget.qml"));
+        const QVariantMap properties{{QStringLiteral("contactId"), contactId}};
+        CVPending *pending = wide ? CVRouter::instance()->showDialog(form, properties)
+                                  : CVRouter::instance()->showSheet(form, properties);
+        start([](CVPending *p) -> QCoro::Task<> { co_await CVPending::wait(p); }(pending));
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("addAddressForm")));
+    }
 };
 
 TEST_F(ContactFormsTest, ANewContactFromTheFirstQuestionToTheSavedRecord)
@@ -148,15 +160,7 @@ TEST_F(ContactFormsTest, AnEthereumAddressJoinsAnExistingContact)
         wallet->setContacts(QList<ContactStructPtr>{bob});
         mount(layout.width, layout.height);
 
-        // As the contact details screens open it.
-        const bool wide = layout.width > 767;
-        const QUrl form = cvQmlUrl(wide ? QStringLiteral("pages/contacts/AddAddressDialogWidget.qml")
-                                        : QStringLiteral("pages/contacts/AddAddressWidget.qml"));
-        const QVariantMap properties{{QStringLiteral("contactId"), QStringLiteral("bob")}};
-        CVPending *pending = wide ? CVRouter::instance()->showDialog(form, properties)
-                                  : CVRouter::instance()->showSheet(form, properties);
-        start([](CVPending *p) -> QCoro::Task<> { co_await CVPending::wait(p); }(pending));
-        ASSERT_TRUE(ui().settleFor(QStringLiteral("addAddressForm")));
+        ASSERT_NO_FATAL_FAILURE(openAddressForm(QStringLiteral("bob"), layout.width));
         EXPECT_EQ(ui().find(QStringLiteral("aliasField")), nullptr);
 
         pickFirstAsset();
@@ -186,5 +190,58 @@ TEST_F(ContactFormsTest, AnEthereumAddressJoinsAnExistingContact)
         ASSERT_EQ(stored.size(), 1);
         ASSERT_EQ(stored[0]->contacts().size(), 1);
         EXPECT_EQ(stored[0]->contacts()[0]->addresses().size(), 2);
+    }
+}
+
+// The new-address form refuses an address the contact already holds on the chosen chain, compared
+// as that chain compares addresses (EVM hex without regard to case), with a line saying so; the
+// same text on another chain, or one whose entry was deleted, is a new entry.
+TEST_F(ContactFormsTest, TheNewAddressFormRefusesAnAddressTheContactHoldsOnThatChain)
+{
+    struct Case
+    {
+        const char *name;
+        int width, height;
+        int asset;  // index among the offered coins: 0 Ethereum, 3 BNB Chain
+        QString typed;
+        bool heldDeleted;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the same spelling, phone", 390, 844, 0, kEthAddress, false, true},
+        {"the same spelling, desktop", 1280, 800, 0, kEthAddress, false, true},
+        {"in lower case", 390, 844, 0, kEthAddress.toLower(), false, true},
+        {"in upper case", 1280, 800, 0, QStringLiteral("0x") + kEthAddress.mid(2).toUpper(), false, true},
+        {"on another chain", 390, 844, 3, kEthAddress.toLower(), false, false},
+        {"its entry deleted", 1280, 800, 0, kEthAddress, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        wallet->setCloudSynchronized(false);
+        const ContactStructPtr bob = contactWith(QStringLiteral("bob"), QStringLiteral("Bob"), Chains::Ethereum, kEthAddress);
+        bob->addresses()[0]->setDeleted(c.heldDeleted);
+        wallet->setContacts(QList<ContactStructPtr>{bob});
+        mount(c.width, c.height);
+        ASSERT_NO_FATAL_FAILURE(openAddressForm(QStringLiteral("bob"), c.width));
+        pickAsset(c.asset);
+        typeInto(QStringLiteral("addressField"), c.typed, ContactFormModel::kAddressDebounceMs);
+
+        if (c.refused) {
+            ASSERT_TRUE(ui().waitUntil([&] { return invalidShown(); }));
+            EXPECT_EQ(ui().text(QStringLiteral("invalidAddress")), ContactFormModel::kAddressHeld);
+            EXPECT_FALSE(saveEnabled());
+            EXPECT_EQ(bob->addresses().size(), 1);
+            ui().shots("PELKO_CONTACTS_SHOTS", QStringLiteral("address-held-%1").arg(c.width), 250);
+            continue;
+        }
+        EXPECT_FALSE(invalidShown());
+        ASSERT_TRUE(saveEnabled());
+        ASSERT_TRUE(ui().click(QStringLiteral("saveContact")));
+        ASSERT_TRUE(ui().settleUntil([&] { return *done; }));
+        ASSERT_EQ(bob->addresses().size(), 2);
+        EXPECT_EQ(bob->addresses()[1]->address(), c.typed);
+        EXPECT_EQ(bob->addresses()[1]->chain(), coins.value(c.asset)->id());
     }
 }

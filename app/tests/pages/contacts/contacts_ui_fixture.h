@@ -148,16 +148,18 @@ protected:
     }
 
     // The asset picker's first coin (Ethereum), as a tap picks it.
-    void pickFirstAsset()
+    void pickFirstAsset() { pickAsset(0); }
+    // The picker's coin at `index` of the offered coins, as a tap picks it.
+    void pickAsset(int index)
     {
         ASSERT_TRUE(ui().click(QStringLiteral("assetSelector")));
         ASSERT_TRUE(ui().waitFor(QStringLiteral("contactAssetPicker")));
-        const QString first = QStringLiteral("Key8p3_0_of_%1").arg(coins.size());
-        ASSERT_TRUE(ui().waitFor(first));
-        ASSERT_TRUE(ui().click(first));
+        const QString row = QStringLiteral("Key8p3_%1_of_%2").arg(index).arg(coins.size());
+        ASSERT_TRUE(ui().waitFor(row));
+        ASSERT_TRUE(ui().click(row));
         ASSERT_TRUE(ui().settleGone(QStringLiteral("contactAssetPicker")));
         settle();
-        EXPECT_EQ(ui().text(QStringLiteral("assetText")), QStringLiteral("Ethereum"));
+        EXPECT_EQ(ui().text(QStringLiteral("assetText")), coins.value(index)->name());
     }
 
     ChainDataStructPtr coin(Chains id) const

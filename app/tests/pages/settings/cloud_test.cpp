@@ -93,9 +93,9 @@ TEST_F(DeleteCloudData, FailuresStayOnThePageWithTheFlagsAndSuccessGoesHome)
         {"password dismissed over a stale phrase", QString(), [&] { state->setTempMnemonic(kPhraseA); }, [] {},
          QStringLiteral("Error / Couldn't sync contacts")},
         {"backend down", kPasswordA, [&] { connectClient(1); }, [&] { connectClient(port); },
-         QStringLiteral("Error / Couldn't delete cloud data: ")},
+         QStringLiteral("Error / Couldn't delete cloud data")},
         {"upload refused after the read", kPasswordA, [&] { ASSERT_TRUE(admin->script(revoke.toStdString()).ok); },
-         [&] { ASSERT_TRUE(admin->script(grant.toStdString()).ok); }, QStringLiteral("Error / Couldn't delete cloud data: ")},
+         [&] { ASSERT_TRUE(admin->script(grant.toStdString()).ok); }, QStringLiteral("Error / Couldn't delete cloud data")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,7 +105,8 @@ TEST_F(DeleteCloudData, FailuresStayOnThePageWithTheFlagsAndSuccessGoesHome)
         ASSERT_TRUE(settleUntil([&] { return endedHere(); }));
         c.mendIt();
         ASSERT_EQ(toastTitles().size(), 1);
-        EXPECT_TRUE(toastTitles().first().startsWith(c.toast)) << toastTitles().first().toStdString();
+        // Whole: the backend's own words stay in the log.
+        EXPECT_EQ(toastTitles().first(), c.toast);
         if (c.password.isEmpty())
             settingsShot(QStringLiteral("delete-no-password"));
         EXPECT_EQ(CVRouter::instance()->topRouteName(), QStringLiteral("DeleteData"));

@@ -14,6 +14,7 @@
 #include "pages/home/home_services.h"
 #include "pages/settings/settings_model.h"
 #include "pages/settings/settings_services.h"
+#include "pages/wallets/unlock_bottom_sheet_model.h"
 #include "pg_test_support.h"
 
 #include <mutex>
@@ -70,6 +71,23 @@ protected:
         ASSERT_TRUE(ui().mountRoute(route, width, height));
         WalletScreensServices::current().windowWidth = [this] { return ui().window()->width(); };
         ASSERT_TRUE(settleFor(route == u"DeleteData" ? QStringLiteral("deleteDataPage") : QStringLiteral("settingsHub")));
+    }
+
+    // Opens the unlock sheet and unlocks with the wallet's password, as a user does.
+    void unlock()
+    {
+        bool unlocked = false;
+        // A named request: GCC 12 can destroy a braced temporary in a co_await expression twice,
+        // which released the request's shared answer while the sheet still held it.
+        corvane::async::runDetached([](bool *out) -> QCoro::Task<> {
+            UnlockRequest request;
+            *out = co_await UnlockBottomSheetModel::open(std::move(request));
+        }(&unlocked), corvane::async::logErrorSink({}));
+        ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
+        retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
+        ui().advance(250);
+        ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
+        ASSERT_TRUE(settleUntil([&] { return unlocked; }));
     }
 
     // With PELKO_SETTINGS_SHOTS set to a folder: pictures of the window in both themes at its size.

@@ -7,7 +7,6 @@
 
 #include "pages/onboarding/derivate_model.h"
 #include "pages/settings/choosers/settings_save.h"
-#include "pages/wallets/unlock_bottom_sheet_model.h"
 
 namespace {
 
@@ -37,23 +36,6 @@ protected:
                                                   std::move(change));
             *done = true;
         }(std::move(made), saved), corvane::async::logErrorSink({}));
-    }
-
-    // Opens the unlock sheet and unlocks with the wallet's password, as a user does.
-    void unlock()
-    {
-        bool unlocked = false;
-        // A named request: GCC 12 can destroy a braced temporary in a co_await expression twice,
-        // which released the request's shared answer while the sheet still held it.
-        corvane::async::runDetached([](bool *out) -> QCoro::Task<> {
-            UnlockRequest request;
-            *out = co_await UnlockBottomSheetModel::open(std::move(request));
-        }(&unlocked), corvane::async::logErrorSink({}));
-        ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
-        retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
-        ui().advance(250);
-        ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
-        ASSERT_TRUE(settleUntil([&] { return unlocked; }));
     }
 
     Fiats cloudFiat()

@@ -6,6 +6,7 @@
 
 #include "../settings/settings_fixture.h"
 
+#include "pages/contacts/contact_save.h"
 #include "pages/settings/choosers/settings_save.h"
 
 namespace {
@@ -63,9 +64,8 @@ protected:
     }
 
     // On the locked wallet of the device in use, switches synchronisation on from the settings
-    // hub: answers the question with `answer` and unlocks with the password. Waits until the
-    // switch has settled.
-    void switchOnLocked(const QString &question, const QString &answer)
+    // hub and answers the question with `answer`, up to the unlock sheet it opens.
+    void switchOnUpToTheUnlock(const QString &question, const QString &answer)
     {
         state->setIsUnlocked(false);
         mountPage(QStringLiteral("Settings"), 390);
@@ -76,12 +76,46 @@ protected:
         EXPECT_EQ(text(QStringLiteral("dialogTitle")), question);
         ASSERT_TRUE(ui().press(answer));
         ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
+    }
+
+    // The same, then unlocks with the password. Waits until the switch has settled.
+    void switchOnLocked(const QString &question, const QString &answer)
+    {
+        ASSERT_NO_FATAL_FAILURE(switchOnUpToTheUnlock(question, answer));
         retype(QStringLiteral("unlockPasswordFieldInput"), kPasswordA);
         ui().advance(250);
         ASSERT_TRUE(ui().click(QStringLiteral("unlockButton")));
         ASSERT_TRUE(settleUntil([&] {
             return state->isUnlocked() && (ui().find(QStringLiteral("settingsDeleteCloudData")) || !hub()->syncSwitchValue());
         }));
+    }
+
+    // The same, then leaves the unlock sheet without a password.
+    void switchOnAndLeaveTheUnlock(const QString &question, const QString &answer)
+    {
+        ASSERT_NO_FATAL_FAILURE(switchOnUpToTheUnlock(question, answer));
+        takeCalls();
+        ToastOverlayModel::instance()->clear();
+        CVRouter::instance()->safePop();
+        ASSERT_TRUE(settleUntil([&] { return ui().find(QStringLiteral("settingsDeleteCloudData")) != nullptr; }));
+        EXPECT_FALSE(state->isUnlocked());
+        EXPECT_TRUE(hub()->syncSwitchValue());
+        EXPECT_TRUE(takeCalls().isEmpty()) << "nothing sent without the phrase";
+        // The sheet left is told once, by the synchronisation that needed it.
+        EXPECT_EQ(toastTitles(), QStringList{QStringLiteral("Error / ") + flows::kSyncFailedText});
+    }
+
+    QStringList cloudContacts()
+    {
+        const auto r = admin->exec("select data, iv, tag from wallet_configs");
+        EXPECT_TRUE(r.ok && !r.rows.empty());
+        auto column = [&](int c) { return QString::fromStdString(r.at(0, c).value_or("")); };
+        const auto keys = pelko::services::CloudSyncKeys::fromPhrase(kPhraseA.toStdString());
+        QStringList out;
+        for (const auto &c : pelko::services::decodeCloudPayload(pelko::services::openCloudCopy(keys.key, {column(0), column(1), column(2)}))
+                                 .contacts)
+            out << c->alias();
+        return out;
     }
 
     Fiats cloudFiat()
@@ -168,22 +202,9 @@ TEST_F(ReenableOnTwoDevices, AYesHoldsWhenTheUnlockIsLeftAndTheNextSynchronisati
     EXPECT_EQ(storedFlags(), kAllOff);
 
     // "Yes", then the unlock sheet left without a password: the answer stands, on and stored so.
-    state->setIsUnlocked(false);
-    mountPage(QStringLiteral("Settings"), 390);
-    ASSERT_TRUE(settleFor(QStringLiteral("settingsDataSyncSwitch")));
-    ASSERT_TRUE(tapRow(QStringLiteral("settingsDataSyncSwitch")));
-    ASSERT_TRUE(settleFor(QStringLiteral("primaryButton")));
-    EXPECT_EQ(text(QStringLiteral("dialogTitle")), QStringLiteral("Data deleted"));
-    ASSERT_TRUE(ui().press(QStringLiteral("primaryButton")));
-    ASSERT_TRUE(settleFor(QStringLiteral("unlockPasswordFieldInput")));
-    takeCalls();
-    CVRouter::instance()->safePop();
-    ASSERT_TRUE(settleUntil([&] { return ui().find(QStringLiteral("settingsDeleteCloudData")) != nullptr; }));
-    EXPECT_FALSE(state->isUnlocked());
-    EXPECT_TRUE(hub()->syncSwitchValue());
+    ASSERT_NO_FATAL_FAILURE(switchOnAndLeaveTheUnlock(QStringLiteral("Data deleted"), QStringLiteral("primaryButton")));
     EXPECT_EQ(storedFlags(), QStringLiteral("cloud 1 contacts 0 configs 0"));
     EXPECT_TRUE(state->currentWallet()->syncActivationPending());
-    EXPECT_TRUE(takeCalls().isEmpty()) << "nothing sent without the phrase";
 
     // The next synchronisation, whichever road runs it, takes the copy up again.
     ASSERT_EQ(syncNow().status, Status::Synced);
@@ -193,4 +214,43 @@ TEST_F(ReenableOnTwoDevices, AYesHoldsWhenTheUnlockIsLeftAndTheNextSynchronisati
     ASSERT_TRUE(marks.ok);
     EXPECT_EQ(marks.at(0, 0), "f");
     EXPECT_EQ(marks.at(0, 1), "f");
+}
+
+// The first device deletes the cloud data, the second follows the copy's marks (both parts off),
+// the first takes the copy up again; then the second, which added a contact meanwhile, says "yes"
+// (the copy no longer reads as deleted) and leaves the unlock sheet. The "yes" holds: its next
+// unlock turns both parts on and sends the contact.
+TEST_F(ReenableOnTwoDevices, TheSecondDevicesYesHoldsPastASkippedPasswordAndItsNextUnlockSendsItsContact)
+{
+    using Status = pelko::services::CloudSyncResult::Status;
+    ASSERT_EQ(syncNow(true, true).status, Status::Synced);
+    switchDevice();
+    ASSERT_EQ(syncNow().status, Status::Synced);
+    EXPECT_EQ(storedFlags(), kAllOff);
+    switchDevice();
+    ASSERT_EQ(runTask(pelko::services::syncWalletConfigs(state.get(), kPhraseA, false, false, false, true, client.get())).status,
+              Status::Synced);
+    EXPECT_EQ(storedFlags(), kAllOn);
+
+    switchDevice();
+    ASSERT_EQ(runTask(contacts::saveNewContact(QStringLiteral("Ann"), QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"),
+                                               chains.first())),
+              contacts::SaveOutcome::Saved);
+    EXPECT_TRUE(cloudContacts().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(
+        switchOnAndLeaveTheUnlock(QStringLiteral("Data synchronization"), QStringLiteral("okButton")));
+    EXPECT_TRUE(state->currentWallet()->syncActivationPending());
+
+    // The next unlock synchronises with both parts on: the contact reaches the copy, and the
+    // wallet stays synchronised.
+    ASSERT_NO_FATAL_FAILURE(unlock());
+    EXPECT_EQ(memoryFlags(), kAllOn);
+    EXPECT_EQ(storedFlags(), kAllOn);
+    EXPECT_FALSE(state->currentWallet()->syncActivationPending());
+    EXPECT_EQ(cloudContacts(), QStringList{QStringLiteral("Ann")});
+
+    switchDevice();
+    ASSERT_EQ(syncNow().status, Status::Synced);
+    ASSERT_EQ(state->currentWallet()->contacts().size(), 1);
+    EXPECT_EQ(state->currentWallet()->contacts()[0]->alias(), QStringLiteral("Ann"));
 }

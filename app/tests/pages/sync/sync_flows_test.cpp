@@ -272,8 +272,9 @@ TEST_F(SyncFlowsTest, SyncLeavesNoPhraseBehindOnAnyPath)
     const Case cases[] = {
         {"synced", true, Status::Synced, {}, true, 1, {}},
         {"password not given", false, Status::Synced, {}, false, 0, {QStringLiteral("Error / Couldn't sync data")}},
-        {"sync failed", true, Status::Failed, QStringLiteral("The cloud copy cannot be read"), false, 1,
-         {QStringLiteral("Error / The cloud copy cannot be read")}},
+        // The cause, which may be the backend's own words, goes to the log only.
+        {"sync failed", true, Status::Failed, QStringLiteral("permission denied for function updatewalletconfigs"), false, 1,
+         {QStringLiteral("Error / Couldn't sync data")}},
         {"wallet left meanwhile", true, Status::WalletChanged, QStringLiteral("gone"), false, 1, {}},
     };
     for (const Case &c : cases) {

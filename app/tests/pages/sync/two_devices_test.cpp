@@ -17,6 +17,7 @@
 #include "app_state.h"
 #include "backend/supabase/supabase.h"
 #include "corvane/components/record_handles.h"
+#include "corvane/custom_functions/addresses.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
 #include "corvane/toast/toast_overlay_model.h"
@@ -24,11 +25,13 @@
 #include "custom_code/actions/wallet_list.h"
 #include "gateway.h"
 #include "jwt.h"
+#include "lossy_relay.h"
 #include "pages/contacts/contacts_services.h"
 #include "pages/contacts/contact_details_model.h"
 #include "pages/contacts/contact_flows.h"
 #include "pages/contacts/contact_save.h"
 #include "pages/settings/choosers/manage_crypto_models.h"
+#include "pages/settings/choosers/settings_save.h"
 #include "pages/sync/sync_flows.h"
 #include "pages/wallets/entry/wallet_entry.h"
 #include "pages/wallets/wallet_screens_services.h"
@@ -81,6 +84,8 @@ protected:
     CVAppState deviceA;
     CVAppState *deviceB = CVAppState::instance();
     QStringList prompts;
+    int port = 0;
+    QString anonKey;
 
     void SetUp() override
     {
@@ -88,8 +93,8 @@ protected:
         o.conninfo = "host=" + pelko::pgtest::socketDir() + " dbname=" + db.name() + " user=authenticator";
         o.jwtSecret = kSecret;
         gateway = std::make_unique<pelko::gateway::Gateway>(o);
-        const int port = gateway->startInBackground(0);
-        const QString anonKey = QString::fromStdString(pelko::gateway::signJwt({{"role", "anon"}}, kSecret));
+        port = gateway->startInBackground(0);
+        anonKey = QString::fromStdString(pelko::gateway::signJwt({{"role", "anon"}}, kSecret));
         client = std::make_shared<SupabaseClient>(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), anonKey);
         QCoro::waitFor(deviceA.initializePersistedState(&storeA));
         QCoro::waitFor(deviceB->initializePersistedState(&storeB));
@@ -240,6 +245,40 @@ protected:
     }
     int rowsShown() { return int(shownItems(ui().window()->contentItem(), QStringLiteral("addressRow")).size()); }
 
+    // The cloud copy's columns as the backend holds them.
+    pelko::services::SealedCopy sealedCopy()
+    {
+        const QJsonValue rows = QCoro::waitFor(client->rpc(
+            QStringLiteral("getwalletconfigs"), QJsonObject{{QStringLiteral("get_id"), pelko::services::hashAddressAsWalletId(kAddress)}}));
+        const QJsonObject row = rows.toArray().first().toObject();
+        return {row.value(QStringLiteral("data")).toString(), row.value(QStringLiteral("iv")).toString(),
+                row.value(QStringLiteral("tag")).toString()};
+    }
+    // What the cloud copy holds, read with the wallet's phrase.
+    pelko::services::CloudPayload cloudCopy()
+    {
+        const auto keys = pelko::services::CloudSyncKeys::fromPhrase(kPhrase.toStdString());
+        return pelko::services::decodeCloudPayload(pelko::services::openCloudCopy(keys.key, sealedCopy()));
+    }
+    // Files a copy under the wallet's id as another version or owner might have: `plain` sealed
+    // under `phrase`'s key, with that phrase's owner proof.
+    void fileCopy(const QString &phrase, const QByteArray &plain)
+    {
+        const auto keys = pelko::services::CloudSyncKeys::fromPhrase(phrase.toStdString());
+        const auto sealed = pelko::services::sealCloudCopy(keys.key, plain);
+        const QJsonObject args{{QStringLiteral("id"), pelko::services::hashAddressAsWalletId(kAddress)},
+                               {QStringLiteral("data"), sealed.data},
+                               {QStringLiteral("iv"), sealed.iv},
+                               {QStringLiteral("tag"), sealed.tag},
+                               {QStringLiteral("owner_proof"), keys.ownerProof}};
+        QCoro::waitFor(client->rpc(QStringLiteral("addwalletconfigs"), args));
+    }
+    // Changes the device's fiat currency as its chooser does (marked as not yet synchronised).
+    static void chooseFiat(CVAppState *device, Fiats fiat)
+    {
+        settings::changeCurrentSettings(device, [fiat](ConfigDataStruct &s) { s.setDefaultFiat(fiat); });
+    }
+
     UiHarness &ui() { return harness.get(); }
     void settle() { ui().rest(150); }
     std::shared_ptr<SupabaseClient> reachable;
@@ -383,21 +422,11 @@ TEST_F(TwoDevices, AnOlderCopyIsMergedByContentOnBothDevices)
 
     // The copy an older version left: two contacts under one id, one without id, an address
     // without chain.
-    {
-        const auto keys = pelko::services::CloudSyncKeys::fromPhrase(kPhrase.toStdString());
-        const QByteArray plain = pelko::services::buildCloudPayload(
-            {contact(QStringLiteral("a"), QStringLiteral("Ann"), {address(ann, std::nullopt)}),
-             contact(QStringLiteral("a"), QStringLiteral("Bob"), {address(bob, Chains::Bitcoin)}),
-             contact(std::nullopt, QStringLiteral("Cid"), {address(cid, Chains::Bitcoin)})},
-            ConfigDataStruct());
-        const auto sealed = pelko::services::sealCloudCopy(keys.key, plain);
-        const QJsonObject args{{QStringLiteral("id"), pelko::services::hashAddressAsWalletId(kAddress)},
-                               {QStringLiteral("data"), sealed.data},
-                               {QStringLiteral("iv"), sealed.iv},
-                               {QStringLiteral("tag"), sealed.tag},
-                               {QStringLiteral("owner_proof"), keys.ownerProof}};
-        QCoro::waitFor(client->rpc(QStringLiteral("addwalletconfigs"), args));
-    }
+    fileCopy(kPhrase, pelko::services::buildCloudPayload(
+                          {contact(QStringLiteral("a"), QStringLiteral("Ann"), {address(ann, std::nullopt)}),
+                           contact(QStringLiteral("a"), QStringLiteral("Bob"), {address(bob, Chains::Bitcoin)}),
+                           contact(std::nullopt, QStringLiteral("Cid"), {address(cid, Chains::Bitcoin)})},
+                          ConfigDataStruct()));
     // Device A holds the two in the other order and Cid with one more address; device B only Bob.
     deviceA.currentWallet()->setContacts(QList<ContactStructPtr>{
         contact(QStringLiteral("a"), QStringLiteral("Bob"), {address(bob, Chains::Bitcoin)}),
@@ -572,14 +601,7 @@ TEST_F(TwoDevices, AssetsHiddenOnEachDeviceWhileTheBackendIsDownAreHiddenOnBoth)
         EXPECT_EQ(hidden(device->supportedChains()), both) << "the screens show what the settings hold";
         EXPECT_TRUE(device->currentWallet()->unsyncedSettingsFields().isEmpty());
     }
-    const auto keys = pelko::services::CloudSyncKeys::fromPhrase(kPhrase.toStdString());
-    const QJsonValue rows = QCoro::waitFor(client->rpc(QStringLiteral("getwalletconfigs"),
-                                                       QJsonObject{{QStringLiteral("get_id"), pelko::services::hashAddressAsWalletId(kAddress)}}));
-    const QJsonObject row = rows.toArray().first().toObject();
-    const auto copy = pelko::services::decodeCloudPayload(pelko::services::openCloudCopy(
-        keys.key, {row.value(QStringLiteral("data")).toString(), row.value(QStringLiteral("iv")).toString(),
-                   row.value(QStringLiteral("tag")).toString()}));
-    EXPECT_EQ(hidden(copy.settings->supportedChains()), both);
+    EXPECT_EQ(hidden(cloudCopy().settings->supportedChains()), both);
 }
 
 TEST_F(TwoDevices, AContactPageShowsWhatTheWalletHoldsAcrossASynchronisation)
@@ -666,6 +688,178 @@ TEST_F(TwoDevices, AContactPageFollowsItsContactToTheIdAMergeGaveIt)
     EXPECT_TRUE(deviceB->currentWallet()->contacts()[0]->deleted());
     ASSERT_TRUE(sync(&deviceA));
     EXPECT_TRUE(deviceA.currentWallet()->contacts()[0]->deleted());
+}
+
+// B added an address to Ann, deleted it and synchronised; A, not synchronised since, typed the same
+// address (in the other letter case) while the backend was down. A's next synchronisation keeps
+// it and sends it, and B receives it: the deletion was of B's own entry.
+TEST_F(TwoDevices, AnAddressTypedHereOutlivesTheOtherDevicesDeletionOfItsOwnEntry)
+{
+    const QString w = QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
+    auto entry = [](const QString &text) {
+        auto a = std::make_shared<ContactAddressStruct>();
+        a->setChain(Chains::Ethereum).setAddress(text);
+        return a;
+    };
+    shareJose({entry(QStringLiteral("0xfB6916095ca1df60bB79Ce92cE3Ea74c37c5d359"))});
+
+    // The live entry of `w` (in either spelling) in the device's José, if any.
+    auto liveEntry = [&](CVAppState &device) {
+        ContactAddressStructPtr found;
+        for (const auto &a : device.currentWallet()->contacts()[0]->addresses())
+            if (comparableAddress(a->address()) == w.toLower() && !a->deleted())
+                found = a;
+        return found;
+    };
+    auto live = [&](CVAppState &device) {
+        int n = 0;
+        for (const auto &a : device.currentWallet()->contacts()[0]->addresses())
+            n += comparableAddress(a->address()) == w.toLower() && !a->deleted();
+        return n;
+    };
+
+    use(deviceB);
+    ASSERT_EQ(QCoro::waitFor(contacts::saveNewAddress(QStringLiteral("joseId01"), entry(w))), contacts::SaveOutcome::Saved);
+    ASSERT_TRUE(liveEntry(*deviceB));
+    ASSERT_EQ(QCoro::waitFor(contacts::saveDeletedAddress(QStringLiteral("joseId01"), *liveEntry(*deviceB))),
+              contacts::SaveOutcome::Saved);
+    ASSERT_EQ(live(*deviceB), 0);
+
+    backendDown(true);
+    use(&deviceA);
+    ASSERT_EQ(QCoro::waitFor(contacts::saveNewAddress(QStringLiteral("joseId01"), entry(w.toLower()))),
+              contacts::SaveOutcome::Saved);
+    backendDown(false);
+
+    const auto sent = unlockSync(&deviceA);
+    EXPECT_EQ(sent.status, pelko::services::CloudSyncResult::Status::Synced) << sent.message.toStdString();
+    EXPECT_TRUE(sent.uploaded);
+    EXPECT_EQ(live(deviceA), 1) << book(deviceA).join(u'|').toStdString();
+    EXPECT_EQ(unlockSync(deviceB).status, pelko::services::CloudSyncResult::Status::Synced);
+    EXPECT_EQ(live(*deviceB), 1) << book(*deviceB).join(u'|').toStdString();
+
+    // Sent, it is the copy's now: a deletion on B reaches it on A.
+    use(deviceB);
+    ASSERT_TRUE(liveEntry(*deviceB));
+    ASSERT_EQ(QCoro::waitFor(contacts::saveDeletedAddress(QStringLiteral("joseId01"), *liveEntry(*deviceB))),
+              contacts::SaveOutcome::Saved);
+    EXPECT_EQ(unlockSync(&deviceA).status, pelko::services::CloudSyncResult::Status::Synced);
+    EXPECT_EQ(live(deviceA), 0) << book(deviceA).join(u'|').toStdString();
+}
+
+// Device A's upload of a new fiat currency reaches the relay before the backend; the relay loses
+// its answer (the backend took it) or the request itself (the backend never saw it). At A's next
+// run, what the copy holds settles A's mark: the value A sent, or B's later change, stands; the
+// copy as it was before the upload means the change never landed, and A's value is sent again.
+TEST_F(TwoDevices, AnUploadWhoseAnswerWasLostIsSettledByWhatTheCopyHolds)
+{
+    using Lose = pelko::test::LossyRelay::Lose;
+    struct Case
+    {
+        const char *name;
+        Lose lose;
+        bool laterOnB;  // B changes the currency to CHF before A's next run
+        Fiats settled;
+    };
+    const Case cases[] = {
+        {"the answer lost, then a later change on the other device", Lose::Answer, true, Fiats::CHF},
+        {"the answer lost, nothing changed since", Lose::Answer, false, Fiats::EUR},
+        {"the request lost", Lose::Request, false, Fiats::EUR},
+        {"the request lost, then a later change on the other device", Lose::Request, true, Fiats::CHF},
+    };
+    pelko::pgtest::Connection admin(db.conninfo());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(admin.exec("delete from wallet_configs").ok);
+        walletOf(deviceA);
+        walletOf(*deviceB);
+        ASSERT_TRUE(sync(deviceB));
+        ASSERT_TRUE(sync(&deviceA));
+
+        chooseFiat(&deviceA, Fiats::EUR);
+        pelko::test::LossyRelay relay(quint16(port), QStringLiteral("updatewalletconfigs"), c.lose);
+        QString storedAtUpload;
+        relay.onCall = [&] { storedAtUpload = storeA.entries.value(QStringLiteral("wallet")); };
+        const auto direct = std::exchange(client, std::make_shared<SupabaseClient>(QUrl(relay.url()), anonKey));
+        EXPECT_FALSE(sync(&deviceA));
+        client = direct;
+        ASSERT_GE(relay.lost(), 1);
+        // Were A to stop here, the store would tell the next run what the upload carried.
+        EXPECT_TRUE(storedAtUpload.contains(QStringLiteral("sentSettings")));
+        EXPECT_EQ(deviceA.currentWallet()->settings()->defaultFiat(), Fiats::EUR);
+
+        if (c.laterOnB) {
+            chooseFiat(deviceB, Fiats::CHF);
+            ASSERT_TRUE(sync(deviceB));
+        }
+        const auto next = unlockSync(&deviceA);
+        EXPECT_EQ(next.status, pelko::services::CloudSyncResult::Status::Synced) << next.message.toStdString();
+        ASSERT_TRUE(sync(deviceB));
+        EXPECT_EQ(deviceA.currentWallet()->settings()->defaultFiat(), c.settled);
+        EXPECT_EQ(deviceB->currentWallet()->settings()->defaultFiat(), c.settled);
+        EXPECT_EQ(cloudCopy().settings->defaultFiat(), c.settled);
+        EXPECT_TRUE(deviceA.currentWallet()->unsyncedSettingsFields().isEmpty());
+        EXPECT_FALSE(deviceA.currentWallet()->hasSentSettings());
+    }
+}
+
+// A copy filed under the wallet's id that its phrase cannot read (another owner's, or damaged):
+// two saves on the device keep their changes there, leave the copy as it is, and tell it once, in
+// its own words, promising no later synchronisation.
+TEST_F(TwoDevices, AnUnreadableCopyIsToldOnceInItsOwnWordsAndLeftAsItIs)
+{
+    struct Case
+    {
+        const char *name;
+        QString phrase;
+        QByteArray plain;
+    };
+    const Case cases[] = {
+        {"another owner's copy", QStringLiteral("zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo wrong"),
+         pelko::services::buildCloudPayload({}, ConfigDataStruct())},
+        {"a damaged copy", kPhrase, QByteArray("[\"not\", \"a payload\"")},
+    };
+    pelko::pgtest::Connection admin(db.conninfo());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(admin.exec("delete from wallet_configs").ok);
+        walletOf(*deviceB);
+        fileCopy(c.phrase, c.plain);
+        const QString before = sealedCopy().data;
+        use(deviceB);
+        ToastOverlayModel::instance()->clear();
+
+        auto btc = std::make_shared<ChainDataStruct>();
+        btc->setId(Chains::Bitcoin).setName(QStringLiteral("Bitcoin"));
+        EXPECT_EQ(QCoro::waitFor(contacts::saveNewContact(QStringLiteral("Ann"), kAddress, btc)), contacts::SaveOutcome::Saved);
+        settings::SettingsChange made =
+            settings::changeCurrentSettings(deviceB, [](ConfigDataStruct &s) { s.setDefaultFiat(Fiats::EUR); });
+        EXPECT_EQ(QCoro::waitFor(settings::saveSettingsChange(QStringLiteral("Confirm your password to synchronize your default FIAT."),
+                                                              std::move(made))),
+                  settings::SaveOutcome::Stored);
+
+        EXPECT_EQ(prompts.size(), 2) << "both saves tried";
+        EXPECT_EQ(shownToasts(), QStringList{QStringLiteral("Error / ") + flows::kUnreadableCopyText});
+        EXPECT_EQ(sealedCopy().data, before);
+        EXPECT_TRUE(deviceB->currentWallet()->unsyncedContacts());
+        EXPECT_EQ(deviceB->currentWallet()->unsyncedSettingsFields(), QStringList{QStringLiteral("defaultFiat")});
+        prompts.clear();
+    }
+}
+
+// With the backend down, what the user reads names no part of the machinery: the question about
+// the copy and a synchronisation the user asked for each say they could not sync.
+TEST_F(TwoDevices, AnOutageIsToldInPlainWords)
+{
+    backendDown(true);
+    use(deviceB);
+    deviceB->currentWallet()->setHasBeenAskedToSync(false);
+    ToastOverlayModel::instance()->clear();
+    QCoro::waitFor(flows::askForSynchronization());
+    EXPECT_EQ(shownToasts(), QStringList{QStringLiteral("Error / ") + flows::kSyncFailedText});
+    ToastOverlayModel::instance()->clear();
+    EXPECT_FALSE(QCoro::waitFor(flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your wallet."), false)));
+    EXPECT_EQ(shownToasts(), QStringList{QStringLiteral("Error / ") + flows::kSyncFailedText});
 }
 
 } // namespace
