@@ -79,6 +79,20 @@ const std::vector<SendRow>& sendRows() {
              };
          },
          "sent", PaymentState::mined},
+        {"the node's check result 'tx already exists in cache' passed on in a 400",
+         [](CosmosNodeDouble& n) {
+             n.answerAfterTaking = [](const std::string& hash) {
+                 return Reply::json(cosmosTxResponse(19, hash, "TX ALREADY EXISTS IN CACHE", "sdk"), 400);
+             };
+         },
+         "sent", PaymentState::mined},
+        {"a proxy's text page that says 'tx already in mempool' past its first lines, in a 409",
+         [](CosmosNodeDouble& n) {
+             n.answerAfterTaking = [](const std::string&) {
+                 return Reply{409, std::string(400, ' ') + "upstream: Tx Already In Mempool", "text/plain"};
+             };
+         },
+         "sent", PaymentState::mined},
         // Control: the network never took it.
         {"a refusal no node holds",
          [](CosmosNodeDouble& n) {

@@ -80,11 +80,6 @@ void CosmosNodeDouble::advance(std::uint64_t blocks) {
     height_ += blocks;
 }
 
-std::uint64_t CosmosNodeDouble::height() const {
-    std::lock_guard lock(mutex_);
-    return height_;
-}
-
 Reply CosmosNodeDouble::stating(Reply reply, std::uint64_t height) const {
     if (statesHeight) reply.headers.emplace_back("x-cosmos-block-height", std::to_string(height));
     return reply;

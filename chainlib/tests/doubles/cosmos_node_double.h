@@ -106,7 +106,6 @@ public:
 
     // The chain starts at height 1000; `advance` adds empty blocks.
     void advance(std::uint64_t blocks);
-    std::uint64_t height() const;
     // How far the node that answers a kind of read trails: its state behind the tip, and its
     // transaction index behind its own state. Account reads and the latest block; look-ups by hash
     // and event searches.

@@ -178,11 +178,6 @@ void SolRpcDouble::catchUp() {
     slotsPerSend_ = 0;
 }
 
-std::uint64_t SolRpcDouble::tipSlot() const {
-    std::lock_guard lock(mutex_);
-    return tip_;
-}
-
 std::uint64_t SolRpcDouble::slotOf(std::size_t node) const {
     const std::uint64_t behind = behind_.at(node);
     return tip_ > behind ? tip_ - behind : 0;

@@ -71,7 +71,6 @@ public:
     // The cluster's tip moves on; `perSend` slots pass while each sendTransaction is answered.
     void advanceSlots(std::uint64_t slots);
     void setSlotsPerSend(std::uint64_t perSend);
-    std::uint64_t tipSlot() const;
     // Every node reaches the tip, and requests reach them as they should again: no routes, no
     // scripted answer to a send, no slots passing while it is answered.
     void catchUp();

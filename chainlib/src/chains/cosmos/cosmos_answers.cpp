@@ -186,8 +186,10 @@ std::optional<std::uint64_t> statedHeight(const HttpResponse& response) {
 
 BroadcastVerdict judgeBroadcast(const HttpResponse& response) {
     const auto answer = parseBody(response.body);
+    const bool success = response.status >= 200 && response.status < 300;
+    // The node's check result, whatever status a gateway passed it on with.
     const Json* result = nullptr;
-    if (response.status >= 200 && response.status < 300 && answer && answer->is_object()) {
+    if (answer && answer->is_object()) {
         const auto it = answer->find("tx_response");
         if (it != answer->end() && it->is_object()) result = &*it;
     }
@@ -198,16 +200,19 @@ BroadcastVerdict judgeBroadcast(const HttpResponse& response) {
     verdict.log = result                              ? textMember(*result, "raw_log")
                   : answer && answer->is_object()     ? textMember(*answer, "message")
                                                       : clippedForLog(response.body);
-    if (alreadyHeld(codespace, code, verdict.log)) {
+    // Before any status rule, and in the whole answer: a text body may say it past the log's cut.
+    if (alreadyHeld(codespace, code, verdict.log) || alreadyHeld("", 0, response.body)) {
         verdict.kind = BroadcastVerdict::held;
         return verdict;
     }
     if (result && accepted(*result)) {
+        if (!success) return verdict;  // taken by the node's check, yet not a success: proves nothing
         verdict.kind = BroadcastVerdict::accepted;
         verdict.answeredHash = textMember(*result, "txhash");
         return verdict;
     }
-    if (!result && !refusedStatus(response.status)) return verdict;  // a 5xx, 408, 429, no check result
+    // A 5xx, 408, 429, or a success without the node's check result.
+    if (!(success && result) && !refusedStatus(response.status)) return verdict;
     verdict.refusal = &refusalFor(codespace, code, verdict.log);
     verdict.kind = verdict.refusal->spent ? BroadcastVerdict::spent : BroadcastVerdict::refused;
     return verdict;
