@@ -253,18 +253,28 @@ std::optional<std::uint64_t> Solana::blockhashExpiredAt(const std::string& block
 }
 
 namespace {
-// Whether a signature look-up read at `statusSlot` that does not know the signature, after the
-// blockhash was seen expired at `expiredAt`, proves the payment can never land: a look-up from a
-// node behind the expiry may simply not have reached the block that took it.
-bool expiredUnseen(std::optional<std::uint64_t> expiredAt, std::optional<std::uint64_t> statusSlot) {
-    return expiredAt && statusSlot && *statusSlot >= *expiredAt;
-}
-
 bool confirmed(const Json& status) {
     const auto level = status.find("confirmationStatus");
     return level != status.end() && level->is_string() && (*level == "confirmed" || *level == "finalized");
 }
 }  // namespace
+
+Solana::SolLookUp Solana::lookUp(const std::string& signature, const std::string& blockhash,
+                                 std::optional<std::uint64_t> blockhashSlot) {
+    SolSlotRead read = signatureStatus(signature);
+    if (!read.value.is_null() || blockhash.empty()) return {read.value, false};
+    // A node whose finalized slot is below the one the blockhash came from does not know it yet and
+    // calls it invalid: its answer proves no expiry.
+    const auto expiredAt = blockhashExpiredAt(blockhash);
+    if (!expiredAt || (blockhashSlot && *expiredAt < *blockhashSlot)) return {read.value, false};
+    // Read again, and only a read at or past the expiry counts: a node behind it may simply not
+    // have reached the block that took the payment.
+    read = signatureStatus(signature);
+    const bool expired = read.value.is_null() && read.slot && *read.slot >= *expiredAt;
+    if (read.value.is_null() && !expired)
+        settings().debugLog("The look-up of " + signature + " came from a node behind the blockhash's expiry");
+    return {read.value, expired};
+}
 
 std::string Solana::awaitConfirmation(const std::string& signature, const std::string& blockhash,
                                       std::optional<std::uint64_t> blockhashSlot) {
@@ -272,34 +282,21 @@ std::string Solana::awaitConfirmation(const std::string& signature, const std::s
     const auto limit = durationSetting(settings(), "solana.confirmPollLimitMs", std::chrono::seconds(60));
     const long long polls = pollCount(interval, limit);
     for (long long poll = 1;; ++poll) {
-        std::optional<Json> status;
-        bool expired = false;
+        std::optional<SolLookUp> seen;
         try {
-            SolSlotRead read = signatureStatus(signature);
-            status = read.value;
-            if (status->is_null() && !blockhash.empty()) {
-                // A node whose finalized slot is below the one the blockhash came from does not
-                // know it yet and calls it invalid: its answer proves no expiry.
-                const auto expiredAt = blockhashExpiredAt(blockhash);
-                if (expiredAt && (!blockhashSlot || *expiredAt >= *blockhashSlot)) {
-                    read = signatureStatus(signature);  // read again: a landing before the expiry shows now
-                    status = read.value;
-                    expired = expiredUnseen(expiredAt, read.slot);
-                }
-            }
+            seen = lookUp(signature, blockhash, blockhashSlot);
         } catch (const std::exception& e) {
             // A failed query counts as an answer without a status.
             settings().debugLog(std::string("Signature status query failed: ") + e.what());
-            status.reset();
         }
-        if (status && status->is_object()) {
-            const auto err = status->find("err");
-            if (err != status->end() && !err->is_null()) {
+        if (seen && seen->status.is_object()) {
+            const auto err = seen->status.find("err");
+            if (err != seen->status.end() && !err->is_null()) {
                 settings().debugLog("Transaction " + signature + " failed on the network: " + err->dump());
                 throw ChainError("The transaction failed on the network. Signature: " + signature);
             }
-            if (confirmed(*status)) return signature;
-        } else if (status && expired) {
+            if (confirmed(seen->status)) return signature;
+        } else if (seen && seen->expired) {
             settings().debugLog("Transaction " + signature + " expired unseen");
             throw ChainError("The network did not take the transaction before it expired; nothing was sent. Try again.");
         }
@@ -382,13 +379,9 @@ PaymentState Solana::repost(const PaymentRecord& record) {
 }
 
 PaymentState Solana::paymentState(const PaymentRecord& record) {
-    // The expiry first: a signature unseen at a slot after it is proof that it never landed.
-    const auto expiredAt = record.blockhash ? blockhashExpiredAt(*record.blockhash) : std::nullopt;
-    const SolSlotRead status = signatureStatus(record.hash);
-    if (status.value.is_object()) return confirmed(status.value) ? PaymentState::mined : PaymentState::pending;
-    if (expiredUnseen(expiredAt, status.slot)) return PaymentState::gone;
-    if (expiredAt) settings().debugLog("The look-up of " + record.hash + " came from a node behind the blockhash's expiry");
-    return PaymentState::pending;
+    const SolLookUp seen = lookUp(record.hash, record.blockhash.value_or(""));
+    if (seen.status.is_object()) return confirmed(seen.status) ? PaymentState::mined : PaymentState::pending;
+    return seen.expired ? PaymentState::gone : PaymentState::pending;
 }
 
 PelkoSPL::PelkoSPL(ChainContext context)

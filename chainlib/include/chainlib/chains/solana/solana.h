@@ -112,8 +112,16 @@ protected:
     void broadcast(const sol::Transaction& tx);
     // Posts serialised signed bytes whose first signature is `signature`, preflight on.
     void post(const Bytes& serialized, const std::string& signature);
-    // Polls getSignatureStatuses until the signature is confirmed or finalized, or `blockhash`
-    // (when given) is proven expired with it unseen (see makeTransation).
+    // The signature's status (null: unseen); `expired` when `blockhash` (when given) was seen
+    // expired at finalized, by a node at or past `blockhashSlot` when that is known, and a look-up
+    // read at or past that slot does not know the signature.
+    struct SolLookUp {
+        Json status;
+        bool expired = false;
+    };
+    SolLookUp lookUp(const std::string& signature, const std::string& blockhash,
+                     std::optional<std::uint64_t> blockhashSlot = std::nullopt);
+    // Polls lookUp until the signature is confirmed or finalized, or proven expired unseen.
     std::string awaitConfirmation(const std::string& signature, const std::string& blockhash = "",
                                   std::optional<std::uint64_t> blockhashSlot = std::nullopt);
     // The signature's status (searching the history): null when the node has not seen it.
