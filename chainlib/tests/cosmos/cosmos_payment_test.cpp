@@ -2,7 +2,7 @@
 // them before they are posted, failed only on the node's refusal, looked up on any other answer
 // (no simulation decides), posted again with the same bytes, and settled only on proof.
 
-#include "cosmos_test_support.h"
+#include "cosmos_payment_world.h"
 #include "chains/cosmos/cosmos_refusals.h"
 #include "doubles/payment_table.h"
 #include "doubles/send_outcome.h"
@@ -17,55 +17,6 @@ using namespace chainlib;
 using namespace chainlib::test;
 
 namespace {
-
-const char* const kKeys[] = {"cacao", "maya", "rune", "kuji", "usk"};
-
-std::string accountAddress(const std::string& chainKey, std::size_t mnemonic = 0) {
-    const auto index = std::find(std::begin(kKeys), std::end(kKeys), chainKey) - std::begin(kKeys);
-    return cosmosFixture()["accounts"][mnemonic * 5 + index]["address"];
-}
-
-// A world whose fees need no lookup beyond one constant (or the Kujira probe's demand). A lost
-// answer is looked up four times, a millisecond apart: the count, not the time, decides.
-struct PaymentWorld : CosmosWorld {
-    explicit PaymentWorld(const std::string& key) : CosmosWorld(key) {
-        if (key == "rune")
-            node.http.reply("GET", "/thorchain/constants", Reply::json(cosmosConstants(2000000)));
-        else if (key == "kuji" || key == "usk")
-            node.minFee = 3000;
-        else
-            midgard.reply("GET", "/v2/mayachain/constants", Reply::json(cosmosConstants(2000000000)));
-        node.setAccount(accountAddress(key), 12, 7);
-        settings.values["cosmos.confirmPollIntervalMs"] = "1";
-        settings.values["cosmos.confirmPollLimitMs"] = "3";
-        settings.values["cosmos.timeoutMs"] = "2000";
-    }
-    // Sends `amount` base units to the second account.
-    SendOutcome send(TransactionOptions options = {}, const std::string& amount = "10") {
-        options.memo = "m";
-        return sendOutcome([&] { return build()->makeTransation(keyHex(), accountAddress(key, 1), amount, options); });
-    }
-    // The hashes of the transfers the node took (no fee probe), in order.
-    std::vector<std::string> taken() {
-        std::vector<std::string> out;
-        for (const auto& tx : node.submitted())
-            if (tx.chainIdThatVerifies == chainIdOf(key) && tx.code == 0) out.push_back(upperHexOf(sha256(fromHex(tx.txRawHex))));
-        return out;
-    }
-    // Broadcasts other than Kujira's fee probes.
-    std::size_t transfersPosted() {
-        std::size_t probes = 0;
-        for (const auto& tx : node.submitted())
-            if (tx.chainIdThatVerifies == node.probeChainId) ++probes;
-        return node.http.requests("POST", "/cosmos/tx/v1beta1/txs").size() - probes;
-    }
-    std::size_t lookUps(const std::string& hash) { return node.http.requests("GET", "/cosmos/tx/v1beta1/txs/" + hash).size(); }
-    bool logged(const std::string& part) {
-        for (const auto& line : logLines())
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
-};
 
 // Answers that prove nothing: the transaction may or may not have been taken.
 struct Uncertain {
@@ -134,15 +85,6 @@ TEST(CosmosPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
         return [=](PaymentWorld& w) { w.node.broadcastOverride = Reply::json(body, status); };
     };
     const std::vector<Row> rows = {
-        {"sequence mismatch",
-         [](PaymentWorld& w) {
-             // A transaction of the account waits in the mempool: the node expects 8, the
-             // committed state still says 7.
-             w.node.holdCommits(true);
-             w.send({}, "11");
-         }},
-        {"sequence mismatch", refuse(3, "invalid sequence")},
-        {"sequence mismatch", refuse(99, "Account Sequence Mismatch, expected 9, got 7", "thorchain")},
         {"insufficient funds", refuse(5, "spendable balance 3rune is smaller than 2000010rune: insufficient funds")},
         {"insufficient funds", refuse(99, "0rune IS SMALLER THAN 10rune", "thorchain")},
         {"insufficient fee", refuse(13, "insufficient fees; got: 10rune required: 20rune: insufficient fee")},
@@ -158,10 +100,12 @@ TEST(CosmosPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
         {"invalid coins", refuse(10, "0rune: invalid coins")},
         {"another refusal", refuse(77, "handler 0x3f refused: xyz", "thorchain")},
         {"another refusal", gateway(400, {{"code", 3}, {"message", "tx parse error: xyz"}})},
-        {"sequence mismatch", gateway(400, {{"code", 3}, {"message", "Incorrect Account Sequence"}})},
     };
     std::set<std::string> covered;
     for (const auto& row : rows) covered.insert(row.entry);
+    // A used sequence is looked up instead (ASequenceMismatchIsLookedUpNeverFinal).
+    for (const auto& entry : cosmos::knownRefusals())
+        if (entry.spent) covered.insert(entry.name);
     expectARowPerEntry(cosmos::knownRefusals(), covered);
 
     for (const std::string key : kKeys) {
@@ -182,10 +126,58 @@ TEST(CosmosPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
     }
 }
 
+// A used sequence is what a node answers for the payment's own bytes posted twice as well: it is
+// looked up, never final by itself. Where another transaction of the account truly took the
+// sequence, the payment is let go once that one is deep enough.
+TEST(CosmosPayment, ASequenceMismatchIsLookedUpNeverFinal) {
+    struct Row {
+        const char* name;
+        std::function<void(PaymentWorld&)> arrange;
+        bool otherWaiting = false;
+    };
+    const auto refuse = [](int code, std::string log, std::string codespace = "sdk") {
+        return [=](PaymentWorld& w) { w.node.refuseWith = CosmosNodeDouble::Refusal{code, log, codespace}; };
+    };
+    const std::vector<Row> rows = {
+        {"another transaction of the account waits in the mempool: the node expects 8, the committed state says 7",
+         [](PaymentWorld& w) {
+             w.node.holdCommits(true);
+             w.send({}, "11");
+         },
+         true},
+        {"invalid sequence", refuse(3, "invalid sequence")},
+        {"in THORChain's own codespace", refuse(99, "Account Sequence Mismatch, expected 9, got 7", "thorchain")},
+        {"the gateway's 400",
+         [](PaymentWorld& w) {
+             w.node.broadcastOverride = Reply::json({{"code", 3}, {"message", "Incorrect Account Sequence"}}, 400);
+         }},
+    };
+    for (const std::string key : kKeys) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(key + ": " + row.name);
+            PaymentWorld w(key);
+            row.arrange(w);
+            const auto takenBefore = w.taken();
+            PaymentRecord record;
+            const SendOutcome out = w.send({.record = &record});
+            EXPECT_EQ(out.kind, "pending") << out.text;
+            EXPECT_EQ(out.hash, record.hash);
+            EXPECT_GE(w.lookUps(record.hash), 1u) << "looked up";
+            EXPECT_EQ(w.taken(), takenBefore) << "nothing more taken";
+            EXPECT_EQ(w.build()->paymentState(record), PaymentState::unseen) << "its sequence still unused";
+            if (!row.otherWaiting) continue;
+            w.node.holdCommits(false);
+            w.node.advance(2);
+            EXPECT_EQ(w.build()->paymentState(record), PaymentState::gone);
+        }
+    }
+}
+
 // Any other answer proves nothing: the payment is looked up. Taken and committed: sent. Taken,
-// waiting: pending with the signed hash, and a retry is refused for its sequence, so the
-// recipient is paid once. Never taken: pending (no simulation says otherwise); a new payment
-// takes its sequence, and the held one posted again is then proven gone.
+// waiting: pending with the signed hash, and a retry of its sequence is refused, looked up and
+// pending too, so the recipient is paid once. Never taken: pending (no simulation says
+// otherwise); a new payment takes its sequence, and the held one posted again is proven gone
+// once that one is deep enough.
 TEST(CosmosPayment, EveryOtherAnswerIsLookedUpAndThePaymentEndsOnlyOnProof) {
     enum class Fate { committed, takenWaiting, notTaken };
     for (const std::string key : kKeys) {
@@ -217,7 +209,7 @@ TEST(CosmosPayment, EveryOtherAnswerIsLookedUpAndThePaymentEndsOnlyOnProof) {
                 PaymentRecord retry;
                 const SendOutcome again = w.send({.record = &retry}, "11");
                 if (fate == Fate::takenWaiting) {
-                    EXPECT_EQ(again.kind, "failed") << again.text;
+                    EXPECT_EQ(again.kind, "pending") << again.text;
                     EXPECT_EQ(w.taken(), std::vector<std::string>{held.hash}) << "paid once";
                     w.node.holdCommits(false);
                     EXPECT_EQ(w.build()->paymentState(held), PaymentState::mined);
@@ -226,6 +218,8 @@ TEST(CosmosPayment, EveryOtherAnswerIsLookedUpAndThePaymentEndsOnlyOnProof) {
                 EXPECT_EQ(again.kind, "sent") << again.text;
                 EXPECT_EQ(retry.sequence, held.sequence);
                 w.node.holdCommits(false);
+                EXPECT_EQ(w.build()->repost(held), PaymentState::pending) << "its place taken in the latest block";
+                w.node.advance(2);
                 EXPECT_EQ(w.build()->repost(held), PaymentState::gone);
                 EXPECT_EQ(w.build()->paymentState(held), PaymentState::gone);
                 EXPECT_EQ(w.taken(), std::vector<std::string>{retry.hash}) << "paid once";
@@ -265,10 +259,11 @@ TEST(CosmosPayment, ARepostSendsTheSameBytesAndProvesGoneOnlyByItsSequence) {
          PaymentState::pending},
         {"another transaction of its sequence waiting", false,
          [](PaymentWorld& w, const PaymentRecord&) { w.send({}, "11"); }, PaymentState::pending},
-        {"another transaction of its sequence committed", false,
+        {"another transaction of its sequence committed, two blocks deep", false,
          [](PaymentWorld& w, const PaymentRecord&) {
              w.send({}, "11");
              w.node.holdCommits(false);
+             w.node.advance(2);
          },
          PaymentState::gone},
         {"the re-post's answer lost", false,
@@ -360,9 +355,23 @@ TEST(CosmosPayment, PaymentStateAsksTheNode) {
         {"committed", true, nothing, PaymentState::mined},
         // The node shows only what is committed.
         {"waiting in the mempool", true, nothing, PaymentState::unseen},
-        // Another transaction took sequence 7 and ours is unknown: it can never be committed.
-        {"sequence used by another", false, [&](PaymentWorld& w, const PaymentRecord&) { w.node.setAccount(me, 12, 8); },
+        // Another transaction took sequence 7, two blocks deep, and ours is unknown: it can never be
+        // committed.
+        {"sequence used by another", false,
+         [](PaymentWorld& w, const PaymentRecord&) {
+             w.send({}, "11");
+             w.node.advance(2);
+         },
          PaymentState::gone},
+        {"sequence used by another, one block deep", false,
+         [](PaymentWorld& w, const PaymentRecord&) {
+             w.send({}, "11");
+             w.node.advance(1);
+         },
+         PaymentState::pending},
+        // The sequence moved on, and nothing shows which transaction took it: no proof.
+        {"sequence used, no transaction shown taking it", false,
+         [&](PaymentWorld& w, const PaymentRecord&) { w.node.setAccount(me, 12, 8); }, PaymentState::pending},
         {"unknown, sequence still ours", false, nothing, PaymentState::unseen},
         {"look-up fails", true,
          [](PaymentWorld& w, const PaymentRecord& r) {

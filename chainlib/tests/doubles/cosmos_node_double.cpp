@@ -63,25 +63,95 @@ CosmosNodeDouble::CosmosNodeDouble(std::string chainId, std::string prefix, Expe
     : chainId_(std::move(chainId)), prefix_(std::move(prefix)), expect_(std::move(expect)) {
     http.handle("POST", "/cosmos/tx/v1beta1/txs",
                 [this](const RecordedRequest& r) { return broadcast(r); });
+    http.handle("GET", "/cosmos/tx/v1beta1/txs", [this](const RecordedRequest& r) { return search(r); });
+    http.handle("GET", "/cosmos/base/tendermint/v1beta1/blocks/latest",
+                [this](const RecordedRequest&) { return latestBlock(); });
+}
+
+std::uint64_t CosmosNodeDouble::Account::sequenceAt(std::uint64_t height) const {
+    std::uint64_t value = history.empty() ? sequence : history.front().second;
+    for (const auto& [from, seq] : history)
+        if (from <= height) value = seq;
+    return value;
+}
+
+void CosmosNodeDouble::advance(std::uint64_t blocks) {
+    std::lock_guard lock(mutex_);
+    height_ += blocks;
+}
+
+Reply CosmosNodeDouble::stating(Reply reply, std::uint64_t height) const {
+    if (statesHeight) reply.headers.emplace_back("x-cosmos-block-height", std::to_string(height));
+    return reply;
 }
 
 void CosmosNodeDouble::setAccount(const std::string& address, std::uint64_t number,
                                   std::uint64_t sequence) {
     {
         std::lock_guard lock(mutex_);
-        accounts_[address] = {number, sequence};
+        Account& a = accounts_[address];
+        a.number = number;
+        a.sequence = sequence;
+        a.history.emplace_back(height_, sequence);
     }
     http.handle("GET", "/cosmos/auth/v1beta1/accounts/" + address,
-                [this, address](const RecordedRequest&) {
-                    std::lock_guard lock(mutex_);
-                    const Account& a = accounts_.at(address);
-                    return Reply::json({{"account",
-                                         {{"@type", "/cosmos.auth.v1beta1.BaseAccount"},
-                                          {"address", address},
-                                          {"pub_key", nullptr},
-                                          {"account_number", std::to_string(a.number)},
-                                          {"sequence", std::to_string(a.sequence)}}}});
-                });
+                [this, address](const RecordedRequest& r) { return account(r, address); });
+}
+
+Reply CosmosNodeDouble::account(const RecordedRequest& request, const std::string& address) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t state = height_ - std::min(height_, accountLag.state);
+    std::uint64_t at = state;
+    if (const auto pinned = pinsHeight ? request.header("x-cosmos-block-height") : std::nullopt) {
+        at = std::stoull(*pinned);
+        if (at > state)
+            return Reply::json({{"code", 3}, {"message", "invalid height: requested height is in the future"}}, 400);
+    }
+    const Account& a = accounts_.at(address);
+    return stating(Reply::json({{"account",
+                                 {{"@type", "/cosmos.auth.v1beta1.BaseAccount"},
+                                  {"address", address},
+                                  {"pub_key", nullptr},
+                                  {"account_number", std::to_string(a.number)},
+                                  {"sequence", std::to_string(a.sequenceAt(at))}}}}),
+                   at);
+}
+
+Reply CosmosNodeDouble::search(const RecordedRequest& request) {
+    if (!eventSearch) return Reply::json({{"code", 12}, {"message", "Not Implemented"}}, 501);
+    std::string condition;
+    for (const char* name : {"query", "events"})
+        if (const auto it = request.params.find(name); it != request.params.end() && condition.empty()) condition = it->second;
+    const std::string prefix = "tx.acc_seq='";
+    if (condition.rfind(prefix, 0) != 0 || condition.back() != '\'')
+        return Reply::json({{"code", 3}, {"message", "unsupported query in this double: " + condition}}, 400);
+    const std::string wanted = condition.substr(prefix.size(), condition.size() - prefix.size() - 1);
+    std::lock_guard lock(mutex_);
+    const std::uint64_t state = height_ - std::min(height_, lookUpLag.state);
+    const std::uint64_t indexed = state - std::min(state, lookUpLag.index);
+    Json responses = Json::array();
+    for (const auto& [hash, c] : committed_) {
+        const std::string accountSequence = c.signer + "/" + std::to_string(c.sequence);
+        if (accountSequence != wanted || c.height > indexed) continue;
+        Json response = cosmosTxResponse(0, hash, "[]")["tx_response"];
+        response["height"] = std::to_string(c.height);
+        response["events"] = Json::array(
+            {{{"type", "tx"}, {"attributes", Json::array({{{"key", "acc_seq"}, {"value", accountSequence}, {"index", true}}})}}});
+        responses.push_back(response);
+    }
+    return stating(Reply::json({{"txs", Json::array()},
+                                {"tx_responses", responses},
+                                {"pagination", nullptr},
+                                {"total", std::to_string(responses.size())}}),
+                   state);
+}
+
+Reply CosmosNodeDouble::latestBlock() {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t state = height_ - std::min(height_, accountLag.state);
+    return stating(Reply::json({{"block_id", Json::object()},
+                                {"block", {{"header", {{"chain_id", chainId_}, {"height", std::to_string(state)}}}}}}),
+                   state);
 }
 
 void CosmosNodeDouble::unknownAccount(const std::string& address) {
@@ -137,6 +207,9 @@ Reply CosmosNodeDouble::broadcast(const RecordedRequest& request) {
         return badRequest("tx_bytes is not base64");
     }
     sub.txRawHex = toHex(raw);
+    const std::string posted = upperHex(sha256(raw));
+    // Every transaction posted can be looked up: not found until committed.
+    http.handle("GET", "/cosmos/tx/v1beta1/txs/" + posted, [this, posted](const RecordedRequest&) { return lookUp(posted); });
     cosmos::tx::v1beta1::TxRaw txRaw;
     cosmos::tx::v1beta1::TxBody body;
     cosmos::tx::v1beta1::AuthInfo auth;
@@ -281,7 +354,7 @@ Reply CosmosNodeDouble::broadcast(const RecordedRequest& request) {
                                  "): unauthorized");
     }
 
-    const std::string hash = upperHex(sha256(raw));
+    const std::string& hash = posted;
     std::function<Reply(const std::string&)> after;
     {
         std::lock_guard lock(mutex_);
@@ -290,19 +363,22 @@ Reply CosmosNodeDouble::broadcast(const RecordedRequest& request) {
         sub.rawLog = "[]";
         submitted_.push_back(sub);
         mempool_.emplace_back(signerAddress, hash);
+        sequences_[hash] = signer.sequence();
         if (!holdCommits_) commit(signerAddress, hash);
         after = answerAfterTaking;
     }
-    http.handle("GET", "/cosmos/tx/v1beta1/txs/" + hash, [this, hash](const RecordedRequest&) { return lookUp(hash); });
     if (after) return after(hash);
     return Reply::json(cosmosTxResponse(0, hash, "[]"));
 }
 
 void CosmosNodeDouble::commit(const std::string& address, const std::string& hash) {
+    // A block of its own.
+    ++height_;
     Account& a = accounts_[address];
     a.waiting--;
     a.sequence++;
-    committed_.insert(hash);
+    a.history.emplace_back(height_, a.sequence);
+    committed_[hash] = {address, sequences_[hash], height_};
     std::erase(mempool_, std::make_pair(address, hash));
 }
 
@@ -329,16 +405,21 @@ void CosmosNodeDouble::holdCommits(bool hold) {
 
 Reply CosmosNodeDouble::lookUp(const std::string& hash) {
     std::lock_guard lock(mutex_);
-    if (!committed_.count(hash))
-        return Reply::json({{"code", 5},
-                            {"message", "rpc error: code = NotFound desc = tx not found: " + hash},
-                            {"details", Json::array()}},
-                           404);
+    // The header states the node's state; its index may not have reached it.
+    const std::uint64_t state = height_ - std::min(height_, lookUpLag.state);
+    const std::uint64_t indexed = state - std::min(state, lookUpLag.index);
+    const auto it = committed_.find(hash);
+    if (it == committed_.end() || it->second.height > indexed)
+        return stating(Reply::json({{"code", 5},
+                                    {"message", "rpc error: code = NotFound desc = tx not found: " + hash},
+                                    {"details", Json::array()}},
+                                   404),
+                       state);
     Json answer = failInBlock ? cosmosTxResponse(failInBlock->code, hash, failInBlock->log, failInBlock->codespace)
                               : cosmosTxResponse(0, hash, "[]");
-    answer["tx_response"]["height"] = "1234";
+    answer["tx_response"]["height"] = std::to_string(it->second.height);
     answer["tx"] = Json::object();
-    return Reply::json(answer);
+    return stating(Reply::json(answer), state);
 }
 
 Json cosmosConstants(std::int64_t nativeTransactionFee) {

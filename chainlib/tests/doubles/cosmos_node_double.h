@@ -5,6 +5,12 @@
 // (minimum gas price), then the signature over the rebuilt SignDoc for this node's chain id,
 // account number and sequence; then the message types, denominations, gas and memo placement
 // that the test expects. Answers have the REST API's shape and codes.
+//
+// It can also stand where a provider's balancer stands: the chain has heights (every commit is a
+// block of its own), every read states the height of the node that answered it
+// ("x-cosmos-block-height", as the SDK's gRPC gateway passes it on), an account can be read at an
+// earlier height, transactions are searched by the "tx.acc_seq" event, and the node that answers a
+// kind of read may trail the tip, its transaction index trailing its own state further.
 
 #include "http_double.h"
 
@@ -93,9 +99,28 @@ public:
     void holdCommits(bool hold);
 
     // The committed "tx_response" of an accepted transaction is answered at
-    // "/cosmos/tx/v1beta1/txs/<hash>"; every other hash is not found (404, gRPC NotFound). A
-    // transaction waiting in the mempool and sent again is answered as the SDK answers it (code
-    // 19, "tx already exists in cache"); one committed, with the sequence mismatch.
+    // "/cosmos/tx/v1beta1/txs/<hash>"; every other hash of a transaction posted to it is not found
+    // (404, gRPC NotFound). A transaction waiting in the mempool and sent again is answered as the
+    // SDK answers it (code 19, "tx already exists in cache"); one committed, with the sequence
+    // mismatch.
+
+    // The chain starts at height 1000; `advance` adds empty blocks.
+    void advance(std::uint64_t blocks);
+    // How far the node that answers a kind of read trails: its state behind the tip, and its
+    // transaction index behind its own state. Account reads and the latest block; look-ups by hash
+    // and event searches.
+    struct Lag {
+        std::uint64_t state = 0;
+        std::uint64_t index = 0;
+    };
+    Lag accountLag;
+    Lag lookUpLag;
+    // Whether answers state their height; whether an account read asked for an earlier height
+    // gets it (or the latest state, stating that); whether the event search is passed on (a
+    // gateway that does not answers 501).
+    bool statesHeight = true;
+    bool pinsHeight = true;
+    bool eventSearch = true;
 
     std::vector<CosmosSubmittedTx> submitted() const;
     std::vector<CosmosSubmittedTx> executed() const;  // accepted ones (code 0)
@@ -105,6 +130,11 @@ public:
 
 private:
     Reply broadcast(const RecordedRequest& request);
+    Reply account(const RecordedRequest& request, const std::string& address);
+    Reply search(const RecordedRequest& request);
+    Reply latestBlock();
+    // A reply that states `height` when answers do.
+    Reply stating(Reply reply, std::uint64_t height) const;
 
     std::string chainId_;
     std::string prefix_;
@@ -114,6 +144,13 @@ private:
         std::uint64_t number = 0;
         std::uint64_t sequence = 0;  // committed
         std::uint64_t waiting = 0;   // accepted, not yet committed
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> history;  // height, sequence from then on
+        std::uint64_t sequenceAt(std::uint64_t height) const;
+    };
+    struct Committed {
+        std::string signer;
+        std::uint64_t sequence = 0;
+        std::uint64_t height = 0;
     };
     void commit(const std::string& address, const std::string& hash);
     Reply lookUp(const std::string& hash);
@@ -122,8 +159,10 @@ private:
     std::vector<CosmosSubmittedTx> submitted_;
     bool holdCommits_ = false;
     std::vector<std::pair<std::string, std::string>> mempool_;  // signer address, hash
+    std::map<std::string, std::uint64_t> sequences_;            // hash: the sequence it takes
     std::optional<Reply> lostTransfer_;
-    std::set<std::string> committed_;
+    std::map<std::string, Committed> committed_;
+    std::uint64_t height_ = 1000;
 };
 
 // The node's "tx_response" answer to a broadcast.

@@ -10,6 +10,11 @@ namespace chainlib::test {
 namespace {
 
 const std::uint64_t kFeePerSignature = 5000;
+// Where the cluster's tip starts, how far the finalized slot trails a node's own, and for how many
+// slots after its own a blockhash stays valid.
+const std::uint64_t kStartSlot = 311115149;
+const std::uint64_t kFinalityLag = 32;
+const std::uint64_t kValidSlots = 150;
 
 std::uint64_t readU64(const Bytes& d, std::size_t offset) {
     std::uint64_t v = 0;
@@ -20,8 +25,6 @@ std::uint64_t readU64(const Bytes& d, std::size_t offset) {
 Json rpcAnswer(const Json& id, const Json& result) {
     return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}};
 }
-
-Json context() { return Json{{"slot", 311115149}, {"apiVersion", "2.1.13"}}; }
 
 Bytes tokenAccountData(const SolRpcDouble::TokenAccount& a) {
     Bytes data(165, 0);
@@ -36,7 +39,7 @@ Bytes tokenAccountData(const SolRpcDouble::TokenAccount& a) {
 
 }  // namespace
 
-SolRpcDouble::SolRpcDouble(std::string publicKeyPem) : publicKeyPem_(std::move(publicKeyPem)) {
+SolRpcDouble::SolRpcDouble(std::string publicKeyPem) : publicKeyPem_(std::move(publicKeyPem)), tip_(kStartSlot) {
     http_.handle("POST", "/", [this](const RecordedRequest& r) {
         const std::string auth = r.header("Authorization").value_or("");
         if (auth.rfind("Bearer ", 0) != 0 || !jwt::verifyRs256(auth.substr(7), publicKeyPem_)) {
@@ -51,28 +54,45 @@ SolRpcDouble::SolRpcDouble(std::string publicKeyPem) : publicKeyPem_(std::move(p
             return Reply{400, R"({"error":"bad json"})"};
         }
         const Json id = request.value("id", Json());
-        std::optional<Reply> instead;
-        bool take = false;
-        if (request.value("method", "") == "sendTransaction") {
-            std::lock_guard lock(mutex_);
-            instead = sendReply_;
-            take = sendReplyTakes_;
-        }
-        if (instead) {
-            if (take) {
-                try {
-                    dispatch("sendTransaction", request.value("params", Json::array()));
-                } catch (const RpcFailure&) {
-                }
-            }
-            return *instead;
-        }
-        try {
-            return Reply::json(rpcAnswer(id, dispatch(request.at("method").get<std::string>(),
-                                                      request.value("params", Json::array()))));
-        } catch (const RpcFailure& f) {
+        const std::string method = request.value("method", "");
+        const Json params = request.value("params", Json::array());
+        const auto failure = [&](const RpcFailure& f) {
             return Reply::json(Json{{"jsonrpc", "2.0"}, {"id", id},
                                     {"error", {{"code", f.code}, {"message", f.message}}}});
+        };
+        if (method == "sendTransaction") {
+            std::optional<Reply> instead;
+            bool take = false;
+            std::vector<std::size_t> nodes;
+            {
+                std::lock_guard lock(mutex_);
+                instead = sendReply_;
+                take = sendReplyTakes_;
+                nodes = sendNodes_;
+            }
+            std::optional<Reply> last;
+            for (const std::size_t node : instead && !take ? std::vector<std::size_t>{} : nodes) {
+                try {
+                    last = Reply::json(rpcAnswer(id, dispatch(method, params, node)));
+                } catch (const RpcFailure& f) {
+                    last = failure(f);
+                }
+            }
+            {
+                std::lock_guard lock(mutex_);
+                tip_ += slotsPerSend_;
+            }
+            return instead ? *instead : *last;
+        }
+        try {
+            std::size_t node = 0;
+            {
+                std::lock_guard lock(mutex_);
+                node = nextNode(method);
+            }
+            return Reply::json(rpcAnswer(id, dispatch(request.at("method").get<std::string>(), params, node)));
+        } catch (const RpcFailure& f) {
+            return failure(f);
         }
     });
 }
@@ -120,8 +140,75 @@ void SolRpcDouble::setFeeUnknown(bool unknown) {
 }
 
 std::string SolRpcDouble::blockhash() const {
-    return base58Encode(sha256(asBytes("double-blockhash")));
+    std::lock_guard lock(mutex_);
+    return blockhashAt(finalizedOf(0));
 }
+
+void SolRpcDouble::setNodesBehind(std::vector<std::uint64_t> slotsBehind) {
+    std::lock_guard lock(mutex_);
+    behind_ = std::move(slotsBehind);
+}
+
+void SolRpcDouble::route(const std::string& method, std::vector<std::size_t> nodes) {
+    std::lock_guard lock(mutex_);
+    routes_[method] = std::move(nodes);
+}
+
+void SolRpcDouble::postSendsTo(std::vector<std::size_t> nodes) {
+    std::lock_guard lock(mutex_);
+    sendNodes_ = std::move(nodes);
+}
+
+void SolRpcDouble::advanceSlots(std::uint64_t slots) {
+    std::lock_guard lock(mutex_);
+    tip_ += slots;
+}
+
+void SolRpcDouble::setSlotsPerSend(std::uint64_t perSend) {
+    std::lock_guard lock(mutex_);
+    slotsPerSend_ = perSend;
+}
+
+void SolRpcDouble::catchUp() {
+    std::lock_guard lock(mutex_);
+    std::fill(behind_.begin(), behind_.end(), 0);
+    routes_.clear();
+    sendNodes_ = {0};
+    sendReply_.reset();
+    slotsPerSend_ = 0;
+}
+
+std::uint64_t SolRpcDouble::slotOf(std::size_t node) const {
+    const std::uint64_t behind = behind_.at(node);
+    return tip_ > behind ? tip_ - behind : 0;
+}
+
+std::uint64_t SolRpcDouble::finalizedOf(std::size_t node) const {
+    const std::uint64_t slot = slotOf(node);
+    return slot > kFinalityLag ? slot - kFinalityLag : 0;
+}
+
+std::size_t SolRpcDouble::nextNode(const std::string& method) {
+    auto it = routes_.find(method);
+    if (it == routes_.end() || it->second.empty()) return 0;
+    const std::size_t node = it->second.front();
+    if (it->second.size() > 1) it->second.erase(it->second.begin());
+    return node;
+}
+
+std::string SolRpcDouble::blockhashAt(std::uint64_t finalized) const {
+    const std::string hash = base58Encode(sha256(asBytes("double-blockhash-" + std::to_string(finalized))));
+    blockhashes_.emplace(hash, finalized);
+    return hash;
+}
+
+bool SolRpcDouble::validAt(const std::string& hash, std::size_t node) const {
+    const auto it = blockhashes_.find(hash);
+    const std::uint64_t finalized = finalizedOf(node);
+    return it != blockhashes_.end() && finalized >= it->second && finalized <= it->second + kValidSlots;
+}
+
+Json SolRpcDouble::context(std::uint64_t slot) const { return Json{{"slot", slot}, {"apiVersion", "2.1.13"}}; }
 
 std::vector<sol::Transaction> SolRpcDouble::sent() const {
     std::lock_guard lock(mutex_);
@@ -143,22 +230,26 @@ int SolRpcDouble::unauthorised() const {
     return unauthorised_;
 }
 
-Json SolRpcDouble::dispatch(const std::string& method, const Json& params) {
+Json SolRpcDouble::dispatch(const std::string& method, const Json& params, std::size_t node) {
+    std::uint64_t slot = 0;
     {
         std::lock_guard lock(mutex_);
         methods_.push_back(method);
+        slot = slotOf(node);
     }
     if (method == "getBalance") {
         const std::string address = params.at(0).get<std::string>();
         if (base58Decode(address).size() != 32) throw RpcFailure{-32602, "Invalid param: Invalid"};
         std::lock_guard lock(mutex_);
         const auto it = lamports_.find(address);
-        return Json{{"context", context()}, {"value", it == lamports_.end() ? 0 : it->second}};
+        return Json{{"context", context(slot)}, {"value", it == lamports_.end() ? 0 : it->second}};
     }
     if (method == "getLatestBlockhash") {
         if (params.at(0).at("commitment") != "finalized") throw RpcFailure{-32602, "commitment"};
-        return Json{{"context", context()},
-                    {"value", {{"blockhash", blockhash()}, {"lastValidBlockHeight", 289442156}}}};
+        std::lock_guard lock(mutex_);
+        const std::uint64_t finalized = finalizedOf(node);
+        return Json{{"context", context(finalized)},
+                    {"value", {{"blockhash", blockhashAt(finalized)}, {"lastValidBlockHeight", finalized + kValidSlots}}}};
     }
     if (method == "getTokenAccountsByOwner") {
         const std::string owner = params.at(0).get<std::string>();
@@ -184,22 +275,22 @@ Json SolRpcDouble::dispatch(const std::string& method, const Json& params) {
         }
         for (const TokenAccount& a : tokenAccounts_)
             if (a.owner == owner && a.mint == mint) list.push_back(entry(a));
-        return Json{{"context", context()}, {"value", list}};
+        return Json{{"context", context(slot)}, {"value", list}};
     }
     if (method == "getFeeForMessage") {
         const Bytes raw = base64Decode(params.at(0).get<std::string>());
         const sol::Message m = sol::Message::deserialize(raw);
         std::lock_guard lock(mutex_);
-        if (feeUnknown_ || base58Encode(m.recentBlockhash) != blockhash())
-            return Json{{"context", context()}, {"value", nullptr}};
-        return Json{{"context", context()}, {"value", kFeePerSignature * m.header.numRequiredSignatures}};
+        if (feeUnknown_ || !validAt(base58Encode(m.recentBlockhash), node))
+            return Json{{"context", context(slot)}, {"value", nullptr}};
+        return Json{{"context", context(slot)}, {"value", kFeePerSignature * m.header.numRequiredSignatures}};
     }
-    if (method == "sendTransaction") return sendTransaction(params);
+    if (method == "sendTransaction") return sendTransaction(params, node);
     if (method == "isBlockhashValid") {
         if (params.at(1).at("commitment") != "finalized") throw RpcFailure{-32602, "commitment"};
         std::lock_guard lock(mutex_);
-        return Json{{"context", context()},
-                    {"value", params.at(0).get<std::string>() == blockhash() && blockhashValid_}};
+        return Json{{"context", context(finalizedOf(node))},
+                    {"value", validAt(params.at(0).get<std::string>(), node) && blockhashValid_}};
     }
     if (method == "getSignatureStatuses") {
         const Json& signatures = params.at(0);
@@ -207,9 +298,9 @@ Json SolRpcDouble::dispatch(const std::string& method, const Json& params) {
         const int query = ++statusQueries_;
         Json value = Json::array();
         for (const Json& wanted : signatures) {
-            bool known = false;
-            for (const sol::Transaction& tx : sent_)
-                if (base58Encode(tx.signatures[0]) == wanted.get<std::string>()) known = true;
+            // The node sees a transaction once it has reached the slot the transaction landed at.
+            const auto landed = landed_.find(wanted.get<std::string>());
+            const bool known = landed != landed_.end() && landed->second <= slot;
             if (!known || outcome_ == Outcome::never) {
                 value.push_back(nullptr);
             } else if (outcome_ == Outcome::failed) {
@@ -223,12 +314,12 @@ Json SolRpcDouble::dispatch(const std::string& method, const Json& params) {
                                      {"confirmationStatus", done ? "finalized" : "processed"}});
             }
         }
-        return Json{{"context", context()}, {"value", value}};
+        return Json{{"context", context(slot)}, {"value", value}};
     }
     throw RpcFailure{-32601, "Method not found"};
 }
 
-Json SolRpcDouble::sendTransaction(const Json& params) {
+Json SolRpcDouble::sendTransaction(const Json& params, std::size_t node) {
     const Json& config = params.at(1);
     if (config.at("encoding") != "base58" || config.at("skipPreflight") != false ||
         config.at("preflightCommitment") != "finalized")
@@ -249,17 +340,19 @@ Json SolRpcDouble::sendTransaction(const Json& params) {
             throw RpcFailure{-32003, "Transaction signature verification failure"};
         }
     }
+    const std::string signature = base58Encode(tx.signatures[0]);
     {
-        // As the network does: a signature it has taken is taken once.
+        // As the network does: a signature it has taken is taken once. A node that has not reached
+        // its slot yet forwards it, and the cluster drops the copy.
         std::lock_guard lock(mutex_);
-        for (const sol::Transaction& taken : sent_)
-            if (taken.signatures[0] == tx.signatures[0])
-                throw RpcFailure{-32002, "Transaction simulation failed: This transaction has already been processed"};
-    }
-    if (base58Encode(tx.message.recentBlockhash) != blockhash()) {
-        std::lock_guard lock(mutex_);
-        rejections_.push_back("blockhash");
-        throw RpcFailure{-32002, "Blockhash not found"};
+        const auto landed = landed_.find(signature);
+        if (landed != landed_.end() && landed->second <= slotOf(node))
+            throw RpcFailure{-32002, "Transaction simulation failed: This transaction has already been processed"};
+        if (!validAt(base58Encode(tx.message.recentBlockhash), node)) {
+            rejections_.push_back("blockhash");
+            throw RpcFailure{-32002, "Transaction simulation failed: Blockhash not found"};
+        }
+        if (landed != landed_.end()) return signature;
     }
     try {
         apply(tx);
@@ -270,7 +363,8 @@ Json SolRpcDouble::sendTransaction(const Json& params) {
     }
     std::lock_guard lock(mutex_);
     sent_.push_back(tx);
-    return base58Encode(tx.signatures[0]);
+    landed_[signature] = tip_;
+    return signature;
 }
 
 void SolRpcDouble::apply(const sol::Transaction& tx) {

@@ -3,6 +3,12 @@
 // that verifies with the given RSA public key (401 otherwise). Submitted transactions are
 // decoded, their Ed25519 signatures verified and their instructions checked against the programs
 // the wallet uses; accepted ones change the balances like the real node would.
+//
+// It can also stand where a provider's balancer stands: several nodes behind the one address,
+// each some slots behind the cluster's tip. A node knows a blockhash once its finalized slot
+// reaches the blockhash's slot, for 150 slots after it; it sees a transaction once its own slot
+// reaches the one the transaction landed at; every answer names the node's slot ("context.slot":
+// the finalized one for isBlockhashValid and getLatestBlockhash, the processed one otherwise).
 #include "http_double.h"
 
 #include <chainlib/json.h>
@@ -40,6 +46,7 @@ public:
     void setStrayTokenAccount(bool stray);
     // Answers getFeeForMessage with a null value, as a node does for a blockhash it no longer knows.
     void setFeeUnknown(bool unknown);
+    // The blockhash the first node hands out now.
     std::string blockhash() const;
     // How getSignatureStatuses answers for accepted transactions: confirmed after `after` queries
     // (processed before), never (null: unknown to the node), or failed with an instruction error.
@@ -52,15 +59,39 @@ public:
     // (`take`) or without looking at it; none: answer normally.
     void answerSendWith(std::optional<Reply> reply, bool take);
 
+    // Nodes behind the address, each the given number of slots behind the tip (one node at the tip
+    // unless set). Requests go to the first node unless routed.
+    void setNodesBehind(std::vector<std::uint64_t> slotsBehind);
+    // The nodes that answer the coming requests of `method`, one each in this order; the last one
+    // keeps answering after that.
+    void route(const std::string& method, std::vector<std::size_t> nodes);
+    // Each sendTransaction is posted to these nodes in turn (a gateway that posts again after an
+    // upstream time-out) and answered by the last; the first node unless set.
+    void postSendsTo(std::vector<std::size_t> nodes);
+    // The cluster's tip moves on; `perSend` slots pass while each sendTransaction is answered.
+    void advanceSlots(std::uint64_t slots);
+    void setSlotsPerSend(std::uint64_t perSend);
+    // Every node reaches the tip, and requests reach them as they should again: no routes, no
+    // scripted answer to a send, no slots passing while it is answered.
+    void catchUp();
+
     std::vector<sol::Transaction> sent() const;                  // accepted, in order
     std::vector<std::string> methods() const;                   // every method called, in order
     std::vector<std::string> rejections() const;                // why a submission was refused
     int unauthorised() const;
 
 private:
-    Json dispatch(const std::string& method, const Json& params);
-    Json sendTransaction(const Json& params);
+    Json dispatch(const std::string& method, const Json& params, std::size_t node);
+    Json sendTransaction(const Json& params, std::size_t node);
     void apply(const sol::Transaction& tx);  // throws RpcFailure when an instruction is not sound
+    // Under the lock: the node's processed and finalized slots, the node that answers `method`
+    // next, the blockhash a node hands out, and whether a node takes `hash` as a valid blockhash.
+    std::uint64_t slotOf(std::size_t node) const;
+    std::uint64_t finalizedOf(std::size_t node) const;
+    std::size_t nextNode(const std::string& method);
+    std::string blockhashAt(std::uint64_t finalized) const;
+    bool validAt(const std::string& hash, std::size_t node) const;
+    Json context(std::uint64_t slot) const;
 
     HttpDouble http_;
     std::string publicKeyPem_;
@@ -80,6 +111,13 @@ private:
     bool sendReplyTakes_ = false;
     int confirmAfter_ = 0;
     int statusQueries_ = 0;
+    std::uint64_t tip_;
+    std::uint64_t slotsPerSend_ = 0;
+    std::vector<std::uint64_t> behind_{0};
+    std::map<std::string, std::vector<std::size_t>> routes_;
+    std::vector<std::size_t> sendNodes_{0};
+    mutable std::map<std::string, std::uint64_t> blockhashes_;  // handed out: the slot of each
+    std::map<std::string, std::uint64_t> landed_;               // signature: the slot it landed at
 };
 
 }  // namespace chainlib::test

@@ -118,7 +118,9 @@ TEST(SolanaPayment, EveryAnswerOutsideTheRefusalsIsFollowedAndThePaymentLandsOnc
             EXPECT_EQ(record.from, me()["address"]);
             EXPECT_EQ(record.blockhash, w.node.blockhash());
             EXPECT_EQ(w.node.sent().size(), taken ? 1u : 0u);
-            if (taken) EXPECT_EQ(w.sentSignature(), signature);
+            if (taken) {
+                EXPECT_EQ(w.sentSignature(), signature);
+            }
             EXPECT_EQ(out.kind, fate == Fate::confirmedInTheWait ? "sent" : "pending") << out.text;
             EXPECT_EQ(out.hash, signature);
             if (a.name == "another signature") {
@@ -194,7 +196,8 @@ TEST(SolanaPayment, APostAgainIsPendingUnlessTheStatusProvesLandedOrExpired) {
 }
 
 // The list of refusals: each entry in three letter cases, the way Solana nodes send it (the
-// message, or the preflight's details); other answers are not refusals.
+// message, or the preflight's details); other answers are not refusals, nor are the answers of a
+// node that holds the transaction already or does not know its blockhash, whatever their code.
 TEST(SolanaPayment, KnownRefusalsAreReadInEveryLetterCase) {
     const auto& list = sol::refusals();
     struct Row {
@@ -204,21 +207,19 @@ TEST(SolanaPayment, KnownRefusalsAreReadInEveryLetterCase) {
         std::size_t entry;
     };
     const std::vector<Row> rows = {
-        {-32002, "Transaction simulation failed: Blockhash not found", nullptr, 0},
-        {-32002, "Transaction simulation failed: Error processing Instruction 0", {{"err", "BlockhashNotFound"}}, 0},
         {-32002, "Transaction simulation failed: Transaction results in an account (1) with insufficient funds for rent",
-         nullptr, 1},
-        {-32002, "Transaction simulation failed: Insufficient funds for fee", nullptr, 2},
+         nullptr, 0},
+        {-32002, "Transaction simulation failed: Insufficient funds for fee", nullptr, 1},
         {-32002, "Transaction simulation failed: Attempt to debit an account but found no record of a prior credit.",
-         nullptr, 2},
-        {-32002, "Transaction simulation failed: Error processing Instruction 0: custom program error: 0x1", nullptr, 2},
-        {-32002, "Transaction simulation failed", {{"logs", {"Transfer: insufficient lamports 100, need 1000"}}}, 2},
-        {-32005, "Node is behind by 42 slots", nullptr, 3},
-        {-32000, "Node is behind by 42 slots", nullptr, 3},
-        {-32003, "Transaction signature verification failure", nullptr, 4},
-        {-32000, "Transaction signature verification failure", nullptr, 4},
-        {-32002, "Transaction simulation failed: program 0x3f says no", nullptr, 5},
-        {-32602, "failed to deserialize transaction", nullptr, 5},
+         nullptr, 1},
+        {-32002, "Transaction simulation failed: Error processing Instruction 0: custom program error: 0x1", nullptr, 1},
+        {-32002, "Transaction simulation failed", {{"logs", {"Transfer: insufficient lamports 100, need 1000"}}}, 1},
+        {-32005, "Node is behind by 42 slots", nullptr, 2},
+        {-32000, "Node is behind by 42 slots", nullptr, 2},
+        {-32003, "Transaction signature verification failure", nullptr, 3},
+        {-32000, "Transaction signature verification failure", nullptr, 3},
+        {-32002, "Transaction simulation failed: program 0x3f says no", nullptr, 4},
+        {-32602, "failed to deserialize transaction", nullptr, 4},
     };
     const auto cased = [](std::string t, int how) {
         for (auto& c : t)
@@ -233,6 +234,7 @@ TEST(SolanaPayment, KnownRefusalsAreReadInEveryLetterCase) {
                              row.data.is_null() ? Json() : Json::parse(cased(row.data.dump(), how)));
             EXPECT_EQ(sol::knownRefusal(e), list.at(row.entry).text);
             EXPECT_FALSE(sol::alreadyProcessed(e));
+            EXPECT_FALSE(sol::blockhashNotFound(e));
         }
     }
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -243,8 +245,19 @@ TEST(SolanaPayment, KnownRefusalsAreReadInEveryLetterCase) {
         EXPECT_FALSE(sol::knownRefusal(e)) << e.what();
     }
     for (const std::string text : {"Transaction simulation failed: This transaction has already been processed",
-                                   "THIS TRANSACTION HAS ALREADY BEEN PROCESSED", "AlreadyProcessed"})
+                                   "THIS TRANSACTION HAS ALREADY BEEN PROCESSED", "AlreadyProcessed",
+                                   "Transaction already processed"}) {
         EXPECT_TRUE(sol::alreadyProcessed(RPCError(-32002, text))) << text;
+        EXPECT_FALSE(sol::knownRefusal(RPCError(-32002, text))) << text;
+    }
+    // A preflight that does not know the blockhash: a node behind the one the blockhash came from.
+    for (const RPCError& e : {RPCError(-32002, "Transaction simulation failed: Blockhash not found"),
+                              RPCError(-32002, "TRANSACTION SIMULATION FAILED: BLOCKHASH NOT FOUND"),
+                              RPCError(-32002, "Transaction simulation failed: Error processing Instruction 0",
+                                       Json{{"err", "BlockhashNotFound"}})}) {
+        EXPECT_TRUE(sol::blockhashNotFound(e)) << e.what();
+        EXPECT_FALSE(sol::knownRefusal(e)) << e.what();
+    }
 }
 
 // A node's refusal: a failure in the user's words, its own text only in the log, nothing sent.
@@ -268,14 +281,10 @@ TEST(SolanaPayment, ADefiniteRefusalIsAFailureInTheUsersWords) {
          balanceLow, "no record of a prior credit"},
         {"rent", answer(rpcError(-32002, "Transaction simulation failed: Transaction results in an account (1) with insufficient funds for rent")),
          "The transfer would leave an account below the minimum balance Solana requires; nothing was sent.", "(1) with insufficient funds for rent"},
-        {"blockhash not found", answer(rpcError(-32002, "Transaction simulation failed: Blockhash not found")),
-         "The network moved on before the transaction arrived; nothing was sent. Try again.", "Blockhash not found"},
         {"node behind", answer(rpcError(-32005, "Node is behind by 42 slots")),
          "The network's node is behind; nothing was sent. Try again later.", "behind by 42 slots"},
         {"an unknown refusal", answer(rpcError(-32002, "Transaction simulation failed: program 0x3f says no")), refused,
          "program 0x3f says no"},
-        {"BLOCKHASH NOT FOUND", answer(rpcError(-32002, "TRANSACTION SIMULATION FAILED: BLOCKHASH NOT FOUND")),
-         "The network moved on before the transaction arrived; nothing was sent. Try again.", "BLOCKHASH NOT FOUND"},
         {"400 page", answer(Reply{400, "<html>bad request</html>", "text/html"}), refused, "HTTP status 400"},
         {"node unreachable before signing", [](PaymentWorld& w) { w.node.http().stop(); },
          "The network could not be reached; nothing was sent. Try again later.", "Connection error"},
@@ -368,4 +377,93 @@ TEST(SolanaPayment, PaymentStateAsksTheNode) {
     w.node.setOutcome(Outcome::never);
     w.node.setBlockhashValid(false);
     EXPECT_EQ(w.build()->paymentState({.hash = "5xYz", .from = me()["address"]}), PaymentState::pending);
+}
+
+// Behind a provider's balancer, nodes at different slots answer one payment. A payment the
+// network took is never read as not sent: a user who sends again after a failure pays once. It is
+// let go only on a blockhash seen expired at finalized with the signature unseen by a look-up read
+// at that slot or later, or on a refusal no node holds.
+TEST(SolanaPayment, BehindABalancerThePaymentIsLetGoOnlyOnAnExpiryReadAtTheLookUpsSlot) {
+    const std::string expired = "The network did not take the transaction before it expired; nothing was sent. Try again.";
+    const std::string balanceLow = "The balance is too low for this amount and its fee; nothing was sent.";
+    struct Row {
+        std::string name;
+        std::function<void(SolRpcDouble&)> arrange;
+        std::string outcome;                   // of the first send
+        std::optional<PaymentState> settled;  // paymentState as the nodes stand; none: not asked
+        std::string failure = "";              // the text of a failed send
+    };
+    const std::vector<Row> rows = {
+        {"a node behind the blockhash answers its preflight 'Blockhash not found'; another took the payment",
+         [](SolRpcDouble& n) {
+             n.setNodesBehind({0, 300});
+             n.postSendsTo({0, 1});
+         },
+         "sent", PaymentState::mined},
+        {"'Blockhash not found' in a 400 after the payment was taken",
+         [](SolRpcDouble& n) { n.answerSendWith(rpcError(-32002, "Transaction simulation failed: Blockhash not found", 400), true); },
+         "sent", PaymentState::mined},
+        {"'ALREADY PROCESSED' in a 500",
+         [](SolRpcDouble& n) { n.answerSendWith(rpcError(-32002, "TRANSACTION ALREADY PROCESSED", 500), true); }, "sent",
+         PaymentState::mined},
+        {"expired at finalized on one node, unseen on a node behind the slot it landed at",
+         [](SolRpcDouble& n) {
+             n.setNodesBehind({0, 300});
+             n.answerSendWith(Reply{503, "", "text/plain"}, true);
+             n.setSlotsPerSend(200);
+             n.route("getSignatureStatuses", {1});
+         },
+         "pending", PaymentState::pending},
+        {"called invalid by a node behind the blockhash itself, unseen on a node behind the landing",
+         [](SolRpcDouble& n) {
+             n.setNodesBehind({0, 300, 50});
+             n.answerSendWith(Reply{503, "", "text/plain"}, true);
+             n.route("isBlockhashValid", {1});
+             n.route("getSignatureStatuses", {2});
+         },
+         "pending", std::nullopt},
+        // Controls: the network never took these.
+        {"expired at finalized, unseen at a later slot on a node a little behind",
+         [](SolRpcDouble& n) {
+             n.setNodesBehind({0, 20});
+             n.answerSendWith(Reply{503, "", "text/plain"}, false);
+             n.setSlotsPerSend(200);
+             n.route("getSignatureStatuses", {1});
+         },
+         "failed", PaymentState::gone, expired},
+        {"a refusal no node holds",
+         [](SolRpcDouble& n) {
+             n.answerSendWith(rpcError(-32002, "Transaction simulation failed: Attempt to debit an account but found no "
+                                               "record of a prior credit."),
+                              false);
+         },
+         "failed", std::nullopt, balanceLow},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PaymentWorld w;
+        row.arrange(w.node);
+        auto sol = w.build();
+        PaymentRecord record;
+        const SendOutcome out = sendFrom(*sol, record);
+        EXPECT_EQ(out.kind, row.outcome) << out.text;
+        if (out.kind == "failed") {
+            EXPECT_EQ(out.text, row.failure);
+        } else {
+            EXPECT_EQ(out.hash, record.hash);
+        }
+        if (row.settled) {
+            EXPECT_EQ(sol->paymentState(record), *row.settled);
+        }
+        // The user reads a failure as "nothing was sent" and, later, sends again.
+        w.node.catchUp();
+        w.node.advanceSlots(5);
+        if (out.kind == "failed") {
+            PaymentRecord retry;
+            EXPECT_EQ(sendFrom(*w.build(), retry).kind, "sent");
+        } else {
+            EXPECT_EQ(w.build()->paymentState(record), PaymentState::mined);
+        }
+        EXPECT_EQ(w.build()->getBalance(other()["address"]), "1000") << "paid once";
+    }
 }

@@ -6,11 +6,14 @@ namespace chainlib::cosmos {
 
 const std::vector<KnownRefusal>& knownRefusals() {
     static const std::vector<KnownRefusal> list = {
+        // What a node answers for the payment's own bytes posted twice as well: looked up, never
+        // final by itself.
         {"sequence mismatch",
          {"account sequence mismatch", "incorrect account sequence", "invalid sequence"},
          {32, 3},
          "Another transaction from this account went first; nothing was sent. Wait until it is confirmed, then try "
-         "again."},
+         "again.",
+         true},
         {"insufficient funds", {"insufficient funds", "insufficient balance", "is smaller than"}, {5},
          "The balance is too low for this amount and its fee; nothing was sent."},
         {"insufficient fee", {"insufficient fee"}, {13}, "The fee is too low for the network; nothing was sent."},
@@ -35,7 +38,8 @@ const KnownRefusal& refusalFor(const std::string& codespace, std::int64_t code, 
 }
 
 bool alreadyHeld(const std::string& codespace, std::int64_t code, const std::string& log) {
-    return (lowered(codespace) == "sdk" && code == 19) || lowered(log).find("tx already exists in cache") != std::string::npos;
+    return (lowered(codespace) == "sdk" && code == 19) ||
+           mentions(lowered(log), {"tx already exists in cache", "tx already in mempool"});
 }
 
 bool refusedStatus(long status) { return status >= 400 && status < 500 && status != 408 && status != 429; }

@@ -8,7 +8,9 @@
 // A broadcast is refused by the node's check result with a code other than 0 (its own rejection
 // object: the transaction did not enter its pool) or by a 4xx answer other than 408 and 429. Any
 // other answer (a 5xx with or without a body, 408, 429, a success without a check result, a
-// dropped connection, a time-out) proves nothing: the transaction is looked up.
+// dropped connection, a time-out) proves nothing: the transaction is looked up. So is a refusal
+// marked `spent` (its sequence used: what a node answers for the payment's own bytes posted
+// twice), and the answer that the node holds the bytes already, read before any status.
 
 #include <cstdint>
 #include <string>
@@ -23,7 +25,8 @@ const std::vector<KnownRefusal>& knownRefusals();
 // The entry for a refusal of `code` in `codespace` ("" for none) with the text `log`.
 const KnownRefusal& refusalFor(const std::string& codespace, std::int64_t code, const std::string& log);
 
-// The node holds these very bytes already (the SDK's ErrTxInMempoolCache).
+// The node holds these very bytes already (the SDK's ErrTxInMempoolCache, CometBFT's cache), in
+// any letter case.
 bool alreadyHeld(const std::string& codespace, std::int64_t code, const std::string& log);
 
 // Whether a broadcast answered with HTTP `status` and no check result was refused.

@@ -1,5 +1,6 @@
 #include <chainlib/chains/cosmos/maya.h>
 
+#include "cosmos_answers.h"
 #include "cosmos_refusals.h"
 #include "cosmos_tx.h"
 #include "utils/answer_text.h"
@@ -42,29 +43,12 @@ std::uint64_t toUint64(const BigInt& value, const char* what) {
     return static_cast<std::uint64_t>(value);
 }
 
-// Account fields come as JSON texts holding whole numbers.
-std::uint64_t accountField(const Json& account, const char* key) {
-    const auto it = account.find(key);
-    if (it == account.end() || !it->is_string())
-        throw ChainException(std::string("Unexpected account answer from the node: no ") + key);
-    try {
-        return toUint64(parseInteger(it->get<std::string>()), key);
-    } catch (const ChainException&) {
-        throw;
-    } catch (const std::exception&) {
-        throw ChainException(std::string("Unexpected account answer from the node: bad ") + key);
-    }
-}
-
-std::optional<Json> parseBody(const std::string& body) {
-    try {
-        return parseJsonExact(body);
-    } catch (const std::exception&) {
-        return std::nullopt;  // the parser's message quotes the body, so it is not passed on
-    }
-}
-
 }  // namespace
+
+using cosmos::accepted;
+using cosmos::parseBody;
+using cosmos::sameHash;
+using cosmos::textMember;
 
 Maya::Maya(ChainContext context, CosmosChains c)
     : BaseChain(std::move(context)),
@@ -301,13 +285,7 @@ cosmos::Message Maya::createMessageDeposit(ByteView publicKey, const std::string
 }
 
 Json Maya::fetchAccount(const std::string& address) const {
-    const HttpResponse response = nodeClient().get("/auth/v1beta1/accounts/" + urlEncodePathSegment(address));
-    const auto answer = parseBody(response.body);
-    if (!answer || !answer->is_object()) throw ChainException("Unexpected account answer from the node");
-    const auto account = answer->find("account");
-    if (account == answer->end() || !account->is_object())
-        throw ChainException("The node does not know this account yet");
-    return *account;
+    return cosmos::readAccount(nodeClient(), address).account;
 }
 
 cosmos::SignedTx Maya::buildTransactionParameters(const std::string& privateKeyHex,
@@ -330,7 +308,7 @@ cosmos::SignedTx Maya::buildTransactionParameters(const std::string& privateKeyH
         options.fee ? *options.fee : defaultFee(privateKeyHex, recipient, amountText, options.memo),
         "fee");
     sendFeeBound(options.shownFee).check(parseInteger(fee));
-    const std::uint64_t sequence = accountField(account, "sequence");
+    const std::uint64_t sequence = cosmos::accountNumberField(account, "sequence");
     const std::uint64_t gasLimit = toUint64(
         specs.gasLimit ? parseInteger(*specs.gasLimit) : toUnitFromToken("0.5"), "gas limit");
 
@@ -338,7 +316,7 @@ cosmos::SignedTx Maya::buildTransactionParameters(const std::string& privateKeyH
                                             gasLimit);
     // A deposit's memo travels inside its message.
     Bytes body = cosmos::encodeTxBody({message}, deposit ? std::string() : options.memo);
-    const std::uint64_t accountNumber = accountField(account, "account_number");
+    const std::uint64_t accountNumber = cosmos::accountNumberField(account, "account_number");
     return cosmos::signTx(std::move(body), std::move(authInfo),
                           options.chainId ? *options.chainId : specs.chainId, accountNumber, key);
 }
@@ -371,25 +349,6 @@ const Json& txResponse(const Json& answer) {
     if (it == answer.end() || !it->is_object()) throw ChainException("Unexpected answer from the node");
     return *it;
 }
-
-// "code" 0 (or absent, as proto3 JSON may leave it out) means the node accepted the transaction.
-bool accepted(const Json& response) {
-    const auto code = response.find("code");
-    if (code == response.end() || code->is_null()) return true;
-    return jsonIsInteger(*code) && *jsonToBigInt(*code) == 0;
-}
-
-std::string textMember(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::int64_t codeMember(const Json& object) {
-    const auto it = object.find("code");
-    return it == object.end() ? 0 : jsonToInt64(*it).value_or(-1);
-}
-
-bool sameHash(const std::string& a, const std::string& b) { return lowered(a) == lowered(b); }
 
 }  // namespace
 
@@ -455,53 +414,42 @@ std::string Maya::makeTransation(const std::string& privateKeyHex, const std::st
         settings().debugLog("The answer to the broadcast of " + hash + " was lost (" + e.what() + ")");
         return awaitCommit(sent);
     }
-    const auto answer = parseBody(response.body);
-    const Json* result = nullptr;
-    if (response.status >= 200 && response.status < 300 && answer && answer->is_object()) {
-        const auto it = answer->find("tx_response");
-        if (it != answer->end() && it->is_object()) result = &*it;
+    const cosmos::BroadcastVerdict verdict = cosmos::judgeBroadcast(response);
+    const std::string status = " (HTTP status " + std::to_string(response.status) + "): ";
+    switch (verdict.kind) {
+        case cosmos::BroadcastVerdict::accepted:
+            if (!sameHash(verdict.answeredHash, hash))
+                settings().debugLog("The node answered another hash for the broadcast of " + hash);
+            return hash;
+        case cosmos::BroadcastVerdict::refused:
+            // The node's own check, or the REST gateway, refused it: it never entered a pool.
+            settings().debugLog("The node refused transaction " + hash + status + verdict.log);
+            throw ChainError(verdict.refusal->userText);
+        case cosmos::BroadcastVerdict::held:
+            settings().debugLog("The node already holds transaction " + hash + status + verdict.log);
+            break;
+        case cosmos::BroadcastVerdict::spent:
+            // Its own bytes posted twice (a gateway's retry) are answered so too: the look-up decides.
+            settings().debugLog("The node called the sequence of transaction " + hash + " used" + status + verdict.log);
+            break;
+        case cosmos::BroadcastVerdict::uncertain:
+            // A 5xx, 408, 429, a success without the node's check result: it may have been taken.
+            settings().debugLog("The broadcast of " + hash + " was answered without a verdict" + status +
+                                verdict.log);
+            break;
     }
-    if (!result) {
-        const std::string message = answer && answer->is_object() ? textMember(*answer, "message") : clippedForLog(response.body);
-        if (cosmos::refusedStatus(response.status)) {
-            // The REST gateway's refusal (an undecodable or invalid transaction): nothing was taken.
-            settings().debugLog("The node refused transaction " + hash + " (HTTP status " +
-                                std::to_string(response.status) + "): " + message);
-            throw ChainError(cosmos::refusalFor("", 0, message).userText);
-        }
-        // A 5xx, 408, 429, a success without the node's check result: it may have been taken.
-        settings().debugLog("The broadcast of " + hash + " was answered with HTTP status " +
-                            std::to_string(response.status) + " and no check result (" + message + ")");
-        return awaitCommit(sent);
-    }
-    const std::string codespace = textMember(*result, "codespace");
-    const std::string log = textMember(*result, "raw_log");
-    if (accepted(*result)) {
-        if (!sameHash(textMember(*result, "txhash"), hash))
-            settings().debugLog("The node answered another hash for the broadcast of " + hash);
-        return hash;
-    }
-    if (cosmos::alreadyHeld(codespace, codeMember(*result), log)) {
-        settings().debugLog("The node already holds transaction " + hash);
-        return awaitCommit(sent);
-    }
-    // The node's own check refused it: it never entered its pool.
-    settings().debugLog("The node refused transaction " + hash + ": " + log);
-    throw ChainError(cosmos::refusalFor(codespace, codeMember(*result), log).userText);
+    return awaitCommit(sent);
 }
 
-std::optional<Json> Maya::committedTx(const std::string& hash) const {
-    const HttpResponse response = nodeClient().get("/tx/v1beta1/txs/" + urlEncodePathSegment(hash));
-    const auto answer = parseBody(response.body);
-    // gRPC's NotFound (5): the node has not committed it.
-    if (response.status == 404 || (answer && answer->is_object() && codeMember(*answer) == 5 && !answer->contains("tx_response")))
-        return std::nullopt;
-    if (response.status != 200 || !answer || !answer->is_object())
-        throw ChainException("The node's transaction look-up failed (HTTP status " + std::to_string(response.status) + ")");
-    const auto it = answer->find("tx_response");
-    if (it == answer->end() || !it->is_object() || !sameHash(textMember(*it, "txhash"), hash))
-        throw ChainException("Unexpected transaction answer from the node");
-    return *it;
+std::uint64_t Maya::goneDepth() const {
+    const std::string text = settings().value("cosmos.goneDepth");
+    try {
+        const BigInt depth = text.empty() ? BigInt(-1) : parseInteger(text);
+        if (depth >= 0 && depth <= 1'000'000) return static_cast<std::uint64_t>(depth);
+    } catch (const std::exception&) {
+    }
+    if (!text.empty()) settings().debugLog("The setting cosmos.goneDepth is no whole number of blocks; 50 is used");
+    return 50;
 }
 
 std::string Maya::awaitCommit(const PaymentRecord& sent) {
@@ -509,32 +457,35 @@ std::string Maya::awaitCommit(const PaymentRecord& sent) {
     const std::string& hash = sent.hash;
     const auto interval = msSetting("cosmos.confirmPollIntervalMs", milliseconds(1000), milliseconds(60000));
     const auto limit = msSetting("cosmos.confirmPollLimitMs", milliseconds(60000), milliseconds(3600000));
+    const auto settled = [&](const Json& committed) {
+        if (accepted(committed)) return hash;
+        settings().debugLog("Transaction " + hash + " failed on the network: " + textMember(committed, "raw_log"));
+        throw ChainError("The transaction failed on the network; its fee was paid. Transaction hash: " + hash);
+    };
     const long long polls = pollCount(interval, limit);
     for (long long poll = 1;; ++poll) {
         std::optional<Json> committed;
         try {
-            committed = committedTx(hash);
+            committed = cosmos::lookUpTx(nodeClient(), hash).committed;
         } catch (const std::exception& e) {
             // A failed query counts as an answer without the transaction.
             settings().debugLog(std::string("The transaction look-up failed: ") + e.what());
         }
-        if (committed) {
-            if (accepted(*committed)) return hash;
-            settings().debugLog("Transaction " + hash + " failed on the network: " + textMember(*committed, "raw_log"));
-            throw ChainError("The transaction failed on the network; its fee was paid. Transaction hash: " + hash);
-        }
+        if (committed) return settled(*committed);
         if (poll >= polls) break;
         std::this_thread::sleep_for(interval);
     }
-    // Not committed is no proof of anything (a node behind a balancer may lack it, and no
-    // simulation on one node says otherwise); its sequence taken by another transaction is.
-    std::optional<PaymentState> state;
+    // Not found by its hash is no proof of anything (a node behind a balancer, or whose index
+    // trails its state, may lack it; no simulation on one node says otherwise): the proof of
+    // paymentState decides, and the end of the wait does not.
+    cosmos::Settlement settlement;
     try {
-        state = paymentState(sent);
+        settlement = cosmos::settle(nodeClient(), sent, goneDepth(), settings());
     } catch (const std::exception& e) {
         settings().debugLog(std::string("The look-up of transaction " + hash + " failed: ") + e.what());
     }
-    if (state == PaymentState::gone) {
+    if (settlement.committed) return settled(*settlement.committed);
+    if (settlement.state == PaymentState::gone) {
         settings().debugLog("Another transaction took the sequence of transaction " + hash);
         throw ChainError("The network did not take the transaction; nothing was sent. Try again later.");
     }
@@ -562,19 +513,12 @@ PaymentState Maya::repost(const PaymentRecord& record) {
         settings().debugLog("The re-post of transaction " + hash + " got no answer: " + e.what());
         return PaymentState::pending;
     }
-    const auto answer = parseBody(response.body);
-    const Json* result = nullptr;
-    if (response.status >= 200 && response.status < 300 && answer && answer->is_object()) {
-        const auto it = answer->find("tx_response");
-        if (it != answer->end() && it->is_object()) result = &*it;
-    }
+    const cosmos::BroadcastVerdict verdict = cosmos::judgeBroadcast(response);
     settings().debugLog("The node answered the re-post of transaction " + hash + " with HTTP status " +
-                        std::to_string(response.status) + (result ? ": " + textMember(*result, "raw_log") : std::string()));
-    const bool refused = result ? !accepted(*result) && !cosmos::alreadyHeld(textMember(*result, "codespace"),
-                                                                             codeMember(*result), textMember(*result, "raw_log"))
-                                : cosmos::refusedStatus(response.status);
-    if (!refused) return PaymentState::pending;
-    // Refused (its sequence used, as a rule): committed, or its sequence taken by another, says it.
+                        std::to_string(response.status) + ": " + verdict.log);
+    if (verdict.kind != cosmos::BroadcastVerdict::refused && verdict.kind != cosmos::BroadcastVerdict::spent)
+        return PaymentState::pending;
+    // Refused (its sequence used, as a rule): only the proof of paymentState settles it.
     try {
         const PaymentState state = paymentState(record);
         return state == PaymentState::unseen ? PaymentState::pending : state;
@@ -585,15 +529,7 @@ PaymentState Maya::repost(const PaymentRecord& record) {
 }
 
 PaymentState Maya::paymentState(const PaymentRecord& record) {
-    // The sequence first: the transaction missing after its sequence was seen used is proof of
-    // another one in its place, never of one committed in between.
-    std::optional<std::uint64_t> used;
-    if (record.sequence && !record.from.empty()) used = accountField(fetchAccount(record.from), "sequence");
-    const auto committed = committedTx(record.hash);
-    if (committed) return PaymentState::mined;
-    if (used && *used > toUint64(parseInteger(*record.sequence), "sequence")) return PaymentState::gone;
-    // The node shows only what is committed.
-    return PaymentState::unseen;
+    return cosmos::settle(nodeClient(), record, goneDepth(), settings()).state;
 }
 
 // ---- Thor ----

@@ -27,6 +27,6 @@ set_target_properties(chainlib_cosmos_proto PROPERTIES POSITION_INDEPENDENT_CODE
 target_compile_options(chainlib_cosmos_proto PRIVATE -w)
 
 chainlib_add_family(NAME cosmos
-  SOURCES cosmos_refusals.cpp cosmos_specs.cpp cosmos_tx.cpp maya.cpp
+  SOURCES cosmos_answers.cpp cosmos_refusals.cpp cosmos_specs.cpp cosmos_tx.cpp maya.cpp
   REGISTER registerCosmosChains
   LIBS chainlib_cosmos_proto)

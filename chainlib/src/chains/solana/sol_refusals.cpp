@@ -24,9 +24,6 @@ const std::vector<SolRefusal>& refusals() {
     // signature did not verify; -32005: the node is behind and takes nothing; -32602: the
     // transaction could not be read.
     static const std::vector<SolRefusal> table{
-        {{"blockhash not found", "blockhashnotfound"},
-         {},
-         "The network moved on before the transaction arrived; nothing was sent. Try again."},
         {{"insufficient funds for rent", "insufficientfundsforrent"},
          {},
          "The transfer would leave an account below the minimum balance Solana requires; nothing was sent."},
@@ -44,6 +41,7 @@ const std::vector<SolRefusal>& refusals() {
 }
 
 std::optional<std::string> knownRefusal(const RPCError& e) {
+    if (alreadyProcessed(e) || blockhashNotFound(e)) return std::nullopt;
     const std::string text = details(e);
     for (const auto& entry : refusals()) {
         if (mentionsAny(text, entry.phrases) ||
@@ -54,7 +52,11 @@ std::optional<std::string> knownRefusal(const RPCError& e) {
 }
 
 bool alreadyProcessed(const RPCError& e) {
-    return mentionsAny(details(e), {"already been processed", "alreadyprocessed"});
+    return mentionsAny(details(e), {"already been processed", "already processed", "alreadyprocessed"});
+}
+
+bool blockhashNotFound(const RPCError& e) {
+    return mentionsAny(details(e), {"blockhash not found", "blockhashnotfound"});
 }
 
 }  // namespace chainlib::sol

@@ -1,7 +1,7 @@
 #pragma once
-// The Solana nodes' known refusals, in one list: the answers to sendTransaction that say the
-// transaction was not taken, and what the user reads for each. Any other answer says nothing of
-// whether it was taken.
+// The Solana nodes' answers to sendTransaction, in one place: the known refusals (the transaction
+// was not taken) with what the user reads for each, and the answers that prove nothing of it
+// (the node holds the transaction already, or does not know its blockhash).
 #include <chainlib/rpc_service.h>
 
 #include <cstdint>
@@ -22,9 +22,13 @@ struct SolRefusal {
 
 // In the order they are tried: the first that matches names the refusal.
 const std::vector<SolRefusal>& refusals();
-// The user's words for a refusal on the list; none for any other answer.
+// The user's words for a refusal on the list; none for any other answer, and none for an answer
+// that holds the transaction already or does not know its blockhash, whatever its code.
 std::optional<std::string> knownRefusal(const RPCError& e);
 // The node holds these very bytes already ("This transaction has already been processed").
 bool alreadyProcessed(const RPCError& e);
+// The node's preflight did not know the blockhash: a node behind the one the blockhash came from
+// answers so for a transaction another node took, so it is looked up, never final by itself.
+bool blockhashNotFound(const RPCError& e);
 
 }  // namespace chainlib::sol

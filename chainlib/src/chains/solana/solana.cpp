@@ -54,15 +54,18 @@ std::string refusalText(const RPCError& e) {
 
 // What a failed post of signed bytes says of them. refused: the node did not take them (a refusal
 // on the list, a 4xx other than 408 and 429), `text` in the user's words; notPosted: nothing left
-// this machine; uncertain: anything else, the node holding them already included.
+// this machine; unknownBlockhash: the node's preflight did not know their blockhash, which a node
+// behind another that took them answers too; uncertain: anything else, the node holding them
+// already included. The node's own words are read before its HTTP status.
 struct PostVerdict {
-    enum Kind { refused, notPosted, uncertain } kind;
+    enum Kind { refused, notPosted, unknownBlockhash, uncertain } kind;
     std::string text;
 };
 
 PostVerdict judgePost(const std::exception& e) {
     const auto* answer = dynamic_cast<const RPCError*>(&e);
     if (answer && sol::alreadyProcessed(*answer)) return {PostVerdict::uncertain, ""};
+    if (answer && sol::blockhashNotFound(*answer)) return {PostVerdict::unknownBlockhash, ""};
     if (answer)
         if (auto known = sol::knownRefusal(*answer)) return {PostVerdict::refused, *known};
     switch (postFailureOf(e)) {
@@ -70,6 +73,18 @@ PostVerdict judgePost(const std::exception& e) {
         case PostFailure::notPosted: return {PostVerdict::notPosted, kUnreachedText};
         default: return {PostVerdict::uncertain, ""};
     }
+}
+
+// The slot an answer names for itself ("context.slot"); none when it names none a slot can be.
+std::optional<std::uint64_t> contextSlot(const Json& result) {
+    if (!result.is_object()) return std::nullopt;
+    const auto context = result.find("context");
+    if (context == result.end() || !context->is_object()) return std::nullopt;
+    const auto slot = context->find("slot");
+    if (slot == context->end()) return std::nullopt;
+    const auto value = jsonToInt64(*slot);
+    if (!value || *value < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(*value);
 }
 
 std::uint64_t readU64(ByteView data, std::size_t offset) {
@@ -156,13 +171,13 @@ std::string Solana::getBalance(const std::string& address) {
     return toDecimalString(*value);
 }
 
-std::string Solana::latestBlockhash() {
+Solana::RecentBlockhash Solana::latestBlockhash() {
     const Json result =
         rpc_.request("getLatestBlockhash", Json::array({Json{{"commitment", "finalized"}}}));
     if (!result.is_object() || !result.contains("value") || !result["value"].is_object() ||
         !result["value"].contains("blockhash") || !result["value"]["blockhash"].is_string())
         throw ChainError("Unexpected getLatestBlockhash answer");
-    return result["value"]["blockhash"].get<std::string>();
+    return {result["value"]["blockhash"].get<std::string>(), contextSlot(result)};
 }
 
 SolUnsignedTransaction Solana::buildTransactionParameters(const std::string& privateKeyHex,
@@ -171,9 +186,9 @@ SolUnsignedTransaction Solana::buildTransactionParameters(const std::string& pri
     const sol::PublicKey sender = addressOfSeed(getPrivateKeyFromHex(privateKeyHex));
     const sol::PublicKey recipient = sol::PublicKey::fromBase58(to);
     const std::uint64_t lamports = sol::parseU64Amount(amount);
-    const std::string blockhash = latestBlockhash();
-    return {sol::compileV0(sender, {sol::systemTransfer(sender, recipient, lamports)}, blockhash),
-            sender};
+    const RecentBlockhash recent = latestBlockhash();
+    return {sol::compileV0(sender, {sol::systemTransfer(sender, recipient, lamports)}, recent.blockhash),
+            sender, recent.slot};
 }
 
 std::string Solana::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
@@ -213,24 +228,28 @@ std::string Solana::sendSigned(const sol::Message& message, const SecretBytes& s
     return base58Encode(tx.signatures.at(0));
 }
 
-Json Solana::signatureStatus(const std::string& signature) {
+SolSlotRead Solana::signatureStatus(const std::string& signature) {
+    // getSignatureStatuses takes no minContextSlot: the answer's own slot is compared instead.
     const Json result = rpc_.request(
         "getSignatureStatuses",
         Json::array({Json::array({signature}), Json{{"searchTransactionHistory", true}}}));
     if (!result.is_object() || !result.contains("value") || !result["value"].is_array() ||
         result["value"].size() != 1 || !(result["value"][0].is_null() || result["value"][0].is_object()))
         throw ChainError("Unexpected getSignatureStatuses answer");
-    return result["value"][0];
+    return {result["value"][0], contextSlot(result)};
 }
 
-bool Solana::blockhashExpired(const std::string& blockhash) {
+std::optional<std::uint64_t> Solana::blockhashExpiredAt(const std::string& blockhash) {
     // At the finalized level: no later block can take a transaction whose blockhash has expired
     // there, and one that took it before is finalized or on a dead fork.
     const Json result = rpc_.request(
         "isBlockhashValid", Json::array({blockhash, Json{{"commitment", "finalized"}}}));
     if (!result.is_object() || !result.contains("value") || !result["value"].is_boolean())
         throw ChainError("Unexpected isBlockhashValid answer");
-    return !result["value"].get<bool>();
+    if (result["value"].get<bool>()) return std::nullopt;
+    const auto slot = contextSlot(result);
+    if (!slot) settings().debugLog("A node called a blockhash expired without naming its slot");
+    return slot;
 }
 
 namespace {
@@ -240,32 +259,44 @@ bool confirmed(const Json& status) {
 }
 }  // namespace
 
-std::string Solana::awaitConfirmation(const std::string& signature, const std::string& blockhash) {
+Solana::SolLookUp Solana::lookUp(const std::string& signature, const std::string& blockhash,
+                                 std::optional<std::uint64_t> blockhashSlot) {
+    SolSlotRead read = signatureStatus(signature);
+    if (!read.value.is_null() || blockhash.empty()) return {read.value, false};
+    // A node whose finalized slot is below the one the blockhash came from does not know it yet and
+    // calls it invalid: its answer proves no expiry.
+    const auto expiredAt = blockhashExpiredAt(blockhash);
+    if (!expiredAt || (blockhashSlot && *expiredAt < *blockhashSlot)) return {read.value, false};
+    // Read again, and only a read at or past the expiry counts: a node behind it may simply not
+    // have reached the block that took the payment.
+    read = signatureStatus(signature);
+    const bool expired = read.value.is_null() && read.slot && *read.slot >= *expiredAt;
+    if (read.value.is_null() && !expired)
+        settings().debugLog("The look-up of " + signature + " came from a node behind the blockhash's expiry");
+    return {read.value, expired};
+}
+
+std::string Solana::awaitConfirmation(const std::string& signature, const std::string& blockhash,
+                                      std::optional<std::uint64_t> blockhashSlot) {
     const auto interval = durationSetting(settings(), "solana.confirmPollIntervalMs", std::chrono::seconds(1));
     const auto limit = durationSetting(settings(), "solana.confirmPollLimitMs", std::chrono::seconds(60));
     const long long polls = pollCount(interval, limit);
     for (long long poll = 1;; ++poll) {
-        std::optional<Json> status;
-        bool expired = false;
+        std::optional<SolLookUp> seen;
         try {
-            status = signatureStatus(signature);
-            if (status->is_null() && !blockhash.empty() && blockhashExpired(blockhash)) {
-                expired = true;
-                status = signatureStatus(signature);  // read again: a landing before the expiry shows now
-            }
+            seen = lookUp(signature, blockhash, blockhashSlot);
         } catch (const std::exception& e) {
             // A failed query counts as an answer without a status.
             settings().debugLog(std::string("Signature status query failed: ") + e.what());
-            status.reset();
         }
-        if (status && status->is_object()) {
-            const auto err = status->find("err");
-            if (err != status->end() && !err->is_null()) {
+        if (seen && seen->status.is_object()) {
+            const auto err = seen->status.find("err");
+            if (err != seen->status.end() && !err->is_null()) {
                 settings().debugLog("Transaction " + signature + " failed on the network: " + err->dump());
                 throw ChainError("The transaction failed on the network. Signature: " + signature);
             }
-            if (confirmed(*status)) return signature;
-        } else if (status && expired) {
+            if (confirmed(seen->status)) return signature;
+        } else if (seen && seen->expired) {
             settings().debugLog("Transaction " + signature + " expired unseen");
             throw ChainError("The network did not take the transaction before it expired; nothing was sent. Try again.");
         }
@@ -305,15 +336,15 @@ std::string Solana::makeTransation(const std::string& privateKeyHex, const std::
         post(serialized, signature);
     } catch (const std::exception& e) {
         const PostVerdict verdict = judgePost(e);
-        if (verdict.kind != PostVerdict::uncertain) {
+        if (verdict.kind == PostVerdict::refused || verdict.kind == PostVerdict::notPosted) {
             settings().debugLog("Transaction " + signature + " was not taken: " + e.what());
             throw ChainError(verdict.text);
         }
-        // A time-out, a lost connection, a server error, an error outside the refusals, or the
-        // node holds it already: it may have been taken.
+        // A time-out, a lost connection, a server error, an error outside the refusals, a node
+        // that holds it already or does not know its blockhash yet: it may have been taken.
         settings().debugLog("The broadcast of " + signature + " was answered with no refusal (" + e.what() + ")");
     }
-    return awaitConfirmation(signature, *record.blockhash);
+    return awaitConfirmation(signature, *record.blockhash, unsignedTx.blockhashSlot);
 }
 
 PaymentState Solana::repost(const PaymentRecord& record) {
@@ -330,7 +361,8 @@ PaymentState Solana::repost(const PaymentRecord& record) {
         post(serialized, record.hash);
         return PaymentState::pending;
     } catch (const std::exception& e) {
-        if (judgePost(e).kind != PostVerdict::refused) {
+        const PostVerdict::Kind kind = judgePost(e).kind;
+        if (kind != PostVerdict::refused && kind != PostVerdict::unknownBlockhash) {
             settings().debugLog("The post of held transaction " + record.hash + " again proved nothing: " + e.what());
             return PaymentState::pending;
         }
@@ -347,11 +379,9 @@ PaymentState Solana::repost(const PaymentRecord& record) {
 }
 
 PaymentState Solana::paymentState(const PaymentRecord& record) {
-    // The expiry first: a signature unseen after it is proof that it never landed.
-    const bool expired = record.blockhash && blockhashExpired(*record.blockhash);
-    const Json status = signatureStatus(record.hash);
-    if (status.is_object()) return confirmed(status) ? PaymentState::mined : PaymentState::pending;
-    return expired ? PaymentState::gone : PaymentState::pending;
+    const SolLookUp seen = lookUp(record.hash, record.blockhash.value_or(""));
+    if (seen.status.is_object()) return confirmed(seen.status) ? PaymentState::mined : PaymentState::pending;
+    return seen.expired ? PaymentState::gone : PaymentState::pending;
 }
 
 PelkoSPL::PelkoSPL(ChainContext context)
@@ -419,8 +449,8 @@ SolUnsignedTransaction PelkoSPL::buildTransactionParameters(const std::string& p
         destination = existing.front().address;
     }
     instructions.push_back(sol::tokenTransfer(source.front().address, destination, sender, units));
-    const std::string blockhash = latestBlockhash();
-    return {sol::compileV0(sender, instructions, blockhash), sender};
+    const RecentBlockhash recent = latestBlockhash();
+    return {sol::compileV0(sender, instructions, recent.blockhash), sender, recent.slot};
 }
 
 std::string PelkoSPL::createTokenAccount(const std::string& privateKeyHex, const std::string& owner) {
@@ -428,10 +458,9 @@ std::string PelkoSPL::createTokenAccount(const std::string& privateKeyHex, const
     const sol::PublicKey payer = addressOfSeed(seed);
     const sol::PublicKey ownerKey = sol::PublicKey::fromBase58(owner);
     const sol::PublicKey account = sol::associatedTokenAddress(ownerKey, mintAddress());
-    const std::string blockhash = latestBlockhash();
     const sol::Message message = sol::compileLegacy(
         payer, {sol::createAssociatedTokenAccountIdempotent(payer, account, ownerKey, mintAddress())},
-        blockhash);
+        latestBlockhash().blockhash);
     sendSigned(message, seed, payer);
     return account.toBase58();
 }

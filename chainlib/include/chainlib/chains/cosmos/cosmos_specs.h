@@ -12,6 +12,9 @@
 //   "cosmos.timeoutMs"        every request's time limit (30000)
 //   "cosmos.confirmPollIntervalMs" (1000), "cosmos.confirmPollLimitMs" (60000)   the look-up
 //       of a transaction whose broadcast answer was lost
+//   "cosmos.goneDepth" (50)   blocks above another transaction that took a held payment's
+//       sequence before the payment is let go; it must also cover how far a node's transaction
+//       index may trail its state
 //   "cosmos.mayaMaxFee" (50000000000), "cosmos.thorMaxFee" (100000000),
 //   "cosmos.kujiraMaxFee" (1000000)   ceilings on the fee, in the fee's base units
 

@@ -86,16 +86,19 @@ public:
     // options.onSigned before they are posted. A refusal (the node's check result with a code
     // other than 0, or a 4xx but 408 and 429) is a ChainError in the user's words (its text only
     // logged; cosmos_refusals.h). Any other answer (time-out, dropped connection, 5xx, 408, 429,
-    // "tx already exists in cache", a success without a check result) is followed by the
+    // "tx already exists in cache" or "tx already in mempool" in any letter case and with any
+    // status, "account sequence mismatch", a success without a check result) is followed by the
     // transaction look-up ("cosmos.confirmPollIntervalMs", 1000; "cosmos.confirmPollLimitMs",
     // 60000: a count of look-ups): the hash once committed, a ChainError when it was committed as
-    // a failure or another transaction took its sequence, NotYetConfirmed otherwise. Failures
-    // before signing read in the user's words.
+    // a failure or paymentState proves it gone, NotYetConfirmed otherwise. Failures before
+    // signing read in the user's words.
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
-    // Mined once committed (successfully or not); gone when the account's sequence has moved past
-    // the record's and the node does not know its hash; unseen otherwise.
+    // Mined once the chain shows it committed (successfully or not); gone only on the proof of
+    // cosmos_answers.h (another transaction shown taking its sequence "cosmos.goneDepth" blocks
+    // deep, or its sequence used and the payment still unknown that depth later, each from answers
+    // that state their height); unseen while its sequence is unused; pending otherwise.
     PaymentState paymentState(const PaymentRecord& record) override;
     // Posts the signed bytes again. Taken, held already or without an answer: pending. Refused
     // (its sequence used, as a rule): mined or gone as paymentState finds it, else pending.
@@ -138,10 +141,10 @@ private:
     std::chrono::milliseconds msSetting(const std::string& key, std::chrono::milliseconds fallback,
                                         std::chrono::milliseconds most) const;
     HttpResponse postTx(ByteView txBytes) const;
-    // The node's "tx_response" of a committed transaction; none while it is not committed.
-    std::optional<Json> committedTx(const std::string& hash) const;
     // Polls for the commit of a transaction whose broadcast answer was lost (see makeTransation).
     std::string awaitCommit(const PaymentRecord& sent);
+    // "cosmos.goneDepth" in blocks.
+    std::uint64_t goneDepth() const;
     // The record's signed transaction; throws when missing or not the one its hash names.
     Bytes heldTransaction(const PaymentRecord& record) const;
     // Runs a step before signing, its failures in the user's words (the raw text logged).

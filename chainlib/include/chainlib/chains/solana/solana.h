@@ -12,6 +12,7 @@
 #include <chainlib/chains/solana/sol_types.h>
 #include <chainlib/rpc_service.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,15 @@ struct SolTokenSpecs {
 struct SolUnsignedTransaction {
     sol::Message message;
     sol::PublicKey feePayer;
+    // The finalized slot at which the node named the message's blockhash, when it said: a node
+    // whose finalized slot is below it does not know the blockhash yet.
+    std::optional<std::uint64_t> blockhashSlot;
+};
+
+// An answer's value with the slot it was read at (its "context.slot"), when the node named one.
+struct SolSlotRead {
+    Json value;
+    std::optional<std::uint64_t> slot;
 };
 
 class Solana : public BaseChain {
@@ -62,19 +72,24 @@ public:
     // memo and type are accepted and not used. Fills options.record (signature, sender,
     // blockhash, signed bytes) and hands it to options.onSigned before the broadcast. Returns the
     // signature once the network reports it confirmed (or finalized) without error within the
-    // wait; a status with an error is a ChainError naming the signature; a blockhash that expires
-    // with the signature unseen is a ChainError (nothing was taken); a wait that runs out is
-    // NotYetConfirmed with the signature (it may still land). Only a refusal on the list (or a
-    // 4xx other than 408 and 429) fails the broadcast, in the user's words, the node's own text
-    // only logged; any other answer is waited for like an accepted one.
+    // wait; a status with an error is a ChainError naming the signature; a blockhash proven
+    // expired with the signature unseen (see paymentState; the node that showed the expiry also at
+    // or past the slot the blockhash came from) is a ChainError (nothing was taken); a wait that
+    // runs out is NotYetConfirmed with the signature (it may still land). Only a refusal on the
+    // list (or a 4xx other than 408 and 429) fails the broadcast, in the user's words, the node's
+    // own text only logged; any other answer is waited for like an accepted one, "already
+    // processed" and "Blockhash not found" included.
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
-    // Mined once confirmed (with or without an error); gone when the record's blockhash has
-    // expired and the signature is still unseen.
+    // Mined once confirmed (with or without an error); gone when the record's blockhash was seen
+    // expired at the finalized level and a signature look-up read at that slot or later (its
+    // context slot) does not know the signature: a look-up from a node behind the one that showed
+    // the expiry proves nothing. Pending otherwise.
     PaymentState paymentState(const PaymentRecord& record) override;
-    // Posts the record's signed bytes again: pending unless the node refuses them and the
-    // signature's status then shows the payment mined, or its blockhash expired with it unseen.
+    // Posts the record's signed bytes again: pending unless the node refuses them (or does not
+    // know their blockhash) and the signature's status then shows the payment mined, or the
+    // proof of paymentState shows it gone.
     PaymentState repost(const PaymentRecord& record) override;
 
     virtual SolUnsignedTransaction buildTransactionParameters(const std::string& privateKeyHex,
@@ -83,7 +98,12 @@ public:
 
 protected:
     JsonRpcClient& rpc() { return rpc_; }
-    std::string latestBlockhash();
+    // The latest blockhash at the finalized level, with the slot the node read it at.
+    struct RecentBlockhash {
+        std::string blockhash;
+        std::optional<std::uint64_t> slot;
+    };
+    RecentBlockhash latestBlockhash();
     // Signs and sends as Base58 with preflight on; returns the node's signature text.
     std::string sendSigned(const sol::Message& message, const SecretBytes& seed,
                            const sol::PublicKey& signer);
@@ -92,13 +112,23 @@ protected:
     void broadcast(const sol::Transaction& tx);
     // Posts serialised signed bytes whose first signature is `signature`, preflight on.
     void post(const Bytes& serialized, const std::string& signature);
-    // Polls getSignatureStatuses until the signature is confirmed or finalized, or `blockhash`
-    // (when given) has expired with it unseen (see makeTransation).
-    std::string awaitConfirmation(const std::string& signature, const std::string& blockhash = "");
+    // The signature's status (null: unseen); `expired` when `blockhash` (when given) was seen
+    // expired at finalized, by a node at or past `blockhashSlot` when that is known, and a look-up
+    // read at or past that slot does not know the signature.
+    struct SolLookUp {
+        Json status;
+        bool expired = false;
+    };
+    SolLookUp lookUp(const std::string& signature, const std::string& blockhash,
+                     std::optional<std::uint64_t> blockhashSlot = std::nullopt);
+    // Polls lookUp until the signature is confirmed or finalized, or proven expired unseen.
+    std::string awaitConfirmation(const std::string& signature, const std::string& blockhash = "",
+                                  std::optional<std::uint64_t> blockhashSlot = std::nullopt);
     // The signature's status (searching the history): null when the node has not seen it.
-    Json signatureStatus(const std::string& signature);
-    // Whether the blockhash is no longer valid at the finalized level.
-    bool blockhashExpired(const std::string& blockhash);
+    SolSlotRead signatureStatus(const std::string& signature);
+    // The finalized slot at which the node showed the blockhash no longer valid; none while it is
+    // valid, or when the node named no slot for its answer.
+    std::optional<std::uint64_t> blockhashExpiredAt(const std::string& blockhash);
 
 private:
     JsonRpcClient rpc_;
