@@ -151,13 +151,16 @@ TEST_F(SwapRefusalWordsTest, ARefusalAfterAMinedApprovalNamesItOnBothLayouts)
     }
 }
 
-// The longest refusal the card gives (a node's error in plain words, then the mined approval) shows
-// whole at both sizes, inside its card: the desktop card cut it with "…" before its last words.
+// The longest refusal the card gives (the longest of the node's refusals in the library's words,
+// then the mined approval) shows whole at both sizes, inside its card: the desktop card cut it with
+// "…" before its last words.
 TEST_F(SwapRefusalWordsTest, TheLongestRefusalShowsWholeInItsCardOnBothLayouts)
 {
-    const QString expected = QStringLiteral("The network answered with an error. Check the history before you send again. "
-                                            "The token approval (0x5e1f\u20269c07) was mined and its fee paid; the "
-                                            "allowance stays for your next try.");
+    const std::string refusal = "The transaction nonce is lower than expected. This can happen if there are pending "
+                                "transactions with a lower nonce.";
+    const QString expected = QString::fromStdString(refusal)
+                             + QStringLiteral(" The token approval (0x5e1f\u20269c07) was mined and its fee paid; the "
+                                              "allowance stays for your next try.");
     const struct
     {
         const char *name;
@@ -172,7 +175,7 @@ TEST_F(SwapRefusalWordsTest, TheLongestRefusalShowsWholeInItsCardOnBothLayouts)
         SCOPED_TRACE(layout.name);
         {
             std::lock_guard lock(mutex);
-            answer = {.error = "RPCError: got code -32000 with msg \"header not found\".", .approvalHash = kApproval};
+            answer = {.error = refusal, .approvalHash = kApproval};
         }
         EXPECT_EQ(swapOn(layout.address, layout.width, layout.height), expected);
         harness->rest(100);
