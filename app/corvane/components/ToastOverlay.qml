@@ -3,8 +3,8 @@ import Pelko
 
 // Shows the toasts of ToastOverlayModel at the top centre of the window, newest below. They never
 // cover a title: not a page's or a card's (items marked ToastKeepOut.title), nor the card of an open
-// dialog or sheet; they stand below such a title where it takes the top, and at the bottom of the
-// window when nothing higher is clear.
+// dialog or sheet, nor the field being typed in; they stand below such a title where it takes the
+// top, and at the bottom of the window when nothing higher is clear.
 Item {
     id: root
     anchors.fill: parent
@@ -28,6 +28,10 @@ Item {
         target: ToastOverlayModel
         function onCountChanged() { Qt.callLater(root.place); }
         function onBottomBarHeightChanged() { root.place(); }
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() { Qt.callLater(root.place); }
     }
     // Titles move as pages come, go and scroll while a toast is up.
     Timer {

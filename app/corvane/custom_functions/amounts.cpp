@@ -277,6 +277,17 @@ bool balanceIsExact(const AccountStruct *account, const ChainDataStruct &chain)
     return !account || !amounttext::decimalsOfFactor(chain.conversion()) || account->balanceBaseUnits();
 }
 
+QString spendableAmount(const AccountStruct *account, const ChainDataStruct &chain)
+{
+    const std::optional<int> decimals = amounttext::decimalsOfFactor(chain.conversion());
+    return amounttext::shareOf(exactBalance(account, chain), 100, decimals ? std::min(*decimals, 5) : 5);
+}
+
+QString spendableFiat(const AccountStruct *account, const ChainDataStruct &chain, double rate)
+{
+    return amounttext::times(exactBalance(account, chain), rate, 2);
+}
+
 bool balanceCovers(const AccountStruct *account, const ChainDataStruct &chain, const QString &amount)
 {
     return amounttext::compare(exactBalance(account, chain), amount) >= 0;

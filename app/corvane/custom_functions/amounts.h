@@ -60,6 +60,13 @@ QString exactBalance(const AccountStruct *account, const ChainDataStruct &chain)
 // before balances kept them, or one never read): it is to be read again before a shortcut or an
 // amount check weighs it. True without an account.
 bool balanceIsExact(const AccountStruct *account, const ChainDataStruct &chain);
+// What can be spent, as a screen states it: the exact balance cut toward zero at 5 decimals
+// (fewer for an asset that has fewer), as the 100 % shortcut writes it. Never above the balance:
+// 1999.999999 ADA is "1999.99999", not 2000.
+QString spendableAmount(const AccountStruct *account, const ChainDataStruct &chain);
+// Its worth at `rate`, cut toward zero at 2 decimals, as the 100 % shortcut writes it in fiat; ""
+// for a rate that is negative or not finite.
+QString spendableFiat(const AccountStruct *account, const ChainDataStruct &chain, double rate);
 // Whether the balance holds the amount (token units, decimal text), compared exactly.
 bool balanceCovers(const AccountStruct *account, const ChainDataStruct &chain, const QString &amount);
 

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QJSEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 ToastOverlayModel *ToastOverlayModel::instance()
 {
@@ -110,34 +111,52 @@ void ToastOverlayModel::markTitle(QQuickItem *item, bool title)
         m_titles.append(item);
 }
 
+namespace {
+
+// Where `shown` is on screen in `overlay`'s coordinates; empty when it is not: hidden, of no size,
+// faded out (a page leaving, or not yet shown), or cut away by a clipping ancestor.
+QRectF onScreen(QQuickItem *shown, QQuickItem *overlay)
+{
+    if (shown->window() != overlay->window() || !shown->isVisible() || shown->width() <= 0 || shown->height() <= 0)
+        return {};
+    QRectF rect = shown->mapRectToItem(overlay, shown->boundingRect());
+    qreal opacity = 1;
+    for (QQuickItem *item = shown; item && !rect.isEmpty(); item = item->parentItem()) {
+        opacity *= item->opacity();
+        if (item != shown && item->clip())
+            rect &= item->mapRectToItem(overlay, item->boundingRect());
+    }
+    return opacity > 0.05 ? rect : QRectF();
+}
+
+} // namespace
+
 QList<QRectF> ToastOverlayModel::titleRects(QQuickItem *overlay) const
 {
     QList<QRectF> rects;
     if (!overlay)
         return rects;
     m_titles.removeAll(nullptr);
-    for (const QPointer<QQuickItem> &title : std::as_const(m_titles)) {
-        if (title->window() != overlay->window() || !title->isVisible() || title->width() <= 0 || title->height() <= 0)
-            continue;
-        QRectF rect = title->mapRectToItem(overlay, title->boundingRect());
-        // A page leaving (or not yet shown) is faded out; what a clipping ancestor cuts away
-        // is not on screen.
-        qreal opacity = 1;
-        for (QQuickItem *item = title; item && !rect.isEmpty(); item = item->parentItem()) {
-            opacity *= item->opacity();
-            if (item != title && item->clip())
-                rect &= item->mapRectToItem(overlay, item->boundingRect());
-        }
-        if (opacity > 0.05 && !rect.isEmpty())
+    for (const QPointer<QQuickItem> &title : std::as_const(m_titles))
+        if (const QRectF rect = onScreen(title, overlay); !rect.isEmpty())
             rects.append(rect);
-    }
     return rects;
+}
+
+QRectF ToastOverlayModel::typingRect(QQuickItem *overlay)
+{
+    QQuickItem *field = overlay && overlay->window() ? overlay->window()->activeFocusItem() : nullptr;
+    if (!field || !(field->inherits("QQuickTextInput") || field->inherits("QQuickTextEdit")))
+        return {};
+    return onScreen(field, overlay);
 }
 
 qreal ToastOverlayModel::clearTop(QQuickItem *overlay, qreal x, qreal width, qreal height, qreal top, qreal bottom,
                                   const QVariant &avoid) const
 {
     QList<QRectF> obstacles = titleRects(overlay);
+    if (const QRectF typing = typingRect(overlay); !typing.isEmpty())
+        obstacles.append(typing);
     if (const QRectF card = avoid.toRectF(); avoid.isValid() && !card.isEmpty())
         obstacles.append(card);
     const auto clearAt = [&](qreal y) {

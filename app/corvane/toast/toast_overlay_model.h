@@ -88,14 +88,16 @@ public:
     Q_INVOKABLE QCoro::QmlTask runViewDetails(int id);
 
     // Where the toasts' column (`x`, `width`, `height` in `overlay`'s coordinates) stands clear of
-    // every title on screen (items marked `ToastKeepOut.title`) and of `avoid` (the open dialog's
-    // or sheet's card, or nothing): the highest place from `top` down whose column crosses none of
-    // them, else `bottom` less the column's height.
+    // every title on screen (items marked `ToastKeepOut.title`), of the field that has the keyboard
+    // and of `avoid` (the open dialog's or sheet's card, or nothing): the highest place from `top`
+    // down whose column crosses none of them, else `bottom` less the column's height.
     Q_INVOKABLE qreal clearTop(QQuickItem *overlay, qreal x, qreal width, qreal height, qreal top, qreal bottom,
                                const QVariant &avoid) const;
     // The titles' rectangles on screen, in `overlay`'s coordinates: shown, not faded out, cut to
     // what their clipping ancestors let through.
     QList<QRectF> titleRects(QQuickItem *overlay) const;
+    // The text field that has the keyboard, on screen in `overlay`'s coordinates; empty when none has.
+    static QRectF typingRect(QQuickItem *overlay);
     void markTitle(QQuickItem *item, bool title);
 
     // A bottom navigation bar reports its height while it is on screen (0 when it is not), so

@@ -106,8 +106,16 @@ SwapQuoteStructPtr fromLibrary(const chainlib::SwapQuote &q, SwapProviders provi
     // A request that got no answer reads the same whatever the transport said.
     if (q.requestFailed)
         return failedQuote(QStringLiteral("Connection error"));
-    if (q.error)
-        return failedQuote(plainErrorText(*q.error, ErrorRoad::quote));
+    if (q.error) {
+        const QString plain = plainErrorText(*q.error, ErrorRoad::quote);
+        // The provider's own words are for the log: the user reads what they mean for the swap.
+        if (q.providerError && plain == QString::fromStdString(*q.error)) {
+            qWarning().noquote() << "The swap provider's answer:" << plain;
+            return failedQuote(QStringLiteral("The swap provider gave no quote for this swap. Try another amount or "
+                                              "try again later."));
+        }
+        return failedQuote(plain);
+    }
     auto quote = std::make_shared<SwapQuoteStruct>();
     if (q.expectedAmountOut)
         quote->setExactAmountOut(QString::fromStdString(*q.expectedAmountOut));

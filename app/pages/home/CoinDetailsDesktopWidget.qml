@@ -160,9 +160,10 @@ CVPage {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 12
                     readonly property bool walletsExist: page.coin ? (page.rev, page.coin.hasWallets) : false
-                    // Send sits in a tap area of its own: a tap on it that the enabled circle does
-                    // not take (the caption, the space around, the disabled circle) opens the
-                    // dialog whose back button returns to its asset list.
+                    // Send sits in a tap area of its own: a tap beside the circle (the caption,
+                    // the space around) opens the dialog whose back button returns to its asset
+                    // list. A tap on the circle is the circle's alone, enabled or not: the dialog
+                    // it opens disables the page before this handler hears the same tap.
                     Item {
                         objectName: "coinSendArea"
                         width: sendButton.implicitWidth + 16
@@ -185,7 +186,7 @@ CVPage {
                                 const p = point.position;
                                 const onCircle = p.x >= 8 + (sendButton.width - 48) / 2 && p.x <= 8 + (sendButton.width + 48) / 2
                                                  && p.y >= 4 && p.y <= 52;
-                                if (!(onCircle && sendButton.enabled))
+                                if (!onCircle)
                                     page.coin.sendFromCaption();
                             }
                         }

@@ -1,31 +1,37 @@
 import QtQuick
 import Pelko
 
-// The privacy policy; in its accepting form with Accept and Reject.
+// The privacy policy; in its accepting form with Accept and Reject. A sheet resting on the
+// window's bottom edge, or a dialog card that keeps clear of every edge.
 CorvaneView {
     id: root
     objectName: "privacyPolicy"
     modelType: "PrivacyPolicyModel"
     property bool readOnly: false
+    property bool asSheet: true
     readonly property PrivacyPolicyModel pp: model
     readonly property real windowWidth: Window.width > 0 ? Window.width : 400
     readonly property real windowHeight: Window.height > 0 ? Window.height : 800
     readonly property real inner: CVUtil.isWide(windowWidth) ? 24 : 16
-    width: windowWidth
-    height: windowHeight * 0.9
+    // A dialog's distance from the window's edges, at the least.
+    readonly property real margin: 24
+    width: asSheet ? windowWidth : Math.min(500, windowWidth - 2 * margin)
+    height: asSheet ? windowHeight * 0.9 : Math.min(windowHeight * 0.9, windowHeight - 2 * margin)
     // The panel: at most 500 wide, centred across the width.
-    readonly property real panelWidth: Math.min(500, windowWidth)
+    readonly property real panelWidth: Math.min(500, width)
     readonly property real panelX: (width - panelWidth) / 2
     implicitWidth: width
     implicitHeight: height
 
     Rectangle {
+        objectName: "privacyPanel"
         x: root.panelX
         width: root.panelWidth
         height: root.height
         color: CorvaneTheme.primaryBackground
         radius: 12
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 12; color: parent.color }
+        // A sheet's foot rests on the window's edge: square corners there.
+        Rectangle { visible: root.asSheet; anchors.bottom: parent.bottom; width: parent.width; height: 12; color: parent.color }
     }
 
     Item {

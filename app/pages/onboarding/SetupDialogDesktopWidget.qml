@@ -318,9 +318,13 @@ CorvaneView {
                     border.width: valid && !phraseArea.activeFocus ? 1 : 0
                     border.color: CorvaneTheme.success
                     // The text area fills the box (it takes the scroll view's size), so the whole
-                    // box takes a press.
+                    // box takes a press. The text wraps, so there is no horizontal bar; a press on
+                    // the vertical bar is a press in the box too: the phrase is typed here, never
+                    // into the field that had the keys before.
                     ScrollView {
+                        id: phraseScroll
                         anchors.fill: parent
+                        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                         TextArea {
                             id: phraseArea
                             objectName: "wizardPhraseInput"
@@ -342,6 +346,10 @@ CorvaneView {
                                 function onUnfocusRequested() { phraseArea.focus = false; }
                             }
                         }
+                    }
+                    Connections {
+                        target: phraseScroll.ScrollBar.vertical
+                        function onPressedChanged() { if (target.pressed) phraseArea.forceActiveFocus(); }
                     }
                 }
                 OnboardingField {

@@ -6,16 +6,24 @@
 #include "managers/app_helpers.h"
 #include "custom_code/actions/biometric_storage.h"
 #include "custom_code/actions/wallet_list.h"
+#include "corvane/util/corvane_util.h"
 #include "pages/onboarding/onboarding_services.h"
+#include "pages/wallets/wallet_screens_services.h"
+
+CVPending *showPrivacyPolicy(bool readOnly)
+{
+    const bool sheet = !corvane::isWide(WalletScreensServices::current().currentWindowWidth());
+    const QUrl source = cvQmlUrl(QStringLiteral("pages/onboarding/PrivacyPolicyWidget.qml"));
+    const QVariantMap properties{{QStringLiteral("readOnly"), readOnly}, {QStringLiteral("asSheet"), sheet}};
+    return sheet ? CVRouter::instance()->showSheet(source, properties) : CVRouter::instance()->showDialog(source, properties);
+}
 
 QCoro::Task<> privacyPolicyCheck()
 {
     CVAppState *state = OnboardingServices::current().appState();
     if (state->hasAcceptedPrivacyPolicy())
         co_return;
-    CVPending *pending = CVRouter::instance()->showSheet(
-        cvQmlUrl(QStringLiteral("pages/onboarding/PrivacyPolicyWidget.qml")), {{QStringLiteral("readOnly"), false}});
-    co_await CVPending::wait(pending);
+    co_await CVPending::wait(showPrivacyPolicy(false));
 }
 
 QCoro::Task<> enableBiometricsCheck()

@@ -558,13 +558,15 @@ QString ReceiveDialogModel::requestAbbreviation() const
 
 QString ReceiveDialogModel::availableText() const
 {
-    const double balance = m_account ? m_account->balance() : 0;
+    // Cut toward zero, as the send shortcuts write it: never more than can be sent.
+    const ChainDataStruct chain = m_chain ? *m_chain : ChainDataStruct();
     if (m_isFiat) {
-        const double value = *roundToDecimal(balance * fiatRate(), 2);
+        const double value = amounttext::toDouble(spendableFiat(m_account.get(), chain, fiatRate()));
         return formatNumber(value, FormatType::decimal, DecimalType::automatic, fiatSymbol()) + u' ' + fiatName(*appState())
             + QStringLiteral(" available");
     }
-    return cv::standardNumberText(receive::roundedAmount(balance)) + u' ' + abbreviation() + QStringLiteral(" available");
+    return amounttext::standardForm(spendableAmount(m_account.get(), chain)) + u' ' + abbreviation()
+        + QStringLiteral(" available");
 }
 
 QString ReceiveDialogModel::unitText() const

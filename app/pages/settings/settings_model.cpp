@@ -12,6 +12,7 @@
 #include "custom_code/actions/cloud_sync.h"
 #include "custom_code/actions/wallet_list.h"
 #include "pages/home/home_services.h"
+#include "pages/onboarding/onboarding_flows.h"
 #include "pages/onboarding/onboarding_services.h"
 #include "pages/settings/settings_services.h"
 #include "pages/sync/sync_flows.h"
@@ -357,9 +358,7 @@ void SettingsComponentModel::setDarkTheme(bool on)
 QCoro::QmlTask SettingsComponentModel::openPrivacyPolicy()
 {
     return [](QPointer<SettingsComponentModel> self) -> QCoro::Task<> {
-        CVPending *pending = CVRouter::instance()->showDialog(
-            cvQmlUrl(QStringLiteral("pages/onboarding/PrivacyPolicyWidget.qml")), {{QStringLiteral("readOnly"), true}});
-        co_await CVPending::wait(pending);
+        co_await CVPending::wait(showPrivacyPolicy(true));
         if (self)
             self->safeSetState();
     }(QPointer<SettingsComponentModel>(this));

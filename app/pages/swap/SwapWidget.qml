@@ -439,9 +439,9 @@ CVPage {
                             visible: text !== ""
                             width: parent.width
                             horizontalAlignment: Text.AlignRight
+                            // Whole, however long: a refusal after a mined approval says what
+                            // became of the approval in its last words.
                             wrapMode: Text.Wrap
-                            maximumLineCount: 3
-                            elide: Text.ElideRight
                             text: (page.rev, screen.quoteProblem)
                             style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText })
                         }

@@ -183,6 +183,17 @@ std::optional<SwapModel::Badge> SwapModel::badgeFor(const QList<SwapQuoteStructP
     return Badge{maya->amountOut() > thor->amountOut() ? SwapProviders::Maya : SwapProviders::Thor, percent};
 }
 
+namespace {
+// A rate at 5 decimals; one below 0.00001 keeps 5 significant digits instead of reading as 0.
+double rateFigure(double rate)
+{
+    if (!std::isfinite(rate) || rate <= 0)
+        return 0;
+    const int decimals = rate < 1e-5 ? 4 - int(std::floor(std::log10(rate))) : 5;
+    return roundToDecimal(rate, decimals).value_or(0);
+}
+} // namespace
+
 SwapModel::Figures SwapModel::figures() const
 {
     Figures f;
@@ -194,10 +205,14 @@ SwapModel::Figures SwapModel::figures() const
     const double outRate = m_toChain ? m_toChain->fiatRate() : 0;
     f.inputFiat = amount.value_or(0) * inRate;
     if (outRate > 0)
-        f.rate = roundToDecimal(inRate / outRate, 5).value_or(0);
+        f.rate = rateFigure(inRate / outRate);
     if (!m_selectedQuote)
         return f;
     f.amountOut = m_selectedQuote->amountOut();
+    // With a quote the rate is the quote's: what one input unit buys at the amount it was asked for.
+    const std::optional<double> quotedAmount = parsedAmount(m_quoted.amount);
+    if (quotedAmount && *quotedAmount > 0 && std::isfinite(f.amountOut) && f.amountOut > 0)
+        f.rate = rateFigure(f.amountOut / *quotedAmount);
     f.outputFiat = f.amountOut * outRate;
     f.showFees = !m_quotes.isEmpty() && m_selectedQuote->hasAsset() && amount.has_value();
     const auto fees = m_selectedQuote->fees();
@@ -399,7 +414,8 @@ QCoro::Task<bool> SwapModel::fetchQuote(std::optional<QString> phrase)
     try {
         answer = co_await services().runGetSwapQuotes(from, to, affiliate, amount, dest, std::move(phrase));
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        // A provider's or a node's own text goes to the log; the page says it in plain words.
+        failure = pelko::services::plainError(e, pelko::services::ErrorRoad::quote);
     }
     // An answer for a superseded request (an older amount or pair) is dropped.
     if (phrase)

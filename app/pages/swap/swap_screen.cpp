@@ -35,10 +35,10 @@ SwapRouteParams routeParams(const QVariantMap &values)
     return p;
 }
 
-QString inputBalanceText(std::optional<double> balance, const QString &abbreviation)
+QString inputBalanceText(const AccountStruct *account, const ChainDataStruct &chain, const QString &abbreviation)
 {
-    const double rounded = roundToDecimal(balance.value_or(0), 5).value_or(0);
-    return QStringLiteral("Balance: ") + cv::standardNumberText(rounded) + QLatin1Char(' ') + abbreviation;
+    return QStringLiteral("Balance: ") + amounttext::standardForm(spendableAmount(account, chain)) + QLatin1Char(' ')
+        + abbreviation;
 }
 
 QString outputBalanceText(std::optional<double> balance, const QString &abbreviation)
@@ -179,9 +179,7 @@ QString SwapScreen::fromBalance() const
 {
     if (!ready() || !unlocked())
         return {};
-    const auto account = m_model->fromAccount();
-    return swapphone::inputBalanceText(account ? std::optional<double>(account->balance()) : std::nullopt,
-                                       fromAbbreviation());
+    return swapphone::inputBalanceText(m_model->fromAccount().get(), *m_model->fromChain(), fromAbbreviation());
 }
 
 QString SwapScreen::toBalance() const

@@ -17,8 +17,9 @@
 namespace swapphone {
 // The route's values as the page receives them (enum members by name).
 SwapRouteParams routeParams(const QVariantMap &values);
-// "Balance: 1234.5678 RUNE": the input's balance to 5 decimals, ungrouped.
-QString inputBalanceText(std::optional<double> balance, const QString &abbreviation);
+// "Balance: 1234.5678 RUNE": what the input's account can spend (spendableAmount: cut toward zero at
+// 5 decimals, as the 100 % share writes it), ungrouped.
+QString inputBalanceText(const AccountStruct *account, const ChainDataStruct &chain, const QString &abbreviation);
 // "Balance: 1,234.568 RUNE": the output's balance grouped, at most 3 decimals; "0" without account.
 QString outputBalanceText(std::optional<double> balance, const QString &abbreviation);
 // "+ 2.0 %".

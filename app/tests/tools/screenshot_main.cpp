@@ -4,6 +4,7 @@
 // splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery (the shared components),
 // qr, scanner, overlay, media-source, file-format, coin-picker, coin-picker-locked, coin-picker-eur, components
 // (coin rows, count-down, line chart), keystore-dialog (the desktop keystore import),
+// privacy-policy|privacy-policy-settings (the policy as set-up asks for it, or read only),
 // home-nowallet|locked|unlocked|hidden|large (the home of the size's layout with fixture prices;
 // large: a holding of $1,234,567.89),
 // coin-nowallet|locked|empty|24h|1w|1m|1y (the coin details of Bitcoin over that home),
@@ -13,8 +14,9 @@
 // ShareAddress (the phone receive page on fixture state), receive-request|memo, share-panel,
 // receive-dialog|dialog-request|dialog-list|dialog-amount|dialog-memo (the receive screens).
 // send-list|form|contacts|password|confirm|scanner (the desktop send dialog's steps and the scanner).
-// swap-quoted|details|locked|nowallet|fee-short (the phone swap page below 768 wide, the desktop
-// one above, on fixture quotes; fee-short: the whole Bitcoin balance beside a priced network fee),
+// swap-quoted|details|locked|nowallet|fee-short|token (the phone swap page below 768 wide, the desktop
+// one above, on fixture quotes; fee-short: the whole Bitcoin balance beside a priced network fee;
+// token: its input's picker),
 // swap-details-dialog.
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
@@ -37,6 +39,7 @@
 #include "screenshot_wallets_entry.h"
 #include "screenshot_swap.h"
 #include "pages/load/load_services.h"
+#include "pages/onboarding/onboarding_flows.h"
 #include "pages/onboarding/setup_keystore_model.h"
 
 #include <QCommandLineParser>
@@ -72,6 +75,7 @@ int usage()
                            "       splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery,\n"
                            "       qr, scanner, overlay, media-source, file-format,\n"
                            "       coin-picker, coin-picker-locked, coin-picker-eur, components, keystore-dialog, message,\n"
+                           "       privacy-policy, privacy-policy-settings,\n"
                            "       amount-entry, amount-warning, amount-fiat, recipient-entry, recipient-warning, contact-picker\n";
     return 2;
 }
@@ -215,6 +219,10 @@ int main(int argc, char *argv[])
         static OverlayToastService overlayToasts;
         pelko::ToastService::install(&overlayToasts);
         validateFileFormat(QStringLiteral("logo.webp"));
+    } else if (what == QLatin1String("privacy-policy") || what == QLatin1String("privacy-policy-settings")) {
+        // The privacy policy as set-up asks for it, or as the settings show it (read only).
+        router->goNamed(base);
+        showPrivacyPolicy(what == QLatin1String("privacy-policy-settings"));
     } else if (what == QLatin1String("keystore-dialog")) {
         router->goNamed(base);
         showSetupKeystoreDesktop();

@@ -34,7 +34,8 @@ bool isSwapShot(const QString &what)
 {
     static const QStringList shots = {QStringLiteral("swap-quoted"), QStringLiteral("swap-details"),
                                       QStringLiteral("swap-locked"), QStringLiteral("swap-nowallet"),
-                                      QStringLiteral("swap-details-dialog"), QStringLiteral("swap-fee-short")};
+                                      QStringLiteral("swap-details-dialog"), QStringLiteral("swap-fee-short"),
+                                      QStringLiteral("swap-token")};
     return shots.contains(what);
 }
 
@@ -106,4 +107,6 @@ void showSwapShot(const QString &what, QQuickWindow *window, bool wide)
         corvane::async::runDetached(screen->openDetailsTask(), {});
     else if (what == QLatin1String("swap-fee-short"))
         screen->share(1);
+    else if (what == QLatin1String("swap-token"))
+        corvane::async::runDetached(screen->pickInputTask(), {});
 }

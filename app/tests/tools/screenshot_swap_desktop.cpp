@@ -6,6 +6,7 @@
 #include "corvane/nav/router.h"
 #include "pages/swap/swap_services.h"
 
+#include <QJSValue>
 #include <QMetaObject>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -13,7 +14,7 @@
 namespace {
 const QStringList kShots = {QStringLiteral("swap-quoted"), QStringLiteral("swap-details"),
                             QStringLiteral("swap-nowallet"), QStringLiteral("swap-locked"),
-                            QStringLiteral("swap-fee-short")};
+                            QStringLiteral("swap-fee-short"), QStringLiteral("swap-token")};
 
 void press(QQuickWindow *window, const QString &name)
 {
@@ -41,4 +42,7 @@ void showSwapDesktopShot(const QString &what, QQuickWindow *window)
         press(window, QStringLiteral("swapViewDetails"));
     else if (what == QLatin1String("swap-fee-short"))
         press(window, QStringLiteral("swapShare100"));
+    else if (what == QLatin1String("swap-token"))
+        if (QQuickItem *selector = findItem(window->contentItem(), QStringLiteral("swapFromSelector")))
+            selector->property("action").value<QJSValue>().call();
 }

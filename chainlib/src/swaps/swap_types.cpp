@@ -156,6 +156,7 @@ SwapQuote SwapQuote::fromJson(const Json& json) {
   q.inboundAddress = optionalText(json, "inbound_address");
   q.router = optionalText(json, "router");
   q.error = optionalText(json, "error");
+  q.providerError = q.error.has_value();
   return q;
 }
 

@@ -59,6 +59,8 @@ CorvaneView {
 
         Loader {
             anchors.fill: parent
+            // The list ends above the card's rounded foot: its square foot would cut the corners.
+            anchors.bottomMargin: 12
             active: root.step === 0
             sourceComponent: SelectCoinWidget {
                 objectName: "sendAssetList"

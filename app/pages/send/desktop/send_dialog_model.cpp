@@ -202,10 +202,14 @@ QString SendDialogModel::availableText() const
 {
     if (!isUnlocked())
         return {};
+    // Never more than can be sent: cut toward zero, as a shortcut writes it.
+    const ChainDataStruct chain = m_chain ? *m_chain : ChainDataStruct();
     if (m_isFiat)
-        return corvane::formatNumber(rounded(balance() * rate(), 2), corvane::FormatType::decimal, corvane::DecimalType::automatic, currencySymbol())
+        return corvane::formatNumber(amounttext::toDouble(spendableFiat(m_account.get(), chain, rate())),
+                                     corvane::FormatType::decimal, corvane::DecimalType::automatic, currencySymbol())
             + u' ' + fiatName() + QStringLiteral(" available");
-    return cv::standardNumberText(rounded(balance(), 5)) + u' ' + abbreviation() + QStringLiteral(" available");
+    return amounttext::standardForm(spendableAmount(m_account.get(), chain)) + u' ' + abbreviation()
+        + QStringLiteral(" available");
 }
 
 QString SendDialogModel::conversionText() const

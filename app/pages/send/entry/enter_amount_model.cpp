@@ -205,17 +205,17 @@ QString EnterAmountModel::balanceText() const
 {
     if (!m_account)
         return {};
-    return coinrows::balanceText(balance()) + QLatin1Char(' ') + coinrows::abbreviationText(*m_chain);
+    // What can be sent, cut toward zero as the shortcuts write it: never a figure the field refuses.
+    return amounttext::standardForm(spendableAmount(m_account.get(), *m_chain)) + QLatin1Char(' ')
+        + coinrows::abbreviationText(*m_chain);
 }
 
 QString EnterAmountModel::availableText() const
 {
     if (!m_account)
         return {};
-    double value = roundToDecimal(rate() * balance(), 5).value_or(0);
-    if (value == 0)
-        value = 0;
-    return corvane::formatNumber(value, corvane::FormatType::decimal, corvane::DecimalType::automatic, fiatSymbol())
+    return corvane::formatNumber(amounttext::toDouble(spendableFiat(m_account.get(), *m_chain, rate())),
+                                 corvane::FormatType::decimal, corvane::DecimalType::automatic, fiatSymbol())
            + QLatin1Char(' ') + fiatName() + QStringLiteral(" available");
 }
 
@@ -359,10 +359,8 @@ QCoro::Task<> EnterAmountModel::applyMaxTask()
     co_await std::move(read);
     if (!self || !m_account)
         co_return;
-    // 5 decimals of coin (fewer for an asset that has fewer), 2 of fiat.
-    const int decimals = assetDecimals();
-    writeField(m_isFiat ? amounttext::times(exactBalance(), rate(), 2)
-                        : amounttext::shareOf(exactBalance(), 100, decimals < 0 ? 5 : std::min(decimals, 5)));
+    // 5 decimals of coin (fewer for an asset that has fewer), 2 of fiat: the figures the page states.
+    writeField(m_isFiat ? spendableFiat(m_account.get(), *m_chain, rate()) : spendableAmount(m_account.get(), *m_chain));
 }
 
 QCoro::QmlTask EnterAmountModel::continueAction()

@@ -363,9 +363,9 @@ CVPage {
                             visible: text !== ""
                             width: parent.width
                             horizontalAlignment: Text.AlignRight
+                            // Whole, however long: a refusal after a mined approval says what
+                            // became of the approval in its last words.
                             wrapMode: Text.Wrap
-                            maximumLineCount: 3
-                            elide: Text.ElideRight
                             text: page.swap ? page.swap.quoteProblemText : ""
                             style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.errorText })
                         }

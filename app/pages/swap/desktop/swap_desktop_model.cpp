@@ -14,6 +14,7 @@
 #include "corvane/util/corvane_util.h"
 #include "corvane/values/number_text.h"
 #include "custom_code/actions/secret_text.h"
+#include "pages/swap/swap_screen.h"
 #include "pages/swap/swap_services.h"
 #include "pages/swap/desktop/swap_desktop_services.h"
 #include "pages/wallets/entry/wallet_entry_models.h"
@@ -458,8 +459,9 @@ QString SwapDesktopModel::toSelectorText() const
 
 QString SwapDesktopModel::fromBalanceText() const
 {
-    const QString b = m_fromAccount ? rounded(m_fromAccount->balance(), 5) : QStringLiteral("0");
-    return QStringLiteral("Balance: ") + b + QLatin1Char(' ') + fromAbbreviation();
+    if (!m_fromChain || !m_fromAccount)
+        return QStringLiteral("Balance: 0 ") + fromAbbreviation();
+    return swapphone::inputBalanceText(m_fromAccount.get(), *m_fromChain, fromAbbreviation());
 }
 
 QString SwapDesktopModel::toBalanceText() const

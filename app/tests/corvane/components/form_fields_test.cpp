@@ -162,6 +162,26 @@ TEST(FormFields, EveryBoxTakesAPressAnywhereInIt)
     const auto dialog = [](const char *file, QVariantMap properties = {}) {
         return [=](UiHarness &) { CVRouter::instance()->showDialog(homeSlotUrl(QString::fromLatin1(file)), properties); };
     };
+    // The desktop wizard's import step, its phrase box empty or holding more than it shows (its
+    // scroll bar in play).
+    const auto wizardPhrase = [](QString phrase) {
+        return [phrase](UiHarness &h) {
+            SetupDialogDesktopModel::open(true, false, false);
+            ASSERT_TRUE(h.settleFor(QStringLiteral("wizardPasswordFieldInput")));
+            for (const char *field : {"wizardPasswordFieldInput", "wizardConfirmFieldInput"}) {
+                ASSERT_TRUE(h.type(QString::fromLatin1(field), QStringLiteral("Abcdef1!")));
+                h.advance(200);
+            }
+            ASSERT_TRUE(h.click(QStringLiteral("wizardPasswordContinue")));
+            ASSERT_TRUE(h.settleFor(QStringLiteral("wizardPhraseInput")));
+            if (!phrase.isEmpty())
+                h.find(QStringLiteral("wizardPhraseInput"))->setProperty("text", phrase);
+        };
+    };
+    QStringList words;
+    for (int i = 0; i < 96; ++i)
+        words << QStringLiteral("abandon");
+    const QString longPhrase = words.join(QLatin1Char(' '));
     const auto confirmPassword = [](bool desktop) {
         return [desktop](UiHarness &) {
             ConfirmPasswordModel::show({QStringLiteral("Continue"), QStringLiteral("Enter your password."), true, {}, {}},
@@ -172,6 +192,9 @@ TEST(FormFields, EveryBoxTakesAPressAnywhereInIt)
         {"create password", false, QStringLiteral("/setupPassword?setupNewWallet=true"), {},
          {"passwordFieldInput"}},
         {"import phrase", false, QStringLiteral("ImportFromMnemonic"), {}, {"mnemonicInput", "aliasFieldInput"}},
+        {"import long phrase", false, QStringLiteral("ImportFromMnemonic"),
+         [longPhrase](UiHarness &h) { h.find(QStringLiteral("mnemonicInput"))->setProperty("text", longPhrase); },
+         {"mnemonicInput", "aliasFieldInput"}},
         {"keystore", false, QStringLiteral("SetupKeystore"), {}, {"keystorePasswordFieldInput", "keystoreAliasFieldInput"}},
         {"contacts search", false, QStringLiteral("Contacts"), {}, {"searchField"}},
         {"business", false, QStringLiteral("BusinessPage"), {}, {"posNameInput", "posEmailInput"}},
@@ -186,6 +209,8 @@ TEST(FormFields, EveryBoxTakesAPressAnywhereInIt)
         {"business desktop", true, QStringLiteral("BusinessPageDesktop"), {}, {"posNameInput", "posEmailInput"}},
         {"wizard", true, {}, [](UiHarness &) { SetupDialogDesktopModel::open(true, false, false); },
          {"wizardPasswordFieldInput", "wizardConfirmFieldInput"}},
+        {"wizard phrase", true, {}, wizardPhrase({}), {"wizardPhraseInput", "wizardImportAliasFieldInput"}},
+        {"wizard long phrase", true, {}, wizardPhrase(longPhrase), {"wizardPhraseInput", "wizardImportAliasFieldInput"}},
         {"keystore dialog", true, {}, [](UiHarness &) { showSetupKeystoreDesktop(); },
          {"keystorePasswordFieldInput", "keystoreAliasFieldInput"}},
         {"new contact dialog", true, {}, dialog("AddContactDialogWidget.qml"), {"aliasField", "addressField"}},
@@ -210,16 +235,37 @@ TEST(FormFields, EveryBoxTakesAPressAnywhereInIt)
             QQuickItem *box = drawnBox(input);
             ASSERT_NE(box, nullptr) << "the input draws no box";
             const QList<QRectF> controls = otherControls(box, input);
+            // Another field of the form has the keys before each press, as when the user comes back
+            // to the box: a press the box misses leaves them there.
+            QQuickItem *other = inputs.size() > 1 ? inputs.at((inputs.indexOf(input) + 1) % inputs.size()) : nullptr;
+            const bool multiLine = input->inherits("QQuickTextEdit");
             for (const QPointF &point : pressPoints(sceneRect(box), box->property("radius").toReal())) {
                 if (std::any_of(controls.cbegin(), controls.cend(), [&](const QRectF &c) { return c.contains(point); }))
                     continue;
-                input->setFocus(false);
+                const QString where = QStringLiteral("a press at %1,%2 of its %3x%4 box")
+                                          .arg(point.x() - sceneRect(box).x())
+                                          .arg(point.y() - sceneRect(box).y())
+                                          .arg(sceneRect(box).width())
+                                          .arg(sceneRect(box).height());
+                if (other)
+                    other->forceActiveFocus();
+                else
+                    input->setFocus(false);
                 ASSERT_FALSE(input->hasActiveFocus());
                 QTest::mouseClick(h.window(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
                 h.processEvents(10);
-                EXPECT_TRUE(input->hasActiveFocus()) << "a press at " << point.x() - sceneRect(box).x() << ","
-                                                     << point.y() - sceneRect(box).y() << " of its "
-                                                     << sceneRect(box).width() << "x" << sceneRect(box).height() << " box";
+                EXPECT_TRUE(input->hasActiveFocus()) << where.toStdString();
+                if (!multiLine || !input->hasActiveFocus())
+                    continue;
+                // What is typed next lands in the box pressed, never in the other field.
+                const QString before = input->property("text").toString();
+                const QString otherBefore = other ? other->property("text").toString() : QString();
+                QTest::keyClick(h.window(), Qt::Key_W);
+                h.processEvents(10);
+                EXPECT_EQ(input->property("text").toString().size(), before.size() + 1) << where.toStdString();
+                if (other)
+                    EXPECT_EQ(other->property("text").toString(), otherBefore) << where.toStdString();
+                input->setProperty("text", before);
             }
         }
     }

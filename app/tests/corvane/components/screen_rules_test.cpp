@@ -13,7 +13,10 @@
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "corvane/util/corvane_util.h"
+#include "pages/onboarding/onboarding_flows.h"
 #include "pages/send/send_results.h"
+#include "platform/fakes/fake_file_picker.h"
 #include "platform/file_dialog_model.h"
 
 #include <QDir>
@@ -26,11 +29,14 @@
 #include <QQmlComponent>
 #include <QScopeGuard>
 #include <QQuickItem>
+#include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -399,4 +405,236 @@ TEST(ScreenRules, TheSideMenuHasOneWidthOnEveryDesktopPage)
     // The same place on every page (the harness's pointer may rest over the menu and widen it).
     for (auto it = lines.cbegin(); it != lines.cend(); ++it)
         EXPECT_EQ(it.value(), lines.first()) << it.key().toStdString();
+}
+
+namespace {
+
+// A place a press reaches on the page on top: the centre of an item with a tap handler (every
+// button has one) or of a mouse area, where it is on screen. One of each kind: a list's rows share
+// their controls, and each press costs a moment.
+struct PressTarget
+{
+    QString kind; // the control's type and the names of the named items around it, rows' keys cut
+    QPointF point;
+};
+
+QList<PressTarget> pressTargets(QQuickItem *root, QSizeF window)
+{
+    QList<PressTarget> out;
+    QSet<QString> kinds;
+    std::function<void(QQuickItem *, QString, QRectF)> walk = [&](QQuickItem *item, QString named, QRectF shown) {
+        if (!item->isVisible() || !item->isEnabled() || item->opacity() < 0.05)
+            return;
+        const QString name = item->objectName();
+        // The side menu and the navigation bar go to pages, never to a dialog.
+        if (name == QLatin1String("sideMenu") || name == QLatin1String("bottomNav"))
+            return;
+        if (!name.isEmpty())
+            named += (named.isEmpty() ? QString() : QStringLiteral("/")) + name.section(QLatin1Char('_'), 0, 0);
+        const QRectF rect = item->mapRectToScene(item->boundingRect());
+        if (item->clip())
+            shown &= rect;
+        bool pressable = item->inherits("QQuickMouseArea");
+        for (QObject *child : item->children())
+            pressable = pressable || (child->inherits("QQuickTapHandler") && child->property("enabled").toBool());
+        if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+            pressable = false;
+        const QString kind = QString::fromLatin1(item->metaObject()->className()).section(QLatin1Char('_'), 0, 0)
+                             + QLatin1Char(' ') + named.section(QLatin1Char('/'), -3);
+        if (pressable && shown.contains(rect.center()) && !kinds.contains(kind)) {
+            kinds.insert(kind);
+            out.append({kind, rect.center()});
+        }
+        for (QQuickItem *child : item->childItems())
+            walk(child, named, shown);
+    };
+    walk(root, {}, QRectF(QPointF(1, 1), window - QSizeF(2, 2)));
+    return out;
+}
+
+// The dialogs and sheets on the router's stack that are not leaving.
+QList<int> openDialogs()
+{
+    CVRouter *router = CVRouter::instance();
+    QList<int> ids;
+    for (int row = 0; row < router->rowCount(); ++row) {
+        const QModelIndex i = router->index(row);
+        const int kind = router->data(i, CVRouter::KindRole).toInt();
+        if ((kind == CVRouter::Dialog || kind == CVRouter::Sheet) && !router->data(i, CVRouter::LeavingRole).toBool())
+            ids << router->data(i, CVRouter::EntryIdRole).toInt();
+    }
+    return ids;
+}
+
+// The page entry on top of the router's stack.
+QQuickItem *topPage(QQuickItem *root)
+{
+    QQuickItem *top = nullptr;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName().startsWith(QLatin1String("entry_")) && item->findChild<QQuickItem *>(QStringLiteral("pageLoader"))
+            && item->isVisible() && !item->property("leaving").toBool())
+            top = item;
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return top;
+}
+
+} // namespace
+
+// One press opens one dialog, on every page of both layouts: each control a press reaches on a page
+// at its layout's size, pressed as a user does, opens at most one dialog or sheet. On the desktop coin details the Send circle's
+// action and the tap area around it both answered one press: two Send dialogs, one over the other,
+// and after "Transaction successful!" an empty form for the same coin that read as "not sent".
+TEST(ScreenRules, OnePressOpensAtMostOneDialogOnEveryPage)
+{
+    WalletScreenState screen;
+    CVAppState *state = screen.state;
+    pelko::platform::FakeFilePicker picker;
+    pelko::platform::FilePicker::install(&picker);
+    QStringList opened;
+    corvane::setUrlOpener([&](const QUrl &url) {
+        opened << url.toString();
+        return true;
+    });
+    const auto reset = qScopeGuard([] {
+        pelko::platform::FilePicker::install(nullptr);
+        corvane::setUrlOpener({});
+    });
+    const QHash<QString, QString> addresses{
+        {QStringLiteral("ContactDetails"), QStringLiteral("/contactDetails?contactId=7")},
+        {QStringLiteral("ContactDetailsDesktop"), QStringLiteral("/contactDetailsDesktop?contactId=7")},
+        {QStringLiteral("defaultCryptoPage"), QStringLiteral("/defaultCryptoPage?isInput=true")}};
+    // What each layout's coin details must open with one press, so that the sweep is seen to press.
+    QSet<QString> openers;
+    // Each page at the size of its layout.
+    const QSet<QString> desktopPages{"HomeDesktop",           "TransactionsDesktop", "SwapDesktop",
+                                     "CoinDetailsDesktop",    "ContactsDesktop",     "ContactDetailsDesktop",
+                                     "SettingsDesktop",       "DeleteData",          "BusinessPageDesktop"};
+    for (const CVRoute &route : cvRoutes()) {
+        if (route.name == QLatin1String("Load"))
+            continue;
+        {
+            const bool desktop = desktopPages.contains(route.name);
+            const QString page = route.name + (desktop ? QStringLiteral(" at 1280x800") : QStringLiteral(" at 390x844"));
+            SCOPED_TRACE(page.toStdString());
+            std::unique_ptr<UiHarness> h;
+            QString address;
+            const auto mount = [&] {
+                h.reset();
+                state->update([&] {
+                    state->setCurrentWallet(screen.wallet);
+                    state->setWallets({screen.wallet});
+                    state->setIsUnlocked(true);
+                });
+                state->setSelectedChain(screen.coins.value(2)); // the coin details read their coin from here
+                h = std::make_unique<UiHarness>();
+                if (!h->mountSized(addresses.value(route.name, route.name), desktop))
+                    return false;
+                h->rest(200);
+                address = CVRouter::instance()->currentAddress();
+                return true;
+            };
+            ASSERT_TRUE(mount());
+            QQuickItem *entry = topPage(h->window()->contentItem());
+            ASSERT_NE(entry, nullptr);
+            const QList<PressTarget> targets = pressTargets(entry, h->window()->size());
+            for (const PressTarget &target : targets) {
+                const int before = int(openDialogs().size());
+                QTest::mouseClick(h->window(), Qt::LeftButton, Qt::NoModifier, target.point.toPoint());
+                h->rest(50);
+                h->advance(300);
+                h->processEvents(10);
+                const int count = int(openDialogs().size()) - before;
+                EXPECT_LE(count, 1) << "one press on " << target.kind.toStdString() << " at " << target.point.x() << ","
+                                    << target.point.y() << " opened " << count << " dialogs";
+                if (count > 0)
+                    openers.insert(page + QLatin1String(": ") + target.kind);
+                // Back to the page as it was: the dialogs closed, or the page mounted again where
+                // the press went elsewhere.
+                if (CVRouter::instance()->currentAddress() != address) {
+                    ASSERT_TRUE(mount());
+                    continue;
+                }
+                for (const int id : openDialogs())
+                    CVRouter::instance()->closeEntry(id, std::nullopt);
+                h->advance(CVRouter::kLeaveMs + 100);
+                h->processEvents(10);
+                if (!openDialogs().isEmpty() || !state->isUnlocked())
+                    ASSERT_TRUE(mount());
+            }
+            ToastOverlayModel::instance()->clear();
+        }
+    }
+    // The pages' dialogs were opened, one a press, in both layouts: the desktop coin details' Send
+    // circle and the area around it among them.
+    const QStringList all(openers.cbegin(), openers.cend());
+    for (const char *expected : {"CoinDetailsDesktop at 1280x800: CorvaneIconButton coinSend/pinkCircle/pinkButton",
+                                 "CoinDetailsDesktop at 1280x800: QQuickItem coinDetailsDesktopPage/coinScroll/coinSendArea", "HomeDesktop at 1280x800",
+                                 "Home at 390x844", "SwapDesktop at 1280x800", "Swap at 390x844"})
+        EXPECT_FALSE(all.filter(QString::fromLatin1(expected)).isEmpty()) << expected << " opened nothing; opened: "
+                                                                           << all.join(QLatin1String("; ")).toStdString();
+}
+
+// Dialogs keep a margin from the window's edges and cards keep their rounded corners, lists
+// included: the privacy policy ran to the window's bottom edge, and the "Select Asset" list of the
+// send dialog ended with square corners. On the phone the policy is a sheet, resting on the edge.
+TEST(ScreenRules, DialogsKeepAMarginFromTheEdgesAndTheirRoundedCorners)
+{
+    WalletScreenState screen;
+    const ChainDataStructPtr eth = screen.coins[0];
+    struct Card
+    {
+        const char *name;
+        bool desktop;
+        std::function<void()> open;
+        const char *item;    // the card's view
+        int kind;            // CVRouter::Dialog or Sheet
+    };
+    const Card cards[] = {
+        {"privacy policy at set-up", true, [] { showPrivacyPolicy(false); }, "privacyPolicy", CVRouter::Dialog},
+        {"privacy policy of the settings", true, [] { showPrivacyPolicy(true); }, "privacyPolicy", CVRouter::Dialog},
+        {"privacy policy at set-up", false, [] { showPrivacyPolicy(false); }, "privacyPolicy", CVRouter::Sheet},
+        {"privacy policy of the settings", false, [] { showPrivacyPolicy(true); }, "privacyPolicy", CVRouter::Sheet},
+        {"send dialog's Select Asset", true,
+         [] { CVRouter::instance()->showDialog(homeSlotUrl(QStringLiteral("SendDialogWidget.qml"))); }, "sendDialog",
+         CVRouter::Dialog},
+        {"swap's Select a token", true,
+         [&] {
+             CVRouter::instance()->showDialog(cvQmlUrl(QStringLiteral("pages/swap/desktop/SwapTokenDialog.qml")),
+                                              {{QStringLiteral("chains"), QVariant::fromValue(screen.coins)}});
+         },
+         "swapTokenDialog", CVRouter::Dialog},
+    };
+    for (const Card &card : cards) {
+        SCOPED_TRACE(std::string(card.name) + (card.desktop ? " at 1280x800" : " at 390x844"));
+        UiHarness h;
+        ASSERT_TRUE(h.mountSized(card.desktop ? QStringLiteral("HomeDesktop") : QStringLiteral("Home"), card.desktop));
+        h.rest(200);
+        card.open();
+        ASSERT_TRUE(h.waitFor(QString::fromLatin1(card.item)));
+        h.rest(300);
+        EXPECT_EQ(CVRouter::instance()->topKind(), card.kind);
+        QQuickItem *view = h.find(QString::fromLatin1(card.item));
+        const QRectF rect = sceneRect(view);
+        const QSizeF window = h.window()->size();
+        if (card.kind == CVRouter::Sheet) {
+            EXPECT_EQ(rect.bottom(), window.height()) << "a sheet rests on the window's bottom edge";
+            continue;
+        }
+        EXPECT_GE(std::min({rect.left(), rect.top(), window.width() - rect.right(), window.height() - rect.bottom()}), 16)
+            << "at " << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+        // Each corner's outermost pixel shows what lies beneath the card, not the card.
+        const QImage frame = h.window()->grabWindow();
+        const QColor fill = CorvaneTheme::instance()->primaryBackground();
+        const QRect r = rect.toAlignedRect();
+        for (const QPoint corner : {r.topLeft() + QPoint(1, 1), r.topRight() + QPoint(-1, 1), r.bottomLeft() + QPoint(1, -1),
+                                    r.bottomRight() + QPoint(-1, -1)}) {
+            const QColor seen = frame.pixelColor(corner);
+            EXPECT_GT(std::abs(seen.red() - fill.red()) + std::abs(seen.green() - fill.green()) + std::abs(seen.blue() - fill.blue()), 24)
+                << "a square corner at " << corner.x() << "," << corner.y();
+        }
+        h.shots("PELKO_DIALOG_SHOTS", QStringLiteral("card-") + QString::fromLatin1(card.item));
+    }
 }

@@ -227,11 +227,14 @@ TEST_F(SwapQuotesTest, TimeoutsFailuresAndProviderErrorsBecomeTheQuotesError)
     EXPECT_FALSE(list[1]->swapProvider());
     EXPECT_FALSE(list[1]->hasAmountOut());
 
-    // An error the provider reports passes unchanged, whatever the HTTP status.
+    // An error the provider reports, whatever the HTTP status, is its own text: the log keeps it,
+    // the quote says in plain words that there is none.
+    pelko::test::logLines().clear();
     thor.answer(Reply::json({{"error", "not enough asset to pay for fees"}}, 400));
     maya.answerHonestly();
     list = quotes(false);
-    EXPECT_EQ(list[0]->errorMsg(), "not enough asset to pay for fees");
+    EXPECT_EQ(list[0]->errorMsg(), "The swap provider gave no quote for this swap. Try another amount or try again later.");
+    EXPECT_FALSE(pelko::test::logLines().filter(QStringLiteral("not enough asset to pay for fees")).isEmpty());
     EXPECT_FALSE(list[1]->hasErrorMsg());
 
     // A quote whose memo pays someone else is no quote: its refusal is the error shown.

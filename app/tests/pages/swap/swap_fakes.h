@@ -11,6 +11,7 @@
 #include "coin_fixtures.h"
 #include "app_state.h"
 #include "corvane/async/async_result.h"
+#include "corvane/custom_functions/helper_error.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/util/corvane_util.h"
@@ -131,7 +132,9 @@ protected:
                 co_return list;
             }
             if (!quoteFailure.isEmpty())
-                throw std::runtime_error(quoteFailure.toStdString());
+                throw HelperError(quoteFailure);
+            if (!rawQuoteFailure.isEmpty())
+                throw std::runtime_error(rawQuoteFailure.toStdString());
             QList<SwapQuoteStructPtr> list;
             for (const auto &q : answers)
                 list << std::make_shared<SwapQuoteStruct>(*q);
@@ -260,9 +263,11 @@ protected:
     pelko::platform::MemoryClipboard clipboard;
     QList<ChainDataStructPtr> coins;
 
-    // Quotes: a pending answer first, then the failure, then copies of `answers`, then `answerFor`.
+    // Quotes: a pending answer first, then the failure (in the service's own words, or a text of
+    // another's as it came), then copies of `answers`, then `answerFor`.
     std::deque<corvane::async::AsyncResult<QList<SwapQuoteStructPtr>>> pending;
     QString quoteFailure;
+    QString rawQuoteFailure;
     QList<SwapQuoteStructPtr> answers;
     std::function<QList<SwapQuoteStructPtr>(const std::optional<QString> &destination)> answerFor;
     QList<QuoteCall> quoteCalls;

@@ -258,7 +258,7 @@ TEST_F(SwapModelTest, FiguresOfTheShownQuote)
     EXPECT_DOUBLE_EQ(f.amountOut, 10.2);
     EXPECT_DOUBLE_EQ(f.outputFiat, 10.2 * 4.8);
     EXPECT_DOUBLE_EQ(f.inputFiat, 2 * 0.61);
-    EXPECT_DOUBLE_EQ(f.rate, 0.12708); // 0.61 / 4.8
+    EXPECT_DOUBLE_EQ(f.rate, 5.1); // the quote's: 10.2 for 2, not the prices' 0.61 / 4.8
     EXPECT_DOUBLE_EQ(f.slippage, 0.03);
     EXPECT_EQ(f.fiatSymbol, QStringLiteral("€"));
     EXPECT_TRUE(f.showFees);

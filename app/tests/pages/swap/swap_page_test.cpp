@@ -5,6 +5,8 @@
 
 #include "swap_fakes.h"
 
+#include "../../log_capture.h"
+
 #include "amount_field_rule.h"
 #include "exact_shares.h"
 
@@ -126,9 +128,17 @@ protected:
 
 TEST_F(SwapPageTest, BalanceBadgeAndRouteTexts)
 {
-    EXPECT_EQ(swapphone::inputBalanceText(1234.5678, QStringLiteral("RUNE")), QStringLiteral("Balance: 1234.5678 RUNE"));
-    EXPECT_EQ(swapphone::inputBalanceText(0.1234567, QStringLiteral("BTC")), QStringLiteral("Balance: 0.12346 BTC"));
-    EXPECT_EQ(swapphone::inputBalanceText(std::nullopt, QStringLiteral("BTC")), QStringLiteral("Balance: 0.0 BTC"));
+    // The input's balance says what can be swapped: cut toward zero as the 100 % share writes it.
+    AccountStruct held;
+    held.setBalance(1234.5678);
+    EXPECT_EQ(swapphone::inputBalanceText(&held, ChainDataStruct(), QStringLiteral("RUNE")), QStringLiteral("Balance: 1234.5678 RUNE"));
+    held.setBalance(0.1234567);
+    EXPECT_EQ(swapphone::inputBalanceText(&held, ChainDataStruct(), QStringLiteral("BTC")), QStringLiteral("Balance: 0.12345 BTC"));
+    EXPECT_EQ(swapphone::inputBalanceText(nullptr, ChainDataStruct(), QStringLiteral("BTC")), QStringLiteral("Balance: 0.0 BTC"));
+    ChainDataStruct sixDecimals;
+    sixDecimals.setConversion(1e6);
+    held.setExactBalance(QStringLiteral("1999999999"), 1999.999999);
+    EXPECT_EQ(swapphone::inputBalanceText(&held, sixDecimals, QStringLiteral("USDT")), QStringLiteral("Balance: 1999.99999 USDT"));
     EXPECT_EQ(swapphone::outputBalanceText(1234.5678, QStringLiteral("RUNE")), QStringLiteral("Balance: 1,234.568 RUNE"));
     EXPECT_EQ(swapphone::outputBalanceText(std::nullopt, QStringLiteral("RUNE")), QStringLiteral("Balance: 0 RUNE"));
     EXPECT_EQ(swapphone::badgeText(2.0), QStringLiteral("+ 2.0 %"));
@@ -165,7 +175,7 @@ TEST_F(SwapPageTest, QuotedJourneyFromTypingToASuccessfulSwapWithAnEditedDestina
     EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.2"));
     EXPECT_EQ(text("swapOutputFiat"), QStringLiteral("$48.96"));
     EXPECT_EQ(text("swapInputFiat"), QStringLiteral("$32,125"));
-    EXPECT_EQ(text("swapRate"), QStringLiteral("BTC~13385.41667RUNE"));
+    EXPECT_EQ(text("swapRate"), QStringLiteral("BTC~20.4RUNE")) << "the quote's: 10.2 RUNE for 0.5 BTC";
     ASSERT_TRUE(shown("swapTabMaya") && shown("swapTabThor"));
     EXPECT_TRUE(harness->find(QStringLiteral("swapTabMaya"))->property("raised").toBool());
     EXPECT_TRUE(harness->find(QStringLiteral("swapTabThor"))->property("dimmed").toBool());
@@ -320,6 +330,70 @@ TEST_F(SwapPageTest, EveryQuoteFailingShowsTheFirstErrorAndNoFigures)
     typeAmount(QStringLiteral("0.6"));
     EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("10.2"));
     EXPECT_FALSE(shown("swapQuoteProblem"));
+}
+
+// A failure in another's words (a provider's, a node's) is for the log; the toast and the reason
+// under the output say it plainly. "quote double: error mode" reached the screen.
+TEST_F(SwapPageTest, AQuoteFailureInAProvidersOwnWordsReadsPlainAndGoesToTheLog)
+{
+    addWallet(true);
+    open();
+    LogCapture log;
+    rawQuoteFailure = QStringLiteral("quote double: error mode");
+    typeAmount(QStringLiteral("0.5"));
+    const QString plain = QStringLiteral("The network's answer could not be read. Try again later.");
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("The swap has an error: ") + plain});
+    EXPECT_EQ(text("swapQuoteProblem"), plain);
+    EXPECT_FALSE(log.lines().filter(rawQuoteFailure).isEmpty()) << "the raw text is not in the log";
+}
+
+// No toast covers the field being typed in: the error toast of a failed quote stood over the
+// amount while it was edited.
+TEST_F(SwapPageTest, NoToastCoversTheFieldBeingTyped)
+{
+    addWallet(true);
+    open();
+    answers = {failedQuote(SwapProviders::Maya, QStringLiteral("Connection timeout"))};
+    typeAmount(QStringLiteral("0.5"));
+    QQuickItem *field = harness->find(QStringLiteral("swapAmountField"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->hasActiveFocus());
+    harness->rest(400); // the toast slides in and takes its place
+    const QRectF typed = field->mapRectToScene(field->boundingRect());
+    const QStringList shownNow = toasts();
+    ASSERT_EQ(shownNow.size(), 1);
+    int seen = 0;
+    for (int row = 0; row < ToastOverlayModel::instance()->rowCount(); ++row) {
+        const int id = ToastOverlayModel::instance()->data(ToastOverlayModel::instance()->index(row), ToastOverlayModel::IdRole).toInt();
+        QQuickItem *toast = harness->find(QStringLiteral("toast_%1").arg(id));
+        ASSERT_TRUE(toast);
+        const QRectF card = toast->mapRectToScene(toast->boundingRect());
+        EXPECT_FALSE(card.intersects(typed)) << "toast at y " << card.y() << "-" << card.bottom() << ", field at y "
+                                             << typed.y() << "-" << typed.bottom();
+        EXPECT_TRUE(QRectF(0, 0, 390, 844).contains(card));
+        ++seen;
+    }
+    EXPECT_EQ(seen, 1);
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-toast-off-the-field"));
+}
+
+// The rate line shows the rate of the quote shown: "ETH~0.0RUNE" stood beside 0.05 ETH -> 99.0 RUNE.
+// Without a quote it reads the prices.
+TEST_F(SwapPageTest, TheRateLineShowsTheQuotesRate)
+{
+    addWallet(true);
+    getAccountFromCurrentWallet(Chains::Ethereum, state->currentWallet())->setBalance(1);
+    getSupportedChainfromId(Chains::Rune, state->supportedChains())->setFiatRate(0);
+    open(QStringLiteral("/swap?initialFromToken=Ethereum&initialToToken=Rune"));
+    EXPECT_EQ(text("swapRate"), QStringLiteral("ETH~0.0RUNE")) << "no price of RUNE, no quote";
+    mayaOut = 99.0;
+    typeAmount(QStringLiteral("0.05"));
+    EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("99.0"));
+    EXPECT_EQ(text("swapRate"), QStringLiteral("ETH~1980.0RUNE"));
+    // The THOR tab's quote has its own rate.
+    ASSERT_TRUE(harness->press(QStringLiteral("swapTabThor")));
+    ASSERT_TRUE(harness->settleUntil([&] { return text("swapOutputAmount") == QStringLiteral("10.0"); }));
+    EXPECT_EQ(text("swapRate"), QStringLiteral("ETH~200.0RUNE"));
 }
 
 TEST_F(SwapPageTest, AClearedAmountKeepsTheOldFigureAndHidesFeesDetailsAndTheSwap)

@@ -151,4 +151,42 @@ TEST_F(SwapRefusalWordsTest, ARefusalAfterAMinedApprovalNamesItOnBothLayouts)
     }
 }
 
+// The longest refusal the card gives (the longest of the node's refusals in the library's words,
+// then the mined approval) shows whole at both sizes, inside its card: the desktop card cut it with
+// "…" before its last words.
+TEST_F(SwapRefusalWordsTest, TheLongestRefusalShowsWholeInItsCardOnBothLayouts)
+{
+    const std::string refusal = "The transaction nonce is lower than expected. This can happen if there are pending "
+                                "transactions with a lower nonce.";
+    const QString expected = QString::fromStdString(refusal)
+                             + QStringLiteral(" The token approval (0x5e1f\u20269c07) was mined and its fee paid; the "
+                                              "allowance stays for your next try.");
+    const struct
+    {
+        const char *name;
+        QString address;
+        int width, height;
+        const char *card;
+    } layouts[] = {
+        {"phone", QStringLiteral("/swap?initialFromToken=USDT&initialToToken=Rune"), 390, 844, "swapToCard"},
+        {"desktop", QStringLiteral("/swapDesktop?initialAsset=USDT"), 1280, 800, "swapToPanel"},
+    };
+    for (const auto &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        {
+            std::lock_guard lock(mutex);
+            answer = {.error = refusal, .approvalHash = kApproval};
+        }
+        EXPECT_EQ(swapOn(layout.address, layout.width, layout.height), expected);
+        harness->rest(100);
+        QQuickItem *reason = harness->find(QStringLiteral("swapQuoteProblem"));
+        QQuickItem *card = harness->find(QString::fromLatin1(layout.card));
+        ASSERT_TRUE(reason && card);
+        EXPECT_FALSE(reason->property("truncated").toBool()) << "cut after " << reason->property("lineCount").toInt() << " lines";
+        const QRectF text = reason->mapRectToScene(QRectF(0, 0, reason->width(), reason->property("contentHeight").toReal()));
+        EXPECT_TRUE(card->mapRectToScene(card->boundingRect()).contains(text)) << "the reason runs out of its card";
+        harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-longest-refusal-") + QString::fromLatin1(layout.name));
+    }
+}
+
 } // namespace

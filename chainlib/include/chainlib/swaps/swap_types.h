@@ -138,6 +138,8 @@ struct SwapQuote {
   std::optional<std::string> error;
   // No answer came: `error` is the request's own failure, not a text of the provider.
   bool requestFailed = false;
+  // `error` is the provider's own text, as its answer wrote it.
+  bool providerError = false;
   // The router a token deposit is to go through, as the quote names it (EVM sales only).
   std::optional<std::string> router;
   // `amountOut` exactly, as the whole number of base units the provider answered, and the network

@@ -529,8 +529,9 @@ TEST_P(FundedAccount, ReachesEveryScreenAndShortcutToTheBaseUnit)
     // The swap pages of both layouts, where the chain can be sold.
     if (!canSwapFrom(*chain))
         return;
-    EXPECT_EQ(swapShortcuts(*chain, e.shown, false), (QStringList{e.all, e.half, e.fifth}));
-    EXPECT_EQ(swapShortcuts(*chain, e.shown, true), (QStringList{e.all, e.half5, e.fifth5}));
+    // Their balance says what can be swapped: the balance cut at 5 decimals, never the figure above it.
+    EXPECT_EQ(swapShortcuts(*chain, e.max5, false), (QStringList{e.all, e.half, e.fifth}));
+    EXPECT_EQ(swapShortcuts(*chain, e.max5, true), (QStringList{e.all, e.half5, e.fifth5}));
     EXPECT_EQ(couldNotRead(), QStringList()) << "the pages' own reads";
 }
 
@@ -579,7 +580,7 @@ TEST_F(BalanceRoad, AnAccountStoredWithoutBaseUnitsIsReadAgainBeforeAShortcutUse
     EXPECT_EQ(pressShortcut(QStringLiteral("shortcut100%")), QStringLiteral("0.099999999999999999"));
     EXPECT_EQ(accountOn(Chains::Ethereum)->balanceBaseUnits(), QString::fromLatin1(kFunded));
 
-    EXPECT_EQ(swapShortcuts(*getSupportedChainfromId(Chains::Bitcoin, coins), QStringLiteral("1000000000.0"), false).value(0),
+    EXPECT_EQ(swapShortcuts(*getSupportedChainfromId(Chains::Bitcoin, coins), QStringLiteral("999999999.99999"), false).value(0),
               QStringLiteral("999999999.99999999"));
     EXPECT_EQ(accountOn(Chains::Bitcoin)->balanceBaseUnits(), QString::fromLatin1(kFunded));
 }

@@ -14,6 +14,7 @@
 #include "corvane/async/async_result.h"
 #include "corvane/async/detached.h"
 #include "corvane/components/record_handles.h"
+#include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/timer/corvane_clock.h"
@@ -551,6 +552,30 @@ TEST_F(SendDesktopTest, ABalanceNoDoubleHoldsIsWeighedToTheWeiAndAnUnquotableFee
     EXPECT_FALSE(ui().actionEnabled(QStringLiteral("transactionConfirm")));
     EXPECT_FALSE(shown(QStringLiteral("transactionFee")));
     shots(QStringLiteral("send-confirm-no-fee"));
+}
+
+// The line that says what can be sent never says more: 1999.999999 ADA read "2000.0 ADA available"
+// and 2000 was refused as more than the balance. Cut toward zero as the shortcuts write it, the
+// figure shown is one the form takes, in coin and in fiat.
+TEST_F(SendDesktopTest, TheAvailableLineNeverExceedsWhatCanBeSent)
+{
+    auto wallet = addWallet(true);
+    const ChainDataStructPtr ada = getSupportedChainfromId(Chains::Cardano, coins);
+    ada->setConversion(1e6).setFiatRate(0.45);
+    getAccountFromCurrentWallet(Chains::Cardano, wallet)->setExactBalance(QStringLiteral("1999999999"), 1999.999999);
+    openDialog(ada, std::nullopt, kBobFirst);
+    EXPECT_EQ(ui().text(QStringLiteral("sendAvailable")), QStringLiteral("1999.99999 ADA available"));
+    typeInto(QStringLiteral("sendAmountField"), QStringLiteral("1999.99999"));
+    EXPECT_FALSE(shown(QStringLiteral("sendWarning"))) << "the figure shown is refused";
+    typeInto(QStringLiteral("sendAmountField"), QStringLiteral("2000"));
+    EXPECT_EQ(ui().text(QStringLiteral("sendWarning")), QStringLiteral("Amount is greater than balance"));
+
+    // In fiat: 899.99999955 is worth "$899.99", never "$900".
+    ASSERT_TRUE(ui().click(QStringLiteral("sendUnitToggle")));
+    settle();
+    EXPECT_EQ(ui().text(QStringLiteral("sendAvailable")), QStringLiteral("$899.99 USD available"));
+    typeInto(QStringLiteral("sendAmountField"), QStringLiteral("899.99"));
+    EXPECT_FALSE(shown(QStringLiteral("sendWarning"))) << "the value shown is refused";
 }
 
 // An account stored before balances kept their base units: its figure (0.1) lies one wei above

@@ -11,6 +11,7 @@
 
 #include <QScopeGuard>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -197,6 +198,49 @@ TEST_F(AmountEntryTest, AnAccountWithoutBaseUnitsIsReadAgainBeforeAShortcut)
     QCoro::waitFor(model->applyShareTask(0.5));
     EXPECT_EQ(model->text(), QStringLiteral("0.049999999999999999"));
     EXPECT_EQ(reads.size(), before) << "no read once the base units are known";
+}
+
+// The lines that say what can be sent never say more than that: cut toward zero as the shortcuts
+// write it, so the figure shown is one the field takes. 1999.999999 ADA read "2000.0 ADA", and 2000
+// was refused as more than the balance.
+TEST_F(AmountEntryTest, TheBalanceAndAvailableLinesNeverExceedWhatCanBeSent)
+{
+    struct Case
+    {
+        Chains chain;
+        const char *baseUnits;
+        int decimals;
+        const char *balanceLine, *availableLine; // ADA at 0.45, ETH at 3120.55
+        const char *refused;                     // the figure rounding gave, one the field refuses
+    };
+    const Case cases[] = {
+        {Chains::Cardano, "1999999999", 6, "1999.99999 ADA", "$899.99 USD available", "2000"},
+        {Chains::Ethereum, "99999999999999999", 18, "0.09999 ETH", "$312.05 USD available", "0.1"},
+    };
+    mount(0.5);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.balanceLine);
+        const auto chain = coin(c.chain);
+        const auto held = account(c.chain);
+        chain->setConversion(std::pow(10.0, c.decimals));
+        held->setExactBalance(QString::fromLatin1(c.baseUnits), amounttext::toDouble(amounttext::fromBaseUnits(
+                                                                     QString::fromLatin1(c.baseUnits), c.decimals)));
+        entry->setProperty("chain", cvhandle::wrap(chain));
+        entry->setProperty("account", cvhandle::wrap(held));
+        harness->processEvents();
+        EXPECT_EQ(harness->text(QStringLiteral("balanceLine")), QString::fromLatin1(c.balanceLine));
+        EXPECT_EQ(harness->text(QStringLiteral("availableLine")), QString::fromLatin1(c.availableLine));
+        const QString shown = QString::fromLatin1(c.balanceLine).section(QLatin1Char(' '), 0, 0);
+        typeAmount(shown);
+        EXPECT_EQ(warning(), QString()) << "the figure shown is refused";
+        typeAmount(QString::fromLatin1(c.refused));
+        EXPECT_EQ(warning(), QStringLiteral("Amount is greater than balance"));
+        // In fiat the value shown is taken too.
+        press(QStringLiteral("unitToggle"));
+        typeAmount(QString::fromLatin1(c.availableLine).section(QLatin1Char(' '), 0, 0).mid(1));
+        EXPECT_EQ(warning(), QString()) << "the value shown is refused";
+        press(QStringLiteral("unitToggle"));
+    }
 }
 
 TEST_F(AmountEntryTest, ToggleConvertsWithItsRounding)

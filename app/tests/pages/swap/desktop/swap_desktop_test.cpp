@@ -670,7 +670,7 @@ TEST_F(SwapDesktopTest, DesktopJourneyFromQuoteToSwap)
     EXPECT_EQ(harness->text(QStringLiteral("swapBadgeText")), QStringLiteral("+ 2 %"));
     EXPECT_TRUE(harness->find(QStringLiteral("swapTabMaya")));
     EXPECT_TRUE(harness->find(QStringLiteral("swapTabThor")));
-    EXPECT_EQ(harness->text(QStringLiteral("swapRate")), QStringLiteral("BTC~13385.41667 RUNE"));
+    EXPECT_EQ(harness->text(QStringLiteral("swapRate")), QStringLiteral("BTC~40.8 RUNE")) << "the quote's: 10.2 RUNE for 0.25 BTC";
     EXPECT_EQ(harness->text(QStringLiteral("swapInputFiat")), QStringLiteral("$16,062.5"));
     EXPECT_TRUE(harness->find(QStringLiteral("swapFees")));
     EXPECT_TRUE(harness->find(QStringLiteral("swapAddressRow")));
@@ -687,6 +687,7 @@ TEST_F(SwapDesktopTest, DesktopJourneyFromQuoteToSwap)
 
     ASSERT_TRUE(harness->click(QStringLiteral("swapTabThor")));
     ASSERT_TRUE(harness->settleUntil([&] { return harness->text(QStringLiteral("swapAmountOut")) == QStringLiteral("10.0"); }));
+    EXPECT_EQ(harness->text(QStringLiteral("swapRate")), QStringLiteral("BTC~40.0 RUNE"));
 
     ASSERT_TRUE(harness->press(QStringLiteral("swapViewDetails")));
     ASSERT_TRUE(harness->settleUntil([&] { return !details.isEmpty(); }));
