@@ -719,7 +719,8 @@ QCoro::Task<> SwapModel::runSwap()
                                                           pelko::services::PaymentKind::swap, this);
         claim = co_await std::move(check);
     }
-    if (!self)
+    // The user chose not to let this swap take a held payment's place.
+    if (!self || claim.stopped)
         co_return;
     if (!claim.refusal.isEmpty()) {
         showNotice(QStringLiteral("Swap on hold"), swapWorded(claim.refusal), 5);
