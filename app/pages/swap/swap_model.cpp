@@ -49,13 +49,6 @@ std::optional<double> parsedAmount(const QString &text)
 }
 
 
-// The refusal of a new payment while one is pending, said of a swap.
-QString swapWorded(QString refusal)
-{
-    return refusal.replace(QStringLiteral("Send again once it is confirmed."),
-                           QStringLiteral("Swap again once it is confirmed."));
-}
-
 // A balance that cannot be read keeps the last one shown; the swap goes on with it.
 QCoro::Task<> refreshBalance(ChainDataStruct chain)
 {

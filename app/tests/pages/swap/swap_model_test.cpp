@@ -7,6 +7,7 @@
 #include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/lookups.h"
 #include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/send_transaction.h"
 #include "pages/send/send_results.h"
 #include "pages/send/send_services.h"
 #include "pages/swap/swap_model.h"
@@ -455,6 +456,29 @@ TEST_F(SwapModelTest, AFailedSwapFetchesANewQuoteBeforeTheNextAttempt)
     EXPECT_EQ(swapCalls[1].amountOut, 9.9);
     EXPECT_EQ(quoteCalls.size(), 2);
     EXPECT_EQ(homes, QList<bool>{false});
+}
+
+// The swap's own answer is a hold (an earlier payment became pending meanwhile, or the sale could not
+// be built to take a held payment's place): it reads as the swap's hold, never "Failure!".
+TEST_F(SwapModelTest, ASwapHeldByAnEarlierPaymentReadsAsAHold)
+{
+    addWallet(true);
+    openAndQuote(QStringLiteral("1"));
+    typedPasswords = {kPassword};
+    const QString words = QStringLiteral("0.25 CACAO to maya1fi...abc (0xab12\u2026cd34)");
+    const QString pending = pelko::services::pendingPaymentText(QStringLiteral("0xab120000cd34"));
+    swapErrors = {pending, pelko::services::cannotReplaceText({words})};
+    const QStringList expected{
+        QStringLiteral("Swap on hold: ") + QString(pending).replace(QStringLiteral("Send again"), QStringLiteral("Swap again")),
+        QStringLiteral("Swap on hold: ") + pelko::services::cannotReplaceText({words})};
+    QCoro::waitFor(model->runSwap());
+    // A refused swap asks for a new quote before the next attempt.
+    answers = {quote(SwapProviders::Maya, 9.9)};
+    QCoro::waitFor(model->runSwap());
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(swapCalls.size(), 2);
+    EXPECT_EQ(toasts().filter(QStringLiteral("Swap on hold: ")), expected);
+    EXPECT_TRUE(toasts().filter(QStringLiteral("Failure!")).isEmpty()) << toasts().join(" | ").toStdString();
 }
 
 TEST_F(SwapModelTest, AHeldPhraseServesOnlyItsWalletWhileItStaysUnlocked)
