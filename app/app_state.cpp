@@ -88,7 +88,8 @@ const QStringList &CVAppState::persistedKeys()
 QStringList CVAppState::knownSecureStoreKeys()
 {
     return persistedKeys()
-           + QStringList{walletListKey, QStringLiteral("password"), QStringLiteral("passEnc"), PendingPayments::storeKey};
+           + QStringList{walletListKey, QStringLiteral("password"), QStringLiteral("passEnc"), PendingPayments::storeKey,
+                         PendingPayments::notSentKey};
 }
 
 CVAppState *CVAppState::instance()

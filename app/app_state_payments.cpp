@@ -5,6 +5,7 @@
 #include "corvane/async/detached.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QThread>
 
@@ -25,14 +26,30 @@ constexpr qsizetype kMaxStoredText = 32 * 1024 * 1024;
 constexpr qsizetype kMaxPayments = 1024;
 constexpr qsizetype kMaxOutputs = 4096;
 constexpr qsizetype kMaxTextField = 512;
-// Signed bytes in hex: twice the largest transaction this wallet builds (a Bitcoin payment within
-// the standard 100 kB, Cardano's 16 kB). Larger bytes are not kept; the payment is still held.
-constexpr qsizetype kMaxSignedHex = 256 * 1024;
+// Signed bytes in hex: the largest standard transaction of every family, Bitcoin's 400,000 bytes
+// (its weight limit, all witness), above EVM's 128 kB, Cardano's 16 kB and Solana's packet.
+constexpr qsizetype kMaxSignedHex = 800000;
+// An amount in token units, as the send or swap was given it.
+constexpr int kMaxAmountDigits = 80;
+// Ms since the epoch: 2000 to 2200.
+constexpr qint64 kEarliestMs = 946684800000;
+constexpr qint64 kLatestMs = 7258118400000;
 
+// A plain scan: a regular expression over hundreds of kilobytes runs out of its match stack and
+// answers "no match".
 bool isSignedBytes(const QString &text)
 {
-    static const QRegularExpression hex(QStringLiteral("^(?:[0-9a-f]{2})+$"));
-    return text.size() <= kMaxSignedHex && hex.match(text).hasMatch();
+    if (text.isEmpty() || text.size() > kMaxSignedHex || text.size() % 2 != 0)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
+}
+
+bool isAmountText(const QString &text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[0-9]+(?:\\.[0-9]+)?$"));
+    return text.size() <= kMaxAmountDigits && decimal.match(text).hasMatch();
 }
 
 bool isEvmAddress(const QString &address)
@@ -114,6 +131,28 @@ std::optional<PendingPayment> decodeOne(const QJsonValue &value, bool *bytesDama
         else
             *bytesDamaged = true;
     }
+    // The user's words for it, kept since a later version: a damaged one is left off, and the
+    // payment is named by its hash alone.
+    if (const QJsonValue v = o.value(QLatin1String("amount")); !v.isUndefined()) {
+        if (v.isString() && isAmountText(v.toString()))
+            p.amount = v.toString();
+        else
+            *bytesDamaged = true;
+    }
+    if (const QJsonValue v = o.value(QLatin1String("recipient")); !v.isUndefined()) {
+        const auto recipient = boundedText(v);
+        if (recipient && !recipient->trimmed().isEmpty())
+            p.recipient = *recipient;
+        else
+            *bytesDamaged = true;
+    }
+    if (const QJsonValue v = o.value(QLatin1String("since")); !v.isUndefined()) {
+        const double ms = v.toDouble(-1);
+        if (ms >= double(kEarliestMs) && ms <= double(kLatestMs) && ms == std::floor(ms))
+            p.since = static_cast<qint64>(ms);
+        else
+            *bytesDamaged = true;
+    }
     return p;
 }
 
@@ -157,6 +196,12 @@ QString encodePendingPayments(const QList<PendingPayment> &payments)
             o.insert(QLatin1String("blockhash"), *p.blockhash);
         if (isSignedBytes(p.signedBytes))
             o.insert(QLatin1String("signedBytes"), p.signedBytes);
+        if (isAmountText(p.amount))
+            o.insert(QLatin1String("amount"), p.amount);
+        if (!p.recipient.trimmed().isEmpty() && p.recipient.size() <= kMaxTextField)
+            o.insert(QLatin1String("recipient"), p.recipient);
+        if (p.since && *p.since >= kEarliestMs && *p.since <= kLatestMs)
+            o.insert(QLatin1String("since"), static_cast<double>(*p.since));
         list.append(o);
     }
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
@@ -180,6 +225,24 @@ std::optional<QList<PendingPayment>> decodePendingPayments(const QString &text, 
             ++*damaged;
     }
     return payments;
+}
+
+QString unstorableReason(const PendingPayment &payment, const QList<PendingPayment> &held)
+{
+    if (payment.signedBytes.isEmpty())
+        return QStringLiteral("it has no signed bytes");
+    if (payment.signedBytes.size() > kMaxSignedHex)
+        return QStringLiteral("its signed bytes are larger than the largest standard transaction");
+    if (!isSignedBytes(payment.signedBytes))
+        return QStringLiteral("its signed bytes are not hex");
+    QList<PendingPayment> after = held;
+    after.removeIf([&](const PendingPayment &p) {
+        return p.isFrom(payment.network, payment.address) && p.hash == payment.hash;
+    });
+    after.append(payment);
+    if (after.size() > kMaxPayments || encodePendingPayments(after).size() > kMaxStoredText)
+        return QStringLiteral("the stored payments would pass their bound");
+    return {};
 }
 
 // One worker's wait in holdFromWorker: the empty text once stored, else why not. The promise is
@@ -245,6 +308,11 @@ QCoro::Task<> PendingPayments::hold(PendingPayment payment)
     auto *store = m_state->secureStorage();
     if (!store)
         throw pelko::platform::SecureStoreError(storeKey + QStringLiteral(" changed before the secure store was opened"));
+    // A payment held without its bytes could never be posted again: it is not posted at all.
+    if (const QString reason = unstorableReason(payment, m_list); !reason.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Payment %1 cannot be stored: %2; not posted").arg(payment.hash, reason);
+        throw pelko::platform::SecureStoreError(storeKey + QStringLiteral(" cannot hold the payment"));
+    }
     const Chains network = payment.network;
     const QString address = payment.address;
     const QString hash = payment.hash;
@@ -332,6 +400,87 @@ void PendingPayments::forget(Chains network, const QString &address, const QStri
         persist();
 }
 
+QList<PendingPayment> PendingPayments::moveToNotSent(Chains network, const QString &address, const QStringList &hashes)
+{
+    QList<PendingPayment> moved;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const auto &p : std::as_const(m_list)) {
+        if (!p.isFrom(network, address) || !hashes.contains(p.hash))
+            continue;
+        // Only what the history shows of it: nothing it spent is held any more.
+        PendingPayment gone;
+        gone.chain = p.chain;
+        gone.network = p.network;
+        gone.address = p.address;
+        gone.hash = p.hash;
+        gone.amount = p.amount;
+        gone.recipient = p.recipient;
+        gone.since = p.since.value_or(now);
+        moved.append(std::move(gone));
+    }
+    if (moved.isEmpty())
+        return moved;
+    for (const auto &p : std::as_const(moved)) {
+        m_notSent.removeIf([&](const PendingPayment &q) { return q.isFrom(p.network, p.address) && q.hash == p.hash; });
+        m_notSent.append(p);
+    }
+    if (m_notSent.size() > kMaxNotSent)
+        m_notSent.remove(0, m_notSent.size() - kMaxNotSent);
+    persistNotSent();
+    forget(network, address, hashes);
+    return moved;
+}
+
+void PendingPayments::dropWords(Chains network, const QString &address, const QString &hash)
+{
+    for (auto &p : m_list) {
+        if (p.isFrom(network, address) && p.hash == hash && (!p.amount.isEmpty() || !p.recipient.isEmpty())) {
+            p.amount.clear();
+            p.recipient.clear();
+            persist();
+        }
+    }
+}
+
+bool PendingPayments::firstRepostOf(const QString &hash)
+{
+    if (m_repostsTold.contains(hash))
+        return false;
+    m_repostsTold.insert(hash);
+    return true;
+}
+
+void PendingPayments::beginStartListing()
+{
+    if (!m_startListing || m_startListing->isDone())
+        m_startListing.emplace();
+}
+
+void PendingPayments::endStartListing()
+{
+    if (m_startListing)
+        m_startListing->setValue(true);
+}
+
+QCoro::Task<> PendingPayments::startListingDone() const
+{
+    if (!m_startListing)
+        co_return;
+    const auto listing = *m_startListing;
+    co_await listing;
+}
+
+void PendingPayments::persistNotSent()
+{
+    auto *store = m_state->secureStorage();
+    if (!store) {
+        qWarning().noquote() << notSentKey << "changed before the secure store was opened; not saved";
+        return;
+    }
+    corvane::async::runDetached(SecureStoreExtensions::setString(store, notSentKey, encodePendingPayments(m_notSent)),
+                                corvane::async::logErrorSink(QStringLiteral("Could not save %1: ").arg(notSentKey)));
+}
+
 void PendingPayments::persist()
 {
     auto *store = m_state->secureStorage();
@@ -346,15 +495,22 @@ void PendingPayments::persist()
 
 QCoro::Task<> PendingPayments::load()
 {
-    const auto text = co_await SecureStoreExtensions::getString(m_state->secureStorage(), storeKey);
-    if (!text) {
-        m_list.clear();
+    QPointer<PendingPayments> self(this);
+    auto *store = m_state->secureStorage();
+    const auto text = co_await SecureStoreExtensions::getString(store, storeKey);
+    const auto notSentText = co_await SecureStoreExtensions::getString(store, notSentKey);
+    if (!self)
         co_return;
-    }
     int damaged = 0;
-    const auto payments = decodePendingPayments(*text, &damaged);
-    if (!payments || damaged > 0)
+    const auto payments = text ? decodePendingPayments(*text, &damaged) : std::optional<QList<PendingPayment>>(QList<PendingPayment>{});
+    const auto notSent =
+        notSentText ? decodePendingPayments(*notSentText, &damaged) : std::optional<QList<PendingPayment>>(QList<PendingPayment>{});
+    if (!payments || !notSent || damaged > 0)
         qDebug().noquote() << CVAppState::decodeFailureLine;
     if (payments)
         m_list = *payments;
+    if (notSent)
+        m_notSent = notSent->mid(std::max<qsizetype>(0, notSent->size() - kMaxNotSent));
+    m_loaded = true;
+    emit loaded();
 }

@@ -5,11 +5,13 @@
 // wallet's data, before their bytes are posted, and survive a restart.
 
 #include "backend/schema/enums/enums.h"
+#include "corvane/async/async_result.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,12 @@ struct PendingPayment
     // The signed bytes exactly as posted, lowercase hex: posted again while no node shows the
     // payment. Empty for a payment stored before they were kept (held until the network settles it).
     QString signedBytes;
+    // What the user was shown, to name the payment in their words: the amount in token units of
+    // `chain` (decimal text) and who it pays. Empty for a payment stored before they were kept.
+    QString amount;
+    QString recipient;
+    // When it was handed over, in ms since the epoch; none for an entry stored without it.
+    std::optional<qint64> since;
 
     bool operator==(const PendingPayment &) const = default;
     // Whether it was sent from `address` on `network`.
@@ -52,10 +60,15 @@ bool sameSendingAddress(const QString &a, const QString &b);
 // The stored text: a JSON list of the payments.
 QString encodePendingPayments(const QList<PendingPayment> &payments);
 // The payments of a stored text; none when the text is no such list. An entry that does not
-// decode, or names an unknown chain, is left out; signed bytes that are not bounded lowercase hex
-// are left off their payment, which stays held. Either is counted in `damaged`. Sizes are bounded,
-// so a damaged entry cannot make the load walk without end.
+// decode, or names an unknown chain, is left out; signed bytes that are not bounded lowercase hex,
+// and an amount, recipient or time of the wrong form, are left off their payment, which stays
+// held. Either is counted in `damaged`. Sizes are bounded, so a damaged entry cannot make the load
+// walk without end.
 std::optional<QList<PendingPayment>> decodePendingPayments(const QString &text, int *damaged = nullptr);
+// Why a payment's signed bytes cannot be stored beside `held` (missing, not lowercase hex, above
+// the bound of the largest standard transaction, or a stored list that would pass its own bound);
+// empty when they can.
+QString unstorableReason(const PendingPayment &payment, const QList<PendingPayment> &held);
 
 // The pending payments of one application state, held in memory and stored with the wallet's data
 // (the secure-store entry "pendingPayments"). Each change is written at once, queued behind earlier
@@ -67,6 +80,9 @@ class PendingPayments : public QObject
 
 public:
     static inline const QString storeKey = QStringLiteral("pendingPayments");
+    // The payments the network proved gone, newest last, for the history ("Not sent").
+    static inline const QString notSentKey = QStringLiteral("notSentPayments");
+    static constexpr qsizetype kMaxNotSent = 50;
     // Why a signed payment was not posted.
     static inline const QString notStoredText =
         QStringLiteral("The payment could not be saved on this device, so it was not sent. Try again.");
@@ -77,36 +93,65 @@ public:
     ~PendingPayments() override;
 
     const QList<PendingPayment> &list() const { return m_list; }
+    // The payments proven gone that are kept for the history, at most kMaxNotSent, newest last.
+    const QList<PendingPayment> &notSent() const { return m_notSent; }
+    // Whether load() has run to its end.
+    bool isLoaded() const { return m_loaded; }
     bool holds(Chains network, const QString &address, const QString &hash) const;
     // Keeps the payment, in place of one of its account with the same hash.
     void remember(PendingPayment payment);
     // For a chain worker about to post a payment's bytes: has the UI thread keep the payment and
     // blocks until its write is done. Empty once the store holds it; otherwise the text to show,
-    // and the bytes must not be posted: the write failed, or the application closes first.
+    // and the bytes must not be posted: they cannot be stored (unstorableReason, logged), the
+    // write failed, or the application closes first.
     QString holdFromWorker(PendingPayment payment);
     // The application is closing: the workers waiting in holdFromWorker, and any later one, are
     // told not to post. Called when the application is about to quit.
     void shutDown();
     // Drops the account's payments with these hashes.
     void forget(Chains network, const QString &address, const QStringList &hashes);
-    // Takes what the state's store holds in place of what is held (none when the entry is absent).
-    // An entry that does not decode is reported with the state's decode line and left out; a store
-    // that cannot be read throws SecureStoreError.
+    // The account's payments with these hashes were proven gone: they leave the held list for the
+    // not-sent one (the oldest dropped beyond its bound). Answers those moved.
+    QList<PendingPayment> moveToNotSent(Chains network, const QString &address, const QStringList &hashes);
+    // The account's payment with this hash names no amount or recipient any more (an approval made
+    // for a swap pays neither).
+    void dropWords(Chains network, const QString &address, const QString &hash);
+    // True the first time this run that a payment's bytes posted again are told.
+    bool firstRepostOf(const QString &hash);
+
+    // While the start's look-up of the held payments runs, nothing posts them again: the posting
+    // services await startListingDone(), which completes at once when no look-up runs.
+    void beginStartListing();
+    void endStartListing();
+    QCoro::Task<> startListingDone() const;
+    // Takes what the state's store holds in place of what is held (none when the entry is absent),
+    // and the not-sent list. An entry that does not decode is reported with the state's decode line
+    // and left out; a store that cannot be read throws SecureStoreError.
     QCoro::Task<> load();
+
+signals:
+    // load() has run to its end.
+    void loaded();
 
 private:
     struct Handoff;
     explicit PendingPayments(CVAppState *state);
     void put(PendingPayment payment);
     void persist();
-    // Keeps the payment and completes once the store holds it. When the write fails, the payment
-    // is taken out again and the write's error is thrown.
+    void persistNotSent();
+    // Keeps the payment and completes once the store holds it. Bytes that cannot be stored throw
+    // before anything is kept; when the write fails, the payment is taken out again and the
+    // write's error is thrown.
     QCoro::Task<> hold(PendingPayment payment);
     static QCoro::Task<> holdFor(QPointer<PendingPayments> self, std::shared_ptr<Handoff> handoff,
                                  PendingPayment payment);
 
     CVAppState *m_state;
     QList<PendingPayment> m_list;
+    QList<PendingPayment> m_notSent;
+    QSet<QString> m_repostsTold;
+    bool m_loaded = false;
+    std::optional<corvane::async::AsyncResult<bool>> m_startListing;
     // Workers waiting in holdFromWorker, and whether the application is closing.
     QList<std::shared_ptr<Handoff>> m_waiting;
     bool m_shutDown = false;

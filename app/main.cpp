@@ -14,6 +14,7 @@
 #include "custom_code/actions/init_chains_and_providers.h"
 #include "custom_code/actions/market_prices.h"
 #include "custom_code/actions/password_records.h"
+#include "custom_code/actions/pending_payments.h"
 #include "managers/app_helpers.h"
 #include "pages/load/start_refusal.h"
 #include "pages/load/state_load_services.h"
@@ -106,6 +107,8 @@ int main(int argc, char *argv[])
 
     static OverlayToastService toasts;
     pelko::ToastService::install(&toasts);
+    // Held payments are looked up and listed once loaded, before anything posts them again.
+    pelko::services::watchHeldPaymentsAtStart(state);
     pelko::setCurrentLocationProvider([] { return QUrl(CVRouter::instance()->currentAddress()); });
     // The onboarding screens' facilities. The price refresh goes through the wallet-service hooks.
     OnboardingServices::current().syncWalletConfigs = syncNewWallet;

@@ -351,6 +351,13 @@ TEST(AppState, PendingPaymentsSurviveARestartWithWhatTheySpend)
     sol.blockhash = QStringLiteral("EkSnNWid2cvwEVnVx9aBqawnmiCNiDgp3gUdkDPTKN1N");
     sol.signedBytes = QStringLiteral("01a0ff");
     eth.signedBytes = QStringLiteral("02f8") + QString(2000, QLatin1Char('e'));
+    // What the user was shown of it, and when it was handed over; rune's entry has none, as one
+    // stored by an earlier version.
+    btc.amount = QStringLiteral("0.00012345");
+    btc.recipient = QStringLiteral("bc1qrecipient");
+    btc.since = 1750000000000;
+    eth.amount = QStringLiteral("1234.123456789012345678");
+    eth.recipient = QStringLiteral("0xFeed000000000000000000000000000000000002");
     {
         CVAppState state;
         await(state.initializePersistedState(&store));
@@ -421,6 +428,13 @@ TEST(AppState, DamagedPendingPaymentEntriesAreLeftOutAndReported)
          QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b","signedBytes":12}])"), 1},
         {"blockhash not Base58", QStringLiteral(R"([{"chain":"Solana","network":"Solana","address":"a","hash":"b",)"
                                                 R"("blockhash":"0OIl"}])"), 0},
+        // Still held, named by its hash alone.
+        {"amount not a decimal", QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b",)"
+                                                R"("amount":"1e3","recipient":"bc1q"}])"), 1},
+        {"recipient of no text", QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b",)"
+                                                R"("amount":"1","recipient":7}])"), 1},
+        {"time out of range", QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b",)"
+                                             R"("since":-5}])"), 1},
         {"no list", QStringLiteral(R"({"chain":"Bitcoin"})"), 0},
         {"too deep", QString(5000, QLatin1Char('[')), 0},
     };
@@ -429,8 +443,11 @@ TEST(AppState, DamagedPendingPaymentEntriesAreLeftOutAndReported)
         pelko::test::logLines().clear();
         Loaded s({{PendingPayments::storeKey, c.stored}});
         EXPECT_EQ(PendingPayments::of(s.state).list().size(), c.kept);
-        for (const auto &p : PendingPayments::of(s.state).list())
+        for (const auto &p : PendingPayments::of(s.state).list()) {
             EXPECT_TRUE(p.signedBytes.isEmpty());
+            EXPECT_TRUE(p.amount.isEmpty() || p.recipient.isEmpty());
+            EXPECT_FALSE(p.since);
+        }
         EXPECT_EQ(decodeLines(), c.kept == 1 && QString::fromLatin1(c.name) == "whole list" ? 0 : 1);
     }
 }

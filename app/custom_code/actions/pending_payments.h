@@ -1,10 +1,13 @@
 #pragma once
 // Payments handed to the network, on the services' side. What each send or swap signs is stored in
-// the application state (its hash, what it spends and its signed bytes) before a byte of it is
-// posted, and held until the network shows it mined or proves it gone. While an account has one
-// that a node shows, no new payment from it is signed; one that no node shows is posted again with
-// its own bytes whenever its account is used.
+// the application state (its hash, what it spends, its signed bytes and what the user was shown)
+// before a byte of it is posted, and held until the network shows it mined or proves it gone.
+// While an account has one that a node shows, no new payment from it is signed; one that no node
+// shows is posted again with its own bytes whenever its account is used, and the user is told:
+// when it is posted again, when a new payment takes its place, when it is proven gone, and at
+// start, before anything posts it again.
 
+#include "app_state_payments.h"
 #include "backend/schema/enums/enums.h"
 #include "backend/schema/structs/chain_data_struct.h"
 #include "custom_code/actions/payment_claims.h"
@@ -17,23 +20,71 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 class CVAppState;
-class PendingPayments;
 
 namespace pelko::services {
 
-// The refusal text when an earlier payment from `address` on `chain`'s network keeps a new one
-// from being signed: one the app holds that the network does not report mined or gone (a failed
-// look-up keeps it), else one the network itself holds unconfirmed (a failed query there answers
-// none). A held payment no node shows is posted again first; one of a UTXO chain refuses nothing
-// here, as the new payment may spend one of its outputs (checked once it is signed). Names the
-// payment by its hash (pendingPaymentText). Settled payments are forgotten on the way.
-QCoro::Task<std::optional<QString>> pendingPaymentRefusal(CVAppState *state, ChainDataStruct chain, QString address);
+// What the check before the password found of an account's earlier payments.
+struct HeldPaymentsCheck
+{
+    // The new payment must not be signed: an earlier one keeps it waiting (pendingPaymentText).
+    std::optional<QString> refusal;
+    // The held UTXO payments no node shows that the new one takes the place of, in the user's
+    // words (heldPaymentWords): the user is asked before the password.
+    QStringList replaced;
+};
+
+// The check before the password of a send or swap from `address` on `chain`'s network. A refusal
+// when an earlier payment keeps the new one from being signed: one the app holds that the network
+// does not report mined or gone (a failed look-up keeps it), else one the network itself holds
+// unconfirmed (a failed query there answers none). A held payment no node shows is posted again
+// first (said once, postedAgainText); one of a UTXO chain refuses nothing, as the new payment
+// spends one of its outputs: it is listed in `replaced`. Settled payments are forgotten on the way,
+// and one proven gone is told. Waits for the start's look-up, so that nothing is posted again
+// before the user has seen it listed.
+QCoro::Task<HeldPaymentsCheck> pendingPaymentRefusal(CVAppState *state, ChainDataStruct chain, QString address);
+
+// --- the user's words for held payments ---
+
+// "0.1 BTC to bc1qxy...0wlh (0xab12…cd34)": the amount, asset and recipient the user confirmed and
+// the short hash; "a payment (0xab12…cd34)" when the record names no amount or recipient.
+QString heldPaymentWords(const CVAppState &state, const PendingPayment &payment);
+// The words of each held payment of an account by hash (for texts made on a chain worker).
+using HeldWords = std::map<std::string, QString>;
+HeldWords heldWordsOf(CVAppState &state, Chains network, const QString &address = {});
+
+inline const QString kReplaceTitle = QStringLiteral("Replace a payment?");
+// Before the password: "No node shows <words> yet. This payment takes its place: if this one
+// confirms, that one will not arrive." (This swap, for a swap.)
+QString replacementText(const QStringList &words, PaymentKind kind);
+// A payment that could not be built to spend an output of the held one: refused, nothing signed.
+QString cannotReplaceText(const QStringList &words);
+inline const QString kNotSentTitle = QStringLiteral("Payment not sent");
+// "<words> never arrived: the network will not take it, and nothing of it was paid. Send it again
+// if it is still due."
+QString notSentText(const QString &words);
+inline const QString kHeldAtStartTitle = QStringLiteral("Payments waiting");
+// At start: the held payments no node shows, and that each is sent again at its account's next use.
+QString heldAtStartText(const QStringList &words);
+inline const QString kPostedAgainTitle = QStringLiteral("Payment sent again");
+QString postedAgainText(const QString &words);
+// Shows one of these notices as a toast of the application (and logs it); `failed` marks it as
+// something that did not happen (the error colour and icon). Nothing without a toast service.
+void showPaymentNotice(const QString &title, const QString &text, bool failed = false);
+
+// At start: once the held payments are loaded and the offered chains known, asks the network about
+// each one (a look-up only, nothing posted) and lists those no node shows; the posting services
+// wait until it is done. Call once, before the state is loaded.
+void watchHeldPaymentsAtStart(CVAppState *state);
+// The look-up itself: mined ones are forgotten, gone ones told, unseen ones listed.
+QCoro::Task<> listHeldPayments(CVAppState *state);
 
 // --- for the send and swap services ---
 
@@ -44,6 +95,9 @@ std::vector<chainlib::PaymentRecord> heldRecords(CVAppState &state, Chains netwo
 struct PaymentCheck
 {
     QStringList settled;                     // mined or gone: forgotten
+    QStringList gone;                        // of those, the ones the network proved gone
+    QStringList reposted;                    // posted again with their own bytes
+    QStringList unseen;                      // no node shows them, even after a re-post
     std::optional<std::string> pendingHash;  // the latest one that keeps a new payment from being signed
     std::vector<chainlib::OutPoint> avoid;   // what the pending and the mined ones spent
     // The outputs of each held UTXO payment that no node shows, even after its bytes were posted
@@ -52,11 +106,16 @@ struct PaymentCheck
     std::vector<std::vector<chainlib::OutPoint>> spendOneOf;
     std::vector<std::string> spendOneOfHashes;
 };
+// The refusal of a payment that spends no output of the check's held payment `index` in its
+// spendOneOf lists (every one of them for an index out of range), named in `words`.
+QString cannotReplaceText(const PaymentCheck &check, const HeldWords &words, std::optional<std::size_t> index);
+
 // Asks the chain about each payment (blocking: on a worker, with a chain object of the account's
-// network) and posts the bytes of each one it finds nothing of again. Only mined and gone settle
-// a payment; a failed look-up or re-post leaves it held.
-PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::PaymentRecord> &held);
-// Forgets what the check found settled (UI thread).
+// network) and, unless `repost` is false, posts the bytes of each one it finds nothing of again.
+// Only mined and gone settle a payment; a failed look-up or re-post leaves it held.
+PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::PaymentRecord> &held, bool repost = true);
+// Applies what the check found (UI thread): mined ones are forgotten; gone ones leave for the
+// not-sent list and are told, once; a payment posted again is told the first time this run.
 void applyCheck(CVAppState *state, Chains network, const QString &address, const PaymentCheck &check);
 
 // A signed payment that must not be posted; its text is what the user reads.
@@ -66,12 +125,19 @@ public:
     using ChainError::ChainError;
 };
 
+// What the user confirmed of a payment: the amount in token units and who it pays.
+struct PaymentWords
+{
+    QString amount;
+    QString recipient;
+};
+
 // The records one send or swap from an account stores before posting. Made on the UI thread;
 // onSigned runs on the chain worker.
 class SigningRecords
 {
 public:
-    SigningRecords(CVAppState *state, const ChainDataStruct &chain, const QString &address);
+    SigningRecords(CVAppState *state, const ChainDataStruct &chain, const QString &address, PaymentWords words);
 
     // The library's onSigned for a payment signed after `check`: the record must spend one output of
     // each of the check's spendOneOf lists, and is stored through the UI thread before it returns.
@@ -79,6 +145,9 @@ public:
     std::function<void(const chainlib::PaymentRecord &)> onSigned(const PaymentCheck &check) const;
     // The hashes stored so far, in signing order.
     QStringList stored() const;
+    // The refusal of a payment that spends no output of the check's held payment `index`
+    // (cannotReplaceText), in the words of the account's held payments when this was made.
+    QString cannotReplace(const PaymentCheck &check, std::optional<std::size_t> index) const;
 
 private:
     struct Shared
@@ -89,6 +158,8 @@ private:
     PendingPayments *m_payments = nullptr;
     std::optional<Chains> m_chain, m_network;
     QString m_address;
+    PaymentWords m_words;
+    HeldWords m_held;
     std::shared_ptr<Shared> m_shared;
 };
 
@@ -96,6 +167,6 @@ private:
 // makeTransation or the swap filled, or only the hash when it filled none. One stored before it
 // was posted is kept as it is.
 void rememberPayment(CVAppState *state, const ChainDataStruct &chain, const QString &address,
-                     chainlib::PaymentRecord record, const std::string &hash);
+                     chainlib::PaymentRecord record, const std::string &hash, PaymentWords words);
 
 } // namespace pelko::services

@@ -11,10 +11,12 @@
 
 #include <chainlib/chains/cardano/cardano.h>
 #include <chainlib/errors.h>
+#include <chainlib/held_payments.h>
 #include <chainlib/http_client.h>
 #include <chainlib/rpc_service.h>
 
 #include <QDebug>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <cctype>
@@ -76,6 +78,15 @@ QString pendingPaymentText(const QString &hash)
                               "confirmed.");
     return QStringLiteral("A payment from this account is still waiting to be confirmed (") + shortHash(hash)
            + QStringLiteral("). Send again once it is confirmed.");
+}
+
+bool isHoldText(const QString &text)
+{
+    // Told by the fixed parts of the texts themselves (the one before the hash, the one after the
+    // held payment's words), so that new words for them keep this true.
+    return text.startsWith(pendingPaymentText(QString()).section(QLatin1Char('.'), 0, 0))
+           || text.contains(cannotReplaceText({}).section(QLatin1Char(';'), 1, 1))
+           || text == paymentInProgressText(PaymentKind::send) || text == paymentInProgressText(PaymentKind::swap);
 }
 
 namespace {
@@ -276,6 +287,7 @@ QCoro::Task<QString> getTransactionFee(CVAppState *state, QString recipient, QSt
 {
     SecretUtf8 secret(phrase);
     wipeText(phrase);
+    QPointer<CVAppState> guard(state);
     ChainPrep prep = ChainGateway::prepare(*state, chain);
     // Converted here, where the records live; a failure is raised after the key derivation, so
     // the chain preparation's own failures come first.
@@ -288,23 +300,72 @@ QCoro::Task<QString> getTransactionFee(CVAppState *state, QString recipient, QSt
     } catch (...) {
         conversionError = std::current_exception();
     }
+    // The fee is the one of the payment the send will sign: beside the account's held payments,
+    // with the options the send's own check gives it. Which account is known once the key is.
+    const std::optional<Chains> network = paymentNetwork(chain);
+    std::vector<chainlib::PaymentRecord> held;
+    if (network) {
+        QStringList addresses;
+        for (const auto &p : PendingPayments::of(*state).list())
+            if (p.network == *network && !addresses.contains(p.address))
+                addresses << p.address;
+        for (const QString &address : std::as_const(addresses)) {
+            auto records = heldRecords(*state, *network, address);
+            held.insert(held.end(), records.begin(), records.end());
+        }
+    }
+    const HeldWords words = network ? heldWordsOf(*state, *network) : HeldWords{};
+    struct Quote
+    {
+        std::string fee;
+        std::optional<QString> refusal;
+        PaymentCheck check;
+        QString from;
+    };
     auto task = ChainGateway::withChain(
         std::move(prep),
         [phrase = secret.str(), to = recipient.toStdString(), memo = memo.value_or(QString()).toStdString(), base,
-         conversionError](chainlib::Chain &c) mutable {
+         conversionError, held, words](chainlib::Chain &c) mutable {
             chainlib::ScopedWipe wipePhrase(phrase);
             std::string key = privateKeyFromPhrase(c, phrase);
             chainlib::ScopedWipe wipeKey(key);
             if (conversionError)
                 std::rethrow_exception(conversionError);
-            try {
-                return c.getFeeEstimate(key, to, base, memo);
-            } catch (const std::exception &e) {
-                throw chainlib::ChainError(plainError(e, ErrorRoad::quote).toStdString());
+            Quote quote;
+            chainlib::TransactionOptions options;
+            options.memo = memo;
+            if (!held.empty()) {
+                quote.from = QString::fromStdString(c.getKeysFromPrivateHex(key).address);
+                std::vector<chainlib::PaymentRecord> mine;
+                for (const auto &record : held)
+                    if (sameSendingAddress(QString::fromStdString(record.from), quote.from))
+                        mine.push_back(record);
+                // A look-up only: posting again is the send's.
+                quote.check = checkPayments(c, mine, false);
+                if (quote.check.pendingHash) {
+                    quote.refusal = pendingPaymentText(QString::fromStdString(*quote.check.pendingHash));
+                    return quote;
+                }
+                options.avoidOutputs = quote.check.avoid;
+                options.spendOneOf = quote.check.spendOneOf;
             }
+            try {
+                quote.fee = c.getFeeEstimate(key, to, base, options);
+            } catch (const chainlib::SpendsNoHeldOutput &e) {
+                quote.refusal = cannotReplaceText(quote.check, words, e.held());
+            } catch (const std::exception &e) {
+                quote.refusal = plainError(e, ErrorRoad::quote);
+            }
+            return quote;
         });
-    const std::string feeBase = co_await std::move(task);
-    co_return normalizeAmount(feeAssetOf(chain), NormalizeAction::toToken, state->supportedChains(), feeFromNode(feeBase));
+    const Quote quote = co_await std::move(task);
+    if (guard && network && !quote.from.isEmpty())
+        applyCheck(guard, *network, quote.from, quote.check);
+    if (quote.refusal)
+        throw chainlib::ChainError(quote.refusal->toStdString());
+    co_return normalizeAmount(feeAssetOf(chain), NormalizeAction::toToken, guard ? guard->supportedChains()
+                                                                                : QList<ChainDataStructPtr>{},
+                              feeFromNode(quote.fee));
 }
 
 QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount, ChainDataStruct chain, QString recipient,
@@ -312,6 +373,7 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
 {
     SecretUtf8 secret(phrase);
     wipeText(phrase);
+    QPointer<CVAppState> guard(state);
     ChainPrep prep = ChainGateway::prepare(*state, chain);
 
     // Everything after the chain preparation becomes the result's error, never a failure.
@@ -349,6 +411,12 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
             result.setError(paymentInProgressText(*PaymentClaims::broadcasts().holder(*network, from)));
             co_return result;
         }
+        // Nothing is posted again before the start's listing has shown it.
+        co_await PendingPayments::of(*state).startListingDone();
+        if (!guard) {
+            result.setError(PendingPayments::closingText);
+            co_return result;
+        }
         held = heldRecords(*state, *network, from);
     }
 
@@ -360,8 +428,9 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
         PaymentCheck check;
         chainlib::PaymentRecord record;
     };
-    // Each signed record is stored, with its bytes, before the library posts it.
-    const SigningRecords records(state, chain, from);
+    // Each signed record is stored, with its bytes and what the user confirmed, before the library
+    // posts it.
+    const SigningRecords records(state, chain, from, {amount, recipient});
     auto task = ChainGateway::withChain(
         std::move(prep),
         [phrase = secret.str(), to = recipient.toStdString(), memo = memo.value_or(QString()).toStdString(), base,
@@ -397,6 +466,9 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
                 // Broadcast: the funds are on their way, so this is no failure to retry.
                 out.hash = e.hash();
                 out.pending = true;
+            } catch (const chainlib::SpendsNoHeldOutput &e) {
+                // Refused before signing: named in the user's words, never the library's own text.
+                out.error = records.cannotReplace(out.check, e.held()).toStdString();
             } catch (const chainlib::FeeRefused &e) {
                 out.error = e.what();
                 out.fee = e.fee();
@@ -415,11 +487,11 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
             return out;
         });
     const Outcome outcome = co_await std::move(task);
-    if (network) {
+    if (network && guard) {
         applyCheck(state, *network, from, outcome.check);
         if (outcome.hash) {
             // Whatever reported a hash was handed to the network: held until it is settled.
-            rememberPayment(state, chain, from, outcome.record, *outcome.hash);
+            rememberPayment(state, chain, from, outcome.record, *outcome.hash, {amount, recipient});
         } else if (const QStringList stored = records.stored(); !stored.isEmpty()) {
             // The library reports it refused: nothing of it was taken.
             PendingPayments::of(*state).forget(*network, from, stored);
@@ -431,9 +503,9 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
             result.setPending(true);
     } else {
         QString error = QString::fromStdString(outcome.error.value_or(std::string()));
-        if (outcome.fee && outcome.shown) {
+        if (outcome.fee && outcome.shown && guard) {
             try {
-                const auto record = getSupportedChainfromId(feeAssetOf(chain), state->supportedChains());
+                const auto record = getSupportedChainfromId(feeAssetOf(chain), guard->supportedChains());
                 if (record)
                     error = feeRefusalText(*outcome.fee, *outcome.shown, record->conversion(), record->abbreviation());
             } catch (const std::exception &e) {

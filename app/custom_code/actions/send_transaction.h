@@ -19,8 +19,11 @@ class CVAppState;
 namespace pelko::services {
 
 // The fee of sending `amount` (token units) of `chain` to `recipient`, in token units of the
-// chain's fee token (its own id when it has none). Every failure reaches the caller: an unknown
-// factory name, an invalid phrase, "Unknown chain" from the conversion, the node's own error.
+// chain's fee token (its own id when it has none). It is the fee of the payment the send signs:
+// priced with the send's options, those the check of the account's held payments gives (what to
+// leave alone and what one of to spend), looked up without posting anything. Every failure reaches
+// the caller: an unknown factory name, an invalid phrase, "Unknown chain" from the conversion, the
+// node's own error, a held payment that keeps the send waiting or that it cannot take the place of.
 QCoro::Task<QString> getTransactionFee(CVAppState *state, QString recipient, QString amount, ChainDataStruct chain,
                                        QString phrase, std::optional<QString> memo = std::nullopt);
 
@@ -48,6 +51,9 @@ QString shortHash(const QString &hash);
 // naming it by its short hash (a text without it when the hash is empty). The network's check is
 // pendingPaymentRefusal (pending_payments.h).
 QString pendingPaymentText(const QString &hash);
+// Whether a refusal is a hold, not a failure: an earlier payment of the account keeps this one
+// waiting (pendingPaymentText, cannotReplaceText, paymentInProgressText).
+bool isHoldText(const QString &text);
 
 // Where a failure is read: a payment (send or swap), or a quote (fee or swap) that sends nothing.
 enum class ErrorRoad { payment, quote };

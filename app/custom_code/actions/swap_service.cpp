@@ -11,8 +11,10 @@
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/send_transaction.h"
 
+#include <chainlib/held_payments.h>
 #include <chainlib/swaps/swap_types.h>
 
+#include <QPointer>
 #include <QSet>
 
 #include <atomic>
@@ -375,9 +377,20 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
         result.setError(paymentInProgressText(*PaymentClaims::broadcasts().holder(network, from)));
         co_return result;
     }
+    QPointer<CVAppState> guard(state);
+    // Nothing is posted again before the start's listing has shown it.
+    co_await PendingPayments::of(*state).startListingDone();
+    if (!guard) {
+        result.setError(PendingPayments::closingText);
+        co_return result;
+    }
 
     std::string key = co_await privateKeyOf(state, sourceRecord, secret.str());
     chainlib::ScopedWipe wipeKey(key);
+    if (!guard) {
+        result.setError(PendingPayments::closingText);
+        co_return result;
+    }
 
     chainlib::MakeSwapParams params;
     params.from = getSupportedChain(input);
@@ -399,8 +412,10 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
     if (const auto fee = quote.exactNetworkFee())
         params.shownFee = fee->toStdString();
     const std::vector<chainlib::PaymentRecord> held = heldRecords(*state, network, from);
-    // Each transaction of the swap, approvals included, is stored before the library posts it.
-    const SigningRecords records(state, sourceRecord, from);
+    // Each transaction of the swap, approvals included, is stored before the library posts it, with
+    // what it pays: the sale to the network's vault (Uniswap: to the receiving address).
+    const QString paid = quote.inboundAddress().isEmpty() ? payee : quote.inboundAddress();
+    const SigningRecords records(state, sourceRecord, from, {amount, paid});
 
     ChainPrep prep = ChainGateway::prepare(*state, sourceRecord);
     prep.applyToFactoryInstance();
@@ -436,8 +451,21 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
     });
     const Attempt attempt = co_await std::move(work);
     chainlib::SwapResponse answer = attempt.answer;
+    if (!guard) {
+        // The application is gone: nothing is left to keep; the answer as it came.
+        if (answer.error)
+            result.setError(plainErrorText(*answer.error, ErrorRoad::payment));
+        else
+            result.setTxHash(QString::fromStdString(answer.hash.value_or(std::string()))).setPending(answer.pending);
+        co_return result;
+    }
     applyCheck(state, network, from, attempt.check);
     const QStringList stored = records.stored();
+    // The library refused before signing because no held output could be named: its own text
+    // names no payment, so the held ones are named here.
+    if (answer.error && !attempt.check.spendOneOf.empty()
+        && *answer.error == chainlib::SpendsNoHeldOutput(0).what())
+        answer.error = records.cannotReplace(attempt.check, std::nullopt).toStdString();
     if (answer.error && !stored.isEmpty() && !answer.record && (attempt.open || leavesPaymentOpen(*answer.error))) {
         // Posted, and the answer proves nothing: the swap may be on its way.
         qWarning().noquote() << "A posted swap's answer proves nothing:" << QString::fromStdString(*answer.error);
@@ -448,7 +476,13 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
     // Whatever was handed to the network is held until it is settled, as a send's is.
     if (answer.record || answer.hash)
         rememberPayment(state, sourceRecord, from, answer.record.value_or(chainlib::PaymentRecord{}),
-                        answer.hash.value_or(std::string()));
+                        answer.hash.value_or(std::string()), {amount, paid});
+    // An approval pays neither the amount nor the vault: only the swap itself keeps those words.
+    const QString swapHash =
+        QString::fromStdString(answer.record ? answer.record->hash : answer.hash.value_or(std::string()));
+    for (const QString &hash : stored)
+        if (hash != swapHash)
+            PendingPayments::of(*state).dropWords(network, from, hash);
     if (answer.error) {
         // What the library reports refused was not taken, and a mined approval is settled: only
         // what it reports handed over stays held.

@@ -1,7 +1,9 @@
 #include "pages/history/history_model.h"
 
 #include "app_state.h"
+#include "app_state_payments.h"
 #include "corvane/components/record_handles.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
 #include "pages/history/history_services.h"
@@ -12,6 +14,32 @@
 
 namespace {
 CVAppState *appState() { return HistoryServices::current().appState(); }
+
+// The wallet's payments the network proved gone, as sent transactions that never left.
+QList<TransactionStructPtr> notSentOf(CVAppState &state, const WalletStructPtr &wallet)
+{
+    QList<TransactionStructPtr> rows;
+    if (!wallet)
+        return rows;
+    for (const PendingPayment &p : PendingPayments::of(state).notSent()) {
+        const bool own = std::any_of(wallet->accounts().begin(), wallet->accounts().end(), [&](const AccountStructPtr &a) {
+            return a && a->chain() == p.chain && sameSendingAddress(a->address(), p.address);
+        });
+        if (!own)
+            continue;
+        auto tx = std::make_shared<TransactionStruct>();
+        tx->setId(p.hash);
+        tx->setAmount(p.amount.isEmpty() ? 0.0 : -amounttext::toDouble(p.amount));
+        tx->setFrom(QStringList{p.address});
+        if (!p.recipient.isEmpty())
+            tx->setTo(QStringList{p.recipient});
+        tx->setChain(p.chain);
+        if (p.since)
+            tx->setDate(QDateTime::fromMSecsSinceEpoch(*p.since));
+        rows << tx;
+    }
+    return rows;
+}
 } // namespace
 
 // --- rows
@@ -29,7 +57,10 @@ QVariant HistoryRows::data(const QModelIndex &index, int role) const
     case RowKeyRole: return e.key;
     case IsFirstRole: return e.isFirst;
     case IsLastRole: return e.isLast;
-    case CategoryRole: return e.tx ? int(history::categoryOf(*e.tx)) : 0;
+    case CategoryRole:
+        if (e.tx && m_notSent.contains(e.tx.get()))
+            return TransactionRowModel::kNotSent;
+        return e.tx ? int(history::categoryOf(*e.tx)) : 0;
     default: return {};
     }
 }
@@ -41,11 +72,12 @@ QHash<int, QByteArray> HistoryRows::roleNames() const
             {IsLastRole, "isLast"},   {CategoryRole, "category"}};
 }
 
-void HistoryRows::setGroups(const QList<TransactionDayGroup> *groups)
+void HistoryRows::setGroups(const QList<TransactionDayGroup> *groups, QSet<const TransactionStruct *> notSent)
 {
     const int before = count();
     beginResetModel();
     m_groups = groups;
+    m_notSent = std::move(notSent);
     m_entries.clear();
     if (groups) {
         qsizetype size = groups->size();
@@ -152,14 +184,19 @@ void TransactionsPageModel::recompute()
 {
     CVAppState *state = appState();
     const auto wallet = state->currentWallet();
-    const QList<TransactionStructPtr> all = wallet ? getTransactionsFromAccounts(wallet->accounts()) : QList<TransactionStructPtr>();
+    QList<TransactionStructPtr> all = wallet ? getTransactionsFromAccounts(wallet->accounts()) : QList<TransactionStructPtr>();
+    const QList<TransactionStructPtr> notSent = notSentOf(*state, wallet);
+    QSet<const TransactionStruct *> notSentRows;
+    for (const auto &tx : notSent)
+        notSentRows.insert(tx.get());
+    all += notSent;
     m_transactions = filterTransactions(all, m_filter ? *m_filter : TransactionsFilterStruct());
     m_groups = groupTransactionsByDay(m_transactions);
     m_dates.clear();
     for (const auto &g : std::as_const(m_groups))
         m_dates << g.day;
     m_shownUnlocked = state->isUnlocked();
-    m_rows->setGroups(m_shownUnlocked ? &m_groups : nullptr);
+    m_rows->setGroups(m_shownUnlocked ? &m_groups : nullptr, m_shownUnlocked ? notSentRows : QSet<const TransactionStruct *>{});
 }
 
 void TransactionsPageModel::updateFilterStruct(const std::function<void(TransactionsFilterStruct &)> &change)

@@ -17,6 +17,7 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 
 
 
@@ -48,8 +49,9 @@ public:
     int count() const { return int(m_entries.size()); }
     const QList<Entry> &entries() const { return m_entries; }
 
-    // One pass over the held groups; no groups empties the list.
-    void setGroups(const QList<TransactionDayGroup> *groups);
+    // One pass over the held groups; no groups empties the list. The transactions in `notSent` are
+    // payments the network proved gone: their category is TransactionRowModel::kNotSent.
+    void setGroups(const QList<TransactionDayGroup> *groups, QSet<const TransactionStruct *> notSent = {});
 
 signals:
     void countChanged();
@@ -57,6 +59,7 @@ signals:
 private:
     QList<Entry> m_entries;
     const QList<TransactionDayGroup> *m_groups = nullptr;
+    QSet<const TransactionStruct *> m_notSent;
 };
 
 class TransactionsPageModel : public CorvaneModel
@@ -116,7 +119,8 @@ public:
     // recomputed and the filter stored.
     void applyFilter(const QList<Chains> &tokens, const QList<TransactionCategories> &categories);
     void updateFilterStruct(const std::function<void(TransactionsFilterStruct &)> &change);
-    // Filter and group the current wallet's transactions.
+    // Filter and group the current wallet's transactions, with its payments the network proved gone
+    // ("Not sent").
     void recompute();
 
     void initState(QObject *context) override;

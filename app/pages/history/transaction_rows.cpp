@@ -98,6 +98,8 @@ void TransactionRowModel::lookupContact(const QVariant &transaction, int categor
 
 QString TransactionRowModel::categoryText(int category)
 {
+    if (category == kNotSent)
+        return QStringLiteral("Not sent");
     return toCategory(category) == TransactionCategories::received ? QStringLiteral("Received") : QStringLiteral("Sent");
 }
 
@@ -118,6 +120,8 @@ QString TransactionRowModel::amountTone(const QVariant &transaction, int categor
 {
     if (toCategory(category) == TransactionCategories::received)
         return QStringLiteral("success");
+    if (category == kNotSent)
+        return QStringLiteral("grey");
     const auto tx = cvhandle::transaction(transaction);
     return desktop && tx && tx->amount() != 0 ? QStringLiteral("error") : QStringLiteral("grey");
 }

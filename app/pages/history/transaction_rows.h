@@ -43,13 +43,18 @@ public:
     explicit TransactionRowModel(QObject *parent = nullptr);
     ContactStructPtr contact() const { return m_contact; }
 
+    // The row category of a payment the network proved gone: a sent one that never arrived.
+    static constexpr int kNotSent = 2;
+
     // The lookup of the counterparty in the current wallet's contacts.
     Q_INVOKABLE void lookupContact(const QVariant &transaction, int category);
 
+    // "Received", "Sent" or "Not sent".
     Q_INVOKABLE static QString categoryText(int category);
     Q_INVOKABLE static QString amountText(const QVariant &transaction, int category);
     Q_INVOKABLE static QString fiatText(const QVariant &transaction, const QVariant &chain, bool desktop);
-    // Amount colour role: "success" for received, "error" for a sent amount other than 0, else "grey".
+    // Amount colour role: "success" for received, "error" for a sent amount other than 0, else "grey"
+    // (a payment not sent too).
     Q_INVOKABLE static QString amountTone(const QVariant &transaction, int category, bool desktop);
     Q_INVOKABLE static QString abbreviationText(const QVariant &transaction, const QVariant &chain);
     Q_INVOKABLE static bool canOpen(const QVariant &transaction, const QVariant &chain);

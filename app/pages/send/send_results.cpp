@@ -63,7 +63,20 @@ void reportSent(CVAppState &state, const TransactionStruct &sent, bool pending)
 
 void showFailure(const QString &error)
 {
+    if (pelko::services::isHoldText(error)) {
+        showHold(error);
+        return;
+    }
     showErrorToast(QStringLiteral("Failure!"), error);
+}
+
+void showHold(const QString &text)
+{
+    AlertToast toast;
+    toast.title = kHoldTitle;
+    toast.description = text;
+    toast.color = CorvaneTheme::instance()->warning();
+    ToastOverlayModel::instance()->showCustomToast(std::move(toast), 8);
 }
 
 QCoro::Task<std::shared_ptr<pelko::services::PaymentClaim>> claimForSend(ChainDataStruct chain, QString address,
@@ -72,8 +85,12 @@ QCoro::Task<std::shared_ptr<pelko::services::PaymentClaim>> claimForSend(ChainDa
     auto check = SendServices::current().claimAccount(std::move(chain), std::move(address),
                                                       pelko::services::PaymentKind::send, owner);
     SendServices::AccountClaim claim = co_await std::move(check);
-    if (!claim.claim)
-        showFailure(claim.refusal);
+    if (!claim.claim && !claim.stopped) {
+        if (claim.hold)
+            showHold(claim.refusal);
+        else
+            showFailure(claim.refusal);
+    }
     co_return std::move(claim.claim);
 }
 

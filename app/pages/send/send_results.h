@@ -24,11 +24,15 @@ void showSuccess(CVAppState &state, const TransactionStruct &sent, bool pending 
 // The end of a send that went out (the state's last transaction): its toast, then the balances
 // of the sending account and its fee token are refreshed in the background.
 void reportSent(CVAppState &state, const TransactionStruct &sent, bool pending);
-// "Failure!" with the error text; 5 seconds.
+// "Failure!" with the error text; 5 seconds. A hold (isHoldText) reads as one: showHold.
 void showFailure(const QString &error);
+// "Payment on hold" with the text, in the warning colour: an earlier payment of the account keeps
+// this one waiting, nothing failed; 8 seconds.
+void showHold(const QString &text);
+inline const QString kHoldTitle = QStringLiteral("Payment on hold");
 // Before the password of a send from `address`: the account's claim for the send, held until the
-// road ends (or `owner` goes); none when the send must stop, its refusal shown
-// (SendServices::claimAccount).
+// road ends (or `owner` goes); none when the send must stop, its refusal shown, or when the user
+// chose not to let it take a held payment's place (SendServices::claimAccount).
 QCoro::Task<std::shared_ptr<pelko::services::PaymentClaim>> claimForSend(ChainDataStruct chain, QString address,
                                                                          QObject *owner = nullptr);
 } // namespace sendresults

@@ -1,6 +1,7 @@
 #include "pages/send/send_services.h"
 
 #include "app_state.h"
+#include "corvane/nav/router.h"
 #include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/send_transaction.h"
 #include "custom_code/actions/swap_to_send.h"
@@ -69,12 +70,28 @@ QCoro::Task<> SendServices::runUpdateBalancesAfterSend(ChainDataStruct chain) co
     return pelko::services::updateBalancesAfterSend(appState(), std::move(chain));
 }
 
-QCoro::Task<std::optional<QString>> SendServices::runPendingPaymentRefusal(ChainDataStruct chain,
-                                                                         QString address) const
+QCoro::Task<pelko::services::HeldPaymentsCheck> SendServices::runPendingPaymentRefusal(ChainDataStruct chain,
+                                                                                       QString address) const
 {
     if (pendingPaymentRefusal)
         return pendingPaymentRefusal(std::move(chain), std::move(address));
     return pelko::services::pendingPaymentRefusal(appState(), std::move(chain), std::move(address));
+}
+
+QCoro::Task<bool> SendServices::runConfirmReplacement(QString title, QString text) const
+{
+    if (confirmReplacement)
+        return confirmReplacement(std::move(title), std::move(text));
+    return [](QString title, QString text) -> QCoro::Task<bool> {
+        const QVariantMap properties{{QStringLiteral("title"), title},
+                                     {QStringLiteral("message"), text},
+                                     {QStringLiteral("primaryButtonText"), QStringLiteral("Continue")},
+                                     {QStringLiteral("secondaryButtonText"), QStringLiteral("Cancel")}};
+        CVPending *dialog = CVRouter::instance()->showDialog(
+            cvQmlUrl(QStringLiteral("pages/send/ReplaceHeldPaymentDialog.qml")), properties);
+        const std::optional<QVariant> answer = co_await CVPending::wait(dialog);
+        co_return answer && answer->isValid() && answer->toBool();
+    }(std::move(title), std::move(text));
 }
 
 QCoro::Task<SendServices::AccountClaim> SendServices::claimAccount(ChainDataStruct chain, QString address,
@@ -92,6 +109,7 @@ QCoro::Task<SendServices::AccountClaim> SendServices::claimAccount(ChainDataStru
     auto &roads = PaymentClaims::roads();
     const auto busy = PaymentClaims::broadcasts().holder(*network, address);
     out.claim = busy ? nullptr : roads.claim(*network, address, kind, owner);
+    out.hold = true;
     if (!out.claim) {
         out.refusal = pelko::services::paymentInProgressText(busy ? *busy : *roads.holder(*network, address));
         co_return out;
@@ -102,11 +120,24 @@ QCoro::Task<SendServices::AccountClaim> SendServices::claimAccount(ChainDataStru
         co_return out;
     }
     auto check = runPendingPaymentRefusal(std::move(chain), std::move(address));
-    const std::optional<QString> pending = co_await std::move(check);
-    if (pending) {
+    const pelko::services::HeldPaymentsCheck held = co_await std::move(check);
+    if (held.refusal) {
         out.claim.reset();
-        out.refusal = *pending;
+        out.refusal = *held.refusal;
+        co_return out;
     }
+    // Beside a held payment no node shows, this one spends one of its outputs: the user decides,
+    // knowing that only one of the two can ever arrive. The claim holds the account meanwhile.
+    if (!held.replaced.isEmpty()) {
+        auto ask = runConfirmReplacement(pelko::services::kReplaceTitle,
+                                         pelko::services::replacementText(held.replaced, kind));
+        const bool goOn = co_await std::move(ask);
+        if (!goOn) {
+            out.claim.reset();
+            out.stopped = true;
+        }
+    }
+    out.hold = false;
     co_return out;
 }
 

@@ -7,6 +7,7 @@
 #include "backend/schema/structs/chain_data_struct.h"
 #include "backend/schema/structs/send_result_struct.h"
 #include "custom_code/actions/payment_claims.h"
+#include "custom_code/actions/pending_payments.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -40,8 +41,13 @@ struct SendServices
     // After a send went out: the balances of the sending account and of its fee token.
     std::function<QCoro::Task<>(ChainDataStruct chain)> updateBalancesAfterSend;
     // Before the password of a send or swap: the refusal text when the account (its address on the
-    // chain) has a payment the network holds unconfirmed, none otherwise.
-    std::function<QCoro::Task<std::optional<QString>>(ChainDataStruct chain, QString address)> pendingPaymentRefusal;
+    // chain) has a payment the network holds unconfirmed, and the held payments no node shows that
+    // the new one takes the place of.
+    std::function<QCoro::Task<pelko::services::HeldPaymentsCheck>(ChainDataStruct chain, QString address)>
+        pendingPaymentRefusal;
+    // Asks whether the payment may take the place of held ones (kReplaceTitle, the text): true to
+    // go on. The confirmation dialog when unset.
+    std::function<QCoro::Task<bool>(QString title, QString text)> confirmReplacement;
     // The swap offer for a payment the wallet cannot fund.
     std::function<QCoro::Task<>(QString address, Chains wanted, QString amount)> trySwapToSend;
 
@@ -57,16 +63,23 @@ struct SendServices
     QCoro::Task<std::optional<QString>> runGetMnemonicFromKeystore(QString password) const;
     QCoro::Task<> runUpdateAllBalances() const;
     QCoro::Task<> runUpdateBalancesAfterSend(ChainDataStruct chain) const;
-    QCoro::Task<std::optional<QString>> runPendingPaymentRefusal(ChainDataStruct chain, QString address) const;
+    QCoro::Task<pelko::services::HeldPaymentsCheck> runPendingPaymentRefusal(ChainDataStruct chain,
+                                                                             QString address) const;
+    QCoro::Task<bool> runConfirmReplacement(QString title, QString text) const;
 
     // Before the password of a send or swap from `address` on `chain`: the claim that makes it the
     // account's one payment being built (held until the road ends), or the refusal to show when
     // another send or swap of the account is being built, a swap run still holds the asset's funds,
-    // or the network has not settled an earlier payment of the account.
+    // or the network has not settled an earlier payment of the account. Beside held payments no
+    // node shows, the user is asked first whether this one takes their place; a "no" stops it.
     struct AccountClaim
     {
         std::shared_ptr<pelko::services::PaymentClaim> claim;
         QString refusal;
+        // The refusal is a hold (an earlier payment keeps this one waiting), not a failure.
+        bool hold = false;
+        // The user chose not to let this payment take a held one's place: nothing to show.
+        bool stopped = false;
     };
     // `owner` is the screen's model: the claim ends with it at the latest.
     QCoro::Task<AccountClaim> claimAccount(ChainDataStruct chain, QString address, pelko::services::PaymentKind kind,

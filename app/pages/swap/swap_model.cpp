@@ -49,13 +49,6 @@ std::optional<double> parsedAmount(const QString &text)
 }
 
 
-// The refusal of a new payment while one is pending, said of a swap.
-QString swapWorded(QString refusal)
-{
-    return refusal.replace(QStringLiteral("Send again once it is confirmed."),
-                           QStringLiteral("Swap again once it is confirmed."));
-}
-
 // A balance that cannot be read keeps the last one shown; the swap goes on with it.
 QCoro::Task<> refreshBalance(ChainDataStruct chain)
 {
@@ -735,7 +728,8 @@ QCoro::Task<> SwapModel::runSwap()
                                                           pelko::services::PaymentKind::swap, this);
         claim = co_await std::move(check);
     }
-    if (!self)
+    // The user chose not to let this swap take a held payment's place.
+    if (!self || claim.stopped)
         co_return;
     if (!claim.refusal.isEmpty()) {
         showNotice(QStringLiteral("Swap on hold"), swapWorded(claim.refusal), 5);

@@ -101,15 +101,29 @@ QCoro::Task<> SwapRuns::drive(QPointer<SwapRuns> self, quint64 id, Order order,
         self->release(id);
 }
 
+QString swapWorded(QString refusal)
+{
+    return refusal.replace(QStringLiteral("Send again once it is confirmed."),
+                           QStringLiteral("Swap again once it is confirmed."));
+}
+
 void SwapRuns::report(const Order &order, const SwapResultStruct &result)
 {
     const QString fromName = order.input.abbreviation();
     const QString toName = order.output.abbreviation();
+    AlertToast toast;
+    if (result.hasError() && pelko::services::isHoldText(result.error())) {
+        // An earlier payment of the account keeps this one waiting: nothing failed.
+        toast.title = QStringLiteral("Swap on hold");
+        toast.description = swapWorded(result.error());
+        toast.color = CorvaneTheme::instance()->warning();
+        ToastOverlayModel::instance()->showCustomToast(std::move(toast), 8);
+        return;
+    }
     if (result.hasError()) {
         showErrorToast(QStringLiteral("Failure!"), result.error(), 5);
         return;
     }
-    AlertToast toast;
     if (result.pending()) {
         // Sent, and it may still confirm: never a failure.
         toast.title = QStringLiteral("Swap sent");

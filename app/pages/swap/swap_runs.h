@@ -20,6 +20,9 @@
 
 #include <optional>
 
+// The refusal of a new payment while an earlier one is pending, said of a swap.
+QString swapWorded(QString refusal);
+
 class SwapRuns : public QObject
 {
     Q_OBJECT

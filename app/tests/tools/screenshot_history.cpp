@@ -3,6 +3,7 @@
 #include "screenshot_fixtures.h"
 
 #include "app_state.h"
+#include "app_state_payments.h"
 #include "corvane/nav/router.h"
 #include "pages/history/history_services.h"
 
@@ -12,7 +13,8 @@ bool isHistoryShot(const QString &what)
 {
     static const QStringList shots = {QStringLiteral("history-groups"), QStringLiteral("history-filter"),
                                       QStringLiteral("history-locked"), QStringLiteral("history-empty"),
-                                      QStringLiteral("history-nowallet"), QStringLiteral("history-failed")};
+                                      QStringLiteral("history-nowallet"), QStringLiteral("history-failed"),
+                                      QStringLiteral("history-not-sent")};
     return shots.contains(what);
 }
 
@@ -30,6 +32,24 @@ void showHistoryShot(const QString &what, bool wide)
                                  : what == QLatin1String("history-locked") ? FixtureWallet::Locked
                                                                            : FixtureWallet::Unlocked;
     fixtureWalletState(wallet, what != QLatin1String("history-empty") && !failed);
+    if (what == QLatin1String("history-not-sent")) {
+        // A Bitcoin payment the network proved gone, beside the fixture history.
+        CVAppState *state = CVAppState::instance();
+        const QString own = QStringLiteral("bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh");
+        for (const auto &a : state->currentWallet()->accounts())
+            if (a->chain() == Chains::Bitcoin)
+                a->setAddress(own);
+        PendingPayment gone;
+        gone.chain = gone.network = Chains::Bitcoin;
+        gone.address = own;
+        gone.hash = QStringLiteral("5f2e9a0000000000000000000000000000000000000000000000000000007c01");
+        gone.amount = QStringLiteral("0.015");
+        gone.recipient = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
+        gone.since = QDateTime::currentMSecsSinceEpoch() - 90 * 1000;
+        auto &payments = PendingPayments::of(*state);
+        payments.remember(gone);
+        payments.moveToNotSent(Chains::Bitcoin, own, {gone.hash});
+    }
     CVRouter::instance()->goNamed(wide ? QStringLiteral("TransactionsDesktop") : QStringLiteral("Transactions"));
     if (what == QLatin1String("history-filter")) {
         // The dialog over the page, once the page is up; with "Sent" ticked.

@@ -3,6 +3,7 @@
 
 #include <QString>
 
-// history-groups, history-filter, history-locked, history-empty, history-nowallet.
+// history-groups, history-filter, history-locked, history-empty, history-nowallet, history-failed,
+// history-not-sent (a payment the network proved gone among the rows).
 bool isHistoryShot(const QString &what);
 void showHistoryShot(const QString &what, bool wide);

@@ -9,7 +9,7 @@
 // large: a holding of $1,234,567.89),
 // coin-nowallet|locked|empty|24h|1w|1m|1y (the coin details of Bitcoin over that home),
 // history-groups|filter|locked|empty|nowallet (the history of the size's layout over a fixture history),
-// send-sheet-ready|short, send-processing, send-amount, send-recipient-warning (the send screens),
+// send-sheet-ready|short|no-fee|held, send-processing, send-amount, send-recipient-warning (the send screens),
 // amount-entry|warning|fiat, recipient-entry|warning, contact-picker (the send entry components),
 // ShareAddress (the phone receive page on fixture state), receive-request|memo, share-panel,
 // receive-dialog|dialog-request|dialog-list|dialog-amount|dialog-memo (the receive screens).
@@ -18,13 +18,18 @@
 // one above, on fixture quotes; fee-short: the whole Bitcoin balance beside a priced network fee;
 // token: its input's picker),
 // swap-details-dialog.
+// payment-replace (the question before the password beside held payments no node shows),
+// payment-hold (a send held by an earlier payment), payment-notices (a payment proven gone, the
+// held payments listed at start, one posted again): the longest forms of their texts.
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/overlay_toast_service.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/pending_payments.h"
 #include "pages/load/load_model.h"
+#include "pages/send/send_results.h"
 #include "screenshot_components.h"
 #include "screenshot_contacts_pages.h"
 #include "screenshot_history.h"
@@ -179,6 +184,30 @@ int main(int argc, char *argv[])
                             {QStringLiteral("message"), QStringLiteral("You don't have enough balance. Do you want to swap another asset for it?")},
                             {QStringLiteral("primaryButtonText"), QStringLiteral("Go to swap")},
                             {QStringLiteral("secondaryButtonText"), QStringLiteral("Cancel")}});
+    } else if (what.startsWith(QLatin1String("payment-"))) {
+        // Held payments in their longest words: a long amount of a five-letter asset, two of them.
+        using namespace pelko::services;
+        router->goNamed(base);
+        const QString first = QStringLiteral("1234.123456789012345678 CACAO to maya1qg...8kz (0xab12\u2026cd34)");
+        const QString second = QStringLiteral("0.00012345 BTC to bc1qar0...mdq (5f2e9a\u20267c01)");
+        static OverlayToastService overlayToasts;
+        pelko::ToastService::install(&overlayToasts);
+        if (what == QLatin1String("payment-replace")) {
+            router->showDialog(cvQmlUrl(QStringLiteral("pages/send/ReplaceHeldPaymentDialog.qml")),
+                               {{QStringLiteral("title"), kReplaceTitle},
+                                {QStringLiteral("message"), replacementText({first, second}, PaymentKind::send)},
+                                {QStringLiteral("primaryButtonText"), QStringLiteral("Continue")},
+                                {QStringLiteral("secondaryButtonText"), QStringLiteral("Cancel")}});
+        } else if (what == QLatin1String("payment-hold")) {
+            sendresults::showHold(cannotReplaceText({first, second}));
+        } else if (what == QLatin1String("payment-notices")) {
+            showPaymentNotice(kNotSentTitle, notSentText(first), true);
+            showPaymentNotice(kHeldAtStartTitle, heldAtStartText({first, second, first, second, first}));
+            showPaymentNotice(kPostedAgainTitle, postedAgainText(first));
+        } else {
+            QTextStream(stderr) << "unknown route: " << what << "\n";
+            return usage();
+        }
     } else if (what == QLatin1String("info")) {
         router->goNamed(base);
         router->showDialog(cvQmlUrl(QStringLiteral("corvane/components/InfoDialogWidget.qml")),

@@ -23,7 +23,8 @@ const QString kRecipient = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzw
 bool isSendShot(const QString &what)
 {
     static const QStringList shots = {QStringLiteral("send-sheet-ready"), QStringLiteral("send-sheet-short"),
-                                      QStringLiteral("send-sheet-no-fee"), QStringLiteral("send-processing"), QStringLiteral("send-amount"),
+                                      QStringLiteral("send-sheet-no-fee"), QStringLiteral("send-sheet-held"),
+                                      QStringLiteral("send-processing"), QStringLiteral("send-amount"),
                                       QStringLiteral("send-recipient-warning")};
     return shots.contains(what);
 }
@@ -59,9 +60,17 @@ void showSendShot(const QString &what, QQuickWindow *window)
     // No fee: the whole balance is sent and the node will not quote the fee.
     static bool noFee;
     noFee = what == QLatin1String("send-sheet-no-fee");
+    // Held: the payment cannot be built to take the place of two held ones (the longest words).
+    static bool held;
+    held = what == QLatin1String("send-sheet-held");
     services.getTransactionFee = [](QString, QString, ChainDataStruct, QString, std::optional<QString>) -> QCoro::Task<QString> {
         if (noFee)
             throw std::runtime_error("The network refused the transaction; nothing was sent.");
+        if (held)
+            throw std::runtime_error(pelko::services::cannotReplaceText(
+                                         {QStringLiteral("1234.123456789012345678 BTC to bc1qar0...mdq (5f2e9a\u20267c01)"),
+                                          QStringLiteral("0.00012345 BTC to bc1qxy2...wlh (0xab12\u2026cd34)")})
+                                         .toStdString());
         co_return QStringLiteral("0.0000215");
     };
     // The send never answers: the processing face stays.

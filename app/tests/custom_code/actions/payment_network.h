@@ -16,10 +16,12 @@
 
 #include <chainlib/chain_factory.h>
 #include <chainlib/errors.h>
+#include <chainlib/held_payments.h>
 
 #include <QString>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -84,11 +86,19 @@ struct PaymentNetwork
     std::atomic<bool> waitingAfterPost{false};
     // The outputs the next Bitcoin or Cardano payment spends; two outputs of its own when empty.
     std::vector<chainlib::OutPoint> spend;
+    // How the chain meets the held outputs it must spend one of (spendOneOf), in the fee estimate as
+    // in the send: it names one of each list as an input by itself (as the library does), it finds
+    // none it can name and refuses before signing (SpendsNoHeldOutput), or it signs what `spend`
+    // names whatever the lists say (a fault the application's own check must catch).
+    enum class HeldInputs { named, refused, ignored } heldInputs = HeldInputs::ignored;
+    // The signed bytes of the next payments; bytesOf(n) when empty.
+    std::string signedBytes;
 
     int signedCount = 0;
     std::vector<std::string> log;                     // "stored <hash>...", "posted <hash>", in order
     std::vector<chainlib::PaymentRecord> posted;      // what left for the network
     std::vector<chainlib::TransactionOptions> sends;  // each makeTransation's options
+    std::vector<chainlib::TransactionOptions> fees;   // each fee estimate's options
     std::map<std::string, chainlib::PaymentState> states;        // paymentState by hash (pending)
     std::map<std::string, chainlib::PaymentState> repostAnswers; // repost by hash (pending)
     std::vector<chainlib::PaymentRecord> asked, reposted;
@@ -117,7 +127,7 @@ struct PaymentNetwork
         chainlib::PaymentRecord r;
         r.hash = hashOf(n);
         r.from = sender;
-        r.signedBytes = bytesOf(n);
+        r.signedBytes = signedBytes.empty() ? bytesOf(n) : signedBytes;
         switch (family) {
         case Family::bitcoin:
         case Family::cardano:
@@ -182,6 +192,15 @@ public:
     {
         return "10";
     }
+    // The fee of the payment the options describe: 25 beside held outputs it names, else 10.
+    std::string getFeeEstimate(const std::string &, const std::string &, const std::string &,
+                               const chainlib::TransactionOptions &options) override
+    {
+        std::lock_guard lock(net().mutex);
+        net().fees.push_back(options);
+        const auto named = heldInputs(options);
+        return named.empty() ? "10" : "25";
+    }
     // Signs, hands the record over, and only then posts: an exception of onSigned posts nothing.
     std::string makeTransation(const std::string &, const std::string &, const std::string &,
                                const chainlib::TransactionOptions &options) override
@@ -190,7 +209,9 @@ public:
         {
             std::lock_guard lock(net().mutex);
             net().sends.push_back(options);
+            const auto named = heldInputs(options);
             r = net().recordOf(net().signedCount++);
+            r.outputs.insert(r.outputs.end(), named.begin(), named.end());
         }
         if (options.record)
             *options.record = r;
@@ -252,6 +273,27 @@ public:
 private:
     using Answer = PaymentNetwork::Answer;
     static PaymentNetwork &net() { return *paymentNetwork(); }
+    // The held outputs the chain adds to what `spend` names, one of each list it leaves out; or
+    // SpendsNoHeldOutput, before anything is signed. Called under the mutex.
+    static std::vector<chainlib::OutPoint> heldInputs(const chainlib::TransactionOptions &options)
+    {
+        PaymentNetwork &n = net();
+        std::vector<chainlib::OutPoint> named;
+        if (n.heldInputs == PaymentNetwork::HeldInputs::ignored)
+            return named;
+        for (std::size_t i = 0; i < options.spendOneOf.size(); ++i) {
+            const auto &list = options.spendOneOf[i];
+            const bool spent = std::any_of(list.begin(), list.end(), [&](const chainlib::OutPoint &o) {
+                return std::find(n.spend.begin(), n.spend.end(), o) != n.spend.end();
+            });
+            if (spent || list.empty())
+                continue;
+            if (n.heldInputs == PaymentNetwork::HeldInputs::refused)
+                throw chainlib::SpendsNoHeldOutput(i);
+            named.push_back(list.front());
+        }
+        return named;
+    }
 };
 
 // Notes in the network's log what the held payments' entry holds each time it lands; writes of

@@ -10,12 +10,15 @@
 #include "app_state_payments.h"
 #include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/send_transaction.h"
+#include "managers/toast_service.h"
 
 #include <chainlib/chains/cardano/cardano.h>
 #include <chainlib/http_client.h>
 #include <chainlib/rpc_service.h>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace pelko::services;
 using pelko::test::await;
@@ -46,11 +49,13 @@ class PendingPaymentsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        pelko::test::installFamilyChains(net, {"bitcoin", "cardano", "ethereum", "usdt", "thor", "solana"});
+        pelko::test::installFamilyChains(net, {"bitcoin", "litecoin", "cardano", "ethereum", "usdt", "thor", "solana"});
+        pelko::ToastService::install(&toasts);
         restart();
     }
     void TearDown() override
     {
+        pelko::ToastService::install(nullptr);
         net.holdAfterPost = false;
         if (store.gate)
             store.gate->setValue(true);
@@ -69,11 +74,30 @@ protected:
             retired.push_back(std::move(state));
         }
         state = std::make_unique<CVAppState>();
+        if (watchAtStart)
+            watchHeldPaymentsAtStart(state.get());
         await(state->initializePersistedState(&store));
-        state->setSupportedChains({paymentCoin(Chains::Bitcoin, "bitcoin"), paymentCoin(Chains::Cardano, "cardano"),
-                                   paymentCoin(Chains::Ethereum, "ethereum"),
-                                   paymentCoin(Chains::USDT, "usdt", Chains::Ethereum), paymentCoin(Chains::Rune, "thor"),
-                                   paymentCoin(Chains::Solana, "solana")});
+        if (!chainsLater)
+            offerChains();
+    }
+    static QList<ChainDataStructPtr> coins()
+    {
+        QList<ChainDataStructPtr> list;
+        for (const auto &[id, factory, abbreviation] :
+             {std::tuple{Chains::Bitcoin, "bitcoin", "BTC"}, std::tuple{Chains::Litecoin, "litecoin", "LTC"},
+              std::tuple{Chains::Cardano, "cardano", "ADA"}, std::tuple{Chains::Ethereum, "ethereum", "ETH"},
+              std::tuple{Chains::USDT, "usdt", "USDT"}, std::tuple{Chains::Rune, "thor", "RUNE"},
+              std::tuple{Chains::Solana, "solana", "SOL"}}) {
+            auto coin = paymentCoin(id, factory, id == Chains::USDT ? std::optional(Chains::Ethereum) : std::nullopt);
+            coin->setAbbreviation(QString::fromLatin1(abbreviation));
+            list << coin;
+        }
+        return list;
+    }
+    // The offered chains arrive, as the Load page reads them after the stored state.
+    void offerChains()
+    {
+        state->update([&] { state->setSupportedChains(coins()); });
     }
     // A new application over a store that holds no payment.
     void restartEmpty()
@@ -81,6 +105,7 @@ protected:
         if (state)
             await(state->flushWrites());
         store.entries.remove(PendingPayments::storeKey);
+        store.entries.remove(PendingPayments::notSentKey);
         restart();
     }
     void use(const FamilyCase &c)
@@ -93,9 +118,9 @@ protected:
         net.repostAnswers.clear();
         net.spend.clear();
     }
-    ChainDataStruct chain(Chains id) const
+    static ChainDataStruct chain(Chains id)
     {
-        for (const auto &r : state->supportedChains())
+        for (const auto &r : coins())
             if (r->id() == id)
                 return *r;
         return {};
@@ -103,6 +128,27 @@ protected:
     SendResultStruct send(Chains id)
     {
         return await(makeTransaction(state.get(), QStringLiteral("0.1"), chain(id), QStringLiteral("to"), kPhrase));
+    }
+    SendResultStruct sendTo(Chains id, const QString &amount, const QString &to)
+    {
+        return await(makeTransaction(state.get(), amount, chain(id), to, kPhrase));
+    }
+    // The fee quote's text, or its failure's.
+    QString fee(Chains id, const QString &to, const QString &amount)
+    {
+        try {
+            return await(getTransactionFee(state.get(), to, amount, chain(id), kPhrase));
+        } catch (const std::exception &e) {
+            return QStringLiteral("refused: ") + QString::fromUtf8(e.what());
+        }
+    }
+    // The notices shown, "title: text".
+    QStringList notices() const
+    {
+        QStringList lines;
+        for (const auto &t : toasts.shown)
+            lines << t.toast.title + QStringLiteral(": ") + t.toast.description;
+        return lines;
     }
     // A send left running, its result kept in `out`.
     void startSend(Chains id, std::optional<SendResultStruct> *out)
@@ -115,7 +161,7 @@ protected:
     }
     std::optional<QString> refusal(Chains id)
     {
-        return await(pendingPaymentRefusal(state.get(), chain(id), QString::fromStdString(net.sender)));
+        return await(pendingPaymentRefusal(state.get(), chain(id), QString::fromStdString(net.sender))).refusal;
     }
     // The stored form of what is held, once every write has landed.
     QString stored()
@@ -138,6 +184,9 @@ protected:
 
     PaymentNetwork net;
     pelko::test::NotingStore store;
+    pelko::RecordingToastService toasts;
+    bool watchAtStart = false; // the next restart looks the held payments up as the application does
+    bool chainsLater = false;  // the next restart offers no chains until offerChains()
     std::unique_ptr<CVAppState> state;
     std::vector<std::unique_ptr<CVAppState>> retired;
     int running = 0;
@@ -161,7 +210,8 @@ TEST_F(PendingPaymentsTest, ARestartKeepsThePaymentRefusedAndNamedUntilTheNetwor
         // In the lower case of the account's other spelling too (one EVM account).
         if (c.family == Family::evm) {
             EXPECT_EQ(await(pendingPaymentRefusal(state.get(), chain(Chains::Ethereum),
-                                                  QString::fromStdString(c.sender).toLower())),
+                                                  QString::fromStdString(c.sender).toLower()))
+                          .refusal,
                       named);
         }
         const int posted = postedCount();
@@ -313,7 +363,7 @@ TEST_F(PendingPaymentsTest, ARefusalHoldsNothingAndAFailedLookUpKeepsThePaymentP
 }
 
 // No node shows a held payment, however long ago it was handed over (an entry of an earlier
-// version carries the time; nothing reads it): its own bytes are posted again whenever its account
+// version carries the time; no timer reads it): its own bytes are posted again whenever its account
 // is used, and only the network's proof lets it go. One stored without bytes stays held as it is.
 TEST_F(PendingPaymentsTest, APaymentNoNodeShowsIsPostedAgainWithItsOwnBytesAndHeldAtAnyAge)
 {
@@ -387,7 +437,8 @@ TEST_F(PendingPaymentsTest, ANewUtxoPaymentBesideOneNoNodeShowsMustSpendOneOfIts
         // payment named; the library was told which outputs one of which it must spend.
         net.spend = {{std::string(64, '9'), 3}};
         const SendResultStruct other = send(c.asset);
-        EXPECT_EQ(other.error(), pendingPaymentText(QString::fromStdString(lost.hash)));
+        EXPECT_EQ(other.error(), cannotReplaceText({QStringLiteral("0.1 ") + chain(c.asset).abbreviation() + QStringLiteral(" to to (")
+                                                    + shortHash(QString::fromStdString(lost.hash)) + QLatin1Char(')')}));
         EXPECT_FALSE(other.hasHash());
         EXPECT_EQ(postedCount(), posted);
         EXPECT_EQ(net.sends.back().spendOneOf, std::vector<std::vector<chainlib::OutPoint>>{lost.outputs});
@@ -500,7 +551,7 @@ TEST_F(PendingPaymentsTest, AnAnswerThatProvesNothingAfterPostingLeavesThePaymen
         EXPECT_FALSE(early.hasHash());
         EXPECT_EQ(postedCount(), posted);
         EXPECT_TRUE(held().isEmpty());
-        pelko::test::installFamilyChains(net, {"bitcoin", "cardano", "ethereum", "usdt", "thor", "solana"});
+        pelko::test::installFamilyChains(net, {"bitcoin", "litecoin", "cardano", "ethereum", "usdt", "thor", "solana"});
     }
 }
 
@@ -526,6 +577,336 @@ TEST_F(PendingPaymentsTest, OnePaymentPerAccountIsBuiltAtATime)
     EXPECT_EQ(postedCount(), 1);
     // Once it is done, the account is free again.
     EXPECT_TRUE(send(Chains::USDT).hasHash());
+}
+
+
+// ---- what the user is told of held payments ----------------------------------------------------
+
+struct UtxoRow
+{
+    Family family;
+    Chains asset;
+    std::string sender;
+    QString recipient;
+    QString shortRecipient;
+};
+const UtxoRow kUtxoRows[] = {
+    {Family::bitcoin, Chains::Bitcoin, "bc1qsender", QStringLiteral("bc1qfirstrecipient000000000000000000000abc"),
+     QStringLiteral("bc1qfir...abc")},
+    {Family::bitcoin, Chains::Litecoin, "ltc1qsender", QStringLiteral("ltc1qfirstrecipient00000000000000000000abc"),
+     QStringLiteral("ltc1qfi...abc")},
+    {Family::cardano, Chains::Cardano, "addr1qsender", QStringLiteral("addr1qfirstrecipient0000000000000000000abc"),
+     QStringLiteral("addr1qf...abc")},
+};
+
+// Beside a held UTXO payment no node shows, a new one spends one of its outputs. Before the
+// password the user reads which payment it takes the place of (amount, asset, recipient, short
+// hash); the fee shown is priced on the payment the send signs (the check's options); a chain
+// that cannot build it so refuses before signing, naming the held payment in those words. An
+// entry stored before the words were kept is "a payment".
+TEST_F(PendingPaymentsTest, BesideAHeldPaymentNoNodeShowsTheUserIsToldWhatItReplacesAndTheFeeIsTheSignedOne)
+{
+    const QString other = QStringLiteral("bc1qsecondrecipient0000000000000000000000xyz");
+    for (const auto &row : kUtxoRows) {
+        SCOPED_TRACE(enumName(row.asset).toStdString());
+        restartEmpty();
+        use({row.family, row.asset, row.sender, PaymentNetwork::Answer::mined});
+        net.heldInputs = PaymentNetwork::HeldInputs::named;
+        net.reposted.clear();
+        net.fees.clear();
+        toasts.shown.clear();
+        const SendResultStruct first = sendTo(row.asset, QStringLiteral("0.25"), row.recipient);
+        ASSERT_TRUE(first.hasHash()) << first.error().toStdString();
+        const chainlib::PaymentRecord lost = net.posted.back();
+        net.states[lost.hash] = chainlib::PaymentState::unseen;
+        const QString words = QStringLiteral("0.25 ") + chain(row.asset).abbreviation() + QStringLiteral(" to ")
+                              + row.shortRecipient + QStringLiteral(" (") + shortHash(first.hash()) + QLatin1Char(')');
+
+        // Before the password: nothing refused, the held payment named; its bytes went out again, said once.
+        const HeldPaymentsCheck check =
+            await(pendingPaymentRefusal(state.get(), chain(row.asset), QString::fromStdString(row.sender)));
+        EXPECT_EQ(check.refusal, std::nullopt);
+        EXPECT_EQ(check.replaced, QStringList{words});
+        EXPECT_EQ(replacementText(check.replaced, PaymentKind::send),
+                  QStringLiteral("No node shows ") + words
+                      + QStringLiteral(" yet. This payment takes its place: if this one confirms, that one will not arrive."));
+        ASSERT_EQ(net.reposted.size(), 1u);
+        EXPECT_EQ(notices(), QStringList{QStringLiteral("Payment sent again: No node showed ") + words
+                                         + QStringLiteral(", so it was sent again unchanged. It can still be paid only once.")});
+
+        // The fee shown is that of the payment signed: priced with the held outputs to spend one of
+        // (25 base units where the memo-only estimate says 10), posting nothing.
+        net.spend = {{std::string(64, '9'), 3}};
+        EXPECT_DOUBLE_EQ(fee(row.asset, other, QStringLiteral("0.1")).toDouble(), 25e-8);
+        ASSERT_FALSE(net.fees.empty());
+        EXPECT_EQ(net.fees.back().spendOneOf, std::vector<std::vector<chainlib::OutPoint>>{lost.outputs});
+        EXPECT_TRUE(net.fees.back().avoidOutputs.empty());
+        EXPECT_EQ(net.reposted.size(), 1u) << "a quote posts nothing";
+
+        // The send signs that very payment, and the user is not told of the re-post twice.
+        const SendResultStruct retry = sendTo(row.asset, QStringLiteral("0.1"), other);
+        ASSERT_TRUE(retry.hasHash()) << retry.error().toStdString();
+        EXPECT_EQ(net.sends.back().spendOneOf, net.fees.back().spendOneOf);
+        const auto &spent = net.posted.back().outputs;
+        EXPECT_NE(std::find(spent.begin(), spent.end(), lost.outputs.front()), spent.end());
+        EXPECT_EQ(held().size(), 2);
+        EXPECT_EQ(notices().size(), 1);
+
+        // A chain that can name none of its outputs: the quote and the send are refused, named in the
+        // user's words, and nothing is signed or posted.
+        net.states[retry.hash().toStdString()] = chainlib::PaymentState::mined;
+        net.heldInputs = PaymentNetwork::HeldInputs::refused;
+        const QString refusal = words
+                                + QStringLiteral(" is still waiting and no node shows it; this one could not be built to "
+                                                 "take its place, so nothing was signed. Try again later.");
+        EXPECT_EQ(fee(row.asset, other, QStringLiteral("0.1")), QStringLiteral("refused: ") + refusal);
+        const int signedBefore = signedCount();
+        const int postedBefore = postedCount();
+        const SendResultStruct refused = sendTo(row.asset, QStringLiteral("0.1"), other);
+        EXPECT_EQ(refused.error(), refusal);
+        EXPECT_TRUE(isHoldText(refused.error()));
+        EXPECT_EQ(signedCount(), signedBefore);
+        EXPECT_EQ(postedCount(), postedBefore);
+        ASSERT_EQ(held().size(), 1);
+
+        // Stored by an earlier version, without the amount and recipient: "a payment".
+        PendingPayment bare = held().first();
+        bare.amount.clear();
+        bare.recipient.clear();
+        store.entries[PendingPayments::storeKey] = encodePendingPayments({bare});
+        restart();
+        EXPECT_EQ(await(pendingPaymentRefusal(state.get(), chain(row.asset), QString::fromStdString(row.sender))).replaced,
+                  QStringList{QStringLiteral("a payment (") + shortHash(first.hash()) + QLatin1Char(')')});
+    }
+}
+
+// A held payment the network proves gone is told once, whichever check learns it (the one before
+// the password, the fee quote, the send's own, the look-up at start), and the history keeps it as
+// not sent: stored, across a restart, the newest kMaxNotSent of them.
+TEST_F(PendingPaymentsTest, AHeldPaymentProvenGoneIsToldOnceAndKeptAsNotSent)
+{
+    enum class Road { beforePassword, feeQuote, send, atStart };
+    const Road roads[] = {Road::beforePassword, Road::feeQuote, Road::send, Road::atStart, Road::beforePassword};
+    const QString recipient = QStringLiteral("recipient0000000000000000000000000000000009");
+    int i = 0;
+    for (const auto &c : kFamilies) {
+        const Road road = roads[i++];
+        SCOPED_TRACE(familyName(c.family));
+        SCOPED_TRACE(int(road));
+        restartEmpty();
+        use(c);
+        toasts.shown.clear();
+        const SendResultStruct first = sendTo(c.asset, QStringLiteral("0.5"), recipient);
+        ASSERT_TRUE(first.hasHash()) << first.error().toStdString();
+        net.states[first.hash().toStdString()] = chainlib::PaymentState::gone;
+        net.answer = PaymentNetwork::Answer::mined;
+        const QString told = QStringLiteral("Payment not sent: 0.5 ") + chain(c.asset).abbreviation()
+                             + QStringLiteral(" to recipie...009 (") + shortHash(first.hash())
+                             + QStringLiteral(") never arrived: the network will not take it, and nothing of it was paid. "
+                                              "Send it again if it is still due.");
+        switch (road) {
+        case Road::beforePassword:
+            EXPECT_EQ(refusal(c.asset), std::nullopt);
+            break;
+        case Road::feeQuote:
+            EXPECT_FALSE(fee(c.asset, recipient, QStringLiteral("0.5")).startsWith(QStringLiteral("refused")));
+            break;
+        case Road::send: {
+            const SendResultStruct next = sendTo(c.asset, QStringLiteral("0.5"), recipient);
+            ASSERT_TRUE(next.hasHash()) << next.error().toStdString();
+            net.states[next.hash().toStdString()] = chainlib::PaymentState::mined;
+            break;
+        }
+        case Road::atStart:
+            watchAtStart = true;
+            restart();
+            watchAtStart = false;
+            ASSERT_TRUE(pelko::test::waitUntil([&] { return !notices().isEmpty(); }));
+            break;
+        }
+        EXPECT_EQ(notices(), QStringList{told});
+        const auto &notSent = PendingPayments::of(*state).notSent();
+        ASSERT_EQ(notSent.size(), 1);
+        EXPECT_EQ(notSent[0].hash, first.hash());
+        EXPECT_EQ(notSent[0].amount, QStringLiteral("0.5"));
+        EXPECT_EQ(notSent[0].recipient, recipient);
+        EXPECT_TRUE(notSent[0].signedBytes.isEmpty() && notSent[0].outputs.isEmpty());
+        EXPECT_FALSE(PendingPayments::of(*state).holds(notSent[0].network, notSent[0].address, first.hash()));
+
+        // Told once: later checks say nothing more; a restart still lists it as not sent.
+        EXPECT_EQ(refusal(c.asset), std::nullopt);
+        restart();
+        EXPECT_EQ(refusal(c.asset), std::nullopt);
+        EXPECT_EQ(notices().size(), 1);
+        ASSERT_EQ(PendingPayments::of(*state).notSent().size(), 1);
+        EXPECT_EQ(PendingPayments::of(*state).notSent()[0].hash, first.hash());
+    }
+
+    // Bounded: the oldest go first.
+    auto &payments = PendingPayments::of(*state);
+    QStringList hashes;
+    for (int n = 0; n < PendingPayments::kMaxNotSent + 5; ++n) {
+        PendingPayment p;
+        p.chain = p.network = Chains::Ethereum;
+        p.address = QStringLiteral("0x00000000000000000000000000000000000000cc");
+        p.hash = QStringLiteral("0x%1").arg(n, 64, 16, QLatin1Char('0'));
+        payments.remember(p);
+        hashes << p.hash;
+    }
+    payments.moveToNotSent(Chains::Ethereum, QStringLiteral("0x00000000000000000000000000000000000000cc"), hashes);
+    restart();
+    const auto &kept = PendingPayments::of(*state).notSent();
+    ASSERT_EQ(kept.size(), PendingPayments::kMaxNotSent);
+    EXPECT_EQ(kept.first().hash, hashes[5]);
+    EXPECT_EQ(kept.last().hash, hashes.last());
+}
+
+// At start, once the held payments are loaded and the offered chains known, each is looked up
+// (nothing posted): those no node shows are listed, a mined one is let go in silence, a gone one is
+// told. A check that comes first waits for the list; the re-post it then makes is said.
+TEST_F(PendingPaymentsTest, ARestartListsHeldPaymentsNoNodeShowsBeforeAnythingPostsThemAgain)
+{
+    const QString recipient = QStringLiteral("recipient0000000000000000000000000000000009");
+    const auto payWith = [&](const FamilyCase &c, const char *amount) {
+        use(c);
+        const SendResultStruct sent = sendTo(c.asset, QString::fromLatin1(amount), recipient);
+        EXPECT_TRUE(sent.hasHash()) << sent.error().toStdString();
+        return sent.hash();
+    };
+    const QString bitcoin = payWith(kFamilies[3], "0.1");
+    const QString ether = payWith(kFamilies[0], "12");
+    const QString rune = payWith(kFamilies[1], "3");
+    const QString sol = payWith(kFamilies[2], "4");
+    net.states[bitcoin.toStdString()] = chainlib::PaymentState::unseen;
+    net.states[ether.toStdString()] = chainlib::PaymentState::unseen;
+    net.states[rune.toStdString()] = chainlib::PaymentState::gone;
+    net.states[sol.toStdString()] = chainlib::PaymentState::mined;
+    net.reposted.clear();
+    net.asked.clear();
+    toasts.shown.clear();
+
+    watchAtStart = true;
+    chainsLater = true;
+    restart();
+    ASSERT_EQ(held().size(), 4);
+    // Before the offered chains are known, a send's check waits: nothing is posted again unlisted.
+    std::optional<HeldPaymentsCheck> early;
+    [](CVAppState *s, std::optional<HeldPaymentsCheck> *out) -> QCoro::Task<> {
+        *out = co_await pendingPaymentRefusal(s, chain(Chains::Bitcoin), QStringLiteral("bc1qsender"));
+    }(state.get(), &early);
+    pelko::test::spin(50);
+    EXPECT_FALSE(early);
+    EXPECT_TRUE(net.asked.empty());
+    EXPECT_TRUE(notices().isEmpty());
+
+    offerChains();
+    ASSERT_TRUE(pelko::test::waitUntil([&] { return early.has_value(); }));
+    const QString btcWords = QStringLiteral("0.1 BTC to recipie...009 (") + shortHash(bitcoin) + QLatin1Char(')');
+    const QString ethWords = QStringLiteral("12 USDT to recipie...009 (") + shortHash(ether) + QLatin1Char(')');
+    const QStringList expected{
+        QStringLiteral("Payment not sent: 3 RUNE to recipie...009 (") + shortHash(rune)
+            + QStringLiteral(") never arrived: the network will not take it, and nothing of it was paid. Send it again if "
+                             "it is still due."),
+        QStringLiteral("Payments waiting: No node shows these payments yet: ") + btcWords + QStringLiteral("; ") + ethWords
+            + QStringLiteral(". Each will be sent again the next time you use its account."),
+        QStringLiteral("Payment sent again: No node showed ") + btcWords
+            + QStringLiteral(", so it was sent again unchanged. It can still be paid only once."),
+    };
+    EXPECT_EQ(notices(), expected);
+    ASSERT_EQ(net.reposted.size(), 1u) << "only the check after the list posts again";
+    EXPECT_EQ(QString::fromStdString(net.reposted[0].hash), bitcoin);
+    EXPECT_EQ(early->replaced, QStringList{btcWords});
+    // The mined one is let go, the gone one kept as not sent; the unseen ones stay held.
+    QStringList holding;
+    for (const auto &p : held())
+        holding << p.hash;
+    EXPECT_EQ(holding, (QStringList{bitcoin, ether}));
+
+    // One payment: its own sentence.
+    EXPECT_EQ(heldAtStartText({btcWords}),
+              QStringLiteral("No node shows ") + btcWords
+                  + QStringLiteral(" yet. It will be sent again the next time you use its account."));
+}
+
+// The signed bytes of the largest standard transaction (Bitcoin's 400,000 bytes) are stored and
+// posted again as they are; bytes above it, or a stored list that would pass its own bound, stop
+// the payment before a byte is posted, as a failed write does, with a line in the log.
+TEST_F(PendingPaymentsTest, TheLargestStandardTransactionIsStoredAndPostedAgainAndLargerBytesAreNotPosted)
+{
+    use(kFamilies[3]);
+    std::string largest = "02";
+    largest.reserve(800000);
+    while (largest.size() < 800000)
+        largest += "ab";
+    net.signedBytes = largest;
+    const SendResultStruct sent = send(Chains::Bitcoin);
+    ASSERT_TRUE(sent.hasHash()) << sent.error().toStdString();
+    restart();
+    ASSERT_EQ(held().size(), 1);
+    EXPECT_EQ(held()[0].signedBytes.size(), 800000);
+    net.states[sent.hash().toStdString()] = chainlib::PaymentState::unseen;
+    net.reposted.clear();
+    EXPECT_EQ(refusal(Chains::Bitcoin), std::nullopt);
+    ASSERT_EQ(net.reposted.size(), 1u);
+    EXPECT_EQ(net.reposted[0].signedBytes, largest);
+
+    // A chain whose record reaches the store without its bytes.
+    struct NoBytes : pelko::test::FamilyChain
+    {
+        using FamilyChain::FamilyChain;
+        std::string makeTransation(const std::string &key, const std::string &to, const std::string &amount,
+                                   const chainlib::TransactionOptions &options) override
+        {
+            chainlib::TransactionOptions stripped = options;
+            stripped.onSigned = [next = options.onSigned](const chainlib::PaymentRecord &r) {
+                chainlib::PaymentRecord bare = r;
+                bare.signedBytes.clear();
+                next(bare);
+            };
+            return FamilyChain::makeTransation(key, to, amount, stripped);
+        }
+    };
+    const struct
+    {
+        const char *name;
+        std::string bytes;
+        bool withoutBytes;
+        int alreadyHeld; // payments of other accounts in the store
+        const char *logged;
+    } cases[] = {
+        {"a byte above the largest", largest + "cd", false, 0, "its signed bytes are larger than the largest standard transaction"},
+        {"no bytes", "02abcd", true, 0, "it has no signed bytes"},
+        {"a list at its bound", "02abcd", false, 1024, "the stored payments would pass their bound"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<PendingPayment> others;
+        for (int n = 0; n < c.alreadyHeld; ++n) {
+            PendingPayment p;
+            p.chain = p.network = Chains::Ethereum;
+            p.address = QStringLiteral("0x%1").arg(n, 40, 16, QLatin1Char('0'));
+            p.hash = QStringLiteral("0x%1").arg(n, 64, 16, QLatin1Char('0'));
+            others << p;
+        }
+        store.entries[PendingPayments::storeKey] = encodePendingPayments(others);
+        restart();
+        net.states.clear();
+        net.signedBytes = c.bytes;
+        if (c.withoutBytes) {
+            auto registry = std::make_shared<chainlib::ChainRegistry>();
+            registry->add("bitcoin", [](const chainlib::ChainContext &ctx) { return std::make_unique<NoBytes>(ctx); });
+            ChainGateway::setRegistry(registry);
+        }
+        const int posted = postedCount();
+        pelko::test::logLines().clear();
+        const SendResultStruct refused = send(Chains::Bitcoin);
+        EXPECT_EQ(refused.error(), PendingPayments::notStoredText);
+        EXPECT_EQ(postedCount(), posted);
+        EXPECT_EQ(held().size(), c.alreadyHeld);
+        EXPECT_TRUE(pelko::test::logLines().join('\n').contains(QString::fromLatin1(c.logged)))
+            << pelko::test::logLines().join('\n').toStdString();
+        pelko::test::installFamilyChains(net, {"bitcoin", "litecoin", "cardano", "ethereum", "usdt", "thor", "solana"});
+    }
 }
 
 } // namespace

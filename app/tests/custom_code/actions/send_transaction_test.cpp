@@ -369,7 +369,7 @@ TEST_F(SendTransactionTest, FailuresReadInTheUsersWordsAndUnits)
 TEST_F(SendTransactionTest, APaymentTheNetworkHoldsIsNamedByItsShortHash)
 {
     const auto refusal = [this](Chains id, const QString &address = QStringLiteral("addr")) {
-        return await(pendingPaymentRefusal(&state, chain(id), address));
+        return await(pendingPaymentRefusal(&state, chain(id), address)).refusal;
     };
     const QString noHash =
         QStringLiteral("A payment from this account is still waiting to be confirmed. Send again once it is confirmed.");

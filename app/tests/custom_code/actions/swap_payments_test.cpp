@@ -52,6 +52,7 @@ protected:
         await(state.initializePersistedState(&store));
         state.setSupportedChains({paymentCoin(Chains::Ethereum, "ethereum"),
                                   paymentCoin(Chains::USDT, "usdt", Chains::Ethereum), paymentCoin(Chains::Bitcoin, "bitcoin")});
+        state.supportedChains().last()->setAbbreviation(QStringLiteral("BTC"));
     }
     void TearDown() override
     {
@@ -141,6 +142,14 @@ TEST_F(SwapPaymentsTest, TheApprovalAndTheSwapAreEachStoredBeforeTheyArePosted)
         EXPECT_TRUE(heldHashes().contains(QString::fromStdString(approval)));
         EXPECT_TRUE(heldHashes().contains(QString::fromStdString(swapped)));
         EXPECT_EQ(PendingPayments::of(state).list().last().signedBytes.toStdString(), net.posted.back().signedBytes);
+        // Named in the user's words: the swap by what it sold and who it pays, the approval by none.
+        for (const auto &p : PendingPayments::of(state).list()) {
+            const bool isSwap = p.hash.toStdString() == swapped;
+            if (p.hash.toStdString() != approval && !isSwap)
+                continue;
+            EXPECT_EQ(p.amount, isSwap ? QStringLiteral("100") : QString());
+            EXPECT_EQ(p.recipient, isSwap ? QStringLiteral("payee") : QString());
+        }
         std::lock_guard lock(net.mutex);
         net.states[approval] = net.states[swapped] = chainlib::PaymentState::mined;
     }
@@ -247,13 +256,23 @@ TEST_F(SwapPaymentsTest, AUtxoSaleBesideAPaymentNoNodeShowsMustSpendOneOfItsOutp
     for (const auto &out : lost.outputs)
         held.outputs.append({QString::fromStdString(out.txid), out.index});
     held.signedBytes = QString::fromStdString(lost.signedBytes);
+    held.amount = QStringLiteral("0.3");
+    held.recipient = QStringLiteral("bc1qfirstrecipient000000000000000000000abc");
     PendingPayments::of(state).remember(held);
     net.states[lost.hash] = chainlib::PaymentState::unseen;
+    const QString named = cannotReplaceText({QStringLiteral("0.3 BTC to bc1qfir...abc (") + shortHash(held.hash) + QLatin1Char(')')});
+
+    // The library finds no held output to name: its refusal names no payment, the result does.
+    script = {.approval = false, .errorBeforeSigning = chainlib::SpendsNoHeldOutput(0).what()};
+    EXPECT_EQ(swap(Chains::Bitcoin).error(), named);
+    EXPECT_TRUE(net.posted.empty());
 
     script = {.approval = false};
     net.spend = {{std::string(64, '9'), 0}};
+    seen.clear();
+    net.reposted.clear();
     const SwapResultStruct other = swap(Chains::Bitcoin);
-    EXPECT_EQ(other.error(), pendingPaymentText(held.hash));
+    EXPECT_EQ(other.error(), named);
     EXPECT_TRUE(net.posted.empty());
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].spendOneOf, std::vector<std::vector<chainlib::OutPoint>>{lost.outputs});

@@ -6,6 +6,7 @@
 #include "screen_fixture.h"
 
 #include "app_state.h"
+#include "app_state_payments.h"
 #include "corvane/custom_functions/links.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
@@ -245,6 +246,53 @@ protected:
     QStringList opened;
     static inline const QString kPassword = QStringLiteral("Abcdef1!");
 };
+
+// A payment the network proved gone shows in its account's history, on both layouts, as "Not sent"
+// at the time it was handed over, and follows the asset filter; one of an account the wallet does
+// not hold shows nowhere.
+TEST_F(HistoryTest, APaymentProvenGoneShowsAsNotSentOnBothLayouts)
+{
+    const QString own = QStringLiteral("bc1qownaddress0000000000000000000000000own");
+    auto wallet = addWallet();
+    for (const auto &a : wallet->accounts())
+        if (a->chain() == Chains::Bitcoin)
+            a->setAddress(own);
+    state->setIsUnlocked(true);
+    fetched = smallHistory();
+    auto &payments = PendingPayments::of(*state);
+    for (const auto &[address, hash] : {std::pair{own, QStringLiteral("tx-not-sent")},
+                                        std::pair{QStringLiteral("bc1qsomeoneelse000000000000000000000000else"),
+                                                  QStringLiteral("tx-not-sent-elsewhere")}}) {
+        PendingPayment gone;
+        gone.chain = gone.network = Chains::Bitcoin;
+        gone.address = address;
+        gone.hash = hash;
+        gone.amount = QStringLiteral("0.015");
+        gone.recipient = QStringLiteral("bc1qaliceaddress000000000000000000000alice");
+        gone.since = QDateTime::currentMSecsSinceEpoch() - 30000;
+        payments.remember(gone);
+        payments.moveToNotSent(Chains::Bitcoin, address, {gone.hash});
+    }
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        state->setTransactionsFilter(nullptr);
+        mount(desktop);
+        ASSERT_NE(page(), nullptr);
+        EXPECT_EQ(listed(), (QStringList{"tx-today-btc", "tx-not-sent", "tx-today-eth", "tx-yesterday-sol",
+                                         "tx-march-eth", "tx-march-usdt", "tx-undated-btc"}));
+        QQuickItem *notSent = row(QStringLiteral("tx-not-sent"));
+        ASSERT_NE(notSent, nullptr);
+        EXPECT_EQ(text(notSent, "rowDirection"), "Not sent");
+        EXPECT_EQ(text(notSent, "rowAmount"), "-0.015");
+        EXPECT_EQ(text(row("tx-today-eth"), "rowDirection"), "Sent");
+        shots(desktop ? QStringLiteral("history-not-sent-desktop") : QStringLiteral("history-not-sent-phone"));
+        page()->applyFilter({Chains::Ethereum}, {});
+        EXPECT_FALSE(listed().contains(QStringLiteral("tx-not-sent")));
+        page()->applyFilter({Chains::Bitcoin}, {TransactionCategories::sent});
+        EXPECT_EQ(listed(), QStringList{QStringLiteral("tx-not-sent")});
+        harness.reset();
+    }
+}
 
 TEST_F(HistoryTest, PhoneJourneyGroupsFiltersAndOpensTheExplorer)
 {

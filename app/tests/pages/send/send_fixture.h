@@ -111,9 +111,10 @@ protected:
                 r.setHash(QStringLiteral("0xhash/1?")).setPending(sendPending ? std::optional(true) : std::nullopt);
             co_return r;
         };
-        s.pendingPaymentRefusal = [this](ChainDataStruct c, QString address) -> QCoro::Task<std::optional<QString>> {
+        s.pendingPaymentRefusal = [this](ChainDataStruct c,
+                                         QString address) -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
             heldChecks << enumName(*c.id()) + QLatin1Char(' ') + address;
-            co_return heldPayment;
+            co_return pelko::services::HeldPaymentsCheck{heldPayment, heldReplaced};
         };
         s.getMnemonicFromKeystore = [this](QString password) -> QCoro::Task<std::optional<QString>> {
             passwordsTried << password;
@@ -205,8 +206,10 @@ protected:
     std::deque<corvane::async::AsyncResult<SendResultStruct>> heldSends;
     QList<Chains> refreshedAfterSend;
     QStringList passwordsTried;
-    // The refusal the pending-payment check answers, and the checks asked ("Chain address").
+    // The refusal the pending-payment check answers, the held payments it finds the new one takes
+    // the place of, and the checks asked ("Chain address").
     std::optional<QString> heldPayment;
+    QStringList heldReplaced;
     QStringList heldChecks;
     int balanceRefreshes = 0;
     bool failBalanceRefresh = false;

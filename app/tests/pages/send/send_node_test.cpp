@@ -171,7 +171,7 @@ TEST_F(SendOnNodeTest, ASecondSendWhileTheFirstIsPendingIsRefusedBeforeThePasswo
     }(second, QString::fromStdString(chainlib::test::kDevAccount1), &done);
     ASSERT_TRUE(ui().settleUntil([&] { return done; }, 30000));
     EXPECT_EQ(ui().find(QStringLiteral("confirmPasswordFieldInput")), nullptr) << "no password asked";
-    EXPECT_TRUE(toasts().contains(QStringLiteral("Failure!: A payment from this account is still waiting to be confirmed (")
+    EXPECT_TRUE(toasts().contains(QStringLiteral("Payment on hold: A payment from this account is still waiting to be confirmed (")
                                   + shortHash + QStringLiteral("). Send again once it is confirmed.")))
         << toasts().join(" | ").toStdString();
     EXPECT_EQ(net.node.rpc("eth_getTransactionCount", {chainlib::test::kWallet, "pending"}), "0x1");

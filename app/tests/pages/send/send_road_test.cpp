@@ -3,6 +3,7 @@
 
 #include "send_fixture.h"
 
+#include "custom_code/actions/send_transaction.h"
 #include "custom_code/actions/swap_to_send.h"
 #include "custom_code/actions/wallet_list.h"
 #include "pages/send/select_destination_model.h"
@@ -180,7 +181,12 @@ TEST_F(SendRoadTest, APaymentStillPendingStopsTheSendBeforeThePassword)
     EXPECT_EQ(ui().find(QStringLiteral("confirmPasswordFieldInput")), nullptr);
     EXPECT_TRUE(passwordsTried.isEmpty());
     EXPECT_TRUE(sendCalls.isEmpty());
-    EXPECT_TRUE(toasts().contains(QStringLiteral("Failure!: ") + refusal)) << toasts().join(" | ").toStdString();
+    // A hold, not a failure: its own title, in the warning colour.
+    EXPECT_TRUE(toasts().contains(QStringLiteral("Payment on hold: ") + refusal)) << toasts().join(" | ").toStdString();
+    EXPECT_FALSE(shownToasts.contains(QStringLiteral("Failure!")));
+    ASSERT_NE(lastToast(), nullptr);
+    EXPECT_EQ(lastToast()->color, CorvaneTheme::instance()->warning());
+    ui().shots("PELKO_SEND_SHOTS", QStringLiteral("send-hold-phone"));
 
     // Once it is confirmed, the send goes on to the password.
     heldPayment.reset();
@@ -202,6 +208,64 @@ TEST_F(SendRoadTest, APaymentStillPendingStopsTheLockedSendBeforeTheUnlock)
     EXPECT_TRUE(sendCalls.isEmpty());
 }
 
+// Beside a held payment no node shows, the send spends one of its outputs: before the password the
+// user reads which payment this one takes the place of and that only one of the two can arrive,
+// and goes on or stops. Stopping is no failure and leaves the account free.
+TEST_F(SendRoadTest, BesideAHeldPaymentNoNodeShowsTheUserChoosesBeforeThePassword)
+{
+    using pelko::services::PaymentClaims;
+    using pelko::services::PaymentKind;
+    const QString words = QStringLiteral("0.25 BTC to bc1qfir...abc (0xab12\u2026cd34)");
+    heldReplaced = {words};
+    addWallet();
+    auto *m = page(Chains::Bitcoin, 0.1);
+    for (const bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn ? "Continue" : "Cancel");
+        startSend(m, kAliceBtc);
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("primaryButton")));
+        EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), QStringLiteral("Replace a payment?"));
+        EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")),
+                  QStringLiteral("No node shows ") + words
+                      + QStringLiteral(" yet. This payment takes its place: if this one confirms, that one will not arrive."));
+        EXPECT_EQ(ui().find(QStringLiteral("confirmPasswordFieldInput")), nullptr);
+        if (!goOn) {
+            ui().shots("PELKO_SEND_SHOTS", QStringLiteral("send-replace-phone"));
+            ASSERT_TRUE(ui().click(QStringLiteral("secondaryButton")));
+            ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+            EXPECT_EQ(ui().find(QStringLiteral("confirmPasswordFieldInput")), nullptr);
+            EXPECT_TRUE(shownToasts.isEmpty()) << shownToasts.join(" | ").toStdString();
+            EXPECT_TRUE(PaymentClaims::roads().claim(Chains::Bitcoin, kOwnBtc, PaymentKind::swap)) << "the account is free";
+            continue;
+        }
+        ASSERT_TRUE(ui().click(QStringLiteral("primaryButton")));
+        typePassword(kPassword);
+        ASSERT_TRUE(ui().waitFor(QStringLiteral("transactionConfirm")));
+    }
+    EXPECT_EQ(heldChecks.size(), 2);
+    EXPECT_TRUE(sendCalls.isEmpty());
+}
+
+// The send's own answer is a hold (an earlier payment became pending, or the payment could not be
+// built to take a held one's place): it reads as a hold too.
+TEST_F(SendRoadTest, ASendHeldByAnEarlierPaymentReadsAsAHold)
+{
+    addWallet();
+    auto *m = page(Chains::Bitcoin, 0.1);
+    for (const QString &hold :
+         {pelko::services::pendingPaymentText(QStringLiteral("0xab120000cd34")),
+          pelko::services::cannotReplaceText({QStringLiteral("0.25 BTC to bc1qfir...abc (0xab12\u2026cd34)")})}) {
+        shownToasts.clear();
+        sendError = hold;
+        startSend(m, kAliceBtc);
+        typePassword(kPassword);
+        ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled("transactionConfirm"); }));
+        ASSERT_TRUE(ui().click("transactionConfirm"));
+        ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+        EXPECT_TRUE(toasts().contains(QStringLiteral("Payment on hold: ") + hold)) << toasts().join(" | ").toStdString();
+        EXPECT_FALSE(shownToasts.contains(QStringLiteral("Failure!")));
+    }
+}
+
 // One payment per account at a time, on the phone road: a swap of the account being made, or a
 // swap run still holding its funds, stops the send before the password; a send past its check
 // holds the account, and a swap started meanwhile is refused, naming the send, until the road ends.
@@ -215,7 +279,7 @@ TEST_F(SendRoadTest, ASendAndASwapFromOneAccountNeverRunTogether)
         startSend(m, kAliceBtc);
         EXPECT_TRUE(ui().settleUntil([&] { return !running; }));
         EXPECT_EQ(ui().find(QStringLiteral("confirmPasswordFieldInput")), nullptr);
-        EXPECT_TRUE(toasts().contains(QStringLiteral("Failure!: ") + text)) << toasts().join(" | ").toStdString();
+        EXPECT_TRUE(toasts().contains(QStringLiteral("Payment on hold: ") + text)) << toasts().join(" | ").toStdString();
     };
     {
         const auto swap = PaymentClaims::roads().claim(Chains::Bitcoin, kOwnBtc, PaymentKind::swap);

@@ -7,6 +7,7 @@
 #include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/lookups.h"
 #include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/send_transaction.h"
 #include "pages/send/send_results.h"
 #include "pages/send/send_services.h"
 #include "pages/swap/swap_model.h"
@@ -455,6 +456,29 @@ TEST_F(SwapModelTest, AFailedSwapFetchesANewQuoteBeforeTheNextAttempt)
     EXPECT_EQ(swapCalls[1].amountOut, 9.9);
     EXPECT_EQ(quoteCalls.size(), 2);
     EXPECT_EQ(homes, QList<bool>{false});
+}
+
+// The swap's own answer is a hold (an earlier payment became pending meanwhile, or the sale could not
+// be built to take a held payment's place): it reads as the swap's hold, never "Failure!".
+TEST_F(SwapModelTest, ASwapHeldByAnEarlierPaymentReadsAsAHold)
+{
+    addWallet(true);
+    openAndQuote(QStringLiteral("1"));
+    typedPasswords = {kPassword};
+    const QString words = QStringLiteral("0.25 CACAO to maya1fi...abc (0xab12\u2026cd34)");
+    const QString pending = pelko::services::pendingPaymentText(QStringLiteral("0xab120000cd34"));
+    swapErrors = {pending, pelko::services::cannotReplaceText({words})};
+    const QStringList expected{
+        QStringLiteral("Swap on hold: ") + QString(pending).replace(QStringLiteral("Send again"), QStringLiteral("Swap again")),
+        QStringLiteral("Swap on hold: ") + pelko::services::cannotReplaceText({words})};
+    QCoro::waitFor(model->runSwap());
+    // A refused swap asks for a new quote before the next attempt.
+    answers = {quote(SwapProviders::Maya, 9.9)};
+    QCoro::waitFor(model->runSwap());
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(swapCalls.size(), 2);
+    EXPECT_EQ(toasts().filter(QStringLiteral("Swap on hold: ")), expected);
+    EXPECT_TRUE(toasts().filter(QStringLiteral("Failure!")).isEmpty()) << toasts().join(" | ").toStdString();
 }
 
 TEST_F(SwapModelTest, AHeldPhraseServesOnlyItsWalletWhileItStaysUnlocked)
@@ -939,10 +963,10 @@ TEST_F(SwapModelTest, APaymentStillPendingStopsTheSwapBeforeThePassword)
     const QString refusal = QStringLiteral(
         "A payment from this account is still waiting to be confirmed (0xab12\u2026cd34). Send again once it is confirmed.");
     auto checked = std::make_shared<QStringList>();
-    SendServices::current().pendingPaymentRefusal = [checked, refusal](ChainDataStruct,
-                                                                       QString address) -> QCoro::Task<std::optional<QString>> {
+    SendServices::current().pendingPaymentRefusal =
+        [checked, refusal](ChainDataStruct, QString address) -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
         *checked << address;
-        co_return refusal;
+        co_return pelko::services::HeldPaymentsCheck{refusal, {}};
     };
     const auto reset = qScopeGuard([] { SendServices::current().pendingPaymentRefusal = nullptr; });
     typedPasswords = {kPassword};
@@ -953,6 +977,44 @@ TEST_F(SwapModelTest, APaymentStillPendingStopsTheSwapBeforeThePassword)
     EXPECT_EQ(toasts(), QStringList{QStringLiteral("Swap on hold: A payment from this account is still waiting to be "
                                                    "confirmed (0xab12\u2026cd34). Swap again once it is confirmed.")});
     EXPECT_FALSE(model->swapping());
+}
+
+
+// Beside a held payment no node shows, the swap spends one of its outputs: before the password the
+// user reads which payment it takes the place of, and a "no" stops it with nothing shown.
+TEST_F(SwapModelTest, BesideAHeldPaymentNoNodeShowsTheUserChoosesBeforeThePassword)
+{
+    addWallet(true);
+    openAndQuote(QStringLiteral("1.5"));
+    const QString words = QStringLiteral("0.25 CACAO to maya1fi...abc (0xab12\u2026cd34)");
+    SendServices::current().pendingPaymentRefusal =
+        [words](ChainDataStruct, QString) -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
+        co_return pelko::services::HeldPaymentsCheck{std::nullopt, {words}};
+    };
+    auto asked = std::make_shared<QStringList>();
+    auto answer = std::make_shared<bool>(false);
+    SendServices::current().confirmReplacement = [asked, answer](QString title, QString text) -> QCoro::Task<bool> {
+        *asked << title + QStringLiteral(": ") + text;
+        co_return *answer;
+    };
+    const auto reset = qScopeGuard([] {
+        SendServices::current().pendingPaymentRefusal = nullptr;
+        SendServices::current().confirmReplacement = nullptr;
+    });
+    typedPasswords = {kPassword};
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(*asked, QStringList{QStringLiteral("Replace a payment?: No node shows ") + words
+                                  + QStringLiteral(" yet. This swap takes its place: if this one confirms, that one will "
+                                                   "not arrive.")});
+    EXPECT_EQ(passwordDialogs, 0);
+    EXPECT_TRUE(swapCalls.isEmpty());
+    EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
+    EXPECT_FALSE(model->swapping());
+
+    *answer = true;
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(asked->size(), 2);
+    EXPECT_EQ(passwordDialogs, 1);
 }
 
 } // namespace
@@ -969,8 +1031,9 @@ TEST_F(SwapModelTest, ASwapAndASendFromOneAccountNeverRunTogether)
     using pelko::services::PaymentKind;
     addWallet(true);
     openAndQuote(QStringLiteral("1.5"));
-    SendServices::current().pendingPaymentRefusal = [](ChainDataStruct, QString) -> QCoro::Task<std::optional<QString>> {
-        co_return std::nullopt;
+    SendServices::current().pendingPaymentRefusal = [](ChainDataStruct,
+                                                       QString) -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
+        co_return pelko::services::HeldPaymentsCheck{};
     };
     const auto reset = qScopeGuard([] { SendServices::current().pendingPaymentRefusal = nullptr; });
     {
@@ -991,7 +1054,7 @@ TEST_F(SwapModelTest, ASwapAndASendFromOneAccountNeverRunTogether)
     EXPECT_EQ(passwordDialogs, 1);
     EXPECT_FALSE(sendDuringSwap);
     EXPECT_TRUE(toasts().contains(
-        QStringLiteral("Failure!: A swap from this account is being made right now. Try again once it is done.")))
+        QStringLiteral("Payment on hold: A swap from this account is being made right now. Try again once it is done.")))
         << toasts().join(" | ").toStdString();
     EXPECT_EQ(swapCalls.size(), 1);
     // Done, and its balances read again: the account is free for a send.

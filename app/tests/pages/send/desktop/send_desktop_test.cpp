@@ -127,9 +127,9 @@ protected:
             co_return result;
         };
 
-        send.pendingPaymentRefusal = [this](ChainDataStruct, QString) -> QCoro::Task<std::optional<QString>> {
+        send.pendingPaymentRefusal = [this](ChainDataStruct, QString) -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
             ++heldChecks;
-            co_return heldPayment;
+            co_return pelko::services::HeldPaymentsCheck{heldPayment, heldReplaced};
         };
         send.updateBalancesAfterSend = [this](ChainDataStruct c) -> QCoro::Task<> {
             refreshedAfterSend << *c.id();
@@ -296,6 +296,7 @@ protected:
     }
     int quotes = 0;
     std::optional<QString> heldPayment;
+    QStringList heldReplaced;
     int heldChecks = 0;
     QString fee = QStringLiteral("0.00042");
 
@@ -940,8 +941,14 @@ TEST_F(SendDesktopTest, APaymentStillPendingStopsContinueBeforeThePassword)
     SendDialogModel *m = model();
     ASSERT_TRUE(ui().waitUntil([m] { return m->continueEnabled(); }));
     ASSERT_TRUE(ui().click(QStringLiteral("sendContinue")));
-    ASSERT_TRUE(ui().waitUntil([&] { return shownToasts(QStringLiteral(": ")).contains(QStringLiteral("Failure!: ") + refusal); }))
+    ASSERT_TRUE(ui().waitUntil(
+        [&] { return shownToasts(QStringLiteral(": ")).contains(QStringLiteral("Payment on hold: ") + refusal); }))
         << shownToasts().join(" | ").toStdString();
+    auto *overlay = ToastOverlayModel::instance();
+    const AlertToast *hold = overlay->alertAt(overlay->count() - 1);
+    ASSERT_NE(hold, nullptr);
+    EXPECT_EQ(hold->color, CorvaneTheme::instance()->warning());
+    shots(QStringLiteral("send-hold-desktop"));
     EXPECT_EQ(heldChecks, 1);
     EXPECT_EQ(m->step(), SendDialogModel::Form);
     EXPECT_FALSE(shown(QStringLiteral("confirmPasswordFieldInput")));
@@ -950,6 +957,45 @@ TEST_F(SendDesktopTest, APaymentStillPendingStopsContinueBeforeThePassword)
     heldPayment.reset();
     toConfirmation();
     EXPECT_EQ(heldChecks, 2);
+}
+
+// Beside a held payment no node shows, Continue asks first, over the dialog, whether this payment
+// takes its place; Cancel keeps the form and frees the account, Continue goes to the password.
+TEST_F(SendDesktopTest, BesideAHeldPaymentNoNodeShowsContinueAsksBeforeThePassword)
+{
+    using pelko::services::PaymentClaims;
+    using pelko::services::PaymentKind;
+    const QString words = QStringLiteral("0.25 ETH to 0x12345...678 (0xab12\u2026cd34)");
+    heldReplaced = {words};
+    addWallet(true);
+    openDialog(eth(), 0.5, kBobFirst);
+    SendDialogModel *m = model();
+    ASSERT_TRUE(ui().waitUntil([m] { return m->continueEnabled(); }));
+    ASSERT_TRUE(ui().click(QStringLiteral("sendContinue")));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("secondaryButton")));
+    settle();
+    EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), QStringLiteral("Replace a payment?"));
+    EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")),
+              QStringLiteral("No node shows ") + words
+                  + QStringLiteral(" yet. This payment takes its place: if this one confirms, that one will not arrive."));
+    EXPECT_FALSE(shown(QStringLiteral("confirmPasswordFieldInput")));
+    shots(QStringLiteral("send-replace-desktop"));
+    ASSERT_TRUE(ui().click(QStringLiteral("secondaryButton")));
+    ASSERT_TRUE(ui().settleGone(QStringLiteral("secondaryButton")));
+    settle();
+    EXPECT_EQ(m->step(), SendDialogModel::Form);
+    EXPECT_FALSE(shown(QStringLiteral("confirmPasswordFieldInput")));
+    EXPECT_TRUE(shown(QStringLiteral("sendDialog")));
+    EXPECT_TRUE(PaymentClaims::roads().claim(Chains::Ethereum, kOwn, PaymentKind::swap)) << "the account is free";
+
+    ASSERT_TRUE(ui().click(QStringLiteral("sendContinue")));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("primaryButton")));
+    settle();
+    ASSERT_TRUE(ui().click(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("confirmPasswordFieldInput")));
+    EXPECT_EQ(m->step(), SendDialogModel::Password);
+    EXPECT_EQ(heldChecks, 2);
+    EXPECT_TRUE(sends.isEmpty());
 }
 
 // One payment per account at a time, in the desktop dialog: a swap of the account being made stops
@@ -968,7 +1014,7 @@ TEST_F(SendDesktopTest, ASendAndASwapFromOneAccountNeverRunTogether)
         const auto swap = PaymentClaims::roads().claim(Chains::Ethereum, kOwn, PaymentKind::swap);
         ASSERT_TRUE(ui().click(QStringLiteral("sendContinue")));
         const QString refusal =
-            QStringLiteral("Failure!: A swap from this account is being made right now. Try again once it is done.");
+            QStringLiteral("Payment on hold: A swap from this account is being made right now. Try again once it is done.");
         ASSERT_TRUE(ui().waitUntil([&] { return shownToasts(QStringLiteral(": ")).contains(refusal); }))
             << shownToasts().join(" | ").toStdString();
         EXPECT_EQ(m->step(), SendDialogModel::Form);
