@@ -187,16 +187,37 @@ QCoro::Task<SwapQuoteStructPtr> askProvider(CVAppState *state, const ChainDataSt
     params.privateKey = request.privateKey;
     params.streamingInterval = request.streamingInterval;
     params.streamingQuantity = request.streamingQuantity;
-    if (request.seller)
+    // The sale is priced as it will be signed: beside the seller's held payments (a look-up only).
+    std::vector<chainlib::PaymentRecord> held;
+    std::optional<Chains> network;
+    if (request.seller) {
         params.fromAddress = request.seller->toStdString();
+        network = paymentNetwork(source);
+        if (network)
+            held = heldRecords(*state, *network, *request.seller);
+    }
 
-    ChainGateway::prepare(*state, source).applyToFactoryInstance();
+    ChainPrep prep = ChainGateway::prepare(*state, source);
+    prep.applyToFactoryInstance();
     const auto type = swapperOf(request.provider);
-    auto work = ChainGateway::onWorker([params = std::move(params), type]() {
-        return chainlib::SwapFactory(type).quote(params);
+    struct Answer
+    {
+        chainlib::SwapQuote quote;
+        PaymentCheck check;
+    };
+    auto work = ChainGateway::onWorker([params = std::move(params), type, prep, held]() mutable {
+        Answer answer;
+        if (!held.empty()) {
+            answer.check = checkPayments(*prep.build(), held, false);
+            params.avoidOutputs = answer.check.avoid;
+            params.spendOneOf = answer.check.spendOneOf;
+        }
+        answer.quote = chainlib::SwapFactory(type).quote(params);
+        return answer;
     });
+    QPointer<CVAppState> guard(state);
     auto limited = corvane::async::withTimeout(std::move(work), quoteTimeLimit());
-    chainlib::SwapQuote answer;
+    Answer answer;
     try {
         answer = co_await std::move(limited);
     } catch (const corvane::async::TimeoutError &) {
@@ -204,7 +225,14 @@ QCoro::Task<SwapQuoteStructPtr> askProvider(CVAppState *state, const ChainDataSt
     } catch (const std::exception &) {
         co_return failedQuote(QStringLiteral("Connection error"));
     }
-    co_return fromLibrary(answer, request.provider, idOf(target), state->supportedChains());
+    if (!guard)
+        co_return failedQuote(QStringLiteral("Connection error"));
+    // No output of a held payment could be named: the held payment is named, as the sale would.
+    if (answer.quote.error && !answer.check.spendOneOf.empty()
+        && *answer.quote.error == chainlib::SpendsNoHeldOutput(0).what())
+        co_return failedQuote(
+            cannotReplaceText(answer.check, heldWordsOf(*guard, *network, *request.seller), std::nullopt));
+    co_return fromLibrary(answer.quote, request.provider, idOf(target), guard->supportedChains());
 }
 
 // The current wallet's account on `chain`, locked or not; none without one.

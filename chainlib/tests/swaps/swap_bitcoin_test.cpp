@@ -7,6 +7,7 @@
 
 #include <chainlib/chain_factory.h>
 #include <chainlib/encoding.h>
+#include <chainlib/held_payments.h>
 
 #include <gtest/gtest.h>
 
@@ -118,4 +119,39 @@ TEST(BitcoinSwap, TheQuoteNamesTheSalesFeeAndTheTransferPaysNoMore) {
   SwapResponse paid = SwapFactory(SwapperType::thor).make(p);
   ASSERT_FALSE(paid.error) << *paid.error;
   EXPECT_EQ(indexer.broadcastHashes(), std::vector<std::string>{*paid.hash});
+}
+
+// Beside a held payment no node shows, the sale is priced on the transaction that names one of
+// the held payment's outputs, as the sale will be signed; when none can be named, the quote fails
+// with the refusal the sale would meet.
+TEST(BitcoinSwap, BesideAHeldPaymentTheQuotePricesTheSaleThatNamesItsOutput) {
+  SaleWorld w;
+  w.thor.answerHonestly();
+  const Json& me = w.me;
+  const auto& held = w.config.utxos[0];
+
+  GetQuoteParams ask;
+  ask.from = SupportedChains::btc;
+  ask.to = SupportedChains::eth;
+  ask.amount = "140000";
+  ask.address = me["address"];
+  ask.destination = "0xabc";
+  ask.fromAddress = me["address"];
+  ask.spendOneOf = {{OutPoint{held.prevHash, held.outputIndex}}};
+  const SwapQuote quote = SwapFactory(SwapperType::thor).quote(ask);
+  ASSERT_FALSE(quote.error) << *quote.error;
+  EXPECT_EQ(quote.networkFee, std::to_string(w.config.fee));
+  bool named = false;
+  for (const auto& req : w.indexer.requests()) {
+    if (req.path.size() < 8 || req.path.substr(req.path.size() - 8) != "/txs/new") continue;
+    const Json body = Json::parse(req.body);
+    for (const auto& in : body["inputs"])
+      if (in.value("prev_hash", "") == held.prevHash && in.value("output_index", -1) == static_cast<int>(held.outputIndex))
+        named = true;
+  }
+  EXPECT_TRUE(named) << "the skeleton request names the held output";
+
+  ask.spendOneOf = {{OutPoint{std::string(64, 'a'), 0}}};
+  const SwapQuote refused = SwapFactory(SwapperType::thor).quote(ask);
+  EXPECT_EQ(refused.error, std::string(SpendsNoHeldOutput(0).what()));
 }

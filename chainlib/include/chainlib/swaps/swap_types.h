@@ -59,6 +59,11 @@ struct GetQuoteParams {
   // Bitcoin-family chain, MAYAChain or THORChain): the quote's networkFee is what its transactions
   // may cost, and the swap pays no more.
   std::optional<std::string> fromAddress;
+  // The selling account's held payments (UTXO chains), as the sale will be signed beside them
+  // (MakeSwapParams): its fee is priced on the transaction that names their outputs. A sale that
+  // cannot name one is a quote failing with SpendsNoHeldOutput's text.
+  std::vector<OutPoint> avoidOutputs;
+  std::vector<std::vector<OutPoint>> spendOneOf;
 
   EvmChains fromAssetToEvm() const { return swapAssetToEvm(from); }
   EvmChains toAssetToEvm() const { return swapAssetToEvm(to); }

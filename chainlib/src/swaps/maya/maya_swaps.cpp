@@ -8,6 +8,7 @@
 #include <chainlib/chain_factory.h>
 #include <chainlib/chains/bitcoin/bitcoin.h>
 #include <chainlib/chains/evm/erc20.h>
+#include <chainlib/held_payments.h>
 #include <chainlib/http_client.h>
 
 #include <cctype>
@@ -358,7 +359,10 @@ std::optional<BigInt> MayaSwaps::saleFee(const GetQuoteParams& p, const SwapQuot
       chain = buildSellingChain(getSuppChainFactoryId(p.from));
       auto* utxo = dynamic_cast<Bitcoin*>(chain.get());
       if (!utxo) return std::nullopt;
-      const Json skeleton = utxo->buildTransactionParameters(*p.fromAddress, inbound, baseUnitsAmount(p.amount), memo);
+      // The skeleton the sale asks for beside the account's held payments, so the fee shown is the one signed.
+      const Json skeleton = utxo->skeletonFor(
+          *p.fromAddress, inbound, baseUnitsAmount(p.amount),
+          TransactionOptions{.memo = memo, .avoidOutputs = p.avoidOutputs, .spendOneOf = p.spendOneOf});
       const Json* fees = nullptr;
       if (skeleton.is_object() && skeleton.contains("tx") && skeleton["tx"].is_object() && skeleton["tx"].contains("fees"))
         fees = &skeleton["tx"]["fees"];
@@ -435,6 +439,8 @@ SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
   if (p.fromAddress) {
     try {
       if (auto fee = saleFee(p, quote)) quote.networkFee = toDecimalString(*fee);
+    } catch (const SpendsNoHeldOutput& e) {
+      return SwapQuote{.error = e.what()};  // the caller names the held payment
     } catch (const std::exception& e) {
       swapSettings().debugLog(std::string("A swap's network fee could not be priced: ") + e.what());
       return SwapQuote{.error = kFeeNotPriced};

@@ -123,6 +123,11 @@ public:
     Json buildTransactionParameters(const std::string& from, const std::string& to,
                                     const std::string& amount, const std::string& memo,
                                     const std::vector<OutPoint>& inputs = {});
+    // The skeleton of the send makeTransation makes with `options` (the held outputs it names, its
+    // memo); SpendsNoHeldOutput when an output of a held list cannot be named. The indexer's refusal
+    // becomes a ChainError in the user's words, a failure without its word stays the HttpError it was.
+    Json skeletonFor(const std::string& from, const std::string& to, const std::string& amount,
+                     const TransactionOptions& options);
     // Checks the skeleton against the send it was built for, signs every input, hands the record
     // over and broadcasts; returns as makeTransation does. Throws ChainError before signing when
     // the skeleton differs, spends an output to avoid or none of a held payment's, or its fee is
@@ -184,10 +189,6 @@ private:
                                          const std::string& to, const std::string& amount,
                                          const TransactionOptions& options) const;
     std::string feeRateCeilingKey() const;
-    // The skeleton for this send; the indexer's refusal becomes a ChainError in the user's words,
-    // a failure without its word stays the HttpError it was.
-    Json skeletonFor(const std::string& from, const std::string& to, const std::string& amount,
-                     const TransactionOptions& options);
     // Posts the signed skeleton of the payment and reads the outcome (see makeTransation).
     std::string broadcast(const std::string& body, const PaymentRecord& record);
     // Looks the payment up until the indexer shows it (see makeTransation).
