@@ -45,6 +45,18 @@ struct SaleWorld {
     factory.setProviderKey("");
   }
 
+  // The quote of that sale, priced for the seller.
+  GetQuoteParams quoteAsk() const {
+    GetQuoteParams ask;
+    ask.from = SupportedChains::btc;
+    ask.to = SupportedChains::eth;
+    ask.amount = "140000";
+    ask.address = me["address"];
+    ask.destination = "0xabc";
+    ask.fromAddress = me["address"];
+    return ask;
+  }
+
   // 140000 sats of the seller's for ETH, paid to "0xabc".
   MakeSwapParams sale() const {
     MakeSwapParams p;
@@ -91,16 +103,9 @@ TEST(BitcoinSwap, SaleSendsTheMemoOutputToTheVault) {
 TEST(BitcoinSwap, TheQuoteNamesTheSalesFeeAndTheTransferPaysNoMore) {
   SaleWorld w;
   w.thor.answerHonestly();
-  const Json& me = w.me;
   auto& indexer = w.indexer;
 
-  GetQuoteParams ask;
-  ask.from = SupportedChains::btc;
-  ask.to = SupportedChains::eth;
-  ask.amount = "140000";
-  ask.address = me["address"];
-  ask.destination = "0xabc";
-  ask.fromAddress = me["address"];
+  GetQuoteParams ask = w.quoteAsk();
   const SwapQuote quote = SwapFactory(SwapperType::thor).quote(ask);
   ASSERT_FALSE(quote.error) << *quote.error;
   EXPECT_EQ(quote.networkFee, std::to_string(w.config.fee));
@@ -127,16 +132,9 @@ TEST(BitcoinSwap, TheQuoteNamesTheSalesFeeAndTheTransferPaysNoMore) {
 TEST(BitcoinSwap, BesideAHeldPaymentTheQuotePricesTheSaleThatNamesItsOutput) {
   SaleWorld w;
   w.thor.answerHonestly();
-  const Json& me = w.me;
   const auto& held = w.config.utxos[0];
 
-  GetQuoteParams ask;
-  ask.from = SupportedChains::btc;
-  ask.to = SupportedChains::eth;
-  ask.amount = "140000";
-  ask.address = me["address"];
-  ask.destination = "0xabc";
-  ask.fromAddress = me["address"];
+  GetQuoteParams ask = w.quoteAsk();
   ask.spendOneOf = {{OutPoint{held.prevHash, held.outputIndex}}};
   const SwapQuote quote = SwapFactory(SwapperType::thor).quote(ask);
   ASSERT_FALSE(quote.error) << *quote.error;
