@@ -106,6 +106,16 @@ struct PaymentRecord {
     // Solana: the recent blockhash it was signed with (Base58); once that has expired unseen,
     // the payment can never land.
     std::optional<std::string> blockhash;
+    // Solana: the last block height at which that blockhash is valid, decimal (as the node gave it
+    // with the blockhash). An older record without it stays pending until a node past a known later
+    // slot says the blockhash expired.
+    std::optional<std::string> lastValidBlockHeight;
+    // The chain's height read when the payment was signed, decimal, in the unit the family counts
+    // its depth in (headHeight): the EVM head block, the Cosmos latest block, the Bitcoin-family
+    // and Cardano tip, Solana's slot of the blockhash (the context slot of the answer that gave
+    // it). A proof reads from it (the node's index or ledger must reach back to it), and the way
+    // forward counts the family's depth from it. Unset in records made before it was kept.
+    std::optional<std::string> signedAtHeight;
     // The signed bytes exactly as the family posts them, lowercase hex (public once posted). A
     // payment no node shows is posted again with these very bytes, never signed anew.
     std::string signedBytes;
@@ -255,6 +265,27 @@ public:
     // Never "gone" on an answer that is not such a proof. Throws only when there are no bytes.
     // Default: pending (a family whose payments need no re-posting).
     virtual PaymentState repost(const PaymentRecord& record);
+
+    // The height of the chain's head now, in the unit of signedAtHeight and goneDepth, read as the
+    // family's proofs read it. Throws on a failed query. Default: nullopt (the family keeps none).
+    virtual std::optional<std::uint64_t> headHeight();
+    // How many blocks (Solana: slots) past its signedAtHeight a held payment that no node shows
+    // must be before the user is offered a way forward from it: the family's own "gone" depth
+    // setting. Default: 0 (no heights).
+    virtual std::uint64_t goneDepth() const;
+
+    // The way forward from a held payment on a family whose payments take an account counter
+    // (EVM): a payment of zero from the account to itself at the held payment's nonce, whose own
+    // mining proves the nonce taken. canCancel says whether the family offers it.
+    virtual bool canCancel() const { return false; }
+    // The most that cancel can cost, in the fee's base units; sends nothing. Default: throws
+    // ChainError (the family has no cancel).
+    virtual std::string getCancelFeeEstimate(const std::string& privateKeyHex, const PaymentRecord& held);
+    // Signs and posts the cancel of `held` as makeTransation does its payments (options.shownFee,
+    // record and onSigned honoured; memo, type and outputs ignored) and answers its hash. Default:
+    // throws ChainError.
+    virtual std::string cancelPayment(const std::string& privateKeyHex, const PaymentRecord& held,
+                                      const TransactionOptions& options = {});
 
     // The maker-API token, sent as the "Authorization" header exactly as set. Reading it before
     // the factory set it is a programming error (std::logic_error).

@@ -43,7 +43,10 @@ public:
     struct Answer {
         long status = 0;
         Json body;
+        std::string text;  // the body as it came, cut at kKeptAnswerBytes
     };
+    // How much of an answer's raw text a failure keeps for its family to read.
+    static constexpr std::size_t kKeptAnswerBytes = 64 * 1024;
     Answer answer(const std::string& requestBody) const;
 
 private:
@@ -55,30 +58,44 @@ private:
 // An answer that is no JSON object (a gateway's error page, a cut body), with its HTTP status:
 // a sender tells a server error after a broadcast (the node may hold the transaction) from a
 // refusal by it.
+// Its `body` is the answer's raw text (bounded, never shown or logged as it is), so that a family
+// can read its own phrases in a plain-text or HTML error too.
 class RPCAnswerError : public ChainError {
 public:
-    RPCAnswerError(const std::string& text, long httpStatus) : ChainError(text), httpStatus_(httpStatus) {}
+    RPCAnswerError(const std::string& text, long httpStatus, std::string body = {})
+        : ChainError(text), httpStatus_(httpStatus), body_(std::move(body)) {}
     long httpStatus() const { return httpStatus_; }
+    const std::string& body() const { return body_; }
 
 private:
     long httpStatus_;
+    std::string body_;
 };
 
-// An error answer of a JSON-RPC node, with the HTTP status it came with.
+// An error answer of a JSON-RPC node, with the HTTP status it came with and the answer's raw
+// text (bounded). An error given as a bare string is its message.
 class RPCError : public Failure {
 public:
-    RPCError(std::int64_t code, std::string message, Json data = nullptr, long httpStatus = 200);
+    RPCError(std::int64_t code, std::string message, Json data = nullptr, long httpStatus = 200,
+             std::string body = {});
     std::int64_t code() const { return code_; }
     const std::string& message() const { return message_; }
     const Json& data() const { return data_; }
     long httpStatus() const { return httpStatus_; }
+    const std::string& body() const { return body_; }
 
 private:
     std::int64_t code_;
     std::string message_;
     Json data_;
     long httpStatus_;
+    std::string body_;
 };
+
+// Every word a failed request carries, lowered, for a family to look for its phrases in: a
+// JSON-RPC error's message, data and raw answer; an unreadable answer's raw text; an HTTP error's
+// body; else what(). Bounded by kKeptAnswerBytes per part. Never shown or logged as it is.
+std::string failureWords(const std::exception& e);
 
 // What a failed request that posted a transaction says about it, by its transport alone:
 //   notPosted    nothing left this machine (no endpoint, no token, no connection made);

@@ -141,6 +141,18 @@ PaymentState Chain::paymentState(const PaymentRecord&) { return PaymentState::pe
 
 PaymentState Chain::repost(const PaymentRecord&) { return PaymentState::pending; }
 
+std::optional<std::uint64_t> Chain::headHeight() { return std::nullopt; }
+
+std::uint64_t Chain::goneDepth() const { return 0; }
+
+std::string Chain::getCancelFeeEstimate(const std::string&, const PaymentRecord&) {
+    throw ChainError("A payment on this chain cannot be cancelled");
+}
+
+std::string Chain::cancelPayment(const std::string&, const PaymentRecord&, const TransactionOptions&) {
+    throw ChainError("A payment on this chain cannot be cancelled");
+}
+
 std::optional<BigInt> Chain::shownFeeLimit(const TransactionOptions& options) const {
     const auto shown = shownFee(options);
     if (!shown) return std::nullopt;

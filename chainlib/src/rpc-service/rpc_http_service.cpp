@@ -2,6 +2,7 @@
 #include <chainlib/jwt.h>
 #include <chainlib/rpc_service.h>
 
+#include <cctype>
 #include <chrono>
 
 namespace chainlib {
@@ -54,26 +55,28 @@ RPCHttpService::Answer RPCHttpService::answer(const std::string& requestBody) co
     request.body = requestBody;
     request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token}};
     HttpResponse response = client_.send(request);
+    std::string text = response.body.substr(0, kKeptAnswerBytes);
     Json body;
     try {
         body = parseJsonExact(response.body);
     } catch (const std::exception&) {
         throw RPCAnswerError("Invalid JSON-RPC answer: not JSON (HTTP status " + std::to_string(response.status) + ")",
-                             response.status);
+                             response.status, std::move(text));
     }
     if (!body.is_object())
         throw RPCAnswerError(
             "Invalid JSON-RPC answer: not an object (HTTP status " + std::to_string(response.status) + ")",
-            response.status);
-    return {response.status, std::move(body)};
+            response.status, std::move(text));
+    return {response.status, std::move(body), std::move(text)};
 }
 
-RPCError::RPCError(std::int64_t code, std::string message, Json data, long httpStatus)
+RPCError::RPCError(std::int64_t code, std::string message, Json data, long httpStatus, std::string body)
     : Failure("RPCError: got code " + std::to_string(code) + " with msg \"" + message + "\"."),
       code_(code),
       message_(std::move(message)),
       data_(std::move(data)),
-      httpStatus_(httpStatus) {}
+      httpStatus_(httpStatus),
+      body_(std::move(body)) {}
 
 Json JsonRpcClient::request(const std::string& method, const Json& params) {
     nlohmann::ordered_json envelope;
@@ -81,8 +84,8 @@ Json JsonRpcClient::request(const std::string& method, const Json& params) {
     envelope["method"] = method;
     envelope["params"] = nlohmann::ordered_json::parse(params.dump());
     envelope["id"] = ++id_;
-    auto [status, answer] = service_->answer(envelope.dump());
-    if (answer.contains("error")) {
+    auto [status, answer, text] = service_->answer(envelope.dump());
+    if (answer.contains("error") && !answer["error"].is_null()) {
         const Json& error = answer["error"];
         std::int64_t code = 0;
         std::string message;
@@ -92,10 +95,13 @@ Json JsonRpcClient::request(const std::string& method, const Json& params) {
             if (error.contains("code")) code = jsonToInt64(error["code"]).value_or(0);
             if (error.contains("message") && error["message"].is_string()) message = error["message"].get<std::string>();
             if (error.contains("data")) data = error["data"];
+        } else if (error.is_string()) {
+            // Some relays give the node's words as a bare string.
+            message = error.get<std::string>().substr(0, RPCHttpService::kKeptAnswerBytes);
         }
-        throw RPCError(code, message, data, status);
+        throw RPCError(code, message, data, status, std::move(text));
     }
-    if (!answer.contains("result")) throw RPCAnswerError("Invalid JSON-RPC answer: no result", status);
+    if (!answer.contains("result")) throw RPCAnswerError("Invalid JSON-RPC answer: no result", status, std::move(text));
     return std::move(answer["result"]);
 }
 
@@ -106,6 +112,24 @@ PostFailure postFailureOfStatus(long status) {
     return PostFailure::lost;
 }
 }  // namespace
+
+std::string failureWords(const std::exception& e) {
+    constexpr std::size_t limit = RPCHttpService::kKeptAnswerBytes;
+    std::string words;
+    if (const auto* rpc = dynamic_cast<const RPCError*>(&e)) {
+        words = rpc->message().substr(0, limit) + " " +
+                rpc->data().dump(-1, ' ', false, Json::error_handler_t::replace).substr(0, limit) + " " +
+                rpc->body().substr(0, limit);
+    } else if (const auto* answer = dynamic_cast<const RPCAnswerError*>(&e)) {
+        words = answer->body().substr(0, limit);
+    } else if (const auto* http = dynamic_cast<const HttpError*>(&e); http && http->response()) {
+        words = http->response()->body.substr(0, limit);
+    } else {
+        words = std::string(e.what()).substr(0, limit);
+    }
+    for (auto& c : words) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return words;
+}
 
 PostFailure postFailureOf(const std::exception& e) {
     if (const auto* rpc = dynamic_cast<const RPCError*>(&e)) return postFailureOfStatus(rpc->httpStatus());

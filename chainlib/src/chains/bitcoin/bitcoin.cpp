@@ -99,7 +99,7 @@ std::int64_t depthOf(const Json& tx) {
 
 bool confirmed(const Json& tx) { return depthOf(tx) >= 1; }
 
-std::int64_t goneDepth(const ChainSettings& settings) {
+std::int64_t goneDepthSetting(const ChainSettings& settings) {
     const std::string text = settings.value(kGoneDepthKey);
     if (text.empty()) return kDefaultGoneDepth;
     if (text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos || std::stoll(text) < 1)
@@ -712,7 +712,7 @@ Bitcoin::Spender Bitcoin::spenderOf(const std::string& spender, const OutPoint& 
     // The payment itself with other input scripts (a legacy input's script can be altered in
     // transit): it pays what the payment pays.
     if (own && btc::sameUnsigned(raw->tx, *own)) return confirmed(*other) ? Spender::itselfMined : Spender::inPlace;
-    return depthOf(*other) >= goneDepth(settings()) ? Spender::deep : Spender::inPlace;
+    return depthOf(*other) >= goneDepthSetting(settings()) ? Spender::deep : Spender::inPlace;
 }
 
 PaymentState Bitcoin::paymentState(const PaymentRecord& record) {

@@ -453,7 +453,7 @@ std::int64_t Cardano::tipHeight() const {
     return *height;
 }
 
-std::int64_t Cardano::goneDepth() const {
+std::uint64_t Cardano::goneDepth() const {
     const std::string text = settings().value(kGoneDepthKey);
     if (text.empty()) return kDefaultGoneDepth;
     if (text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos || std::stoll(text) < 1)
@@ -531,7 +531,7 @@ PaymentState Cardano::repost(const PaymentRecord& record) {
 PaymentState Cardano::paymentState(const PaymentRecord& record) {
     const std::string hash = lowered(record.hash);
     if (!isTxHash(hash)) throw ChainError("Invalid transaction hash");
-    const std::int64_t depth = goneDepth();
+    const auto depth = static_cast<std::int64_t>(goneDepth());
     // The outputs it spends, by funding transaction: one request for each.
     std::map<std::string, std::vector<std::uint32_t>> spends;
     for (const OutPoint& spent : record.outputs) {

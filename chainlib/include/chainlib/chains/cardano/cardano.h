@@ -141,7 +141,7 @@ private:
     Json transactionOutputs(const std::string& hash) const;
     // The height of the latest block, range-checked.
     std::int64_t tipHeight() const;
-    std::int64_t goneDepth() const;
+    std::uint64_t goneDepth() const override;
     // Looks the payment up until it is on the chain (see makeTransation); `goneText` is the
     // failure once it is proven gone. `settleFirst`: ask paymentState before the first look-up.
     std::string awaitOnChain(const PaymentRecord& record, const std::string& goneText, bool settleFirst = false);

@@ -144,7 +144,7 @@ private:
     // Polls for the commit of a transaction whose broadcast answer was lost (see makeTransation).
     std::string awaitCommit(const PaymentRecord& sent);
     // "cosmos.goneDepth" in blocks.
-    std::uint64_t goneDepth() const;
+    std::uint64_t goneDepth() const override;
     // The record's signed transaction; throws when missing or not the one its hash names.
     Bytes heldTransaction(const PaymentRecord& record) const;
     // Runs a step before signing, its failures in the user's words (the raw text logged).
