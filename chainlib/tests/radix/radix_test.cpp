@@ -147,6 +147,18 @@ TEST(RadixBalance, TheNodesWholeXrdBecomeSubunitsExactly) {
         EXPECT_EQ(answer(bad), "Unknown error while getting balance") << bad.dump();
 }
 
+// A readable list without XRD is an account that holds none: other resources only, or nothing.
+TEST(RadixBalance, AnAccountWithoutXrdHoldsZero) {
+    HttpDouble node;
+    Radix radix(contextFor(node.url()));
+    const std::string address = fx()["keys"][0]["address"];
+    for (const Json& list : {balances({}), balances({{"resource_rdx1t4upr78guuapv5ept7d7ptekk9mqhy605zgms33mcszen8l9fac8vf", "5"},
+                                                    {"resource_rdx1tknxxxxxxxxxradxrdxxxxxxxxx009923554798xxxxxxxxxother", "12.5"}})}) {
+        node.enqueue("POST", kPath, Reply::json(list));
+        EXPECT_EQ(radix.getBalance(address), "0") << list.dump();
+    }
+}
+
 TEST(RadixBalance, FailuresCarryTheNodesBodyOrAPlainText) {
     HttpDouble node;
     Radix radix(contextFor(node.url()));
@@ -157,9 +169,8 @@ TEST(RadixBalance, FailuresCarryTheNodesBodyOrAPlainText) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {Reply::json(balances({})), "Unknown error while getting balance"},
-        {Reply::json(balances({{"resource_rdx1other", "5"}})), "Unknown error while getting balance"},
         {Reply{200, R"({"state_version":1})"}, "Unknown error while getting balance"},
+        {Reply{200, R"({"state_version":1,"fungible_resource_balances":{}})"}, "Unknown error while getting balance"},
         {Reply{200, "not json"}, "Unknown error while getting balance"},
         {Reply{401, R"({"code":401,"message":"Unauthorized"})"},
          R"(Error getting balance: {"code":401,"message":"Unauthorized"})"},

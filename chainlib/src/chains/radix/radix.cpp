@@ -107,11 +107,15 @@ std::string Radix::getBalance(const std::string& address) {
         const HttpResponse response = node_.post("state/account-all-fungible-resource-balances",
                                                  body.dump(), {{"Content-Type", "application/json"}});
         const Json answer = parseJsonExact(response.body);
-        for (const Json& entry : answer.at("fungible_resource_balances")) {
+        const Json& list = answer.at("fungible_resource_balances");
+        if (!list.is_array()) throw std::invalid_argument("not a list");
+        for (const Json& entry : list) {
             if (entry.at("fungible_resource_address").get<std::string>() != xrd) continue;
             const Json& amount = entry.at("amount");
             return subunitsOf(amount.is_string() ? amount.get<std::string>() : amount.dump());
         }
+        // A readable list without XRD: the account holds other resources, or none at all.
+        return "0";
     } catch (const HttpError& e) {
         throw ChainError("Error getting balance: " +
                          (e.response() ? e.response()->body : std::string("null")));

@@ -32,7 +32,7 @@ public:
     // Mainnet account addresses: Bech32m, prefix "account_rdx", an account entity byte and 29 bytes.
     bool validateAddress(const std::string& address) noexcept override;
     // The account's XRD in subunits (10^-18 XRD) as decimal digits: the node's decimal text
-    // converted exactly.
+    // converted exactly; "0" when its list of fungible balances holds no XRD.
     std::string getBalance(const std::string& address) override;
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const std::string& memo) override;
