@@ -114,6 +114,43 @@ TEST(ThorQuote, AnswersOfTheNode) {
   EXPECT_FALSE(unreachable.amountOut || unreachable.memo || unreachable.fees);
 }
 
+// Current nodes answer a refusal as {"code":3,"message":"...","details":[]} (the words below are a
+// THORNode's while ETH trading was halted): the provider's own refusal, never a quote that pays
+// another address. The older {"error":"..."} reads the same.
+TEST(ThorQuote, ARefusalInTheNodesCurrentFormIsTheProvidersOwn) {
+  const std::string halted =
+      "failed to simulate swap: failed to simulate handler: trading is halted, can't process swap: invalid request";
+  struct Row {
+    Reply reply;
+    std::string error;
+  };
+  const std::vector<Row> rows = {
+      {Reply::json({{"code", 3}, {"message", halted}, {"details", Json::array()}}, 400), halted},
+      {Reply::json({{"code", 3}, {"message", halted}, {"details", Json::array()}}, 500), halted},
+      {Reply::json({{"code", 2}, {"message", ""}, {"details", Json::array()}}, 500), "The node refused the quote (code 2)"},
+      {Reply::json({{"error", "amount less than dust threshold"}}, 400), "amount less than dust threshold"},
+  };
+  for (const SwapperType type : {SwapperType::thor, SwapperType::maya}) {
+    const bool thor = type == SwapperType::thor;
+    SwapQuoteDouble node(thor ? "/thorchain" : "/mayachain");
+    if (thor) {
+      configureFactory({{"swaps.thorNodeUrl", node.url()}});
+    } else {
+      configureFactory({{"swaps.mayaQuoteUrl", node.url()}, {"swaps.mayaNodeUrl", node.url()}});
+    }
+    SwapFactory factory(type);
+    for (const Row& row : rows) {
+      SCOPED_TRACE((thor ? "THORChain: " : "Maya: ") + row.reply.body);
+      node.answer(row.reply);
+      const SwapQuote quote = factory.quote(quoteParams());
+      EXPECT_EQ(quote.error, row.error);
+      EXPECT_TRUE(quote.providerError);
+      EXPECT_FALSE(quote.requestFailed);
+      EXPECT_FALSE(quote.amountOut || quote.memo || quote.fees);
+    }
+  }
+}
+
 TEST(MayaQuote, FallsBackOnceToTheNode) {
   SwapQuoteDouble quoteApi("/mayachain"), node("/mayachain");
   node.answer(Reply::json(SwapQuoteDouble::typicalQuote()));

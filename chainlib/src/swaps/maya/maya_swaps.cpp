@@ -131,6 +131,20 @@ bool sameAddress(const std::string& a, const std::string& b) {
 
 bool samePayee(const std::string& paid, const std::string& wanted) { return sameAddress(paid, wanted); }
 
+// A refusal in the form current nodes give it, {"code":3,"message":"...","details":[]}: the
+// provider's own words, as the older {"error":"..."} is. Only an answer that holds no quote.
+std::optional<std::string> gatewayRefusal(const Json& body) {
+  if (!body.is_object() || body.contains("error") || body.contains("expected_amount_out") || body.contains("memo"))
+    return std::nullopt;
+  const auto message = body.find("message");
+  if (message != body.end() && message->is_string() && !message->get_ref<const std::string&>().empty())
+    return message->get<std::string>();
+  const auto code = body.find("code");
+  const auto value = code == body.end() ? std::nullopt : jsonToInt64(*code);
+  if (value && *value != 0) return "The node refused the quote (code " + std::to_string(*value) + ")";
+  return std::nullopt;
+}
+
 std::unique_ptr<Chain> buildSellingChain(const std::string& factoryName) {
   ChainFactory* factory = ChainFactory::instance();
   if (!factory) factory = &ChainFactory::initialize(factoryName);
@@ -420,6 +434,7 @@ SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
   } catch (const std::exception&) {
     throw ChainError("Quote answer is not JSON (HTTP " + std::to_string(answer->status) + ")");
   }
+  if (auto refusal = gatewayRefusal(body)) return SwapQuote{.error = *refusal, .providerError = true};
   SwapQuote quote = SwapQuote::fromJson(body);
   if (quote.error) return quote;
   try {
