@@ -27,6 +27,23 @@ Reply sequenceUsed(const std::string& hash) {
         cosmosTxResponse(32, hash, "account sequence mismatch, expected 8, got 7: incorrect account sequence", "sdk"));
 }
 
+// A swap's deposit of 5000 base units of the world's coin (CACAO or RUNE) for BTC.
+SwapResponse swapDeposit(PaymentWorld& w) {
+    ChainFactory& factory = ChainFactory::initialize("maya");
+    factory.setSettings(w.settings);
+    factory.setRegistry(nullptr);
+    factory.setApiToken("token-1");
+    factory.setProviderKey("");
+    MakeSwapParams p;
+    p.from = w.key == "rune" ? SupportedChains::rune : SupportedChains::cacao;
+    p.to = SupportedChains::btc;
+    p.amount = "5000";
+    p.memo = "=:BTC.BTC:bc1qxyz";
+    p.destination = "bc1qxyz";
+    p.privateKey = w.keyHex();
+    return SwapFactory(w.key == "rune" ? SwapperType::thor : SwapperType::maya).make(p);
+}
+
 // Every node at the tip again, answering as it should.
 void catchUp(CosmosNodeDouble& node) {
     node.lookUpLag = {};
@@ -147,10 +164,17 @@ TEST(CosmosBalancer, AHeldPaymentIsGoneOnlyOnProofReadAtOneHeight) {
          PaymentState::gone},
         {"the transaction that took its sequence one block deep", [](CosmosNodeDouble& n) { n.advance(1); },
          PaymentState::pending},
-        {"two blocks deep, the index three blocks behind: nothing names the transaction",
+        {"two blocks deep, the index three blocks behind: the block that used its sequence holds the other",
          [](CosmosNodeDouble& n) {
              n.advance(2);
              n.lookUpLag = {0, 3};
+         },
+         PaymentState::gone},
+        {"two blocks deep, the index three blocks behind, that block not kept",
+         [](CosmosNodeDouble& n) {
+             n.advance(2);
+             n.lookUpLag = {0, 3};
+             n.earliestHeight = 1003;
          },
          PaymentState::pending},
         {"answers that state no height: the latest block's own height measures the depth",
@@ -227,19 +251,7 @@ TEST(CosmosBalancer, ASwapDepositTheNetworkTookIsNeverAFailure) {
             SCOPED_TRACE(key + ": " + row.name);
             PaymentWorld w(key);
             row.arrange(w.node);
-            ChainFactory& factory = ChainFactory::initialize("maya");
-            factory.setSettings(w.settings);
-            factory.setRegistry(nullptr);
-            factory.setApiToken("token-1");
-            factory.setProviderKey("");
-            MakeSwapParams p;
-            p.from = key == "rune" ? SupportedChains::rune : SupportedChains::cacao;
-            p.to = SupportedChains::btc;
-            p.amount = "5000";
-            p.memo = "=:BTC.BTC:bc1qxyz";
-            p.destination = "bc1qxyz";
-            p.privateKey = w.keyHex();
-            const auto swap = [&] { return SwapFactory(key == "rune" ? SwapperType::thor : SwapperType::maya).make(p); };
+            const auto swap = [&] { return swapDeposit(w); };
             const SwapResponse r = swap();
             EXPECT_FALSE(r.error) << *r.error;
             EXPECT_EQ(r.pending, row.pending);
@@ -253,6 +265,59 @@ TEST(CosmosBalancer, ASwapDepositTheNetworkTookIsNeverAFailure) {
             if (r.record) {
                 EXPECT_EQ(r.hash, r.record->hash);
                 EXPECT_EQ(w.build()->paymentState(*r.record), PaymentState::mined);
+            }
+        }
+    }
+}
+
+// With the event search refused (a gateway's 501, 403 or 429) and a look-up node whose index lacks
+// the payment's block (restored from a snapshot taken after it, or an indexer that stopped before
+// it), a payment the network committed is never read gone, however deep its sequence is used: the
+// index proves nothing, and the block that used the sequence shows the payment where the node
+// keeps it. Sends of RUNE, CACAO and KUJI, and a swap's deposit.
+TEST(CosmosBalancer, ACommittedPaymentIsGoneOnlyFromANodeThatCanKnow) {
+    struct Node {
+        std::string name;
+        std::function<void(CosmosNodeDouble&)> arrange;  // once the payment is in block 1001
+        PaymentState expected;
+    };
+    const std::vector<Node> nodes = {
+        {"restored from a snapshot taken after the payment's block",
+         [](CosmosNodeDouble& n) {
+             n.indexStoppedAt.reset();
+             n.earliestHeight = 1003;
+         },
+         PaymentState::pending},
+        {"its indexer stopped before the payment's block, the block kept", [](CosmosNodeDouble&) {},
+         PaymentState::mined},
+        {"its indexer stopped, on a node that reads no earlier state", [](CosmosNodeDouble& n) { n.pinsHeight = false; },
+         PaymentState::pending},
+    };
+    for (const int refusal : {501, 403, 429}) {
+        for (const std::string road : {"rune", "cacao", "kuji", "a deposit"}) {
+            for (const auto& node : nodes) {
+                SCOPED_TRACE(road + ", search refused with " + std::to_string(refusal) + ", a node " + node.name);
+                PaymentWorld w(road == "a deposit" ? "cacao" : road);
+                w.node.eventSearch = false;
+                w.node.searchRefusal = refusal;
+                w.node.indexStoppedAt = 1000;
+                w.node.answerAfterTaking = [](const std::string&) { return Reply{503, "", "text/plain"}; };
+                PaymentRecord record;
+                if (road == "a deposit") {
+                    const SwapResponse r = swapDeposit(w);
+                    ASSERT_TRUE(r.pending) << r.error.value_or("");
+                    ASSERT_TRUE(r.record);
+                    record = *r.record;
+                } else {
+                    ASSERT_EQ(w.send({.record = &record}).kind, "pending");
+                }
+                ASSERT_EQ(w.taken(), std::vector<std::string>{record.hash}) << "committed in block 1001";
+                w.node.answerAfterTaking = nullptr;
+                node.arrange(w.node);
+                w.node.advance(5);
+                EXPECT_EQ(w.build()->paymentState(record), node.expected);
+                EXPECT_EQ(w.build()->repost(record), node.expected);
+                EXPECT_EQ(w.taken(), std::vector<std::string>{record.hash}) << "paid once";
             }
         }
     }

@@ -1,11 +1,13 @@
 // The Cosmos family against loopback doubles of its node, Midgard, the THORChain RPC and the
 // maker API: sends, deposits, fees, the Kujira fee probe, balances, history and failures.
 
+#include "chains/cosmos/cosmos_answers.h"
 #include "cosmos_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 
 using namespace chainlib;
 using namespace chainlib::test;
@@ -442,6 +444,160 @@ TEST(CosmosBalance, DenominationAmountOrZero) {
     CosmosWorld w("cacao");
     w.node.http.stop();
     EXPECT_THROW(w.build()->getBalance(accountAddress("cacao")), Failure);
+}
+
+// Real nodes list balances sorted by denomination in pages of 100: an account holding 100 other
+// tokens (spam of the token factory is common on Kujira, and "factory/...", "ibc/..." sort before
+// "ukuji") shows its own all the same, by denomination or from a later page.
+TEST(CosmosBalance, AnAccountHoldingManyOtherTokensShowsItsOwn) {
+    const auto spam = [](int count) {
+        Json list = Json::array();
+        for (int i = 0; i < count; ++i)
+            list.push_back({{"denom", "factory/kujira1a0spam/drop" + std::to_string(1000 + i)}, {"amount", "1"}});
+        list.push_back({{"denom", "ibc/27394FB092D2ECCD56123C74F36E4C1F926001CEADA9CA97EA622B25F41E5EB2"}, {"amount", "2"}});
+        return list;
+    };
+    struct Row {
+        std::string name;
+        bool byDenom;
+        int others;
+        std::string expected;  // "" when the balance must fail
+    };
+    const std::vector<Row> rows = {
+        {"by denomination", true, 150, "own"},
+        {"from the second page, where the node has no road by denomination", false, 150, "own"},
+        {"from the fourth page", false, 350, "own"},
+        // More pages than are read: an error, never a figure from part of the list.
+        {"past the pages read", false, cosmos::kBalancePages * 100 + 50, ""},
+    };
+    // Each sorts after the others ("cacao" would come first whatever else is held).
+    const std::map<std::string, std::string> own = {{"kuji", "5000000"}, {"usk", "7000000"}, {"rune", "99"}};
+    for (const auto& [key, amount] : own) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(key + ": " + row.name);
+            CosmosWorld w(key);
+            w.node.balanceByDenom = row.byDenom;
+            const std::string address = accountAddress(key);
+            Json list = spam(row.others);
+            list.push_back({{"denom", w.build()->specs.denom}, {"amount", amount}});
+            // USK's "factory/kujira1qk..." sorts among the spam: KUJI is held beside it.
+            if (key == "usk") list.push_back({{"denom", "ukuji"}, {"amount", "5000000"}});
+            w.node.setBalances(address, list);
+            if (row.expected.empty()) {
+                EXPECT_THROW(w.build()->getBalance(address), ChainException);
+            } else {
+                EXPECT_EQ(w.build()->getBalance(address), amount);
+            }
+        }
+    }
+    // A node whose next page never ends, or names the page just read, is no balance.
+    CosmosWorld w("kuji");
+    const std::string address = accountAddress("kuji");
+    w.node.http.reply("GET", "/cosmos/bank/v1beta1/balances/" + address + "/by_denom", Reply::json({{"code", 12}}, 501));
+    w.node.http.reply("GET", "/cosmos/bank/v1beta1/balances/" + address,
+                      Reply::json({{"balances", Json::array()}, {"pagination", {{"next_key", "AAAA"}, {"total", "0"}}}}));
+    EXPECT_THROW(w.build()->getBalance(address), ChainException);
+    EXPECT_LE(w.node.http.requests("GET", "/cosmos/bank/v1beta1/balances/" + address).size(), 2u);
+}
+
+// An older node reads "by_denom" as a denomination of its own road and answers a zero balance of
+// "by_denom": the list decides then. Other answers by denomination are read as given.
+TEST(CosmosBalance, TheAnswerByDenominationIsReadOnlyForItsDenomination) {
+    struct Row {
+        std::string name;
+        Reply single;
+        std::string expected;  // "" when the balance must fail
+    };
+    const std::vector<Row> rows = {
+        {"an older node's zero of \"by_denom\"", Reply::json({{"balance", {{"denom", "by_denom"}, {"amount", "0"}}}}), "42"},
+        {"a 404 of a gateway that does not route it", Reply::json({{"code", 5}, {"message", "Not Found"}}, 404), "42"},
+        {"no balance member", Reply::json({{"balances", Json::array()}}), ""},
+        {"an invalid amount", Reply::json({{"balance", {{"denom", "ukuji"}, {"amount", "-3"}}}}), ""},
+        {"a server error", Reply{503, "unavailable", "text/plain"}, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CosmosWorld w("kuji");
+        const std::string address = accountAddress("kuji");
+        w.node.setBalances(address, Json::array({{{"denom", "ukuji"}, {"amount", "42"}}}));
+        w.node.http.enqueue("GET", "/cosmos/bank/v1beta1/balances/" + address + "/by_denom", row.single);
+        if (row.expected.empty()) {
+            EXPECT_THROW(w.build()->getBalance(address), ChainException);
+        } else {
+            EXPECT_EQ(w.build()->getBalance(address), row.expected);
+        }
+    }
+}
+
+// ---- accounts ----
+
+// Vesting and module accounts nest their number and sequence; fee estimates, sends and the
+// payment look-up read them wherever the account's type puts them.
+TEST(CosmosAccounts, EveryAccountKindEstimatesSendsAndIsLookedUp) {
+    using Kind = CosmosNodeDouble::AccountKind;
+    const std::vector<std::pair<Kind, std::string>> kinds = {
+        {Kind::plain, "plain"},
+        {Kind::module, "module"},
+        {Kind::continuousVesting, "continuous vesting"},
+        {Kind::delayedVesting, "delayed vesting"},
+        {Kind::periodicVesting, "periodic vesting"},
+        {Kind::permanentLocked, "permanently locked"}};
+    for (const std::string key : {"kuji", "cacao", "rune"}) {
+        for (const auto& [kind, name] : kinds) {
+            SCOPED_TRACE(key + ": " + name);
+            CosmosWorld w(key);
+            if (key == "rune") w.node.http.reply("GET", "/thorchain/constants", Reply::json(cosmosConstants(2000000)));
+            if (key == "cacao") w.midgard.reply("GET", "/v2/mayachain/constants", Reply::json(cosmosConstants(2000000000)));
+            w.node.minFee = key == "kuji" ? 3000 : 0;
+            w.node.setAccount(accountAddress(key), 12, 7, kind);
+            const std::string to = accountAddress(key, 1);
+            // Kujira's estimate signs a probe for the account's number and sequence.
+            EXPECT_EQ(errorOf([&] { w.build()->getFeeEstimate(w.keyHex(), to, "10", ""); }), "(no error)");
+            PaymentRecord record;
+            const std::string hash = w.build()->makeTransation(w.keyHex(), to, "10", {.record = &record});
+            EXPECT_EQ(hash, record.hash);
+            EXPECT_EQ(record.sequence, "7");
+            ASSERT_FALSE(w.node.executed().empty());
+            EXPECT_EQ(w.node.executed().back().chainIdThatVerifies, chainIdOf(key)) << "signed for its account number";
+            EXPECT_EQ(w.build()->paymentState(record), PaymentState::mined);
+        }
+    }
+}
+
+// An account type no reader knows is refused with a clear error, before anything is signed.
+TEST(CosmosAccounts, AnUnknownAccountTypeIsRefused) {
+    const std::string address = accountAddress("kuji");
+    struct Row {
+        std::string name;
+        Json account;
+        std::string error;
+    };
+    const std::vector<Row> rows = {
+        {"an Ethermint account",
+         {{"@type", "/ethermint.types.v1.EthAccount"},
+          {"base_account", {{"address", address}, {"account_number", "12"}, {"sequence", "7"}}}},
+         "The node answered an account of a type this wallet does not read (/ethermint.types.v1.EthAccount)"},
+        {"no type", {{"address", address}, {"account_number", "12"}, {"sequence", "7"}},
+         "The node answered an account of a type this wallet does not read"},
+        {"a vesting account without its base account",
+         {{"@type", "/cosmos.vesting.v1beta1.DelayedVestingAccount"}, {"base_vesting_account", {{"end_time", "1"}}}},
+         "Unexpected account answer from the node: no base_account"},
+        {"another address's account",
+         {{"@type", "/cosmos.auth.v1beta1.BaseAccount"},
+          {"address", accountAddress("kuji", 1)},
+          {"account_number", "12"},
+          {"sequence", "7"}},
+         "The node answered another account"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CosmosWorld w("kuji");
+        w.node.minFee = 3000;
+        w.node.setAccount(address, 12, 7);
+        w.node.http.enqueue("GET", "/cosmos/auth/v1beta1/accounts/" + address, Reply::json({{"account", row.account}}));
+        EXPECT_EQ(errorOf([&] { w.build()->makeTransation(w.keyHex(), accountAddress("kuji", 1), "10"); }), row.error);
+        EXPECT_EQ(w.node.broadcasts(), 0u);
+    }
 }
 
 // ---- history ----

@@ -402,3 +402,81 @@ TEST(CosmosPayment, PaymentStateAsksTheNode) {
         }
     }
 }
+
+// The record carries the latest block's height read before signing, for sends and deposits of
+// every Cosmos chain; the chain answers its head and its "gone" depth through the Chain interface.
+TEST(CosmosPayment, TheRecordCarriesTheHeightReadBeforeSigning) {
+    for (const std::string key : kKeys) {
+        for (const TransactionTypes type : {TransactionTypes::regular, TransactionTypes::deposit}) {
+            if (type == TransactionTypes::deposit && key != "cacao" && key != "rune") continue;
+            SCOPED_TRACE(key + (type == TransactionTypes::deposit ? ", a deposit" : ""));
+            PaymentWorld w(key);
+            w.node.advance(20);
+            std::optional<std::string> handedOver;
+            PaymentRecord record;
+            const SendOutcome out = w.send(
+                {.type = type, .record = &record, .onSigned = [&](const PaymentRecord& r) { handedOver = r.signedAtHeight; }});
+            EXPECT_EQ(out.kind, "sent") << out.text;
+            EXPECT_EQ(handedOver, "1020");
+            EXPECT_EQ(record.signedAtHeight, "1020");
+            const std::unique_ptr<Chain> chain = ChainFactory::create(factoryNameOf(key), "token-1", "", w.settings);
+            EXPECT_EQ(chain->headHeight(), std::optional<std::uint64_t>(1021)) << "the payment's own block";
+            EXPECT_EQ(chain->goneDepth(), 2u);
+        }
+    }
+    // A node that gives no latest block still takes the payment; its record has no height, and
+    // the head is an error, never a guess.
+    PaymentWorld w("kuji");
+    const std::string latest = "/cosmos/base/tendermint/v1beta1/blocks/latest";
+    w.node.http.enqueue("GET", latest, Reply{503, "unavailable", "text/plain"});
+    PaymentRecord record;
+    EXPECT_EQ(w.send({.record = &record}).kind, "sent");
+    EXPECT_FALSE(record.signedAtHeight);
+    w.node.http.enqueue("GET", latest, Reply::json({{"block", {{"header", {{"height", "soon"}}}}}}));
+    EXPECT_THROW(w.build()->headHeight(), ChainException);
+    w.settings.values.erase("cosmos.goneDepth");
+    EXPECT_EQ(w.build()->goneDepth(), 50u);
+}
+
+// "Already held" is read in every form a node or gateway gives it, before any status rule: the
+// payment is looked up, found committed and reported sent, and the recipient is paid once.
+TEST(CosmosPayment, AHeldAnswerIsReadInAnyFormAndStatus) {
+    struct Form {
+        const char* name;
+        std::function<Reply(const std::string& hash, int status)> reply;
+    };
+    const std::vector<Form> forms = {
+        {"the SDK's check result, code 19",
+         [](const std::string& h, int s) { return Reply::json(cosmosTxResponse(19, h, "tx already in mempool", "sdk"), s); }},
+        {"a check result of the chain's own codespace",
+         [](const std::string& h, int s) { return Reply::json(cosmosTxResponse(99, h, "Tx Already In Mempool", "thorchain"), s); }},
+        {"the gateway's error object",
+         [](const std::string&, int s) {
+             return Reply::json({{"code", 2}, {"message", "rpc error: tx already exists in cache"}, {"details", Json::array()}}, s);
+         }},
+        {"CometBFT's JSON-RPC error, the phrase in its data",
+         [](const std::string&, int s) {
+             return Reply::json(
+                 {{"jsonrpc", "2.0"}, {"id", -1}, {"error", {{"code", -32603}, {"message", "Internal error"}, {"data", "tx already exists in cache"}}}},
+                 s);
+         }},
+        {"an error given as a string", [](const std::string&, int s) { return Reply::json({{"error", "TX ALREADY IN MEMPOOL"}}, s); }},
+        {"plain text", [](const std::string&, int s) { return Reply{s, "tx already exists in cache", "text/plain"}; }},
+        {"a proxy's page", [](const std::string&, int s) {
+             return Reply{s, "<html><body><pre>upstream said: tx already in mempool</pre></body></html>", "text/html"};
+         }},
+    };
+    for (const Form& form : forms) {
+        for (const int status : {200, 400, 409, 429, 500, 503}) {
+            SCOPED_TRACE(std::string(form.name) + " in a " + std::to_string(status));
+            PaymentWorld w("rune");
+            w.node.answerAfterTaking = [&](const std::string& hash) { return form.reply(hash, status); };
+            PaymentRecord record;
+            const SendOutcome out = w.send({.record = &record});
+            EXPECT_EQ(out.kind, "sent") << out.text;
+            w.node.answerAfterTaking = nullptr;
+            EXPECT_EQ(w.build()->repost(record), PaymentState::mined);
+            EXPECT_EQ(w.taken(), std::vector<std::string>{record.hash}) << "paid once";
+        }
+    }
+}

@@ -24,6 +24,11 @@ std::string upperHex(ByteView b) {
 
 ByteView view(const std::string& s) { return asBytes(s); }
 
+std::string denomOf(const Json& entry) {
+    return entry.is_object() && entry.contains("denom") && entry["denom"].is_string() ? entry["denom"].get<std::string>()
+                                                                                         : std::string();
+}
+
 }  // namespace
 
 Json cosmosTxResponse(int code, const std::string& hash, const std::string& log, const std::string& codespace) {
@@ -86,11 +91,12 @@ Reply CosmosNodeDouble::stating(Reply reply, std::uint64_t height) const {
 }
 
 void CosmosNodeDouble::setAccount(const std::string& address, std::uint64_t number,
-                                  std::uint64_t sequence) {
+                                  std::uint64_t sequence, AccountKind kind) {
     {
         std::lock_guard lock(mutex_);
         Account& a = accounts_[address];
         a.number = number;
+        a.kind = kind;
         a.sequence = sequence;
         a.history.emplace_back(height_, sequence);
     }
@@ -106,19 +112,65 @@ Reply CosmosNodeDouble::account(const RecordedRequest& request, const std::strin
         at = std::stoull(*pinned);
         if (at > state)
             return Reply::json({{"code", 3}, {"message", "invalid height: requested height is in the future"}}, 400);
+        if (at < earliestHeight)
+            return Reply::json({{"code", 2},
+                                {"message", "failed to load state at height " + *pinned + "; version does not exist"}},
+                               500);
     }
     const Account& a = accounts_.at(address);
-    return stating(Reply::json({{"account",
-                                 {{"@type", "/cosmos.auth.v1beta1.BaseAccount"},
-                                  {"address", address},
-                                  {"pub_key", nullptr},
-                                  {"account_number", std::to_string(a.number)},
-                                  {"sequence", std::to_string(a.sequenceAt(at))}}}}),
-                   at);
+    Json base = {{"address", address},
+                 {"pub_key", nullptr},
+                 {"account_number", std::to_string(a.number)},
+                 {"sequence", std::to_string(a.sequenceAt(at))}};
+    const Json coins = Json::array({{{"denom", expect_.denom}, {"amount", "1000000"}}});
+    const auto vesting = [&](const char* type) {
+        return Json{{"@type", std::string("/cosmos.vesting.v1beta1.") + type},
+                    {"base_vesting_account",
+                     {{"base_account", base},
+                      {"original_vesting", coins},
+                      {"delegated_free", Json::array()},
+                      {"delegated_vesting", Json::array()},
+                      {"end_time", "1767225600"}}}};
+    };
+    Json account;
+    switch (a.kind) {
+        case AccountKind::plain:
+            account = base;
+            account["@type"] = "/cosmos.auth.v1beta1.BaseAccount";
+            break;
+        case AccountKind::module:
+            account = {{"@type", "/cosmos.auth.v1beta1.ModuleAccount"},
+                       {"base_account", base},
+                       {"name", "reserve"},
+                       {"permissions", Json::array()}};
+            break;
+        case AccountKind::continuousVesting:
+            account = vesting("ContinuousVestingAccount");
+            account["start_time"] = "1704067200";
+            break;
+        case AccountKind::delayedVesting: account = vesting("DelayedVestingAccount"); break;
+        case AccountKind::periodicVesting:
+            account = vesting("PeriodicVestingAccount");
+            account["start_time"] = "1704067200";
+            account["vesting_periods"] = Json::array({{{"length", "2592000"}, {"amount", coins}}});
+            break;
+        case AccountKind::permanentLocked: account = vesting("PermanentLockedAccount"); break;
+    }
+    return stating(Reply::json({{"account", account}}), at);
+}
+
+std::uint64_t CosmosNodeDouble::indexedHeight() const {
+    const std::uint64_t state = height_ - std::min(height_, lookUpLag.state);
+    const std::uint64_t indexed = state - std::min(state, lookUpLag.index);
+    return indexStoppedAt ? std::min(indexed, *indexStoppedAt) : indexed;
 }
 
 Reply CosmosNodeDouble::search(const RecordedRequest& request) {
-    if (!eventSearch) return Reply::json({{"code", 12}, {"message", "Not Implemented"}}, 501);
+    if (!eventSearch) {
+        if (searchRefusal == 403) return Reply{403, "<html><body>403 Forbidden</body></html>", "text/html"};
+        if (searchRefusal == 429) return Reply{429, "Too Many Requests", "text/plain"};
+        return Reply::json({{"code", 12}, {"message", "Not Implemented"}, {"details", Json::array()}}, searchRefusal);
+    }
     std::string condition;
     for (const char* name : {"query", "events"})
         if (const auto it = request.params.find(name); it != request.params.end() && condition.empty()) condition = it->second;
@@ -128,11 +180,11 @@ Reply CosmosNodeDouble::search(const RecordedRequest& request) {
     const std::string wanted = condition.substr(prefix.size(), condition.size() - prefix.size() - 1);
     std::lock_guard lock(mutex_);
     const std::uint64_t state = height_ - std::min(height_, lookUpLag.state);
-    const std::uint64_t indexed = state - std::min(state, lookUpLag.index);
+    const std::uint64_t indexed = indexedHeight();
     Json responses = Json::array();
     for (const auto& [hash, c] : committed_) {
         const std::string accountSequence = c.signer + "/" + std::to_string(c.sequence);
-        if (accountSequence != wanted || c.height > indexed) continue;
+        if (accountSequence != wanted || c.height > indexed || c.height < earliestHeight) continue;
         Json response = cosmosTxResponse(0, hash, "[]")["tx_response"];
         response["height"] = std::to_string(c.height);
         response["events"] = Json::array(
@@ -154,6 +206,32 @@ Reply CosmosNodeDouble::latestBlock() {
                    state);
 }
 
+Reply CosmosNodeDouble::block(std::uint64_t height) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t state = height_ - std::min(height_, accountLag.state);
+    if (height < earliestHeight || height > state)
+        return Reply::json({{"code", 2},
+                            {"message", "height " + std::to_string(height) + " is not available, lowest height is " +
+                                            std::to_string(earliestHeight)},
+                            {"details", Json::array()}},
+                           500);
+    Json txs = Json::array();
+    for (const auto& [hash, c] : committed_)
+        if (c.height == height) txs.push_back(c.bytes);
+    const Json block = {{"header",
+                         {{"version", {{"block", "11"}, {"app", "0"}}},
+                          {"chain_id", chainId_},
+                          {"height", std::to_string(height)},
+                          {"time", "2024-05-01T12:00:00.000000000Z"}}},
+                        {"data", {{"txs", txs}}},
+                        {"evidence", {{"evidence", Json::array()}}},
+                        {"last_commit", {{"height", std::to_string(height - 1)}, {"round", 0}, {"signatures", Json::array()}}}};
+    return stating(Reply::json({{"block_id", {{"hash", "AA"}, {"part_set_header", {{"total", 1}, {"hash", "BB"}}}}},
+                                {"block", block},
+                                {"sdk_block", block}}),
+                   state);
+}
+
 void CosmosNodeDouble::unknownAccount(const std::string& address) {
     http.reply("GET", "/cosmos/auth/v1beta1/accounts/" + address,
                Reply::json({{"code", 5},
@@ -164,10 +242,52 @@ void CosmosNodeDouble::unknownAccount(const std::string& address) {
 }
 
 void CosmosNodeDouble::setBalances(const std::string& address, const Json& balances) {
-    http.reply("GET", "/cosmos/bank/v1beta1/balances/" + address,
-               Reply::json({{"balances", balances},
-                            {"pagination", {{"next_key", nullptr},
-                                            {"total", std::to_string(balances.size())}}}}));
+    Json list = balances;
+    if (list.is_array())
+        std::sort(list.begin(), list.end(), [](const Json& a, const Json& b) { return denomOf(a) < denomOf(b); });
+    {
+        std::lock_guard lock(mutex_);
+        balances_[address] = std::move(list);
+    }
+    const std::string path = "/cosmos/bank/v1beta1/balances/" + address;
+    http.handle("GET", path, [this, address](const RecordedRequest& r) { return this->balances(r, address); });
+    http.handle("GET", path + "/by_denom", [this, address](const RecordedRequest& r) { return balanceOf(r, address); });
+}
+
+Reply CosmosNodeDouble::balances(const RecordedRequest& request, const std::string& address) {
+    constexpr std::size_t kPage = 100;
+    std::lock_guard lock(mutex_);
+    const Json& list = balances_.at(address);
+    if (!list.is_array()) return Reply::json({{"balances", list}, {"pagination", {{"next_key", nullptr}, {"total", "0"}}}});
+    // The key names the first denomination of the page, as the store's key does.
+    std::string from;
+    if (const auto key = request.params.find("pagination.key"); key != request.params.end()) {
+        const Bytes bytes = base64Decode(key->second);
+        from.assign(bytes.begin(), bytes.end());
+    }
+    Json page = Json::array();
+    Json next = nullptr;
+    for (const Json& entry : list) {
+        if (denomOf(entry) < from) continue;
+        if (page.size() == kPage) {
+            next = base64Encode(asBytes(denomOf(entry)));
+            break;
+        }
+        page.push_back(entry);
+    }
+    return Reply::json({{"balances", page}, {"pagination", {{"next_key", next}, {"total", "0"}}}});
+}
+
+Reply CosmosNodeDouble::balanceOf(const RecordedRequest& request, const std::string& address) {
+    if (!balanceByDenom) return Reply::json({{"code", 12}, {"message", "Not Implemented"}, {"details", Json::array()}}, 501);
+    const auto denom = request.params.find("denom");
+    if (denom == request.params.end()) return Reply::json({{"code", 3}, {"message", "invalid denom"}}, 400);
+    std::lock_guard lock(mutex_);
+    const Json& list = balances_.at(address);
+    if (!list.is_array()) return Reply::json({{"balance", list}});
+    for (const Json& entry : list)
+        if (denomOf(entry) == denom->second) return Reply::json({{"balance", entry}});
+    return Reply::json({{"balance", {{"denom", denom->second}, {"amount", "0"}}}});
 }
 
 std::vector<CosmosSubmittedTx> CosmosNodeDouble::submitted() const {
@@ -208,6 +328,10 @@ Reply CosmosNodeDouble::broadcast(const RecordedRequest& request) {
     }
     sub.txRawHex = toHex(raw);
     const std::string posted = upperHex(sha256(raw));
+    {
+        std::lock_guard lock(mutex_);
+        posted_[posted] = in["tx_bytes"].get<std::string>();
+    }
     // Every transaction posted can be looked up: not found until committed.
     http.handle("GET", "/cosmos/tx/v1beta1/txs/" + posted, [this, posted](const RecordedRequest&) { return lookUp(posted); });
     cosmos::tx::v1beta1::TxRaw txRaw;
@@ -378,8 +502,11 @@ void CosmosNodeDouble::commit(const std::string& address, const std::string& has
     a.waiting--;
     a.sequence++;
     a.history.emplace_back(height_, a.sequence);
-    committed_[hash] = {address, sequences_[hash], height_};
+    committed_[hash] = {address, sequences_[hash], height_, posted_[hash]};
     std::erase(mempool_, std::make_pair(address, hash));
+    const std::uint64_t height = height_;
+    http.handle("GET", "/cosmos/base/tendermint/v1beta1/blocks/" + std::to_string(height),
+                [this, height](const RecordedRequest&) { return block(height); });
 }
 
 void CosmosNodeDouble::loseNextTransfer(Reply reply) {
@@ -405,11 +532,10 @@ void CosmosNodeDouble::holdCommits(bool hold) {
 
 Reply CosmosNodeDouble::lookUp(const std::string& hash) {
     std::lock_guard lock(mutex_);
-    // The header states the node's state; its index may not have reached it.
+    // The header states the node's state; its index may not have reached it, or may start later.
     const std::uint64_t state = height_ - std::min(height_, lookUpLag.state);
-    const std::uint64_t indexed = state - std::min(state, lookUpLag.index);
     const auto it = committed_.find(hash);
-    if (it == committed_.end() || it->second.height > indexed)
+    if (it == committed_.end() || it->second.height > indexedHeight() || it->second.height < earliestHeight)
         return stating(Reply::json({{"code", 5},
                                     {"message", "rpc error: code = NotFound desc = tx not found: " + hash},
                                     {"details", Json::array()}},

@@ -7,10 +7,14 @@
 // that the test expects. Answers have the REST API's shape and codes.
 //
 // It can also stand where a provider's balancer stands: the chain has heights (every commit is a
-// block of its own), every read states the height of the node that answered it
-// ("x-cosmos-block-height", as the SDK's gRPC gateway passes it on), an account can be read at an
-// earlier height, transactions are searched by the "tx.acc_seq" event, and the node that answers a
-// kind of read may trail the tip, its transaction index trailing its own state further.
+// block of its own, whose body is served by height), every read states the height of the node that
+// answered it ("x-cosmos-block-height", as the SDK's gRPC gateway passes it on), an account can be
+// read at an earlier height, transactions are searched by the "tx.acc_seq" event, and the node that
+// answers a kind of read may trail the tip, its transaction index trailing its own state further,
+// or stopped; a node restored from a snapshot keeps nothing below its earliest height.
+//
+// Balances are served as nodes serve them: by denomination, and as a list sorted by denomination
+// in pages of 100 linked by "pagination.next_key".
 
 #include "http_double.h"
 
@@ -60,10 +64,17 @@ public:
 
     std::string url() const { return http.url(); }
 
-    void setAccount(const std::string& address, std::uint64_t accountNumber, std::uint64_t sequence);
+    // How the node writes an account: a plain one, a module account, or each kind of vesting
+    // account (the number and sequence nested as the SDK nests them).
+    enum class AccountKind { plain, module, continuousVesting, delayedVesting, periodicVesting, permanentLocked };
+    void setAccount(const std::string& address, std::uint64_t accountNumber, std::uint64_t sequence,
+                    AccountKind kind = AccountKind::plain);
     // The 404 answer of an address the chain has never seen.
     void unknownAccount(const std::string& address);
+    // The list as given (any JSON: a hostile node's too); an array is sorted by denomination.
     void setBalances(const std::string& address, const Json& balances);
+    // Whether the node knows the road by denomination (older gateways answer it 501).
+    bool balanceByDenom = true;
 
     // Minimum fee (in the expected fee denomination). The rejection reads
     // "insufficient fees; got: <fee> required: <requiredPrefix><minFee><denom>: insufficient fee".
@@ -117,10 +128,15 @@ public:
     Lag lookUpLag;
     // Whether answers state their height; whether an account read asked for an earlier height
     // gets it (or the latest state, stating that); whether the event search is passed on (a
-    // gateway that does not answers 501).
+    // gateway that does not answers it with searchRefusal: 501, 403, 429).
     bool statesHeight = true;
     bool pinsHeight = true;
     bool eventSearch = true;
+    int searchRefusal = 501;
+    // A node restored from a snapshot: no block, state or index entry below this height.
+    std::uint64_t earliestHeight = 0;
+    // An indexer that stopped: look-ups and searches know nothing committed above this height.
+    std::optional<std::uint64_t> indexStoppedAt;
 
     std::vector<CosmosSubmittedTx> submitted() const;
     std::vector<CosmosSubmittedTx> executed() const;  // accepted ones (code 0)
@@ -133,6 +149,11 @@ private:
     Reply account(const RecordedRequest& request, const std::string& address);
     Reply search(const RecordedRequest& request);
     Reply latestBlock();
+    Reply block(std::uint64_t height);
+    Reply balances(const RecordedRequest& request, const std::string& address);
+    Reply balanceOf(const RecordedRequest& request, const std::string& address);
+    // The highest height the look-up node's index covers.
+    std::uint64_t indexedHeight() const;
     // A reply that states `height` when answers do.
     Reply stating(Reply reply, std::uint64_t height) const;
 
@@ -142,6 +163,7 @@ private:
     mutable std::mutex mutex_;
     struct Account {
         std::uint64_t number = 0;
+        AccountKind kind = AccountKind::plain;
         std::uint64_t sequence = 0;  // committed
         std::uint64_t waiting = 0;   // accepted, not yet committed
         std::vector<std::pair<std::uint64_t, std::uint64_t>> history;  // height, sequence from then on
@@ -151,7 +173,9 @@ private:
         std::string signer;
         std::uint64_t sequence = 0;
         std::uint64_t height = 0;
+        std::string bytes;  // Base64, as a block carries it
     };
+    // Commits a transaction of the mempool in a block of its own and serves that block.
     void commit(const std::string& address, const std::string& hash);
     Reply lookUp(const std::string& hash);
 
@@ -160,6 +184,8 @@ private:
     bool holdCommits_ = false;
     std::vector<std::pair<std::string, std::string>> mempool_;  // signer address, hash
     std::map<std::string, std::uint64_t> sequences_;            // hash: the sequence it takes
+    std::map<std::string, std::string> posted_;                 // hash: its bytes in Base64
+    std::map<std::string, Json> balances_;                      // address: the list
     std::optional<Reply> lostTransfer_;
     std::map<std::string, Committed> committed_;
     std::uint64_t height_ = 1000;

@@ -5,6 +5,7 @@
 
 #include <chainlib/encoding.h>
 #include <chainlib/errors.h>
+#include <chainlib/hash.h>
 #include <chainlib/units.h>
 
 #include <algorithm>
@@ -119,20 +120,47 @@ Search searchSequence(const HttpClient& node, const std::string& address, std::u
     return search;
 }
 
-// The latest block's height, as the node states it.
-std::optional<std::uint64_t> latestHeight(const HttpClient& node) {
-    const HttpResponse response = node.get("/base/tendermint/v1beta1/blocks/latest");
-    if (const auto stated = statedHeight(response)) return stated;
-    const auto answer = parseBody(response.body);
-    if (response.status != 200 || !answer || !answer->is_object()) return std::nullopt;
-    for (const char* block : {"block", "sdk_block"}) {
-        const auto b = answer->find(block);
-        if (b == answer->end() || !b->is_object()) continue;
-        const auto header = b->find("header");
-        if (header != b->end() && header->is_object())
-            if (auto height = heightMember(*header, "height")) return height;
+// Which transaction took the account's sequence, read from blocks: the account read at heights
+// pinned from the height stored at signing up to `depth` blocks below `head` (each answer stating
+// the height asked) finds the block at which the sequence was used; that block's body holds the
+// payment (mined) or not (gone: another transaction of the account took its sequence there). None
+// when a read fails, states another height, or the sequence is not yet used `depth` blocks down.
+// The stored height is only where the search starts: a later one (a record stamped after signing)
+// finds the sequence already used there and proves nothing.
+std::optional<PaymentState> fromBlocks(const HttpClient& node, const PaymentRecord& record, std::uint64_t sequence,
+                                       std::optional<std::uint64_t> head, std::uint64_t depth,
+                                       const ChainSettings& settings) {
+    const auto signedAt = record.signedAtHeight ? heightText(*record.signedAtHeight) : std::nullopt;
+    if (!signedAt || !head || *head < depth || *head - depth <= *signedAt) return std::nullopt;
+    // Whether the sequence was used at `height`; none when the node cannot say at that height.
+    const auto usedAt = [&](std::uint64_t height) -> std::optional<bool> {
+        try {
+            const AccountRead read = readAccount(node, record.from, height);
+            if (read.height == height) return accountNumberField(read.account, "sequence") > sequence;
+            settings.debugLog("The node read the account at another height than the one asked");
+        } catch (const std::exception& e) {
+            settings.debugLog(std::string("The account could not be read at an earlier height: ") + e.what());
+        }
+        return std::nullopt;
+    };
+    std::uint64_t unused = *signedAt;
+    std::uint64_t used = *head - depth;
+    if (usedAt(used) != true || usedAt(unused) != false) return std::nullopt;
+    while (used - unused > 1) {
+        const std::uint64_t middle = unused + (used - unused) / 2;
+        const auto taken = usedAt(middle);
+        if (!taken) return std::nullopt;
+        (*taken ? used : unused) = middle;
     }
-    return std::nullopt;
+    const auto transactions = blockTransactions(node, used);
+    if (!transactions) {
+        settings.debugLog("The node gave no readable block " + std::to_string(used));
+        return std::nullopt;
+    }
+    const bool own = std::any_of(transactions->begin(), transactions->end(),
+                                 [&](const std::string& hash) { return sameHash(hash, record.hash); });
+    if (!own) settings.debugLog("Block " + std::to_string(used) + " used the sequence of " + record.hash + " without it");
+    return own ? PaymentState::mined : PaymentState::gone;
 }
 
 }  // namespace
@@ -178,6 +206,27 @@ std::uint64_t accountNumberField(const Json& account, const char* key) {
     return static_cast<std::uint64_t>(value);
 }
 
+const Json& baseAccountOf(const Json& account) {
+    const auto member = [](const Json& object, const char* key) -> const Json& {
+        const auto it = object.find(key);
+        if (it == object.end() || !it->is_object())
+            throw ChainException(std::string("Unexpected account answer from the node: no ") + key);
+        return *it;
+    };
+    const std::string type = textMember(account, "@type");
+    if (type == "/cosmos.auth.v1beta1.BaseAccount") return account;
+    if (type == "/cosmos.auth.v1beta1.ModuleAccount") return member(account, "base_account");
+    for (const char* vesting : {"ContinuousVestingAccount", "DelayedVestingAccount", "PeriodicVestingAccount",
+                                "PermanentLockedAccount"})
+        if (type == std::string("/cosmos.vesting.v1beta1.") + vesting)
+            return member(member(account, "base_vesting_account"), "base_account");
+    // The type is named only when it reads as one: the answer is the node's, not ours to echo.
+    const bool named = !type.empty() && type.size() <= 100 && type.find_first_not_of(
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789./_") == std::string::npos;
+    throw ChainException("The node answered an account of a type this wallet does not read" +
+                         (named ? " (" + type + ")" : std::string()));
+}
+
 std::optional<std::uint64_t> statedHeight(const HttpResponse& response) {
     for (const char* name : {"x-cosmos-block-height", "grpc-metadata-x-cosmos-block-height"})
         if (const auto value = response.header(name)) return heightText(*value);
@@ -218,6 +267,22 @@ BroadcastVerdict judgeBroadcast(const HttpResponse& response) {
     return verdict;
 }
 
+std::optional<std::uint64_t> latestHeight(const HttpClient& node) {
+    const HttpResponse response = node.get("/base/tendermint/v1beta1/blocks/latest");
+    if (response.status != 200) return std::nullopt;
+    if (const auto stated = statedHeight(response)) return stated;
+    const auto answer = parseBody(response.body);
+    if (!answer || !answer->is_object()) return std::nullopt;
+    for (const char* block : {"block", "sdk_block"}) {
+        const auto b = answer->find(block);
+        if (b == answer->end() || !b->is_object()) continue;
+        const auto header = b->find("header");
+        if (header != b->end() && header->is_object())
+            if (auto height = heightMember(*header, "height")) return height;
+    }
+    return std::nullopt;
+}
+
 AccountRead readAccount(const HttpClient& node, const std::string& address, std::optional<std::uint64_t> atHeight) {
     HttpHeaders headers;
     if (atHeight) headers.emplace_back("x-cosmos-block-height", std::to_string(*atHeight));
@@ -227,7 +292,87 @@ AccountRead readAccount(const HttpClient& node, const std::string& address, std:
     const auto account = answer->find("account");
     if (account == answer->end() || !account->is_object())
         throw ChainException("The node does not know this account yet");
-    return {*account, statedHeight(response)};
+    const Json& base = baseAccountOf(*account);
+    if (textMember(base, "address") != address) throw ChainException("The node answered another account");
+    return {base, statedHeight(response)};
+}
+
+namespace {
+
+std::string balanceAmount(const Json& entry) {
+    const auto amount = entry.find("amount");
+    const auto value = amount == entry.end() ? std::nullopt : jsonToAmount(*amount);
+    if (!value) throw ChainException("The node gave an invalid balance");
+    return toDecimalString(*value);
+}
+
+// The node's answer as a JSON object; an outage or an attack must not look like an empty account.
+Json balanceAnswer(const HttpResponse& response) {
+    auto answer = parseBody(response.body);
+    if (response.status != 200 || !answer || !answer->is_object())
+        throw ChainException("The node gave no readable balance (HTTP status " + std::to_string(response.status) + ")");
+    return std::move(*answer);
+}
+
+}  // namespace
+
+std::string readBalance(const HttpClient& node, const std::string& address, const std::string& denom) {
+    const std::string path = "/bank/v1beta1/balances/" + urlEncodePathSegment(address);
+    // One answer whatever else the account holds. A node without that road answers 404 or 501, and
+    // one older still reads "by_denom" as a denomination of its own: its list decides then.
+    const HttpResponse single = node.get(path + "/by_denom", {{"denom", denom}});
+    if (single.status != 404 && single.status != 501) {
+        const Json answer = balanceAnswer(single);
+        const auto balance = answer.find("balance");
+        if (balance == answer.end() || !balance->is_object()) throw ChainException("The node gave no readable balance");
+        if (textMember(*balance, "denom") == denom) return balanceAmount(*balance);
+    }
+    std::string key;
+    for (int page = 0; page < kBalancePages; ++page) {
+        HttpQuery query;
+        if (!key.empty()) query.emplace_back("pagination.key", key);
+        const Json answer = balanceAnswer(node.get(path, query));
+        const auto list = answer.find("balances");
+        if (list == answer.end() || !list->is_array()) throw ChainException("The node gave no readable balance");
+        for (const Json& entry : *list)
+            if (entry.is_object() && textMember(entry, "denom") == denom) return balanceAmount(entry);
+        const auto pagination = answer.find("pagination");
+        if (pagination == answer.end() || pagination->is_null()) return "0";
+        if (!pagination->is_object()) throw ChainException("The node gave no readable balance");
+        const auto next = pagination->find("next_key");
+        if (next == pagination->end() || next->is_null() || (next->is_string() && next->get_ref<const std::string&>().empty()))
+            return "0";  // the last page, without the denomination: nothing held
+        if (!next->is_string() || next->get_ref<const std::string&>() == key)
+            throw ChainException("The node gave no readable balance");
+        key = next->get<std::string>();
+    }
+    throw ChainException("The node lists more balances for this account than are read");
+}
+
+std::optional<std::vector<std::string>> blockTransactions(const HttpClient& node, std::uint64_t height) {
+    const HttpResponse response = node.get("/base/tendermint/v1beta1/blocks/" + std::to_string(height));
+    const auto answer = parseBody(response.body);
+    if (response.status != 200 || !answer || !answer->is_object()) return std::nullopt;
+    const auto block = answer->find("block");
+    if (block == answer->end() || !block->is_object()) return std::nullopt;
+    const auto header = block->find("header");
+    const auto data = block->find("data");
+    if (header == block->end() || !header->is_object() || heightMember(*header, "height") != height ||
+        data == block->end() || !data->is_object())
+        return std::nullopt;
+    std::vector<std::string> hashes;
+    const auto txs = data->find("txs");
+    if (txs == data->end() || txs->is_null()) return hashes;  // proto3 JSON may leave an empty list out
+    if (!txs->is_array()) return std::nullopt;
+    try {
+        for (const Json& tx : *txs) {
+            if (!tx.is_string()) return std::nullopt;
+            hashes.push_back(toHex(sha256(base64Decode(tx.get_ref<const std::string&>()))));
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return hashes;
 }
 
 TxLookUp lookUpTx(const HttpClient& node, const std::string& hash) {
@@ -282,19 +427,10 @@ Settlement settle(const HttpClient& node, const PaymentRecord& record, std::uint
                           "; not yet deep enough to let it go");
         return {PaymentState::pending};
     }
-    // A readable search that names no transaction for a used sequence says the index has not
-    // reached it yet. Without a search: the sequence used at a height, and the payment still
-    // unknown to a look-up stating a height `depth` blocks later.
-    if (!search.answered && own.height && *own.height > depth) {
-        const std::uint64_t then = *own.height - depth;
-        try {
-            const AccountRead before = readAccount(node, record.from, then);
-            if (before.height == then && accountNumberField(before.account, "sequence") > *sequence)
-                return {PaymentState::gone};
-        } catch (const std::exception& e) {
-            settings.debugLog(std::string("The account could not be read at an earlier height: ") + e.what());
-        }
-    }
+    // No search names the transaction that took it (refused, or its index not there yet): the
+    // blocks decide, read from the state and block store, never from the index.
+    const auto head = higher(account->height, own.height);
+    if (const auto state = fromBlocks(node, record, *sequence, head, depth, settings)) return {*state};
     return {PaymentState::pending};
 }
 

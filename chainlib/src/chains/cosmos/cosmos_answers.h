@@ -1,16 +1,18 @@
 #pragma once
-// Reading a Cosmos SDK node's answers: what an answer to a broadcast says of the transaction, and
-// what the node shows of a payment, each read with the height its answer states.
+// Reading a Cosmos SDK node's answers: what an answer to a broadcast says of the transaction, an
+// account's number and sequence and a balance in each form the node gives them, and what the node
+// shows of a payment, each read with the height its answer states.
 //
-// A payment is let go only on proof read at one height. It is mined once the chain shows it
-// committed. It is gone only when another transaction the chain shows took its sequence (the
-// search by the "tx.acc_seq" event names that transaction and its height) at least `depth` blocks
-// below a height an answer states; or, where the node gives no such search, when its account had
-// used the sequence at a height (an account read pinned to that height, whose answer states it)
-// and a look-up by hash whose answer states a height `depth` blocks later does not know it.
-// Nothing else proves it: a node whose transaction index trails its state answers 404 for a
-// committed transaction while its account already shows the sequence used, and the depth must
-// cover how far such an index may trail.
+// A payment is let go only on proof read at one height, from a node that can know it. It is mined
+// once the chain shows it committed. It is gone only when another transaction the chain shows took
+// its sequence (the search by the "tx.acc_seq" event names that transaction and its height) at
+// least `depth` blocks below a height an answer states; or, where no search names one, when the
+// block that used its sequence holds another transaction: the account read at heights pinned from
+// the one stored at signing (each answer stating the height asked) finds the block at which the
+// sequence was used, at least `depth` blocks down, and that block's body says which transaction
+// took it. A look-up by hash that does not know the payment proves nothing: the height a node
+// states is its state's, and its transaction index may lack the payment's block (a node restored
+// from a snapshot, an indexer that stalled), however deep.
 
 #include <chainlib/chain.h>
 #include <chainlib/chain_settings.h>
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace chainlib::cosmos {
 
@@ -35,6 +38,11 @@ std::int64_t codeMember(const Json& object);
 bool sameHash(const std::string& a, const std::string& b);
 // A whole number the account object holds as a JSON text under `key`; throws ChainException.
 std::uint64_t accountNumberField(const Json& account, const char* key);
+// The object that holds an account's "account_number" and "sequence", by the account's "@type":
+// the account itself (BaseAccount), its "base_account" (ModuleAccount) or its
+// "base_vesting_account"."base_account" (continuous, delayed, periodic and permanently locked
+// vesting accounts). Throws ChainException for any other type or shape.
+const Json& baseAccountOf(const Json& account);
 
 // The height a node states for its answer: the SDK's "x-cosmos-block-height" header, or the
 // gRPC gateway's "grpc-metadata-x-cosmos-block-height"; none when absent or not a height.
@@ -53,8 +61,9 @@ struct BroadcastVerdict {
 };
 BroadcastVerdict judgeBroadcast(const HttpResponse& response);
 
-// The account object of `address`, at the latest height or pinned to `atHeight`, with the height
-// its answer states. Throws ChainException when the node does not answer one.
+// The base account (baseAccountOf) of `address`, at the latest height or pinned to `atHeight`, with
+// the height its answer states. Throws ChainException when the node does not answer one, or answers
+// one of an unknown type or of another address.
 struct AccountRead {
     Json account;
     std::optional<std::uint64_t> height;
@@ -69,6 +78,22 @@ struct TxLookUp {
     std::optional<std::uint64_t> height;
 };
 TxLookUp lookUpTx(const HttpClient& node, const std::string& hash);
+
+// The balance of `denom` held by `address`, whole base units in canonical digits ("0" when none):
+// the node's answer by denomination, or, where the node does not know that road, every page of its
+// list of balances (sorted by denomination, so that "factory/..." and "ibc/..." come before
+// "ukuji"; at most kBalancePages pages). Throws ChainException on an error answer, an unknown
+// shape, an amount that is no whole non-negative number, or a list longer than that.
+constexpr int kBalancePages = 50;
+std::string readBalance(const HttpClient& node, const std::string& address, const std::string& denom);
+
+// The latest block's height, as the node states it; none when its answer does not say.
+std::optional<std::uint64_t> latestHeight(const HttpClient& node);
+
+// The hashes (SHA-256 of each transaction's bytes, hex; compare with sameHash) of the transactions
+// in the block at `height`; none when the node does not give that block (below its earliest kept
+// height, not yet there) or answers in another shape.
+std::optional<std::vector<std::string>> blockTransactions(const HttpClient& node, std::uint64_t height);
 
 // What the node shows of a held payment (see above), and its own "tx_response" once mined.
 struct Settlement {

@@ -139,23 +139,7 @@ Bytes Maya::recipientAccount(const std::string& recipient) const {
 // ---- balance and history ----
 
 std::string Maya::getBalance(const std::string& address) {
-    const HttpResponse response = nodeClient().get("/bank/v1beta1/balances/" + urlEncodePathSegment(address));
-    // An answer that cannot be read is an error: an outage or an attack must not look empty.
-    const auto answer = parseBody(response.body);
-    if (response.status != 200 || !answer || !answer->is_object())
-        throw ChainException("The node gave no readable balance (HTTP status " + std::to_string(response.status) + ")");
-    const auto list = answer->find("balances");
-    if (list == answer->end() || !list->is_array()) throw ChainException("The node gave no readable balance");
-    for (const auto& entry : *list) {
-        if (!entry.is_object()) continue;
-        const auto denom = entry.find("denom");
-        if (denom == entry.end() || !denom->is_string() || *denom != specs.denom) continue;
-        const auto amount = entry.find("amount");
-        const auto value = amount == entry.end() ? std::nullopt : jsonToAmount(*amount);
-        if (!value) throw ChainException("The node gave an invalid balance");
-        return toDecimalString(*value);
-    }
-    return "0";  // a readable list without the denomination: nothing held
+    return cosmos::readBalance(nodeClient(), address, specs.denom);
 }
 
 std::vector<TxDetails> Maya::getTransactions(const std::string& address, bool excludeZeroAmount) {
@@ -387,16 +371,25 @@ auto Maya::inUserWords(Step&& step) -> decltype(step()) {
 std::string Maya::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                  const std::string& amount, const TransactionOptions& options) {
     OperationScope scope(*this);
+    // Read before signing: the payment can only be in a later block. A node that does not give it
+    // still takes the payment; the record is then stamped with the first head read after it.
+    std::optional<std::uint64_t> head;
+    try {
+        head = cosmos::latestHeight(nodeClient());
+    } catch (const std::exception& e) {
+        settings().debugLog(std::string("The latest height could not be read before signing: ") + e.what());
+    }
     const cosmos::SignedTx tx = inUserWords([&] {
         return buildTransactionParameters(privateKeyHex, to, amount, options.type,
                                           {.memo = options.memo, .shownFee = options.shownFee});
     });
     const Bytes bytes = tx.serialize();
     // Named by what was signed, never by the node's answer.
-    const PaymentRecord sent{.hash = tx.hash(),
-                             .from = addressOf(secp256k1::publicKey(getPrivateKeyFromHex(privateKeyHex), true)),
-                             .sequence = std::to_string(cosmos::signerSequence(tx.authInfoBytes)),
-                             .signedBytes = toHex(bytes)};
+    PaymentRecord sent{.hash = tx.hash(),
+                       .from = addressOf(secp256k1::publicKey(getPrivateKeyFromHex(privateKeyHex), true)),
+                       .sequence = std::to_string(cosmos::signerSequence(tx.authInfoBytes)),
+                       .signedBytes = toHex(bytes)};
+    if (head) sent.signedAtHeight = std::to_string(*head);
     const std::string& hash = sent.hash;
     if (options.record) *options.record = sent;
     // The caller stores the record here, before any byte leaves: a crash in the wait still holds it.
@@ -439,6 +432,12 @@ std::string Maya::makeTransation(const std::string& privateKeyHex, const std::st
             break;
     }
     return awaitCommit(sent);
+}
+
+std::optional<std::uint64_t> Maya::headHeight() {
+    const auto height = cosmos::latestHeight(nodeClient());
+    if (!height) throw ChainException("The node gave no latest block height");
+    return height;
 }
 
 std::uint64_t Maya::goneDepth() const {

@@ -56,8 +56,9 @@ public:
     SecretBytes getPrivateKeyFromHex(const std::string& privateKeyHex) const;
     ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) override;
     bool validateAddress(const std::string& address) noexcept override;
-    // The balance of the row's denomination; "0" when the node's list holds none. An error
-    // answer, an unreadable one or an amount that is no whole non-negative number throws.
+    // The balance of the row's denomination, by denomination or from every page of the node's list
+    // (cosmos_answers.h); "0" when the account holds none. An error answer, an unreadable one, a
+    // list longer than is read or an amount that is no whole non-negative number throws.
     std::string getBalance(const std::string& address) override;
     std::vector<TxDetails> getTransactions(const std::string& address,
                                            bool excludeZeroAmount = false) override;
@@ -82,7 +83,8 @@ public:
     // Submits a serialised TxRaw; the node's decoded answer on status 200 or 202.
     Json broadcastTx(ByteView txBytes);
     // Returns the hash of the signed bytes (SHA-256, upper-case hex) once the node has accepted
-    // them. The record (hash, sender, sequence, signed bytes) goes to options.record and
+    // them. The record (hash, sender, sequence, signed bytes, and the latest block height read
+    // before signing as signedAtHeight, when the node gave one) goes to options.record and
     // options.onSigned before they are posted. A refusal (the node's check result with a code
     // other than 0, or a 4xx but 408 and 429) is a ChainError in the user's words (its text only
     // logged; cosmos_refusals.h). Any other answer (time-out, dropped connection, 5xx, 408, 429,
@@ -97,13 +99,18 @@ public:
                                const TransactionOptions& options = {}) override;
     // Mined once the chain shows it committed (successfully or not); gone only on the proof of
     // cosmos_answers.h (another transaction shown taking its sequence "cosmos.goneDepth" blocks
-    // deep, or its sequence used and the payment still unknown that depth later, each from answers
-    // that state their height); unseen while its sequence is unused; pending otherwise.
+    // deep, by the event search or by the block that used it, each from answers that state their
+    // height); unseen while its sequence is unused; pending otherwise.
     PaymentState paymentState(const PaymentRecord& record) override;
     // Posts the signed bytes again. Taken, held already or without an answer: pending. Refused
     // (its sequence used, as a rule): mined or gone as paymentState finds it, else pending.
     // Throws when the record's bytes are missing or are not those its hash names.
     PaymentState repost(const PaymentRecord& record) override;
+
+    // The latest block's height; throws when the node gives none.
+    std::optional<std::uint64_t> headHeight() override;
+    // "cosmos.goneDepth" in blocks (50 by default).
+    std::uint64_t goneDepth() const override;
 
     // Bech32 address of a compressed public key with the row's prefix.
     std::string addressOf(ByteView publicKey) const;
@@ -143,8 +150,6 @@ private:
     HttpResponse postTx(ByteView txBytes) const;
     // Polls for the commit of a transaction whose broadcast answer was lost (see makeTransation).
     std::string awaitCommit(const PaymentRecord& sent);
-    // "cosmos.goneDepth" in blocks.
-    std::uint64_t goneDepth() const override;
     // The record's signed transaction; throws when missing or not the one its hash names.
     Bytes heldTransaction(const PaymentRecord& record) const;
     // Runs a step before signing, its failures in the user's words (the raw text logged).
