@@ -467,13 +467,15 @@ TEST(CosmosBalance, AnAccountHoldingManyOtherTokensShowsItsOwn) {
         {"by denomination", true, 150, "own"},
         {"from the second page, where the node has no road by denomination", false, 150, "own"},
         {"from the fourth page", false, 350, "own"},
-        // More pages than are read: an error, never a figure from part of the list.
+        // More pages than are read: an error, never a figure from part of the list (on KUJI only:
+        // the road is the same for every chain).
         {"past the pages read", false, cosmos::kBalancePages * 100 + 50, ""},
     };
     // Each sorts after the others ("cacao" would come first whatever else is held).
     const std::map<std::string, std::string> own = {{"kuji", "5000000"}, {"usk", "7000000"}, {"rune", "99"}};
     for (const auto& [key, amount] : own) {
         for (const auto& row : rows) {
+            if (row.expected.empty() && key != "kuji") continue;
             SCOPED_TRACE(key + ": " + row.name);
             CosmosWorld w(key);
             w.node.balanceByDenom = row.byDenom;
