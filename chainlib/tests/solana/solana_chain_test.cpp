@@ -482,7 +482,9 @@ TEST(SolanaRealAnswers, DocumentedAnswersReadThroughTheReaders) {
     noAccount["result"]["value"][0].erase("account");
     Json shortData = answers["getTokenAccountsByOwner"]["base64"];
     shortData["result"]["value"][0]["account"]["data"][0] = base64Encode(Bytes(82, 1));
-    for (const Json& unknown : {answers["getTokenAccountsByOwner"]["jsonParsed"], noAccount, shortData}) {
+    Json token2022 = answers["getTokenAccountsByOwner"]["base64"];
+    token2022["result"]["value"][0]["account"]["owner"] = "TokenzQdBNbLqP5VEhdkAS6EPFLC1PHnBqCXEpPxuEb";
+    for (const Json& unknown : {answers["getTokenAccountsByOwner"]["jsonParsed"], noAccount, shortData, token2022}) {
         serve("getTokenAccountsByOwner", unknown);
         try {
             const std::string balance = pelko.getBalance(owner["owner"]);

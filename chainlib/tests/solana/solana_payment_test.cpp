@@ -57,6 +57,17 @@ SendOutcome sendFrom(Solana& sol, PaymentRecord& record) {
     return sendOutcome([&] { return sol.makeTransation(me()["keypair"], other()["address"], "1000", {.record = &record}); });
 }
 
+// The send ended as `kind`: a failure in the words `failure`, else named by the record's hash.
+void expectOutcome(const SendOutcome& out, const PaymentRecord& record, const std::string& kind,
+                   const std::string& failure) {
+    EXPECT_EQ(out.kind, kind) << out.text;
+    if (out.kind == "failed") {
+        EXPECT_EQ(out.text, failure);
+    } else {
+        EXPECT_EQ(out.hash, record.hash);
+    }
+}
+
 Reply rpcError(int code, const std::string& message, int status = 200) {
     return Reply::json({{"jsonrpc", "2.0"}, {"id", 1}, {"error", {{"code", code}, {"message", message}}}}, status);
 }
@@ -450,12 +461,7 @@ TEST(SolanaPayment, BehindABalancerThePaymentIsLetGoOnlyOnAnExpiryReadAtTheLookU
         auto sol = w.build();
         PaymentRecord record;
         const SendOutcome out = sendFrom(*sol, record);
-        EXPECT_EQ(out.kind, row.outcome) << out.text;
-        if (out.kind == "failed") {
-            EXPECT_EQ(out.text, row.failure);
-        } else {
-            EXPECT_EQ(out.hash, record.hash);
-        }
+        expectOutcome(out, record, row.outcome, row.failure);
         if (row.settled) {
             EXPECT_EQ(sol->paymentState(record), *row.settled);
         }
@@ -611,13 +617,7 @@ TEST(SolanaPayment, HeldPhrasesAndRefusalsAreReadInEveryForm) {
         if (!row.taken) w.node.setOutcome(Outcome::never);
         auto sol = w.build();
         PaymentRecord record;
-        const SendOutcome out = sendFrom(*sol, record);
-        EXPECT_EQ(out.kind, row.kind) << out.text;
-        if (row.kind == "failed") {
-            EXPECT_EQ(out.text, row.failure);
-        } else {
-            EXPECT_EQ(out.hash, record.hash);
-        }
+        expectOutcome(sendFrom(*sol, record), record, row.kind, row.failure);
         EXPECT_EQ(w.node.sent().size(), row.taken ? 1u : 0u);
     }
 }

@@ -204,12 +204,14 @@ std::string Cardano::getBalance(const std::string& address) {
         settings().debugLog(e.what());
         return "0";
     }
+    const auto lovelaceOf = [&](const char* sum) {
+        if (!details.is_object() || !details.contains(sum)) throw ChainError(std::string("no ") + sum);
+        return lovelaceIn(details[sum]);
+    };
     try {
-        if (!details.is_object() || !details.contains("received_sum") || !details.contains("sent_sum"))
-            throw ChainError("no sums");
-        const BigInt balance = lovelaceIn(details["received_sum"]) - lovelaceIn(details["sent_sum"]);
+        const BigInt balance = lovelaceOf("received_sum") - lovelaceOf("sent_sum");
         if (balance >= 0) return toDecimalString(balance) + ".0";
-    } catch (const std::exception& e) {
+    } catch (const ChainError& e) {
         settings().debugLog(std::string("The Cardano indexer's address answer could not be read: ") + e.what());
     }
     throw ChainError("The Cardano indexer gave an invalid balance");

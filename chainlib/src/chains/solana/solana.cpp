@@ -464,8 +464,8 @@ std::vector<PelkoSPL::TokenAccount> PelkoSPL::tokenAccounts(const sol::PublicKey
                      Json{{"encoding", "base64"}}}));
     if (!result.is_object() || !result.contains("value") || !result["value"].is_array())
         throw ChainError("Unexpected getTokenAccountsByOwner answer");
-    // An entry in a shape not known here is refused whole: read past, it would make a balance
-    // too small. Fields a node adds are no matter.
+    // An entry in a shape not known here (another encoding, another token program's account) is
+    // refused whole: read past, it would make a balance too small. Fields a node adds are no matter.
     const auto unknownShape = [] { return ChainError("Unexpected getTokenAccountsByOwner answer: an account in an unknown form"); };
     std::vector<TokenAccount> out;
     for (const Json& item : result["value"]) {
@@ -473,7 +473,7 @@ std::vector<PelkoSPL::TokenAccount> PelkoSPL::tokenAccounts(const sol::PublicKey
         if (!account || !account->is_object() || !item.contains("pubkey") || !item["pubkey"].is_string() ||
             !account->contains("owner") || !(*account)["owner"].is_string() || !account->contains("data"))
             throw unknownShape();
-        if ((*account)["owner"].get<std::string>() != sol::tokenProgram().toBase58()) continue;
+        if ((*account)["owner"].get<std::string>() != sol::tokenProgram().toBase58()) throw unknownShape();
         const Json& data = (*account)["data"];
         if (!data.is_array() || data.size() != 2 || !data[0].is_string() || data[1] != "base64") throw unknownShape();
         Bytes raw;
@@ -509,7 +509,7 @@ std::string PelkoSPL::getBalance(const std::string& address) {
 
 namespace {
 
-// The associated account of `owner` among `accounts`, or none.
+// The account at `associated` among `accounts` when it is listed and not frozen, else none.
 const PelkoSPL::TokenAccount* associatedAmong(const std::vector<PelkoSPL::TokenAccount>& accounts,
                                                const sol::PublicKey& associated) {
     const auto it = std::find_if(accounts.begin(), accounts.end(),

@@ -170,8 +170,8 @@ public:
     std::string createTokenAccount(const std::string& privateKeyHex, const std::string& owner);
 
     // The initialised token accounts of `owner` for the mint as the node lists them: address,
-    // amount and whether the mint froze it. Entries of another owner, mint or program are passed
-    // over; an entry in an unknown form is a ChainError.
+    // amount and whether the mint froze it. Entries of another owner or mint are passed over; an
+    // entry in an unknown form (another encoding, another token program) is a ChainError.
     struct TokenAccount {
         sol::PublicKey address;
         std::uint64_t amount = 0;
