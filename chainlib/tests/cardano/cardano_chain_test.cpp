@@ -423,3 +423,78 @@ TEST(CardanoChain, OneObjectDerivingOnSeveralThreadsGivesEachKeyItsOwnScheme) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(wrong, 0);
 }
+
+// The readers on the indexer's answers as it gives them: mainnet answers from the provider's own
+// API tests and its documented examples, with every field it adds (datum, script and collateral
+// fields, the Conway parameters with their fractions). A form the readers do not know is refused
+// with a clear error, never read as a figure.
+TEST(CardanoRealAnswers, ProviderAnswersReadThroughTheReaders) {
+    const Json answers = test::loadFixture("answers.json", fixturesDir());
+    test::HttpDouble indexer;
+    ChainSettings s;
+    s.values["cardano.indexerUrl"] = indexer.url() + "/api/v0/";
+    s.log = [](const std::string&) {};
+    auto made = ChainFactory::create("cardano", "token", kProjectId, s);
+    auto& chain = dynamic_cast<Cardano&>(*made);
+    const auto serve = [&](const std::string& path, const Json& answer, int status = 200) {
+        indexer.reply("GET", "/api/v0" + path, test::Reply::json(answer, status));
+    };
+
+    const Json& total = answers["addressTotal"];
+    const std::string totalPath = "/addresses/" + total["address"].get<std::string>() + "/total";
+    serve(totalPath, total);
+    EXPECT_EQ(chain.getBalance(total["address"]), "0.0");
+
+    const Json& listed = answers["addressUtxos"];
+    serve("/addresses/" + listed["address"].get<std::string>() + "/utxos", listed["answer"]);
+    const auto utxos = chain.unspentOutputs(listed["address"]);
+    ASSERT_EQ(utxos.size(), 3u);
+    const std::vector<BigInt> lovelace{1000000, 1185250, 1572116};
+    for (std::size_t i = 0; i < utxos.size(); ++i) {
+        EXPECT_EQ(toHex(utxos[i].txHash), "619c90076e587b000856cc1a0830c45a51ec6ba9f8f8fb00dc9f4406b06ccf72");
+        EXPECT_EQ(utxos[i].index, i);
+        EXPECT_EQ(utxos[i].lovelace, lovelace[i]);
+    }
+    EXPECT_EQ(utxos[1].tokens,
+              (std::map<std::string, BigInt>{
+                  {"d436d9f6b754582f798fe33f4bed12133d47493f78b944b9cc55fd1853756d6d69744c6f64676534393539", 1}}));
+
+    serve("/epochs/latest/parameters", answers["parameters"]);
+    const auto& parameters = chain.feeParameters();
+    EXPECT_EQ(parameters.minFeeA, 44);
+    EXPECT_EQ(parameters.minFeeB, 155381);
+    EXPECT_EQ(parameters.coinsPerUtxoByte, 4310);
+
+    serve("/blocks/latest", answers["block"]);
+    EXPECT_EQ(static_cast<Chain&>(chain).headHeight(), 5358023u);
+
+    // Payment look-ups: a transaction on the chain is mined; one whose spent output the indexer
+    // shows consumed by another it cannot find yet is pending; one consumed by the payment's own
+    // id is mined while its look-up by hash trails.
+    const Json& onChain = answers["transaction"];
+    serve("/txs/" + onChain["hash"].get<std::string>(), onChain);
+    EXPECT_EQ(chain.paymentState({.hash = onChain["hash"]}), PaymentState::mined);
+    const Json& spent = answers["transactionOutputs"];
+    const std::string funding = spent["hash"];
+    const std::string consumer = spent["outputs"][0]["consumed_by_tx"];
+    const std::string held = toHex(sha256(asBytes("held")));
+    serve("/txs/" + funding + "/utxos", spent);
+    serve("/txs/" + held, answers["notFound"], 404);
+    serve("/txs/" + consumer, answers["notFound"], 404);
+    EXPECT_EQ(chain.paymentState({.hash = held, .outputs = {{funding, 0}}}), PaymentState::pending);
+    EXPECT_EQ(chain.paymentState({.hash = consumer, .outputs = {{funding, 1}}}), PaymentState::mined);
+
+    // Forms not known here: refused, never a balance of 0 or outputs of nothing.
+    Json sumsAsObject = total;
+    sumsAsObject["sent_sum"] = {{"lovelace", "42000000"}};
+    Json noSent = total;
+    noSent.erase("sent_sum");
+    for (const Json& unknown : {sumsAsObject, noSent}) {
+        serve(totalPath, unknown);
+        EXPECT_THROW(chain.getBalance(total["address"]), ChainError) << unknown.dump();
+    }
+    Json amountAsObject = listed["answer"];
+    amountAsObject[0]["amount"] = {{"lovelace", "1000000"}};
+    serve("/addresses/" + listed["address"].get<std::string>() + "/utxos", amountAsObject);
+    EXPECT_THROW(chain.unspentOutputs(listed["address"]), ChainError);
+}

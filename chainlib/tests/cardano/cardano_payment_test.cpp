@@ -426,3 +426,26 @@ TEST(CardanoPayment, PaymentStateIsMinedOrGoneOnlyOnTheChainsWord) {
     for (const std::string& bad : {std::string("../addresses"), std::string(63, 'a'), std::string(64, 'g')})
         EXPECT_THROW(chain->paymentState(PaymentRecord{.hash = bad}), ChainError) << bad;
 }
+
+// The way forward from a hold counts blocks from the tip read as the payment was signed: the record
+// carries it, the head is the tip "/blocks/latest" gives, and the depth is "cardano.goneDepth" (15
+// unless set). A tip that cannot be read leaves the height unset and the payment goes on.
+TEST(CardanoPayment, TheRecordCarriesTheTipItWasSignedAtAndTheHeadIsTheTip) {
+    TwoOutputs w("30");
+    Chain& chain = *w.chain;  // as the app holds it
+    const auto tip = chain.headHeight();
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(chain.goneDepth(), 30u);
+    PaymentRecord handed;
+    ASSERT_EQ(w.send("2000000", {.onSigned = [&](const PaymentRecord& r) { handed = r; }}).kind, "sent");
+    EXPECT_EQ(handed.signedAtHeight, std::to_string(*tip));
+    w.indexer.addBlocks(40);
+    EXPECT_EQ(chain.headHeight(), *tip + 40);
+
+    TwoOutputs unread;
+    unread.indexer.http.enqueue("GET", "/api/v0/blocks/latest", Reply{503, "", "text/plain"});
+    PaymentRecord record;
+    ASSERT_EQ(unread.send("2000000", {.record = &record}).kind, "sent");
+    EXPECT_FALSE(record.signedAtHeight);
+    EXPECT_EQ(static_cast<Chain&>(*makeChain(unread.indexer)).goneDepth(), 15u);
+}

@@ -33,7 +33,7 @@ Bytes tokenAccountData(const SolRpcDouble::TokenAccount& a) {
     std::copy(mint.begin(), mint.end(), data.begin());
     std::copy(owner.begin(), owner.end(), data.begin() + 32);
     for (int i = 0; i < 8; ++i) data[64 + i] = static_cast<std::uint8_t>(a.amount >> (8 * i));
-    data[108] = 1;  // initialised
+    data[108] = a.state;
     return data;
 }
 
@@ -144,9 +144,24 @@ std::string SolRpcDouble::blockhash() const {
     return blockhashAt(finalizedOf(0));
 }
 
+std::uint64_t SolRpcDouble::slotOfBlockhash(const std::string& hash) const {
+    std::lock_guard lock(mutex_);
+    return blockhashes_.at(hash);
+}
+
+std::uint64_t SolRpcDouble::finalizedSlot() const {
+    std::lock_guard lock(mutex_);
+    return finalizedOf(0);
+}
+
 void SolRpcDouble::setNodesBehind(std::vector<std::uint64_t> slotsBehind) {
     std::lock_guard lock(mutex_);
     behind_ = std::move(slotsBehind);
+}
+
+void SolRpcDouble::setLedgerKeeps(std::vector<std::uint64_t> slots) {
+    std::lock_guard lock(mutex_);
+    ledgerKeeps_ = std::move(slots);
 }
 
 void SolRpcDouble::route(const std::string& method, std::vector<std::size_t> nodes) {
@@ -186,6 +201,12 @@ std::uint64_t SolRpcDouble::slotOf(std::size_t node) const {
 std::uint64_t SolRpcDouble::finalizedOf(std::size_t node) const {
     const std::uint64_t slot = slotOf(node);
     return slot > kFinalityLag ? slot - kFinalityLag : 0;
+}
+
+std::uint64_t SolRpcDouble::firstAvailableOf(std::size_t node) const {
+    const std::uint64_t keeps = ledgerKeeps_.at(std::min(node, ledgerKeeps_.size() - 1));
+    const std::uint64_t slot = slotOf(node);
+    return keeps > 0 && slot > keeps ? slot - keeps : 0;
 }
 
 std::size_t SolRpcDouble::nextNode(const std::string& method) {
@@ -298,9 +319,11 @@ Json SolRpcDouble::dispatch(const std::string& method, const Json& params, std::
         const int query = ++statusQueries_;
         Json value = Json::array();
         for (const Json& wanted : signatures) {
-            // The node sees a transaction once it has reached the slot the transaction landed at.
+            // The node sees a transaction once it has reached the slot the transaction landed at,
+            // while its ledger still keeps that slot.
             const auto landed = landed_.find(wanted.get<std::string>());
-            const bool known = landed != landed_.end() && landed->second <= slot;
+            const bool known =
+                landed != landed_.end() && landed->second <= slot && landed->second >= firstAvailableOf(node);
             if (!known || outcome_ == Outcome::never) {
                 value.push_back(nullptr);
             } else if (outcome_ == Outcome::failed) {
@@ -315,6 +338,15 @@ Json SolRpcDouble::dispatch(const std::string& method, const Json& params, std::
             }
         }
         return Json{{"context", context(slot)}, {"value", value}};
+    }
+    if (method == "getFirstAvailableBlock") {
+        std::lock_guard lock(mutex_);
+        return firstAvailableOf(node);
+    }
+    if (method == "getSlot") {
+        if (params.at(0).at("commitment") != "finalized") throw RpcFailure{-32602, "commitment"};
+        std::lock_guard lock(mutex_);
+        return finalizedOf(node);
     }
     throw RpcFailure{-32601, "Method not found"};
 }

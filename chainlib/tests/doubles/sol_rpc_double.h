@@ -7,8 +7,10 @@
 // It can also stand where a provider's balancer stands: several nodes behind the one address,
 // each some slots behind the cluster's tip. A node knows a blockhash once its finalized slot
 // reaches the blockhash's slot, for 150 slots after it; it sees a transaction once its own slot
-// reaches the one the transaction landed at; every answer names the node's slot ("context.slot":
-// the finalized one for isBlockhashValid and getLatestBlockhash, the processed one otherwise).
+// reaches the one the transaction landed at, and for as long as its ledger keeps that slot (a node
+// may keep only its last slots: getFirstAvailableBlock says where its ledger starts); every answer
+// names the node's slot ("context.slot": the finalized one for isBlockhashValid and
+// getLatestBlockhash, the processed one otherwise). Block heights are slots (none is skipped).
 #include "http_double.h"
 
 #include <chainlib/json.h>
@@ -36,6 +38,7 @@ public:
         std::string mint;
         std::string owner;
         std::uint64_t amount = 0;
+        std::uint8_t state = 1;  // 0 uninitialised, 1 initialised, 2 frozen
     };
 
     void setLamports(const std::string& address, std::uint64_t lamports);
@@ -46,8 +49,11 @@ public:
     void setStrayTokenAccount(bool stray);
     // Answers getFeeForMessage with a null value, as a node does for a blockhash it no longer knows.
     void setFeeUnknown(bool unknown);
-    // The blockhash the first node hands out now.
+    // The blockhash the first node hands out now, and the slot a blockhash was handed out at.
     std::string blockhash() const;
+    std::uint64_t slotOfBlockhash(const std::string& hash) const;
+    // The finalized slot of the first node now.
+    std::uint64_t finalizedSlot() const;
     // How getSignatureStatuses answers for accepted transactions: confirmed after `after` queries
     // (processed before), never (null: unknown to the node), or failed with an instruction error.
     enum class Outcome { confirmed, never, failed };
@@ -62,6 +68,9 @@ public:
     // Nodes behind the address, each the given number of slots behind the tip (one node at the tip
     // unless set). Requests go to the first node unless routed.
     void setNodesBehind(std::vector<std::uint64_t> slotsBehind);
+    // How many slots behind its own each node's ledger reaches (0: to the chain's start, as unless
+    // set); a node's last entry holds for the nodes after it.
+    void setLedgerKeeps(std::vector<std::uint64_t> slots);
     // The nodes that answer the coming requests of `method`, one each in this order; the last one
     // keeps answering after that.
     void route(const std::string& method, std::vector<std::size_t> nodes);
@@ -88,6 +97,7 @@ private:
     // next, the blockhash a node hands out, and whether a node takes `hash` as a valid blockhash.
     std::uint64_t slotOf(std::size_t node) const;
     std::uint64_t finalizedOf(std::size_t node) const;
+    std::uint64_t firstAvailableOf(std::size_t node) const;
     std::size_t nextNode(const std::string& method);
     std::string blockhashAt(std::uint64_t finalized) const;
     bool validAt(const std::string& hash, std::size_t node) const;
@@ -114,6 +124,7 @@ private:
     std::uint64_t tip_;
     std::uint64_t slotsPerSend_ = 0;
     std::vector<std::uint64_t> behind_{0};
+    std::vector<std::uint64_t> ledgerKeeps_{0};
     std::map<std::string, std::vector<std::size_t>> routes_;
     std::vector<std::size_t> sendNodes_{0};
     mutable std::map<std::string, std::uint64_t> blockhashes_;  // handed out: the slot of each

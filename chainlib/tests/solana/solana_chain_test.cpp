@@ -8,11 +8,14 @@
 #include <chainlib/hash.h>
 
 #include <chainlib/chains/solana/solana.h>
+#include "doubles/send_outcome.h"
 #include "evm/dropping_proxy.h"
 #include "sol_rpc_double.h"
 #include "solana/solana_test_support.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 using namespace chainlib;
 using test::SolRpcDouble;
@@ -23,6 +26,8 @@ using test::contextFor;
 using test::count;
 using test::me;
 using test::other;
+using test::sendOutcome;
+using test::SendOutcome;
 using test::third;
 
 std::vector<sol::PublicKey> programsOf(const sol::Transaction& tx) {
@@ -315,4 +320,182 @@ TEST_F(SolanaChain, ABroadcastWhoseAnswerWasLostIsWaitedFor) {
     ASSERT_EQ(node.sent().size(), 1u);
     EXPECT_EQ(signature, base58Encode(node.sent()[0].signatures[0]));
     EXPECT_EQ(sol.getBalance(other()["address"]), "1000");
+}
+
+// A node lists every token account of the owner for the mint, in no set order: the balance is
+// their sum, and a send takes the whole amount from one account that holds it (the associated one
+// when it does, else the fullest), never from an empty or frozen one; when none alone holds it the
+// send is refused before anything is signed.
+TEST_F(PelkoChain, TheBalanceSumsTheMintsAccountsAndASendTakesFromOneThatHoldsTheAmount) {
+    const std::string spread =
+        "The PELKO balance is spread over several token accounts and none holds this amount alone; send a smaller amount.";
+    const std::string tooLow = "The PELKO balance is too low for this amount; nothing was sent.";
+    struct Held {
+        bool associated;  // else another account of the owner for the mint
+        std::uint64_t amount;
+        std::uint8_t state = 1;
+    };
+    struct Row {
+        std::string name;
+        std::vector<Held> accounts;  // in the order the node lists them
+        std::string balance;
+        std::string amount;
+        std::optional<std::size_t> source;  // the account the send takes from; none: refused
+        std::string refusal = "";
+    };
+    const std::vector<Row> rows = {
+        {"0 and 7000000, the empty one first", {{true, 0}, {false, 7000000}}, "7000000", "5000000", 1},
+        {"7000000 and 0, the empty one last", {{false, 7000000}, {true, 0}}, "7000000", "7000000", 0},
+        {"the associated one holds the amount", {{false, 6000000}, {true, 2000000}}, "8000000", "1000000", 1},
+        {"the fullest of two that do", {{false, 3000000}, {false, 4000000}, {true, 0}}, "7000000", "2500000", 1},
+        {"none alone holds it", {{true, 3000000}, {false, 4000000}}, "7000000", "5000000", std::nullopt, spread},
+        {"all of them hold too little", {{true, 3000000}, {false, 0}}, "3000000", "5000000", std::nullopt, tooLow},
+        {"the one that holds it is frozen", {{false, 9000000, 2}, {true, 1000000}}, "10000000", "5000000", std::nullopt,
+         tooLow},
+    };
+    const sol::PublicKey owner = sol::PublicKey::fromBase58(me()["address"].get<std::string>());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SolRpcDouble n{test::rsaTestKey().publicPem};
+        PelkoSPL p{contextFor(n.url())};
+        n.setLamports(me()["address"], 10000000);
+        std::vector<std::string> addresses;
+        for (std::size_t i = 0; i < row.accounts.size(); ++i) {
+            const Held& h = row.accounts[i];
+            addresses.push_back(h.associated ? sol::associatedTokenAddress(owner, p.mintAddress()).toBase58()
+                                             : base58Encode(sha256(asBytes("auxiliary-" + std::to_string(i)))));
+            n.addTokenAccount({addresses.back(), p.mintAddress().toBase58(), me()["address"], h.amount, h.state});
+        }
+        EXPECT_EQ(p.getBalance(me()["address"]), row.balance);
+        std::string refusal;
+        try {
+            p.makeTransation(me()["keypair"], other()["address"], row.amount);
+        } catch (const ChainError& e) {
+            refusal = e.what();
+        }
+        if (!row.source) {
+            EXPECT_EQ(refusal, row.refusal);
+            EXPECT_EQ(count(n.methods(), "sendTransaction"), 0);
+            EXPECT_EQ(count(n.methods(), "getLatestBlockhash"), 0) << "refused before anything was signed";
+            continue;
+        }
+        EXPECT_EQ(refusal, "");
+        ASSERT_EQ(n.sent().size(), 1u);
+        const sol::Transaction tx = n.sent()[0];
+        const auto& transfer = tx.message.instructions.back();
+        EXPECT_EQ(tx.message.accountKeys[transfer.accounts[0]].toBase58(), addresses[*row.source]);
+        EXPECT_EQ(p.getBalance(other()["address"]), row.amount);
+        EXPECT_EQ(p.getBalance(me()["address"]),
+                  std::to_string(std::stoull(row.balance) - std::stoull(row.amount)));
+    }
+}
+
+// The readers on the answers Solana nodes give: the documented example answers of solana.com and
+// the providers' references, with the fields they carry (context with and without apiVersion,
+// "status" beside "err", u64::MAX rentEpoch), through the family's own calls. A shape the readers
+// do not know is refused with a clear error, never read as a figure.
+TEST(SolanaRealAnswers, DocumentedAnswersReadThroughTheReaders) {
+    const Json answers = test::loadFixture("answers.json", test::peersDir() + "/solana/fixtures");
+    const Json& owner = answers["tokenOwner"];
+    // Serves each method its fixture answer as it stands (id and all).
+    std::map<std::string, Json> serving;
+    test::HttpDouble node;
+    std::mutex mutex;
+    node.handle("POST", "/", [&](const test::RecordedRequest& r) {
+        std::lock_guard lock(mutex);
+        const auto it = serving.find(r.json().value("method", ""));
+        return it == serving.end() ? test::Reply{404, "{}"} : test::Reply::json(it->second);
+    });
+    const auto serve = [&](const std::string& method, const Json& answer) {
+        std::lock_guard lock(mutex);
+        serving[method] = answer;
+    };
+    ChainContext c = contextFor(node.url() + "/");
+    c.settings.values["solana.pelkoMint"] = owner["mint"];
+    Solana sol(c);
+    PelkoSPL pelko(c);
+
+    serve("getBalance", answers["getBalance"][0]);
+    EXPECT_EQ(sol.getBalance(owner["owner"]), "0");
+    serve("getBalance", answers["getBalance"][1]);
+    EXPECT_EQ(sol.getBalance(owner["owner"]), "1234567890");
+
+    // The blockhash answer gives the record its slot and last valid height, before anything is posted.
+    serve("getLatestBlockhash", answers["getLatestBlockhash"]);
+    serve("getFeeForMessage", answers["getFeeForMessage"]);
+    EXPECT_EQ(sol.getFeeEstimate(me()["keypair"], other()["address"], "1000", ""), "5000");
+    PaymentRecord record;
+    const SendOutcome out = sendOutcome([&] {
+        return sol.makeTransation(me()["keypair"], other()["address"], "1000",
+                                  {.record = &record, .onSigned = [](const PaymentRecord&) { throw std::runtime_error("stored no record"); }});
+    });
+    EXPECT_EQ(out.kind, "other failure") << out.text;
+    EXPECT_EQ(record.blockhash, "EkSnNWid2cvwEVnVx9aBqawnmiCNiDgp3gUdkDPTKN1N");
+    EXPECT_EQ(record.signedAtHeight, "2792");
+    EXPECT_EQ(record.lastValidBlockHeight, "3090");
+    for (const auto& r : node.requests()) EXPECT_NE(r.json().value("method", ""), "sendTransaction");
+
+    // Statuses: finalized (with and without apiVersion) and failed are mined; unknown, with the
+    // blockhash called invalid by a node behind the record's slot, is pending.
+    const auto& statuses = answers["getSignatureStatuses"];
+    serve("isBlockhashValid", answers["isBlockhashValid"]);
+    serve("getFirstAvailableBlock", answers["getFirstAvailableBlock"][0]);
+    for (const auto& [name, expected] : std::vector<std::pair<std::string, PaymentState>>{
+             {"finalized", PaymentState::mined}, {"finalizedWithApiVersion", PaymentState::mined},
+             {"failed", PaymentState::mined}, {"unknown", PaymentState::pending}}) {
+        SCOPED_TRACE(name);
+        serve("getSignatureStatuses", statuses[name]);
+        EXPECT_EQ(sol.paymentState(record), expected);
+    }
+    serve("getSlot", answers["getSlot"]);
+    EXPECT_EQ(sol.headHeight(), 1234u);
+    // Ledger starts as nodes give them (a bare slot): one at or below the blockhash's slot lets an
+    // expiry read past it prove the payment gone, one above it proves nothing.
+    PaymentRecord held = record;
+    held.signedAtHeight = "250000";
+    Json expired = answers["isBlockhashValid"];
+    expired["result"]["context"] = statuses["finalizedWithApiVersion"]["result"]["context"];
+    Json unknown = statuses["unknown"];
+    unknown["result"]["context"] = expired["result"]["context"];
+    serve("isBlockhashValid", expired);
+    serve("getSignatureStatuses", unknown);
+    EXPECT_EQ(sol.paymentState(held), PaymentState::gone);
+    serve("getFirstAvailableBlock", answers["getFirstAvailableBlock"][1]);
+    EXPECT_EQ(sol.paymentState(held), PaymentState::pending);
+
+    // The preflight's refusals as agave sends them: held and unknown-blockhash, never "not sent".
+    for (const char* name : {"blockhashNotFound", "alreadyProcessed"}) {
+        SCOPED_TRACE(name);
+        serve("sendTransaction", answers["sendTransaction"][name]);
+        serve("getSignatureStatuses", statuses["finalized"]);
+        PaymentRecord sent;
+        const SendOutcome posted = sendOutcome(
+            [&] { return sol.makeTransation(me()["keypair"], other()["address"], "1000", {.record = &sent}); });
+        EXPECT_EQ(posted.kind, "sent") << posted.text;
+    }
+
+    // The documented token account, in the base64 form asked for.
+    serve("getTokenAccountsByOwner", answers["getTokenAccountsByOwner"]["base64"]);
+    EXPECT_EQ(pelko.getBalance(owner["owner"]), owner["amount"]);
+    // Shapes the reader does not know: refused, never a balance of 0.
+    Json noAccount = answers["getTokenAccountsByOwner"]["base64"];
+    noAccount["result"]["value"][0].erase("account");
+    Json shortData = answers["getTokenAccountsByOwner"]["base64"];
+    shortData["result"]["value"][0]["account"]["data"][0] = base64Encode(Bytes(82, 1));
+    Json token2022 = answers["getTokenAccountsByOwner"]["base64"];
+    token2022["result"]["value"][0]["account"]["owner"] = "TokenzQdBNbLqP5VEhdkAS6EPFLC1PHnBqCXEpPxuEb";
+    for (const Json& unknown : {answers["getTokenAccountsByOwner"]["jsonParsed"], noAccount, shortData, token2022}) {
+        serve("getTokenAccountsByOwner", unknown);
+        try {
+            const std::string balance = pelko.getBalance(owner["owner"]);
+            ADD_FAILURE() << "read as " << balance;
+        } catch (const ChainError& e) {
+            EXPECT_STREQ(e.what(), "Unexpected getTokenAccountsByOwner answer: an account in an unknown form");
+        }
+    }
+    // A blockhash answer without its last valid height is no answer to sign on.
+    Json noHeight = answers["getLatestBlockhash"];
+    noHeight["result"]["value"].erase("lastValidBlockHeight");
+    serve("getLatestBlockhash", noHeight);
+    EXPECT_THROW(sol.getFeeEstimate(me()["keypair"], other()["address"], "1000", ""), ChainError);
 }

@@ -57,6 +57,17 @@ SendOutcome sendFrom(Solana& sol, PaymentRecord& record) {
     return sendOutcome([&] { return sol.makeTransation(me()["keypair"], other()["address"], "1000", {.record = &record}); });
 }
 
+// The send ended as `kind`: a failure in the words `failure`, else named by the record's hash.
+void expectOutcome(const SendOutcome& out, const PaymentRecord& record, const std::string& kind,
+                   const std::string& failure) {
+    EXPECT_EQ(out.kind, kind) << out.text;
+    if (out.kind == "failed") {
+        EXPECT_EQ(out.text, failure);
+    } else {
+        EXPECT_EQ(out.hash, record.hash);
+    }
+}
+
 Reply rpcError(int code, const std::string& message, int status = 200) {
     return Reply::json({{"jsonrpc", "2.0"}, {"id", 1}, {"error", {{"code", code}, {"message", message}}}}, status);
 }
@@ -117,6 +128,10 @@ TEST(SolanaPayment, EveryAnswerOutsideTheRefusalsIsFollowedAndThePaymentLandsOnc
             EXPECT_EQ(record.signedBytes, handed->signedBytes);
             EXPECT_EQ(record.from, me()["address"]);
             EXPECT_EQ(record.blockhash, w.node.blockhash());
+            // The blockhash's slot and its last valid height, from the answer that gave it.
+            const std::uint64_t blockhashSlot = w.node.slotOfBlockhash(*handed->blockhash);
+            EXPECT_EQ(handed->signedAtHeight, std::to_string(blockhashSlot));
+            EXPECT_EQ(handed->lastValidBlockHeight, std::to_string(blockhashSlot + 150));
             EXPECT_EQ(w.node.sent().size(), taken ? 1u : 0u);
             if (taken) {
                 EXPECT_EQ(w.sentSignature(), signature);
@@ -446,12 +461,7 @@ TEST(SolanaPayment, BehindABalancerThePaymentIsLetGoOnlyOnAnExpiryReadAtTheLookU
         auto sol = w.build();
         PaymentRecord record;
         const SendOutcome out = sendFrom(*sol, record);
-        EXPECT_EQ(out.kind, row.outcome) << out.text;
-        if (out.kind == "failed") {
-            EXPECT_EQ(out.text, row.failure);
-        } else {
-            EXPECT_EQ(out.hash, record.hash);
-        }
+        expectOutcome(out, record, row.outcome, row.failure);
         if (row.settled) {
             EXPECT_EQ(sol->paymentState(record), *row.settled);
         }
@@ -465,5 +475,181 @@ TEST(SolanaPayment, BehindABalancerThePaymentIsLetGoOnlyOnAnExpiryReadAtTheLookU
             EXPECT_EQ(w.build()->paymentState(record), PaymentState::mined);
         }
         EXPECT_EQ(w.build()->getBalance(other()["address"]), "1000") << "paid once";
+    }
+}
+
+// A payment's fate comes only from a node that can know it. Behind a balancer the look-ups reach a
+// node behind the blockhash's own slot (one 300 slots behind; at start after a crash, one 20 to 60
+// behind with few slots passed), or one whose ledger no longer keeps the slot the payment landed
+// at; an older record names no slot of its blockhash. Each reads pending, and the landed payment
+// mined once a node that can know answers; proof from nodes that can know still lets go of one
+// the network never took.
+TEST(SolanaPayment, OnlyANodeThatCanKnowProvesAPaymentGone) {
+    const auto lookUpsAt = [](std::size_t node) {
+        return [node](PaymentWorld& w, PaymentRecord&) {
+            for (const char* method : {"getSignatureStatuses", "isBlockhashValid", "getFirstAvailableBlock"})
+                w.node.route(method, {node});
+        };
+    };
+    const auto olderRecord = [](PaymentRecord& r) {
+        r.signedAtHeight.reset();
+        r.lastValidBlockHeight.reset();
+    };
+    struct Row {
+        std::string name;
+        bool taken;  // the network took the payment: it landed
+        std::vector<std::uint64_t> nodesBehind;
+        std::uint64_t slotsOn;  // slots after the send
+        std::function<void(PaymentWorld&, PaymentRecord&)> then;
+        bool viaRepost;
+        PaymentState expected;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"landed; look-ups at a node 300 slots behind, 100 slots on", true, {0, 300}, 100, lookUpsAt(1),
+                    false, PaymentState::pending});
+    for (const std::uint64_t lag : {20, 40, 60}) {
+        for (const bool repost : {false, true}) {
+            rows.push_back({"landed; at start after a crash, a node " + std::to_string(lag) + " slots behind, 10 slots on" +
+                                (repost ? ", posted again to it" : ""),
+                            true, {0, lag}, 10,
+                            [=](PaymentWorld& w, PaymentRecord& r) {
+                                lookUpsAt(1)(w, r);
+                                w.node.postSendsTo({1});
+                            },
+                            repost, PaymentState::pending});
+        }
+    }
+    const auto shortLedger = [](PaymentWorld& w, PaymentRecord&) { w.node.setLedgerKeeps({5000}); };
+    rows.push_back({"landed 10000 slots ago; the node's ledger keeps 5000", true, {0}, 10000, shortLedger, false,
+                    PaymentState::pending});
+    rows.push_back({"landed 10000 slots ago; the node's ledger keeps 5000; posted again", true, {0}, 10000,
+                    [=](PaymentWorld& w, PaymentRecord& r) {
+                        shortLedger(w, r);
+                        w.node.answerSendWith(rpcError(-32002, "Transaction simulation failed: Blockhash not found"), false);
+                    },
+                    true, PaymentState::pending});
+    rows.push_back({"never taken, expired; the node's ledger starts after the blockhash", false, {0}, 10000, shortLedger,
+                    false, PaymentState::pending});
+    rows.push_back({"an older record without the blockhash's slot, never taken, expired at the tip", false, {0}, 400,
+                    [=](PaymentWorld&, PaymentRecord& r) { olderRecord(r); }, false, PaymentState::pending});
+    rows.push_back({"an older record with a later slot the app read; a ledger that keeps 5000", false, {0}, 10000,
+                    [=](PaymentWorld& w, PaymentRecord& r) {
+                        olderRecord(r);
+                        r.signedAtHeight = std::to_string(w.node.finalizedSlot() - 100);
+                        shortLedger(w, r);
+                    },
+                    false, PaymentState::pending});
+    // Controls: nodes that can know prove these gone.
+    rows.push_back({"never taken, expired, read at the tip with the whole ledger", false, {0}, 400, {}, false,
+                    PaymentState::gone});
+    rows.push_back({"never taken, expired, posted again: refused, read at the tip with the whole ledger", false, {0}, 400,
+                    {}, true, PaymentState::gone});
+    rows.push_back({"an older record with a later slot the app read, expired past it, the whole ledger", false, {0}, 400,
+                    [=](PaymentWorld& w, PaymentRecord& r) {
+                        olderRecord(r);
+                        r.signedAtHeight = std::to_string(w.node.finalizedSlot() - 100);
+                    },
+                    false, PaymentState::gone});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PaymentWorld w;
+        w.node.setNodesBehind(row.nodesBehind);
+        if (!row.taken) {
+            w.node.setOutcome(Outcome::never);
+            w.node.answerSendWith(Reply{503, "", "text/plain"}, false);
+        }
+        auto sol = w.build();
+        PaymentRecord record;
+        ASSERT_EQ(sendFrom(*sol, record).kind, row.taken ? "sent" : "pending");
+        w.node.answerSendWith(std::nullopt, false);
+        w.node.advanceSlots(row.slotsOn);
+        if (row.then) row.then(w, record);
+        EXPECT_EQ(row.viaRepost ? sol->repost(record) : sol->paymentState(record), row.expected);
+        if (row.taken) {
+            // A node that can know shows it, and it was paid once.
+            w.node.catchUp();
+            w.node.setLedgerKeeps({0});
+            EXPECT_EQ(w.build()->paymentState(record), PaymentState::mined);
+            EXPECT_EQ(w.node.sent().size(), 1u);
+            EXPECT_EQ(w.build()->getBalance(other()["address"]), "1000");
+        }
+    }
+}
+
+// A node's words are read in whatever form the answer takes (a JSON-RPC error object, an error
+// given as a bare string, the phrase only in "data", a gateway's plain text), whatever its HTTP
+// status: "already processed" and "Blockhash not found" are looked up, never "nothing was sent";
+// a refusal on the list is told in its own words.
+TEST(SolanaPayment, HeldPhrasesAndRefusalsAreReadInEveryForm) {
+    const std::string balanceLow = "The balance is too low for this amount and its fee; nothing was sent.";
+    const std::string refused = "The network refused the transaction; nothing was sent.";
+    const auto text = [](int status, const std::string& body) { return Reply{status, body, "text/plain"}; };
+    struct Row {
+        std::string name;
+        Reply answer;
+        bool taken;
+        std::string kind;
+        std::string failure = "";
+    };
+    const std::vector<Row> rows = {
+        {"plain-text 400 'already been processed'", text(400, "This transaction has already been processed"), true, "sent"},
+        {"plain-text 400 'Blockhash not found'", text(400, "Transaction simulation failed: Blockhash not found"), true,
+         "sent"},
+        {"an error given as a bare string in a 400",
+         Reply::json({{"jsonrpc", "2.0"}, {"id", 1}, {"error", "This transaction has already been processed"}}, 400), true,
+         "sent"},
+        {"the phrase only in data, in a 400",
+         Reply::json({{"jsonrpc", "2.0"}, {"id", 1},
+                      {"error", {{"code", -32002}, {"message", "Transaction simulation failed"},
+                                 {"data", {{"err", "AlreadyProcessed"}, {"logs", Json::array()}}}}}},
+                     400),
+         true, "sent"},
+        {"a gateway's page in a 502", Reply{502, "<html>upstream said: already processed</html>", "text/html"}, true, "sent"},
+        {"plain-text 400 'insufficient funds for fee'", text(400, "Transaction simulation failed: Insufficient funds for fee"),
+         false, "failed", balanceLow},
+        {"plain-text 400 without a known phrase", text(400, "Bad Request"), false, "failed", refused},
+        {"plain-text 429", text(429, "Too many requests"), false, "pending"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PaymentWorld w;
+        w.node.answerSendWith(row.answer, row.taken);
+        if (!row.taken) w.node.setOutcome(Outcome::never);
+        auto sol = w.build();
+        PaymentRecord record;
+        expectOutcome(sendFrom(*sol, record), record, row.kind, row.failure);
+        EXPECT_EQ(w.node.sent().size(), row.taken ? 1u : 0u);
+    }
+}
+
+// The way forward counts slots: the head is the finalized slot, the unit of the record's height,
+// and the family's depth ("solana.goneDepth", 1500 unless set) lies past the blockhash's life, so
+// a payment the network never took is proven gone by then.
+TEST(SolanaPayment, TheHeadIsTheFinalizedSlotAndTheDepthOutlivesTheBlockhash) {
+    PaymentWorld w;
+    w.node.setOutcome(Outcome::never);
+    w.node.answerSendWith(Reply{503, "", "text/plain"}, false);
+    auto sol = w.build();
+    EXPECT_EQ(sol->goneDepth(), 1500u);
+    PaymentRecord record;
+    ASSERT_EQ(sendFrom(*sol, record).kind, "pending");
+    const auto head = sol->headHeight();
+    ASSERT_TRUE(head);
+    EXPECT_EQ(*head, w.node.finalizedSlot());
+    EXPECT_EQ(std::to_string(*head), record.signedAtHeight);
+    w.node.advanceSlots(sol->goneDepth());
+    EXPECT_EQ(*sol->headHeight() - std::stoull(*record.signedAtHeight), sol->goneDepth());
+    EXPECT_EQ(sol->paymentState(record), PaymentState::gone);
+
+    for (const auto& [text, depth] : std::vector<std::pair<std::string, std::optional<std::uint64_t>>>{
+             {"3000", 3000}, {"0", std::nullopt}, {"-5", std::nullopt}, {"1e3", std::nullopt}, {"99999999999", std::nullopt}}) {
+        ChainContext c = contextFor(w.node.url());
+        c.settings.values["solana.goneDepth"] = text;
+        Solana set(c);
+        if (depth) {
+            EXPECT_EQ(set.goneDepth(), *depth) << text;
+        } else {
+            EXPECT_THROW(set.goneDepth(), ChainError) << text;
+        }
     }
 }

@@ -47,11 +47,14 @@ BigInt quantityOf(const Json& entry) {
     throw ChainError("Invalid quantity");
 }
 
+// The lovelace of an amount list ([{"unit", "quantity"}]); a list in another form is refused, never
+// read as nothing.
 BigInt lovelaceIn(const Json& amounts) {
     BigInt sum = 0;
-    if (!amounts.is_array()) return sum;
+    if (!amounts.is_array()) throw ChainError("Invalid amount list");
     for (const Json& a : amounts) {
-        if (a.at("unit").get<std::string>() == "lovelace") sum += quantityOf(a);
+        if (!a.is_object() || !a.contains("unit") || !a["unit"].is_string()) throw ChainError("Invalid amount list");
+        if (a["unit"] == "lovelace") sum += quantityOf(a);
     }
     return sum;
 }
@@ -193,16 +196,25 @@ bool Cardano::validateAddress(const std::string& address) noexcept {
 std::string Cardano::getBalance(const std::string& address) {
     if (address.size() < 6) throw ChainError("Invalid address");
     if (!cardano::parseAddress(address)) throw ChainError("Invalid address");
+    Json details;
     try {
-        const Json details = provider.get("/addresses/" + urlEncodePathSegment(address) + "/total");
-        const BigInt balance = lovelaceIn(details.at("received_sum")) - lovelaceIn(details.at("sent_sum"));
-        if (balance < 0) throw ChainError("The Cardano indexer gave an invalid balance");
-        return toDecimalString(balance) + ".0";
+        details = provider.get("/addresses/" + urlEncodePathSegment(address) + "/total");
     } catch (const IndexerError& e) {
         if (std::string(e.what()) != kNotFound) throw;
         settings().debugLog(e.what());
         return "0";
     }
+    const auto lovelaceOf = [&](const char* sum) {
+        if (!details.is_object() || !details.contains(sum)) throw ChainError(std::string("no ") + sum);
+        return lovelaceIn(details[sum]);
+    };
+    try {
+        const BigInt balance = lovelaceOf("received_sum") - lovelaceOf("sent_sum");
+        if (balance >= 0) return toDecimalString(balance) + ".0";
+    } catch (const ChainError& e) {
+        settings().debugLog(std::string("The Cardano indexer's address answer could not be read: ") + e.what());
+    }
+    throw ChainError("The Cardano indexer gave an invalid balance");
 }
 
 std::vector<cardano::Utxo> Cardano::unspentOutputs(const std::string& address) {
@@ -218,14 +230,20 @@ std::vector<cardano::Utxo> Cardano::unspentOutputs(const std::string& address) {
         }
         if (!answer.is_array()) throw ChainError("Invalid unspent outputs");
         for (const Json& item : answer) {
+            // Each output in the form the indexer documents; fields it adds (datum, script,
+            // block) are no matter, a form not known here is refused.
+            if (!item.is_object() || !item.contains("tx_hash") || !item["tx_hash"].is_string() ||
+                !item.contains("output_index") || !item.contains("amount") || !item["amount"].is_array())
+                throw ChainError("Invalid unspent outputs");
             cardano::Utxo u;
-            u.txHash = fromHex(item.at("tx_hash").get<std::string>());
+            u.txHash = fromHex(item["tx_hash"].get<std::string>());
             if (u.txHash.size() != 32) throw ChainError("Invalid unspent outputs");
-            const auto index = jsonToAmount(item.at("output_index"));
+            const auto index = jsonToAmount(item["output_index"]);
             if (!index || *index > std::numeric_limits<std::uint32_t>::max()) throw ChainError("Invalid unspent outputs");
             u.index = index->convert_to<std::uint64_t>();
-            for (const Json& a : item.at("amount")) {
-                const std::string unit = a.at("unit").get<std::string>();
+            for (const Json& a : item["amount"]) {
+                if (!a.is_object() || !a.contains("unit") || !a["unit"].is_string()) throw ChainError("Invalid unspent outputs");
+                const std::string unit = a["unit"].get<std::string>();
                 const BigInt q = quantityOf(a);
                 if (unit == "lovelace") u.lovelace += q;
                 else u.tokens[unit] += q;
@@ -357,11 +375,23 @@ std::string Cardano::getFeeEstimate(const std::string& privateKeyHex, const std:
 
 std::string Cardano::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const TransactionOptions& options) {
+    // The tip as the payment is signed: the way forward from a hold counts its depth from here. A
+    // tip that cannot be read leaves it unset (the caller then keeps the head it reads first, a
+    // later one), and the payment goes on.
+    std::optional<std::string> signedAt;
+    try {
+        signedAt = std::to_string(tipHeight());
+    } catch (const std::exception& e) {
+        settings().debugLog("The tip could not be read before signing: " + clippedForLog(e.what()));
+    }
     const auto tx = inUserWords([&] { return buildTransaction(privateKeyHex, to, amount, options); });
     // Signed but not yet sent: a fee from hostile parameters goes no further.
     sendFeeBound(options).check(tx.fee);
     const std::string hash = toHex(tx.bodyHash);
-    PaymentRecord record{.hash = hash, .from = getKeysFromPrivateHex(privateKeyHex).address, .signedBytes = toHex(tx.bytes)};
+    PaymentRecord record{.hash = hash,
+                         .from = getKeysFromPrivateHex(privateKeyHex).address,
+                         .signedAtHeight = signedAt,
+                         .signedBytes = toHex(tx.bytes)};
     for (const auto& [id, index] : tx.inputs) record.outputs.push_back({toHex(id), static_cast<std::uint32_t>(index)});
     if (options.record) *options.record = record;
     // The caller stores the record here, before any byte leaves: a crash in the wait still holds it.
@@ -445,6 +475,8 @@ Json Cardano::transactionOutputs(const std::string& hash) const {
         throw ChainError("Invalid transaction outputs");
     return answer["outputs"];
 }
+
+std::optional<std::uint64_t> Cardano::headHeight() { return static_cast<std::uint64_t>(tipHeight()); }
 
 std::int64_t Cardano::tipHeight() const {
     const Json block = provider.get("/blocks/latest");

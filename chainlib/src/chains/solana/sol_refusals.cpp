@@ -1,16 +1,9 @@
 #include "chains/solana/sol_refusals.h"
 
-#include "utils/answer_text.h"
-
 #include <algorithm>
 
 namespace chainlib::sol {
 namespace {
-
-// The node's words with the details it sent along.
-std::string details(const RPCError& e) {
-    return lowered(e.message() + " " + e.data().dump(-1, ' ', false, Json::error_handler_t::replace));
-}
 
 bool mentionsAny(const std::string& text, const std::vector<std::string>& phrases) {
     return std::any_of(phrases.begin(), phrases.end(),
@@ -40,23 +33,24 @@ const std::vector<SolRefusal>& refusals() {
     return table;
 }
 
-std::optional<std::string> knownRefusal(const RPCError& e) {
+std::optional<std::string> knownRefusal(const std::exception& e) {
     if (alreadyProcessed(e) || blockhashNotFound(e)) return std::nullopt;
-    const std::string text = details(e);
+    const std::string text = failureWords(e);
+    const auto* answer = dynamic_cast<const RPCError*>(&e);
     for (const auto& entry : refusals()) {
         if (mentionsAny(text, entry.phrases) ||
-            std::find(entry.codes.begin(), entry.codes.end(), e.code()) != entry.codes.end())
+            (answer && std::find(entry.codes.begin(), entry.codes.end(), answer->code()) != entry.codes.end()))
             return entry.text;
     }
     return std::nullopt;
 }
 
-bool alreadyProcessed(const RPCError& e) {
-    return mentionsAny(details(e), {"already been processed", "already processed", "alreadyprocessed"});
+bool alreadyProcessed(const std::exception& e) {
+    return mentionsAny(failureWords(e), {"already been processed", "already processed", "alreadyprocessed"});
 }
 
-bool blockhashNotFound(const RPCError& e) {
-    return mentionsAny(details(e), {"blockhash not found", "blockhashnotfound"});
+bool blockhashNotFound(const std::exception& e) {
+    return mentionsAny(failureWords(e), {"blockhash not found", "blockhashnotfound"});
 }
 
 }  // namespace chainlib::sol

@@ -46,6 +46,15 @@ std::string keyPairHex(const SecretBytes& seed, ByteView pub) {
     return out;
 }
 
+// How many slots past the slot of a held payment's blockhash the user is offered a way forward
+// from it when no node shows it. A blockhash is valid for 150 blocks; ten times as many slots hold
+// 150 blocks unless nine slots in ten are skipped, far beyond any rate the network has seen, so by
+// then the payment's blockhash can no longer be valid.
+constexpr const char* kGoneDepthKey = "solana.goneDepth";
+constexpr std::uint64_t kDefaultGoneDepth = 1500;
+// A slot or block height far beyond the chain's for centuries; anything else is a hostile answer.
+constexpr std::int64_t kMaxSlot = 1'000'000'000'000;
+
 // A node's refusal of a transaction in the user's words: one on the list, or the plain one for
 // an answer that refused by its status.
 std::string refusalText(const RPCError& e) {
@@ -63,16 +72,21 @@ struct PostVerdict {
 };
 
 PostVerdict judgePost(const std::exception& e) {
-    const auto* answer = dynamic_cast<const RPCError*>(&e);
-    if (answer && sol::alreadyProcessed(*answer)) return {PostVerdict::uncertain, ""};
-    if (answer && sol::blockhashNotFound(*answer)) return {PostVerdict::unknownBlockhash, ""};
-    if (answer)
-        if (auto known = sol::knownRefusal(*answer)) return {PostVerdict::refused, *known};
+    if (sol::alreadyProcessed(e)) return {PostVerdict::uncertain, ""};
+    if (sol::blockhashNotFound(e)) return {PostVerdict::unknownBlockhash, ""};
+    if (auto known = sol::knownRefusal(e)) return {PostVerdict::refused, *known};
     switch (postFailureOf(e)) {
         case PostFailure::refused: return {PostVerdict::refused, "The network refused the transaction; nothing was sent."};
         case PostFailure::notPosted: return {PostVerdict::notPosted, kUnreachedText};
         default: return {PostVerdict::uncertain, ""};
     }
+}
+
+// A slot or block height as a node writes it; none for anything else.
+std::optional<std::uint64_t> slotValue(const Json& value) {
+    const auto number = jsonToInt64(value);
+    if (!number || *number < 0 || *number > kMaxSlot) return std::nullopt;
+    return static_cast<std::uint64_t>(*number);
 }
 
 // The slot an answer names for itself ("context.slot"); none when it names none a slot can be.
@@ -81,10 +95,14 @@ std::optional<std::uint64_t> contextSlot(const Json& result) {
     const auto context = result.find("context");
     if (context == result.end() || !context->is_object()) return std::nullopt;
     const auto slot = context->find("slot");
-    if (slot == context->end()) return std::nullopt;
-    const auto value = jsonToInt64(*slot);
-    if (!value || *value < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(*value);
+    return slot == context->end() ? std::nullopt : slotValue(*slot);
+}
+
+// A decimal slot or height kept in a payment record; none when unset or unreadable.
+std::optional<std::uint64_t> recordSlot(const std::optional<std::string>& text) {
+    if (!text || text->empty() || text->size() > 13 || text->find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return slotValue(Json(std::stoll(*text)));
 }
 
 std::uint64_t readU64(ByteView data, std::size_t offset) {
@@ -174,10 +192,16 @@ std::string Solana::getBalance(const std::string& address) {
 Solana::RecentBlockhash Solana::latestBlockhash() {
     const Json result =
         rpc_.request("getLatestBlockhash", Json::array({Json{{"commitment", "finalized"}}}));
-    if (!result.is_object() || !result.contains("value") || !result["value"].is_object() ||
-        !result["value"].contains("blockhash") || !result["value"]["blockhash"].is_string())
+    // The slot and the last valid height are what a later look-up proves the payment's fate by:
+    // an answer without them is not one a payment is signed on.
+    const Json* value = result.is_object() && result.contains("value") ? &result["value"] : nullptr;
+    const auto slot = contextSlot(result);
+    const auto lastValid = value && value->is_object() ? slotValue(value->value("lastValidBlockHeight", Json()))
+                                                       : std::nullopt;
+    if (!value || !value->is_object() || !value->contains("blockhash") || !(*value)["blockhash"].is_string() ||
+        !slot || !lastValid)
         throw ChainError("Unexpected getLatestBlockhash answer");
-    return {result["value"]["blockhash"].get<std::string>(), contextSlot(result)};
+    return {(*value)["blockhash"].get<std::string>(), *slot, *lastValid};
 }
 
 SolUnsignedTransaction Solana::buildTransactionParameters(const std::string& privateKeyHex,
@@ -188,7 +212,7 @@ SolUnsignedTransaction Solana::buildTransactionParameters(const std::string& pri
     const std::uint64_t lamports = sol::parseU64Amount(amount);
     const RecentBlockhash recent = latestBlockhash();
     return {sol::compileV0(sender, {sol::systemTransfer(sender, recipient, lamports)}, recent.blockhash),
-            sender, recent.slot};
+            sender, recent.slot, recent.lastValidBlockHeight};
 }
 
 std::string Solana::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
@@ -221,7 +245,7 @@ std::string Solana::sendSigned(const sol::Message& message, const SecretBytes& s
     const sol::Transaction tx = sol::signSingle(message, seed, signer);
     try {
         broadcast(tx);
-    } catch (const RPCError& e) {
+    } catch (const std::exception& e) {
         // The same bytes again (the same blockhash signs them alike): the network has them.
         if (!sol::alreadyProcessed(e)) throw;
     }
@@ -259,32 +283,56 @@ bool confirmed(const Json& status) {
 }
 }  // namespace
 
-Solana::SolLookUp Solana::lookUp(const std::string& signature, const std::string& blockhash,
-                                 std::optional<std::uint64_t> blockhashSlot) {
+Solana::SolLookUp Solana::lookUp(const PaymentRecord& record) {
+    const std::string& signature = record.hash;
     SolSlotRead read = signatureStatus(signature);
-    if (!read.value.is_null() || blockhash.empty()) return {read.value, false};
-    // A node whose finalized slot is below the one the blockhash came from does not know it yet and
-    // calls it invalid: its answer proves no expiry.
-    const auto expiredAt = blockhashExpiredAt(blockhash);
-    if (!expiredAt || (blockhashSlot && *expiredAt < *blockhashSlot)) return {read.value, false};
+    // A record without its blockhash, or without a slot the blockhash is known to be valid at or
+    // before (records made before it was kept), is never proven gone.
+    const auto knownSlot = recordSlot(record.signedAtHeight);
+    if (!read.value.is_null() || !record.blockhash || !knownSlot) return {read.value, false};
+    // A node whose finalized slot is below that one may not know the blockhash yet and calls it
+    // invalid: its answer proves no expiry.
+    const auto expiredAt = blockhashExpiredAt(*record.blockhash);
+    if (!expiredAt) return {read.value, false};
+    if (*expiredAt < *knownSlot) {
+        settings().debugLog("A node behind the blockhash of " + signature + " called it expired");
+        return {read.value, false};
+    }
     // Read again, and only a read at or past the expiry counts: a node behind it may simply not
     // have reached the block that took the payment.
     read = signatureStatus(signature);
-    const bool expired = read.value.is_null() && read.slot && *read.slot >= *expiredAt;
-    if (read.value.is_null() && !expired)
+    if (!read.value.is_null()) return {read.value, false};
+    if (!read.slot || *read.slot < *expiredAt) {
         settings().debugLog("The look-up of " + signature + " came from a node behind the blockhash's expiry");
-    return {read.value, expired};
+        return {read.value, false};
+    }
+    // A node whose ledger no longer reaches the slots the payment could have landed at answers
+    // null for one that landed. Those slots start at the blockhash's own slot, which a record names
+    // when it has the last valid height too; an older record's later slot bounds nothing, so only a
+    // ledger from the chain's start reaches its payment.
+    const std::uint64_t earliest = recordSlot(record.lastValidBlockHeight) ? *knownSlot : 0;
+    if (firstAvailableSlot() > earliest) {
+        settings().debugLog("The ledger of the node asked about " + signature + " does not reach back to its blockhash");
+        return {read.value, false};
+    }
+    return {read.value, true};
 }
 
-std::string Solana::awaitConfirmation(const std::string& signature, const std::string& blockhash,
-                                      std::optional<std::uint64_t> blockhashSlot) {
+std::uint64_t Solana::firstAvailableSlot() {
+    const auto first = slotValue(rpc_.request("getFirstAvailableBlock"));
+    if (!first) throw ChainError("Unexpected getFirstAvailableBlock answer");
+    return *first;
+}
+
+std::string Solana::awaitConfirmation(const PaymentRecord& record) {
+    const std::string& signature = record.hash;
     const auto interval = durationSetting(settings(), "solana.confirmPollIntervalMs", std::chrono::seconds(1));
     const auto limit = durationSetting(settings(), "solana.confirmPollLimitMs", std::chrono::seconds(60));
     const long long polls = pollCount(interval, limit);
     for (long long poll = 1;; ++poll) {
         std::optional<SolLookUp> seen;
         try {
-            seen = lookUp(signature, blockhash, blockhashSlot);
+            seen = lookUp(record);
         } catch (const std::exception& e) {
             // A failed query counts as an answer without a status.
             settings().debugLog(std::string("Signature status query failed: ") + e.what());
@@ -327,6 +375,8 @@ std::string Solana::makeTransation(const std::string& privateKeyHex, const std::
     const PaymentRecord record{.hash = base58Encode(tx.signatures.at(0)),
                                .from = unsignedTx.feePayer.toBase58(),
                                .blockhash = base58Encode(unsignedTx.message.recentBlockhash),
+                               .lastValidBlockHeight = std::to_string(unsignedTx.lastValidBlockHeight),
+                               .signedAtHeight = std::to_string(unsignedTx.blockhashSlot),
                                .signedBytes = toHex(serialized)};
     if (options.record) *options.record = record;
     // The caller stores the record here; when it cannot, nothing is posted.
@@ -344,7 +394,7 @@ std::string Solana::makeTransation(const std::string& privateKeyHex, const std::
         // that holds it already or does not know its blockhash yet: it may have been taken.
         settings().debugLog("The broadcast of " + signature + " was answered with no refusal (" + e.what() + ")");
     }
-    return awaitConfirmation(signature, *record.blockhash, unsignedTx.blockhashSlot);
+    return awaitConfirmation(record);
 }
 
 PaymentState Solana::repost(const PaymentRecord& record) {
@@ -379,9 +429,24 @@ PaymentState Solana::repost(const PaymentRecord& record) {
 }
 
 PaymentState Solana::paymentState(const PaymentRecord& record) {
-    const SolLookUp seen = lookUp(record.hash, record.blockhash.value_or(""));
+    const SolLookUp seen = lookUp(record);
     if (seen.status.is_object()) return confirmed(seen.status) ? PaymentState::mined : PaymentState::pending;
     return seen.expired ? PaymentState::gone : PaymentState::pending;
+}
+
+std::optional<std::uint64_t> Solana::headHeight() {
+    // The finalized slot, as the blockhash's own slot was read.
+    const auto slot = slotValue(rpc_.request("getSlot", Json::array({Json{{"commitment", "finalized"}}})));
+    if (!slot) throw ChainError("Unexpected getSlot answer");
+    return slot;
+}
+
+std::uint64_t Solana::goneDepth() const {
+    const std::string text = settings().value(kGoneDepthKey);
+    if (text.empty()) return kDefaultGoneDepth;
+    if (text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos || std::stoll(text) < 1)
+        throw ChainError(std::string("Invalid setting ") + kGoneDepthKey);
+    return std::stoull(text);
 }
 
 PelkoSPL::PelkoSPL(ChainContext context)
@@ -399,36 +464,60 @@ std::vector<PelkoSPL::TokenAccount> PelkoSPL::tokenAccounts(const sol::PublicKey
                      Json{{"encoding", "base64"}}}));
     if (!result.is_object() || !result.contains("value") || !result["value"].is_array())
         throw ChainError("Unexpected getTokenAccountsByOwner answer");
+    // An entry in a shape not known here (another encoding, another token program's account) is
+    // refused whole: read past, it would make a balance too small. Fields a node adds are no matter.
+    const auto unknownShape = [] { return ChainError("Unexpected getTokenAccountsByOwner answer: an account in an unknown form"); };
     std::vector<TokenAccount> out;
     for (const Json& item : result["value"]) {
+        const Json* account = item.is_object() && item.contains("account") ? &item["account"] : nullptr;
+        if (!account || !account->is_object() || !item.contains("pubkey") || !item["pubkey"].is_string() ||
+            !account->contains("owner") || !(*account)["owner"].is_string() || !account->contains("data"))
+            throw unknownShape();
+        if ((*account)["owner"].get<std::string>() != sol::tokenProgram().toBase58()) throw unknownShape();
+        const Json& data = (*account)["data"];
+        if (!data.is_array() || data.size() != 2 || !data[0].is_string() || data[1] != "base64") throw unknownShape();
+        Bytes raw;
         try {
-            const Json& account = item.at("account");
-            if (account.at("owner").get<std::string>() != sol::tokenProgram().toBase58()) continue;
-            const Json& data = account.at("data");
-            if (!data.is_array() || data.size() < 2 || data[1] != "base64") continue;
-            const Bytes raw = base64Decode(data[0].get<std::string>());
-            // Token account layout: mint (32), owner (32), amount (u64 little-endian), ...
-            if (raw.size() < 72) continue;
-            const ByteView view(raw);
-            if (!std::equal(mintAddress().bytes.begin(), mintAddress().bytes.end(), view.begin()) ||
-                !std::equal(owner.bytes.begin(), owner.bytes.end(), view.begin() + 32))
-                continue;  // not an account of this owner for this mint, whatever the node says
-            out.push_back({sol::PublicKey::fromBase58(item.at("pubkey").get<std::string>()),
-                           readU64(view, 64)});
+            raw = base64Decode(data[0].get<std::string>());
         } catch (const Failure&) {
-            continue;
-        } catch (const Json::exception&) {
-            continue;
+            throw unknownShape();
         }
+        // Token account layout: mint (32), owner (32), amount (u64 little-endian), delegate (36),
+        // state (1: 0 uninitialised, 1 initialised, 2 frozen), ...; 165 bytes.
+        if (raw.size() != 165 || raw[108] > 2) throw unknownShape();
+        const ByteView view(raw);
+        if (!std::equal(mintAddress().bytes.begin(), mintAddress().bytes.end(), view.begin()) ||
+            !std::equal(owner.bytes.begin(), owner.bytes.end(), view.begin() + 32) || raw[108] == 0)
+            continue;  // not an account of this owner for this mint, whatever the node says
+        TokenAccount entry{.amount = readU64(view, 64), .frozen = raw[108] == 2};
+        try {
+            entry.address = sol::PublicKey::fromBase58(item["pubkey"].get<std::string>());
+        } catch (const Failure&) {
+            throw unknownShape();
+        }
+        out.push_back(entry);
     }
     return out;
 }
 
 std::string PelkoSPL::getBalance(const std::string& address) {
-    const auto accounts = tokenAccounts(sol::PublicKey::fromBase58(address));
-    if (accounts.empty()) return "0";
-    return std::to_string(accounts.front().amount);
+    // A node lists every account of the owner for the mint, in no set order: the balance is all.
+    BigInt total = 0;
+    for (const TokenAccount& account : tokenAccounts(sol::PublicKey::fromBase58(address))) total += account.amount;
+    return toDecimalString(total);
 }
+
+namespace {
+
+// The account at `associated` among `accounts` when it is listed and not frozen, else none.
+const PelkoSPL::TokenAccount* associatedAmong(const std::vector<PelkoSPL::TokenAccount>& accounts,
+                                               const sol::PublicKey& associated) {
+    const auto it = std::find_if(accounts.begin(), accounts.end(),
+                                 [&](const PelkoSPL::TokenAccount& a) { return a.address == associated && !a.frozen; });
+    return it == accounts.end() ? nullptr : &*it;
+}
+
+}  // namespace
 
 SolUnsignedTransaction PelkoSPL::buildTransactionParameters(const std::string& privateKeyHex,
                                                             const std::string& to,
@@ -438,19 +527,38 @@ SolUnsignedTransaction PelkoSPL::buildTransactionParameters(const std::string& p
     const std::uint64_t units = sol::parseU64Amount(amount);
     const auto source = tokenAccounts(sender);
     if (source.empty()) throw ChainError("No associated account for sender");
+    // One transfer takes from one account: the associated one when it holds the amount, else the
+    // one that holds most. Never an empty or frozen one.
+    const TokenAccount* from = associatedAmong(source, sol::associatedTokenAddress(sender, mintAddress()));
+    if (!from || from->amount < units || from->amount == 0) {
+        from = nullptr;
+        for (const TokenAccount& a : source)
+            if (!a.frozen && a.amount > 0 && a.amount >= units && (!from || a.amount > from->amount)) from = &a;
+    }
+    if (!from) {
+        BigInt total = 0;
+        for (const TokenAccount& a : source) total += a.frozen ? 0 : a.amount;
+        if (total < units || total == 0) throw ChainError("The PELKO balance is too low for this amount; nothing was sent.");
+        throw ChainError("The PELKO balance is spread over several token accounts and none holds this amount alone; "
+                         "send a smaller amount.");
+    }
     std::vector<sol::Instruction> instructions;
     sol::PublicKey destination;
+    const sol::PublicKey recipientAssociated = sol::associatedTokenAddress(recipient, mintAddress());
     const auto existing = tokenAccounts(recipient);
-    if (existing.empty()) {
-        destination = sol::associatedTokenAddress(recipient, mintAddress());
+    const auto open = std::find_if(existing.begin(), existing.end(), [](const TokenAccount& a) { return !a.frozen; });
+    if (const TokenAccount* associated = associatedAmong(existing, recipientAssociated)) {
+        destination = associated->address;
+    } else if (open != existing.end()) {
+        destination = open->address;
+    } else {
+        destination = recipientAssociated;
         instructions.push_back(sol::createAssociatedTokenAccountIdempotent(
             sender, destination, recipient, mintAddress()));
-    } else {
-        destination = existing.front().address;
     }
-    instructions.push_back(sol::tokenTransfer(source.front().address, destination, sender, units));
+    instructions.push_back(sol::tokenTransfer(from->address, destination, sender, units));
     const RecentBlockhash recent = latestBlockhash();
-    return {sol::compileV0(sender, instructions, recent.blockhash), sender, recent.slot};
+    return {sol::compileV0(sender, instructions, recent.blockhash), sender, recent.slot, recent.lastValidBlockHeight};
 }
 
 std::string PelkoSPL::createTokenAccount(const std::string& privateKeyHex, const std::string& owner) {

@@ -1,10 +1,12 @@
 // Expected Cardano values computed with cardano-serialization-lib (an independent library).
-// Usage: node make-fixtures.mjs [--out DIR]   writes DIR/cardano.json (default: ./fixtures)
+// Usage: node make-fixtures.mjs [--out DIR]   writes DIR/cardano.json and DIR/answers.json (the
+// indexer's answers for the readers, see answers.mjs) (default: ./fixtures)
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { entropyToMnemonic, mnemonicToEntropy } from '@scure/bip39';
 import { wordlist } from '@scure/bip39/wordlists/english';
+import { answersText } from './answers.mjs';
 
 const require = createRequire(import.meta.url);
 const CSL = require('@emurgo/cardano-serialization-lib-nodejs');
@@ -160,3 +162,4 @@ const outIdx = process.argv.indexOf('--out');
 const out = outIdx > 0 ? process.argv[outIdx + 1] : 'fixtures';
 mkdirSync(out, { recursive: true });
 writeFileSync(join(out, 'cardano.json'), JSON.stringify({ wallets, transactions: txs, legacy }, null, 2) + '\n');
+writeFileSync(join(out, 'answers.json'), answersText);

@@ -1,6 +1,7 @@
 // Expected Solana and Radix values computed with independent libraries: @solana/web3.js 1.x,
 // @solana/spl-token, ed25519-hd-key (SLIP-10), @scure/bip39 and the Radix engine toolkit.
-// Usage: node make-fixtures.mjs [--out DIR]   writes DIR/solana.json and DIR/radix.json
+// Usage: node make-fixtures.mjs [--out DIR]   writes DIR/solana.json, DIR/radix.json and
+// DIR/answers.json (nodes' answers for the readers, see answers.mjs)
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createHash } from 'node:crypto';
@@ -13,6 +14,7 @@ import {
   getAssociatedTokenAddressSync, createAssociatedTokenAccountIdempotentInstruction,
   createTransferInstruction,
 } from '@solana/spl-token';
+import { answersText } from './answers.mjs';
 import { RadixEngineToolkit, PublicKey as RadixPublicKey, NetworkId } from '@radixdlt/radix-engine-toolkit';
 
 const outIndex = process.argv.indexOf('--out');
@@ -94,6 +96,7 @@ for (const k of extra.slice(0, 8)) points.push({ bytes: hex(k.publicKey.toBytes(
 
 mkdirSync(out, { recursive: true });
 writeFileSync(join(out, 'solana.json'), JSON.stringify({ keys, blockhash, transfers, tokenSends, associated, pdas, points }, null, 2) + '\n');
+writeFileSync(join(out, 'answers.json'), answersText);
 
 // Radix: account addresses from the toolkit for the keys our derivation path gives.
 const radix = [];

@@ -82,7 +82,8 @@ public:
     // Shelley keys from the entropy hex, Byron-legacy keys from "byron:<seed hex>".
     CardanoChainKeys cardanoKeys(const std::string& masterSeed);
     bool validateAddress(const std::string& address) noexcept override;
-    // Lovelace only (native tokens are not ada), as "<lovelace>.0".
+    // Lovelace only (native tokens are not ada), as "<lovelace>.0"; an answer in a form not known
+    // here is a ChainError, never a figure.
     std::string getBalance(const std::string& address) override;
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const std::string& memo) override;
@@ -92,7 +93,8 @@ public:
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const TransactionOptions& options) override;
     // Returns the transaction id once the indexer took the transaction. The record (signed bytes
-    // included) goes to `options.record` and `options.onSigned` before they are posted. A refusal
+    // included, and signedAtHeight, the tip read as it is signed, unset when the tip could not be
+    // read) goes to `options.record` and `options.onSigned` before they are posted. A refusal
     // (a 4xx but 408 and 429) is a ChainError in the user's words (the node's text goes to the log
     // only), unless it says a node holds the transaction already (any status) or that its inputs
     // are spent: those, and any other answer (time-out, dropped connection, 5xx, a gateway's, 408,
@@ -121,6 +123,10 @@ public:
     // transaction too): paymentState decides, mined or gone, else pending. Throws when the
     // record's bytes are missing or are not the transaction its hash names.
     PaymentState repost(const PaymentRecord& record) override;
+    // The height of the latest block ("/blocks/latest"), the unit of signedAtHeight and goneDepth.
+    std::optional<std::uint64_t> headHeight() override;
+    // "cardano.goneDepth".
+    std::uint64_t goneDepth() const override;
 
     // Every page of the address's unspent outputs, in the indexer's order.
     std::vector<cardano::Utxo> unspentOutputs(const std::string& address);
@@ -141,7 +147,6 @@ private:
     Json transactionOutputs(const std::string& hash) const;
     // The height of the latest block, range-checked.
     std::int64_t tipHeight() const;
-    std::uint64_t goneDepth() const override;
     // Looks the payment up until it is on the chain (see makeTransation); `goneText` is the
     // failure once it is proven gone. `settleFirst`: ask paymentState before the first look-up.
     std::string awaitOnChain(const PaymentRecord& record, const std::string& goneText, bool settleFirst = false);

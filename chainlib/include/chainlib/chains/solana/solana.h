@@ -7,6 +7,9 @@
 //   "solana.pelkoMint"  the PELKO mint address (Base58)
 //   "solana.maxFeeLamports"  ceiling on the fee the node names (1000000)
 //   "solana.confirmPollIntervalMs" (1000), "solana.confirmPollLimitMs" (60000)  confirmation wait
+//   "solana.goneDepth" (1500)  slots past the slot of a held payment's blockhash before the user is
+//                      offered a way forward from it: a blockhash lives 150 blocks, and 1500 slots
+//                      hold them unless nine slots in ten are skipped
 
 #include <chainlib/chain.h>
 #include <chainlib/chains/solana/sol_types.h>
@@ -41,9 +44,11 @@ struct SolTokenSpecs {
 struct SolUnsignedTransaction {
     sol::Message message;
     sol::PublicKey feePayer;
-    // The finalized slot at which the node named the message's blockhash, when it said: a node
-    // whose finalized slot is below it does not know the blockhash yet.
-    std::optional<std::uint64_t> blockhashSlot;
+    // The finalized slot at which the node named the message's blockhash (its answer's context
+    // slot): a node whose finalized slot is below it does not know the blockhash yet. And the last
+    // block height at which the blockhash is valid, as the node gave it.
+    std::uint64_t blockhashSlot = 0;
+    std::uint64_t lastValidBlockHeight = 0;
 };
 
 // An answer's value with the slot it was read at (its "context.slot"), when the node named one.
@@ -70,27 +75,34 @@ public:
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const std::string& memo) override;
     // memo and type are accepted and not used. Fills options.record (signature, sender,
-    // blockhash, signed bytes) and hands it to options.onSigned before the broadcast. Returns the
-    // signature once the network reports it confirmed (or finalized) without error within the
-    // wait; a status with an error is a ChainError naming the signature; a blockhash proven
-    // expired with the signature unseen (see paymentState; the node that showed the expiry also at
-    // or past the slot the blockhash came from) is a ChainError (nothing was taken); a wait that
-    // runs out is NotYetConfirmed with the signature (it may still land). Only a refusal on the
-    // list (or a 4xx other than 408 and 429) fails the broadcast, in the user's words, the node's
-    // own text only logged; any other answer is waited for like an accepted one, "already
-    // processed" and "Blockhash not found" included.
+    // blockhash, the blockhash's slot as signedAtHeight, its lastValidBlockHeight, signed bytes)
+    // and hands it to options.onSigned before the broadcast. Returns the signature once the network
+    // reports it confirmed (or finalized) without error within the wait; a status with an error is
+    // a ChainError naming the signature; a payment proven gone (see paymentState) is a ChainError
+    // (nothing was taken); a wait that runs out is NotYetConfirmed with the signature (it may still
+    // land). Only a refusal on the list (or a 4xx other than 408 and 429) fails the broadcast, in
+    // the user's words, the node's own text only logged; any other answer is waited for like an
+    // accepted one, "already processed" and "Blockhash not found" included, in whatever form or
+    // status they come (a gateway's plain text too).
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
-    // Mined once confirmed (with or without an error); gone when the record's blockhash was seen
-    // expired at the finalized level and a signature look-up read at that slot or later (its
-    // context slot) does not know the signature: a look-up from a node behind the one that showed
-    // the expiry proves nothing. Pending otherwise.
+    // Mined once confirmed (with or without an error). Gone only on proof from nodes that can know:
+    // the record's blockhash seen expired at the finalized level by a node at or past the record's
+    // signedAtHeight, a signature look-up read at that slot or later (its context slot) that does
+    // not know the signature, and a node whose ledger (getFirstAvailableBlock) reaches back to the
+    // blockhash's slot (signedAtHeight, when the record has its lastValidBlockHeight too; for an
+    // older record, whose signedAtHeight is a later slot the app read, the chain's start). A record
+    // without signedAtHeight or blockhash is never gone. Pending otherwise.
     PaymentState paymentState(const PaymentRecord& record) override;
     // Posts the record's signed bytes again: pending unless the node refuses them (or does not
     // know their blockhash) and the signature's status then shows the payment mined, or the
     // proof of paymentState shows it gone.
     PaymentState repost(const PaymentRecord& record) override;
+    // The finalized slot (the unit of signedAtHeight).
+    std::optional<std::uint64_t> headHeight() override;
+    // "solana.goneDepth", in slots.
+    std::uint64_t goneDepth() const override;
 
     virtual SolUnsignedTransaction buildTransactionParameters(const std::string& privateKeyHex,
                                                               const std::string& to,
@@ -98,10 +110,12 @@ public:
 
 protected:
     JsonRpcClient& rpc() { return rpc_; }
-    // The latest blockhash at the finalized level, with the slot the node read it at.
+    // The latest blockhash at the finalized level, with the slot the node read it at and its last
+    // valid block height; an answer without either is refused.
     struct RecentBlockhash {
         std::string blockhash;
-        std::optional<std::uint64_t> slot;
+        std::uint64_t slot = 0;
+        std::uint64_t lastValidBlockHeight = 0;
     };
     RecentBlockhash latestBlockhash();
     // Signs and sends as Base58 with preflight on; returns the node's signature text.
@@ -112,18 +126,17 @@ protected:
     void broadcast(const sol::Transaction& tx);
     // Posts serialised signed bytes whose first signature is `signature`, preflight on.
     void post(const Bytes& serialized, const std::string& signature);
-    // The signature's status (null: unseen); `expired` when `blockhash` (when given) was seen
-    // expired at finalized, by a node at or past `blockhashSlot` when that is known, and a look-up
-    // read at or past that slot does not know the signature.
+    // The record's signature status (null: unseen); `expired` when it is proven gone as
+    // paymentState says.
     struct SolLookUp {
         Json status;
         bool expired = false;
     };
-    SolLookUp lookUp(const std::string& signature, const std::string& blockhash,
-                     std::optional<std::uint64_t> blockhashSlot = std::nullopt);
+    SolLookUp lookUp(const PaymentRecord& record);
     // Polls lookUp until the signature is confirmed or finalized, or proven expired unseen.
-    std::string awaitConfirmation(const std::string& signature, const std::string& blockhash = "",
-                                  std::optional<std::uint64_t> blockhashSlot = std::nullopt);
+    std::string awaitConfirmation(const PaymentRecord& record);
+    // The lowest slot the node's ledger still holds (its getFirstAvailableBlock).
+    std::uint64_t firstAvailableSlot();
     // The signature's status (searching the history): null when the node has not seen it.
     SolSlotRead signatureStatus(const std::string& signature);
     // The finalized slot at which the node showed the blockhash no longer valid; none while it is
@@ -142,9 +155,13 @@ public:
     // is unset or invalid, so keys and addresses work without it.
     const sol::PublicKey& mintAddress() const;
 
+    // The sum of the owner's accounts for the mint (a node may list several, in no set order).
     std::string getBalance(const std::string& address) override;
     // One version-0 transaction: the recipient's associated token account is created
-    // idempotently when the node reports none, then the token transfer.
+    // idempotently when the node reports no open account of the recipient for the mint (its
+    // associated one is preferred), then the token transfer from one account of the sender that
+    // holds the whole amount (the associated one when it does, else the fullest); a ChainError
+    // before anything is signed when none does.
     SolUnsignedTransaction buildTransactionParameters(const std::string& privateKeyHex,
                                                       const std::string& to,
                                                       const std::string& amount) override;
@@ -152,10 +169,13 @@ public:
     // one is no failure) and returns its address; does not wait for confirmation.
     std::string createTokenAccount(const std::string& privateKeyHex, const std::string& owner);
 
-    // The token accounts of `owner` for the mint as the node lists them: address and amount.
+    // The initialised token accounts of `owner` for the mint as the node lists them: address,
+    // amount and whether the mint froze it. Entries of another owner or mint are passed over; an
+    // entry in an unknown form (another encoding, another token program) is a ChainError.
     struct TokenAccount {
         sol::PublicKey address;
         std::uint64_t amount = 0;
+        bool frozen = false;
     };
     std::vector<TokenAccount> tokenAccounts(const sol::PublicKey& owner);
 
