@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -149,6 +150,100 @@ TEST(JsonRpcClient, HostileErrorCodesAndResultsAndConcurrentIds) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(seen.size(), 42u);
+}
+
+// A batch is one POST (a balancer hands it to one node whole): the calls in order with their own
+// ids from the client's counter, the answers matched by id whatever their order.
+TEST(JsonRpcClient, ABatchIsOnePostMatchedById) {
+    HttpDouble node;
+    node.handle("POST", "/", [](const chainlib::test::RecordedRequest& r) {
+        const Json body = r.json();
+        if (body.is_object()) return Reply::json({{"jsonrpc", "2.0"}, {"id", body["id"]}, {"result", "single"}});
+        Json answers = Json::array();
+        for (const Json& call : body) answers.push_back({{"jsonrpc", "2.0"}, {"id", call["id"]}, {"result", call["params"]}});
+        std::reverse(answers.begin(), answers.end());
+        return Reply::json(answers);
+    });
+    const auto& key = rsaTestKey();
+    JsonRpcClient client(std::make_shared<RPCHttpService>(node.url() + "/", key.privatePkcs8Pem));
+    EXPECT_EQ(client.request("first"), "single");
+    const auto results = client.batch({{"a", Json::array({1})}, {"b", Json::array({"two"})}, {"c"}});
+    EXPECT_EQ(results, (std::vector<Json>{Json::array({1}), Json::array({"two"}), Json::array()}));
+    const auto reqs = node.requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[1].body, R"([{"jsonrpc":"2.0","method":"a","params":[1],"id":2},)"
+                            R"({"jsonrpc":"2.0","method":"b","params":["two"],"id":3},)"
+                            R"({"jsonrpc":"2.0","method":"c","params":[],"id":4}])");
+    EXPECT_EQ(reqs[1].header("Content-Type"), "application/json");
+    const std::string auth = reqs[1].header("Authorization").value_or("");
+    ASSERT_EQ(auth.rfind("Bearer ", 0), 0u);
+    EXPECT_TRUE(jwt::verifyRs256(auth.substr(7), key.publicPem));
+}
+
+// A batch answer is read as hostile and all or nothing: an element that is an error, or an error
+// in place of the array, is that RPCError; any element missing, added, answered twice, under an
+// id not asked or out of form fails the whole batch. A single call still refuses an array.
+TEST(JsonRpcClient, ABatchAnswerThatDoesNotReadWholeFailsWhole) {
+    enum class Fails { rpcError, answerError };
+    struct Row {
+        std::string name;
+        std::function<Reply(Json answers)> change;  // of the honest answers to calls with ids 1 and 2
+        Fails fails;
+        long status = 200;
+    };
+    const auto json = [](Json answers) { return Reply::json(answers); };
+    const std::vector<Row> rows = {
+        {"an element is an error",
+         [&](Json a) {
+             a[1] = {{"jsonrpc", "2.0"}, {"id", 2}, {"error", {{"code", -32005}, {"message", "Node is behind"}}}};
+             return json(a);
+         },
+         Fails::rpcError},
+        {"an error object in place of the array, in a 400",
+         [](Json) {
+             return Reply{400, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"batch requests are not allowed"}})"};
+         },
+         Fails::rpcError, 400},
+        {"a result object in place of the array", [&](Json a) { return json(a[0]); }, Fails::answerError},
+        {"a gateway's plain text", [](Json) { return Reply{403, "Batch requests are disabled", "text/plain"}; },
+         Fails::answerError, 403},
+        {"an element missing", [&](Json a) { a.erase(1); return json(a); }, Fails::answerError},
+        {"an element added", [&](Json a) { a.push_back(a[0]); return json(a); }, Fails::answerError},
+        {"one call answered twice, the other not", [&](Json a) { a[1] = a[0]; return json(a); }, Fails::answerError},
+        {"an id not asked", [&](Json a) { a[1]["id"] = 3; return json(a); }, Fails::answerError},
+        {"an id as text", [&](Json a) { a[1]["id"] = "2"; return json(a); }, Fails::answerError},
+        {"an id missing", [&](Json a) { a[1].erase("id"); return json(a); }, Fails::answerError},
+        {"an element that is no object", [&](Json a) { a[1] = 7; return json(a); }, Fails::answerError},
+        {"an element without result or error", [&](Json a) { a[1].erase("result"); return json(a); }, Fails::answerError},
+        {"nested too deep",
+         [](Json) { return Reply{200, "[" + std::string(100000, '[') + std::string(100000, ']') + "]"}; },
+         Fails::answerError},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HttpDouble node;
+        node.handle("POST", "/", [&](const chainlib::test::RecordedRequest&) {
+            return row.change(Json::array({{{"jsonrpc", "2.0"}, {"id", 1}, {"result", "one"}},
+                                           {{"jsonrpc", "2.0"}, {"id", 2}, {"result", "two"}}}));
+        });
+        JsonRpcClient client(std::make_shared<RPCHttpService>(node.url() + "/", ""));
+        try {
+            client.batch({{"a"}, {"b"}});
+            ADD_FAILURE() << "the batch was read";
+        } catch (const RPCError& e) {
+            EXPECT_EQ(row.fails, Fails::rpcError) << e.what();
+            EXPECT_EQ(e.httpStatus(), row.status);
+            EXPECT_NE(failureWords(e).find(row.status == 200 ? "node is behind" : "batch requests are not allowed"),
+                      std::string::npos);
+        } catch (const RPCAnswerError& e) {
+            EXPECT_EQ(row.fails, Fails::answerError) << e.what();
+            EXPECT_EQ(e.httpStatus(), row.status);
+        }
+    }
+    HttpDouble node;
+    node.reply("POST", "/", Reply{200, R"([{"jsonrpc":"2.0","id":1,"result":"one"}])"});
+    JsonRpcClient client(std::make_shared<RPCHttpService>(node.url() + "/", ""));
+    EXPECT_THROW(client.request("a"), RPCAnswerError);
 }
 
 // Whether a failed broadcast may have reached the node decides between "failed" and "pending".

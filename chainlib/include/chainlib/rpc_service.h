@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace chainlib {
 
@@ -48,8 +49,13 @@ public:
     // How much of an answer's raw text a failure keeps for its family to read.
     static constexpr std::size_t kKeptAnswerBytes = 64 * 1024;
     Answer answer(const std::string& requestBody) const;
+    // The same for a JSON-RPC batch: the answer must be a JSON array, or an object (the one error
+    // a node or gateway that takes no batch answers with).
+    Answer batchAnswer(const std::string& requestBody) const;
 
 private:
+    Answer exchange(const std::string& requestBody, bool batch) const;
+
     std::string url_;
     std::string jwtPrivateKey_;
     HttpClient client_;
@@ -118,6 +124,18 @@ public:
     // ChainError when it has neither.
     Json request(const std::string& method, const Json& params = Json::array());
     const RPCHttpService& service() const { return *service_; }
+
+    // One call of a batch.
+    struct Call {
+        std::string method;
+        Json params = Json::array();
+    };
+    // The calls as one JSON-RPC batch, in one POST: a balancer hands one request to one node, so
+    // every answer comes from the same node. Returns the results in the calls' order, matched by
+    // id, all or nothing: an element that is an error throws its RPCError, and so does an error
+    // object in place of the array (a node that takes no batch); an answer that is not an array
+    // of one object with a result per call, each id once, throws RPCAnswerError.
+    std::vector<Json> batch(const std::vector<Call>& calls);
 
 private:
     std::shared_ptr<const RPCHttpService> service_;

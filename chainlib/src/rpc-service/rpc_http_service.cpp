@@ -2,6 +2,7 @@
 #include <chainlib/jwt.h>
 #include <chainlib/rpc_service.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 
@@ -48,6 +49,14 @@ Json RPCHttpService::call(const std::string& requestBody, std::optional<std::chr
 }
 
 RPCHttpService::Answer RPCHttpService::answer(const std::string& requestBody) const {
+    return exchange(requestBody, false);
+}
+
+RPCHttpService::Answer RPCHttpService::batchAnswer(const std::string& requestBody) const {
+    return exchange(requestBody, true);
+}
+
+RPCHttpService::Answer RPCHttpService::exchange(const std::string& requestBody, bool batch) const {
     const std::string token = getToken(jwtPrivateKey_);
     HttpRequest request;
     request.method = "POST";
@@ -63,10 +72,10 @@ RPCHttpService::Answer RPCHttpService::answer(const std::string& requestBody) co
         throw RPCAnswerError("Invalid JSON-RPC answer: not JSON (HTTP status " + std::to_string(response.status) + ")",
                              response.status, std::move(text));
     }
-    if (!body.is_object())
-        throw RPCAnswerError(
-            "Invalid JSON-RPC answer: not an object (HTTP status " + std::to_string(response.status) + ")",
-            response.status, std::move(text));
+    if (!body.is_object() && !(batch && body.is_array()))
+        throw RPCAnswerError(std::string("Invalid JSON-RPC answer: not ") + (batch ? "an array" : "an object") +
+                                 " (HTTP status " + std::to_string(response.status) + ")",
+                             response.status, std::move(text));
     return {response.status, std::move(body), std::move(text)};
 }
 
@@ -78,13 +87,11 @@ RPCError::RPCError(std::int64_t code, std::string message, Json data, long httpS
       httpStatus_(httpStatus),
       body_(std::move(body)) {}
 
-Json JsonRpcClient::request(const std::string& method, const Json& params) {
-    nlohmann::ordered_json envelope;
-    envelope["jsonrpc"] = "2.0";
-    envelope["method"] = method;
-    envelope["params"] = nlohmann::ordered_json::parse(params.dump());
-    envelope["id"] = ++id_;
-    auto [status, answer, text] = service_->answer(envelope.dump());
+namespace {
+
+// The "result" of one JSON-RPC answer object; its error as an RPCError, and an RPCAnswerError when
+// it has neither. `status` and `text` are those of the HTTP answer that carried it.
+Json resultOf(Json& answer, long status, const std::string& text) {
     if (answer.contains("error") && !answer["error"].is_null()) {
         const Json& error = answer["error"];
         std::int64_t code = 0;
@@ -99,10 +106,58 @@ Json JsonRpcClient::request(const std::string& method, const Json& params) {
             // Some relays give the node's words as a bare string.
             message = error.get<std::string>().substr(0, RPCHttpService::kKeptAnswerBytes);
         }
-        throw RPCError(code, message, data, status, std::move(text));
+        throw RPCError(code, message, data, status, text);
     }
-    if (!answer.contains("result")) throw RPCAnswerError("Invalid JSON-RPC answer: no result", status, std::move(text));
+    if (!answer.contains("result")) throw RPCAnswerError("Invalid JSON-RPC answer: no result", status, text);
     return std::move(answer["result"]);
+}
+
+nlohmann::ordered_json envelopeOf(const std::string& method, const Json& params, std::int64_t id) {
+    nlohmann::ordered_json envelope;
+    envelope["jsonrpc"] = "2.0";
+    envelope["method"] = method;
+    envelope["params"] = nlohmann::ordered_json::parse(params.dump());
+    envelope["id"] = id;
+    return envelope;
+}
+
+}  // namespace
+
+Json JsonRpcClient::request(const std::string& method, const Json& params) {
+    auto [status, answer, text] = service_->answer(envelopeOf(method, params, ++id_).dump());
+    return resultOf(answer, status, text);
+}
+
+std::vector<Json> JsonRpcClient::batch(const std::vector<Call>& calls) {
+    auto envelopes = nlohmann::ordered_json::array();
+    std::vector<std::int64_t> ids;
+    for (const Call& call : calls) {
+        ids.push_back(++id_);
+        envelopes.push_back(envelopeOf(call.method, call.params, ids.back()));
+    }
+    auto [status, answer, text] = service_->batchAnswer(envelopes.dump());
+    const auto unfit = [&](const std::string& why) {
+        return RPCAnswerError("Invalid JSON-RPC batch answer: " + why, status, text);
+    };
+    if (answer.is_object()) {
+        resultOf(answer, status, text);  // a node that takes no batch names its error here
+        throw unfit("not an array");
+    }
+    if (answer.size() != calls.size())
+        throw unfit(std::to_string(answer.size()) + " answers to " + std::to_string(calls.size()) + " calls");
+    // Elements may come in any order: each is matched to its call by id, and answers it once.
+    std::vector<std::optional<Json>> results(calls.size());
+    for (Json& element : answer) {
+        const auto id = element.is_object() && element.contains("id") ? jsonToInt64(element["id"]) : std::nullopt;
+        const auto at = id ? std::find(ids.begin(), ids.end(), *id) : ids.end();
+        if (at == ids.end() || results[static_cast<std::size_t>(at - ids.begin())])
+            throw unfit("an answer to no call asked, or to one answered already");
+        results[static_cast<std::size_t>(at - ids.begin())] = resultOf(element, status, text);
+    }
+    std::vector<Json> out;
+    out.reserve(results.size());
+    for (auto& result : results) out.push_back(std::move(*result));
+    return out;
 }
 
 namespace {

@@ -22,8 +22,15 @@ std::uint64_t readU64(const Bytes& d, std::size_t offset) {
     return v;
 }
 
+// The route key of batch requests: no method is named so.
+const std::string kBatchRoute = "(batch)";
+
 Json rpcAnswer(const Json& id, const Json& result) {
     return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}};
+}
+
+Json rpcErrorAnswer(const Json& id, const RpcFailure& f) {
+    return Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", f.code}, {"message", f.message}}}};
 }
 
 Bytes tokenAccountData(const SolRpcDouble::TokenAccount& a) {
@@ -53,13 +60,11 @@ SolRpcDouble::SolRpcDouble(std::string publicKeyPem) : publicKeyPem_(std::move(p
         } catch (...) {
             return Reply{400, R"({"error":"bad json"})"};
         }
+        if (request.is_array()) return answerBatch(request);
         const Json id = request.value("id", Json());
         const std::string method = request.value("method", "");
         const Json params = request.value("params", Json::array());
-        const auto failure = [&](const RpcFailure& f) {
-            return Reply::json(Json{{"jsonrpc", "2.0"}, {"id", id},
-                                    {"error", {{"code", f.code}, {"message", f.message}}}});
-        };
+        const auto failure = [&](const RpcFailure& f) { return Reply::json(rpcErrorAnswer(id, f)); };
         if (method == "sendTransaction") {
             std::optional<Reply> instead;
             bool take = false;
@@ -169,6 +174,16 @@ void SolRpcDouble::route(const std::string& method, std::vector<std::size_t> nod
     routes_[method] = std::move(nodes);
 }
 
+void SolRpcDouble::routeBatches(std::vector<std::size_t> nodes) {
+    std::lock_guard lock(mutex_);
+    routes_[kBatchRoute] = std::move(nodes);
+}
+
+void SolRpcDouble::answerBatchesWith(std::function<Reply(Json answers)> reply) {
+    std::lock_guard lock(mutex_);
+    batchReply_ = std::move(reply);
+}
+
 void SolRpcDouble::postSendsTo(std::vector<std::size_t> nodes) {
     std::lock_guard lock(mutex_);
     sendNodes_ = std::move(nodes);
@@ -190,6 +205,7 @@ void SolRpcDouble::catchUp() {
     routes_.clear();
     sendNodes_ = {0};
     sendReply_.reset();
+    batchReply_ = nullptr;
     slotsPerSend_ = 0;
 }
 
@@ -349,6 +365,28 @@ Json SolRpcDouble::dispatch(const std::string& method, const Json& params, std::
         return finalizedOf(node);
     }
     throw RpcFailure{-32601, "Method not found"};
+}
+
+Reply SolRpcDouble::answerBatch(const Json& calls) {
+    std::size_t node = 0;
+    std::function<Reply(Json)> instead;
+    {
+        std::lock_guard lock(mutex_);
+        node = nextNode(kBatchRoute);
+        instead = batchReply_;
+    }
+    // One node answers every call of the batch, in order.
+    Json answers = Json::array();
+    for (const Json& call : calls) {
+        const Json id = call.value("id", Json());
+        try {
+            answers.push_back(rpcAnswer(id, dispatch(call.at("method").get<std::string>(),
+                                                     call.value("params", Json::array()), node)));
+        } catch (const RpcFailure& f) {
+            answers.push_back(rpcErrorAnswer(id, f));
+        }
+    }
+    return instead ? instead(std::move(answers)) : Reply::json(answers);
 }
 
 Json SolRpcDouble::sendTransaction(const Json& params, std::size_t node) {

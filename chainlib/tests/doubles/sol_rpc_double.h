@@ -11,6 +11,8 @@
 // may keep only its last slots: getFirstAvailableBlock says where its ledger starts); every answer
 // names the node's slot ("context.slot": the finalized one for isBlockhashValid and
 // getLatestBlockhash, the processed one otherwise). Block heights are slots (none is skipped).
+// A batch (a JSON array of calls in one request) reaches one node, which answers every call in it,
+// as a balancer hands one HTTP request to one node.
 #include "http_double.h"
 
 #include <chainlib/json.h>
@@ -18,6 +20,7 @@
 #include "chains/solana/sol_message.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -74,6 +77,11 @@ public:
     // The nodes that answer the coming requests of `method`, one each in this order; the last one
     // keeps answering after that.
     void route(const std::string& method, std::vector<std::size_t> nodes);
+    // The same for batches, whatever calls they hold: each reaches one node.
+    void routeBatches(std::vector<std::size_t> nodes);
+    // Answers each batch with what `reply` makes of the node's honest answer (the array of its
+    // answers, in the calls' order); none: answer it as it is.
+    void answerBatchesWith(std::function<Reply(Json answers)> reply);
     // Each sendTransaction is posted to these nodes in turn (a gateway that posts again after an
     // upstream time-out) and answered by the last; the first node unless set.
     void postSendsTo(std::vector<std::size_t> nodes);
@@ -81,7 +89,7 @@ public:
     void advanceSlots(std::uint64_t slots);
     void setSlotsPerSend(std::uint64_t perSend);
     // Every node reaches the tip, and requests reach them as they should again: no routes, no
-    // scripted answer to a send, no slots passing while it is answered.
+    // scripted answer to a send or a batch, no slots passing while a send is answered.
     void catchUp();
 
     std::vector<sol::Transaction> sent() const;                  // accepted, in order
@@ -92,6 +100,7 @@ public:
 private:
     Json dispatch(const std::string& method, const Json& params, std::size_t node);
     Json sendTransaction(const Json& params, std::size_t node);
+    Reply answerBatch(const Json& calls);
     void apply(const sol::Transaction& tx);  // throws RpcFailure when an instruction is not sound
     // Under the lock: the node's processed and finalized slots, the node that answers `method`
     // next, the blockhash a node hands out, and whether a node takes `hash` as a valid blockhash.
@@ -127,6 +136,7 @@ private:
     std::vector<std::uint64_t> ledgerKeeps_{0};
     std::map<std::string, std::vector<std::size_t>> routes_;
     std::vector<std::size_t> sendNodes_{0};
+    std::function<Reply(Json)> batchReply_;
     mutable std::map<std::string, std::uint64_t> blockhashes_;  // handed out: the slot of each
     std::map<std::string, std::uint64_t> landed_;               // signature: the slot it landed at
 };

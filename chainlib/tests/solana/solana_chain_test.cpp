@@ -397,13 +397,25 @@ TEST_F(PelkoChain, TheBalanceSumsTheMintsAccountsAndASendTakesFromOneThatHoldsTh
 TEST(SolanaRealAnswers, DocumentedAnswersReadThroughTheReaders) {
     const Json answers = test::loadFixture("answers.json", test::peersDir() + "/solana/fixtures");
     const Json& owner = answers["tokenOwner"];
-    // Serves each method its fixture answer as it stands (id and all).
+    // Serves each method its fixture answer as it stands (id and all); in a batch, each call its
+    // method's answer under the call's id, as a node echoes it.
     std::map<std::string, Json> serving;
     test::HttpDouble node;
     std::mutex mutex;
     node.handle("POST", "/", [&](const test::RecordedRequest& r) {
         std::lock_guard lock(mutex);
-        const auto it = serving.find(r.json().value("method", ""));
+        const Json request = r.json();
+        if (request.is_array()) {
+            Json answers = Json::array();
+            for (const Json& call : request) {
+                const auto it = serving.find(call.value("method", ""));
+                if (it == serving.end()) return test::Reply{404, "{}"};
+                answers.push_back(it->second);
+                answers.back()["id"] = call["id"];
+            }
+            return test::Reply::json(answers);
+        }
+        const auto it = serving.find(request.value("method", ""));
         return it == serving.end() ? test::Reply{404, "{}"} : test::Reply::json(it->second);
     });
     const auto serve = [&](const std::string& method, const Json& answer) {

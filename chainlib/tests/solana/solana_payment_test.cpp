@@ -51,10 +51,32 @@ struct PaymentWorld {
     std::string sentSignature() const {
         return node.sent().empty() ? "" : base58Encode(node.sent()[0].signatures[0]);
     }
+    // A payment the network takes and shows (sent), or never takes (pending: a 503 after nothing
+    // was forwarded); sends are answered as usual after it.
+    PaymentRecord send(Solana& sol, bool taken);
+    // A node that can know shows the payment mined, and it was paid once.
+    void expectMinedAndPaidOnce(const PaymentRecord& record) {
+        node.catchUp();
+        node.setLedgerKeeps({0});
+        EXPECT_EQ(build()->paymentState(record), PaymentState::mined);
+        EXPECT_EQ(node.sent().size(), 1u);
+        EXPECT_EQ(build()->getBalance(other()["address"]), "1000");
+    }
 };
 
 SendOutcome sendFrom(Solana& sol, PaymentRecord& record) {
     return sendOutcome([&] { return sol.makeTransation(me()["keypair"], other()["address"], "1000", {.record = &record}); });
+}
+
+PaymentRecord PaymentWorld::send(Solana& sol, bool taken) {
+    if (!taken) {
+        node.setOutcome(Outcome::never);
+        node.answerSendWith(Reply{503, "", "text/plain"}, false);
+    }
+    PaymentRecord record;
+    EXPECT_EQ(sendFrom(sol, record).kind, taken ? "sent" : "pending");
+    node.answerSendWith(std::nullopt, false);
+    return record;
 }
 
 // The send ended as `kind`: a failure in the words `failure`, else named by the record's hash.
@@ -427,6 +449,7 @@ TEST(SolanaPayment, BehindABalancerThePaymentIsLetGoOnlyOnAnExpiryReadAtTheLookU
              n.answerSendWith(Reply{503, "", "text/plain"}, true);
              n.setSlotsPerSend(200);
              n.route("getSignatureStatuses", {1});
+             n.routeBatches({1});
          },
          "pending", PaymentState::pending},
         {"called invalid by a node behind the blockhash itself, unseen on a node behind the landing",
@@ -435,6 +458,7 @@ TEST(SolanaPayment, BehindABalancerThePaymentIsLetGoOnlyOnAnExpiryReadAtTheLookU
              n.answerSendWith(Reply{503, "", "text/plain"}, true);
              n.route("isBlockhashValid", {1});
              n.route("getSignatureStatuses", {2});
+             n.routeBatches({1});
          },
          "pending", std::nullopt},
         // Controls: the network never took these.
@@ -444,6 +468,7 @@ TEST(SolanaPayment, BehindABalancerThePaymentIsLetGoOnlyOnAnExpiryReadAtTheLookU
              n.answerSendWith(Reply{503, "", "text/plain"}, false);
              n.setSlotsPerSend(200);
              n.route("getSignatureStatuses", {1});
+             n.routeBatches({1});
          },
          "failed", PaymentState::gone, expired},
         {"a refusal no node holds",
@@ -489,6 +514,7 @@ TEST(SolanaPayment, OnlyANodeThatCanKnowProvesAPaymentGone) {
         return [node](PaymentWorld& w, PaymentRecord&) {
             for (const char* method : {"getSignatureStatuses", "isBlockhashValid", "getFirstAvailableBlock"})
                 w.node.route(method, {node});
+            w.node.routeBatches({node});
         };
     };
     const auto olderRecord = [](PaymentRecord& r) {
@@ -554,25 +580,107 @@ TEST(SolanaPayment, OnlyANodeThatCanKnowProvesAPaymentGone) {
         SCOPED_TRACE(row.name);
         PaymentWorld w;
         w.node.setNodesBehind(row.nodesBehind);
-        if (!row.taken) {
-            w.node.setOutcome(Outcome::never);
-            w.node.answerSendWith(Reply{503, "", "text/plain"}, false);
-        }
         auto sol = w.build();
-        PaymentRecord record;
-        ASSERT_EQ(sendFrom(*sol, record).kind, row.taken ? "sent" : "pending");
-        w.node.answerSendWith(std::nullopt, false);
+        PaymentRecord record = w.send(*sol, row.taken);
         w.node.advanceSlots(row.slotsOn);
         if (row.then) row.then(w, record);
         EXPECT_EQ(row.viaRepost ? sol->repost(record) : sol->paymentState(record), row.expected);
-        if (row.taken) {
-            // A node that can know shows it, and it was paid once.
-            w.node.catchUp();
-            w.node.setLedgerKeeps({0});
-            EXPECT_EQ(w.build()->paymentState(record), PaymentState::mined);
-            EXPECT_EQ(w.node.sent().size(), 1u);
-            EXPECT_EQ(w.build()->getBalance(other()["address"]), "1000");
-        }
+        if (row.taken) w.expectMinedAndPaidOnce(record);
+    }
+}
+
+// Behind a balancer, single requests reach either node: one with a short ledger may answer the
+// signature's look-up while a node with the whole ledger answers how far back the ledger reaches,
+// and the landed payment would read gone. The answers that prove a payment gone come from one node
+// in one batch, read as hostile: any element missing, unmatched, out of form or an error proves
+// nothing. A provider that takes no batch still shows a landed payment by a single look-up.
+TEST(SolanaPayment, TheAnswersThatProveAPaymentGoneComeFromOneNode) {
+    using Change = std::function<Reply(Json)>;
+    // The node's honest batch answer with one call's element changed; the calls in the order the
+    // chain sends them.
+    enum Call { lookUp, expiry, reach };
+    const auto changed = [](Call call, std::function<void(Json&)> change) -> Change {
+        return [=](Json answers) {
+            change(answers.at(static_cast<std::size_t>(call)));
+            return Reply::json(answers);
+        };
+    };
+    const auto result = [](Json value) { return [value](Json& e) { e["result"] = value; }; };
+    struct Row {
+        std::string name;
+        bool taken;
+        std::function<void(SolRpcDouble&)> arrange;
+        PaymentState expected;
+    };
+    const auto split = [](std::size_t batchNode) {
+        return [batchNode](SolRpcDouble& n) {
+            n.route("getSignatureStatuses", {1});
+            n.route("getFirstAvailableBlock", {0});
+            n.routeBatches({batchNode});
+        };
+    };
+    const auto batchAnswer = [](Change change) { return [change](SolRpcDouble& n) { n.answerBatchesWith(change); }; };
+    const std::string noBatches = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"batch requests are not allowed"}})";
+    std::vector<Row> rows = {
+        {"landed; the short-ledger node answers the look-up, the whole ledger the reach; the batch at the short one",
+         true, split(1), PaymentState::pending},
+        {"landed; the same singles, the batch at the node with the whole ledger", true, split(0), PaymentState::mined},
+        {"landed; a provider that takes no batch", true,
+         batchAnswer([=](Json) { return Reply{200, noBatches}; }), PaymentState::mined},
+        // Controls: one node that can know proves the payment the network never took gone.
+        {"never taken; the singles split, the batch at the node with the whole ledger", false, split(0),
+         PaymentState::gone},
+        {"never taken; the answers in another order, matched by id", false,
+         batchAnswer([](Json answers) {
+             std::reverse(answers.begin(), answers.end());
+             return Reply::json(answers);
+         }),
+         PaymentState::gone},
+        // A node that cannot know, or a batch answer that does not read, proves nothing.
+        {"never taken; the batch at the short-ledger node", false, split(1), PaymentState::pending},
+        {"never taken; a provider that takes no batch (an error object)", false,
+         batchAnswer([=](Json) { return Reply{200, noBatches}; }), PaymentState::pending},
+        {"never taken; a gateway's 403 to a batch", false,
+         batchAnswer([](Json) { return Reply{403, "Batch requests are disabled", "text/plain"}; }), PaymentState::pending},
+        {"never taken; the reach left out", false,
+         batchAnswer([](Json answers) {
+             answers.erase(static_cast<std::size_t>(reach));
+             return Reply::json(answers);
+         }),
+         PaymentState::pending},
+        {"never taken; the reach an error", false,
+         batchAnswer(changed(reach, [](Json& e) {
+             e.erase("result");
+             e["error"] = {{"code", -32005}, {"message", "Node is behind"}};
+         })),
+         PaymentState::pending},
+        {"never taken; the reach as text", false, batchAnswer(changed(reach, result("0"))),
+         PaymentState::pending},
+        {"never taken; the reach negative", false, batchAnswer(changed(reach, result(-1))),
+         PaymentState::pending},
+        {"never taken; the look-up with two statuses", false,
+         batchAnswer(changed(lookUp,
+                             [](Json& e) { e["result"]["value"].push_back(nullptr); })),
+         PaymentState::pending},
+        {"never taken; the expiry without its slot", false,
+         batchAnswer(changed(expiry, [](Json& e) { e["result"].erase("context"); })),
+         PaymentState::pending},
+        {"never taken; the look-up without its slot", false,
+         batchAnswer(changed(lookUp, [](Json& e) { e["result"].erase("context"); })),
+         PaymentState::pending},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PaymentWorld w;
+        // Two nodes at the tip; the second keeps the last 5000 slots of the ledger.
+        w.node.setNodesBehind({0, 0});
+        w.node.setLedgerKeeps({0, 5000});
+        auto sol = w.build();
+        const PaymentRecord record = w.send(*sol, row.taken);
+        w.node.advanceSlots(10000);
+        row.arrange(w.node);
+        EXPECT_EQ(sol->paymentState(record), row.expected);
+        if (row.taken) w.expectMinedAndPaidOnce(record);
     }
 }
 

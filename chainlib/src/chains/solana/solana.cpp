@@ -252,76 +252,97 @@ std::string Solana::sendSigned(const sol::Message& message, const SecretBytes& s
     return base58Encode(tx.signatures.at(0));
 }
 
-SolSlotRead Solana::signatureStatus(const std::string& signature) {
-    // getSignatureStatuses takes no minContextSlot: the answer's own slot is compared instead.
-    const Json result = rpc_.request(
-        "getSignatureStatuses",
-        Json::array({Json::array({signature}), Json{{"searchTransactionHistory", true}}}));
+namespace {
+
+// A look-up of one signature's status, searching the history.
+Json signatureStatusParams(const std::string& signature) {
+    return Json::array({Json::array({signature}), Json{{"searchTransactionHistory", true}}});
+}
+
+// A getSignatureStatuses answer for one signature: its status (null: unseen) and the slot it was
+// read at.
+SolSlotRead readSignatureStatus(const Json& result) {
     if (!result.is_object() || !result.contains("value") || !result["value"].is_array() ||
         result["value"].size() != 1 || !(result["value"][0].is_null() || result["value"][0].is_object()))
         throw ChainError("Unexpected getSignatureStatuses answer");
     return {result["value"][0], contextSlot(result)};
 }
 
-std::optional<std::uint64_t> Solana::blockhashExpiredAt(const std::string& blockhash) {
-    // At the finalized level: no later block can take a transaction whose blockhash has expired
-    // there, and one that took it before is finalized or on a dead fork.
-    const Json result = rpc_.request(
-        "isBlockhashValid", Json::array({blockhash, Json{{"commitment", "finalized"}}}));
-    if (!result.is_object() || !result.contains("value") || !result["value"].is_boolean())
-        throw ChainError("Unexpected isBlockhashValid answer");
-    if (result["value"].get<bool>()) return std::nullopt;
-    const auto slot = contextSlot(result);
-    if (!slot) settings().debugLog("A node called a blockhash expired without naming its slot");
-    return slot;
-}
-
-namespace {
 bool confirmed(const Json& status) {
     const auto level = status.find("confirmationStatus");
     return level != status.end() && level->is_string() && (*level == "confirmed" || *level == "finalized");
 }
+
 }  // namespace
+
+SolSlotRead Solana::signatureStatus(const std::string& signature) {
+    // getSignatureStatuses takes no minContextSlot: the answer's own slot is compared instead.
+    return readSignatureStatus(rpc_.request("getSignatureStatuses", signatureStatusParams(signature)));
+}
+
+Solana::OneNodeRead Solana::readOneNode(const std::string& signature, const std::string& blockhash) {
+    // One batch is one request, and a balancer hands one request to one node: the look-up, the
+    // expiry and the ledger's reach are that node's. The expiry is read at the finalized level: no
+    // later block can take a transaction whose blockhash has expired there.
+    const std::vector<Json> results = rpc_.batch({
+        {"getSignatureStatuses", signatureStatusParams(signature)},
+        {"isBlockhashValid", Json::array({blockhash, Json{{"commitment", "finalized"}}})},
+        {"getFirstAvailableBlock"},
+    });
+    OneNodeRead read{.status = readSignatureStatus(results[0])};
+    const Json& validity = results[1];
+    if (!validity.is_object() || !validity.contains("value") || !validity["value"].is_boolean())
+        throw ChainError("Unexpected isBlockhashValid answer");
+    read.blockhashValid = validity["value"].get<bool>();
+    read.validityReadAt = contextSlot(validity);
+    const auto first = slotValue(results[2]);
+    if (!first) throw ChainError("Unexpected getFirstAvailableBlock answer");
+    read.firstAvailable = *first;
+    return read;
+}
 
 Solana::SolLookUp Solana::lookUp(const PaymentRecord& record) {
     const std::string& signature = record.hash;
-    SolSlotRead read = signatureStatus(signature);
+    const SolSlotRead seen = signatureStatus(signature);
     // A record without its blockhash, or without a slot the blockhash is known to be valid at or
     // before (records made before it was kept), is never proven gone.
     const auto knownSlot = recordSlot(record.signedAtHeight);
-    if (!read.value.is_null() || !record.blockhash || !knownSlot) return {read.value, false};
-    // A node whose finalized slot is below that one may not know the blockhash yet and calls it
-    // invalid: its answer proves no expiry.
-    const auto expiredAt = blockhashExpiredAt(*record.blockhash);
-    if (!expiredAt) return {read.value, false};
-    if (*expiredAt < *knownSlot) {
-        settings().debugLog("A node behind the blockhash of " + signature + " called it expired");
-        return {read.value, false};
+    if (!seen.value.is_null() || !record.blockhash || !knownSlot) return {seen.value, false};
+    // The proof of "gone" is read from one node that can know, never pieced together from several
+    // nodes behind one address: a node whose ledger is short answers null for a payment that
+    // landed while another answers how far back its own ledger reaches. Anything short of a whole
+    // answer proves nothing.
+    OneNodeRead read;
+    try {
+        read = readOneNode(signature, *record.blockhash);
+    } catch (const std::exception& e) {
+        settings().debugLog("The one-node look-up of " + signature + " proved nothing: " + e.what());
+        return {seen.value, false};
     }
-    // Read again, and only a read at or past the expiry counts: a node behind it may simply not
-    // have reached the block that took the payment.
-    read = signatureStatus(signature);
-    if (!read.value.is_null()) return {read.value, false};
-    if (!read.slot || *read.slot < *expiredAt) {
+    if (!read.status.value.is_null()) return {read.status.value, false};
+    if (read.blockhashValid) return {read.status.value, false};
+    // A node whose finalized slot is below the blockhash's own may not know it yet and calls it
+    // invalid: its answer proves no expiry.
+    if (!read.validityReadAt || *read.validityReadAt < *knownSlot) {
+        settings().debugLog("A node behind the blockhash of " + signature + ", or naming no slot, called it expired");
+        return {read.status.value, false};
+    }
+    // Only a look-up at or past the expiry counts: a node behind it may simply not have reached
+    // the block that took the payment.
+    if (!read.status.slot || *read.status.slot < *read.validityReadAt) {
         settings().debugLog("The look-up of " + signature + " came from a node behind the blockhash's expiry");
-        return {read.value, false};
+        return {read.status.value, false};
     }
     // A node whose ledger no longer reaches the slots the payment could have landed at answers
     // null for one that landed. Those slots start at the blockhash's own slot, which a record names
     // when it has the last valid height too; an older record's later slot bounds nothing, so only a
     // ledger from the chain's start reaches its payment.
     const std::uint64_t earliest = recordSlot(record.lastValidBlockHeight) ? *knownSlot : 0;
-    if (firstAvailableSlot() > earliest) {
+    if (read.firstAvailable > earliest) {
         settings().debugLog("The ledger of the node asked about " + signature + " does not reach back to its blockhash");
-        return {read.value, false};
+        return {read.status.value, false};
     }
-    return {read.value, true};
-}
-
-std::uint64_t Solana::firstAvailableSlot() {
-    const auto first = slotValue(rpc_.request("getFirstAvailableBlock"));
-    if (!first) throw ChainError("Unexpected getFirstAvailableBlock answer");
-    return *first;
+    return {read.status.value, true};
 }
 
 std::string Solana::awaitConfirmation(const PaymentRecord& record) {

@@ -87,13 +87,15 @@ public:
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
-    // Mined once confirmed (with or without an error). Gone only on proof from nodes that can know:
-    // the record's blockhash seen expired at the finalized level by a node at or past the record's
-    // signedAtHeight, a signature look-up read at that slot or later (its context slot) that does
-    // not know the signature, and a node whose ledger (getFirstAvailableBlock) reaches back to the
-    // blockhash's slot (signedAtHeight, when the record has its lastValidBlockHeight too; for an
-    // older record, whose signedAtHeight is a later slot the app read, the chain's start). A record
-    // without signedAtHeight or blockhash is never gone. Pending otherwise.
+    // Mined once confirmed (with or without an error). Gone only on proof from one node that can
+    // know, read in one batch request (readOneNode; a balancer hands one request to one node): the
+    // record's blockhash expired at the finalized level on a node at or past the record's
+    // signedAtHeight, the signature unseen by a look-up read at that slot or later (its context
+    // slot), and the node's ledger (getFirstAvailableBlock) reaching back to the blockhash's slot
+    // (signedAtHeight, when the record has its lastValidBlockHeight too; for an older record, whose
+    // signedAtHeight is a later slot the app read, the chain's start). A batch answer that does not
+    // read whole, or a provider that takes no batch, proves nothing. A record without
+    // signedAtHeight or blockhash is never gone. Pending otherwise.
     PaymentState paymentState(const PaymentRecord& record) override;
     // Posts the record's signed bytes again: pending unless the node refuses them (or does not
     // know their blockhash) and the signature's status then shows the payment mined, or the
@@ -135,13 +137,19 @@ protected:
     SolLookUp lookUp(const PaymentRecord& record);
     // Polls lookUp until the signature is confirmed or finalized, or proven expired unseen.
     std::string awaitConfirmation(const PaymentRecord& record);
-    // The lowest slot the node's ledger still holds (its getFirstAvailableBlock).
-    std::uint64_t firstAvailableSlot();
     // The signature's status (searching the history): null when the node has not seen it.
     SolSlotRead signatureStatus(const std::string& signature);
-    // The finalized slot at which the node showed the blockhash no longer valid; none while it is
-    // valid, or when the node named no slot for its answer.
-    std::optional<std::uint64_t> blockhashExpiredAt(const std::string& blockhash);
+    // What one node says of a signature and its blockhash, read in one batch: the signature's
+    // status, whether the blockhash is still valid at the finalized level and the slot that was
+    // read at, and the lowest slot its ledger holds (getFirstAvailableBlock). A ChainError (or the
+    // transport's) when any part is missing, an error or out of form.
+    struct OneNodeRead {
+        SolSlotRead status;
+        bool blockhashValid = true;
+        std::optional<std::uint64_t> validityReadAt;
+        std::uint64_t firstAvailable = 0;
+    };
+    OneNodeRead readOneNode(const std::string& signature, const std::string& blockhash);
 
 private:
     JsonRpcClient rpc_;
