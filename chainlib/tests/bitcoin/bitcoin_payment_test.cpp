@@ -514,6 +514,25 @@ TEST(BitcoinPayment, AssemblyRefusalsReadInTheUsersWords) {
         }
     }
 
+    // The tip, read just before signing, unreadable: nothing is signed.
+    for (const auto& chain : kChains) {
+        for (const auto& [status, body] : std::vector<std::pair<int, std::string>>{{200, R"({"height":-1})"}, {503, ""}}) {
+            SCOPED_TRACE(chain + ": " + std::to_string(status) + " " + body);
+            auto indexer = indexerFor(chain);
+            indexer->failNextChainAnswer(status, body);
+            bool signedOne = false;
+            const SendOutcome out = sendOutcome([&] {
+                return chainLogging(chain, indexer->urlTemplate(), log)
+                    ->makeTransation(key(chain), to(chain), "1000", {.onSigned = [&](const PaymentRecord&) { signedOne = true; }});
+            });
+            EXPECT_EQ(out.kind, "failed");
+            EXPECT_EQ(out.text, status == 200 ? "The " + chainWord(chain) + " indexer answered no readable tip height"
+                                              : "Unable to create transaction");
+            EXPECT_FALSE(signedOne);
+            EXPECT_TRUE(requestsTo(*indexer, "/txs/send").empty());
+        }
+    }
+
     // Nobody listening: no answer at all, and nothing signed.
     auto unreachable = chainLogging("bitcoin", "http://127.0.0.1:" + std::to_string(closedPort()) + "/v1/#chainName#/main", log);
     try {

@@ -229,6 +229,10 @@ void BtcIndexerDouble::failNextNew(int status, std::string body) {
     nextNewBody_ = std::move(body);
 }
 
+void BtcIndexerDouble::failNextChainAnswer(int status, std::string body) {
+    http_.enqueue("GET", base_, chainlib::test::Reply{status, std::move(body)});
+}
+
 void BtcIndexerDouble::failNextSend(int status, std::string body) {
     loseNextSend(chainlib::test::Reply{status, std::move(body)});
 }

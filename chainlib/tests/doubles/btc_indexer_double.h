@@ -86,6 +86,8 @@ public:
     void setBalanceAnswer(const std::string& address, int status, std::string body);
     // Answers the next "/txs/new" with this status and body instead of a skeleton.
     void failNextNew(int status, std::string body);
+    // Answers the next look-up of the chain endpoint with this status and body.
+    void failNextChainAnswer(int status, std::string body);
     // Answers the next "/txs/send" or "/txs/push" with this status and body after checking it;
     // nothing is sent.
     void failNextSend(int status, std::string body);
