@@ -65,7 +65,8 @@ std::string jsonText(const Json& value) {
 std::optional<BigInt> wholeUnits(const Json& value) {
     if (value.is_number_float()) {
         const double v = value.get<double>();
-        if (!(v >= 0 && v <= 9007199254740992.0) || v != static_cast<double>(static_cast<std::uint64_t>(v))) return std::nullopt;
+        if (!(v >= 0 && v <= 9007199254740992.0) || v != static_cast<double>(static_cast<std::uint64_t>(v)))
+            return std::nullopt;
         return BigInt(static_cast<std::uint64_t>(v));
     }
     return jsonToAmount(value);

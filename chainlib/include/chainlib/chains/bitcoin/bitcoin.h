@@ -88,8 +88,8 @@ public:
     // signedAtHeight) goes to `options.record` and `options.onSigned` before it is posted. Every
     // output it spends is proven first from its transaction's raw bytes at the indexer, named by
     // the hash of their form without witnesses (a SegWit transaction's id), whichever form the
-    // indexer serves. A refusal (a 4xx but 408 and 429) is a ChainError in the user's words (the indexer's
-    // text goes to the log only). Any other answer (time-out, dropped connection, 5xx, 408, 429,
+    // indexer serves. A refusal (a 4xx but 408 and 429) is a ChainError in the user's words (the
+    // indexer's text goes to the log only). Any other answer (time-out, dropped connection, 5xx, 408, 429,
     // "already in the mempool" in any letter case and with any status, missing or spent inputs, a
     // success that does not name it) is looked up: the txid when the indexer shows it within the
     // count, shows an output spent by it, or paymentState finds it mined; a ChainError when
