@@ -19,9 +19,12 @@
 #include <chainlib/chains/bitcoin/bitcoin.h>
 #include "chains/bitcoin/btc_transaction.h"
 #include "bitcoin_test_support.h"
+#include "doubles/send_outcome.h"
 
 using namespace chainlib;
 using namespace btctest;
+using chainlib::test::sendOutcome;
+using chainlib::test::SendOutcome;
 using doubles::BtcIndexerDouble;
 
 namespace {
@@ -199,6 +202,9 @@ TEST(BitcoinSend, SignaturesAndTxidMatchTheBitcoinjsFixtures) {
             res.status = 201;
             res.set_content(c["skeleton"].dump(), "application/json");
         });
+        server.Get(base, [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"name":"BTC.main","height":812000})", "application/json");
+        });
         server.Get(base + R"(/txs/(\w+))", [&](const httplib::Request& req, httplib::Response& res) {
             const std::string id = req.matches[1];
             if (!c["prevTxs"].contains(id)) {
@@ -222,6 +228,7 @@ TEST(BitcoinSend, SignaturesAndTxidMatchTheBitcoinjsFixtures) {
         }
         EXPECT_EQ(record.hash, c["txid"]);
         EXPECT_EQ(record.signedBytes, c["raw"]);
+        EXPECT_EQ(record.signedAtHeight, "812000");
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(Json::parse(sent)["signatures"], c["signatures"]);
     }
@@ -297,7 +304,8 @@ TEST(BitcoinSend, EveryChainProvesTheValueOfEverySpentOutputBeforeSigning) {
          [](BtcIndexerDouble::Config& c, const std::string&) { c.utxos[1].rawPrevTx = c.utxos[0].rawPrevTx; }, nullptr},
         {"spent output is not the account's",
          [](BtcIndexerDouble::Config& c, const std::string& chain) {
-             c.utxos[2].rawPrevTx = doubles::makePrevTx(fromHex(other(chain)["script"].get<std::string>()), 0, 60000, 9);
+             c.utxos[2].rawPrevTx =
+                 doubles::makePrevTx(fromHex(other(chain)["script"].get<std::string>()), 0, 60000, 9, fundingShapes(chain)[0]);
              c.utxos[2].prevHash = doubles::txIdOf(c.utxos[2].rawPrevTx);
              c.utxos[2].outputIndex = 0;
          },
@@ -317,7 +325,7 @@ TEST(BitcoinSend, EveryChainProvesTheValueOfEverySpentOutputBeforeSigning) {
             config.token = chain == "dash" ? kDashToken : kToken;
             const Bytes script = fromHex(me(chain)["script"].get<std::string>());
             for (std::uint32_t i = 0; i < 3; ++i) {
-                const std::string raw = doubles::makePrevTx(script, i, 50000, i);
+                const std::string raw = doubles::makePrevTx(script, i, 50000, i, fundingShapes(chain)[i % fundingShapes(chain).size()]);
                 config.utxos.push_back({doubles::txIdOf(raw), i, 50000, raw});
             }
             if (c.arrange) c.arrange(config, chain);
@@ -326,6 +334,110 @@ TEST(BitcoinSend, EveryChainProvesTheValueOfEverySpentOutputBeforeSigning) {
             auto obj = makeChain(chain, indexer.urlTemplate());
             EXPECT_THROW(obj->makeTransation(me(chain)["privateKey"], other(chain)["address"], "140000"), ChainError);
             EXPECT_THROW(obj->getFeeEstimate(me(chain)["privateKey"], other(chain)["address"], "140000", ""), ChainError);
+            EXPECT_TRUE(requestsTo(indexer, "/txs/send").empty());
+        }
+    }
+}
+
+// The transaction a send spends is fetched with its raw bytes as the indexer serves them (a
+// SegWit one with its witnesses) and named by the hash of its form without them: inputs and
+// outputs are read from either form, and only the account's output of the stated value at the
+// spent index lets a signature leave the wallet.
+TEST(BitcoinSend, SpentTransactionsAreProvenByTheirIdWithoutTheWitness) {
+    using doubles::FundingShape;
+    enum class Served { asIs, withoutWitness, otherWitness, otherNonWitnessPart };
+    struct Row {
+        const char* name;
+        FundingShape shape;
+        Served served = Served::asIs;
+        bool paysStranger = false;      // the output at the spent index is not the account's
+        std::int64_t understated = 0;   // the skeleton states the spent value this much lower
+        bool sent = true;
+    };
+    const std::vector<Row> rows = {
+        {"SegWit, one input", FundingShape::p2wpkh},
+        {"SegWit, several inputs", FundingShape::severalP2wpkh},
+        {"SegWit and legacy inputs mixed", FundingShape::mixed},
+        {"Taproot", FundingShape::p2tr},
+        {"P2SH-wrapped P2WPKH", FundingShape::p2shP2wpkh},
+        {"legacy", FundingShape::legacy},
+        {"SegWit served without its witness", FundingShape::p2wpkh, Served::withoutWitness},
+        {"SegWit served with another witness", FundingShape::p2wpkh, Served::otherWitness},
+        {"SegWit whose non-witness part is another transaction", FundingShape::p2wpkh, Served::otherNonWitnessPart,
+         false, 0, false},
+        {"legacy bytes of another transaction", FundingShape::legacy, Served::otherNonWitnessPart, false, 0, false},
+        {"SegWit, value understated", FundingShape::p2tr, Served::asIs, false, 2000, false},
+        {"legacy, value understated", FundingShape::legacy, Served::asIs, false, 2000, false},
+        {"SegWit, output not the account's", FundingShape::p2shP2wpkh, Served::asIs, true, 0, false},
+        {"legacy, output not the account's", FundingShape::legacy, Served::asIs, true, 0, false},
+    };
+    for (const auto& chain : kChains) {
+        for (const auto& row : rows) {
+            if (chain == "dash" && row.shape != FundingShape::legacy) continue;  // no SegWit on Dash
+            SCOPED_TRACE(chain + ": " + row.name);
+            const Bytes script = fromHex((row.paysStranger ? other(chain) : me(chain))["script"].get<std::string>());
+            const std::string raw = doubles::makePrevTx(script, 1, 150000, 7, row.shape);
+            btc::RawTx served = btc::parseRawTx(fromHex(raw));
+            switch (row.served) {
+                case Served::asIs: break;
+                case Served::withoutWitness: served.witnesses.assign(served.witnesses.size(), {}); break;
+                case Served::otherWitness: served.witnesses[0][0][5] ^= 1; break;
+                case Served::otherNonWitnessPart: served.tx.outputs[0].value += 1; break;
+            }
+            BtcIndexerDouble::Config config = configFor(chain, {});
+            config.utxos = {{doubles::txIdOf(raw), 1, 150000, toHex(btc::serializeSigned(served))}};
+            BtcIndexerDouble indexer(config);
+            if (row.understated) indexer.setTamper([&](Json& s) { understateInput(s, chain, 0, row.understated); });
+            auto obj = makeChain(chain, indexer.urlTemplate());
+            PaymentRecord record;
+            const SendOutcome out = sendOutcome(
+                [&] { return obj->makeTransation(key(chain), to(chain), "100000", {.record = &record}); });
+            if (row.sent) {
+                EXPECT_EQ(out.kind, "sent") << out.text;
+                EXPECT_EQ(indexer.sendVerdicts(), std::vector<std::string>{""});
+                EXPECT_EQ(record.outputs, (std::vector<OutPoint>{{doubles::txIdOf(raw), 1}}));
+                continue;
+            }
+            EXPECT_EQ(out.kind, "failed");
+            EXPECT_EQ(out.text.rfind("The indexer's transaction does not match the request: ", 0), 0u) << out.text;
+            const bool idWrong = row.served == Served::otherNonWitnessPart;
+            EXPECT_NE(out.text.find(idWrong ? "is not the one it names" : "not the account's or not of the stated value"),
+                      std::string::npos)
+                << out.text;
+            EXPECT_TRUE(record.hash.empty()) << "nothing signed";
+            EXPECT_TRUE(requestsTo(indexer, "/txs/send").empty());
+            EXPECT_TRUE(requestsTo(indexer, "/txs/push").empty());
+        }
+    }
+}
+
+// Bitcoin and Litecoin give a transaction's version no meaning: one with high bits set is a plain
+// transaction there, and only Dash reads it as a special transaction with a payload.
+TEST(BitcoinSend, AVersionWithHighBitsIsASpecialTransactionOnlyOnDash) {
+    struct Row {
+        const char* chain;
+        bool payload;  // Dash's extra payload follows the lock time
+        bool sent;
+    };
+    const std::vector<Row> rows = {
+        {"bitcoin", false, true}, {"litecoin", false, true}, {"dash", true, true},
+        // Dash's special form without its payload, and a payload Bitcoin knows nothing of.
+        {"dash", false, false}, {"bitcoin", true, false},
+    };
+    for (const auto& row : rows) {
+        const std::string chain = row.chain;
+        SCOPED_TRACE(chain + (row.payload ? " with a payload" : " without a payload"));
+        btc::RawTx funding = btc::parseRawTx(fromHex(doubles::makePrevTx(fromHex(me(chain)["script"].get<std::string>()), 0,
+                                                                          150000, 3, fundingShapes(chain)[0])));
+        funding.tx.version = 0x00050003;  // version 3, type 5
+        if (row.payload) funding.payload = {0x03, 0x01, 0x02, 0x03};
+        BtcIndexerDouble::Config config = configFor(chain, {});
+        config.utxos = {{btc::txid(funding), 0, 150000, toHex(btc::serializeSigned(funding))}};
+        BtcIndexerDouble indexer(config);
+        const SendOutcome out = sendOutcome([&] { return makeChain(chain, indexer.urlTemplate())->makeTransation(key(chain), to(chain), "100000"); });
+        EXPECT_EQ(out.kind, row.sent ? "sent" : "failed") << out.text;
+        if (!row.sent) {
+            EXPECT_EQ(out.text, "The indexer's transaction does not match the request: a spent transaction could not be read");
             EXPECT_TRUE(requestsTo(indexer, "/txs/send").empty());
         }
     }
@@ -384,7 +496,7 @@ TEST(BitcoinSend, FeeIsBoundedByTheShownFeeAndTheChainCeiling) {
             config.fee = c.sendFee;
             const Bytes script = fromHex(me(chain)["script"].get<std::string>());
             for (std::uint32_t i = 0; i < 3; ++i) {
-                const std::string raw = doubles::makePrevTx(script, 0, 1'000'000, i);
+                const std::string raw = doubles::makePrevTx(script, 0, 1'000'000, i, fundingShapes(chain)[i % fundingShapes(chain).size()]);
                 config.utxos.push_back({doubles::txIdOf(raw), 0, 1'000'000, raw});
             }
             BtcIndexerDouble indexer(config);

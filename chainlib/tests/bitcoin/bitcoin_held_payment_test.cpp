@@ -165,6 +165,56 @@ TEST(BitcoinHeldPayment, APaymentIsLetGoOnlyOnProofAndTheRecipientIsPaidOnce) {
     }
 }
 
+// A payment that spent an incoming payment still waiting, whose sender then replaced it (its
+// inputs taken by another of their transactions): it can never be mined, and no node shows it or
+// can name its output. It is read as it is (unseen, its re-post pending, never gone on a guess,
+// for the incoming payment's inputs cannot be read any more), a next payment beside it is refused
+// before signing, and the heights let the wallet offer the way forward once the family's depth has
+// passed since it was signed.
+TEST(BitcoinHeldPayment, APaymentOnAReplacedIncomingPaymentIsHeldUntilTheWayForward) {
+    struct Row {
+        const char* name;
+        int replacementDepth;  // 0: the replacement waits
+    };
+    const std::vector<Row> rows = {{"the replacement waiting", 0}, {"the replacement deep in the chain", 2 * kGoneDepth}};
+    for (const auto& chain : kChains) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(chain + ": " + row.name);
+            BtcIndexerDouble::Config config = configFor(chain, {200000});
+            config.utxos[0].waiting = true;
+            auto indexer = std::make_unique<BtcIndexerDouble>(config);
+            auto log = std::make_shared<std::string>();
+            auto obj = chainLogging(chain, indexer->urlTemplate(), log);
+            PaymentRecord held;
+            ASSERT_EQ(sendOutcome([&] { return obj->makeTransation(key(chain), to(chain), "100000", {.record = &held}); }).kind,
+                      "sent");
+            ASSERT_TRUE(held.signedAtHeight);
+            const std::uint64_t signedAt = std::stoull(*held.signedAtHeight);
+            EXPECT_EQ(signedAt, static_cast<std::uint64_t>(indexer->tip()));
+
+            indexer->replaceFunding(config.utxos[0].prevHash, row.replacementDepth);
+            EXPECT_EQ(obj->paymentState(held), PaymentState::unseen);
+            EXPECT_EQ(obj->repost(held), PaymentState::pending);
+            EXPECT_NE(indexer->sendVerdicts().back().find("missingorspent"), std::string::npos) << "the node refused it";
+            try {
+                obj->makeTransation(key(chain), to(chain), "50000", {.spendOneOf = {held.outputs}});
+                ADD_FAILURE() << "sent beside it";
+            } catch (const SpendsNoHeldOutput& e) {
+                EXPECT_EQ(e.held(), 0u);
+            }
+
+            // The way forward: offered once the family's depth has passed since it was signed.
+            EXPECT_EQ(obj->goneDepth(), static_cast<std::uint64_t>(kGoneDepth));
+            const auto passed = [&] { return *obj->headHeight() - signedAt; };
+            EXPECT_EQ(passed(), static_cast<std::uint64_t>(row.replacementDepth));
+            indexer->mine(kGoneDepth);
+            EXPECT_GE(passed(), obj->goneDepth());
+            EXPECT_EQ(obj->paymentState(held), PaymentState::unseen) << "still not gone on a guess";
+            EXPECT_EQ(indexer->broadcastHashes(), std::vector<std::string>{held.hash});
+        }
+    }
+}
+
 // A re-post refused as spending what is spent is also the answer to a payment's own bytes once
 // mined: it settles the payment only with another transaction deep in the chain taking its output.
 TEST(BitcoinHeldPayment, ARepostRefusedAsSpentSettlesNothingWithoutADeepOtherSpender) {
@@ -221,6 +271,8 @@ TEST(BitcoinHeldPayment, AlreadyHeldPhrasesAreReadBeforeAnyStatusRule) {
         Reply::json({{"errors", {{{"error", "Error validating generated transaction"}}, {{"error", "txn-already-known"}}}}}, 400),
         Reply::json({{"error", "Already In The Mempool"}}, 201),
         Reply{502, "<html><body>upstream: transaction already in the pool</body></html>", "text/html"},
+        Reply::json({{"error", {{"code", -26}, {"message", "txn-already-in-mempool"}}}}, 400),
+        Reply{404, "Transaction already in the mempool", "text/plain"},
     };
     for (const auto& chain : kChains) {
         for (const auto& answer : answers) {

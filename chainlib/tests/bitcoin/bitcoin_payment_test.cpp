@@ -97,6 +97,8 @@ TEST(BitcoinPayment, TheRecordWithItsSignedBytesIsHandedOverBeforeAnyByteIsPoste
         const std::string hash = obj->makeTransation(key(chain), to(chain), "140000", options);
         EXPECT_EQ(postedBefore, 0u);
         EXPECT_EQ(handed.hash, hash);
+        // The tip's height read when it was signed, from which the way forward counts.
+        EXPECT_EQ(handed.signedAtHeight, std::to_string(indexer->tip()));
         EXPECT_EQ(indexer->broadcastHashes(), std::vector<std::string>{hash});
         EXPECT_EQ(handed.from, me(chain)["address"]);
         EXPECT_EQ(handed.outputs, outPoints(fundingFor(chain, {50000, 40000, 60000})));
@@ -115,6 +117,40 @@ TEST(BitcoinPayment, TheRecordWithItsSignedBytesIsHandedOverBeforeAnyByteIsPoste
     }
 }
 
+// Over an indexer that funds the account as the networks do (another wallet's SegWit
+// transaction, served with its witness, or a legacy one on Dash): a send; the next send, built
+// from the first one's change; and, beside a held payment no node shows that spent the second
+// one's change, a payment naming that change.
+TEST(BitcoinPayment, SendsSpendTheNetworksFundingAndTheirOwnChange) {
+    for (const auto& chain : kChains) {
+        SCOPED_TRACE(chain);
+        auto indexer = indexerFor(chain, {300000});
+        auto log = std::make_shared<std::string>();
+        auto obj = chainLogging(chain, indexer->urlTemplate(), log);
+        const auto send = [&](const std::string& amount, PaymentRecord& record, TransactionOptions options = {}) {
+            options.record = &record;
+            return sendOutcome([&] { return obj->makeTransation(key(chain), to(chain), amount, options); });
+        };
+        PaymentRecord first, second, held, beside;
+        EXPECT_EQ(send("100000", first).kind, "sent") << *log;
+        EXPECT_EQ(first.outputs, outPoints(fundingFor(chain, {300000})));
+        indexer->catchUp();  // what is left is the first send's change
+        EXPECT_EQ(send("100000", second).kind, "sent") << *log;
+        EXPECT_EQ(second.outputs, (std::vector<OutPoint>{{first.hash, 1}}));
+
+        indexer->catchUp();
+        indexer->loseNextSend(Reply{503, ""});
+        EXPECT_EQ(send("50000", held).kind, "pending") << *log;
+        ASSERT_EQ(held.outputs, (std::vector<OutPoint>{{second.hash, 1}}));
+        EXPECT_EQ(obj->paymentState(held), PaymentState::unseen);
+        EXPECT_EQ(send("40000", beside, {.spendOneOf = {held.outputs}}).kind, "sent") << *log;
+        EXPECT_EQ(beside.outputs, held.outputs) << "takes the held payment's place";
+
+        EXPECT_EQ(indexer->broadcastHashes(), (std::vector<std::string>{first.hash, second.hash, beside.hash}));
+        for (const auto& verdict : indexer->sendVerdicts()) EXPECT_EQ(verdict, "");
+    }
+}
+
 TEST(BitcoinPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
     struct Row {
         const char* entry;  // the list entry it belongs to
@@ -125,6 +161,11 @@ TEST(BitcoinPayment, EachKnownRefusalFailsThePaymentWithNothingHeld) {
     const std::vector<Row> rows = {
         {"inputs spent", 400, error("Error sending generated transaction: -25: bad-txns-inputs-missingorspent")},
         {"inputs spent", 400, error("Error sending generated transaction: -25: Missing inputs")},
+        // The spent reason behind another error first.
+        {"inputs spent", 400,
+         Json{{"errors", {{{"error", "Error validating generated transaction"}},
+                          {{"error", "Error sending generated transaction: -25: bad-txns-inputs-missingorspent"}}}}}
+             .dump()},
         {"conflict", 400, error("Error sending generated transaction: -26: TXN-MEMPOOL-CONFLICT")},
         {"conflict", 400, error("-26: insufficient fee, rejecting replacement 4a5b, less fees than conflicting txs")},
         {"not enough funds", 400,
@@ -470,6 +511,25 @@ TEST(BitcoinPayment, AssemblyRefusalsReadInTheUsersWords) {
             ADD_FAILURE() << chain;
         } catch (const ChainError& e) {
             EXPECT_STREQ(e.what(), "The balance is not enough for this amount and the network fee; nothing was sent.");
+        }
+    }
+
+    // The tip, read just before signing, unreadable: nothing is signed.
+    for (const auto& chain : kChains) {
+        for (const auto& [status, body] : std::vector<std::pair<int, std::string>>{{200, R"({"height":-1})"}, {503, ""}}) {
+            SCOPED_TRACE(chain + ": " + std::to_string(status) + " " + body);
+            auto indexer = indexerFor(chain);
+            indexer->failNextChainAnswer(status, body);
+            bool signedOne = false;
+            const SendOutcome out = sendOutcome([&] {
+                return chainLogging(chain, indexer->urlTemplate(), log)
+                    ->makeTransation(key(chain), to(chain), "1000", {.onSigned = [&](const PaymentRecord&) { signedOne = true; }});
+            });
+            EXPECT_EQ(out.kind, "failed");
+            EXPECT_EQ(out.text, status == 200 ? "The " + chainWord(chain) + " indexer answered no readable tip height"
+                                              : "Unable to create transaction");
+            EXPECT_FALSE(signedOne);
+            EXPECT_TRUE(requestsTo(*indexer, "/txs/send").empty());
         }
     }
 

@@ -69,13 +69,23 @@ inline std::string chainWord(const std::string& chain) {
     return chain == "bitcoin" ? "btc" : chain == "litecoin" ? "ltc" : "dash";
 }
 
+// The shapes of the transactions that pay an account on `chain`, as its network's wallets send
+// them: SegWit ones of every kind, legacy ones and ones mixing both on Bitcoin and Litecoin;
+// legacy on Dash, which has no SegWit.
+inline std::vector<doubles::FundingShape> fundingShapes(const std::string& chain) {
+    using doubles::FundingShape;
+    if (chain == "dash") return {FundingShape::legacy};
+    return {FundingShape::p2wpkh, FundingShape::p2shP2wpkh, FundingShape::p2tr, FundingShape::mixed, FundingShape::legacy};
+}
+
 // Outputs of these values paying the first fixture phrase's account, each in a funding
-// transaction of its own.
+// transaction of its own, of the chain's shapes in turn.
 inline std::vector<doubles::BtcUtxo> fundingFor(const std::string& chain, const std::vector<std::uint64_t>& values) {
     std::vector<doubles::BtcUtxo> out;
     const chainlib::Bytes script = chainlib::fromHex(me(chain)["script"].get<std::string>());
+    const auto shapes = fundingShapes(chain);
     for (std::uint32_t i = 0; i < values.size(); ++i) {
-        const std::string raw = doubles::makePrevTx(script, i % 2, values[i], i);
+        const std::string raw = doubles::makePrevTx(script, i % 2, values[i], i, shapes[i % shapes.size()]);
         out.push_back({doubles::txIdOf(raw), i % 2, values[i], raw});
     }
     return out;
@@ -84,11 +94,8 @@ inline std::vector<doubles::BtcUtxo> fundingFor(const std::string& chain, const 
 // `count` outputs of `value` paying the first fixture phrase's account, all in one funding
 // transaction (the indexer is asked for it once, however many of them a payment spends).
 inline std::vector<doubles::BtcUtxo> batchFundingFor(const std::string& chain, std::uint32_t count, std::uint64_t value) {
-    chainlib::btc::UnsignedTx tx;
-    tx.inputs.push_back({chainlib::Bytes(32, 0x5a), 0});
-    for (std::uint32_t i = 0; i < count; ++i)
-        tx.outputs.push_back({value, chainlib::fromHex(me(chain)["script"].get<std::string>())});
-    const std::string raw = chainlib::toHex(chainlib::btc::serializeTx(tx));
+    const std::vector<chainlib::btc::TxOutput> outputs(count, {value, chainlib::fromHex(me(chain)["script"].get<std::string>())});
+    const std::string raw = doubles::makeFundingTx(outputs, 0x5a, fundingShapes(chain)[0]);
     std::vector<doubles::BtcUtxo> out;
     for (std::uint32_t i = 0; i < count; ++i) out.push_back({doubles::txIdOf(raw), i, value, raw});
     return out;

@@ -137,18 +137,33 @@ TEST(BitcoinRawTx, ReadsTheOutputsOfEveryTransactionForm) {
     const Bytes legacy = fromHex(prevTxs.begin().value().get<std::string>());
     const auto h = doubleSha256(legacy);
     EXPECT_EQ(toHex(Bytes(h.rbegin(), h.rend())), id);
-    const auto outs = btc::parseRawTxOutputs(legacy);
+    const auto outs = btc::parseRawTx(legacy).tx.outputs;
     ASSERT_EQ(outs.size(), 1u);
     EXPECT_EQ(outs[0].value, 150000u);
 
-    // Dash special transaction: version 3, type 5, with a payload after the lock time.
+    // Version 3 with type 5 in its high bits: on Dash a special transaction, whose payload follows
+    // the lock time; elsewhere a plain transaction, after which nothing may follow.
     Bytes special = legacy;
     special[2] = 0x05;
     special[0] = 0x03;
     Bytes withPayload = special;
     for (std::uint8_t b : {0x03, 0xaa, 0xbb, 0xcc}) withPayload.push_back(b);
-    EXPECT_EQ(btc::parseRawTxOutputs(withPayload).size(), 1u);
-    EXPECT_THROW(btc::parseRawTxOutputs(special), std::runtime_error);  // payload missing
+    struct Row {
+        const Bytes* bytes;
+        bool dash;
+        bool read;
+    };
+    for (const Row& row : {Row{&withPayload, true, true}, Row{&special, true, false}, Row{&special, false, true},
+                           Row{&withPayload, false, false}}) {
+        SCOPED_TRACE(std::string(row.dash ? "Dash" : "Bitcoin") + (row.bytes == &special ? ", no payload" : ", a payload"));
+        if (!row.read) {
+            EXPECT_THROW(btc::parseRawTx(*row.bytes, row.dash), std::runtime_error);
+            continue;
+        }
+        const btc::RawTx tx = btc::parseRawTx(*row.bytes, row.dash);
+        EXPECT_EQ(tx.tx.outputs.size(), 1u);
+        EXPECT_EQ(btc::serializeSigned(tx), *row.bytes);
+    }
 
     // SegWit serialisation: marker, flag and one witness stack after the outputs.
     Bytes segwit(legacy.begin(), legacy.begin() + 4);
@@ -157,12 +172,12 @@ TEST(BitcoinRawTx, ReadsTheOutputsOfEveryTransactionForm) {
     segwit.insert(segwit.end(), legacy.begin() + 4, legacy.end() - 4);
     for (std::uint8_t b : {0x02, 0x01, 0x11, 0x01, 0x22}) segwit.push_back(b);
     segwit.insert(segwit.end(), legacy.end() - 4, legacy.end());
-    EXPECT_EQ(btc::parseRawTxOutputs(segwit)[0].value, 150000u);
+    EXPECT_EQ(btc::parseRawTx(segwit).tx.outputs[0].value, 150000u);
 
-    EXPECT_THROW(btc::parseRawTxOutputs(Bytes(legacy.begin(), legacy.end() - 1)), std::runtime_error);
+    EXPECT_THROW(btc::parseRawTx(Bytes(legacy.begin(), legacy.end() - 1)), std::runtime_error);
     Bytes trailing = legacy;
     trailing.push_back(0);
-    EXPECT_THROW(btc::parseRawTxOutputs(trailing), std::runtime_error);
+    EXPECT_THROW(btc::parseRawTx(trailing), std::runtime_error);
 }
 
 TEST(BitcoinRawTx, SignedTransactionsReadBackToTheirBytesAndIds) {
@@ -170,7 +185,7 @@ TEST(BitcoinRawTx, SignedTransactionsReadBackToTheirBytesAndIds) {
     for (const auto& c : btctest::fixtures()["sighashes"]) {
         SCOPED_TRACE(c["chain"].get<std::string>() + " " + c["txid"].get<std::string>());
         const Bytes raw = fromHex(c["raw"].get<std::string>());
-        const btc::RawTx tx = btc::parseRawTx(raw);
+        const btc::RawTx tx = btc::parseRawTx(raw, c["chain"] == "dash");
         EXPECT_EQ(btc::serializeSigned(tx), raw);
         EXPECT_EQ(btc::txid(tx), c["txid"]);
         EXPECT_TRUE(btc::sameUnsigned(tx.tx, btc::parseSkeletonTx(c["skeleton"]["tx"])));

@@ -67,22 +67,91 @@ Bytes push(const Bytes& data) {
 
 }  // namespace
 
-std::string makePrevTx(const Bytes& script, std::uint32_t outputIndex, std::uint64_t value, std::uint32_t salt) {
-    btc::UnsignedTx tx;
-    btc::TxInput in;
-    const auto seed = chainlib::sha256(chainlib::asBytes("funding-" + std::to_string(salt)));
-    in.prevHash.assign(seed.begin(), seed.end());
-    tx.inputs.push_back(in);
-    for (std::uint32_t i = 0; i <= outputIndex; ++i) {
-        btc::TxOutput o;
-        o.value = i == outputIndex ? value : 1000 + i;
-        o.script = i == outputIndex ? script : btc::p2pkhScript(Bytes(20, static_cast<std::uint8_t>(i)));
-        tx.outputs.push_back(o);
+std::string makeFundingTx(const std::vector<btc::TxOutput>& outputs, std::uint32_t salt, FundingShape shape) {
+    // Signatures and keys of the right sizes: nobody here checks another wallet's signatures.
+    const auto bytesOf = [salt](const std::string& what, std::size_t size) {
+        Bytes out;
+        for (std::uint32_t round = 0; out.size() < size; ++round) {
+            const auto h = chainlib::sha256(chainlib::asBytes(what + "-" + std::to_string(salt) + "-" + std::to_string(round)));
+            out.insert(out.end(), h.begin(), h.end());
+        }
+        out.resize(size);
+        return out;
+    };
+    const auto signature = [&](const std::string& what) {
+        Bytes der = {0x30, 0x44, 0x02, 0x20};
+        const Bytes r = bytesOf(what + "-r", 32), s = bytesOf(what + "-s", 32);
+        der.insert(der.end(), r.begin(), r.end());
+        der.insert(der.end(), {0x02, 0x20});
+        der.insert(der.end(), s.begin(), s.end());
+        der[4] &= 0x7f;
+        der[38] &= 0x7f;
+        der.push_back(0x01);  // SIGHASH_ALL
+        return der;
+    };
+    const auto key = [&](const std::string& what) {
+        Bytes k = bytesOf(what + "-key", 33);
+        k[0] = 0x02;
+        return k;
+    };
+    btc::RawTx raw;
+    const auto addInput = [&](FundingShape inputShape) {
+        const std::string name = "input-" + std::to_string(raw.tx.inputs.size());
+        btc::TxInput in;
+        in.prevHash = bytesOf(name + "-prev", 32);
+        in.outputIndex = salt % 3;
+        in.sequence = inputShape == FundingShape::legacy ? 0xffffffff : 0xfffffffd;
+        raw.tx.inputs.push_back(in);
+        Bytes script;
+        std::vector<Bytes> witness;
+        switch (inputShape) {
+            case FundingShape::legacy:
+                script = push(signature(name));
+                for (const auto b : push(key(name))) script.push_back(b);
+                break;
+            case FundingShape::p2shP2wpkh: {
+                const auto h = chainlib::hash160(key(name));
+                script = push(btc::p2wpkhScript(Bytes(h.begin(), h.end())));
+                witness = {signature(name), key(name)};
+                break;
+            }
+            case FundingShape::p2tr: witness = {bytesOf(name + "-schnorr", 64)}; break;
+            case FundingShape::p2wpkh:
+            case FundingShape::severalP2wpkh:
+            case FundingShape::mixed: witness = {signature(name), key(name)}; break;
+        }
+        raw.inputScripts.push_back(script);
+        raw.witnesses.push_back(witness);
+    };
+    if (shape == FundingShape::mixed) {
+        addInput(FundingShape::legacy);
+        addInput(FundingShape::p2wpkh);
+    } else if (shape == FundingShape::severalP2wpkh) {
+        for (int i = 0; i < 3; ++i) addInput(FundingShape::p2wpkh);
+    } else {
+        addInput(shape);
     }
-    return chainlib::toHex(btc::serializeTx(tx));
+    raw.tx.outputs = outputs;
+    return chainlib::toHex(btc::serializeSigned(raw));
 }
 
-std::string txIdOf(const std::string& rawHex) { return reversedHex(chainlib::doubleSha256(chainlib::fromHex(rawHex))); }
+std::string makePrevTx(const Bytes& script, std::uint32_t outputIndex, std::uint64_t value, std::uint32_t salt,
+                       FundingShape shape) {
+    std::vector<btc::TxOutput> outputs;
+    for (std::uint32_t i = 0; i < outputIndex; ++i) {
+        const Bytes program(i % 2 ? 32 : 20, static_cast<std::uint8_t>(i));
+        switch (i % 4) {
+            case 0: outputs.push_back({1000 + i, btc::p2pkhScript(program)}); break;
+            case 1: outputs.push_back({1000 + i, btc::witnessScript(1, program)}); break;
+            case 2: outputs.push_back({1000 + i, btc::p2wpkhScript(program)}); break;
+            default: outputs.push_back({1000 + i, btc::witnessScript(0, program)}); break;
+        }
+    }
+    outputs.push_back({value, script});
+    return makeFundingTx(outputs, salt, shape);
+}
+
+std::string txIdOf(const std::string& rawHex) { return btc::txid(btc::parseRawTx(chainlib::fromHex(rawHex))); }
 
 BtcIndexerDouble::BtcIndexerDouble(Config config)
     : config_(std::move(config)), base_("/v1/" + config_.chainName + "/main") {
@@ -102,16 +171,40 @@ BtcIndexerDouble::BtcIndexerDouble(Config config)
             if (known_.count(u.prevHash)) continue;
             Known funding;
             funding.rawHex = u.rawPrevTx;
-            funding.blockHeight = tip_ - 5;
+            funding.blockHeight = u.waiting ? -1 : tip_ - 5;
             // An id the indexer does not know: its look-up finds nothing.
             funding.shown = !u.rawPrevTx.empty();
             if (funding.shown) {
-                for (const auto& o : btc::parseRawTxOutputs(chainlib::fromHex(u.rawPrevTx)))
-                    funding.outputs.push_back({o.value, chainlib::toHex(o.script), ""});
+                try {
+                    for (const auto& o : parse(u.rawPrevTx).tx.outputs)
+                        funding.outputs.push_back({o.value, chainlib::toHex(o.script), ""});
+                } catch (const std::exception&) {
+                    // Bytes the chain does not read: its outputs are the ones it was given.
+                    for (const auto& other : config_.utxos) {
+                        if (other.prevHash != u.prevHash) continue;
+                        if (funding.outputs.size() <= other.outputIndex) funding.outputs.resize(other.outputIndex + 1);
+                        funding.outputs[other.outputIndex] = {other.value, chainlib::toHex(scriptOf(config_.ownerAddress, config_.segwit)), ""};
+                    }
+                }
             }
             know(u.prevHash, std::move(funding));
         }
     }
+    http_.handle("GET", base_, [this](const RecordedRequest&) {
+        std::lock_guard lock(mutex_);
+        // The chain endpoint's answer in its documented shape.
+        return Reply::json({{"name", (config_.chainName == "btc" ? "BTC" : config_.chainName == "ltc" ? "LTC" : "DASH") +
+                                         std::string(".main")},
+                            {"height", tip_},
+                            {"hash", chainlib::toHex(chainlib::sha256(chainlib::asBytes("block-" + std::to_string(tip_))))},
+                            {"time", "2026-12-14T08:30:00.000000000Z"},
+                            {"peer_count", 250},
+                            {"unconfirmed_count", 3000},
+                            {"high_fee_per_kb", 30000},
+                            {"medium_fee_per_kb", 20000},
+                            {"low_fee_per_kb", 10000},
+                            {"last_fork_height", tip_ - 1000}});
+    });
     http_.handle("POST", base_ + "/txs/new", [this](const RecordedRequest& r) { return handleNew(r); });
     http_.handle("POST", base_ + "/txs/send", [this](const RecordedRequest& r) { return handleSend(r); });
     http_.handle("POST", base_ + "/txs/push", [this](const RecordedRequest& r) { return handlePush(r); });
@@ -136,6 +229,10 @@ void BtcIndexerDouble::failNextNew(int status, std::string body) {
     nextNewBody_ = std::move(body);
 }
 
+void BtcIndexerDouble::failNextChainAnswer(int status, std::string body) {
+    http_.enqueue("GET", base_, chainlib::test::Reply{status, std::move(body)});
+}
+
 void BtcIndexerDouble::failNextSend(int status, std::string body) {
     loseNextSend(chainlib::test::Reply{status, std::move(body)});
 }
@@ -157,21 +254,76 @@ void BtcIndexerDouble::offerLast(const std::string& prevHash, std::uint32_t inde
 
 void BtcIndexerDouble::dropFromPool(const std::string& hash) {
     std::lock_guard lock(mutex_);
+    evict(hash);
+}
+
+void BtcIndexerDouble::evict(const std::string& hash) {
     Known& tx = known_.at(hash);
     tx.dropped = true;
     tx.shown = false;
+    // What it spent is free again (offered anew when it is the owner's); its own outputs are gone.
+    const std::string ownScript = chainlib::toHex(scriptOf(config_.ownerAddress, config_.segwit));
     for (const auto& [prev, index] : tx.spends) {
         auto funding = known_.find(prev);
-        if (funding != known_.end() && index < funding->second.outputs.size() &&
-            funding->second.outputs[index].spentBy == hash)
-            funding->second.outputs[index].spentBy.clear();
+        if (funding == known_.end() || funding->second.dropped || index >= funding->second.outputs.size() ||
+            funding->second.outputs[index].spentBy != hash)
+            continue;
+        KnownOutput& output = funding->second.outputs[index];
+        output.spentBy.clear();
+        if (output.script == ownScript && !offering(prev, index))
+            offered_.push_back({prev, index, output.value, funding->second.rawHex});
     }
+    std::erase_if(offered_, [&](const BtcUtxo& u) { return u.prevHash == hash; });
+    std::vector<std::string> children;
+    for (const auto& [id, other] : known_) {
+        if (!other.dropped && std::any_of(other.spends.begin(), other.spends.end(),
+                                          [&](const auto& spend) { return spend.first == hash; }))
+            children.push_back(id);
+    }
+    for (const auto& child : children) evict(child);
+}
+
+bool BtcIndexerDouble::offering(const std::string& prevHash, std::uint32_t index) const {
+    return std::any_of(offered_.begin(), offered_.end(),
+                       [&](const BtcUtxo& u) { return u.prevHash == prevHash && u.outputIndex == index; });
+}
+
+std::string BtcIndexerDouble::replaceFunding(const std::string& hash, int depth) {
+    std::lock_guard lock(mutex_);
+    btc::RawTx replacement = parse(known_.at(hash).rawHex);
+    // The same inputs, signed anew, paying the sender back with a higher fee.
+    std::uint64_t total = 0;
+    for (const auto& o : replacement.tx.outputs) total += o.value;
+    replacement.tx.outputs = {{total > 5000 ? total - 5000 : total, btc::p2wpkhScript(Bytes(20, 0xcd))}};
+    for (auto& witness : replacement.witnesses)
+        for (auto& item : witness)
+            if (!item.empty()) item.back() ^= 0x5a;
+    const std::string id = btc::txid(replacement);
+    Known known;
+    known.rawHex = chainlib::toHex(btc::serializeSigned(replacement));
+    known.outputs.push_back({replacement.tx.outputs[0].value, chainlib::toHex(replacement.tx.outputs[0].script), ""});
+    if (depth > 0) {
+        tip_ += depth;
+        known.blockHeight = tip_ - depth + 1;
+    }
+    evict(hash);
+    know(id, std::move(known));
+    return id;
+}
+
+int BtcIndexerDouble::tip() const {
+    std::lock_guard lock(mutex_);
+    return tip_;
+}
+
+btc::RawTx BtcIndexerDouble::parse(const std::string& hex) const {
+    return btc::parseRawTx(chainlib::fromHex(hex), config_.chainName == "dash");
 }
 
 std::string BtcIndexerDouble::mineAltered(const std::string& hash, int depth) {
     std::lock_guard lock(mutex_);
     Known& original = known_.at(hash);
-    btc::RawTx raw = btc::parseRawTx(chainlib::fromHex(original.rawHex));
+    btc::RawTx raw = parse(original.rawHex);
     for (auto& script : raw.inputScripts) {
         // <sig> <key> behind direct pushes becomes OP_PUSHDATA1 <sig> <key>.
         if (script.empty() || script[0] > 75) throw std::logic_error("only direct pushes are altered here");
@@ -187,6 +339,8 @@ std::string BtcIndexerDouble::mineAltered(const std::string& hash, int depth) {
     original.dropped = true;
     for (const auto& [prev, index] : copy.spends) known_.at(prev).outputs.at(index).spentBy = altered;
     know(altered, std::move(copy));
+    for (auto& u : offered_)
+        if (u.prevHash == hash) u.prevHash = altered;
     return altered;
 }
 
@@ -203,7 +357,8 @@ std::string BtcIndexerDouble::nodeRefusal(const std::string& hash,
     }
     for (const auto& [prev, index] : spends) {
         auto funding = known_.find(prev);
-        if (funding == known_.end() || index >= funding->second.outputs.size()) return "-25: bad-txns-inputs-missingorspent";
+        if (funding == known_.end() || funding->second.dropped || index >= funding->second.outputs.size())
+            return "-25: bad-txns-inputs-missingorspent";
         const std::string& by = funding->second.outputs[index].spentBy;
         if (by.empty() || by == hash) continue;
         auto spender = known_.find(by);
@@ -396,7 +551,10 @@ chainlib::test::Reply BtcIndexerDouble::handleNew(const chainlib::test::Recorded
             const bool isNamed = std::any_of(named.begin(), named.end(), [&](const BtcUtxo& n) {
                 return n.prevHash == u.prevHash && n.outputIndex == u.outputIndex;
             });
-            if (!isNamed) offered.push_back(u);
+            // The change of a transaction it does not show yet is not offered either.
+            const auto funding = known_.find(u.prevHash);
+            const bool hidden = funding != known_.end() && funding->second.taken && !funding->second.shown;
+            if (!isNamed && !hidden) offered.push_back(u);
         }
     }
     const auto feeFor = [this](std::size_t inputs) { return config_.fee + config_.feePerInput * inputs; };
@@ -561,7 +719,7 @@ chainlib::test::Reply BtcIndexerDouble::handlePush(const chainlib::test::Recorde
             throw std::runtime_error("not {\"tx\": hex}");
         const std::string hex = body["tx"];
         if (hex.empty() || hex != chainlib::toHex(chainlib::fromHex(hex))) throw std::runtime_error("not lowercase hex");
-        raw = btc::parseRawTx(chainlib::fromHex(hex));
+        raw = parse(hex);
     } catch (const std::exception& e) {
         return Reply{400, errorBody(std::string("Couldn't deserialize request: ") + e.what())};
     }
@@ -628,6 +786,12 @@ chainlib::test::Reply BtcIndexerDouble::take(const Built& built, const btc::RawT
     sent.shown = std::exchange(nextShown_, true);
     sent.taken = true;
     for (const auto& [prev, index] : sent.spends) known_.at(prev).outputs.at(index).spentBy = finalHash;
+    // Its change is the owner's to spend at once, as real indexers offer unconfirmed outputs.
+    const std::string ownScript = chainlib::toHex(scriptOf(config_.ownerAddress, config_.segwit));
+    for (std::uint32_t i = 0; i < sent.outputs.size(); ++i) {
+        if (sent.outputs[i].script == ownScript && !offering(finalHash, i))
+            offered_.push_back({finalHash, i, sent.outputs[i].value, sent.rawHex});
+    }
     know(finalHash, std::move(sent));
     if (auto lose = std::exchange(afterAccepting_, nullptr)) return lose(answer);
     return Reply{201, answer.dump()};

@@ -1,14 +1,17 @@
 #pragma once
 // A loopback stand-in for the Bitcoin-family indexer (BlockCypher REST API v1). It assembles real
-// unsigned transactions from the UTXOs it is given (first the outputs a request names by
-// "prev_hash" and "output_index", which must be the owner's, then from the owner's address as
-// needed), answers with their hashes to sign, and on broadcast checks every signature against the
+// unsigned transactions from the UTXOs it is given and the change of the transactions it took
+// (first the outputs a request names by "prev_hash" and "output_index", which must be the
+// owner's, then from the owner's address as needed), answers with their hashes to sign, and on
+// broadcast checks every signature against the
 // transaction it built (DER, low S, the account's key, the chain's sighash-byte rule) before
 // answering like the real service: a signed skeleton at "/txs/send", a raw signed transaction at
 // "/txs/push" (whose input scripts or witnesses it checks the same way). It lags like a real one:
 // it keeps offering outputs its own broadcasts spent until told to catch up. "/txs/<hash>" shows
 // the funding transactions and every broadcast (unconfirmed until confirmed), with each output's
-// "spent_by", its depth below the tip and, with includeHex, its raw bytes. Its node refuses what
+// "spent_by", its depth below the tip and, with includeHex, its raw bytes as real indexers serve
+// them (a SegWit transaction with its witnesses); the chain endpoint (the base path) answers the
+// tip's height. Its node refuses what
 // bitcoind refuses: a transaction spending an output another one spends ("txn-mempool-conflict",
 // or "bad-txns-inputs-missingorspent" once that one is in a block), and the same transaction again
 // ("txn-already-in-mempool", "already in block chain").
@@ -39,6 +42,18 @@ struct BtcUtxo {
     std::uint32_t outputIndex = 0;
     std::uint64_t value = 0;
     std::string rawPrevTx;  // hex of the whole previous transaction, served by "/txs/<hash>"
+    bool waiting = false;   // that transaction waits in the pool (else it is 6 blocks deep)
+};
+
+// How the transaction of an incoming payment spends its own inputs, as wallets on the networks
+// do. Dash has no SegWit: only `legacy` there.
+enum class FundingShape {
+    legacy,      // a P2PKH input: signature and key in its input script
+    p2wpkh,      // a native SegWit input: signature and key in its witness
+    severalP2wpkh,  // three of those
+    p2shP2wpkh,  // a P2WPKH input wrapped in P2SH: its input script pushes the witness program
+    p2tr,        // a Taproot key-path input: one 64-byte signature in its witness
+    mixed,       // a legacy input and a P2WPKH one
 };
 
 class BtcIndexerDouble {
@@ -71,6 +86,8 @@ public:
     void setBalanceAnswer(const std::string& address, int status, std::string body);
     // Answers the next "/txs/new" with this status and body instead of a skeleton.
     void failNextNew(int status, std::string body);
+    // Answers the next look-up of the chain endpoint with this status and body.
+    void failNextChainAnswer(int status, std::string body);
     // Answers the next "/txs/send" or "/txs/push" with this status and body after checking it;
     // nothing is sent.
     void failNextSend(int status, std::string body);
@@ -93,8 +110,16 @@ public:
     void catchUp();
     // Offers this output after all others when it assembles a transaction.
     void offerLast(const std::string& prevHash, std::uint32_t index);
-    // A transaction it took leaves its pool unconfirmed: no longer shown, its outputs free again.
+    // A transaction it took leaves its pool unconfirmed: no longer shown, the outputs it spent free
+    // again, and every transaction spending its outputs gone with it.
     void dropFromPool(const std::string& hash);
+    // The sender of waiting funding transaction `hash` replaced it: another transaction of
+    // theirs spends its inputs, `depth` blocks deep (0: waiting). It leaves the pool, and with it
+    // every transaction taken here that spends its outputs (the node evicts them). Returns the
+    // replacement's hash.
+    std::string replaceFunding(const std::string& hash, int depth);
+    // The tip's height, as the chain endpoint answers it.
+    int tip() const;
     // A legacy transaction it took is mined `depth` blocks deep with its input scripts pushed in
     // another (valid) form, as anyone relaying it could: another id for the same payment, which
     // takes the original's place. Returns the new id.
@@ -147,6 +172,13 @@ private:
                             const std::vector<std::pair<std::string, std::uint32_t>>& spends) const;
     // Adds a transaction "/txs/<hash>" shows; the caller holds mutex_.
     void know(const std::string& hash, Known known);
+    // Transaction `hash` and every one taken here that spends its outputs leave the pool; the
+    // caller holds mutex_.
+    void evict(const std::string& hash);
+    // Whether output `index` of `prevHash` is offered; the caller holds mutex_.
+    bool offering(const std::string& prevHash, std::uint32_t index) const;
+    // Reads a raw transaction as the chain does (Dash's special transactions only on Dash).
+    chainlib::btc::RawTx parse(const std::string& hex) const;
 
     Config config_;
     std::string base_;
@@ -169,10 +201,14 @@ private:
     std::uint32_t strangers_ = 0;  // transactions made by spendElsewhere
 };
 
-// A minimal legacy transaction paying `value` to `script` at `outputIndex` (other outputs filler),
-// as hex; its double SHA-256, reversed, is the hash an input refers to.
+// Another wallet's transaction paying `outputs` (each value and script), spending its inputs in
+// `shape`, as the raw hex a node serves (with its witnesses); `salt` makes each one distinct.
+std::string makeFundingTx(const std::vector<chainlib::btc::TxOutput>& outputs, std::uint32_t salt,
+                          FundingShape shape = FundingShape::legacy);
+// The same paying `value` to `script` at `outputIndex`, strangers of every script type before it.
 std::string makePrevTx(const chainlib::Bytes& script, std::uint32_t outputIndex, std::uint64_t value,
-                       std::uint32_t salt);
+                       std::uint32_t salt, FundingShape shape = FundingShape::legacy);
+// The id of a raw transaction: the hash of its serialisation without witnesses.
 std::string txIdOf(const std::string& rawHex);
 
 }  // namespace doubles

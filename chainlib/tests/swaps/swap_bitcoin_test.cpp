@@ -1,6 +1,6 @@
-// A BTC sale through THORChain reaches the indexer double as one signed transaction paying the
-// vault, with the memo in its data output.
-#include "bitcoin/fixtures.h"
+// A BTC or LTC sale through THORChain reaches the indexer double as one signed transaction paying
+// the vault, with the memo in its data output.
+#include "bitcoin/bitcoin_test_support.h"
 #include "doubles/btc_indexer_double.h"
 #include "doubles/swap_quote_double.h"
 #include <chainlib/swaps/maya/maya_swaps.h>
@@ -15,40 +15,36 @@ using namespace chainlib;
 
 namespace {
 
-// The seller's one output on an indexer double, and THORChain listing the BTC vault.
+// The seller's one output on an indexer double (paid by another wallet's SegWit transaction, as
+// the network pays it), and THORChain listing the chain's vault.
 struct SaleWorld {
-  const Json& me = btctest::fixtures()["keys"][0]["bitcoin"];
-  const Json& vault = btctest::fixtures()["keys"][1]["bitcoin"];
-  doubles::BtcIndexerDouble::Config config = [this] {
-    doubles::BtcIndexerDouble::Config c;
-    c.chainName = "btc";
-    c.ownerAddress = me["address"];
-    c.ownerPublicKey = fromHex(me["publicKey"].get<std::string>());
-    const std::string raw = doubles::makePrevTx(fromHex(me["script"].get<std::string>()), 0, 300000, 0);
-    c.utxos.push_back({doubles::txIdOf(raw), 0, 300000, raw});
-    return c;
-  }();
-  doubles::BtcIndexerDouble indexer{config};
-  test::SwapQuoteDouble thor{"/thorchain"};
-
-  SaleWorld() {
-    thor.listVaults(Json::array({test::SwapQuoteDouble::vaultEntry("BTC", vault["address"])}));
-    ChainSettings settings;
+  explicit SaleWorld(const std::string& chainName = "bitcoin") : chain(chainName) {
+    thor.listVaults(Json::array({test::SwapQuoteDouble::vaultEntry(chain == "litecoin" ? "LTC" : "BTC", vault["address"])}));
     settings.values["bitcoin.indexerUrl"] = indexer.urlTemplate();
     settings.values["bitcoin.broadcastToken"] = config.token;
     settings.values["swaps.thorExplorerTxUrl"] = "https://thor.example/tx/";
     settings.values["swaps.thorNodeUrl"] = thor.url();
-    ChainFactory& factory = ChainFactory::initialize("bitcoin");
+    ChainFactory& factory = ChainFactory::initialize(chain);
     factory.setSettings(settings);
     factory.setRegistry(nullptr);
     factory.setApiToken("");
     factory.setProviderKey("");
   }
 
+  const std::string chain;
+  const Json& me = btctest::me(chain);
+  const Json& vault = btctest::other(chain);
+  doubles::BtcIndexerDouble::Config config = btctest::configFor(chain, {300000});
+  doubles::BtcIndexerDouble indexer{config};
+  test::SwapQuoteDouble thor{"/thorchain"};
+  ChainSettings settings;
+
+  SupportedChains sold() const { return chain == "litecoin" ? SupportedChains::ltc : SupportedChains::btc; }
+
   // The quote of that sale, priced for the seller.
   GetQuoteParams quoteAsk() const {
     GetQuoteParams ask;
-    ask.from = SupportedChains::btc;
+    ask.from = sold();
     ask.to = SupportedChains::eth;
     ask.amount = "140000";
     ask.address = me["address"];
@@ -57,10 +53,10 @@ struct SaleWorld {
     return ask;
   }
 
-  // 140000 sats of the seller's for ETH, paid to "0xabc".
+  // 140000 base units of the seller's for ETH, paid to "0xabc".
   MakeSwapParams sale() const {
     MakeSwapParams p;
-    p.from = SupportedChains::btc;
+    p.from = sold();
     p.to = SupportedChains::eth;
     p.amount = "140000";
     p.destination = "0xabc";
@@ -152,4 +148,30 @@ TEST(BitcoinSwap, BesideAHeldPaymentTheQuotePricesTheSaleThatNamesItsOutput) {
   ask.spendOneOf = {{OutPoint{std::string(64, 'a'), 0}}};
   const SwapQuote refused = SwapFactory(SwapperType::thor).quote(ask);
   EXPECT_EQ(refused.error, std::string(SpendsNoHeldOutput(0).what()));
+}
+
+// After a send, the indexer builds the sale from that send's change: the sale proves the change's
+// value from the wallet's own SegWit transaction, served with its witness, and its record carries
+// the tip's height read when it was signed.
+TEST(BitcoinSwap, ASaleSpendsTheChangeOfTheWalletsOwnSend) {
+  for (const std::string chain : {"bitcoin", "litecoin"}) {
+    SCOPED_TRACE(chain);
+    SaleWorld w(chain);
+    auto seller = btctest::makeChain(chain, ChainContext{.settings = w.settings});
+    PaymentRecord sent;
+    seller->makeTransation(w.me["privateKey"], btctest::to(chain), "100000", {.record = &sent});
+    w.indexer.catchUp();  // the funding output is spent: only the change is left
+    w.indexer.mine(2);
+
+    MakeSwapParams p = w.sale();
+    p.memo = "=:ETH.ETH:0xabc:0/1/0:pelko:30";
+    p.inboundAddress = w.vault["address"];
+    const SwapResponse r = SwapFactory(SwapperType::thor).make(p);
+    ASSERT_FALSE(r.error) << *r.error;
+    ASSERT_TRUE(r.record);
+    EXPECT_EQ(r.record->outputs, (std::vector<OutPoint>{{sent.hash, 1}}));
+    EXPECT_EQ(r.record->signedAtHeight, std::to_string(w.indexer.tip()));
+    EXPECT_EQ(w.indexer.sendVerdicts(), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(w.indexer.broadcastHashes(), (std::vector<std::string>{sent.hash, *r.hash}));
+  }
 }

@@ -60,6 +60,21 @@ std::string jsonText(const Json& value) {
     return value.dump();
 }
 
+// A count of base units as the indexer gives it: digits, or a number with no fraction ("5.0")
+// within the range a double holds exactly; nullopt for anything else (1.5, -1, "12abc", 1e300).
+std::optional<BigInt> wholeUnits(const Json& value) {
+    if (value.is_number_float()) {
+        const double v = value.get<double>();
+        if (!(v >= 0 && v <= 9007199254740992.0) || v != static_cast<double>(static_cast<std::uint64_t>(v)))
+            return std::nullopt;
+        return BigInt(static_cast<std::uint64_t>(v));
+    }
+    return jsonToAmount(value);
+}
+
+// The highest tip height read as one: far above any of the family's chains for centuries.
+constexpr std::int64_t kMaxTipHeight = 100'000'000;
+
 // The indexer's own error text from an error answer, when it has one.
 std::optional<std::string> indexerErrorText(const HttpResponse& response) {
     Json body;
@@ -219,8 +234,10 @@ std::string Bitcoin::getBalance(const std::string& address) {
     const HttpResponse response = indexer().get("/addrs/" + urlEncodePathSegment(address) + "/balance");
     if (response.status != 200) throw ChainError("Error getting balance: " + response.body);
     const Json body = parseJsonExact(response.body);
-    if (!body.is_object() || !body.contains("balance")) throw ChainError("Error getting balance: " + response.body);
-    return jsonText(body["balance"]);
+    const std::optional<BigInt> balance =
+        body.is_object() && body.contains("balance") ? wholeUnits(body["balance"]) : std::nullopt;
+    if (!balance) throw ChainError("Error getting balance: " + clippedForLog(response.body));
+    return toDecimalString(*balance);
 }
 
 Json Bitcoin::buildTransactionParameters(const std::string& from, const std::string& to,
@@ -315,29 +332,11 @@ std::vector<Bytes> Bitcoin::verifiedSighashes(const Json& skeleton, ByteView pub
 
 void Bitcoin::verifySpentOutputs(const Json& skeleton, ByteView ownScript) const {
     const btc::UnsignedTx tx = btc::parseSkeletonTx(skeleton.at("tx"));
-    std::map<std::string, std::vector<btc::TxOutput>> spent;
+    std::map<std::string, std::vector<btc::TxOutput>> spent;  // each spent transaction is fetched once
     for (const auto& in : tx.inputs) {
         const std::string id = toHex(Bytes(in.prevHash.rbegin(), in.prevHash.rend()));
         auto it = spent.find(id);
-        if (it == spent.end()) {
-            const HttpClient& client = indexer();
-            std::vector<btc::TxOutput> outputs;
-            try {
-                const HttpResponse response = client.get("/txs/" + id, {{"includeHex", "true"}});
-                const Json body = parseJsonExact(response.body);
-                const Bytes raw = fromHex(body.at("hex").get<std::string>());
-                const auto h = doubleSha256(raw);
-                if (!std::equal(h.begin(), h.end(), in.prevHash.begin(), in.prevHash.end())) {
-                    throw btc::SkeletonMismatch("a spent transaction is not the one it names");
-                }
-                outputs = btc::parseRawTxOutputs(raw);
-            } catch (const btc::SkeletonMismatch&) {
-                throw;
-            } catch (const std::exception&) {
-                throw btc::SkeletonMismatch("a spent transaction could not be read");
-            }
-            it = spent.emplace(id, std::move(outputs)).first;
-        }
+        if (it == spent.end()) it = spent.emplace(id, provenOutputs(id)).first;
         const auto& outs = it->second;
         if (in.outputIndex >= outs.size() || outs[in.outputIndex].value != in.value ||
             !std::equal(outs[in.outputIndex].script.begin(), outs[in.outputIndex].script.end(), ownScript.begin(), ownScript.end())) {
@@ -345,6 +344,46 @@ void Bitcoin::verifySpentOutputs(const Json& skeleton, ByteView ownScript) const
         }
     }
 }
+
+std::vector<btc::TxOutput> Bitcoin::provenOutputs(const std::string& id) const {
+    std::optional<btc::RawTx> raw;
+    try {
+        const HttpResponse response = indexer().get("/txs/" + id, {{"includeHex", "true"}});
+        const Json body = parseJsonExact(response.body);
+        raw = rawTransaction(fromHex(body.at("hex").get<std::string>()));
+    } catch (const HttpError& e) {
+        // The indexer not answering is no word on the transaction; not knowing it is.
+        if (!e.response() || e.response()->status != 404) throw;
+        throw btc::SkeletonMismatch("a spent transaction could not be read");
+    } catch (const std::exception&) {
+        throw btc::SkeletonMismatch("a spent transaction could not be read");
+    }
+    // The id covers the transaction without its witnesses (BIP-144): the hash of the bytes as
+    // served is a SegWit transaction's wtxid, which no input names.
+    if (btc::txid(*raw) != id) throw btc::SkeletonMismatch("a spent transaction is not the one it names");
+    return std::move(raw->tx.outputs);
+}
+
+btc::RawTx Bitcoin::rawTransaction(ByteView bytes) const { return btc::parseRawTx(bytes, specialTransactions()); }
+
+std::uint64_t Bitcoin::tipHeight() const {
+    const HttpResponse response = indexer().get("");
+    std::optional<std::int64_t> height;
+    try {
+        const Json body = parseJsonExact(response.body);
+        if (body.is_object() && body.contains("height")) height = jsonToInt64(body["height"]);
+    } catch (const std::exception&) {
+    }
+    if (!height || *height < 0 || *height > kMaxTipHeight) {
+        settings().debugLog("The " + chainSpec.apiChainName + " indexer answered no tip height: " + loggable(response.body));
+        throw ChainError("The " + chainSpec.apiChainName + " indexer answered no readable tip height");
+    }
+    return static_cast<std::uint64_t>(*height);
+}
+
+std::optional<std::uint64_t> Bitcoin::headHeight() { return tipHeight(); }
+
+std::uint64_t Bitcoin::goneDepth() const { return static_cast<std::uint64_t>(goneDepthSetting(settings())); }
 
 std::string Bitcoin::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const std::string& memo) {
@@ -463,6 +502,8 @@ Bitcoin::SignedPayment Bitcoin::sign(const std::string& privateKeyHex, Json skel
     const SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
     const Bytes publicKey = secp256k1::publicKey(key);
     const std::vector<Bytes> hashes = verifiedSighashes(skeleton, publicKey, to, amount, options);
+    // Read just before signing: the depth a hold is counted in starts no earlier than this.
+    const std::uint64_t signedAt = tipHeight();
 
     Json signatures = Json::array();
     Json pubkeys = Json::array();
@@ -493,6 +534,7 @@ Bitcoin::SignedPayment Bitcoin::sign(const std::string& privateKeyHex, Json skel
     payment.record = PaymentRecord{.hash = btc::txid(raw),
                                    .from = addressFromPubKeyHash(pubKeyHash(publicKey)),
                                    .outputs = spentOutputs(raw.tx),
+                                   .signedAtHeight = std::to_string(signedAt),
                                    .signedBytes = toHex(btc::serializeSigned(raw))};
     if (payment.record.hash != signedTxid(skeleton))
         throw ChainError("The signed transaction is not the one the indexer assembles");
@@ -630,7 +672,7 @@ Bitcoin::HeldBytes Bitcoin::heldBytes(const PaymentRecord& record) const {
                 return held;
             }
         } else {
-            const btc::RawTx raw = btc::parseRawTx(bytes);
+            const btc::RawTx raw = rawTransaction(bytes);
             if (btc::txid(raw) == hash) return HeldBytes{.skeleton = false, .body = lowered(record.signedBytes), .tx = raw.tx};
         }
     } catch (const std::exception&) {
@@ -698,7 +740,7 @@ Bitcoin::Spender Bitcoin::spenderOf(const std::string& spender, const OutPoint& 
     std::optional<btc::RawTx> raw;
     try {
         const auto hex = other->find("hex");
-        if (hex != other->end() && hex->is_string()) raw = btc::parseRawTx(fromHex(hex->get<std::string>()));
+        if (hex != other->end() && hex->is_string()) raw = rawTransaction(fromHex(hex->get<std::string>()));
     } catch (const std::exception&) {
     }
     const auto spends = [&](const btc::TxInput& in) {

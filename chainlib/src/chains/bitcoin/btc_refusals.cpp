@@ -67,9 +67,13 @@ bool alreadyHeld(const std::string& text) {
 
 Verdict judgeBroadcast(long status, const std::string& text, const std::string& answer) {
     // The phrase stands near the start of any answer that holds it; a long answer is not read whole.
-    if (alreadyHeld(text) || alreadyHeld(answer.substr(0, 64 * 1024))) return Verdict::held;
-    if (status >= 400 && status < 500 && status != 408 && status != 429)
-        return refusalFor(status, text).spent ? Verdict::spent : Verdict::refused;
+    const std::string whole = answer.substr(0, 64 * 1024);
+    if (alreadyHeld(text) || alreadyHeld(whole)) return Verdict::held;
+    if (status >= 400 && status < 500 && status != 408 && status != 429) {
+        // Inputs missing or spent, in the first error or any other: also what the payment's own
+        // bytes meet once mined, so never a refusal by itself.
+        return refusalFor(status, text).spent || refusalFor(0, whole).spent ? Verdict::spent : Verdict::refused;
+    }
     return Verdict::uncertain;
 }
 

@@ -7,11 +7,11 @@
 //
 // An answer that says the node holds the transaction already is read first, whatever its status.
 // A broadcast is refused only by a 4xx answer other than 408 and 429 (the indexer's rejection),
-// and not even then when it says the inputs are missing or spent: the payment's own bytes are
-// refused so once it is mined, or when something between us and the node posted them twice, so
-// that answer is looked up. Any other failure (a 5xx with or without a body, a gateway's page,
-// 408, 429, a dropped connection, a time-out, a success without the transaction) proves nothing
-// and is looked up too.
+// and not even then when it says anywhere that the inputs are missing or spent: the payment's own
+// bytes are refused so once it is mined, or when something between us and the node posted them
+// twice, so that answer is looked up. Any other failure (a 5xx with or without a body, a
+// gateway's page, 408, 429, a dropped connection, a time-out, a success without the transaction)
+// proves nothing and is looked up too.
 
 #include <string>
 #include <vector>

@@ -258,7 +258,7 @@ private:
 
 }  // namespace
 
-RawTx parseRawTx(ByteView raw) {
+RawTx parseRawTx(ByteView raw, bool dashSpecial) {
     Reader r(raw);
     RawTx out;
     const auto version = static_cast<std::uint32_t>(r.le(4));
@@ -299,8 +299,7 @@ RawTx parseRawTx(ByteView raw) {
         }
     }
     out.tx.lockTime = static_cast<std::uint32_t>(r.le(4));
-    // Dash special transactions: version 3 with a type in the high 16 bits carry a payload.
-    if ((version & 0xffff) >= 3 && (version >> 16) != 0) {
+    if (dashSpecial && (version & 0xffff) >= 3 && (version >> 16) != 0) {
         Bytes prefix;
         const auto size = r.varInt();
         putVarInt(prefix, size);
@@ -311,8 +310,6 @@ RawTx parseRawTx(ByteView raw) {
     if (!r.atEnd()) throw std::runtime_error("trailing bytes after the transaction");
     return out;
 }
-
-std::vector<TxOutput> parseRawTxOutputs(ByteView raw) { return parseRawTx(raw).tx.outputs; }
 
 Bytes serializeNoWitness(const RawTx& tx) {
     Bytes b = serializeTx(tx.tx, &tx.inputScripts);

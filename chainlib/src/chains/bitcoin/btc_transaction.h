@@ -60,11 +60,12 @@ struct RawTx {
     std::vector<std::vector<Bytes>> witnesses;  // empty stacks when it has no witness data
     Bytes payload;                              // with its length prefix; empty when none
 };
-// Reads a whole serialised transaction (legacy, SegWit, or Dash's special transactions, whose
-// extra payload follows the lock time); throws std::runtime_error when it does not parse or bytes
-// follow it.
-RawTx parseRawTx(ByteView raw);
-std::vector<TxOutput> parseRawTxOutputs(ByteView raw);
+// Reads a whole serialised transaction, with or without its witnesses (BIP-144: marker, flag and
+// a witness stack per input), inputs and outputs alike; throws std::runtime_error when it does not
+// parse or bytes follow it. `dashSpecial`: a version of 3 or more with a type in its high 16 bits
+// makes one of Dash's special transactions, whose extra payload follows the lock time; elsewhere
+// such a version is a plain transaction's (Bitcoin and Litecoin give the version no meaning).
+RawTx parseRawTx(ByteView raw, bool dashSpecial = false);
 // The serialisation without witnesses (what the transaction id covers).
 Bytes serializeNoWitness(const RawTx& tx);
 // The whole transaction as nodes take it: with the marker, flag and witness stacks when any

@@ -21,7 +21,9 @@
 //                                 broadcast whose answer was lost is looked up (a count of
 //                                 look-ups: limit / interval, plus the first)
 //   "bitcoin.goneDepth" (6)       how many blocks deep another transaction spending an output of a
-//                                 payment must be before the payment counts as gone
+//                                 payment must be before the payment counts as gone, and how many
+//                                 blocks past its signing a held payment no node shows waits
+//                                 before the wallet offers a way forward from it (goneDepth)
 
 #include <chainlib/chain.h>
 
@@ -33,6 +35,8 @@ namespace chainlib {
 
 namespace btc {
 struct UnsignedTx;
+struct RawTx;
+struct TxOutput;
 }
 
 enum class BTCChains { bitcoin, litecoin, dash };
@@ -80,9 +84,12 @@ public:
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const TransactionOptions& options) override;
     // Returns the txid of the signed transaction once the indexer took it. The record (the raw
-    // signed transaction included) goes to `options.record` and `options.onSigned` before it is
-    // posted. A refusal (a 4xx but 408 and 429) is a ChainError in the user's words (the indexer's
-    // text goes to the log only). Any other answer (time-out, dropped connection, 5xx, 408, 429,
+    // signed transaction included, and the tip's height read just before signing as
+    // signedAtHeight) goes to `options.record` and `options.onSigned` before it is posted. Every
+    // output it spends is proven first from its transaction's raw bytes at the indexer, named by
+    // the hash of their form without witnesses (a SegWit transaction's id), whichever form the
+    // indexer serves. A refusal (a 4xx but 408 and 429) is a ChainError in the user's words (the
+    // indexer's text goes to the log only). Any other answer (time-out, dropped connection, 5xx, 408, 429,
     // "already in the mempool" in any letter case and with any status, missing or spent inputs, a
     // success that does not name it) is looked up: the txid when the indexer shows it within the
     // count, shows an output spent by it, or paymentState finds it mined; a ChainError when
@@ -108,7 +115,10 @@ public:
     // answer does not bear that out). Such an output cannot be named by a new payment, and the
     // payment may still be mined should the other one drop out, so callers refuse a new payment
     // and name this one's hash, as for any pending payment.
-    // unseen: none of that; every output it spends the indexer shows is unspent.
+    // unseen: none of that; every output it spends the indexer shows is unspent, or is one the
+    // indexer no longer knows (its transaction replaced by its sender before it was mined: the
+    // payment can never be mined then, but nothing left to read proves it; the wallet's way
+    // forward, counted from signedAtHeight with headHeight and goneDepth, settles it).
     PaymentState paymentState(const PaymentRecord& record) override;
     // Posts the record's signed bytes again exactly as they are: the raw transaction to the push
     // endpoint, or a signed skeleton (records stored before) to "/txs/send" as it was first posted.
@@ -117,6 +127,11 @@ public:
     // (mined, gone), pending otherwise. Throws when the record's bytes are missing or are not the
     // transaction its hash names.
     PaymentState repost(const PaymentRecord& record) override;
+    // The tip's height from the indexer's chain endpoint (its base address), range-checked;
+    // ChainError on an answer without one.
+    std::optional<std::uint64_t> headHeight() override;
+    // "bitcoin.goneDepth" (6); ChainError when the setting is not a whole number from 1.
+    std::uint64_t goneDepth() const override;
 
     // The unsigned transaction ("skeleton") the indexer assembles for this send. Each output of
     // `inputs` is named in the request and spent; the indexer adds outputs of `from` as it needs.
@@ -144,6 +159,8 @@ protected:
     virtual bool segwitInputs() const { return true; }
     // Whether the indexer wants the sighash byte after each signature (Dash adds it itself).
     virtual bool sighashByteInSignature() const { return true; }
+    // Whether a version with a type in its high bits makes a special transaction (Dash).
+    virtual bool specialTransactions() const { return false; }
     // The signature as the indexer wants it back.
     std::string signatureText(const Bytes& der) const;
     virtual std::string broadcastToken() const;
@@ -203,6 +220,12 @@ private:
     // The fee the skeleton implies is only known once each spent transaction is fetched, matched
     // to its id, and its output found to be the account's with the stated value.
     void verifySpentOutputs(const Json& skeleton, ByteView ownScript) const;
+    // The outputs of transaction `id`, read from the raw bytes the indexer serves for it once
+    // they prove to be that transaction; SkeletonMismatch otherwise.
+    std::vector<btc::TxOutput> provenOutputs(const std::string& id) const;
+    // A raw transaction read as this chain reads it.
+    btc::RawTx rawTransaction(ByteView bytes) const;
+    std::uint64_t tipHeight() const;
     // Throws ChainError when the deployment names no indexer.
     const HttpClient& indexer() const;
 
@@ -224,6 +247,7 @@ protected:
     std::string addressFromPubKeyHash(ByteView hash160) const override;
     bool segwitInputs() const override { return false; }
     bool sighashByteInSignature() const override { return false; }
+    bool specialTransactions() const override { return true; }
     std::string broadcastToken() const override;
 };
 
