@@ -37,15 +37,6 @@ struct OneAnswer {
   EthRpc rpc() { return EthRpc(http.url() + "/", ""); }
 };
 
-std::string refusalOf(const std::function<void()>& read) {
-  try {
-    read();
-  } catch (const ChainError& e) {
-    return e.what();
-  }
-  return "";
-}
-
 std::uint64_t height(const Json& block) { return static_cast<std::uint64_t>(fromQuantity(block["number"].get<std::string>())); }
 
 }  // namespace
@@ -93,12 +84,12 @@ TEST(EvmAnswers, ReceiptsAreReadAsTheNetworksGiveThem) {
     node.result = real;
     row.change(node.result);
     std::optional<Receipt> receipt;
-    const std::string refusal = refusalOf([&] { receipt = rpc.getTransactionReceipt(hash); });
+    const std::string refusal = errorOf([&] { receipt = rpc.getTransactionReceipt(hash); });
     if (row.expected == "refused") {
-      EXPECT_NE(refusal, "");
+      EXPECT_NE(refusal, "<no error>");
       continue;
     }
-    EXPECT_EQ(refusal, "");
+    EXPECT_EQ(refusal, "<no error>");
     EXPECT_EQ(receipt.has_value(), row.expected != "not mined");
     if (receipt) EXPECT_EQ(receipt->success, row.expected == "succeeded");
   }
@@ -117,12 +108,12 @@ TEST(EvmAnswers, BlocksNameTheTransactionAtANonce) {
       const Address from = requireAddress(ask["from"].get<std::string>());
       const U256 nonce = fromQuantity(ask["nonce"].get<std::string>());
       std::optional<std::string> found;
-      const std::string refusal = refusalOf([&] { found = rpc.transactionAtNonce(height(c["answer"]), from, nonce); });
+      const std::string refusal = errorOf([&] { found = rpc.transactionAtNonce(height(c["answer"]), from, nonce); });
       if (ask["expect"] == "refused") {
         EXPECT_EQ(refusal, "Unexpected transaction in the node's block");
         continue;
       }
-      EXPECT_EQ(refusal, "");
+      EXPECT_EQ(refusal, "<no error>");
       if (ask["expect"].is_null()) {
         EXPECT_FALSE(found);
         continue;
@@ -134,7 +125,7 @@ TEST(EvmAnswers, BlocksNameTheTransactionAtANonce) {
   }
   // Another height than the one asked proves nothing.
   node.result = answers("blocks.json")[2]["answer"];
-  EXPECT_EQ(refusalOf([&] { rpc.transactionAtNonce(7, requireAddress(kWallet), 0); }),
+  EXPECT_EQ(errorOf([&] { rpc.transactionAtNonce(7, requireAddress(kWallet), 0); }),
             "The node answered with a block of another height");
 }
 
@@ -157,7 +148,7 @@ TEST(EvmAnswers, TransactionsSayWhatTheyBidWhileInAPool) {
   Json feeless = answers("transactions.json")[6]["answer"];
   for (const char* key : {"gasPrice", "maxFeePerGas", "maxPriorityFeePerGas"}) feeless.erase(key);
   node.result = feeless;
-  EXPECT_EQ(refusalOf([&] { rpc.pooledBid(feeless["hash"]); }), "Unexpected transaction in the node's answer");
+  EXPECT_EQ(errorOf([&] { rpc.pooledBid(feeless["hash"]); }), "Unexpected transaction in the node's answer");
 }
 
 // Fee history with the blob fields nodes add: one reward per percentile asked in every row, and
@@ -175,7 +166,7 @@ TEST(EvmAnswers, FeeHistoryIsReadWithTheBlobFields) {
     ASSERT_FALSE(h.baseFeePerGas.empty());
     EXPECT_EQ(h.baseFeePerGas.back(), fromQuantity(c["expect"]["nextBaseFee"].get<std::string>()));
     // Asked for three percentiles, answered with two in a row.
-    EXPECT_EQ(refusalOf([&] { rpc.feeHistory(4, "pending", {25, 50, 75}); }), "Unexpected fee history in the node's answer");
+    EXPECT_EQ(errorOf([&] { rpc.feeHistory(4, "pending", {25, 50, 75}); }), "Unexpected fee history in the node's answer");
   }
   const Json real = answers("fee_history.json")[1]["answer"];
   for (const Json& shape : {Json::array(), Json(nullptr), [&] { Json r = real; r["reward"] = "0x45"; return r; }(),
@@ -183,6 +174,6 @@ TEST(EvmAnswers, FeeHistoryIsReadWithTheBlobFields) {
                             [&] { Json r = real; r["baseFeePerGas"] = "0x25"; return r; }()}) {
     SCOPED_TRACE(shape.dump().substr(0, 60));
     node.result = shape;
-    EXPECT_EQ(refusalOf([&] { rpc.feeHistory(4, "pending", {25, 75}); }), "Unexpected fee history in the node's answer");
+    EXPECT_EQ(errorOf([&] { rpc.feeHistory(4, "pending", {25, 75}); }), "Unexpected fee history in the node's answer");
   }
 }

@@ -45,29 +45,6 @@ PaymentRecord heldPayment(TxType type, U256 chainId, U256 nonce, U256 feeCap, U2
           .signedBytes = toHex(raw)};
 }
 
-// Signs a payment of the chain and keeps its record without posting it: a held payment no node
-// shows.
-PaymentRecord signedOnly(Chain& chain, const std::string& amount) {
-  struct Kept {};
-  PaymentRecord record;
-  try {
-    chain.makeTransation(kWalletKey, kRecipient, amount, {.record = &record, .onSigned = [](const PaymentRecord&) {
-      throw Kept{};
-    }});
-  } catch (const Kept&) {
-  }
-  return record;
-}
-
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
-
 }  // namespace
 
 // What the cancel signs, on a node whose fees give a tip of 11 and a max fee of 27 (legacy: a gas

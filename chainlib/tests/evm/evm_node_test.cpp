@@ -57,15 +57,6 @@ std::size_t countOf(const std::vector<std::string>& methods, const std::string& 
   return static_cast<std::size_t>(std::count(methods.begin(), methods.end(), m));
 }
 
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
-
 ChainSettings settingsFor(const EvmNetwork& net, int pollIntervalMs = 20, int pollLimitMs = 20000) {
   return evmSettings(net.proxy.url(), net.proxy.url(), net.proxy.url(), pollIntervalMs, pollLimitMs);
 }

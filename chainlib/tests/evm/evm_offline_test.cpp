@@ -24,15 +24,6 @@ ChainSettings offlineSettings() { return evmSettings("", "", ""); }
 U256 u(const Json& v) { return parseWholeAmount(v.get<std::string>()); }
 U256 num(const Json& v) { return v.is_string() ? parseWholeAmount(v.get<std::string>()) : U256(v.get<unsigned long long>()); }
 
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
-
 }  // namespace
 
 TEST(EvmPeers, KeysAndAddressesMatchEthers) {

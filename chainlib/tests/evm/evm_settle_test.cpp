@@ -232,24 +232,14 @@ TEST(EvmSettle, OnANodeKeepingRecentStateOnlyTheBlocksProveTheNonceTaken) {
     settings.values["evm.proofBlocks"] = std::to_string(row.proofBlocks);
     auto chain = buildChain<Ethereum>("ethereum", settings);
     PaymentRecord record;
-    struct Kept {};
-    // Signed and stored; posted only when it is to take its own nonce.
-    const auto sign = [&] {
-      try {
-        chain->makeTransation(kWalletKey, kRecipient, "777", {.record = &record, .onSigned = [&](const PaymentRecord&) {
-          if (!row.ownMined) throw Kept{};
-        }});
-      } catch (const Kept&) {
-      }
-    };
     if (!row.ownMined) {
-      sign();
+      record = signedOnly(*chain, "777");
       EXPECT_EQ(record.signedAtHeight, "5");
       node.rpc("anvil_mine", {toQuantity(U256(row.before))});
       spendNonceElsewhere(node);
     } else {
       node.rpc("anvil_mine", {toQuantity(U256(row.before))});
-      sign();
+      chain->makeTransation(kWalletKey, kRecipient, "777", {.record = &record});
       balancer.lagFor(1000, EvmBalancer::byHash);
     }
     ASSERT_EQ(record.nonce, "0");
