@@ -116,14 +116,15 @@ TEST(EvmCancel, TheCancelTakesTheHeldNonceAndOutbidsTheHeldPayment) {
   }
 }
 
-// Nothing is signed for a payment that names no nonce, is another account's, or whose nonce a
-// mined transaction used; nor above the fee shown.
+// Nothing is signed for a payment that names no nonce, is another account's or another network's,
+// or whose nonce a mined transaction used; nor above the fee shown.
 TEST(EvmCancel, RefusalsSignNothing) {
   const PaymentRecord held = heldPayment(TxType::eip1559, 1, 7, 10, 1);
   PaymentRecord noNonce = held;
   noNonce.nonce.reset();
   PaymentRecord another = held;
   another.from = kDevAccount1;
+  const PaymentRecord arbitrum = heldPayment(TxType::eip2930, 42161, 7, 10, 10);
   struct Row {
     std::string name;
     PaymentRecord held;
@@ -133,6 +134,7 @@ TEST(EvmCancel, RefusalsSignNothing) {
   const std::vector<Row> rows = {
       {"no nonce", noNonce, "0x7", "The held payment names no nonce, so it cannot be cancelled."},
       {"another account's", another, "0x7", "The held payment is not from this account."},
+      {"signed for Arbitrum", arbitrum, "0x7", "The held payment was signed for another network; it is not cancelled here."},
       {"its nonce used by a mined transaction", held, "0x8",
        "The held payment's nonce is already used by a mined transaction: the payment is settled and cannot be "
        "cancelled."},

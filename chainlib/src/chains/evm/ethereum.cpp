@@ -194,16 +194,22 @@ Ethereum::Cancel Ethereum::cancelOf(const SecretBytes& key, const PaymentRecord&
   Cancel cancel{{.from = self, .to = self, .value = 0, .data = {}}, nonce, std::nullopt};
   // A node that still holds the held payment takes the cancel only in its place: it must bid
   // more. Its signed bytes say what it bids; without them, the node's pool does.
+  std::optional<evm::UnsignedTransaction> signedOne;
   try {
     const Bytes raw = fromHex(held.signedBytes);
-    const evm::UnsignedTransaction signedOne = evm::decodeSigned(raw);
-    if (evm::transactionHash(raw) == lowered(held.hash) && signedOne.nonce == nonce) {
-      const evm::U256 cap = signedOne.type == evm::TxType::eip1559 ? signedOne.maxFeePerGas : signedOne.gasPrice;
-      const evm::U256 tip = signedOne.type == evm::TxType::eip1559 ? signedOne.maxPriorityFeePerGas : signedOne.gasPrice;
-      cancel.outbid = evm::FeeBid{cap, tip};
-    }
+    if (evm::transactionHash(raw) == lowered(held.hash)) signedOne = evm::decodeSigned(raw);
   } catch (const std::exception& e) {
     if (!held.signedBytes.empty()) settings().debugLog(std::string("The held payment's bytes are not readable: ") + e.what());
+  }
+  if (signedOne) {
+    // Every network counts the account's nonces apart: a cancel here would take another one.
+    if (signedOne->chainId != networkSpecs().chainId)
+      throw ChainError("The held payment was signed for another network; it is not cancelled here.");
+    if (signedOne->nonce == nonce) {
+      const bool market = signedOne->type == evm::TxType::eip1559;
+      cancel.outbid = evm::FeeBid{market ? signedOne->maxFeePerGas : signedOne->gasPrice,
+                                  market ? signedOne->maxPriorityFeePerGas : signedOne->gasPrice};
+    }
   }
   if (!cancel.outbid) cancel.outbid = rpc().pooledBid(held.hash);
   return cancel;

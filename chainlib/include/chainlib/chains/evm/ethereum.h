@@ -73,8 +73,8 @@ class Ethereum : public BaseChain {
   // the node's estimate (21000 on Ethereum and BNB Smart Chain), its fees those of a send, raised
   // above the held payment's own (read from its signed bytes, or from the node's pool when it
   // has none) by what nodes ask of a replacement. Refused (ChainError, nothing signed) when the
-  // held payment names no nonce, is not from this account, or its nonce is already used by a
-  // mined transaction (it is then settled, not cancellable).
+  // held payment names no nonce, is not from this account, was signed for another network, or its
+  // nonce is already used by a mined transaction (it is then settled, not cancellable).
   bool canCancel() const override { return true; }
   // The most the cancel can cost now, in wei: its gas limit times its max fee per gas (gas price).
   std::string getCancelFeeEstimate(const std::string& privateKeyHex, const PaymentRecord& held) override;
