@@ -77,20 +77,20 @@ class EvmSender {
   // The fee per gas a send would sign now (max fee per gas for type 2), within its ceiling.
   U256 feePerGas();
   // Reads the head (the record's signedAtHeight), completes, signs, broadcasts and waits until
-  // mined. Refuses before signing when the most
-  // the transaction can pay is above `maxFee` (FeeRefused carrying that cost and `shownFee`).
+  // mined. Refuses before signing when the most the transaction can pay is above `maxFee`
+  // (FeeRefused carrying that cost and `shownFee`).
   // The nonce is read and the transaction broadcast under the account's process-wide lock, so
   // two sends of one account never take the same nonce.
   // The hash is computed from the signed bytes. At the broadcast the node's words are read
-  // first, whatever HTTP status carried them: "already held" phrases mean the node holds it; a
-  // known refusal of the dictionary fails, except a used nonce, which may be this very
-  // transaction's (a gateway that posted the bytes again after they were mined): it is looked up
-  // and fails only when paymentState proves the payment gone. Then a 4xx other than 408 and 429,
-  // or nothing posted, is a failure; every other answer (an unknown error, a 5xx, a gateway's
-  // page, a lost connection) is waited for like an accepted one. The wait ends mined, reverted (a
-  // failure naming the hash), gone by paymentState's proof (a failure) or NotYetConfirmed: its
-  // end proves nothing. Every failure is a ChainError in plain words (the dictionary's, or a
-  // general sentence, the node's text only logged).
+  // first, in whatever form (failureWords) and HTTP status they came: "already held" phrases mean
+  // the node holds it; a known refusal of the dictionary fails, except a used nonce, which may be
+  // this very transaction's (a gateway that posted the bytes again after they were mined): it is
+  // looked up and fails only when paymentState proves the payment gone. Then a 4xx other than
+  // 408 and 429, or nothing posted, is a failure; every other answer (an unknown error, a 5xx, a
+  // gateway's page, a lost connection) is waited for like an accepted one. The wait ends mined,
+  // reverted (a failure naming the hash), gone by paymentState's proof (a failure) or
+  // NotYetConfirmed: its end proves nothing. Every failure is a ChainError in plain words (the
+  // dictionary's, or a general sentence, the node's text only logged).
   std::string sendAndWait(const CallRequest& call, ByteView privateKey32,
                           std::optional<U256> maxFee = std::nullopt, std::optional<U256> shownFee = std::nullopt);
   // Posts the signed bytes of a held payment again. pending unless the node refuses them and
