@@ -145,7 +145,7 @@ TEST(EvmAnswers, TransactionsSayWhatTheyBidWhileInAPool) {
     EXPECT_EQ(bid->feeCap, fromQuantity(c["expect"]["feeCap"].get<std::string>()));
     EXPECT_EQ(bid->tip, fromQuantity(c["expect"]["tip"].get<std::string>()));
   }
-  Json feeless = answers("transactions.json")[6]["answer"];
+  Json feeless = answers("transactions.json")[2]["answer"];
   for (const char* key : {"gasPrice", "maxFeePerGas", "maxPriorityFeePerGas"}) feeless.erase(key);
   node.result = feeless;
   EXPECT_EQ(errorOf([&] { rpc.pooledBid(feeless["hash"]); }), "Unexpected transaction in the node's answer");
