@@ -228,7 +228,7 @@ TEST(EvmSettle, OnANodeKeepingRecentStateOnlyTheBlocksProveTheNonceTaken) {
     AnvilNode node(AnvilNode::Options{1, true});
     node.rpc("anvil_mine", {"0x5"});
     EvmBalancer balancer(node.url());
-    ChainSettings settings = behind(balancer.url(), 300, row.goneDepth);
+    ChainSettings settings = behind(balancer.url(), 20000, row.goneDepth);
     settings.values["evm.proofBlocks"] = std::to_string(row.proofBlocks);
     auto chain = buildChain<Ethereum>("ethereum", settings);
     PaymentRecord record;
