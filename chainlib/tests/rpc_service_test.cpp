@@ -289,3 +289,56 @@ TEST(RpcService, APostThatNeverLeftIsRefusedAndOneThatMayHaveArrivedIsNot) {
         EXPECT_EQ(postFailureOf(e), PostFailure::notPosted);
     }
 }
+
+// A failed request keeps every word its answer carried, whatever form and status: the error
+// object's message and data, an error given as a bare string, a plain-text or HTML body. A family
+// reads its phrases there. An "error" of null beside a result is no error.
+TEST(JsonRpcClient, AFailureKeepsTheAnswersWordsInEveryForm) {
+    HttpDouble node;
+    const struct {
+        const char* name;
+        Reply reply;
+        std::string message;  // of the RPCError; empty: no JSON-RPC error at all
+        bool rpcError;
+    } cases[] = {
+        {"an error object", Reply::json({{"jsonrpc", "2.0"}, {"id", 1}, {"error", {{"code", -32000}, {"message", "Already Known"}}}}),
+         "Already Known", true},
+        {"an error given as a bare string, in a 400", Reply::json({{"jsonrpc", "2.0"}, {"id", 1}, {"error", "already known"}}, 400),
+         "already known", true},
+        {"the words in data", Reply::json({{"jsonrpc", "2.0"}, {"id", 1},
+                                           {"error", {{"code", -32000}, {"message", "rejected"}, {"data", {{"reason", "Already Known"}}}}}}, 403),
+         "rejected", true},
+        {"a plain-text 409", Reply{409, "Already Known", "text/plain"}, "", false},
+        {"an HTML 502", Reply{502, "<html><body>ALREADY KNOWN</body></html>", "text/html"}, "", false},
+    };
+    JsonRpcClient client(std::make_shared<RPCHttpService>(node.url() + "/", ""));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        node.reply("POST", "/", c.reply);
+        try {
+            client.request("eth_sendRawTransaction");
+            ADD_FAILURE() << "no failure";
+        } catch (const std::exception& e) {
+            const auto* rpc = dynamic_cast<const RPCError*>(&e);
+            ASSERT_EQ(rpc != nullptr, c.rpcError);
+            if (rpc) {
+                EXPECT_EQ(rpc->message(), c.message);
+                EXPECT_EQ(rpc->httpStatus(), c.reply.status);
+                EXPECT_EQ(rpc->body(), c.reply.body);
+            } else {
+                EXPECT_EQ(dynamic_cast<const RPCAnswerError&>(e).body(), c.reply.body);
+            }
+            EXPECT_NE(failureWords(e).find("already known"), std::string::npos) << failureWords(e);
+        }
+    }
+    node.reply("POST", "/", Reply::json({{"jsonrpc", "2.0"}, {"id", 1}, {"error", nullptr}, {"result", "0x1"}}));
+    EXPECT_EQ(client.request("eth_chainId"), "0x1");
+    // A body past the bound is kept only up to it.
+    node.reply("POST", "/", Reply{500, std::string(RPCHttpService::kKeptAnswerBytes + 10, 'x'), "text/plain"});
+    try {
+        client.request("eth_chainId");
+        ADD_FAILURE() << "no failure";
+    } catch (const RPCAnswerError& e) {
+        EXPECT_EQ(e.body().size(), RPCHttpService::kKeptAnswerBytes);
+    }
+}

@@ -42,6 +42,12 @@ void EvmBalancer::lagFor(std::uint64_t blocks, std::function<bool(const Json&)> 
   behind_ = std::move(behind);
 }
 
+void EvmBalancer::keepStates(std::uint64_t blocks, std::string words) {
+  std::lock_guard lock(mutex_);
+  keptStates_ = blocks;
+  prunedWords_ = std::move(words);
+}
+
 void EvmBalancer::answerNextPost(Reply reply, bool forward) {
   std::lock_guard lock(mutex_);
   nextPost_ = Instead{std::move(reply), forward};
@@ -78,6 +84,10 @@ Reply EvmBalancer::handle(const RecordedRequest& recorded) {
     lag = lag_;
   }
   if (request.value("method", "") == "eth_sendRawTransaction") return post(request);
+  if (pruned(request)) {
+    std::lock_guard lock(mutex_);
+    return Reply::json(failure(request, -32000, prunedWords_));
+  }
   if (behind && behind(request)) return Reply::json(this->behind(request, lag));
   return Reply::json(forward(request));
 }
@@ -87,10 +97,30 @@ Json EvmBalancer::forward(const Json& request) const {
   return Json::parse(client.post(upstream_, request.dump(), {{"Content-Type", "application/json"}}).body);
 }
 
+std::uint64_t EvmBalancer::upstreamHead() const {
+  return number(forward({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "eth_blockNumber"}, {"params", Json::array()}})["result"]);
+}
+
+bool EvmBalancer::pruned(const Json& request) const {
+  std::optional<std::uint64_t> kept;
+  {
+    std::lock_guard lock(mutex_);
+    kept = keptStates_;
+  }
+  const std::string method = request.value("method", "");
+  if (!kept || (method != "eth_getTransactionCount" && method != "eth_getBalance" && method != "eth_call" &&
+                method != "eth_getCode"))
+    return false;
+  const Json& params = request["params"];
+  if (params.size() < 2 || !params[1].is_string()) return false;
+  const std::string tag = params[1].get<std::string>();
+  if (tag.rfind("0x", 0) != 0) return false;  // latest, pending, safe...
+  return number(params[1]) + *kept < upstreamHead();
+}
+
 Json EvmBalancer::behind(const Json& request, std::uint64_t lag) const {
-  const std::uint64_t upstreamHead =
-      number(forward({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "eth_blockNumber"}, {"params", Json::array()}})["result"]);
-  const std::uint64_t head = upstreamHead > lag ? upstreamHead - lag : 0;
+  const std::uint64_t upstream = upstreamHead();
+  const std::uint64_t head = upstream > lag ? upstream - lag : 0;
   const std::string method = request.value("method", "");
   // A block tag read at this backend's height; none above it.
   const auto at = [&](const Json& tag) -> std::optional<std::uint64_t> {

@@ -2,7 +2,8 @@
 // A loopback stand-in for an EVM provider that spreads calls over several backends behind one
 // address: the upstream node as it is, and the same node seen some blocks behind, as a backend
 // that lags or whose transaction index trails its state. The test chooses which calls go behind,
-// and may have a broadcast answered as a relay or a retrying gateway would answer it.
+// may have a broadcast answered as a relay or a retrying gateway would answer it, and may have the
+// backends keep the state of recent blocks only, as full nodes do.
 //
 //   EvmBalancer balancer(node.url());
 //   balancer.lagFor(1000, EvmBalancer::byHash);  // receipts and look-ups by hash see nothing new
@@ -29,6 +30,13 @@ class EvmBalancer {
   // number above it: an error, or no block); a receipt or transaction look-up finds only what
   // was mined at or below it.
   void lagFor(std::uint64_t blocks, std::function<bool(const Json& request)> behind);
+  // Reads of state (counts, balances, calls, code) at a block number more than `blocks` under the
+  // upstream's head are answered with the JSON-RPC error `words`, as a node that keeps only the
+  // state of recent blocks answers them; blocks themselves are still served.
+  void keepStates(std::uint64_t blocks, std::string words = kMissingTrieNode);
+  static constexpr const char* kMissingTrieNode =
+      "missing trie node 4a7c6e2b9f3d1c0e8b5a7f6d4c3b2a1908f7e6d5c4b3a29180f7e6d5c4b3a291 (path ) <nil>";
+
   // The next broadcast is forwarded to the upstream (or not) and answered with `reply` instead.
   void answerNextPost(Reply reply, bool forward);
   // The next broadcast is forwarded, and once the upstream has mined it forwarded again with
@@ -48,11 +56,17 @@ class EvmBalancer {
   Json forward(const Json& request) const;
   Json behind(const Json& request, std::uint64_t lag) const;
   Reply post(const Json& request);
+  // The upstream's head.
+  std::uint64_t upstreamHead() const;
+  // Whether `request` reads state at a block no longer kept.
+  bool pruned(const Json& request) const;
 
   std::string upstream_;
   mutable std::mutex mutex_;
   std::uint64_t lag_ = 0;
   std::function<bool(const Json&)> behind_;
+  std::optional<std::uint64_t> keptStates_;
+  std::string prunedWords_;
   struct Instead {
     Reply reply;
     bool forward;

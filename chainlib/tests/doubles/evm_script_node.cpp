@@ -34,6 +34,12 @@ std::string EvmScriptNode::word(unsigned long long value) {
 EvmScriptNode::EvmScriptNode() {
   http_.jsonRpc("/", {
       {"eth_chainId", [](const Json&) { return Json("0x1"); }},
+      {"eth_blockNumber", [this](const Json&) {
+         std::lock_guard l(m_);
+         char buf[32];
+         std::snprintf(buf, sizeof buf, "0x%x", kFirstHead + mined_);
+         return Json(buf);
+       }},
       {"eth_getTransactionCount", [this](const Json& p) {
          std::lock_guard l(m_);
          // "latest" counts what was mined: a held transaction's nonce is not used yet.
@@ -69,8 +75,8 @@ EvmScriptNode::EvmScriptNode() {
          // As a node names it: the Keccak hash of the signed bytes (the sender checks it).
          const std::string hash = "0x" + toHex(keccak256(fromHex(p[0].get<std::string>())));
          if (holdSelector_.empty() || c.selector() != holdSelector_) {
-           status_[hash] = ok;
            ++mined_;
+           receipts_[hash] = Mined{ok, kFirstHead + mined_};
          }
          ++nonce_;
          return Json(hash);
@@ -78,9 +84,11 @@ EvmScriptNode::EvmScriptNode() {
       {"eth_getTransactionReceipt", [this](const Json& p) -> Json {
          std::lock_guard l(m_);
          std::string hash = p[0].get<std::string>();
-         auto it = status_.find(hash);
-         if (it == status_.end()) return nullptr;
-         return Json{{"transactionHash", hash}, {"status", it->second ? "0x1" : "0x0"}, {"blockNumber", "0x10"}};
+         auto it = receipts_.find(hash);
+         if (it == receipts_.end()) return nullptr;
+         char block[32];
+         std::snprintf(block, sizeof block, "0x%x", it->second.block);
+         return Json{{"transactionHash", hash}, {"status", it->second.ok ? "0x1" : "0x0"}, {"blockNumber", block}};
        }},
   });
 }

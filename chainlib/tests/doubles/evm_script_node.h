@@ -1,7 +1,8 @@
 #pragma once
 // A scripted EVM JSON-RPC node for the swap tests: keeps ERC-20 allowances set by mined
 // approvals, answers the Uniswap quoter with a fixed output and records every call that was
-// priced or sent, decoded by selector.
+// priced or sent, decoded by selector. Its head stands at kFirstHead plus the transactions mined,
+// each in a block of its own.
 #include "doubles/http_double.h"
 
 #include <chainlib/bytes.h>
@@ -19,6 +20,8 @@ class EvmScriptNode {
     // The index-th 32-byte argument word as lower-case hex without prefix.
     std::string word(std::size_t index) const { return data.substr(10 + 64 * index, 64); }
   };
+
+  static constexpr int kFirstHead = 16;
 
   EvmScriptNode();
 
@@ -70,7 +73,11 @@ class EvmScriptNode {
   std::string revertSelector_;
   std::string holdSelector_;
   std::vector<Call> sent_, estimated_, calls_;
-  std::map<std::string, bool> status_;
+  struct Mined {
+    bool ok;
+    int block;
+  };
+  std::map<std::string, Mined> receipts_;
   int nonce_ = 0;
   int mined_ = 0;
 };

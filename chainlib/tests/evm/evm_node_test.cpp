@@ -57,15 +57,6 @@ std::size_t countOf(const std::vector<std::string>& methods, const std::string& 
   return static_cast<std::size_t>(std::count(methods.begin(), methods.end(), m));
 }
 
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
-
 ChainSettings settingsFor(const EvmNetwork& net, int pollIntervalMs = 20, int pollLimitMs = 20000) {
   return evmSettings(net.proxy.url(), net.proxy.url(), net.proxy.url(), pollIntervalMs, pollLimitMs);
 }
@@ -214,6 +205,42 @@ TEST(EvmNode, UsdtApprovalGoesThroughZeroThenDeposits) {
   EXPECT_EQ(receipt["to"], toPrefixedHex(requireAddress(kUsdtRouter)));
   EXPECT_NE(receipt.dump().find(toHex(toBytes(memo))), std::string::npos);
   EXPECT_EQ(q(net.node.rpc("eth_getTransactionByHash", {hash})["type"]), 2);
+}
+
+// Every transaction a payment signs (a send, a token send, each approval of a zeroing token, a
+// router deposit) records the head read when it was signed: the block before the one that mines
+// it, on a node that mines each transaction at once. The chain answers that head and its depth.
+TEST(EvmNode, EveryTransactionRecordsTheHeadItWasSignedAt) {
+  EvmNetwork net(1);
+  net.node.setCode(kUsdt, contractCode("ZeroFirstToken"));
+  net.node.setCode(kUsdtRouter, contractCode("TestRouter"));
+  mint(net.node, kUsdt, kWallet, 1'000'000);
+  net.node.rpc("anvil_mine", {"0x7"});
+  ChainSettings settings = settingsFor(net);
+  settings.values["evm.goneDepth"] = "12";
+  auto eth = buildChain<Ethereum>("ethereum", settings);
+  auto usdt = buildChain<ERC20>("usdt", settings);
+  std::vector<PaymentRecord> records;
+  const TransactionOptions keep{.onSigned = [&](const PaymentRecord& r) { records.push_back(r); }};
+  const auto with = [&](TransactionTypes type) {
+    TransactionOptions o = keep;
+    o.type = type;
+    return o;
+  };
+  eth->makeTransation(kWalletKey, kRecipient, "5", keep);
+  usdt->makeTransation(kWalletKey, kRecipient, "5", keep);
+  usdt->makeTransation(kWalletKey, kVault, "1000", with(TransactionTypes::approval));
+  usdt->makeTransation(kWalletKey, kVault, "2000", with(TransactionTypes::approval));  // zero, then 2000
+  usdt->makeTransation(kWalletKey, kVault, "2000", with(TransactionTypes::depositWithExpiry));
+  ASSERT_EQ(records.size(), 6u);
+  for (const auto& r : records) {
+    SCOPED_TRACE(r.hash);
+    const U256 block = q(net.node.rpc("eth_getTransactionReceipt", {r.hash})["blockNumber"]);
+    ASSERT_TRUE(r.signedAtHeight);
+    EXPECT_EQ(*r.signedAtHeight, (block - 1).str());
+  }
+  EXPECT_EQ(eth->headHeight(), static_cast<std::uint64_t>(q(net.node.rpc("eth_blockNumber"))));
+  EXPECT_EQ(usdt->goneDepth(), 12u);
 }
 
 TEST(EvmNode, RevertedTransactionIsAFailureNamingItsHash) {

@@ -24,15 +24,6 @@ ChainSettings offlineSettings() { return evmSettings("", "", ""); }
 U256 u(const Json& v) { return parseWholeAmount(v.get<std::string>()); }
 U256 num(const Json& v) { return v.is_string() ? parseWholeAmount(v.get<std::string>()) : U256(v.get<unsigned long long>()); }
 
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
-
 }  // namespace
 
 TEST(EvmPeers, KeysAndAddressesMatchEthers) {
@@ -100,6 +91,25 @@ TEST(EvmPeers, SignedTransactionsAreByteIdentical) {
     Bytes raw = signTransaction(tx, key);
     EXPECT_EQ(toPrefixedHex(raw), c["signed"]);
     EXPECT_EQ(transactionHash(raw), c["hash"]);
+    // Read back from ethers' bytes, the fields are the ones signed.
+    const UnsignedTransaction read = decodeSigned(fromHex(c["signed"].get<std::string>()));
+    EXPECT_EQ(read.type, tx.type);
+    EXPECT_EQ(read.chainId, tx.chainId);
+    EXPECT_EQ(read.nonce, tx.nonce);
+    EXPECT_EQ(read.gasPrice, tx.gasPrice);
+    EXPECT_EQ(read.maxPriorityFeePerGas, tx.maxPriorityFeePerGas);
+    EXPECT_EQ(read.maxFeePerGas, tx.maxFeePerGas);
+    EXPECT_EQ(read.gasLimit, tx.gasLimit);
+    EXPECT_EQ(read.to, tx.to);
+    EXPECT_EQ(read.value, tx.value);
+    EXPECT_EQ(read.data, tx.data);
+  }
+  // Bytes that are no signed transaction of these kinds are refused, never read as fees.
+  const std::string good = fixture["transactions"][0]["signed"].get<std::string>().substr(2);
+  for (const std::string bad : {std::string(""), std::string("03") + good.substr(2), good.substr(0, good.size() - 2),
+                                good + "00", std::string("c0"), std::string("f9ffff")}) {
+    SCOPED_TRACE(bad.substr(0, 16));
+    EXPECT_THROW(decodeSigned(fromHex(bad)), ChainError);
   }
 }
 

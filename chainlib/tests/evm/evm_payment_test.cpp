@@ -336,7 +336,7 @@ TEST(EvmPayment, APostAgainIsPendingUnlessTheLookUpProvesMinedOrGone) {
          }},
         {"eth_getTransactionReceipt", [&](const Json& p) -> Json {
            if (!row.receipt) return nullptr;
-           return Json{{"transactionHash", p[0]}, {"status", "0x1"}};
+           return Json{{"transactionHash", p[0]}, {"status", "0x1"}, {"blockNumber", toQuantity(head - row.depth)}};
          }},
         {"eth_getTransactionByHash", [&](const Json&) -> Json { return nullptr; }},
     });

@@ -5,6 +5,8 @@
 #include "scripted_node.h"
 #include "doubles/send_outcome.h"
 
+#include "chains/evm/eth_error_dictionary.h"
+
 #include <chainlib/chains/evm/ethereum.h>
 #include "chains/evm/utils/evm_address.h"
 #include "chains/evm/utils/evm_transaction.h"
@@ -55,6 +57,24 @@ TEST(EvmSend, FeesComeFromTheFeeHistoryAndTheWaitOutlastsFailedQueries) {
   }
 }
 
+// The head read when signing is part of the payment's record: a node that cannot tell it gets
+// nothing signed.
+TEST(EvmSend, TheRecordKeepsTheHeadAtSigningAndWithoutItNothingIsSigned) {
+  ScriptedNode node;
+  auto eth = buildChain("ethereum", evmSettings(node.http.url(), "", "", 5, 5000));
+  PaymentRecord record;
+  eth->makeTransation(kWalletKey, kRecipient, "1", {.record = &record});
+  EXPECT_EQ(record.signedAtHeight, "1000");
+
+  ScriptedNode headless;
+  headless.head.clear();
+  auto other = buildChain("ethereum", evmSettings(headless.http.url(), "", "", 5, 5000));
+  const SendOutcome out = sendOutcome([&] { return other->makeTransation(kWalletKey, kRecipient, "1"); });
+  EXPECT_EQ(out.kind, "failed");
+  EXPECT_NE(out.text.find("nothing was sent"), std::string::npos) << out.text;
+  EXPECT_TRUE(headless.rawSent.empty());
+}
+
 TEST(EvmSend, LegacyNetworksUseTheGasPrice) {
   ScriptedNode node;
   auto bsc = buildChain("binance", evmSettings("", "", node.http.url(), 5, 5000));
@@ -88,12 +108,14 @@ TEST(EvmSend, NodeWithoutFeeHistoryAndFailedReceipts) {
   {
     ScriptedNode node;
     auto eth = buildChain("ethereum", evmSettings(node.http.url(), "", "", 5, 5000));
-    node.receipt = {{"transactionHash", "0xabc"}, {"status", "0x0"}};
+    node.receipt = [](const std::string& hash) {
+      return Json{{"transactionHash", hash}, {"status", "0x0"}, {"blockNumber", "0x3e9"}};
+    };
     try {
       eth->makeTransation(kWalletKey, kRecipient, "1");
       FAIL() << "a reverted transaction was reported as sent";
     } catch (const ChainError& e) {
-      // The hash of what was signed, whatever the receipt says.
+      // The hash of what was signed.
       EXPECT_EQ(std::string(e.what()), "The transaction was reverted by the smart contract. Transaction hash: " +
                                            transactionHash(fromHex(node.rawSent)));
     }
@@ -155,23 +177,45 @@ TEST(EvmSend, NodeFeesAboveTheCeilingOrTheShownFeeSignNothing) {
   }
 }
 
+// The node's words that it holds the transaction already, in every form a node or relay gives
+// them and whatever status carries them, mean the payment is on its way: it is waited for and
+// named by the signed hash. A refusal is read in those forms too.
 TEST(EvmSend, ABroadcastTheNodeAlreadyHoldsOrAnswersOddlyIsTheSignedOne) {
+  const auto reply = [](int status, const std::string& body, const std::string& type = "application/json") {
+    return [=](const std::string&) -> Json { throw RawReply{Reply{status, body, type}}; };
+  };
   struct Case {
     const char* name;
     std::function<Json(const std::string&)> answer;
+    std::string refusal;  // empty: held, the payment is sent
   };
+  const std::string funds = *ETHErrorDictionary().find("insufficient funds");
   const std::vector<Case> cases = {
-      {"already imported", [](const std::string&) -> Json { throw RpcFailure{-32003, "transaction already imported"}; }},
-      {"already known", [](const std::string&) -> Json { throw RpcFailure{-32000, "already known"}; }},
-      {"another hash", [](const std::string&) { return Json("0x" + std::string(64, 'a')); }},
+      {"already imported", [](const std::string&) -> Json { throw RpcFailure{-32003, "transaction already imported"}; }, ""},
+      {"already known", [](const std::string&) -> Json { throw RpcFailure{-32000, "already known"}; }, ""},
+      {"another hash", [](const std::string&) { return Json("0x" + std::string(64, 'a')); }, ""},
+      {"an error given as a bare string in a 400", reply(400, R"({"jsonrpc":"2.0","id":1,"error":"already known"})"), ""},
+      {"the phrase in data, a 400", reply(400, R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":"transaction rejected","data":"Known transaction: 0x3f2c"}})"), ""},
+      {"the phrase in an object of data, a 403", reply(403, R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"invalid request","data":{"reason":"AlreadyKnown"}}})"), ""},
+      {"a plain-text 409", reply(409, "Transaction already in the pool", "text/plain"), ""},
+      {"an HTML 400", reply(400, "<html><body><h1>Error</h1><p>TRANSACTION ALREADY IN THE BLOCK CHAIN</p></body></html>", "text/html"), ""},
+      {"a 502 carrying the node's JSON-RPC error", reply(502, R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":"already known"}})"), ""},
+      {"a refusal in data, a 400", reply(400, R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":"rejected","data":"insufficient funds for gas * price + value"}})"), funds},
+      {"a refusal as plain text, a 500", reply(500, "insufficient funds for gas * price + value", "text/plain"), funds},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedNode node;
     node.sendAnswer = c.answer;
     auto eth = buildChain("ethereum", evmSettings(node.http.url(), "", "", 5, 5000));
-    const std::string hash = eth->makeTransation(kWalletKey, kRecipient, "1");
-    EXPECT_EQ(hash, transactionHash(fromHex(node.rawSent)));
+    const SendOutcome out = sendOutcome([&] { return eth->makeTransation(kWalletKey, kRecipient, "1"); });
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(out.kind, "failed");
+      EXPECT_EQ(out.text, c.refusal);
+      continue;
+    }
+    EXPECT_EQ(out.kind, "sent") << out.text;
+    EXPECT_EQ(out.hash, transactionHash(fromHex(node.rawSent)));
     EXPECT_GE(node.receiptQueries.load(), 3) << "waited for the signed transaction";
   }
 }

@@ -91,6 +91,19 @@ TEST(EvmSettle, BehindABalancerTheRecipientIsPaidOnce) {
        [](EvmBalancer& b, const AnvilNode&) { b.answerNextPost(rpcError(400, "Known transaction"), true); }, "sent", ""},
       {"HTTP 403 carrying ALREADY KNOWN",
        [](EvmBalancer& b, const AnvilNode&) { b.answerNextPost(rpcError(403, "ALREADY KNOWN"), true); }, "sent", ""},
+      {"HTTP 400 carrying the words in the error's data",
+       [](EvmBalancer& b, const AnvilNode&) {
+         b.answerNextPost(Reply::json({{"jsonrpc", "2.0"}, {"id", 1},
+                                       {"error", {{"code", -32000}, {"message", "rejected"}, {"data", "already known"}}}},
+                                      400),
+                          true);
+       },
+       "sent", ""},
+      {"a relay's plain-text 409: transaction already in the block chain",
+       [](EvmBalancer& b, const AnvilNode&) {
+         b.answerNextPost(Reply{409, "transaction already in the block chain", "text/plain"}, true);
+       },
+       "sent", ""},
   };
   const std::vector<Row> controls = {
       {"HTML 400, nothing forwarded",
@@ -178,4 +191,62 @@ TEST(EvmSettle, AnotherTransactionAtTheNonceLetsThePaymentGoOnlyOnceDeep) {
   EXPECT_EQ(chain->paymentState(record), PaymentState::gone);
   EXPECT_EQ(chain->repost(record), PaymentState::gone);
   EXPECT_EQ(q(node.rpc("eth_getBalance", {kRecipient, "latest"})), before);
+}
+
+// On a node that keeps the state of recent blocks only, the counts cannot find the block that took
+// a payment's nonce once it is older than the kept states; the block bodies can. A payment whose
+// nonce another transaction took reads gone once that block is deep enough, found among the
+// blocks after its signing (or, for an older record without that height, below the oldest count
+// shown used), within the bound; its own block shows it mined; beyond the bound nothing is
+// proven and it stays pending.
+TEST(EvmSettle, OnANodeKeepingRecentStateOnlyTheBlocksProveTheNonceTaken) {
+  struct Row {
+    std::string name;
+    std::string words;   // the node's answer for a count at a block no longer kept
+    int before;          // blocks mined between the signing and the block that takes the nonce
+    int after;           // blocks mined after it
+    bool ownMined;       // the payment itself takes its nonce (its look-ups by hash trail)
+    bool withHeight;     // the record keeps the head at signing
+    int goneDepth;
+    int proofBlocks;
+    PaymentState expected;
+  };
+  const std::string headerNotFound = "header not found";
+  const std::vector<Row> rows = {
+      {"taken 20 blocks deep, 8 states kept", EvmBalancer::kMissingTrieNode, 3, 20, false, true, 4, 256, PaymentState::gone},
+      {"the node says header not found", headerNotFound, 3, 20, false, true, 4, 256, PaymentState::gone},
+      {"taken, not yet deep enough", EvmBalancer::kMissingTrieNode, 3, 20, false, true, 30, 256, PaymentState::pending},
+      {"taken far from both ends of a small bound", EvmBalancer::kMissingTrieNode, 40, 40, false, true, 4, 10,
+       PaymentState::pending},
+      {"an older record without its height: read down from the oldest count", EvmBalancer::kMissingTrieNode, 40, 20,
+       false, false, 4, 256, PaymentState::gone},
+      {"its own block, look-ups by hash trailing", EvmBalancer::kMissingTrieNode, 3, 20, true, true, 4, 256,
+       PaymentState::mined},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    AnvilNode node(AnvilNode::Options{1, true});
+    node.rpc("anvil_mine", {"0x5"});
+    EvmBalancer balancer(node.url());
+    ChainSettings settings = behind(balancer.url(), 20000, row.goneDepth);
+    settings.values["evm.proofBlocks"] = std::to_string(row.proofBlocks);
+    auto chain = buildChain<Ethereum>("ethereum", settings);
+    PaymentRecord record;
+    if (!row.ownMined) {
+      record = signedOnly(*chain, "777");
+      EXPECT_EQ(record.signedAtHeight, "5");
+      node.rpc("anvil_mine", {toQuantity(U256(row.before))});
+      spendNonceElsewhere(node);
+    } else {
+      node.rpc("anvil_mine", {toQuantity(U256(row.before))});
+      chain->makeTransation(kWalletKey, kRecipient, "777", {.record = &record});
+      balancer.lagFor(1000, EvmBalancer::byHash);
+    }
+    ASSERT_EQ(record.nonce, "0");
+    node.rpc("anvil_mine", {toQuantity(U256(row.after))});
+    if (!row.withHeight) record.signedAtHeight.reset();
+    balancer.keepStates(8, row.words);
+    EXPECT_EQ(chain->paymentState(record), row.expected);
+    if (row.expected == PaymentState::gone) EXPECT_EQ(chain->repost(record), PaymentState::gone);
+  }
 }

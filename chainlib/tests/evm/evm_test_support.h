@@ -7,6 +7,7 @@
 #include <chainlib/chain_factory.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -53,6 +54,30 @@ inline ChainSettings evmSettings(const std::string& ethereum, const std::string&
   s.values["evm.receiptPollIntervalMs"] = std::to_string(pollIntervalMs);
   s.values["evm.receiptPollLimitMs"] = std::to_string(pollLimitMs);
   return s;
+}
+
+// What `f` threw, or "<no error>".
+inline std::string errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+// Signs a payment to kRecipient and keeps its record without posting it: a held payment that no
+// node shows.
+inline PaymentRecord signedOnly(Chain& chain, const std::string& amount) {
+  struct Kept {};
+  PaymentRecord record;
+  try {
+    chain.makeTransation(kWalletKey, kRecipient, amount, {.record = &record, .onSigned = [](const PaymentRecord&) {
+      throw Kept{};
+    }});
+  } catch (const Kept&) {
+  }
+  return record;
 }
 
 template <typename T = Chain>

@@ -1,6 +1,7 @@
 #pragma once
-// A scripted JSON-RPC node for the EVM send procedure: fixed nonce, gas and fee answers, the
-// signed bytes it was sent, and receipts after one failed and one empty query.
+// A scripted JSON-RPC node for the EVM send procedure: fixed head, nonce, gas and fee answers, the
+// signed bytes it was sent, and receipts (mined in the block after the head) after one failed and
+// one empty query.
 #include "doubles/http_double.h"
 
 #include "chains/evm/utils/evm_transaction.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,7 +25,10 @@ struct ScriptedNode {
   std::string rawSent;
   Json feeHistory = {{"baseFeePerGas", {"0x5", "0x6", "0x7", "0x8"}},
                      {"reward", {{"0x1", "0xa", "0x64"}, {"0x1", "0xb", "0x64"}, {"0x1", "0xd", "0x64"}}}};
-  Json receipt = nullptr;
+  // The receipt of a mined transaction, asked by its hash.
+  std::function<Json(const std::string& hash)> receipt = [](const std::string& hash) {
+    return Json{{"transactionHash", hash}, {"status", "0x1"}, {"blockNumber", "0x3e9"}};
+  };
   std::string gas = "0x5208";
   std::string gasPrice = "0x3b9aca00";
   // The broadcast's answer; by default the hash of the bytes received. It may throw RpcFailure
@@ -34,6 +39,9 @@ struct ScriptedNode {
   bool takes = true;
   bool neverMined = false;
   std::string latestNonce = "0x7";
+  // Transactions the node shows in its pool, by hash (besides the one it was sent).
+  std::map<std::string, Json> pool;
+  std::string head = "0x3e8";  // 1000; empty: the node answers an internal error
 
   // The block tags of every nonce read, in order.
   std::vector<std::string> nonceTags() const {
@@ -43,6 +51,10 @@ struct ScriptedNode {
 
   ScriptedNode() {
     http.jsonRpc("/", {
+        {"eth_blockNumber", [this](const Json&) -> Json {
+           if (head.empty()) throw RpcFailure{-32603, "Internal error"};
+           return Json(head);
+         }},
         {"eth_getTransactionCount", [this](const Json& p) {
            const bool held = taken();
            std::lock_guard lock(mutex);
@@ -65,6 +77,7 @@ struct ScriptedNode {
            return Json(evm::transactionHash(fromHex(rawSent)));
          }},
         {"eth_getTransactionByHash", [this](const Json& p) -> Json {
+           if (const auto it = pool.find(p[0]); it != pool.end()) return it->second;
            if (!taken() || p[0] != hashSent()) return nullptr;
            return Json{{"hash", p[0]}, {"nonce", "0x7"}, {"blockNumber", nullptr}};
          }},
@@ -73,7 +86,7 @@ struct ScriptedNode {
            if (neverMined || !taken()) return nullptr;
            if (n == 1) throw RpcFailure{-32000, "temporarily unavailable"};  // counts as no receipt
            if (n == 2) return nullptr;
-           return receipt.is_null() ? Json{{"transactionHash", p[0]}, {"status", "0x1"}} : receipt;
+           return receipt(p[0]);
          }},
     });
   }

@@ -127,6 +127,8 @@ TEST(SwapPayment, EveryTransactionIsHandedOverBeforeItIsPosted) {
   for (std::size_t i = 0; i < handed.records.size(); ++i) {
     EXPECT_EQ(handed.records[i].hash, evm::transactionHash(fromHex(handed.records[i].signedBytes)));
     EXPECT_EQ(handed.records[i].nonce, std::to_string(i));
+    // The head when it was signed: each earlier one was mined in a block of its own.
+    EXPECT_EQ(handed.records[i].signedAtHeight, std::to_string(EvmScriptNode::kFirstHead + i));
   }
   ASSERT_TRUE(r.record);
   EXPECT_EQ(r.record->hash, handed.records.back().hash);
@@ -146,6 +148,8 @@ TEST(SwapPayment, EveryTransactionIsHandedOverBeforeItIsPosted) {
   EXPECT_EQ(swapHanded.sentBefore, (std::vector<std::size_t>{0, 1}));
   ASSERT_EQ(swapHanded.records.size(), 2u);
   EXPECT_EQ(r.hash, swapHanded.records[1].hash);
+  EXPECT_EQ(swapHanded.records[0].signedAtHeight, std::to_string(EvmScriptNode::kFirstHead));
+  EXPECT_EQ(swapHanded.records[1].signedAtHeight, std::to_string(EvmScriptNode::kFirstHead + 1));
   EXPECT_EQ(r.record->signedBytes, swapHanded.records[1].signedBytes);
 }
 

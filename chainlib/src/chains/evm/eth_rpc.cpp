@@ -79,16 +79,22 @@ FeeHistory EthRpc::feeHistory(unsigned blockCount, const std::string& newestBloc
                               const std::vector<double>& percentiles) {
   Json r = request("eth_feeHistory", {toQuantity(blockCount), newestBlock, percentiles});
   FeeHistory h;
-  if (!r.is_object()) return h;
-  if (auto b = r.find("baseFeePerGas"); b != r.end() && b->is_array())
+  if (!r.is_object()) throw ChainError("Unexpected fee history in the node's answer");
+  const auto unexpected = [] { return ChainError("Unexpected fee history in the node's answer"); };
+  if (auto b = r.find("baseFeePerGas"); b != r.end() && !b->is_null()) {
+    if (!b->is_array()) throw unexpected();
     for (const auto& v : *b) h.baseFeePerGas.push_back(quantity(v, "base fee"));
-  if (auto rw = r.find("reward"); rw != r.end() && rw->is_array())
+  }
+  if (auto rw = r.find("reward"); rw != r.end() && !rw->is_null()) {
+    if (!rw->is_array()) throw unexpected();
     for (const auto& row : *rw) {
+      // One value per percentile asked: any other row would be read at the wrong percentile.
+      if (!row.is_array() || row.size() != percentiles.size()) throw unexpected();
       std::vector<U256> values;
-      if (row.is_array())
-        for (const auto& v : row) values.push_back(quantity(v, "reward"));
+      for (const auto& v : row) values.push_back(quantity(v, "reward"));
       h.reward.push_back(std::move(values));
     }
+  }
   return h;
 }
 
@@ -103,12 +109,29 @@ Json EthRpc::sendRawTransaction(const Bytes& raw) {
 std::optional<Receipt> EthRpc::getTransactionReceipt(const std::string& hash) {
   Json r = request("eth_getTransactionReceipt", {hash});
   if (r.is_null()) return std::nullopt;
-  if (!r.is_object()) throw ChainError("Unexpected receipt in the node's answer");
+  const auto unexpected = [] { return ChainError("Unexpected receipt in the node's answer"); };
+  if (!r.is_object()) throw unexpected();
+  const auto named = r.find("transactionHash");
+  if (named == r.end() || !named->is_string() || loweredText(named->get<std::string>()) != loweredText(hash))
+    throw ChainError("The node answered with the receipt of another transaction");
+  const auto block = r.find("blockNumber");
+  if (block == r.end()) throw unexpected();
+  // A node that answers receipts for transactions in its pool gives them no block yet.
+  if (block->is_null()) return std::nullopt;
+  blockHeight(*block, "receipt block");
   Receipt receipt;
-  receipt.transactionHash = r.value("transactionHash", hash);
-  // Receipts from before Byzantium carry no status; treat them as the node reports: mined.
-  auto status = r.find("status");
-  receipt.success = status == r.end() || status->is_null() || quantity(*status, "status") == 1;
+  receipt.transactionHash = named->get<std::string>();
+  const auto status = r.find("status");
+  if (status == r.end() || status->is_null()) {
+    // Before Byzantium a receipt carried the state root instead: mined, as the node reports.
+    const auto root = r.find("root");
+    if (root == r.end() || !root->is_string()) throw unexpected();
+    receipt.success = true;
+    return receipt;
+  }
+  const U256 code = quantity(*status, "status");
+  if (code > 1) throw unexpected();
+  receipt.success = code == 1;
   return receipt;
 }
 
@@ -117,6 +140,23 @@ bool EthRpc::knowsTransaction(const std::string& hash) {
   if (r.is_null()) return false;
   if (!r.is_object()) throw ChainError("Unexpected transaction in the node's answer");
   return true;
+}
+
+std::optional<FeeBid> EthRpc::pooledBid(const std::string& hash) {
+  const Json r = request("eth_getTransactionByHash", {hash});
+  if (r.is_null()) return std::nullopt;
+  if (!r.is_object()) throw ChainError("Unexpected transaction in the node's answer");
+  if (const auto block = r.find("blockNumber"); block != r.end() && !block->is_null()) return std::nullopt;
+  const auto field = [&](const char* key) -> std::optional<U256> {
+    const auto it = r.find(key);
+    if (it == r.end() || it->is_null()) return std::nullopt;
+    return quantity(*it, "fee");
+  };
+  const auto cap = field("maxFeePerGas");
+  const auto tip = field("maxPriorityFeePerGas");
+  if (cap && tip) return FeeBid{*cap, *tip};
+  if (const auto price = field("gasPrice")) return FeeBid{*price, *price};
+  throw ChainError("Unexpected transaction in the node's answer");
 }
 
 std::optional<std::string> EthRpc::pendingTransactionHash(const Address& from, const U256& minedNonce) {

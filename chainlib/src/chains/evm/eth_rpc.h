@@ -25,6 +25,12 @@ struct Receipt {
   bool success = false;
 };
 
+// What a transaction bids per gas: its fee cap (the gas price of types 0 and 1) and its tip.
+struct FeeBid {
+  U256 feeCap = 0;
+  U256 tip = 0;
+};
+
 // Typed Ethereum methods over the signed-token JSON-RPC client.
 class EthRpc {
  public:
@@ -42,13 +48,21 @@ class EthRpc {
   std::uint64_t blockNumber();
   U256 estimateGas(const CallRequest& call, const std::string& block = "pending");
   U256 gasPrice();
+  // Every reward row holds one value per percentile asked; another shape is refused (ChainError).
   FeeHistory feeHistory(unsigned blockCount, const std::string& newestBlock, const std::vector<double>& percentiles);
   Bytes call(const CallRequest& call, const std::string& block = "latest");
   // The node's answer as it came: a sender names the transaction by the hash of what it signed.
   Json sendRawTransaction(const Bytes& raw);
+  // The receipt of a mined transaction; none when the node has none, or answers one without a
+  // block (a node that gives receipts of transactions in its pool). A receipt of another
+  // transaction, a status other than 0 or 1, or a shape without status or root (pre-Byzantium)
+  // is refused (ChainError), never read as this transaction's outcome.
   std::optional<Receipt> getTransactionReceipt(const std::string& hash);
   // Whether the node holds the transaction, mined or waiting (eth_getTransactionByHash).
   bool knowsTransaction(const std::string& hash);
+  // What the transaction bids while the node holds it unmined in its pool; none when the node
+  // does not hold it or has mined it. ChainError when the answer names no fee.
+  std::optional<FeeBid> pooledBid(const std::string& hash);
   // The hash of the transaction from `from` with the lowest nonce at or above `minedNonce` in the
   // node's pending block; none when it holds none there. A node whose "pending" block is the
   // latest lists mined transactions there: their nonces are below the mined count. Reads at

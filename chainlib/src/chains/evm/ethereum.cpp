@@ -3,6 +3,8 @@
 #include "chains/evm/eth_rpc.h"
 #include "chains/evm/evm_sender.h"
 #include "chains/evm/utils/evm_address.h"
+#include "chains/evm/utils/evm_transaction.h"
+#include "utils/answer_text.h"
 
 #include <chainlib/bip39.h>
 #include <chainlib/encoding.h>
@@ -23,6 +25,14 @@ std::chrono::milliseconds durationSetting(const ChainSettings& s, const std::str
   }
 }
 
+std::uint64_t countSetting(const ChainSettings& s, const std::string& key, std::uint64_t fallback) {
+  const std::string text = s.value(key);
+  if (text.empty()) return fallback;
+  if (text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    throw ChainError("Invalid setting " + key);
+  return std::stoull(text);
+}
+
 }  // namespace
 
 EvmSettings evmSettingsFrom(const ChainSettings& s) {
@@ -34,11 +44,8 @@ EvmSettings evmSettingsFrom(const ChainSettings& s) {
   e.pelkoBscContract = s.value("evm.pelkoBscContract");
   e.receiptPollInterval = durationSetting(s, "evm.receiptPollIntervalMs", e.receiptPollInterval);
   e.receiptPollLimit = durationSetting(s, "evm.receiptPollLimitMs", e.receiptPollLimit);
-  if (const std::string depth = s.value("evm.goneDepth"); !depth.empty()) {
-    if (depth.size() > 9 || depth.find_first_not_of("0123456789") != std::string::npos)
-      throw ChainError("Invalid setting evm.goneDepth");
-    e.goneDepth = std::stoull(depth);
-  }
+  e.goneDepth = countSetting(s, "evm.goneDepth", e.goneDepth);
+  e.proofBlocks = countSetting(s, "evm.proofBlocks", e.proofBlocks);
   return e;
 }
 
@@ -77,7 +84,8 @@ evm::FeeCeilings Ethereum::feeCeilings() const {
 evm::EvmSender Ethereum::sender() {
   const auto& net = networkSpecs();
   evm::EvmSender s(*rpc_, net.chainId, net.transactionType,
-                   {evmSettings_.receiptPollInterval, evmSettings_.receiptPollLimit, evmSettings_.goneDepth},
+                   {evmSettings_.receiptPollInterval, evmSettings_.receiptPollLimit, evmSettings_.goneDepth,
+                    evmSettings_.proofBlocks},
                    feeCeilings());
   // The settings live in this object, which outlives every sender it makes.
   s.withLog([&settings = settings()](const std::string& line) { settings.debugLog(line); });
@@ -164,10 +172,63 @@ std::string Ethereum::makeTransation(const std::string& privateKeyHex, const std
 
 PaymentState Ethereum::repost(const PaymentRecord& record) { return sender().repost(record); }
 
-PaymentState Ethereum::paymentState(const PaymentRecord& record) {
-  std::optional<evm::U256> nonce;
-  if (record.nonce) nonce = evm::parseWholeAmount(*record.nonce);
-  return sender().paymentState(record.hash, evm::requireAddress(record.from), nonce);
+PaymentState Ethereum::paymentState(const PaymentRecord& record) { return sender().paymentState(record); }
+
+std::optional<std::uint64_t> Ethereum::headHeight() { return rpc().blockNumber(); }
+
+struct Ethereum::Cancel {
+  evm::CallRequest call;
+  evm::U256 nonce;
+  std::optional<evm::FeeBid> outbid;
+};
+
+Ethereum::Cancel Ethereum::cancelOf(const SecretBytes& key, const PaymentRecord& held) {
+  const evm::Address self = addressOfKey(key);
+  if (!held.nonce) throw ChainError("The held payment names no nonce, so it cannot be cancelled.");
+  const evm::U256 nonce = evm::parseWholeAmount(*held.nonce);
+  const auto from = evm::parseAddress(held.from);
+  if (!from || *from != self) throw ChainError("The held payment is not from this account.");
+  if (rpc().getTransactionCount(self, "latest") > nonce)
+    throw ChainError("The held payment's nonce is already used by a mined transaction: the payment is settled and "
+                     "cannot be cancelled.");
+  Cancel cancel{{.from = self, .to = self, .value = 0, .data = {}}, nonce, std::nullopt};
+  // A node that still holds the held payment takes the cancel only in its place: it must bid
+  // more. Its signed bytes say what it bids; without them, the node's pool does.
+  std::optional<evm::UnsignedTransaction> signedOne;
+  try {
+    const Bytes raw = fromHex(held.signedBytes);
+    if (evm::transactionHash(raw) == lowered(held.hash)) signedOne = evm::decodeSigned(raw);
+  } catch (const std::exception& e) {
+    if (!held.signedBytes.empty()) settings().debugLog(std::string("The held payment's bytes are not readable: ") + e.what());
+  }
+  if (signedOne) {
+    // Every network counts the account's nonces apart: a cancel here would take another one.
+    if (signedOne->chainId != networkSpecs().chainId)
+      throw ChainError("The held payment was signed for another network; it is not cancelled here.");
+    if (signedOne->nonce == nonce) {
+      const bool market = signedOne->type == evm::TxType::eip1559;
+      cancel.outbid = evm::FeeBid{market ? signedOne->maxFeePerGas : signedOne->gasPrice,
+                                  market ? signedOne->maxPriorityFeePerGas : signedOne->gasPrice};
+    }
+  }
+  if (!cancel.outbid) cancel.outbid = rpc().pooledBid(held.hash);
+  return cancel;
+}
+
+std::string Ethereum::getCancelFeeEstimate(const std::string& privateKeyHex, const PaymentRecord& held) {
+  SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
+  const Cancel cancel = cancelOf(key, held);
+  return toDecimalString(BigInt(sender().replacing(cancel.nonce, cancel.outbid).estimateFee(cancel.call)));
+}
+
+std::string Ethereum::cancelPayment(const std::string& privateKeyHex, const PaymentRecord& held,
+                                    const TransactionOptions& options) {
+  SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
+  const Cancel cancel = cancelOf(key, held);
+  return sender()
+      .replacing(cancel.nonce, cancel.outbid)
+      .withRecord(options.record, options.onSigned)
+      .sendAndWait(cancel.call, key, maxSendFee(options), shownSendFee(options));
 }
 
 std::optional<evm::U256> Ethereum::shownSendFee(const TransactionOptions& options) const {

@@ -38,17 +38,30 @@ struct PostVerdict {
 };
 
 PostVerdict judgePost(const std::exception& e) {
-  // The node's own words count whatever status carried them (some relays answer every JSON-RPC
-  // error with a 400), and that it holds the transaction before any refusal.
-  if (const auto* rpc = dynamic_cast<const RPCError*>(&e)) {
-    if (ETHErrorDictionary::alreadyHeld(rpc->message())) return {PostVerdict::held};
-    if (const EvmRefusal* known = ETHErrorDictionary().match(rpc->message())) return {PostVerdict::refused, known};
-  }
+  // The node's own words count in whatever form and status carried them (an error object's
+  // message or data, an error given as a bare string, a plain-text or HTML body; some relays
+  // answer every JSON-RPC error with a 400), and that it holds the transaction before any refusal.
+  const std::string words = failureWords(e);
+  if (ETHErrorDictionary::alreadyHeld(words)) return {PostVerdict::held};
+  if (const EvmRefusal* known = ETHErrorDictionary().match(words)) return {PostVerdict::refused, known};
   switch (postFailureOf(e)) {
     case PostFailure::notPosted: return {PostVerdict::notPosted};
     case PostFailure::refused: return {PostVerdict::refused};
     default: return {PostVerdict::uncertain};
   }
+}
+
+// A bid that nodes take in place of `held`: a tenth more, and at least 1 wei more.
+U256 outbidding(const U256& held) {
+  const U256 tenth = (held + 9) / 10;
+  return held + (tenth == 0 ? U256(1) : tenth);
+}
+
+// A decimal height as stored in a record; none when unset or unreadable.
+std::optional<std::uint64_t> storedHeight(const std::optional<std::string>& text) {
+  if (!text || text->empty() || text->size() > 18 || text->find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return std::stoull(*text);
 }
 
 // One lock per network and account for the whole process: the nonce is read and its transaction
@@ -79,7 +92,7 @@ UnsignedTransaction EvmSender::complete(const CallRequest& call) {
   tx.value = call.value;
   tx.data = call.data;
   // At "pending": a nonce the node already holds would replace a transaction reported as sent.
-  tx.nonce = rpc_.getTransactionCount(*call.from, "pending");
+  tx.nonce = replacesNonce_ ? *replacesNonce_ : rpc_.getTransactionCount(*call.from, "pending");
   tx.gasLimit = rpc_.estimateGas(call, "pending");
   tx.gasLimit += tx.gasLimit * U256(headroomPercent_) / U256(100);
   if (ceilings_.maxGas != 0 && tx.gasLimit > ceilings_.maxGas)
@@ -92,29 +105,37 @@ UnsignedTransaction EvmSender::complete(const CallRequest& call) {
 void EvmSender::fillFees(UnsignedTransaction& tx) {
   // Summed and doubled exactly: a node's numbers may be anything up to 2^256.
   BigInt perGas;
+  BigInt tip;
   if (type_ == TxType::eip1559) {
     FeeHistory h = rpc_.feeHistory(10, "pending", {25, 50, 75});
     BigInt sum = 0;
     std::size_t count = 0;
     for (const auto& row : h.reward) {
-      if (row.size() < 2) continue;
       sum += BigInt(row[1]);
       ++count;
     }
     if (h.baseFeePerGas.empty() || count == 0) throw ChainError("The network does not support EIP-1559");
-    const BigInt tip = sum / count;
+    tip = sum / count;
     // The next base fee can rise 12.5% with each full block: twice it leaves room for about six
     // such blocks before the transaction lands, so a few busy blocks never strand it unincludable.
     perGas = tip + 2 * BigInt(h.baseFeePerGas.back());
-    tx.maxPriorityFeePerGas = U256(tip);
   } else {
-    tx.gasPrice = rpc_.gasPrice();
-    perGas = BigInt(tx.gasPrice);
+    perGas = BigInt(rpc_.gasPrice());
+  }
+  if (replacesBid_) {
+    // A legacy price stands for both fee cap and tip, as nodes compare a replacement.
+    if (type_ == TxType::eip1559) tip = std::max(tip, BigInt(outbidding(replacesBid_->tip)));
+    perGas = std::max({perGas, BigInt(outbidding(replacesBid_->feeCap)), tip});
   }
   if (ceilings_.maxFeePerGas != 0 && perGas > BigInt(ceilings_.maxFeePerGas))
     throw FinalError("The network asks a fee of " + toDecimalString(perGas) +
                      " wei per gas, above this chain's limit of " + ceilings_.maxFeePerGas.str() + "; nothing was sent");
-  if (type_ == TxType::eip1559) tx.maxFeePerGas = toUint256(perGas);
+  if (type_ == TxType::eip1559) {
+    tx.maxPriorityFeePerGas = toUint256(tip);
+    tx.maxFeePerGas = toUint256(perGas);
+  } else {
+    tx.gasPrice = toUint256(perGas);
+  }
 }
 
 U256 EvmSender::maxCost(const UnsignedTransaction& tx) {
@@ -124,14 +145,16 @@ U256 EvmSender::maxCost(const UnsignedTransaction& tx) {
 std::string EvmSender::sendAndWait(const CallRequest& call, ByteView privateKey32, std::optional<U256> maxFee,
                                    std::optional<U256> shownFee) {
   if (!call.from) throw ChainError("The transaction has no sender");
-  PaymentRecord record;
-  U256 nonce = 0;
+  Signed sent;
   {
     const auto lock = accountLock(chainId_, *call.from);
     std::lock_guard held(*lock);
     UnsignedTransaction tx;
     Bytes raw;
+    std::uint64_t head = 0;
     try {
+      // Read before the nonce: a transaction that takes the nonce lies in a later block.
+      head = rpc_.blockNumber();
       tx = complete(call);
       if (maxFee && maxCost(tx) > *maxFee)
         throw FeeRefused("The fee is now up to " + maxCost(tx).str() + ", above the fee shown; nothing was sent",
@@ -145,21 +168,23 @@ std::string EvmSender::sendAndWait(const CallRequest& call, ByteView privateKey3
       throw ChainError(describe(e));
     }
     // The node's answer is not trusted for the hash: it is the hash of what was signed.
-    record = PaymentRecord{.hash = transactionHash(raw),
-                           .from = checksumAddress(*call.from),
-                           .nonce = tx.nonce.str(),
-                           .signedBytes = toHex(raw)};
-    nonce = tx.nonce;
+    const PaymentRecord record{.hash = transactionHash(raw),
+                               .from = checksumAddress(*call.from),
+                               .nonce = tx.nonce.str(),
+                               .signedAtHeight = std::to_string(head),
+                               .signedBytes = toHex(raw)};
+    sent = Signed{record.hash, *call.from, tx.nonce, head};
     if (record_) *record_ = record;
     if (onSigned_) onSigned_(tx, record);
     // The caller stores the record here; when it cannot, nothing is posted.
     if (handOver_) handOver_(record);
-    broadcast(raw, record.hash, *call.from, nonce);
+    broadcast(raw, sent);
   }
-  return waitForReceipt(record.hash, *call.from, nonce);
+  return waitForReceipt(sent);
 }
 
-void EvmSender::broadcast(const Bytes& raw, const std::string& hash, const Address& from, const U256& nonce) {
+void EvmSender::broadcast(const Bytes& raw, const Signed& tx) {
+  const std::string& hash = tx.hash;
   try {
     const Json answered = rpc_.sendRawTransaction(raw);
     if (!answered.is_string() || lowered(answered.get<std::string>()) != hash)
@@ -187,7 +212,8 @@ void EvmSender::broadcast(const Bytes& raw, const std::string& hash, const Addre
       // was taken (a gateway that posts again after an upstream time-out), while a look-up by hash
       // may still trail. Only the block that used the nonce decides; until it does, it is waited for.
       try {
-        if (paymentState(hash, from, nonce) == PaymentState::gone) throw FinalError(verdict.known->description);
+        if (paymentState(hash, tx.from, tx.nonce, tx.signedAt) == PaymentState::gone)
+          throw FinalError(verdict.known->description);
       } catch (const FinalError&) {
         throw;
       } catch (const std::exception& lookUp) {
@@ -209,9 +235,7 @@ PaymentState EvmSender::repost(const PaymentRecord& record) {
     throw ChainError("The payment's signed bytes are not readable");
   }
   if (transactionHash(raw) != lowered(record.hash)) throw ChainError("The payment's signed bytes are not its own");
-  const Address from = requireAddress(record.from);
-  std::optional<U256> nonce;
-  if (record.nonce) nonce = parseWholeAmount(*record.nonce);
+  requireAddress(record.from);
   try {
     rpc_.sendRawTransaction(raw);
     return PaymentState::pending;
@@ -225,7 +249,7 @@ PaymentState EvmSender::repost(const PaymentRecord& record) {
   // A refusal alone proves nothing of this payment (the node may lag, or hold another
   // transaction at its nonce): the look-up decides.
   try {
-    const PaymentState state = paymentState(record.hash, from, nonce);
+    const PaymentState state = paymentState(record);
     if (state == PaymentState::mined || state == PaymentState::gone) return state;
   } catch (const std::exception& e) {
     log(std::string("The look-up after a refused post failed: ") + e.what());
@@ -235,7 +259,7 @@ PaymentState EvmSender::repost(const PaymentRecord& record) {
 
 std::string EvmSender::describe(const std::exception& e) const {
   const std::string raw = e.what();
-  if (auto known = ETHErrorDictionary().find(raw)) return *known;
+  if (auto known = ETHErrorDictionary().find(failureWords(e))) return *known;
   if (dynamic_cast<const RPCError*>(&e)) {
     log("The node refused the transaction: " + raw);
     return kRefusedText;
@@ -261,7 +285,8 @@ std::string EvmSender::describe(const std::exception& e) const {
   return "The network's answer could not be read; nothing was sent.";
 }
 
-std::string EvmSender::waitForReceipt(const std::string& hash, const Address& from, const U256& nonce) {
+std::string EvmSender::waitForReceipt(const Signed& tx) {
+  const std::string& hash = tx.hash;
   const long long polls = pollCount(wait_.interval, wait_.limit);
   for (long long poll = 1;; ++poll) {
     std::optional<Receipt> receipt;
@@ -283,7 +308,7 @@ std::string EvmSender::waitForReceipt(const std::string& hash, const Address& fr
   // The end of the wait proves nothing by itself (the look-ups may trail a mined payment): only
   // the block that used its nonce, listing another transaction deep enough, settles it.
   try {
-    if (paymentState(hash, from, nonce) == PaymentState::gone) {
+    if (paymentState(hash, tx.from, tx.nonce, tx.signedAt) == PaymentState::gone) {
       log("The nonce of transaction " + hash + " was mined by another transaction");
       throw FinalError(kNotTakenText);
     }
@@ -296,16 +321,23 @@ std::string EvmSender::waitForReceipt(const std::string& hash, const Address& fr
                                    waitText(wait_.limit) + "; it may still be confirmed later.");
 }
 
-PaymentState EvmSender::paymentState(const std::string& hash, const Address& from, const std::optional<U256>& nonce) {
+PaymentState EvmSender::paymentState(const PaymentRecord& record) {
+  std::optional<U256> nonce;
+  if (record.nonce) nonce = parseWholeAmount(*record.nonce);
+  return paymentState(record.hash, requireAddress(record.from), nonce, storedHeight(record.signedAtHeight));
+}
+
+PaymentState EvmSender::paymentState(const std::string& hash, const Address& from, const std::optional<U256>& nonce,
+                                     std::optional<std::uint64_t> signedAt) {
   if (rpc_.getTransactionReceipt(hash)) return PaymentState::mined;
   if (nonce)
-    if (const auto settled = nonceAtOneHeight(hash, from, *nonce)) return *settled;
+    if (const auto settled = nonceAtOneHeight(hash, from, *nonce, signedAt)) return *settled;
   if (rpc_.knowsTransaction(hash)) return PaymentState::pending;
   return nonce && rpc_.getTransactionCount(from, "pending") > *nonce ? PaymentState::pending : PaymentState::unseen;
 }
 
 std::optional<PaymentState> EvmSender::nonceAtOneHeight(const std::string& hash, const Address& from,
-                                                        const U256& nonce) {
+                                                        const U256& nonce, std::optional<std::uint64_t> signedAt) {
   // Each count is read at a block number, so it is the count of that block whichever backend
   // answers; a backend that does not have the block answers an error or nothing.
   const auto usedAt = [&](std::uint64_t number) { return rpc_.getTransactionCount(from, number) > nonce; };
@@ -317,43 +349,71 @@ std::optional<PaymentState> EvmSender::nonceAtOneHeight(const std::string& hash,
     log("The count at the head proves nothing of transaction " + hash + ": " + e.what());
     return std::nullopt;
   }
+  // The oldest height whose count showed the nonce used, and the newest that showed it free.
+  std::uint64_t used = head;
+  std::optional<std::uint64_t> unused;
+  std::optional<std::pair<std::uint64_t, std::string>> taker;
   try {
-    // The first block whose count passes the nonce: stepping back from the head by doubling
-    // strides (a recent block is found in a few look-ups, within a pruned node's state), then
-    // halving. A bounded number of look-ups: beyond it nothing is proven.
-    constexpr int kMaxLookUps = 64;
-    int lookUps = 0;
-    std::uint64_t used = head;
-    std::uint64_t unused = 0;
-    for (std::uint64_t stride = 1;; stride *= 2) {
-      if (used == 0 || ++lookUps > kMaxLookUps) throw ChainError("no block where the nonce was not yet used");
-      const std::uint64_t at = stride >= head ? 0 : head - stride;
-      if (!usedAt(at)) {
-        unused = at;
-        break;
+    try {
+      // The first block whose count passes the nonce: stepping back from the head by doubling
+      // strides (a recent block is found in a few look-ups, within a pruned node's state), then
+      // halving. A bounded number of look-ups: beyond it nothing is proven.
+      constexpr int kMaxLookUps = 64;
+      int lookUps = 0;
+      for (std::uint64_t stride = 1; !unused; stride *= 2) {
+        if (used == 0 || ++lookUps > kMaxLookUps) throw ChainError("no block where the nonce was not yet used");
+        const std::uint64_t at = stride >= head ? 0 : head - stride;
+        (usedAt(at) ? used : unused.emplace()) = at;
       }
-      used = at;
+      while (used - *unused > 1) {
+        if (++lookUps > kMaxLookUps) throw ChainError("too many look-ups for the block of the nonce");
+        const std::uint64_t middle = *unused + (used - *unused) / 2;
+        (usedAt(middle) ? used : *unused) = middle;
+      }
+    } catch (const std::exception& e) {
+      // A node that keeps the state of recent blocks only answers no count further back; the
+      // blocks themselves it keeps, and the taking one lies between the head at signing (or the
+      // newest height shown free) and the oldest shown used.
+      log("The counts further back prove nothing of transaction " + hash + " (" + e.what() +
+          "); reading the blocks instead");
+      std::optional<std::uint64_t> low = signedAt;
+      if (unused) low = std::max(low.value_or(0), *unused + 1);
+      taker = takerAmongBlocks(from, nonce, low, used);
+      if (!taker) throw ChainError("no block within the bound lists a transaction at the nonce");
     }
-    while (used - unused > 1) {
-      if (++lookUps > kMaxLookUps) throw ChainError("too many look-ups for the block of the nonce");
-      const std::uint64_t middle = unused + (used - unused) / 2;
-      (usedAt(middle) ? used : unused) = middle;
+    if (!taker) {
+      // That block's own answer names the transaction that took the nonce.
+      const auto listed = rpc_.transactionAtNonce(used, from, nonce);
+      if (!listed) throw ChainError("block " + std::to_string(used) + " lists no transaction at the nonce");
+      taker.emplace(used, *listed);
     }
-    // That block's own answer names the transaction that took the nonce.
-    const std::optional<std::string> taker = rpc_.transactionAtNonce(used, from, nonce);
-    if (!taker) throw ChainError("block " + std::to_string(used) + " lists no transaction at the nonce");
-    if (*taker == lowered(hash)) return PaymentState::mined;
+    const auto& [block, takerHash] = *taker;
+    if (takerHash == lowered(hash)) return PaymentState::mined;
     // Another transaction took it. Gone once a later answer shows that block deep enough under
     // the head that no reorganisation will bring this one back.
     const std::uint64_t later = rpc_.blockNumber();
-    if (later >= used && later - used >= wait_.goneDepth) return PaymentState::gone;
-    log("The nonce of transaction " + hash + " was taken by " + *taker + " in block " + std::to_string(used) +
+    if (later >= block && later - block >= wait_.goneDepth) return PaymentState::gone;
+    log("The nonce of transaction " + hash + " was taken by " + takerHash + " in block " + std::to_string(block) +
         ", not yet " + std::to_string(wait_.goneDepth) + " blocks deep");
   } catch (const std::exception& e) {
     log("The block that used the nonce of transaction " + hash + " proves nothing: " + e.what());
   }
   // Its nonce is used, by it or by another transaction: something holds its place.
   return PaymentState::pending;
+}
+
+std::optional<std::pair<std::uint64_t, std::string>> EvmSender::takerAmongBlocks(const Address& from, const U256& nonce,
+                                                                                 std::optional<std::uint64_t> low,
+                                                                                 std::uint64_t high) {
+  // Near the signing when another wallet took the nonce soon after; near the head when a
+  // cancel took it lately: both ends are read in turn.
+  if (low && *low > high) low.reset();
+  const std::uint64_t span = low ? high - *low + 1 : high + 1;
+  for (std::uint64_t i = 0; i < std::min(span, wait_.proofBlocks); ++i) {
+    const std::uint64_t at = !low ? high - i : i % 2 == 0 ? high - i / 2 : *low + i / 2;
+    if (const auto listed = rpc_.transactionAtNonce(at, from, nonce)) return std::make_pair(at, *listed);
+  }
+  return std::nullopt;
 }
 
 U256 EvmSender::estimateFee(const CallRequest& call) { return maxCost(complete(call)); }

@@ -7,6 +7,8 @@
 //   evm.receiptPollIntervalMs (1000), evm.receiptPollLimitMs (300000)   receipt wait
 //   evm.goneDepth (64)   blocks another transaction at a payment's nonce must lie under the head
 //       before the payment counts as gone
+//   evm.proofBlocks (256)   the most block bodies one proof reads to find that transaction on a
+//       node that keeps no state for counts at old heights
 //   evm.<network>MaxFeePerGas, evm.<network>MaxGas   ceilings on the node's fee per gas (wei)
 //       and gas limit, <network> one of ethereum (1000 gwei, 1000000), arbitrum (10 gwei,
 //       10000000), bsc (100 gwei, 1000000)
@@ -55,11 +57,32 @@ class Ethereum : public BaseChain {
   // block, if any.
   std::optional<PendingTransaction> pendingTransaction(const std::string& address) override;
   // Mined with a receipt, or listed in the block that used its nonce; gone when that block lists
-  // another transaction at the nonce, evm.goneDepth blocks under the head (see EvmSender).
+  // another transaction at the nonce, evm.goneDepth blocks under the head. On a node that keeps
+  // recent state only, that block is looked for among the block bodies from the record's
+  // signedAtHeight on (see EvmSender).
   PaymentState paymentState(const PaymentRecord& record) override;
   // Posts the record's signed bytes again: pending unless the node refuses them and
   // paymentState then proves the payment mined or gone.
   PaymentState repost(const PaymentRecord& record) override;
+  // The node's newest block (eth_blockNumber); every payment records it as signedAtHeight.
+  std::optional<std::uint64_t> headHeight() override;
+  std::uint64_t goneDepth() const override { return evmSettings_.goneDepth; }
+
+  // The cancel of a held payment: ether 0 from the account to itself at the held payment's nonce,
+  // on the network the payments are signed for (a token's host network), no data. Its gas limit is
+  // the node's estimate (21000 on Ethereum and BNB Smart Chain), its fees those of a send, raised
+  // above the held payment's own (read from its signed bytes, or from the node's pool when it
+  // has none) by what nodes ask of a replacement. Refused (ChainError, nothing signed) when the
+  // held payment names no nonce, is not from this account, was signed for another network, or its
+  // nonce is already used by a mined transaction (it is then settled, not cancellable).
+  bool canCancel() const override { return true; }
+  // The most the cancel can cost now, in wei: its gas limit times its max fee per gas (gas price).
+  std::string getCancelFeeEstimate(const std::string& privateKeyHex, const PaymentRecord& held) override;
+  // Signs the cancel, hands its record (nonce, hash, signed bytes, signedAtHeight) to
+  // options.record and options.onSigned before posting, posts and waits for it as makeTransation
+  // does (options.shownFee bounds it; FeeRefused above it), and answers its hash.
+  std::string cancelPayment(const std::string& privateKeyHex, const PaymentRecord& held,
+                            const TransactionOptions& options = {}) override;
 
   EvmChains chain() const { return chain_; }
   const EvmChainSpecs& specs() const { return specs_; }
@@ -83,6 +106,10 @@ class Ethereum : public BaseChain {
   void useRpcEndpoint(const std::string& rpcUrl);
 
  private:
+  // The cancel's call and a sender that signs it at the held payment's nonce, outbidding it.
+  struct Cancel;
+  Cancel cancelOf(const SecretBytes& key, const PaymentRecord& held);
+
   EvmSettings evmSettings_;
   EvmChains chain_;
   EvmChainSpecs specs_;

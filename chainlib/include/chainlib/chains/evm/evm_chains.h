@@ -15,8 +15,9 @@ std::string toString(EvmChains c);  // "EvmChains.eth"
 
 enum class EvmCoin { ethereum, binanceSmartChain };  // both derive at m/44'/60'/0'/0/0
 
-// Deployment values of the EVM networks, the receipt wait (shortened by tests), and how deep
-// another transaction at a payment's nonce must be before the payment counts as gone.
+// Deployment values of the EVM networks, the receipt wait (shortened by tests), how deep another
+// transaction at a payment's nonce must be before the payment counts as gone, and how many blocks
+// a proof may read to find that transaction.
 struct EvmSettings {
   std::string ethereumRpcUrl;
   std::string arbitrumRpcUrl;
@@ -26,6 +27,8 @@ struct EvmSettings {
   std::chrono::milliseconds receiptPollInterval{1000};
   std::chrono::milliseconds receiptPollLimit{300000};
   std::uint64_t goneDepth = 64;
+  // The most block bodies one proof reads on a node that keeps no state for counts at old heights.
+  std::uint64_t proofBlocks = 256;
 };
 
 struct EvmChainSpecs {

@@ -2,6 +2,7 @@
 
 #include "chains/evm/utils/rlp.h"
 
+#include <chainlib/errors.h>
 #include <chainlib/hash.h>
 #include <chainlib/secp256k1.h>
 
@@ -32,6 +33,14 @@ std::vector<Bytes> unsignedFields(const UnsignedTransaction& tx) {
               rlp::encodeList({})};
   }
   return {};
+}
+
+std::optional<Address> decodeTo(const rlp::Item& item) {
+  if (item.isList || (!item.bytes.empty() && item.bytes.size() != 20)) throw ChainError("Malformed transaction");
+  if (item.bytes.empty()) return std::nullopt;
+  Address a{};
+  std::copy(item.bytes.begin(), item.bytes.end(), a.begin());
+  return a;
 }
 
 Bytes typed(TxType type, const Bytes& body) {
@@ -74,6 +83,41 @@ Bytes signTransaction(const UnsignedTransaction& tx, ByteView privateKey32) {
 
 std::string transactionHash(const Bytes& raw) {
   return toPrefixedHex(keccak256(raw));
+}
+
+UnsignedTransaction decodeSigned(ByteView raw) {
+  if (raw.empty()) throw ChainError("Malformed transaction");
+  UnsignedTransaction tx;
+  const bool legacy = raw[0] >= 0xc0;
+  if (!legacy && raw[0] != 1 && raw[0] != 2) throw ChainError("Unknown transaction type");
+  tx.type = legacy ? TxType::legacy : static_cast<TxType>(raw[0]);
+  const rlp::Item body = rlp::decode(legacy ? raw : raw.subspan(1));
+  // The unsigned fields, then the signature's three.
+  const std::size_t fields = legacy ? 6 : tx.type == TxType::eip2930 ? 8 : 9;
+  if (!body.isList || body.items.size() != fields + 3) throw ChainError("Malformed transaction");
+  const auto& f = body.items;
+  const auto uint = [&](std::size_t i) { return rlp::toUint(f[i]); };
+  std::size_t i = 0;
+  if (!legacy) tx.chainId = uint(i++);
+  tx.nonce = uint(i++);
+  if (tx.type == TxType::eip1559) {
+    tx.maxPriorityFeePerGas = uint(i++);
+    tx.maxFeePerGas = uint(i++);
+  } else {
+    tx.gasPrice = uint(i++);
+  }
+  tx.gasLimit = uint(i++);
+  tx.to = decodeTo(f[i++]);
+  tx.value = uint(i++);
+  if (f[i].isList) throw ChainError("Malformed transaction");
+  tx.data = f[i++].bytes;
+  if (!legacy && !f[i++].isList) throw ChainError("Malformed transaction");
+  if (legacy) {
+    // EIP-155: v = chainId * 2 + 35 + parity.
+    const U256 v = uint(i);
+    tx.chainId = v >= 35 ? (v - 35) / 2 : U256(0);
+  }
+  return tx;
 }
 
 }  // namespace chainlib::evm

@@ -31,5 +31,9 @@ Bytes serializeSigned(const UnsignedTransaction& tx, const RecoverableSignature&
 Bytes signTransaction(const UnsignedTransaction& tx, ByteView privateKey32);
 // Hash of raw signed bytes, as nodes report it.
 std::string transactionHash(const Bytes& raw);
+// The fields of a signed transaction of the kinds signed here (types 0 to 2) read back from its
+// raw bytes, the signature left unchecked (a legacy one without replay protection has chain id
+// 0). ChainError for any other form.
+UnsignedTransaction decodeSigned(ByteView raw);
 
 }  // namespace chainlib::evm
