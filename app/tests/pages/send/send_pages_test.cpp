@@ -3,6 +3,7 @@
 #include "send_fixture.h"
 
 #include "corvane/nav/router.h"
+#include "app_state_payments.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "pages/send/enter_token_amount_model.h"
 #include "pages/send/select_destination_model.h"
@@ -12,6 +13,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -315,6 +317,71 @@ TEST_F(SendPagesTest, TypedAmountsReachTheChainLibraryInExactBaseUnits)
     EXPECT_EQ(record.sent.size(), int(std::size(cases)));
     pelko::services::ChainGateway::setRegistry(nullptr);
     g_chainRecord = nullptr;
+}
+
+// A chain whose held payment no node shows, even after its re-post; the re-posts are counted.
+struct HeldChainRecord
+{
+    std::atomic<int> reposts{0};
+};
+HeldChainRecord *g_heldRecord = nullptr;
+
+class HeldChain : public RecordingChain
+{
+public:
+    using RecordingChain::RecordingChain;
+    chainlib::PaymentState paymentState(const chainlib::PaymentRecord &) override
+    {
+        return chainlib::PaymentState::unseen;
+    }
+    chainlib::PaymentState repost(const chainlib::PaymentRecord &) override
+    {
+        ++g_heldRecord->reposts;
+        return chainlib::PaymentState::pending;
+    }
+};
+
+// One press, one question: Continue pressed twice on the recipient page beside a held payment no
+// node shows posts it again once, and the user reads what that came to.
+TEST_F(SendPagesTest, ADoublePressOnContinuePostsTheHeldPaymentAgainOnceAndShowsTheOutcome)
+{
+    HeldChainRecord held;
+    g_heldRecord = &held;
+    auto registry = std::make_shared<chainlib::ChainRegistry>();
+    registry->add("ethereum", [](const chainlib::ChainContext &c) { return std::make_unique<HeldChain>(c); });
+    pelko::services::ChainGateway::setRegistry(registry);
+    SendServices::current().pendingPaymentRefusal = nullptr;
+    SendEntryServices::current().validateAddress = [](QString, ChainDataStructPtr) -> QCoro::Task<bool> { co_return true; };
+    auto wallet = addWallet();
+    chain(Chains::Ethereum)->setFactoryName(QStringLiteral("ethereum")).setConversion(1e18);
+    getAccountFromCurrentWallet(Chains::Ethereum, wallet)->setExactBalance(QStringLiteral("1") + QString(18, QLatin1Char('0')), 1);
+    const QString own = getAccountFromCurrentWallet(Chains::Ethereum, wallet)->address();
+    PendingPayment payment;
+    payment.chain = payment.network = Chains::Ethereum;
+    payment.address = own;
+    payment.hash = QStringLiteral("0x") + QString(64, QLatin1Char('a'));
+    payment.nonce = QStringLiteral("4");
+    payment.signedBytes = QStringLiteral("02f8aa");
+    PendingPayments::of(*state).remember(payment);
+    state->setSelectedChain(chain(Chains::Ethereum));
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+    RouteParams params;
+    params.emplace_back(QStringLiteral("amount"), 0.1);
+    params.emplace_back(QStringLiteral("address"), kAliceBtc);
+    CVRouter::instance()->pushNamed(QStringLiteral("SelectDestination"), params);
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("addressField")));
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("recipientContinue")); }));
+    ASSERT_TRUE(ui().click(QStringLiteral("recipientContinue")));
+    ui().click(QStringLiteral("recipientContinue"));
+    const QString hold = QStringLiteral("Payment on hold: ") + pelko::services::pendingPaymentText(payment.hash);
+    ASSERT_TRUE(ui().settleUntil([&] { return toasts().contains(hold); })) << toasts().join(" | ").toStdString();
+    settle();
+    EXPECT_EQ(held.reposts.load(), 1);
+    EXPECT_EQ(toasts().filter(QStringLiteral("Payment on hold")).size(), 1) << toasts().join(" | ").toStdString();
+    EXPECT_EQ(ui().find(QStringLiteral("confirmPasswordFieldInput")), nullptr);
+    EXPECT_TRUE(passwordsTried.isEmpty());
+    pelko::services::ChainGateway::setRegistry(nullptr);
+    g_heldRecord = nullptr;
 }
 
 TEST_F(SendPagesTest, AnAmountThatMovesNothingIsRefusedBeforeThePassword)
