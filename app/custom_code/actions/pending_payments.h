@@ -115,7 +115,7 @@ inline const QString kHeldAtStartTitle = QStringLiteral("Payments waiting");
 // At start: the held payments no node shows, that each of `resent` is sent again at its account's
 // next use, and that none of `cannotResend` (their signed bytes missing or damaged) can be.
 QString heldAtStartText(const QStringList &resent, const QStringList &cannotResend = {});
-inline const QString kUnreadableTitle = QStringLiteral("Payment record unreadable");
+inline const QString kUnreadableTitle = QStringLiteral("Unreadable record");
 // At start: a stored record that does not read, and what it holds.
 QString unreadableAtStartText();
 inline const QString kPostedAgainTitle = QStringLiteral("Payment sent again");

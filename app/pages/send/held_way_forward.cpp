@@ -138,7 +138,7 @@ QCoro::Task<> offer(QString title, QString text, WayForward way)
     const QString risk = pelko::services::wayForwardText(way);
     const QString message = text.isEmpty() ? risk : text + QLatin1Char(' ') + risk;
     const bool take = co_await SendServices::current().runConfirmHeld(title, message,
-                                                                      pelko::services::wayForwardAction(way), kKeepWaiting);
+                                                                      pelko::services::wayForwardAction(way), kNotNow);
     if (!take)
         co_return;
     if (way.kind == WayForward::Kind::cancel) {
@@ -149,9 +149,12 @@ QCoro::Task<> offer(QString title, QString text, WayForward way)
     QString words = way.words;
     if (!words.isEmpty())
         words[0] = words[0].toUpper();
-    pelko::services::showPaymentNotice(kLetGoTitle, way.kind == WayForward::Kind::letGoUnreadable
-                                                        ? QStringLiteral("The unreadable record was let go.")
-                                                        : words + QStringLiteral(" is no longer held."));
+    AlertToast toast;
+    toast.title = kLetGoTitle;
+    toast.description = way.kind == WayForward::Kind::letGoUnreadable ? QStringLiteral("The unreadable record was let go.")
+                                                                      : words + QStringLiteral(" is no longer held.");
+    toast.color = CorvaneTheme::instance()->warning();
+    ToastOverlayModel::instance()->showCustomToast(std::move(toast), 8);
 }
 
 void install()

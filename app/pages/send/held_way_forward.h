@@ -1,6 +1,6 @@
 #pragma once
 // The way forward from a hold the application cannot settle, on the screens of both layouts:
-// offered in one dialog that says what it risks, with one action and "Keep waiting". Letting go
+// offered in one dialog that says what it risks, with one action and "Not now". Letting go
 // drops the held payment (or the records that did not read); the cancel of an EVM payment asks for
 // the password (the unlock sheet while locked), shows the most it costs and is sent and held like
 // any payment.
@@ -12,7 +12,7 @@
 
 namespace heldwayforward {
 
-inline const QString kKeepWaiting = QStringLiteral("Keep waiting");
+inline const QString kNotNow = QStringLiteral("Not now");
 inline const QString kLetGoTitle = QStringLiteral("Payment let go");
 inline const QString kCancelTitle = QStringLiteral("Cancel the payment?");
 inline const QString kCancelSentTitle = QStringLiteral("Cancel sent");

@@ -88,8 +88,10 @@ QCoro::Task<bool> SendServices::runConfirmHeld(QString title, QString text, QStr
                                      {QStringLiteral("message"), text},
                                      {QStringLiteral("primaryButtonText"), confirm},
                                      {QStringLiteral("secondaryButtonText"), cancel}};
-        CVPending *dialog =
-            CVRouter::instance()->showDialog(cvQmlUrl(QStringLiteral("pages/send/HeldPaymentDialog.qml")), properties);
+        // Answered only by its buttons: the second tap of a double press that opened it lands on
+        // the barrier, and must not take the question away unanswered.
+        CVPending *dialog = CVRouter::instance()->showDialog(cvQmlUrl(QStringLiteral("pages/send/HeldPaymentDialog.qml")),
+                                                             properties, false);
         const std::optional<QVariant> answer = co_await CVPending::wait(dialog);
         co_return answer && answer->isValid() && answer->toBool();
     }(std::move(title), std::move(text), std::move(confirm), std::move(cancel));

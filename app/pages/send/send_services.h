@@ -49,8 +49,8 @@ struct SendServices
     // Asks whether the payment may take the place of held ones (kReplaceTitle, the text): true to
     // go on. The confirmation dialog when unset.
     std::function<QCoro::Task<bool>(QString title, QString text)> confirmReplacement;
-    // A question about held payments (the way forward, the cancel's fee): true for `confirm`, false
-    // for `cancel` or when it is tapped away. The held-payment dialog when unset.
+    // A question about held payments (the replacement, the way forward, the cancel's fee): true for
+    // `confirm`, false for `cancel`. The held-payment dialog when unset, which only its buttons close.
     std::function<QCoro::Task<bool>(QString title, QString text, QString confirm, QString cancel)> confirmHeld;
     // The way forward from a held payment (held_way_forward.h): let go, the cancel's fee (token units
     // of the account's network asset) and the cancel itself.

@@ -28,6 +28,7 @@
 #include "corvane/toast/overlay_toast_service.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/pending_payments.h"
+#include "custom_code/actions/send_transaction.h"
 #include "pages/load/load_model.h"
 #include "pages/send/held_way_forward.h"
 #include "pages/send/send_results.h"
@@ -214,19 +215,24 @@ int main(int argc, char *argv[])
             showPaymentNotice(kPostedAgainTitle, postedAgainText(first));
         } else if (what == QLatin1String("payment-let-go") || what == QLatin1String("payment-cancel")) {
             // The way forward where the user meets the hold: a send's refusal.
-            if (what == QLatin1String("payment-cancel"))
+            QString refusal = cannotReplaceText({first});
+            if (what == QLatin1String("payment-cancel")) {
                 way.kind = WayForward::Kind::cancel;
-            heldDialog(sendresults::kHoldTitle,
-                       cannotReplaceText({first}) + QLatin1Char(' ') + wayForwardText(way), wayForwardAction(way),
-                       heldwayforward::kKeepWaiting);
+                way.words = QStringLiteral("1234.123456789012345678 USDT to 0x52908...9EE7 (0xab12\u2026cd34)");
+                refusal = pendingPaymentText(way.hash);
+            }
+            heldDialog(sendresults::kHoldTitle, refusal + QLatin1Char(' ') + wayForwardText(way), wayForwardAction(way),
+                       heldwayforward::kNotNow);
         } else if (what == QLatin1String("payment-cancel-fee")) {
             heldDialog(heldwayforward::kCancelTitle,
-                       heldwayforward::cancelFeeText(first, QStringLiteral("0.000123456789012345 ETH")),
+                       heldwayforward::cancelFeeText(QStringLiteral("1234.123456789012345678 USDT to 0x52908...9EE7 "
+                                                                    "(0xab12\u2026cd34)"),
+                                                     QStringLiteral("0.000123456789012345 ETH")),
                        QStringLiteral("Confirm"), QStringLiteral("Back"));
         } else if (what == QLatin1String("payment-unreadable")) {
             way.kind = WayForward::Kind::letGoUnreadable;
             heldDialog(kUnreadableTitle, unreadableAtStartText() + QLatin1Char(' ') + wayForwardText(way),
-                       wayForwardAction(way), heldwayforward::kKeepWaiting);
+                       wayForwardAction(way), heldwayforward::kNotNow);
         } else {
             QTextStream(stderr) << "unknown route: " << what << "\n";
             return usage();

@@ -1216,7 +1216,7 @@ TEST_F(WayForwardTest, AStoredListThatDoesNotReadIsKeptHeldToldAndLetGoOnlyByThe
         if (unreadable) {
             EXPECT_TRUE(notices().isEmpty()) << notices().join(" | ").toStdString();
             ASSERT_EQ(offers.size(), 1);
-            EXPECT_EQ(offers[0].title, QStringLiteral("Payment record unreadable"));
+            EXPECT_EQ(offers[0].title, QStringLiteral("Unreadable record"));
             EXPECT_EQ(offers[0].text,
                       QStringLiteral("A payment record stored on this device could not be read. Until it is let go, no "
                                      "new payment is signed from the accounts it may belong to (every account, when it "

@@ -5,6 +5,7 @@
 #include "corvane/nav/router.h"
 #include "app_state_payments.h"
 #include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/send_transaction.h"
 #include "pages/send/enter_token_amount_model.h"
 #include "pages/send/select_destination_model.h"
 #include "pages/send/entry/enter_amount_model.h"
@@ -342,28 +343,28 @@ public:
 };
 
 // One press, one question: Continue pressed twice on the recipient page beside a held payment no
-// node shows posts it again once, and the user reads what that came to.
-TEST_F(SendPagesTest, ADoublePressOnContinuePostsTheHeldPaymentAgainOnceAndShowsTheOutcome)
+// node shows posts it again once, and the question it leads to stays until it is answered: the
+// second tap lands on it and does not take it away.
+TEST_F(SendPagesTest, ADoublePressOnContinuePostsTheHeldPaymentAgainOnceAndAsksOnce)
 {
     HeldChainRecord held;
     g_heldRecord = &held;
     auto registry = std::make_shared<chainlib::ChainRegistry>();
-    registry->add("ethereum", [](const chainlib::ChainContext &c) { return std::make_unique<HeldChain>(c); });
+    registry->add("bitcoin", [](const chainlib::ChainContext &c) { return std::make_unique<HeldChain>(c); });
     pelko::services::ChainGateway::setRegistry(registry);
     SendServices::current().pendingPaymentRefusal = nullptr;
-    SendEntryServices::current().validateAddress = [](QString, ChainDataStructPtr) -> QCoro::Task<bool> { co_return true; };
-    auto wallet = addWallet();
-    chain(Chains::Ethereum)->setFactoryName(QStringLiteral("ethereum")).setConversion(1e18);
-    getAccountFromCurrentWallet(Chains::Ethereum, wallet)->setExactBalance(QStringLiteral("1") + QString(18, QLatin1Char('0')), 1);
-    const QString own = getAccountFromCurrentWallet(Chains::Ethereum, wallet)->address();
+    chain(Chains::Bitcoin)->setFactoryName(QStringLiteral("bitcoin")).setConversion(1e8);
+    addWallet();
     PendingPayment payment;
-    payment.chain = payment.network = Chains::Ethereum;
-    payment.address = own;
-    payment.hash = QStringLiteral("0x") + QString(64, QLatin1Char('a'));
-    payment.nonce = QStringLiteral("4");
+    payment.chain = payment.network = Chains::Bitcoin;
+    payment.address = kOwnBtc;
+    payment.hash = QString(64, QLatin1Char('a'));
+    payment.outputs = {{QString(64, QLatin1Char('f')), 1}};
     payment.signedBytes = QStringLiteral("02f8aa");
+    payment.amount = QStringLiteral("0.25");
+    payment.recipient = kAliceBtc;
     PendingPayments::of(*state).remember(payment);
-    state->setSelectedChain(chain(Chains::Ethereum));
+    state->setSelectedChain(chain(Chains::Bitcoin));
     ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
     RouteParams params;
     params.emplace_back(QStringLiteral("amount"), 0.1);
@@ -372,14 +373,16 @@ TEST_F(SendPagesTest, ADoublePressOnContinuePostsTheHeldPaymentAgainOnceAndShows
     ASSERT_TRUE(ui().settleFor(QStringLiteral("addressField")));
     ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("recipientContinue")); }));
     ASSERT_TRUE(ui().click(QStringLiteral("recipientContinue")));
-    ui().click(QStringLiteral("recipientContinue"));
-    const QString hold = QStringLiteral("Payment on hold: ") + pelko::services::pendingPaymentText(payment.hash);
-    ASSERT_TRUE(ui().settleUntil([&] { return toasts().contains(hold); })) << toasts().join(" | ").toStdString();
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(ui().click(QStringLiteral("recipientContinue")));
     settle();
+    EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), QStringLiteral("Replace a payment?"));
+    EXPECT_NE(ui().find(QStringLiteral("primaryButton")), nullptr) << "the question is still there";
     EXPECT_EQ(held.reposts.load(), 1);
-    EXPECT_EQ(toasts().filter(QStringLiteral("Payment on hold")).size(), 1) << toasts().join(" | ").toStdString();
-    EXPECT_EQ(ui().find(QStringLiteral("confirmPasswordFieldInput")), nullptr);
-    EXPECT_TRUE(passwordsTried.isEmpty());
+    ASSERT_TRUE(ui().click(QStringLiteral("primaryButton")));
+    typePassword(kPassword);
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("transactionConfirm")));
+    EXPECT_EQ(held.reposts.load(), 1);
     pelko::services::ChainGateway::setRegistry(nullptr);
     g_heldRecord = nullptr;
 }

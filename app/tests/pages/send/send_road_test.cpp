@@ -242,6 +242,11 @@ TEST_F(SendRoadTest, BesideAHeldPaymentNoNodeShowsTheUserChoosesBeforeThePasswor
         ASSERT_TRUE(ui().waitFor(QStringLiteral("transactionConfirm")));
     }
     EXPECT_EQ(heldChecks.size(), 2);
+    // The check is asked about the payment the page describes, so that the family can say whether
+    // it could take the held payment's place.
+    ASSERT_TRUE(heldPlanned.last());
+    EXPECT_EQ(heldPlanned.last()->recipient, kAliceBtc);
+    EXPECT_EQ(heldPlanned.last()->amount, QStringLiteral("0.1"));
     EXPECT_TRUE(sendCalls.isEmpty());
 }
 
@@ -338,7 +343,7 @@ TEST_F(SendRoadTest, ASendAndASwapFromOneAccountNeverRunTogether)
 }
 
 // A hold the application cannot settle is refused before the password with its way forward, in
-// one dialog that says what it risks: "Keep waiting" leaves everything as it was; "Let it go" lets
+// one dialog that says what it risks: "Not now" leaves everything as it was; "Let it go" lets
 // the held payment go and says so. Neither asks for the password or sends anything.
 TEST_F(SendRoadTest, AHoldWithAWayForwardOffersItInOneDialogBeforeThePassword)
 {
@@ -353,7 +358,7 @@ TEST_F(SendRoadTest, AHoldWithAWayForwardOffersItInOneDialogBeforeThePassword)
     addWallet();
     auto *m = page(Chains::Bitcoin, 0.1);
     for (const bool take : {false, true}) {
-        SCOPED_TRACE(take ? "Let it go" : "Keep waiting");
+        SCOPED_TRACE(take ? "Let it go" : "Not now");
         shownToasts.clear();
         startSend(m, kAliceBtc);
         ASSERT_TRUE(ui().settleFor(QStringLiteral("primaryButton")));
@@ -365,7 +370,7 @@ TEST_F(SendRoadTest, AHoldWithAWayForwardOffersItInOneDialogBeforeThePassword)
                                        "arrive if its signed transaction is ever posted: let it go only if you accept "
                                        "that."));
         EXPECT_EQ(ui().text(QStringLiteral("primaryButton")), QStringLiteral("Let it go"));
-        EXPECT_EQ(ui().text(QStringLiteral("secondaryButton")), QStringLiteral("Keep waiting"));
+        EXPECT_EQ(ui().text(QStringLiteral("secondaryButton")), QStringLiteral("Not now"));
         if (!take)
             ui().shots("PELKO_SEND_SHOTS", QStringLiteral("send-way-forward-phone"));
         ASSERT_TRUE(ui().click(take ? QStringLiteral("primaryButton") : QStringLiteral("secondaryButton")));

@@ -982,7 +982,7 @@ TEST_F(SwapModelTest, APaymentStillPendingStopsTheSwapBeforeThePassword)
 
 
 // A swap held by a payment the application cannot settle: refused before the password with its
-// way forward, one question in the swap's words; "Keep waiting" shows nothing more, "Let it go"
+// way forward, one question in the swap's words; "Not now" shows nothing more, "Let it go"
 // lets the held payment go. No password is asked, nothing is swapped.
 TEST_F(SwapModelTest, AHoldWithAWayForwardOffersItBeforeThePassword)
 {
@@ -1017,7 +1017,7 @@ TEST_F(SwapModelTest, AHoldWithAWayForwardOffersItBeforeThePassword)
     QCoro::waitFor(model->runSwap());
     EXPECT_EQ(*asked, QStringList{QStringLiteral("Swap on hold: A payment from this account is still waiting to be "
                                                  "confirmed (0xab12\u2026cd34). Swap again once it is confirmed. ")
-                                  + pelko::services::wayForwardText(way) + QStringLiteral(" [Let it go|Keep waiting]")});
+                                  + pelko::services::wayForwardText(way) + QStringLiteral(" [Let it go|Not now]")});
     EXPECT_TRUE(letGone->isEmpty());
     EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
 

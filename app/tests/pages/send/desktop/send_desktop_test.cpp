@@ -20,6 +20,7 @@
 #include "corvane/timer/corvane_clock.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/util/corvane_util.h"
+#include "custom_code/actions/send_transaction.h"
 #include "custom_code/widgets/qr_code.h"
 #include "custom_code/widgets/qr_frame_source.h"
 #include "custom_code/widgets/qr_scanner_controller.h"
