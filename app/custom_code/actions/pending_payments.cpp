@@ -475,43 +475,10 @@ bool listedIn(const std::vector<chainlib::OutPoint> &outputs, const chainlib::Ou
     });
 }
 
-// The families' own answer: Cardano names an output its indexer lists among the account's
-// unspent ones; the Bitcoin family one its indexer shows unspent and the account's, which it is
-// asked for the very payment planned (nothing signed). Anything else cannot tell.
-std::optional<std::size_t> familiesNamer(chainlib::Chain &chain, const std::string &from,
-                                         const std::optional<PlannedPayment> &planned,
-                                         const std::vector<std::vector<chainlib::OutPoint>> &spendOneOf)
-{
-    try {
-        if (auto *cardano = dynamic_cast<chainlib::Cardano *>(&chain)) {
-            std::vector<chainlib::OutPoint> unspent;
-            for (const auto &utxo : cardano->unspentOutputs(from))
-                unspent.push_back({chainlib::toHex(utxo.txHash), static_cast<std::uint32_t>(utxo.index)});
-            for (std::size_t i = 0; i < spendOneOf.size(); ++i)
-                if (std::none_of(spendOneOf[i].begin(), spendOneOf[i].end(),
-                                 [&](const chainlib::OutPoint &o) { return listedIn(unspent, o); }))
-                    return i;
-            return std::nullopt;
-        }
-        if (auto *utxo = dynamic_cast<chainlib::Bitcoin *>(&chain); utxo && planned) {
-            chainlib::TransactionOptions options;
-            options.memo = planned->memo.toStdString();
-            options.spendOneOf = spendOneOf;
-            utxo->skeletonFor(from, planned->recipient.toStdString(), planned->amount.toStdString(), options);
-        }
-    } catch (const chainlib::SpendsNoHeldOutput &e) {
-        return e.held();
-    } catch (const std::exception &e) {
-        // The send itself will ask again, and refuse before signing.
-        qWarning().noquote() << "Could not tell whether a held payment's outputs can be spent:" << e.what();
-    }
-    return std::nullopt;
-}
-
 HeldOutputNamer heldOutputNamer()
 {
     std::lock_guard lock(g_namerMutex);
-    return g_namer ? g_namer : HeldOutputNamer(familiesNamer);
+    return g_namer ? g_namer : HeldOutputNamer(familiesHeldOutputNamer);
 }
 
 // The way forward from the held payment `hash`, when the check found it stuck and nothing a node
@@ -555,6 +522,36 @@ WayForward unreadableWay()
 }
 
 } // namespace
+
+std::optional<std::size_t> familiesHeldOutputNamer(chainlib::Chain &chain, const std::string &from,
+                                                   const std::optional<PlannedPayment> &planned,
+                                                   const std::vector<std::vector<chainlib::OutPoint>> &spendOneOf)
+{
+    try {
+        if (auto *cardano = dynamic_cast<chainlib::Cardano *>(&chain)) {
+            std::vector<chainlib::OutPoint> unspent;
+            for (const auto &utxo : cardano->unspentOutputs(from))
+                unspent.push_back({chainlib::toHex(utxo.txHash), static_cast<std::uint32_t>(utxo.index)});
+            for (std::size_t i = 0; i < spendOneOf.size(); ++i)
+                if (std::none_of(spendOneOf[i].begin(), spendOneOf[i].end(),
+                                 [&](const chainlib::OutPoint &o) { return listedIn(unspent, o); }))
+                    return i;
+            return std::nullopt;
+        }
+        if (auto *utxo = dynamic_cast<chainlib::Bitcoin *>(&chain); utxo && planned) {
+            chainlib::TransactionOptions options;
+            options.memo = planned->memo.toStdString();
+            options.spendOneOf = spendOneOf;
+            utxo->skeletonFor(from, planned->recipient.toStdString(), planned->amount.toStdString(), options);
+        }
+    } catch (const chainlib::SpendsNoHeldOutput &e) {
+        return e.held();
+    } catch (const std::exception &e) {
+        // The send itself will ask again, and refuse before signing.
+        qWarning().noquote() << "Could not tell whether a held payment's outputs can be spent:" << e.what();
+    }
+    return std::nullopt;
+}
 
 void setHeldOutputNamer(HeldOutputNamer namer)
 {

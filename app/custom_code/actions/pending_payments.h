@@ -89,6 +89,12 @@ using HeldOutputNamer = std::function<std::optional<std::size_t>(
     chainlib::Chain &chain, const std::string &from, const std::optional<PlannedPayment> &planned,
     const std::vector<std::vector<chainlib::OutPoint>> &spendOneOf)>;
 void setHeldOutputNamer(HeldOutputNamer namer);
+// The families' own: Cardano names an output its indexer lists among the account's unspent ones;
+// the Bitcoin family one its indexer shows unspent and the account's, asked for the very payment
+// planned (nothing signed; without one it cannot tell). Any other chain cannot tell.
+std::optional<std::size_t> familiesHeldOutputNamer(chainlib::Chain &chain, const std::string &from,
+                                                   const std::optional<PlannedPayment> &planned,
+                                                   const std::vector<std::vector<chainlib::OutPoint>> &spendOneOf);
 
 // --- the user's words for held payments ---
 

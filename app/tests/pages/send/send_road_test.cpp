@@ -6,6 +6,8 @@
 #include "custom_code/actions/send_transaction.h"
 #include "custom_code/actions/swap_to_send.h"
 #include "custom_code/actions/wallet_list.h"
+#include "app_state_payments.h"
+#include "pages/send/held_way_forward.h"
 #include "pages/send/select_destination_model.h"
 #include "pages/send/send_results.h"
 #include "pages/send/transaction_info_model.h"
@@ -452,6 +454,39 @@ TEST_F(SendRoadTest, TheCancelOfAHeldPaymentShowsItsFeeBeforeItGoes)
         << toasts().join(" | ").toStdString();
     EXPECT_TRUE(sendCalls.isEmpty());
     EXPECT_TRUE(state->tempPassword().isEmpty());
+}
+
+// At start, a stored record that does not read is told over the first page the start leads to, on
+// either layout, with its way forward; letting it go frees the accounts it held.
+TEST_F(SendRoadTest, AtStartAnUnreadableRecordIsOfferedItsWayForwardOnEitherLayout)
+{
+    heldwayforward::install();
+    const auto uninstall = qScopeGuard([] { pelko::services::setWayForwardUi(nullptr); });
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        store.entries[PendingPayments::storeKey] = QStringLiteral(R"([{"address":"D1","chain":"Doge","network":"Doge"}])");
+        QCoro::waitFor(state->initializePersistedState(&store));
+        ASSERT_TRUE(PendingPayments::of(*state).hasUnreadable());
+        ASSERT_TRUE(ui().mountSized(QStringLiteral("Contacts"), desktop));
+        std::optional<bool> listed;
+        [](CVAppState *s, std::optional<bool> *done) -> QCoro::Task<> {
+            co_await pelko::services::listHeldPayments(s);
+            *done = true;
+        }(state, &listed);
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("primaryButton")));
+        settle();
+        EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), QStringLiteral("Unreadable record"));
+        EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")),
+                  pelko::services::unreadableAtStartText() + QLatin1Char(' ')
+                      + pelko::services::wayForwardText({pelko::services::WayForward::Kind::letGoUnreadable}));
+        ui().shots("PELKO_SEND_SHOTS", desktop ? QStringLiteral("unreadable-desktop") : QStringLiteral("unreadable-phone"));
+        ASSERT_TRUE(ui().click(QStringLiteral("primaryButton")));
+        ASSERT_TRUE(ui().settleUntil([&] { return listed.has_value(); }));
+        EXPECT_FALSE(PendingPayments::of(*state).hasUnreadable());
+        EXPECT_TRUE(toasts().contains(QStringLiteral("Payment let go: The unreadable record was let go.")))
+            << toasts().join(" | ").toStdString();
+        harness.reset();
+    }
 }
 
 TEST_F(SendRoadTest, SuccessTextRoundsTheAmountAndNoLinkWithoutAnExplorer)
