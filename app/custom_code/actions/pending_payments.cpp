@@ -19,8 +19,8 @@
 #include <chainlib/held_payments.h>
 
 #include <algorithm>
-#include <mutex>
 #include <charconv>
+#include <mutex>
 
 namespace pelko::services {
 
@@ -470,8 +470,9 @@ HeldOutputNamer g_namer;
 
 bool listedIn(const std::vector<chainlib::OutPoint> &outputs, const chainlib::OutPoint &point)
 {
+    const QString txid = QString::fromStdString(point.txid);
     return std::any_of(outputs.begin(), outputs.end(), [&](const chainlib::OutPoint &o) {
-        return o.index == point.index && QString::fromStdString(o.txid).compare(QString::fromStdString(point.txid), Qt::CaseInsensitive) == 0;
+        return o.index == point.index && QString::fromStdString(o.txid).compare(txid, Qt::CaseInsensitive) == 0;
     });
 }
 

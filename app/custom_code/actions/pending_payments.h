@@ -83,8 +83,9 @@ QCoro::Task<HeldPaymentsCheck> pendingPaymentRefusal(CVAppState *state, ChainDat
                                                      std::optional<PlannedPayment> planned = std::nullopt);
 
 // How a UTXO family tells, before the key, which held payment (an index of `spendOneOf`) a payment
-// from `from` could not name an output of: none when it can name one of each, or cannot tell.
-// Tests replace it; an empty one restores the families' own (the indexer's unspent outputs).
+// from `from` (`planned`, its amount in base units, where known) could not name an output of: none
+// when it can name one of each, or cannot tell. Tests replace it; an empty one restores the
+// families' own.
 using HeldOutputNamer = std::function<std::optional<std::size_t>(
     chainlib::Chain &chain, const std::string &from, const std::optional<PlannedPayment> &planned,
     const std::vector<std::vector<chainlib::OutPoint>> &spendOneOf)>;

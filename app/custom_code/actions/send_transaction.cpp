@@ -380,15 +380,15 @@ struct Outcome
     chainlib::PaymentRecord record;
 };
 
-// Signs and posts through `post` (the library's call, given the options with the record and
+// Signs and posts through `send` (the library's call, given the options with the record and
 // onSigned set) and reads how it ended. On the chain worker.
-void post(Outcome &out, const SigningRecords &records, chainlib::TransactionOptions options,
-          const std::function<std::string(const chainlib::TransactionOptions &)> &post)
+void handOver(Outcome &out, const SigningRecords &records, chainlib::TransactionOptions options,
+              const std::function<std::string(const chainlib::TransactionOptions &)> &send)
 {
     try {
         options.record = &out.record;
         options.onSigned = records.onSigned(out.check);
-        out.hash = post(options);
+        out.hash = send(options);
     } catch (const chainlib::NotYetConfirmed &e) {
         // Broadcast: the funds are on their way, so this is no failure to retry.
         out.hash = e.hash();
@@ -539,7 +539,7 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
             options.shownFee = shownFeeBase;
             options.avoidOutputs = out.check.avoid;
             options.spendOneOf = out.check.spendOneOf;
-            post(out, records, options, [&](const chainlib::TransactionOptions &o) {
+            handOver(out, records, options, [&](const chainlib::TransactionOptions &o) {
                 return c.makeTransation(key, to, base, o);
             });
             return out;
@@ -580,7 +580,8 @@ chainlib::PaymentRecord heldRecordOf(CVAppState &state, const WayForward &way)
 std::string accountKey(chainlib::Chain &c, const std::string &phrase, const chainlib::PaymentRecord &held)
 {
     std::string key = privateKeyFromPhrase(c, phrase);
-    if (!sameSendingAddress(QString::fromStdString(c.getKeysFromPrivateHex(key).address), QString::fromStdString(held.from))) {
+    const QString address = QString::fromStdString(c.getKeysFromPrivateHex(key).address);
+    if (!sameSendingAddress(address, QString::fromStdString(held.from))) {
         chainlib::secureWipe(key);
         throw chainlib::ChainError("This wallet does not hold the account of that payment.");
     }
@@ -596,17 +597,17 @@ QCoro::Task<QString> getCancelFee(CVAppState *state, WayForward way, QString phr
     QPointer<CVAppState> guard(state);
     const ChainDataStruct chain = cancelChain(*state, way);
     const chainlib::PaymentRecord held = heldRecordOf(*state, way);
-    auto task = ChainGateway::withChain(ChainGateway::prepare(*state, chain),
-                                        [phrase = secret.str(), held](chainlib::Chain &c) mutable {
-                                            chainlib::ScopedWipe wipePhrase(phrase);
-                                            std::string key = accountKey(c, phrase, held);
-                                            chainlib::ScopedWipe wipeKey(key);
-                                            try {
-                                                return c.getCancelFeeEstimate(key, held);
-                                            } catch (const std::exception &e) {
-                                                throw chainlib::ChainError(plainError(e, ErrorRoad::quote).toStdString());
-                                            }
-                                        });
+    auto estimate = [phrase = secret.str(), held](chainlib::Chain &c) mutable {
+        chainlib::ScopedWipe wipePhrase(phrase);
+        std::string key = accountKey(c, phrase, held);
+        chainlib::ScopedWipe wipeKey(key);
+        try {
+            return c.getCancelFeeEstimate(key, held);
+        } catch (const std::exception &e) {
+            throw chainlib::ChainError(plainError(e, ErrorRoad::quote).toStdString());
+        }
+    };
+    auto task = ChainGateway::withChain(ChainGateway::prepare(*state, chain), std::move(estimate));
     const std::string fee = co_await std::move(task);
     co_return normalizeAmount(feeAssetOf(chain), NormalizeAction::toToken,
                               guard ? guard->supportedChains() : QList<ChainDataStructPtr>{}, feeFromNode(fee));
@@ -620,7 +621,8 @@ QCoro::Task<SendResultStruct> cancelHeldPayment(CVAppState *state, WayForward wa
     SendResultStruct result;
     const ChainDataStruct chain = cancelChain(*state, way);
     const std::string shownBase = toBaseUnits(feeAssetOf(chain), state->supportedChains(), shownFee).toStdString();
-    const std::shared_ptr<PaymentClaim> claim = PaymentClaims::broadcasts().claim(way.network, way.address, PaymentKind::send);
+    const std::shared_ptr<PaymentClaim> claim =
+        PaymentClaims::broadcasts().claim(way.network, way.address, PaymentKind::send);
     if (!claim) {
         result.setError(paymentInProgressText(*PaymentClaims::broadcasts().holder(way.network, way.address)));
         co_return result;
@@ -641,8 +643,7 @@ QCoro::Task<SendResultStruct> cancelHeldPayment(CVAppState *state, WayForward wa
     // named as 0 to the account itself.
     const PaymentWords words{QStringLiteral("0"), way.address};
     const SigningRecords records(state, chain, way.address, words);
-    auto task = ChainGateway::withChain(ChainGateway::prepare(*state, chain), [phrase = secret.str(), held, shownBase,
-                                                                              records](chainlib::Chain &c) mutable {
+    auto cancel = [phrase = secret.str(), held, shownBase, records](chainlib::Chain &c) mutable {
         chainlib::ScopedWipe wipePhrase(phrase);
         Outcome out;
         std::string key;
@@ -655,12 +656,15 @@ QCoro::Task<SendResultStruct> cancelHeldPayment(CVAppState *state, WayForward wa
         chainlib::ScopedWipe wipeKey(key);
         chainlib::TransactionOptions options;
         options.shownFee = shownBase;
-        post(out, records, options, [&](const chainlib::TransactionOptions &o) { return c.cancelPayment(key, held, o); });
+        handOver(out, records, options,
+                 [&](const chainlib::TransactionOptions &o) { return c.cancelPayment(key, held, o); });
         return out;
-    });
+    };
+    auto task = ChainGateway::withChain(ChainGateway::prepare(*state, chain), std::move(cancel));
     const Outcome outcome = co_await std::move(task);
     if (outcome.hash)
-        qInfo().noquote() << QStringLiteral("Held payment %1 cancelled by %2").arg(way.hash, QString::fromStdString(*outcome.hash));
+        qInfo().noquote()
+            << QStringLiteral("Held payment %1 cancelled by %2").arg(way.hash, QString::fromStdString(*outcome.hash));
     co_return settle(guard, chain, way.address, feeAssetOf(chain), outcome, records, words);
 }
 
