@@ -16,7 +16,6 @@
 #include "platform/clipboard.h"
 
 #include <QCoro/QCoroSignal>
-#include <QDebug>
 
 #include <memory>
 
