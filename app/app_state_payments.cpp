@@ -78,6 +78,70 @@ std::optional<QString> counter(const QJsonValue &value)
     return text;
 }
 
+// A block height or slot: decimal digits within 64 bits.
+std::optional<QString> height(const QJsonValue &value)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,20}$"));
+    const auto text = boundedText(value);
+    if (!text || !digits.match(*text).hasMatch())
+        return std::nullopt;
+    bool fits = false;
+    text->toULongLong(&fits);
+    return fits ? text : std::nullopt;
+}
+
+// The account a stored entry names, when its network and address read.
+std::optional<std::pair<Chains, QString>> accountOf(const QJsonValue &value)
+{
+    const QJsonObject o = value.toObject();
+    const auto networkName = boundedText(o.value(QLatin1String("network")));
+    const auto network = networkName ? deserializeEnum<Chains>(*networkName) : std::nullopt;
+    const auto address = boundedText(o.value(QLatin1String("address")));
+    if (!network || !address || address->trimmed().isEmpty())
+        return std::nullopt;
+    return std::pair{*network, *address};
+}
+
+// The texts of the elements of a JSON array, as they stand in `text`, which parsed as one.
+QStringList elementTexts(const QString &text)
+{
+    QStringList elements;
+    qsizetype start = -1;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (qsizetype i = text.indexOf(QLatin1Char('[')) + 1; i > 0 && i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == QLatin1Char('\\'))
+                escaped = true;
+            else if (c == QLatin1Char('"'))
+                inString = false;
+            continue;
+        }
+        const bool closes = c == QLatin1Char('}') || c == QLatin1Char(']');
+        if ((closes && depth == 0) || (c == QLatin1Char(',') && depth == 0)) {
+            if (start >= 0)
+                elements << text.mid(start, i - start).trimmed();
+            if (closes)
+                break;
+            start = -1;
+            continue;
+        }
+        if (start < 0 && !c.isSpace())
+            start = i;
+        if (c == QLatin1Char('"'))
+            inString = true;
+        else if (c == QLatin1Char('{') || c == QLatin1Char('['))
+            ++depth;
+        else if (closes)
+            --depth;
+    }
+    return elements;
+}
+
 std::optional<PendingPayment> decodeOne(const QJsonValue &value, bool *bytesDamaged)
 {
     if (!value.isObject())
@@ -121,6 +185,15 @@ std::optional<PendingPayment> decodeOne(const QJsonValue &value, bool *bytesDama
         static const QRegularExpression base58(QStringLiteral("^[1-9A-HJ-NP-Za-km-z]{32,44}$"));
         p.blockhash = boundedText(v);
         if (!p.blockhash || !base58.match(*p.blockhash).hasMatch())
+            return std::nullopt;
+    }
+    for (const auto &[key, field] :
+         {std::pair{"lastValidBlockHeight", &p.lastValidBlockHeight}, std::pair{"signedAtHeight", &p.signedAtHeight}}) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isUndefined())
+            continue;
+        *field = height(v);
+        if (!*field)
             return std::nullopt;
     }
     // Entries stored before the bytes were kept have none. Damaged bytes are left off: the payment
@@ -172,42 +245,71 @@ bool PendingPayment::isFrom(Chains n, const QString &a) const
     return network == n && sameSendingAddress(address, a);
 }
 
-QString encodePendingPayments(const QList<PendingPayment> &payments)
+namespace {
+
+QJsonObject storedObject(const PendingPayment &p)
 {
-    QJsonArray list;
-    for (const auto &p : payments) {
-        QJsonObject o;
-        o.insert(QLatin1String("chain"), enumName(p.chain));
-        o.insert(QLatin1String("network"), enumName(p.network));
-        o.insert(QLatin1String("address"), p.address);
-        o.insert(QLatin1String("hash"), p.hash);
-        if (!p.outputs.isEmpty()) {
-            QJsonArray outputs;
-            for (const auto &out : p.outputs)
-                outputs.append(QJsonObject{{QLatin1String("txid"), out.txid},
-                                           {QLatin1String("index"), static_cast<double>(out.index)}});
-            o.insert(QLatin1String("outputs"), outputs);
-        }
-        if (p.nonce)
-            o.insert(QLatin1String("nonce"), *p.nonce);
-        if (p.sequence)
-            o.insert(QLatin1String("sequence"), *p.sequence);
-        if (p.blockhash)
-            o.insert(QLatin1String("blockhash"), *p.blockhash);
-        if (isSignedBytes(p.signedBytes))
-            o.insert(QLatin1String("signedBytes"), p.signedBytes);
-        if (isAmountText(p.amount))
-            o.insert(QLatin1String("amount"), p.amount);
-        if (!p.recipient.trimmed().isEmpty() && p.recipient.size() <= kMaxTextField)
-            o.insert(QLatin1String("recipient"), p.recipient);
-        if (p.since && *p.since >= kEarliestMs && *p.since <= kLatestMs)
-            o.insert(QLatin1String("since"), static_cast<double>(*p.since));
-        list.append(o);
+    QJsonObject o;
+    o.insert(QLatin1String("chain"), enumName(p.chain));
+    o.insert(QLatin1String("network"), enumName(p.network));
+    o.insert(QLatin1String("address"), p.address);
+    o.insert(QLatin1String("hash"), p.hash);
+    if (!p.outputs.isEmpty()) {
+        QJsonArray outputs;
+        for (const auto &out : p.outputs)
+            outputs.append(QJsonObject{{QLatin1String("txid"), out.txid},
+                                       {QLatin1String("index"), static_cast<double>(out.index)}});
+        o.insert(QLatin1String("outputs"), outputs);
     }
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    for (const auto &[key, field] :
+         {std::pair{"nonce", &p.nonce}, std::pair{"sequence", &p.sequence}, std::pair{"blockhash", &p.blockhash},
+          std::pair{"lastValidBlockHeight", &p.lastValidBlockHeight}, std::pair{"signedAtHeight", &p.signedAtHeight}})
+        if (*field)
+            o.insert(QLatin1String(key), **field);
+    if (isSignedBytes(p.signedBytes))
+        o.insert(QLatin1String("signedBytes"), p.signedBytes);
+    if (isAmountText(p.amount))
+        o.insert(QLatin1String("amount"), p.amount);
+    if (!p.recipient.trimmed().isEmpty() && p.recipient.size() <= kMaxTextField)
+        o.insert(QLatin1String("recipient"), p.recipient);
+    if (p.since && *p.since >= kEarliestMs && *p.since <= kLatestMs)
+        o.insert(QLatin1String("since"), static_cast<double>(*p.since));
+    return o;
 }
 
-std::optional<QList<PendingPayment>> decodePendingPayments(const QString &text, int *damaged)
+// The entry as it is written: as it was stored when a field of it did not read, with the height
+// learnt since.
+QString storedForm(const PendingPayment &p)
+{
+    if (p.storedText.isEmpty())
+        return QString::fromUtf8(QJsonDocument(storedObject(p)).toJson(QJsonDocument::Compact));
+    if (!p.signedAtHeight)
+        return p.storedText;
+    const QJsonDocument doc = QJsonDocument::fromJson((QLatin1Char('[') + p.storedText + QLatin1Char(']')).toUtf8());
+    if (doc.array().at(0).toObject().contains(QLatin1String("signedAtHeight")))
+        return p.storedText;
+    return p.storedText.left(p.storedText.lastIndexOf(QLatin1Char('}'))) + QStringLiteral(",\"signedAtHeight\":\"")
+           + *p.signedAtHeight + QStringLiteral("\"}");
+}
+
+} // namespace
+
+bool UnreadablePayment::holds(Chains n, const QString &a) const
+{
+    return !network || (*network == n && sameSendingAddress(address, a));
+}
+
+QString encodePendingPayments(const QList<PendingPayment> &payments, const QList<UnreadablePayment> &unreadable)
+{
+    QStringList entries;
+    for (const auto &p : payments)
+        entries << storedForm(p);
+    for (const auto &u : unreadable)
+        entries << u.storedText;
+    return QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+std::optional<StoredPayments> decodeStoredPayments(const QString &text)
 {
     if (text.size() > kMaxStoredText)
         return std::nullopt;
@@ -215,19 +317,35 @@ std::optional<QList<PendingPayment>> decodePendingPayments(const QString &text, 
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() > kMaxPayments)
         return std::nullopt;
-    QList<PendingPayment> payments;
-    for (const QJsonValue &item : doc.array()) {
-        bool bytesDamaged = false;
-        auto p = decodeOne(item, &bytesDamaged);
-        if (p)
-            payments.append(std::move(*p));
-        if ((!p || bytesDamaged) && damaged)
-            ++*damaged;
+    const QJsonArray items = doc.array();
+    const QStringList texts = elementTexts(text);
+    if (texts.size() != items.size())
+        return std::nullopt;
+    StoredPayments stored;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        bool damaged = false;
+        auto p = decodeOne(items[i], &damaged);
+        if (!p) {
+            UnreadablePayment u;
+            u.storedText = texts[i];
+            if (const auto account = accountOf(items[i])) {
+                u.network = account->first;
+                u.address = account->second;
+            }
+            stored.unreadable.append(std::move(u));
+            continue;
+        }
+        if (damaged) {
+            p->storedText = texts[i];
+            ++stored.damaged;
+        }
+        stored.payments.append(std::move(*p));
     }
-    return payments;
+    return stored;
 }
 
-QString unstorableReason(const PendingPayment &payment, const QList<PendingPayment> &held)
+QString unstorableReason(const PendingPayment &payment, const QList<PendingPayment> &held,
+                         const QList<UnreadablePayment> &unreadable)
 {
     if (payment.signedBytes.isEmpty())
         return QStringLiteral("it has no signed bytes");
@@ -240,7 +358,7 @@ QString unstorableReason(const PendingPayment &payment, const QList<PendingPayme
         return p.isFrom(payment.network, payment.address) && p.hash == payment.hash;
     });
     after.append(payment);
-    if (after.size() > kMaxPayments || encodePendingPayments(after).size() > kMaxStoredText)
+    if (after.size() + unreadable.size() > kMaxPayments || encodePendingPayments(after, unreadable).size() > kMaxStoredText)
         return QStringLiteral("the stored payments would pass their bound");
     return {};
 }
@@ -308,8 +426,15 @@ QCoro::Task<> PendingPayments::hold(PendingPayment payment)
     auto *store = m_state->secureStorage();
     if (!store)
         throw pelko::platform::SecureStoreError(storeKey + QStringLiteral(" changed before the secure store was opened"));
+    // Stored beside what did not read, it could take a payment's place unknown: not posted.
+    if (unreadableHolds(payment.network, payment.address)) {
+        qWarning().noquote() << QStringLiteral("Payment %1 is from an account a stored record that does not read may "
+                                               "hold; not posted")
+                                    .arg(payment.hash);
+        throw pelko::platform::SecureStoreError(storeKey + QStringLiteral(" holds a record that does not read"));
+    }
     // A payment held without its bytes could never be posted again: it is not posted at all.
-    if (const QString reason = unstorableReason(payment, m_list); !reason.isEmpty()) {
+    if (const QString reason = unstorableReason(payment, m_list, m_unreadable); !reason.isEmpty()) {
         qWarning().noquote() << QStringLiteral("Payment %1 cannot be stored: %2; not posted").arg(payment.hash, reason);
         throw pelko::platform::SecureStoreError(storeKey + QStringLiteral(" cannot hold the payment"));
     }
@@ -320,7 +445,7 @@ QCoro::Task<> PendingPayments::hold(PendingPayment payment)
     QPointer<PendingPayments> self(this);
     std::exception_ptr failed;
     try {
-        co_await SecureStoreExtensions::setString(store, storeKey, encodePendingPayments(m_list));
+        co_await SecureStoreExtensions::setString(store, storeKey, encodePendingPayments(m_list, m_unreadable));
     } catch (...) {
         failed = std::current_exception();
     }
@@ -442,6 +567,49 @@ void PendingPayments::dropWords(Chains network, const QString &address, const QS
     }
 }
 
+void PendingPayments::setSignedAtHeights(Chains network, const QString &address, const QHash<QString, QString> &heights)
+{
+    bool changed = false;
+    for (auto &p : m_list) {
+        const auto height = heights.constFind(p.hash);
+        if (p.signedAtHeight || height == heights.cend() || !p.isFrom(network, address))
+            continue;
+        p.signedAtHeight = *height;
+        changed = true;
+    }
+    if (changed)
+        persist();
+}
+
+bool PendingPayments::letGo(Chains network, const QString &address, const QString &hash)
+{
+    if (!holds(network, address, hash))
+        return false;
+    qWarning().noquote() << QStringLiteral("Held payment %1 from %2 let go by the user: no node showed it; it could still "
+                                           "arrive should its signed bytes ever be posted")
+                                .arg(hash, address);
+    forget(network, address, {hash});
+    return true;
+}
+
+bool PendingPayments::unreadableHolds(Chains network, const QString &address) const
+{
+    return m_unreadableList || std::any_of(m_unreadable.begin(), m_unreadable.end(),
+                                           [&](const UnreadablePayment &u) { return u.holds(network, address); });
+}
+
+void PendingPayments::letGoUnreadable()
+{
+    if (!hasUnreadable())
+        return;
+    qWarning().noquote() << QStringLiteral("Stored held payments that do not read let go by the user (%1): whatever "
+                                           "they were could still arrive should their signed bytes ever be posted")
+                                .arg(m_unreadableList ? QStringLiteral("the whole list") : QString::number(m_unreadable.size()));
+    m_unreadableList.reset();
+    m_unreadable.clear();
+    persist();
+}
+
 bool PendingPayments::firstRepostOf(const QString &hash)
 {
     if (m_repostsTold.contains(hash))
@@ -488,8 +656,12 @@ void PendingPayments::persist()
         qWarning().noquote() << storeKey << "changed before the secure store was opened; not saved";
         return;
     }
+    if (m_unreadableList) {
+        qWarning().noquote() << storeKey << "does not read and is never written over; not saved";
+        return;
+    }
     // Not awaited: memory holds the payments whatever becomes of the write.
-    corvane::async::runDetached(SecureStoreExtensions::setString(store, storeKey, encodePendingPayments(m_list)),
+    corvane::async::runDetached(SecureStoreExtensions::setString(store, storeKey, encodePendingPayments(m_list, m_unreadable)),
                                 corvane::async::logErrorSink(QStringLiteral("Could not save %1: ").arg(storeKey)));
 }
 
@@ -501,16 +673,28 @@ QCoro::Task<> PendingPayments::load()
     const auto notSentText = co_await SecureStoreExtensions::getString(store, notSentKey);
     if (!self)
         co_return;
-    int damaged = 0;
-    const auto payments = text ? decodePendingPayments(*text, &damaged) : std::optional<QList<PendingPayment>>(QList<PendingPayment>{});
-    const auto notSent =
-        notSentText ? decodePendingPayments(*notSentText, &damaged) : std::optional<QList<PendingPayment>>(QList<PendingPayment>{});
-    if (!payments || !notSent || damaged > 0)
+    const auto held = text ? decodeStoredPayments(*text) : std::optional<StoredPayments>(StoredPayments{});
+    const auto notSent = notSentText ? decodeStoredPayments(*notSentText) : std::optional<StoredPayments>(StoredPayments{});
+    if (!held || !notSent || held->damaged > 0 || !held->unreadable.isEmpty() || notSent->damaged > 0
+        || !notSent->unreadable.isEmpty())
         qDebug().noquote() << CVAppState::decodeFailureLine;
-    if (payments)
-        m_list = *payments;
+    m_list.clear();
+    m_unreadable.clear();
+    m_unreadableList.reset();
+    if (held) {
+        m_list = held->payments;
+        m_unreadable = held->unreadable;
+    } else {
+        // Nothing of it reads: kept as it is, never written over, and every account is held.
+        m_unreadableList = *text;
+        qWarning().noquote() << "The stored held payments do not read; they are kept as stored and every account is held";
+    }
+    if (!m_unreadable.isEmpty())
+        qWarning().noquote() << QStringLiteral("%1 stored held payment(s) do not read; they are kept as stored and their "
+                                               "accounts are held")
+                                    .arg(m_unreadable.size());
     if (notSent)
-        m_notSent = notSent->mid(std::max<qsizetype>(0, notSent->size() - kMaxNotSent));
+        m_notSent = notSent->payments.mid(std::max<qsizetype>(0, notSent->payments.size() - kMaxNotSent));
     m_loaded = true;
     emit loaded();
 }

@@ -8,6 +8,7 @@
 #include "corvane/async/async_result.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -38,6 +39,11 @@ struct PendingPayment
     std::optional<QString> nonce;      // EVM: the nonce it takes
     std::optional<QString> sequence;   // Cosmos: the account sequence it takes
     std::optional<QString> blockhash;  // Solana: the recent blockhash it was signed with
+    std::optional<QString> lastValidBlockHeight; // Solana: the last block height that blockhash is valid at
+    // The chain's height when it was signed (decimal, the family's unit): the depth of a payment no
+    // node shows is counted from it. An entry stored before it was kept is given the first head
+    // height read after it is loaded.
+    std::optional<QString> signedAtHeight;
     // The signed bytes exactly as posted, lowercase hex: posted again while no node shows the
     // payment. Empty for a payment stored before they were kept (held until the network settles it).
     QString signedBytes;
@@ -47,6 +53,9 @@ struct PendingPayment
     QString recipient;
     // When it was handed over, in ms since the epoch; none for an entry stored without it.
     std::optional<qint64> since;
+    // The entry exactly as it was stored, when a field of it did not read (bytes, words, time): it
+    // is written back as it was, so that nothing of it is lost (a height learnt since is added).
+    QString storedText;
 
     bool operator==(const PendingPayment &) const = default;
     // Whether it was sent from `address` on `network`.
@@ -57,18 +66,37 @@ struct PendingPayment
 // checksum only changes letters' case), every other address exactly.
 bool sameSendingAddress(const QString &a, const QString &b);
 
-// The stored text: a JSON list of the payments.
-QString encodePendingPayments(const QList<PendingPayment> &payments);
-// The payments of a stored text; none when the text is no such list. An entry that does not
-// decode, or names an unknown chain, is left out; signed bytes that are not bounded lowercase hex,
-// and an amount, recipient or time of the wrong form, are left off their payment, which stays
-// held. Either is counted in `damaged`. Sizes are bounded, so a damaged entry cannot make the load
-// walk without end.
-std::optional<QList<PendingPayment>> decodePendingPayments(const QString &text, int *damaged = nullptr);
-// Why a payment's signed bytes cannot be stored beside `held` (missing, not lowercase hex, above
-// the bound of the largest standard transaction, or a stored list that would pass its own bound);
-// empty when they can.
-QString unstorableReason(const PendingPayment &payment, const QList<PendingPayment> &held);
+// A stored entry that does not decode (an unknown chain, a bad output or counter, a field of the
+// wrong kind): kept as its stored text, written back unchanged, and holding its account, or every
+// account when its network and address do not read.
+struct UnreadablePayment
+{
+    QString storedText;
+    std::optional<Chains> network;
+    QString address;
+    bool operator==(const UnreadablePayment &) const = default;
+    bool holds(Chains network, const QString &address) const;
+};
+
+// The stored text: a JSON list of the payments, then the unreadable entries as they were stored.
+QString encodePendingPayments(const QList<PendingPayment> &payments, const QList<UnreadablePayment> &unreadable = {});
+// What a stored text holds: the payments, and the entries that do not decode.
+struct StoredPayments
+{
+    QList<PendingPayment> payments;
+    QList<UnreadablePayment> unreadable;
+    // Entries that decoded with a field left off (signed bytes that are not bounded lowercase hex,
+    // an amount, recipient or time of the wrong form): still held, kept as stored.
+    int damaged = 0;
+};
+// None when the text is no such list (cut short, more than the bound of entries, not JSON, too
+// deep or too large). Sizes are bounded, so a damaged entry cannot make the load walk without end.
+std::optional<StoredPayments> decodeStoredPayments(const QString &text);
+// Why a payment's signed bytes cannot be stored beside `held` and `unreadable` (missing, not
+// lowercase hex, above the bound of the largest standard transaction, or a stored list that would
+// pass its own bound); empty when they can.
+QString unstorableReason(const PendingPayment &payment, const QList<PendingPayment> &held,
+                         const QList<UnreadablePayment> &unreadable = {});
 
 // The pending payments of one application state, held in memory and stored with the wallet's data
 // (the secure-store entry "pendingPayments"). Each change is written at once, queued behind earlier
@@ -116,6 +144,23 @@ public:
     // The account's payment with this hash names no amount or recipient any more (an approval made
     // for a swap pays neither).
     void dropWords(Chains network, const QString &address, const QString &hash);
+    // Gives the account's payments with these hashes the height their depth is counted from, where
+    // they have none (entries stored before it was kept).
+    void setSignedAtHeights(Chains network, const QString &address, const QHash<QString, QString> &heights);
+    // The user lets the account's held payment go (it could still arrive should its bytes ever be
+    // posted): it is dropped and the log says so. False when it is not held.
+    bool letGo(Chains network, const QString &address, const QString &hash);
+
+    // What of the stored list did not read: entries kept as stored, and the whole text when the list
+    // itself did not (then nothing is written over it, and every account is held).
+    const QList<UnreadablePayment> &unreadable() const { return m_unreadable; }
+    bool listUnreadable() const { return m_unreadableList.has_value(); }
+    bool hasUnreadable() const { return listUnreadable() || !m_unreadable.isEmpty(); }
+    // Whether something that did not read may be a payment of the account.
+    bool unreadableHolds(Chains network, const QString &address) const;
+    // The user lets what did not read go: it is dropped from the store (logged), and the accounts
+    // it held are free.
+    void letGoUnreadable();
     // True the first time this run that a payment's bytes posted again are told.
     bool firstRepostOf(const QString &hash);
 
@@ -125,8 +170,8 @@ public:
     void endStartListing();
     QCoro::Task<> startListingDone() const;
     // Takes what the state's store holds in place of what is held (none when the entry is absent),
-    // and the not-sent list. An entry that does not decode is reported with the state's decode line
-    // and left out; a store that cannot be read throws SecureStoreError.
+    // and the not-sent list. What does not decode is kept as it was stored (unreadable(), the
+    // state's decode line in the log); a store that cannot be read throws SecureStoreError.
     QCoro::Task<> load();
 
 signals:
@@ -148,6 +193,8 @@ private:
 
     CVAppState *m_state;
     QList<PendingPayment> m_list;
+    QList<UnreadablePayment> m_unreadable;
+    std::optional<QString> m_unreadableList;
     QList<PendingPayment> m_notSent;
     QSet<QString> m_repostsTold;
     bool m_loaded = false;

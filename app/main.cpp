@@ -20,6 +20,7 @@
 #include "pages/load/state_load_services.h"
 #include "pages/onboarding/onboarding_services.h"
 #include "pages/send/close_prompt.h"
+#include "pages/send/held_way_forward.h"
 #include "pages/wallets/wallet_screens_services.h"
 #include "pages/wallets/entry/wallet_entry.h"
 #include "platform/file_picker.h"
@@ -109,6 +110,8 @@ int main(int argc, char *argv[])
     pelko::ToastService::install(&toasts);
     // Held payments are looked up and listed once loaded, before anything posts them again.
     pelko::services::watchHeldPaymentsAtStart(state);
+    // What the application cannot settle is offered its way forward on the screens.
+    heldwayforward::install();
     pelko::setCurrentLocationProvider([] { return QUrl(CVRouter::instance()->currentAddress()); });
     // The onboarding screens' facilities. The price refresh goes through the wallet-service hooks.
     OnboardingServices::current().syncWalletConfigs = syncNewWallet;

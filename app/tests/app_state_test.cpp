@@ -404,7 +404,10 @@ TEST(AppState, AFailedWriteOfAPendingPaymentIsLoggedAndItIsStillHeld)
     EXPECT_EQ(PendingPayments::of(again).list().size(), 2);
 }
 
-TEST(AppState, DamagedPendingPaymentEntriesAreLeftOutAndReported)
+// What of the held payments does not read is kept and reported, never left out: an entry that does
+// not decode stays as it was stored (holding its account), one with a field that does not read is
+// held without that field; a list that does not read is kept whole.
+TEST(AppState, DamagedPendingPaymentEntriesAreKeptAndReported)
 {
     const QString good = QStringLiteral(R"({"chain":"Bitcoin","network":"Bitcoin","address":"bc1q","hash":"ab",)"
                                         R"("outputs":[{"txid":"cd","index":1}]})");
@@ -412,42 +415,49 @@ TEST(AppState, DamagedPendingPaymentEntriesAreLeftOutAndReported)
     {
         const char *name;
         QString stored;
-        int kept;
+        int held;       // payments held
+        int unreadable; // entries kept as stored
+        bool listKept = false;
     } cases[] = {
-        {"whole list", QStringLiteral("[") + good + QStringLiteral("]"), 1},
-        {"unknown chain", QStringLiteral(R"([{"chain":"Doge","network":"Doge","address":"D1","hash":"ab"},)") + good + "]", 1},
-        {"no hash", QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"bc1q"}])"), 0},
+        {"whole list", QStringLiteral("[") + good + QStringLiteral("]"), 1, 0},
+        {"unknown chain", QStringLiteral(R"([{"chain":"Doge","network":"Doge","address":"D1","hash":"ab"},)") + good + "]", 1, 1},
+        {"no hash", QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"bc1q"}])"), 0, 1},
         {"negative index", QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b",)"
-                                          R"("outputs":[{"txid":"cd","index":-1}]}])"), 0},
+                                          R"("outputs":[{"txid":"cd","index":-1}]}])"), 0, 1},
         {"nonce not a number", QStringLiteral(R"([{"chain":"Ethereum","network":"Ethereum","address":"a","hash":"b",)"
-                                              R"("nonce":"1e3"}])"), 0},
+                                              R"("nonce":"1e3"}])"), 0, 1},
+        {"height not a number", QStringLiteral(R"([{"chain":"Ethereum","network":"Ethereum","address":"a","hash":"b",)"
+                                               R"("signedAtHeight":"18446744073709551616"}])"), 0, 1},
         // Still held, only never posted again.
         {"signed bytes not lowercase hex",
-         QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b","signedBytes":"0A1"}])"), 1},
+         QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b","signedBytes":"0A1"}])"), 1, 0},
         {"signed bytes of no text",
-         QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b","signedBytes":12}])"), 1},
+         QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b","signedBytes":12}])"), 1, 0},
         {"blockhash not Base58", QStringLiteral(R"([{"chain":"Solana","network":"Solana","address":"a","hash":"b",)"
-                                                R"("blockhash":"0OIl"}])"), 0},
+                                                R"("blockhash":"0OIl"}])"), 0, 1},
         // Still held, named by its hash alone.
         {"amount not a decimal", QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b",)"
-                                                R"("amount":"1e3","recipient":"bc1q"}])"), 1},
+                                                R"("amount":"1e3","recipient":"bc1q"}])"), 1, 0},
         {"recipient of no text", QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b",)"
-                                                R"("amount":"1","recipient":7}])"), 1},
+                                                R"("amount":"1","recipient":7}])"), 1, 0},
         {"time out of range", QStringLiteral(R"([{"chain":"Bitcoin","network":"Bitcoin","address":"a","hash":"b",)"
-                                             R"("since":-5}])"), 1},
-        {"no list", QStringLiteral(R"({"chain":"Bitcoin"})"), 0},
-        {"too deep", QString(5000, QLatin1Char('[')), 0},
+                                             R"("since":-5}])"), 1, 0},
+        {"no list", QStringLiteral(R"({"chain":"Bitcoin"})"), 0, 0, true},
+        {"too deep", QString(5000, QLatin1Char('[')), 0, 0, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         pelko::test::logLines().clear();
         Loaded s({{PendingPayments::storeKey, c.stored}});
-        EXPECT_EQ(PendingPayments::of(s.state).list().size(), c.kept);
-        for (const auto &p : PendingPayments::of(s.state).list()) {
+        const auto &payments = PendingPayments::of(s.state);
+        EXPECT_EQ(payments.list().size(), c.held);
+        EXPECT_EQ(payments.unreadable().size(), c.unreadable);
+        EXPECT_EQ(payments.listUnreadable(), c.listKept);
+        for (const auto &p : payments.list()) {
             EXPECT_TRUE(p.signedBytes.isEmpty());
             EXPECT_TRUE(p.amount.isEmpty() || p.recipient.isEmpty());
             EXPECT_FALSE(p.since);
         }
-        EXPECT_EQ(decodeLines(), c.kept == 1 && QString::fromLatin1(c.name) == "whole list" ? 0 : 1);
+        EXPECT_EQ(decodeLines(), QString::fromLatin1(c.name) == "whole list" ? 0 : 1);
     }
 }

@@ -13,7 +13,14 @@
 #include <QDebug>
 #include <QPointer>
 
+#include <chainlib/chains/bitcoin/bitcoin.h>
+#include <chainlib/chains/cardano/cardano.h>
+#include <chainlib/encoding.h>
+#include <chainlib/held_payments.h>
+
 #include <algorithm>
+#include <charconv>
+#include <mutex>
 
 namespace pelko::services {
 
@@ -42,6 +49,10 @@ PendingPayment toPending(Chains chain, Chains network, const QString &address, c
         p.sequence = QString::fromStdString(*record.sequence);
     if (record.blockhash)
         p.blockhash = QString::fromStdString(*record.blockhash);
+    if (record.lastValidBlockHeight)
+        p.lastValidBlockHeight = QString::fromStdString(*record.lastValidBlockHeight);
+    if (record.signedAtHeight)
+        p.signedAtHeight = QString::fromStdString(*record.signedAtHeight);
     p.signedBytes = QString::fromStdString(record.signedBytes);
     return p;
 }
@@ -146,16 +157,68 @@ QString notSentText(const QString &words)
                             "it is still due.");
 }
 
-QString heldAtStartText(const QStringList &words)
+QString unreadableHoldText()
 {
-    if (words.size() == 1)
-        return QStringLiteral("No node shows ") + words.first()
-               + QStringLiteral(" yet. It will be sent again the next time you use its account.");
-    QString listed = words.mid(0, kListedAtStart).join(QStringLiteral("; "));
-    if (words.size() > kListedAtStart)
-        listed += QStringLiteral(" and %1 more").arg(words.size() - kListedAtStart);
-    return QStringLiteral("No node shows these payments yet: ") + listed
-           + QStringLiteral(". Each will be sent again the next time you use its account.");
+    return QStringLiteral("A payment record stored on this device could not be read, and it may be one of this "
+                          "account's, so nothing new is signed from it.");
+}
+
+QString heldAtStartText(const QStringList &resent, const QStringList &cannotResend)
+{
+    const auto listed = [](const QStringList &words) {
+        QString text = words.mid(0, kListedAtStart).join(QStringLiteral("; "));
+        if (words.size() > kListedAtStart)
+            text += QStringLiteral(" and %1 more").arg(words.size() - kListedAtStart);
+        return text;
+    };
+    QStringList sentences;
+    if (resent.size() == 1)
+        sentences << QStringLiteral("No node shows ") + resent.first()
+                         + QStringLiteral(" yet. It will be sent again the next time you use its account.");
+    else if (resent.size() > 1)
+        sentences << QStringLiteral("No node shows these payments yet: ") + listed(resent)
+                         + QStringLiteral(". Each will be sent again the next time you use its account.");
+    if (cannotResend.size() == 1)
+        sentences << QStringLiteral("No node shows ") + cannotResend.first()
+                         + QStringLiteral(" yet, and it cannot be sent again: its signed transaction is not kept in a "
+                                          "form that can be posted.");
+    else if (cannotResend.size() > 1)
+        sentences << QStringLiteral("No node shows these payments yet, and they cannot be sent again (their signed "
+                                    "transactions are not kept in a form that can be posted): ")
+                         + listed(cannotResend) + QLatin1Char('.');
+    return sentences.join(QLatin1Char(' '));
+}
+
+QString unreadableAtStartText()
+{
+    return QStringLiteral("A payment record stored on this device could not be read. Until it is let go, no new "
+                          "payment is signed from the accounts it may belong to (every account, when it does not "
+                          "say which).");
+}
+
+QString wayForwardText(const WayForward &way)
+{
+    switch (way.kind) {
+    case WayForward::Kind::letGoUnreadable:
+        return QStringLiteral("You can let the unreadable record go: the accounts it held are then free. Whatever "
+                              "payment it was could still arrive if its signed transaction is ever posted.");
+    case WayForward::Kind::cancel:
+        return QStringLiteral("No node has shown ") + way.words
+               + QStringLiteral(" for a long while. You can cancel it: a payment of 0 from this account to itself "
+                                "takes its place, for a network fee you see before it is sent. Once the cancel is "
+                                "confirmed, the held payment can never arrive.");
+    case WayForward::Kind::letGo:
+        break;
+    }
+    return QStringLiteral("No node has shown ") + way.words
+           + QStringLiteral(" for a long while. You can let it go: its account is then free for new payments. It "
+                            "could still arrive if its signed transaction is ever posted: let it go only if you "
+                            "accept that.");
+}
+
+QString wayForwardAction(const WayForward &way)
+{
+    return way.kind == WayForward::Kind::cancel ? QStringLiteral("Cancel it") : QStringLiteral("Let it go");
 }
 
 QString postedAgainText(const QString &words)
@@ -183,63 +246,123 @@ std::vector<chainlib::PaymentRecord> heldRecords(CVAppState &state, Chains netwo
             r.sequence = p.sequence->toStdString();
         if (p.blockhash)
             r.blockhash = p.blockhash->toStdString();
+        if (p.lastValidBlockHeight)
+            r.lastValidBlockHeight = p.lastValidBlockHeight->toStdString();
+        if (p.signedAtHeight)
+            r.signedAtHeight = p.signedAtHeight->toStdString();
         r.signedBytes = p.signedBytes.toStdString();
         records.push_back(std::move(r));
     }
     return records;
 }
 
+namespace {
+
+// Whether the family's depth has passed since a payment was signed at `signedAt`, read against the
+// head now. Without both heights nothing is counted, so nothing is offered.
+bool pastDepth(std::uint64_t depth, std::optional<std::uint64_t> head, const std::optional<std::string> &signedAt)
+{
+    if (!head || !signedAt)
+        return false;
+    std::uint64_t at = 0;
+    const char *end = signedAt->data() + signedAt->size();
+    const auto [ptr, ec] = std::from_chars(signedAt->data(), end, at);
+    if (ec != std::errc() || ptr != end)
+        return false;
+    return *head >= at && *head - at >= depth;
+}
+
+} // namespace
+
 PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::PaymentRecord> &held, bool repost)
 {
     using chainlib::PaymentState;
     PaymentCheck check;
-    for (const auto &record : held) {
-        auto state = PaymentState::pending;
+    check.canCancel = chain.canCancel();
+    // The head, read once and only when needed; a failed read gives no height.
+    std::optional<std::optional<std::uint64_t>> head;
+    const auto headNow = [&]() -> std::optional<std::uint64_t> {
+        if (!head) {
+            try {
+                head = chain.headHeight();
+            } catch (const std::exception &e) {
+                qWarning().noquote() << "Could not read the chain's head height:" << e.what();
+                head = std::optional<std::uint64_t>();
+            }
+        }
+        return *head;
+    };
+    const auto lookUp = [&](const chainlib::PaymentRecord &record) {
         try {
-            state = chain.paymentState(record);
+            return chain.paymentState(record);
         } catch (const std::exception &e) {
             qWarning().noquote() << "Could not ask the network about a pending payment:" << e.what();
         }
+        return PaymentState::pending;
+    };
+    for (const auto &record : held) {
+        const QString hash = QString::fromStdString(record.hash);
+        auto state = lookUp(record);
+        bool cannotRepost = state == PaymentState::unseen && record.signedBytes.empty();
         // Nothing shows it: a node may never have been given it, so it goes out again, with the
         // very bytes that were signed. That settles it only when the network proves it mined or
-        // gone; otherwise it stays as unseen as it was.
-        if (repost && state == PaymentState::unseen && !record.signedBytes.empty()) {
-            qInfo().noquote()
-                << QStringLiteral("No node shows payment %1: posting it again").arg(QString::fromStdString(record.hash));
+        // gone; a node that shows it since has taken it, and it is pending; otherwise it stays as
+        // unseen as it was (an indexer's refusal that proves nothing is no taking).
+        if (repost && state == PaymentState::unseen && !cannotRepost) {
+            qInfo().noquote() << QStringLiteral("No node shows payment %1: posting it again").arg(hash);
             try {
                 const PaymentState reposted = chain.repost(record);
-                check.reposted.append(QString::fromStdString(record.hash));
-                if (reposted == PaymentState::mined || reposted == PaymentState::gone)
+                if (reposted == PaymentState::mined || reposted == PaymentState::gone) {
                     state = reposted;
+                } else {
+                    try {
+                        state = chain.paymentState(record);
+                    } catch (const std::exception &e) {
+                        qWarning().noquote() << "Could not ask the network about a payment posted again:" << e.what();
+                    }
+                    if (state == PaymentState::pending)
+                        check.reposted.append(hash);
+                }
             } catch (const std::exception &e) {
+                // Only bytes that are missing or not the payment's own make the family refuse.
                 qWarning().noquote() << "Could not post a pending payment again:" << e.what();
+                cannotRepost = true;
             }
         }
-        switch (state) {
-        case PaymentState::mined:
-            // What it spent is spent for good, though a lagging indexer may still offer it.
-            check.avoid.insert(check.avoid.end(), record.outputs.begin(), record.outputs.end());
-            check.settled.append(QString::fromStdString(record.hash));
-            break;
-        case PaymentState::gone:
-            check.settled.append(QString::fromStdString(record.hash));
-            check.gone.append(QString::fromStdString(record.hash));
-            break;
-        case PaymentState::unseen:
-            check.unseen.append(QString::fromStdString(record.hash));
+        if (state == PaymentState::mined || state == PaymentState::gone) {
+            check.settled.append(hash);
+            if (state == PaymentState::gone)
+                check.gone.append(hash);
+            else // what it spent is spent for good, though a lagging indexer may still offer it
+                check.avoid.insert(check.avoid.end(), record.outputs.begin(), record.outputs.end());
+            continue;
+        }
+        // Held: an entry stored before its height was kept counts its depth from now.
+        std::optional<std::string> signedAt = record.signedAtHeight;
+        if (!signedAt) {
+            if (const auto now = headNow()) {
+                signedAt = std::to_string(*now);
+                check.firstHeights.insert(hash, QString::fromStdString(*signedAt));
+            }
+        }
+        if (state == PaymentState::unseen) {
+            check.unseen.append(hash);
+            if (cannotRepost)
+                check.cannotRepost.append(hash);
+            if (pastDepth(chain.goneDepth(), headNow(), signedAt))
+                check.stuck.append(hash);
             // A UTXO payment: a new one may go if it spends one of its outputs, so that the two
             // conflict. Without outputs nothing could make them conflict: it holds the account.
             if (!record.outputs.empty()) {
                 check.spendOneOf.push_back(record.outputs);
                 check.spendOneOfHashes.push_back(record.hash);
-                break;
+                continue;
             }
-            [[fallthrough]];
-        case PaymentState::pending:
-            check.pendingHash = record.hash;
-            check.avoid.insert(check.avoid.end(), record.outputs.begin(), record.outputs.end());
-            break;
+        } else {
+            check.shownPending = true;
         }
+        check.pendingHash = record.hash;
+        check.avoid.insert(check.avoid.end(), record.outputs.begin(), record.outputs.end());
     }
     return check;
 }
@@ -257,7 +380,9 @@ QString cannotReplaceText(const PaymentCheck &check, const HeldWords &words, std
 void applyCheck(CVAppState *state, Chains network, const QString &address, const PaymentCheck &check)
 {
     auto &payments = PendingPayments::of(*state);
-    // Posted again and still held: said once, before what settles is let go.
+    if (!check.firstHeights.isEmpty())
+        payments.setSignedAtHeights(network, address, check.firstHeights);
+    // Posted again and shown by a node since: said once, before what settles is let go.
     for (const QString &hash : check.reposted) {
         if (check.settled.contains(hash))
             continue;
@@ -338,7 +463,105 @@ void rememberPayment(CVAppState *state, const ChainDataStruct &chain, const QStr
 
 // ---- the check before a new payment ----------------------------------------------------------
 
-QCoro::Task<HeldPaymentsCheck> pendingPaymentRefusal(CVAppState *state, ChainDataStruct chain, QString address)
+namespace {
+
+std::mutex g_namerMutex;
+HeldOutputNamer g_namer;
+
+bool listedIn(const std::vector<chainlib::OutPoint> &outputs, const chainlib::OutPoint &point)
+{
+    const QString txid = QString::fromStdString(point.txid);
+    return std::any_of(outputs.begin(), outputs.end(), [&](const chainlib::OutPoint &o) {
+        return o.index == point.index && QString::fromStdString(o.txid).compare(txid, Qt::CaseInsensitive) == 0;
+    });
+}
+
+HeldOutputNamer heldOutputNamer()
+{
+    std::lock_guard lock(g_namerMutex);
+    return g_namer ? g_namer : HeldOutputNamer(familiesHeldOutputNamer);
+}
+
+// The way forward from the held payment `hash`, when the check found it stuck and nothing a node
+// shows keeps the account waiting besides.
+std::optional<WayForward> wayForwardFrom(CVAppState &state, Chains network, const QString &address,
+                                         const PaymentCheck &check, const std::string &hash)
+{
+    const QString named = QString::fromStdString(hash);
+    if (check.shownPending || !check.stuck.contains(named))
+        return std::nullopt;
+    const PendingPayment *held = heldPayment(state, network, address, named);
+    if (!held)
+        return std::nullopt;
+    WayForward way;
+    way.kind = check.canCancel && held->nonce ? WayForward::Kind::cancel : WayForward::Kind::letGo;
+    way.chain = held->chain;
+    way.network = network;
+    way.address = held->address;
+    way.hash = held->hash;
+    way.words = heldPaymentWords(state, *held);
+    return way;
+}
+
+// The first stuck payment that holds the account by itself (one no node shows without outputs to
+// spend in its place), in signing order.
+std::optional<std::string> firstStuckHolding(const PaymentCheck &check)
+{
+    for (const QString &hash : check.stuck) {
+        const std::string h = hash.toStdString();
+        if (std::find(check.spendOneOfHashes.begin(), check.spendOneOfHashes.end(), h) == check.spendOneOfHashes.end())
+            return h;
+    }
+    return std::nullopt;
+}
+
+WayForward unreadableWay()
+{
+    WayForward way;
+    way.kind = WayForward::Kind::letGoUnreadable;
+    return way;
+}
+
+} // namespace
+
+std::optional<std::size_t> familiesHeldOutputNamer(chainlib::Chain &chain, const std::string &from,
+                                                   const std::optional<PlannedPayment> &planned,
+                                                   const std::vector<std::vector<chainlib::OutPoint>> &spendOneOf)
+{
+    try {
+        if (auto *cardano = dynamic_cast<chainlib::Cardano *>(&chain)) {
+            std::vector<chainlib::OutPoint> unspent;
+            for (const auto &utxo : cardano->unspentOutputs(from))
+                unspent.push_back({chainlib::toHex(utxo.txHash), static_cast<std::uint32_t>(utxo.index)});
+            for (std::size_t i = 0; i < spendOneOf.size(); ++i)
+                if (std::none_of(spendOneOf[i].begin(), spendOneOf[i].end(),
+                                 [&](const chainlib::OutPoint &o) { return listedIn(unspent, o); }))
+                    return i;
+            return std::nullopt;
+        }
+        if (auto *utxo = dynamic_cast<chainlib::Bitcoin *>(&chain); utxo && planned) {
+            chainlib::TransactionOptions options;
+            options.memo = planned->memo.toStdString();
+            options.spendOneOf = spendOneOf;
+            utxo->skeletonFor(from, planned->recipient.toStdString(), planned->amount.toStdString(), options);
+        }
+    } catch (const chainlib::SpendsNoHeldOutput &e) {
+        return e.held();
+    } catch (const std::exception &e) {
+        // The send itself will ask again, and refuse before signing.
+        qWarning().noquote() << "Could not tell whether a held payment's outputs can be spent:" << e.what();
+    }
+    return std::nullopt;
+}
+
+void setHeldOutputNamer(HeldOutputNamer namer)
+{
+    std::lock_guard lock(g_namerMutex);
+    g_namer = std::move(namer);
+}
+
+QCoro::Task<HeldPaymentsCheck> pendingPaymentRefusal(CVAppState *state, ChainDataStruct chain, QString address,
+                                                     std::optional<PlannedPayment> planned)
 {
     QPointer<CVAppState> guard(state);
     // Nothing is posted again before the start's listing has shown it.
@@ -346,21 +569,45 @@ QCoro::Task<HeldPaymentsCheck> pendingPaymentRefusal(CVAppState *state, ChainDat
     if (!guard)
         co_return HeldPaymentsCheck{};
     const auto network = paymentNetwork(chain);
+    HeldPaymentsCheck result;
+    // A record that does not read may be this account's: nothing is signed beside it.
+    if (network && PendingPayments::of(*state).unreadableHolds(*network, address)) {
+        result.refusal = unreadableHoldText();
+        result.wayForward = unreadableWay();
+        co_return result;
+    }
     const std::vector<chainlib::PaymentRecord> held =
         network ? heldRecords(*state, *network, address) : std::vector<chainlib::PaymentRecord>{};
+    // The planned payment's amount in base units, as the family is asked for it.
+    if (planned) {
+        try {
+            if (!chain.id())
+                throw std::invalid_argument("no asset");
+            planned->amount = toBaseUnits(*chain.id(), state->supportedChains(), planned->amount);
+        } catch (const std::exception &) {
+            planned.reset();
+        }
+    }
     struct Answer
     {
         PaymentCheck check;
+        std::optional<std::size_t> unnamable;
         std::optional<chainlib::PendingTransaction> onNetwork;
     };
     Answer answer;
-    HeldPaymentsCheck result;
     try {
         ChainPrep prep = ChainGateway::prepare(*state, chain);
-        auto task = ChainGateway::withChain(std::move(prep), [held, a = address.toStdString()](chainlib::Chain &c) {
+        auto task = ChainGateway::withChain(std::move(prep), [held, a = address.toStdString(), planned,
+                                                              namer = heldOutputNamer()](chainlib::Chain &c) {
             Answer out;
             out.check = checkPayments(c, held);
             if (out.check.pendingHash)
+                return out;
+            // Beside a held payment no node shows, the user is asked only about a payment that can
+            // take its place.
+            if (!out.check.spendOneOf.empty())
+                out.unnamable = namer(c, a, planned, out.check.spendOneOf);
+            if (out.unnamable)
                 return out;
             try {
                 out.onNetwork = c.pendingTransaction(a);
@@ -378,25 +625,66 @@ QCoro::Task<HeldPaymentsCheck> pendingPaymentRefusal(CVAppState *state, ChainDat
             result.refusal = pendingPaymentText(QString::fromStdString(held.back().hash));
         co_return result;
     }
-    if (!guard)
+    if (!guard || !network)
         co_return result;
-    // Named before what settled is let go.
-    if (network) {
-        const HeldWords words = heldWordsOf(*state, *network, address);
-        for (const auto &hash : answer.check.spendOneOfHashes)
-            result.replaced << wordsOf(words, hash);
-        applyCheck(state, *network, address, answer.check);
-    }
-    if (answer.check.pendingHash)
-        result.refusal = pendingPaymentText(QString::fromStdString(*answer.check.pendingHash));
-    else if (answer.onNetwork)
+    const PaymentCheck &check = answer.check;
+    // Named, and their ways forward found, before what settled is let go.
+    const HeldWords words = heldWordsOf(*state, *network, address);
+    if (check.pendingHash) {
+        result.refusal = pendingPaymentText(QString::fromStdString(*check.pendingHash));
+        if (const auto stuck = firstStuckHolding(check))
+            result.wayForward = wayForwardFrom(*state, *network, address, check, *stuck);
+    } else if (answer.unnamable && *answer.unnamable < check.spendOneOfHashes.size()) {
+        result.refusal = cannotReplaceText(check, words, answer.unnamable);
+        result.wayForward =
+            wayForwardFrom(*state, *network, address, check, check.spendOneOfHashes[*answer.unnamable]);
+    } else if (answer.onNetwork) {
         result.refusal = pendingPaymentText(QString::fromStdString(answer.onNetwork->hash.value_or(std::string())));
-    if (result.refusal)
-        result.replaced.clear();
+    } else {
+        for (const auto &hash : check.spendOneOfHashes)
+            result.replaced << wordsOf(words, hash);
+    }
+    applyCheck(state, *network, address, check);
     co_return result;
 }
 
 // ---- the look-up at start --------------------------------------------------------------------
+
+namespace {
+
+std::mutex g_wayForwardUiMutex;
+WayForwardUi g_wayForwardUi;
+
+} // namespace
+
+void letGo(CVAppState *state, const WayForward &way)
+{
+    auto &payments = PendingPayments::of(*state);
+    if (way.kind == WayForward::Kind::letGoUnreadable)
+        payments.letGoUnreadable();
+    else
+        payments.letGo(way.network, way.address, way.hash);
+}
+
+void setWayForwardUi(WayForwardUi ui)
+{
+    std::lock_guard lock(g_wayForwardUiMutex);
+    g_wayForwardUi = std::move(ui);
+}
+
+QCoro::Task<> offerWayForward(QString title, QString text, WayForward way)
+{
+    WayForwardUi ui;
+    {
+        std::lock_guard lock(g_wayForwardUiMutex);
+        ui = g_wayForwardUi;
+    }
+    if (!ui) {
+        qInfo().noquote() << title + QStringLiteral(": ") + text;
+        co_return;
+    }
+    co_await ui(std::move(title), std::move(text), std::move(way));
+}
 
 QCoro::Task<> listHeldPayments(CVAppState *state)
 {
@@ -427,7 +715,8 @@ QCoro::Task<> listHeldPayments(CVAppState *state)
         if (!known)
             accounts.append({p.network, p.address, p.chain});
     }
-    QStringList unseen;
+    QStringList resent, cannotResend;
+    QList<WayForward> ways;
     for (const Account &account : accounts) {
         if (!guard || !payments)
             co_return;
@@ -449,12 +738,28 @@ QCoro::Task<> listHeldPayments(CVAppState *state)
         if (!guard || !payments)
             co_return;
         const HeldWords words = heldWordsOf(*guard, account.network, account.address);
-        for (const QString &hash : check.unseen)
-            unseen << wordsOf(words, hash.toStdString());
+        for (const QString &hash : check.unseen) {
+            if (const auto way = wayForwardFrom(*guard, account.network, account.address, check, hash.toStdString())) {
+                ways << *way;
+                continue;
+            }
+            (check.cannotRepost.contains(hash) ? cannotResend : resent) << wordsOf(words, hash.toStdString());
+        }
         applyCheck(guard, account.network, account.address, check);
     }
-    if (!unseen.isEmpty())
-        showPaymentNotice(kHeldAtStartTitle, heldAtStartText(unseen));
+    if (!resent.isEmpty() || !cannotResend.isEmpty())
+        showPaymentNotice(kHeldAtStartTitle, heldAtStartText(resent, cannotResend));
+    // The offers wait for the user: the posting services do not.
+    if (payments)
+        payments->endStartListing();
+    if (payments && payments->hasUnreadable())
+        co_await offerWayForward(kUnreadableTitle, unreadableAtStartText(), unreadableWay());
+    for (const WayForward &way : std::as_const(ways)) {
+        // Taken meanwhile (a send's check, the user's own choice) or settled: nothing to offer.
+        if (!guard || !payments || !payments->holds(way.network, way.address, way.hash))
+            continue;
+        co_await offerWayForward(kHeldAtStartTitle, QString(), way);
+    }
 }
 
 void watchHeldPaymentsAtStart(CVAppState *state)
@@ -462,7 +767,7 @@ void watchHeldPaymentsAtStart(CVAppState *state)
     auto &payments = PendingPayments::of(*state);
     QObject::connect(&payments, &PendingPayments::loaded, state, [state] {
         auto &held = PendingPayments::of(*state);
-        if (held.list().isEmpty())
+        if (held.list().isEmpty() && !held.hasUnreadable())
             return;
         // Closed at once: a post that comes before the offered chains are known waits for the list.
         held.beginStartListing();

@@ -85,7 +85,7 @@ bool isHoldText(const QString &text)
     // Told by the fixed parts of the texts themselves (the one before the hash, the one after the
     // held payment's words), so that new words for them keep this true.
     return text.startsWith(pendingPaymentText(QString()).section(QLatin1Char('.'), 0, 0))
-           || text.contains(cannotReplaceText({}).section(QLatin1Char(';'), 1, 1))
+           || text.contains(cannotReplaceText({}).section(QLatin1Char(';'), 1, 1)) || text == unreadableHoldText()
            || text == paymentInProgressText(PaymentKind::send) || text == paymentInProgressText(PaymentKind::swap);
 }
 
@@ -368,6 +368,90 @@ QCoro::Task<QString> getTransactionFee(CVAppState *state, QString recipient, QSt
                               feeFromNode(quote.fee));
 }
 
+namespace {
+
+// How a payment handed to the library ended, on its worker.
+struct Outcome
+{
+    std::optional<std::string> hash, error;
+    bool pending = false;
+    std::optional<chainlib::BigInt> fee, shown; // a refused fee and the fee shown, base units
+    PaymentCheck check;
+    chainlib::PaymentRecord record;
+};
+
+// Signs and posts through `send` (the library's call, given the options with the record and
+// onSigned set) and reads how it ended. On the chain worker.
+void handOver(Outcome &out, const SigningRecords &records, chainlib::TransactionOptions options,
+              const std::function<std::string(const chainlib::TransactionOptions &)> &send)
+{
+    try {
+        options.record = &out.record;
+        options.onSigned = records.onSigned(out.check);
+        out.hash = send(options);
+    } catch (const chainlib::NotYetConfirmed &e) {
+        // Broadcast: the funds are on their way, so this is no failure to retry.
+        out.hash = e.hash();
+        out.pending = true;
+    } catch (const chainlib::SpendsNoHeldOutput &e) {
+        // Refused before signing: named in the user's words, never the library's own text.
+        out.error = records.cannotReplace(out.check, e.held()).toStdString();
+    } catch (const chainlib::FeeRefused &e) {
+        out.error = e.what();
+        out.fee = e.fee();
+        out.shown = e.shown();
+    } catch (const std::exception &e) {
+        const QStringList stored = records.stored();
+        if (!stored.isEmpty() && leavesPaymentOpen(e)) {
+            // Posted, and the answer proves nothing: the payment may be on its way.
+            qWarning().noquote() << "A posted payment's answer proves nothing:" << e.what();
+            out.hash = stored.last().toStdString();
+            out.pending = true;
+        } else {
+            out.error = plainError(e).toStdString();
+        }
+    }
+}
+
+// What the UI thread keeps of an outcome, and the result the user reads. `feeAsset` names a
+// refused fee.
+SendResultStruct settle(CVAppState *state, const ChainDataStruct &chain, const QString &from, Chains feeAsset,
+                        const Outcome &outcome, const SigningRecords &records, const PaymentWords &words)
+{
+    const std::optional<Chains> network = paymentNetwork(chain);
+    if (network && state) {
+        applyCheck(state, *network, from, outcome.check);
+        if (outcome.hash) {
+            // Whatever reported a hash was handed to the network: held until it is settled.
+            rememberPayment(state, chain, from, outcome.record, *outcome.hash, words);
+        } else if (const QStringList stored = records.stored(); !stored.isEmpty()) {
+            // The library reports it refused: nothing of it was taken.
+            PendingPayments::of(*state).forget(*network, from, stored);
+        }
+    }
+    SendResultStruct result;
+    if (outcome.hash) {
+        result.setHash(QString::fromStdString(*outcome.hash));
+        if (outcome.pending)
+            result.setPending(true);
+        return result;
+    }
+    QString error = QString::fromStdString(outcome.error.value_or(std::string()));
+    if (outcome.fee && outcome.shown && state) {
+        try {
+            const auto record = getSupportedChainfromId(feeAsset, state->supportedChains());
+            if (record)
+                error = feeRefusalText(*outcome.fee, *outcome.shown, record->conversion(), record->abbreviation());
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "The refused fee could not be written in the asset:" << e.what();
+        }
+    }
+    result.setError(error);
+    return result;
+}
+
+} // namespace
+
 QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount, ChainDataStruct chain, QString recipient,
                                               QString phrase, std::optional<QString> memo, std::optional<QString> shownFee)
 {
@@ -417,20 +501,17 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
             result.setError(PendingPayments::closingText);
             co_return result;
         }
+        if (PendingPayments::of(*state).unreadableHolds(*network, from)) {
+            result.setError(unreadableHoldText());
+            co_return result;
+        }
         held = heldRecords(*state, *network, from);
     }
 
-    struct Outcome
-    {
-        std::optional<std::string> hash, error;
-        bool pending = false;
-        std::optional<chainlib::BigInt> fee, shown; // a refused fee and the fee shown, base units
-        PaymentCheck check;
-        chainlib::PaymentRecord record;
-    };
     // Each signed record is stored, with its bytes and what the user confirmed, before the library
     // posts it.
-    const SigningRecords records(state, chain, from, {amount, recipient});
+    const PaymentWords words{amount, recipient};
+    const SigningRecords records(state, chain, from, words);
     auto task = ChainGateway::withChain(
         std::move(prep),
         [phrase = secret.str(), to = recipient.toStdString(), memo = memo.value_or(QString()).toStdString(), base,
@@ -453,68 +534,138 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
                 out.error = pendingPaymentText(QString::fromStdString(*out.check.pendingHash)).toStdString();
                 return out;
             }
-            try {
-                chainlib::TransactionOptions options;
-                options.memo = memo;
-                options.shownFee = shownFeeBase;
-                options.avoidOutputs = out.check.avoid;
-                options.spendOneOf = out.check.spendOneOf;
-                options.record = &out.record;
-                options.onSigned = records.onSigned(out.check);
-                out.hash = c.makeTransation(key, to, base, options);
-            } catch (const chainlib::NotYetConfirmed &e) {
-                // Broadcast: the funds are on their way, so this is no failure to retry.
-                out.hash = e.hash();
-                out.pending = true;
-            } catch (const chainlib::SpendsNoHeldOutput &e) {
-                // Refused before signing: named in the user's words, never the library's own text.
-                out.error = records.cannotReplace(out.check, e.held()).toStdString();
-            } catch (const chainlib::FeeRefused &e) {
-                out.error = e.what();
-                out.fee = e.fee();
-                out.shown = e.shown();
-            } catch (const std::exception &e) {
-                const QStringList stored = records.stored();
-                if (!stored.isEmpty() && leavesPaymentOpen(e)) {
-                    // Posted, and the answer proves nothing: the payment may be on its way.
-                    qWarning().noquote() << "A posted payment's answer proves nothing:" << e.what();
-                    out.hash = stored.last().toStdString();
-                    out.pending = true;
-                } else {
-                    out.error = plainError(e).toStdString();
-                }
-            }
+            chainlib::TransactionOptions options;
+            options.memo = memo;
+            options.shownFee = shownFeeBase;
+            options.avoidOutputs = out.check.avoid;
+            options.spendOneOf = out.check.spendOneOf;
+            handOver(out, records, options, [&](const chainlib::TransactionOptions &o) {
+                return c.makeTransation(key, to, base, o);
+            });
             return out;
         });
     const Outcome outcome = co_await std::move(task);
-    if (network && guard) {
-        applyCheck(state, *network, from, outcome.check);
-        if (outcome.hash) {
-            // Whatever reported a hash was handed to the network: held until it is settled.
-            rememberPayment(state, chain, from, outcome.record, *outcome.hash, {amount, recipient});
-        } else if (const QStringList stored = records.stored(); !stored.isEmpty()) {
-            // The library reports it refused: nothing of it was taken.
-            PendingPayments::of(*state).forget(*network, from, stored);
-        }
+    std::optional<Chains> feeAsset;
+    try {
+        feeAsset = feeAssetOf(chain);
+    } catch (const std::exception &) {
     }
-    if (outcome.hash) {
-        result.setHash(QString::fromStdString(*outcome.hash));
-        if (outcome.pending)
-            result.setPending(true);
-    } else {
-        QString error = QString::fromStdString(outcome.error.value_or(std::string()));
-        if (outcome.fee && outcome.shown && guard) {
-            try {
-                const auto record = getSupportedChainfromId(feeAssetOf(chain), guard->supportedChains());
-                if (record)
-                    error = feeRefusalText(*outcome.fee, *outcome.shown, record->conversion(), record->abbreviation());
-            } catch (const std::exception &e) {
-                qWarning().noquote() << "The refused fee could not be written in the asset:" << e.what();
-            }
-        }
-        result.setError(error);
+    co_return settle(guard, chain, from, feeAsset.value_or(Chains::Ethereum), outcome, records, words);
+}
+
+namespace {
+
+// The chain record a cancel is made with: the account's own network asset (the cancel pays it),
+// else the held payment's.
+ChainDataStruct cancelChain(const CVAppState &state, const WayForward &way)
+{
+    auto record = getSupportedChainfromId(way.network, state.supportedChains());
+    if (!record)
+        record = getSupportedChainfromId(way.chain, state.supportedChains());
+    if (!record)
+        throw HelperError(QStringLiteral("Unknown chain"));
+    return *record;
+}
+
+// The held payment a way forward names, as the library takes it; ChainError when it is held no more.
+chainlib::PaymentRecord heldRecordOf(CVAppState &state, const WayForward &way)
+{
+    for (auto &record : heldRecords(state, way.network, way.address))
+        if (record.hash == way.hash.toStdString())
+            return record;
+    throw chainlib::ChainError("That payment is no longer held: nothing to cancel.");
+}
+
+// The key of `phrase` when it is the key of the held payment's account.
+std::string accountKey(chainlib::Chain &c, const std::string &phrase, const chainlib::PaymentRecord &held)
+{
+    std::string key = privateKeyFromPhrase(c, phrase);
+    const QString address = QString::fromStdString(c.getKeysFromPrivateHex(key).address);
+    if (!sameSendingAddress(address, QString::fromStdString(held.from))) {
+        chainlib::secureWipe(key);
+        throw chainlib::ChainError("This wallet does not hold the account of that payment.");
     }
-    co_return result;
+    return key;
+}
+
+} // namespace
+
+QCoro::Task<QString> getCancelFee(CVAppState *state, WayForward way, QString phrase)
+{
+    SecretUtf8 secret(phrase);
+    wipeText(phrase);
+    QPointer<CVAppState> guard(state);
+    const ChainDataStruct chain = cancelChain(*state, way);
+    const chainlib::PaymentRecord held = heldRecordOf(*state, way);
+    auto estimate = [phrase = secret.str(), held](chainlib::Chain &c) mutable {
+        chainlib::ScopedWipe wipePhrase(phrase);
+        std::string key = accountKey(c, phrase, held);
+        chainlib::ScopedWipe wipeKey(key);
+        try {
+            return c.getCancelFeeEstimate(key, held);
+        } catch (const std::exception &e) {
+            throw chainlib::ChainError(plainError(e, ErrorRoad::quote).toStdString());
+        }
+    };
+    auto task = ChainGateway::withChain(ChainGateway::prepare(*state, chain), std::move(estimate));
+    const std::string fee = co_await std::move(task);
+    co_return normalizeAmount(feeAssetOf(chain), NormalizeAction::toToken,
+                              guard ? guard->supportedChains() : QList<ChainDataStructPtr>{}, feeFromNode(fee));
+}
+
+QCoro::Task<SendResultStruct> cancelHeldPayment(CVAppState *state, WayForward way, QString phrase, QString shownFee)
+{
+    SecretUtf8 secret(phrase);
+    wipeText(phrase);
+    QPointer<CVAppState> guard(state);
+    SendResultStruct result;
+    const ChainDataStruct chain = cancelChain(*state, way);
+    const std::string shownBase = toBaseUnits(feeAssetOf(chain), state->supportedChains(), shownFee).toStdString();
+    const std::shared_ptr<PaymentClaim> claim =
+        PaymentClaims::broadcasts().claim(way.network, way.address, PaymentKind::send);
+    if (!claim) {
+        result.setError(paymentInProgressText(*PaymentClaims::broadcasts().holder(way.network, way.address)));
+        co_return result;
+    }
+    co_await PendingPayments::of(*state).startListingDone();
+    if (!guard) {
+        result.setError(PendingPayments::closingText);
+        co_return result;
+    }
+    chainlib::PaymentRecord held;
+    try {
+        held = heldRecordOf(*state, way);
+    } catch (const std::exception &e) {
+        result.setError(errorText(e));
+        co_return result;
+    }
+    // The cancel is a payment like any other: stored with its bytes before it is posted, and held,
+    // named as 0 to the account itself.
+    const PaymentWords words{QStringLiteral("0"), way.address};
+    const SigningRecords records(state, chain, way.address, words);
+    auto cancel = [phrase = secret.str(), held, shownBase, records](chainlib::Chain &c) mutable {
+        chainlib::ScopedWipe wipePhrase(phrase);
+        Outcome out;
+        std::string key;
+        try {
+            key = accountKey(c, phrase, held);
+        } catch (const std::exception &e) {
+            out.error = errorText(e).toStdString();
+            return out;
+        }
+        chainlib::ScopedWipe wipeKey(key);
+        chainlib::TransactionOptions options;
+        options.shownFee = shownBase;
+        handOver(out, records, options,
+                 [&](const chainlib::TransactionOptions &o) { return c.cancelPayment(key, held, o); });
+        return out;
+    };
+    auto task = ChainGateway::withChain(ChainGateway::prepare(*state, chain), std::move(cancel));
+    const Outcome outcome = co_await std::move(task);
+    if (outcome.hash)
+        qInfo().noquote()
+            << QStringLiteral("Held payment %1 cancelled by %2").arg(way.hash, QString::fromStdString(*outcome.hash));
+    co_return settle(guard, chain, way.address, feeAssetOf(chain), outcome, records, words);
 }
 
 } // namespace pelko::services

@@ -5,6 +5,7 @@
 
 #include "backend/schema/structs/chain_data_struct.h"
 #include "backend/schema/structs/send_result_struct.h"
+#include "custom_code/actions/pending_payments.h"
 
 #include <chainlib/units.h>
 
@@ -43,6 +44,13 @@ QCoro::Task<QString> getTransactionFee(CVAppState *state, QString recipient, QSt
 QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount, ChainDataStruct chain, QString recipient,
                                               QString phrase, std::optional<QString> memo = std::nullopt,
                                               std::optional<QString> shownFee = std::nullopt);
+
+// The way forward of a held EVM payment no node shows: a payment of 0 from its account to itself
+// at its nonce. getCancelFee is the most it can cost, in token units of the account's network
+// asset (nothing sent); cancelHeldPayment signs and posts it paying at most `shownFee` (that text),
+// stored and held like any payment before a byte is posted. The phrase must open the account.
+QCoro::Task<QString> getCancelFee(CVAppState *state, WayForward way, QString phrase);
+QCoro::Task<SendResultStruct> cancelHeldPayment(CVAppState *state, WayForward way, QString phrase, QString shownFee);
 
 // "0xab12…cd34": the first six characters of a hash or signature, "…", its last four.
 QString shortHash(const QString &hash);

@@ -412,6 +412,10 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
         result.setError(PendingPayments::closingText);
         co_return result;
     }
+    if (PendingPayments::of(*state).unreadableHolds(network, from)) {
+        result.setError(unreadableHoldText());
+        co_return result;
+    }
 
     std::string key = co_await privateKeyOf(state, sourceRecord, secret.str());
     chainlib::ScopedWipe wipeKey(key);

@@ -8,11 +8,9 @@
 #include "corvane/custom_functions/search_sort.h"
 #include "corvane/nav/router.h"
 #include "custom_code/actions/secret_text.h"
-#include "pages/onboarding/onboarding_services.h"
 #include "pages/send/send_results.h"
 #include "pages/send/send_services.h"
 #include "pages/send/transaction_info_model.h"
-#include "pages/wallets/confirm_password_model.h"
 #include "pages/wallets/unlock_bottom_sheet_model.h"
 
 #include <QDebug>
@@ -85,7 +83,6 @@ void SelectDestinationModel::pushToForm()
 void SelectDestinationModel::wipePhrases()
 {
     pelko::services::wipeText(m_mnemonic);
-    pelko::services::wipeText(m_keystoreMnemonic);
 }
 
 void SelectDestinationModel::setRouteParams(const QVariantMap &params)
@@ -129,52 +126,19 @@ QCoro::Task<> SelectDestinationModel::send(QString address, ContactStructPtr con
 
 QCoro::Task<bool> SelectDestinationModel::phraseByPassword(QPointer<SelectDestinationModel> self)
 {
-    CVAppState *state = self->state();
-    // Only what is typed now counts.
-    state->clearTempPassword();
-    ConfirmPasswordRequest request;
-    request.buttonText = QStringLiteral("Continue");
-    request.description = kPasswordDescription;
-    request.popOnConfirm = false;
-    request.onBack = []() -> QCoro::Task<> {
-        CVRouter::instance()->popWith(std::nullopt);
-        co_return;
-    };
-    request.onConfirm = []() -> QCoro::Task<> {
-        CVRouter::instance()->popWith(QVariant(true));
-        co_return;
-    };
-    CVPending *dialog = ConfirmPasswordModel::show(std::move(request), false, 0.94);
-    const std::optional<QVariant> answer = co_await CVPending::wait(dialog);
-    QString password = state->tempPassword();
-    // Read once: the temporary password goes whether the dialog was confirmed or not.
-    state->clearTempPassword();
-    const bool confirmed = answer && answer->toBool();
-    if (!self || !confirmed || password.isEmpty()) {
-        pelko::services::wipeText(password);
-        co_return false;
-    }
-    std::optional<QString> phrase = co_await SendServices::current().runGetMnemonicFromKeystore(password);
-    pelko::services::wipeText(password);
-    state->clearTempPassword();
+    std::optional<QString> phrase = co_await sendresults::phraseByPassword(kPasswordDescription);
     if (!self) {
         if (phrase)
             pelko::services::wipeText(*phrase);
         co_return false;
     }
-    self->m_keystoreMnemonic = phrase.value_or(QString());
-    if (phrase)
-        pelko::services::wipeText(*phrase);
-    if (self->m_keystoreMnemonic.isEmpty()) {
-        CVPending *alert = showInfoDialog(QStringLiteral("Invalid Password"), QStringLiteral("Check the entered password"));
-        co_await CVPending::wait(alert);
-        if (self)
-            self->safeSetState();
+    if (!phrase) {
+        self->safeSetState();
         co_return false;
     }
     pelko::services::wipeText(self->m_mnemonic);
-    self->m_mnemonic = self->m_keystoreMnemonic;
-    pelko::services::wipeText(self->m_keystoreMnemonic);
+    self->m_mnemonic = *phrase;
+    pelko::services::wipeText(*phrase);
     self->safeSetState();
     co_return true;
 }
@@ -246,7 +210,9 @@ QCoro::Task<> SelectDestinationModel::sendRoad(QPointer<SelectDestinationModel> 
     // the password. The claim holds the account until this road ends.
     std::shared_ptr<pelko::services::PaymentClaim> claim;
     if (const ChainDataStructPtr heldChain = self->chain()) {
-        auto check = sendresults::claimForSend(*heldChain, self->sendingAccount()->address(), self.data());
+        auto check = sendresults::claimForSend(*heldChain, self->sendingAccount()->address(), self.data(),
+                                               pelko::services::PlannedPayment{address, self->m_amount.value_or(QString()),
+                                                                               memo.value_or(QString())});
         claim = co_await std::move(check);
     }
     if (!self || !claim)

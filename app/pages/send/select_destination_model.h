@@ -51,7 +51,7 @@ public:
     ChainDataStructPtr chain() const;
     AccountStructPtr sendingAccount() const;
     // Whether this page holds a phrase now (tests: it is gone once the page closes).
-    bool holdsPhrase() const { return !m_mnemonic.isEmpty() || !m_keystoreMnemonic.isEmpty(); }
+    bool holdsPhrase() const { return !m_mnemonic.isEmpty(); }
 
     void initState(QObject *context) override;
     void dispose() override;
@@ -75,5 +75,4 @@ private:
     ChainDataStructPtr m_chain; // the selected chain when the page opened
     EnterRecipientModel *m_enterRecipient = nullptr;
     QString m_mnemonic;
-    QString m_keystoreMnemonic;
 };

@@ -4,12 +4,14 @@
 #include "backend/schema/structs/chain_data_struct.h"
 #include "backend/schema/structs/transaction_struct.h"
 #include "custom_code/actions/payment_claims.h"
+#include "custom_code/actions/pending_payments.h"
 
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <optional>
 
 class CVAppState;
 
@@ -30,9 +32,15 @@ void showFailure(const QString &error);
 // this one waiting, nothing failed; 8 seconds.
 void showHold(const QString &text);
 inline const QString kHoldTitle = QStringLiteral("Payment on hold");
-// Before the password of a send from `address`: the account's claim for the send, held until the
-// road ends (or `owner` goes); none when the send must stop, its refusal shown, or when the user
-// chose not to let it take a held payment's place (SendServices::claimAccount).
-QCoro::Task<std::shared_ptr<pelko::services::PaymentClaim>> claimForSend(ChainDataStruct chain, QString address,
-                                                                         QObject *owner = nullptr);
+// Before the password of a send from `address` (of `planned`, where known): the account's claim
+// for the send, held until the road ends (or `owner` goes); none when the send must stop, its
+// refusal shown (with the way forward from the payment that holds it, where there is one), or when
+// the user chose not to let it take a held payment's place (SendServices::claimAccount).
+QCoro::Task<std::shared_ptr<pelko::services::PaymentClaim>>
+claimForSend(ChainDataStruct chain, QString address, QObject *owner = nullptr,
+             std::optional<pelko::services::PlannedPayment> planned = std::nullopt);
+// The current wallet's phrase through the password dialog (`description` under its field; a
+// dialog on the desktop layout, a page on the phone's): none when it is closed, or when the
+// password does not open the keystore ("Invalid Password" is shown). No password is left behind.
+QCoro::Task<std::optional<QString>> phraseByPassword(QString description);
 } // namespace sendresults

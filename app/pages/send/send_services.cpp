@@ -70,33 +70,65 @@ QCoro::Task<> SendServices::runUpdateBalancesAfterSend(ChainDataStruct chain) co
     return pelko::services::updateBalancesAfterSend(appState(), std::move(chain));
 }
 
-QCoro::Task<pelko::services::HeldPaymentsCheck> SendServices::runPendingPaymentRefusal(ChainDataStruct chain,
-                                                                                       QString address) const
+QCoro::Task<pelko::services::HeldPaymentsCheck>
+SendServices::runPendingPaymentRefusal(ChainDataStruct chain, QString address,
+                                       std::optional<pelko::services::PlannedPayment> planned) const
 {
     if (pendingPaymentRefusal)
-        return pendingPaymentRefusal(std::move(chain), std::move(address));
-    return pelko::services::pendingPaymentRefusal(appState(), std::move(chain), std::move(address));
+        return pendingPaymentRefusal(std::move(chain), std::move(address), std::move(planned));
+    return pelko::services::pendingPaymentRefusal(appState(), std::move(chain), std::move(address), std::move(planned));
+}
+
+QCoro::Task<bool> SendServices::runConfirmHeld(QString title, QString text, QString confirm, QString cancel) const
+{
+    if (confirmHeld)
+        return confirmHeld(std::move(title), std::move(text), std::move(confirm), std::move(cancel));
+    return [](QString title, QString text, QString confirm, QString cancel) -> QCoro::Task<bool> {
+        const QVariantMap properties{{QStringLiteral("title"), title},
+                                     {QStringLiteral("message"), text},
+                                     {QStringLiteral("primaryButtonText"), confirm},
+                                     {QStringLiteral("secondaryButtonText"), cancel}};
+        // Answered only by its buttons: the second tap of a double press that opened it lands on
+        // the barrier, and must not take the question away unanswered.
+        CVPending *dialog = CVRouter::instance()->showDialog(cvQmlUrl(QStringLiteral("pages/send/HeldPaymentDialog.qml")),
+                                                             properties, false);
+        const std::optional<QVariant> answer = co_await CVPending::wait(dialog);
+        co_return answer && answer->isValid() && answer->toBool();
+    }(std::move(title), std::move(text), std::move(confirm), std::move(cancel));
 }
 
 QCoro::Task<bool> SendServices::runConfirmReplacement(QString title, QString text) const
 {
     if (confirmReplacement)
         return confirmReplacement(std::move(title), std::move(text));
-    return [](QString title, QString text) -> QCoro::Task<bool> {
-        const QVariantMap properties{{QStringLiteral("title"), title},
-                                     {QStringLiteral("message"), text},
-                                     {QStringLiteral("primaryButtonText"), QStringLiteral("Continue")},
-                                     {QStringLiteral("secondaryButtonText"), QStringLiteral("Cancel")}};
-        CVPending *dialog = CVRouter::instance()->showDialog(
-            cvQmlUrl(QStringLiteral("pages/send/ReplaceHeldPaymentDialog.qml")), properties);
-        const std::optional<QVariant> answer = co_await CVPending::wait(dialog);
-        co_return answer && answer->isValid() && answer->toBool();
-    }(std::move(title), std::move(text));
+    return runConfirmHeld(std::move(title), std::move(text), QStringLiteral("Continue"), QStringLiteral("Cancel"));
 }
 
-QCoro::Task<SendServices::AccountClaim> SendServices::claimAccount(ChainDataStruct chain, QString address,
-                                                                  pelko::services::PaymentKind kind,
-                                                                  QObject *owner) const
+void SendServices::runLetGo(pelko::services::WayForward way) const
+{
+    if (letGo)
+        return letGo(std::move(way));
+    pelko::services::letGo(appState(), way);
+}
+
+QCoro::Task<QString> SendServices::runGetCancelFee(pelko::services::WayForward way, QString phrase) const
+{
+    if (getCancelFee)
+        return getCancelFee(std::move(way), std::move(phrase));
+    return pelko::services::getCancelFee(appState(), std::move(way), std::move(phrase));
+}
+
+QCoro::Task<SendResultStruct> SendServices::runCancelHeldPayment(pelko::services::WayForward way, QString phrase,
+                                                                 QString shownFee) const
+{
+    if (cancelHeldPayment)
+        return cancelHeldPayment(std::move(way), std::move(phrase), std::move(shownFee));
+    return pelko::services::cancelHeldPayment(appState(), std::move(way), std::move(phrase), std::move(shownFee));
+}
+
+QCoro::Task<SendServices::AccountClaim>
+SendServices::claimAccount(ChainDataStruct chain, QString address, pelko::services::PaymentKind kind, QObject *owner,
+                           std::optional<pelko::services::PlannedPayment> planned) const
 {
     using pelko::services::PaymentClaims;
     AccountClaim out;
@@ -119,11 +151,12 @@ QCoro::Task<SendServices::AccountClaim> SendServices::claimAccount(ChainDataStru
         out.refusal = held;
         co_return out;
     }
-    auto check = runPendingPaymentRefusal(std::move(chain), std::move(address));
+    auto check = runPendingPaymentRefusal(std::move(chain), std::move(address), std::move(planned));
     const pelko::services::HeldPaymentsCheck held = co_await std::move(check);
     if (held.refusal) {
         out.claim.reset();
         out.refusal = *held.refusal;
+        out.wayForward = held.wayForward;
         co_return out;
     }
     // Beside a held payment no node shows, this one spends one of its outputs: the user decides,

@@ -42,12 +42,22 @@ struct SendServices
     std::function<QCoro::Task<>(ChainDataStruct chain)> updateBalancesAfterSend;
     // Before the password of a send or swap: the refusal text when the account (its address on the
     // chain) has a payment the network holds unconfirmed, and the held payments no node shows that
-    // the new one takes the place of.
-    std::function<QCoro::Task<pelko::services::HeldPaymentsCheck>(ChainDataStruct chain, QString address)>
+    // the new one (the payment planned, where known) takes the place of.
+    std::function<QCoro::Task<pelko::services::HeldPaymentsCheck>(ChainDataStruct chain, QString address,
+                                                                  std::optional<pelko::services::PlannedPayment> planned)>
         pendingPaymentRefusal;
     // Asks whether the payment may take the place of held ones (kReplaceTitle, the text): true to
     // go on. The confirmation dialog when unset.
     std::function<QCoro::Task<bool>(QString title, QString text)> confirmReplacement;
+    // A question about held payments (the replacement, the way forward, the cancel's fee): true for
+    // `confirm`, false for `cancel`. The held-payment dialog when unset, which only its buttons close.
+    std::function<QCoro::Task<bool>(QString title, QString text, QString confirm, QString cancel)> confirmHeld;
+    // The way forward from a held payment (held_way_forward.h): let go, the cancel's fee (token units
+    // of the account's network asset) and the cancel itself.
+    std::function<void(pelko::services::WayForward way)> letGo;
+    std::function<QCoro::Task<QString>(pelko::services::WayForward way, QString phrase)> getCancelFee;
+    std::function<QCoro::Task<SendResultStruct>(pelko::services::WayForward way, QString phrase, QString shownFee)>
+        cancelHeldPayment;
     // The swap offer for a payment the wallet cannot fund.
     std::function<QCoro::Task<>(QString address, Chains wanted, QString amount)> trySwapToSend;
 
@@ -63,9 +73,15 @@ struct SendServices
     QCoro::Task<std::optional<QString>> runGetMnemonicFromKeystore(QString password) const;
     QCoro::Task<> runUpdateAllBalances() const;
     QCoro::Task<> runUpdateBalancesAfterSend(ChainDataStruct chain) const;
-    QCoro::Task<pelko::services::HeldPaymentsCheck> runPendingPaymentRefusal(ChainDataStruct chain,
-                                                                             QString address) const;
+    QCoro::Task<pelko::services::HeldPaymentsCheck>
+    runPendingPaymentRefusal(ChainDataStruct chain, QString address,
+                             std::optional<pelko::services::PlannedPayment> planned = std::nullopt) const;
     QCoro::Task<bool> runConfirmReplacement(QString title, QString text) const;
+    QCoro::Task<bool> runConfirmHeld(QString title, QString text, QString confirm, QString cancel) const;
+    void runLetGo(pelko::services::WayForward way) const;
+    QCoro::Task<QString> runGetCancelFee(pelko::services::WayForward way, QString phrase) const;
+    QCoro::Task<SendResultStruct> runCancelHeldPayment(pelko::services::WayForward way, QString phrase,
+                                                       QString shownFee) const;
 
     // Before the password of a send or swap from `address` on `chain`: the claim that makes it the
     // account's one payment being built (held until the road ends), or the refusal to show when
@@ -80,9 +96,13 @@ struct SendServices
         bool hold = false;
         // The user chose not to let this payment take a held one's place: nothing to show.
         bool stopped = false;
+        // With a hold: the way forward from the payment that keeps this one waiting.
+        std::optional<pelko::services::WayForward> wayForward;
     };
-    // `owner` is the screen's model: the claim ends with it at the latest.
+    // `owner` is the screen's model: the claim ends with it at the latest. `planned` is the payment
+    // the user is making, where it is known.
     QCoro::Task<AccountClaim> claimAccount(ChainDataStruct chain, QString address, pelko::services::PaymentKind kind,
-                                           QObject *owner = nullptr) const;
+                                           QObject *owner = nullptr,
+                                           std::optional<pelko::services::PlannedPayment> planned = std::nullopt) const;
     QCoro::Task<> runTrySwapToSend(QString address, Chains wanted, QString amount) const;
 };

@@ -17,6 +17,7 @@
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/send_transaction.h"
 #include "pages/swap/swap_runs.h"
+#include "pages/send/held_way_forward.h"
 #include "pages/send/send_services.h"
 #include "pages/swap/swap_services.h"
 #include "platform/clipboard.h"
@@ -715,7 +716,7 @@ QCoro::Task<> SwapModel::runSwap()
     } busy{self};
 
     if (const QString held = heldReason(); !held.isEmpty()) {
-        showNotice(QStringLiteral("Swap on hold"), held, 5);
+        showNotice(kSwapHoldTitle, held, 5);
         co_return;
     }
     dropStalePhrase();
@@ -732,7 +733,10 @@ QCoro::Task<> SwapModel::runSwap()
     if (!self || claim.stopped)
         co_return;
     if (!claim.refusal.isEmpty()) {
-        showNotice(QStringLiteral("Swap on hold"), swapWorded(claim.refusal), 5);
+        if (claim.wayForward)
+            co_await heldwayforward::offer(kSwapHoldTitle, swapWorded(claim.refusal), *claim.wayForward);
+        else
+            showNotice(kSwapHoldTitle, swapWorded(claim.refusal), 5);
         co_return;
     }
     bool ready = false;
@@ -918,7 +922,7 @@ QCoro::Task<> SwapModel::execute(QPointer<SwapModel> self)
     // The same funds are not offered twice: not while a swap of them runs, nor before the balances
     // it changed were read again (from any swap screen).
     if (const QString held = self->heldReason(); !held.isEmpty()) {
-        showNotice(QStringLiteral("Swap on hold"), held, 5);
+        showNotice(kSwapHoldTitle, held, 5);
         co_return;
     }
     // Terms the balances cannot pay are never sent to the network to be refused there.

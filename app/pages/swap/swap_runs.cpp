@@ -114,7 +114,7 @@ void SwapRuns::report(const Order &order, const SwapResultStruct &result)
     AlertToast toast;
     if (result.hasError() && pelko::services::isHoldText(result.error())) {
         // An earlier payment of the account keeps this one waiting: nothing failed.
-        toast.title = QStringLiteral("Swap on hold");
+        toast.title = kSwapHoldTitle;
         toast.description = swapWorded(result.error());
         toast.color = CorvaneTheme::instance()->warning();
         ToastOverlayModel::instance()->showCustomToast(std::move(toast), 8);

@@ -22,6 +22,8 @@
 
 // The refusal of a new payment while an earlier one is pending, said of a swap.
 QString swapWorded(QString refusal);
+// The title of a swap that an earlier payment of its account keeps waiting.
+inline const QString kSwapHoldTitle = QStringLiteral("Swap on hold");
 
 class SwapRuns : public QObject
 {

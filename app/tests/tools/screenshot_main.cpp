@@ -28,7 +28,9 @@
 #include "corvane/toast/overlay_toast_service.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/pending_payments.h"
+#include "custom_code/actions/send_transaction.h"
 #include "pages/load/load_model.h"
+#include "pages/send/held_way_forward.h"
 #include "pages/send/send_results.h"
 #include "screenshot_components.h"
 #include "screenshot_contacts_pages.h"
@@ -192,18 +194,45 @@ int main(int argc, char *argv[])
         const QString second = QStringLiteral("0.00012345 BTC to bc1qar0...mdq (5f2e9a\u20267c01)");
         static OverlayToastService overlayToasts;
         pelko::ToastService::install(&overlayToasts);
+        const auto heldDialog = [router](const QString &title, const QString &message, const QString &confirm,
+                                         const QString &cancel) {
+            router->showDialog(cvQmlUrl(QStringLiteral("pages/send/HeldPaymentDialog.qml")),
+                               {{QStringLiteral("title"), title},
+                                {QStringLiteral("message"), message},
+                                {QStringLiteral("primaryButtonText"), confirm},
+                                {QStringLiteral("secondaryButtonText"), cancel}});
+        };
+        WayForward way{WayForward::Kind::letGo, Chains::Cacao, Chains::Cacao, QString(),
+                       QStringLiteral("0xab12000000cd34"), first};
         if (what == QLatin1String("payment-replace")) {
-            router->showDialog(cvQmlUrl(QStringLiteral("pages/send/ReplaceHeldPaymentDialog.qml")),
-                               {{QStringLiteral("title"), kReplaceTitle},
-                                {QStringLiteral("message"), replacementText({first, second}, PaymentKind::send)},
-                                {QStringLiteral("primaryButtonText"), QStringLiteral("Continue")},
-                                {QStringLiteral("secondaryButtonText"), QStringLiteral("Cancel")}});
+            heldDialog(kReplaceTitle, replacementText({first, second}, PaymentKind::send), QStringLiteral("Continue"),
+                       QStringLiteral("Cancel"));
         } else if (what == QLatin1String("payment-hold")) {
             sendresults::showHold(cannotReplaceText({first, second}));
         } else if (what == QLatin1String("payment-notices")) {
             showPaymentNotice(kNotSentTitle, notSentText(first), true);
-            showPaymentNotice(kHeldAtStartTitle, heldAtStartText({first, second, first, second, first}));
+            showPaymentNotice(kHeldAtStartTitle, heldAtStartText({first, second, first, second, first}, {second, first}));
             showPaymentNotice(kPostedAgainTitle, postedAgainText(first));
+        } else if (what == QLatin1String("payment-let-go") || what == QLatin1String("payment-cancel")) {
+            // The way forward where the user meets the hold: a send's refusal.
+            QString refusal = cannotReplaceText({first});
+            if (what == QLatin1String("payment-cancel")) {
+                way.kind = WayForward::Kind::cancel;
+                way.words = QStringLiteral("1234.123456789012345678 USDT to 0x52908...9EE7 (0xab12\u2026cd34)");
+                refusal = pendingPaymentText(way.hash);
+            }
+            heldDialog(sendresults::kHoldTitle, refusal + QLatin1Char(' ') + wayForwardText(way), wayForwardAction(way),
+                       heldwayforward::kNotNow);
+        } else if (what == QLatin1String("payment-cancel-fee")) {
+            heldDialog(heldwayforward::kCancelTitle,
+                       heldwayforward::cancelFeeText(QStringLiteral("1234.123456789012345678 USDT to 0x52908...9EE7 "
+                                                                    "(0xab12\u2026cd34)"),
+                                                     QStringLiteral("0.000123456789012345 ETH")),
+                       QStringLiteral("Confirm"), QStringLiteral("Back"));
+        } else if (what == QLatin1String("payment-unreadable")) {
+            way.kind = WayForward::Kind::letGoUnreadable;
+            heldDialog(kUnreadableTitle, unreadableAtStartText() + QLatin1Char(' ') + wayForwardText(way),
+                       wayForwardAction(way), heldwayforward::kNotNow);
         } else {
             QTextStream(stderr) << "unknown route: " << what << "\n";
             return usage();

@@ -677,6 +677,11 @@ void SendDialogModel::freshPasswordStep()
     m_confirmPassword = createModel<ConfirmPasswordModel>(m_context, this);
 }
 
+pelko::services::PlannedPayment SendDialogModel::plannedPayment() const
+{
+    return {m_address->text().trimmed(), sendAmount(), m_memo->text()};
+}
+
 QCoro::QmlTask SendDialogModel::continueAction()
 {
     return runContinue(QPointer<SendDialogModel>(this));
@@ -696,7 +701,8 @@ QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
     const bool heldChecked = self->m_chain && self->m_account;
     std::shared_ptr<pelko::services::PaymentClaim> claim;
     if (heldChecked) {
-        auto check = sendresults::claimForSend(*self->m_chain, self->m_account->address(), self.data());
+        auto check = sendresults::claimForSend(*self->m_chain, self->m_account->address(), self.data(),
+                                               self->plannedPayment());
         claim = co_await std::move(check);
     }
     if (!self || (heldChecked && !claim))
@@ -745,7 +751,8 @@ QCoro::Task<> SendDialogModel::runContinue(QPointer<SendDialogModel> self)
     }
     // The account is known only now when the form had none before the unlock.
     if (!heldChecked) {
-        auto check = sendresults::claimForSend(*self->m_chain, self->m_account->address(), self.data());
+        auto check = sendresults::claimForSend(*self->m_chain, self->m_account->address(), self.data(),
+                                               self->plannedPayment());
         claim = co_await std::move(check);
         if (!self)
             co_return;

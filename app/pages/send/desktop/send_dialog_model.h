@@ -11,6 +11,7 @@
 #include "corvane/model/text_controller.h"
 #include "corvane/timer/corvane_clock.h"
 #include "custom_code/actions/payment_claims.h"
+#include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/swap_service.h"
 #include "pages/send/transaction_info_model.h"
 #include "pages/send/entry/select_contact_model.h"
@@ -109,6 +110,8 @@ public:
     // The memo is longer than the field allows: refused, never cut.
     bool memoTooLong() const;
     QString memoText() const { return m_memo->text(); }
+    // The payment the form describes, for the check before the password.
+    pelko::services::PlannedPayment plannedPayment() const;
     QString addressText() const { return m_address->text(); }
     // Whether the address field holds text that a check for the current asset found valid;
     // none while that text has not been checked.

@@ -12,6 +12,7 @@
 #include "backend/schema/structs/chain_data_struct.h"
 #include "corvane/async/async_result.h"
 #include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/pending_payments.h"
 #include "platform/fakes/memory_secure_store.h"
 
 #include <chainlib/chain_factory.h>
@@ -103,6 +104,18 @@ struct PaymentNetwork
     std::map<std::string, chainlib::PaymentState> repostAnswers; // repost by hash (pending)
     std::vector<chainlib::PaymentRecord> asked, reposted;
     bool lookupsFail = false;
+    // Payments a node shows once their bytes were posted again (a re-post the node took); the
+    // others stay as they were (an indexer's refusal that proves nothing).
+    std::set<std::string> shownAfterRepost;
+    // The chain's head (headHeight; none: the family keeps no heights, or `headFails`), how many
+    // times it was read, and the family's depth (goneDepth). New payments are signed at the head.
+    std::optional<std::uint64_t> head;
+    bool headFails = false;
+    int headReads = 0;
+    std::uint64_t depth = 0;
+    // The cancels asked for (EVM): what each cancels and the fee it was shown, in base units.
+    std::string cancelFee = "21000";
+    std::vector<std::pair<chainlib::PaymentRecord, std::optional<std::string>>> cancels;
 
     std::string hashOf(int n) const
     {
@@ -143,8 +156,11 @@ struct PaymentNetwork
             break;
         case Family::solana:
             r.blockhash = "EkSnNWid2cvwEVnVx9aBqawnmiCNiDgp3gUdkDPTKN1N";
+            r.lastValidBlockHeight = "280000150";
             break;
         }
+        if (head)
+            r.signedAtHeight = std::to_string(*head);
         return r;
     }
 
@@ -235,7 +251,52 @@ public:
             throw chainlib::ChainError("No signed bytes to post");
         net().reposted.push_back(record);
         const auto it = net().repostAnswers.find(record.hash);
-        return it == net().repostAnswers.end() ? chainlib::PaymentState::pending : it->second;
+        const auto answer = it == net().repostAnswers.end() ? chainlib::PaymentState::pending : it->second;
+        if (answer == chainlib::PaymentState::pending && net().shownAfterRepost.count(record.hash))
+            net().states[record.hash] = chainlib::PaymentState::pending;
+        return answer;
+    }
+    std::optional<std::uint64_t> headHeight() override
+    {
+        std::lock_guard lock(net().mutex);
+        ++net().headReads;
+        if (net().headFails)
+            throw chainlib::HttpError(chainlib::HttpError::Kind::timeout, "Timed out");
+        return net().head;
+    }
+    std::uint64_t goneDepth() const override
+    {
+        std::lock_guard lock(net().mutex);
+        return net().depth;
+    }
+    bool canCancel() const override
+    {
+        std::lock_guard lock(net().mutex);
+        return net().family == Family::evm;
+    }
+    std::string getCancelFeeEstimate(const std::string &, const chainlib::PaymentRecord &held) override
+    {
+        std::lock_guard lock(net().mutex);
+        if (!held.nonce)
+            throw chainlib::ChainError("No nonce to cancel");
+        return net().cancelFee;
+    }
+    // A payment of 0 to the account itself at the held payment's nonce, signed, handed over, posted.
+    std::string cancelPayment(const std::string &, const chainlib::PaymentRecord &held,
+                              const chainlib::TransactionOptions &options) override
+    {
+        chainlib::PaymentRecord r;
+        {
+            std::lock_guard lock(net().mutex);
+            net().cancels.push_back({held, options.shownFee});
+            r = net().recordOf(net().signedCount++);
+            r.nonce = held.nonce;
+        }
+        if (options.record)
+            *options.record = r;
+        if (options.onSigned)
+            options.onSigned(r);
+        return post(r);
     }
 
     // The bytes leave for the network; what the node answers.
@@ -322,10 +383,29 @@ public:
     }
 };
 
-// Installs chain objects of the network under the factory names.
+// Whether a payment could name an output of each held list, as the chain's send does: with
+// HeldInputs::refused, the first list none of whose outputs `spend` names cannot be.
+inline std::optional<std::size_t> unnamableOf(const std::vector<std::vector<chainlib::OutPoint>> &lists)
+{
+    PaymentNetwork &n = *paymentNetwork();
+    std::lock_guard lock(n.mutex);
+    if (n.heldInputs != PaymentNetwork::HeldInputs::refused)
+        return std::nullopt;
+    for (std::size_t i = 0; i < lists.size(); ++i)
+        if (std::none_of(lists[i].begin(), lists[i].end(), [&](const chainlib::OutPoint &o) {
+                return std::find(n.spend.begin(), n.spend.end(), o) != n.spend.end();
+            }))
+            return i;
+    return std::nullopt;
+}
+
+// Installs chain objects of the network under the factory names, and its answer to whether a
+// held payment's outputs can be named.
 inline void installFamilyChains(PaymentNetwork &net, std::initializer_list<const char *> names)
 {
     paymentNetwork() = &net;
+    services::setHeldOutputNamer([](chainlib::Chain &, const std::string &, const std::optional<services::PlannedPayment> &,
+                                    const std::vector<std::vector<chainlib::OutPoint>> &lists) { return unnamableOf(lists); });
     auto registry = std::make_shared<chainlib::ChainRegistry>();
     for (const char *name : names)
         registry->add(name, [](const chainlib::ChainContext &c) { return std::make_unique<FamilyChain>(c); });
@@ -334,6 +414,7 @@ inline void installFamilyChains(PaymentNetwork &net, std::initializer_list<const
 
 inline void removeFamilyChains()
 {
+    services::setHeldOutputNamer(nullptr);
     services::ChainGateway::setRegistry(nullptr);
     paymentNetwork() = nullptr;
 }

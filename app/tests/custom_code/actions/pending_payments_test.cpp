@@ -622,7 +622,8 @@ TEST_F(PendingPaymentsTest, BesideAHeldPaymentNoNodeShowsTheUserIsToldWhatItRepl
         const QString words = QStringLiteral("0.25 ") + chain(row.asset).abbreviation() + QStringLiteral(" to ")
                               + row.shortRecipient + QStringLiteral(" (") + shortHash(first.hash()) + QLatin1Char(')');
 
-        // Before the password: nothing refused, the held payment named; its bytes went out again, said once.
+        // Before the password: nothing refused, the held payment named; its bytes went out again, and
+        // as no node shows it since, nothing is said of that.
         const HeldPaymentsCheck check =
             await(pendingPaymentRefusal(state.get(), chain(row.asset), QString::fromStdString(row.sender)));
         EXPECT_EQ(check.refusal, std::nullopt);
@@ -631,8 +632,7 @@ TEST_F(PendingPaymentsTest, BesideAHeldPaymentNoNodeShowsTheUserIsToldWhatItRepl
                   QStringLiteral("No node shows ") + words
                       + QStringLiteral(" yet. This payment takes its place: if this one confirms, that one will not arrive."));
         ASSERT_EQ(net.reposted.size(), 1u);
-        EXPECT_EQ(notices(), QStringList{QStringLiteral("Payment sent again: No node showed ") + words
-                                         + QStringLiteral(", so it was sent again unchanged. It can still be paid only once.")});
+        EXPECT_TRUE(notices().isEmpty()) << notices().join(" | ").toStdString();
 
         // The fee shown is that of the payment signed: priced with the held outputs to spend one of
         // (25 base units where the memo-only estimate says 10), posting nothing.
@@ -643,14 +643,13 @@ TEST_F(PendingPaymentsTest, BesideAHeldPaymentNoNodeShowsTheUserIsToldWhatItRepl
         EXPECT_TRUE(net.fees.back().avoidOutputs.empty());
         EXPECT_EQ(net.reposted.size(), 1u) << "a quote posts nothing";
 
-        // The send signs that very payment, and the user is not told of the re-post twice.
+        // The send signs that very payment.
         const SendResultStruct retry = sendTo(row.asset, QStringLiteral("0.1"), other);
         ASSERT_TRUE(retry.hasHash()) << retry.error().toStdString();
         EXPECT_EQ(net.sends.back().spendOneOf, net.fees.back().spendOneOf);
         const auto &spent = net.posted.back().outputs;
         EXPECT_NE(std::find(spent.begin(), spent.end(), lost.outputs.front()), spent.end());
         EXPECT_EQ(held().size(), 2);
-        EXPECT_EQ(notices().size(), 1);
 
         // A chain that can name none of its outputs: the quote and the send are refused, named in the
         // user's words, and nothing is signed or posted.
@@ -670,6 +669,7 @@ TEST_F(PendingPaymentsTest, BesideAHeldPaymentNoNodeShowsTheUserIsToldWhatItRepl
         ASSERT_EQ(held().size(), 1);
 
         // Stored by an earlier version, without the amount and recipient: "a payment".
+        net.heldInputs = PaymentNetwork::HeldInputs::named;
         PendingPayment bare = held().first();
         bare.amount.clear();
         bare.recipient.clear();
@@ -763,7 +763,7 @@ TEST_F(PendingPaymentsTest, AHeldPaymentProvenGoneIsToldOnceAndKeptAsNotSent)
 
 // At start, once the held payments are loaded and the offered chains known, each is looked up
 // (nothing posted): those no node shows are listed, a mined one is let go in silence, a gone one is
-// told. A check that comes first waits for the list; the re-post it then makes is said.
+// told. A check that comes first waits for the list, and only then posts again.
 TEST_F(PendingPaymentsTest, ARestartListsHeldPaymentsNoNodeShowsBeforeAnythingPostsThemAgain)
 {
     const QString recipient = QStringLiteral("recipient0000000000000000000000000000000009");
@@ -809,8 +809,6 @@ TEST_F(PendingPaymentsTest, ARestartListsHeldPaymentsNoNodeShowsBeforeAnythingPo
                              "it is still due."),
         QStringLiteral("Payments waiting: No node shows these payments yet: ") + btcWords + QStringLiteral("; ") + ethWords
             + QStringLiteral(". Each will be sent again the next time you use its account."),
-        QStringLiteral("Payment sent again: No node showed ") + btcWords
-            + QStringLiteral(", so it was sent again unchanged. It can still be paid only once."),
     };
     EXPECT_EQ(notices(), expected);
     ASSERT_EQ(net.reposted.size(), 1u) << "only the check after the list posts again";
@@ -910,3 +908,380 @@ TEST_F(PendingPaymentsTest, TheLargestStandardTransactionIsStoredAndPostedAgainA
 }
 
 } // namespace
+
+// ---- the way forward from a hold the application cannot settle --------------------------------
+
+namespace {
+
+const QString kRecipient = QStringLiteral("recipient0000000000000000000000000000000009");
+
+class WayForwardTest : public PendingPaymentsTest
+{
+protected:
+    HeldPaymentsCheck check(Chains asset)
+    {
+        return await(pendingPaymentRefusal(state.get(), chain(asset), QString::fromStdString(net.sender),
+                                           PlannedPayment{kRecipient, QStringLiteral("0.1"), {}}));
+    }
+    // A payment of `c` signed at head 1000 that no node shows, even after its re-post.
+    QString heldUnseen(const FamilyCase &c, const char *amount = "0.5")
+    {
+        restartEmpty();
+        use(c);
+        net.head = 1000;
+        net.depth = 6;
+        net.answer = PaymentNetwork::Answer::mined;
+        const SendResultStruct sent = sendTo(c.asset, QString::fromLatin1(amount), kRecipient);
+        EXPECT_TRUE(sent.hasHash()) << sent.error().toStdString();
+        net.states[sent.hash().toStdString()] = chainlib::PaymentState::unseen;
+        // A UTXO payment beside it could spend none of its outputs.
+        net.spend = {{std::string(64, '9'), 3}};
+        net.heldInputs = PaymentNetwork::HeldInputs::refused;
+        net.reposted.clear();
+        return sent.hash();
+    }
+    QString wordsOf(Chains asset, const QString &hash, const char *amount = "0.5")
+    {
+        return QString::fromLatin1(amount) + QLatin1Char(' ') + chain(asset).abbreviation()
+               + QStringLiteral(" to recipie...009 (") + shortHash(hash) + QLatin1Char(')');
+    }
+    void TearDown() override
+    {
+        setWayForwardUi(nullptr);
+        PendingPaymentsTest::TearDown();
+    }
+    // The start's offers, "title: text" and the way forward, as the screens would show them.
+    void recordOffers()
+    {
+        setWayForwardUi([this](QString title, QString text, WayForward way) -> QCoro::Task<> {
+            offers.append({title, text, way});
+            co_return;
+        });
+    }
+    struct Offer
+    {
+        QString title, text;
+        WayForward way;
+    };
+    QList<Offer> offers;
+};
+
+} // namespace
+
+// Each family's hold that no node settles: refused as waiting until the family's depth has passed
+// since it was signed, then refused with its way forward (EVM: a cancel; the others: let go). Let
+// go, it leaves the held list and the store, the log says so, and the account is free.
+TEST_F(WayForwardTest, AHoldNoNodeSettlesIsOfferedItsWayForwardOnceItsDepthHasPassed)
+{
+    const struct
+    {
+        FamilyCase c;
+        WayForward::Kind kind;
+    } rows[] = {
+        {kFamilies[0], WayForward::Kind::cancel},
+        {kFamilies[1], WayForward::Kind::letGo},
+        {kFamilies[3], WayForward::Kind::letGo},
+        {kFamilies[4], WayForward::Kind::letGo},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(familyName(row.c.family));
+        const QString hash = heldUnseen(row.c);
+        const QString words = wordsOf(row.c.asset, hash);
+        const std::optional<QString> refused = spendsOutputs(row.c.family) ? std::optional(cannotReplaceText({words}))
+                                                                            : std::optional(pendingPaymentText(hash));
+        net.head = 1005;
+        HeldPaymentsCheck early = check(row.c.asset);
+        EXPECT_EQ(early.refusal, refused);
+        EXPECT_EQ(early.wayForward, std::nullopt) << "the depth has not passed";
+        EXPECT_TRUE(isHoldText(*early.refusal));
+
+        net.head = 1006;
+        const HeldPaymentsCheck late = check(row.c.asset);
+        EXPECT_EQ(late.refusal, refused);
+        ASSERT_TRUE(late.wayForward);
+        const WayForward expected{row.kind, row.c.asset, held().first().network, QString::fromStdString(row.c.sender),
+                                  hash, words};
+        EXPECT_EQ(*late.wayForward, expected);
+        EXPECT_EQ(held().size(), 1) << "offered, never taken on its own";
+
+        pelko::test::logLines().clear();
+        letGo(state.get(), *late.wayForward);
+        EXPECT_TRUE(held().isEmpty());
+        EXPECT_FALSE(stored().contains(hash));
+        EXPECT_TRUE(pelko::test::logLines().join('\n').contains(hash + QStringLiteral(" from ")))
+            << pelko::test::logLines().join('\n').toStdString();
+        EXPECT_EQ(check(row.c.asset).refusal, std::nullopt);
+        EXPECT_TRUE(PendingPayments::of(*state).notSent().isEmpty()) << "let go is not proven gone";
+    }
+    // A payment a node shows beside it keeps the account waiting for its own sake: nothing offered.
+    heldUnseen(kFamilies[0]);
+    net.head = 1006;
+    PendingPayment shown = held().first();
+    shown.hash = QStringLiteral("0x") + QString(64, QLatin1Char('d'));
+    shown.nonce = QStringLiteral("99");
+    PendingPayments::of(*state).remember(shown);
+    const HeldPaymentsCheck both = check(Chains::USDT);
+    EXPECT_EQ(both.refusal, pendingPaymentText(shown.hash));
+    EXPECT_EQ(both.wayForward, std::nullopt);
+    // A family that reads no heights counts no depth: nothing is offered, however long it waits.
+    heldUnseen(kFamilies[1]);
+    net.head.reset();
+    EXPECT_EQ(check(Chains::Rune).wayForward, std::nullopt);
+}
+
+// On EVM the way forward is a payment of 0 from the account to itself at the held payment's nonce:
+// its fee is read first and is the most it pays; it is stored before a byte is posted and held
+// like any payment (the account waits on it, with nothing more offered); once it is mined, the held
+// payment reads gone and is told as never arrived.
+TEST_F(WayForwardTest, TheCancelOfAHeldEvmPaymentPaysAtMostItsFeeAndIsHeldLikeAnyPayment)
+{
+    const QString hash = heldUnseen(kFamilies[0], "12");
+    const chainlib::PaymentRecord lost = net.posted.back();
+    net.head = 1006;
+    const std::optional<WayForward> way = check(Chains::USDT).wayForward;
+    ASSERT_TRUE(way && way->kind == WayForward::Kind::cancel);
+
+    // The fee in ether, the network's asset: 21000 base units at 10^8.
+    const QString fee = await(getCancelFee(state.get(), *way, kPhrase));
+    EXPECT_EQ(fee, QStringLiteral("0.00021"));
+    EXPECT_TRUE(net.cancels.empty()) << "reading the fee sends nothing";
+    net.answer = PaymentNetwork::Answer::pending;
+    const SendResultStruct cancel = await(cancelHeldPayment(state.get(), *way, kPhrase, fee));
+    ASSERT_TRUE(cancel.hasHash()) << cancel.error().toStdString();
+    EXPECT_TRUE(cancel.pending());
+    ASSERT_EQ(net.cancels.size(), 1u);
+    EXPECT_EQ(net.cancels[0].first.hash, lost.hash);
+    EXPECT_EQ(net.cancels[0].first.nonce, lost.nonce);
+    EXPECT_EQ(net.cancels[0].second, std::optional<std::string>("21000"));
+    EXPECT_TRUE(net.storedBeforePosted(cancel.hash().toStdString()));
+    ASSERT_EQ(held().size(), 2);
+    EXPECT_EQ(held()[1].hash, cancel.hash());
+    EXPECT_EQ(held()[1].nonce, held()[0].nonce);
+    EXPECT_EQ(held()[1].amount, QStringLiteral("0"));
+    EXPECT_EQ(held()[1].recipient, QString::fromStdString(kFamilies[0].sender));
+
+    const HeldPaymentsCheck waiting = check(Chains::USDT);
+    EXPECT_EQ(waiting.refusal, pendingPaymentText(cancel.hash()));
+    EXPECT_EQ(waiting.wayForward, std::nullopt);
+
+    toasts.shown.clear();
+    net.states[cancel.hash().toStdString()] = chainlib::PaymentState::mined;
+    net.states[hash.toStdString()] = chainlib::PaymentState::gone;
+    EXPECT_EQ(check(Chains::USDT).refusal, std::nullopt);
+    EXPECT_EQ(notices(), QStringList{QStringLiteral("Payment not sent: ") + wordsOf(Chains::USDT, hash, "12")
+                                     + QStringLiteral(" never arrived: the network will not take it, and nothing of it "
+                                                      "was paid. Send it again if it is still due.")});
+    // Offered before it settled, taken after: nothing is signed.
+    const int signedBefore = signedCount();
+    EXPECT_EQ(await(cancelHeldPayment(state.get(), *way, kPhrase, fee)).error(),
+              QStringLiteral("That payment is no longer held: nothing to cancel."));
+    EXPECT_EQ(signedCount(), signedBefore);
+}
+
+// A payment stored before its height was kept counts its depth from the first head the
+// application reads, stored with it across a restart; a head that cannot be read gives none.
+TEST_F(WayForwardTest, AnOlderRecordCountsItsDepthFromTheFirstHeadRead)
+{
+    const QString hash = heldUnseen(kFamilies[1]);
+    PendingPayment older = held().first();
+    older.signedAtHeight.reset();
+    store.entries[PendingPayments::storeKey] = encodePendingPayments({older});
+    restart();
+    net.headFails = true;
+    EXPECT_EQ(check(Chains::Rune).wayForward, std::nullopt);
+    EXPECT_EQ(held().first().signedAtHeight, std::nullopt);
+    net.headFails = false;
+    net.head = 5000;
+    EXPECT_EQ(check(Chains::Rune).wayForward, std::nullopt);
+    EXPECT_EQ(held().first().signedAtHeight, QStringLiteral("5000"));
+    restart();
+    EXPECT_EQ(held().first().signedAtHeight, QStringLiteral("5000"));
+    net.head = 5005;
+    EXPECT_EQ(check(Chains::Rune).wayForward, std::nullopt);
+    net.head = 5006;
+    ASSERT_TRUE(check(Chains::Rune).wayForward);
+    EXPECT_EQ(held().first().hash, hash);
+}
+
+// A re-post a node took: the payment reads pending, the user is told once that it was sent again,
+// and the refusal names it as waiting, never as one no node shows; a UTXO payment is no longer
+// offered to be replaced. A re-post that proves nothing (an indexer's refusal in other words)
+// tells nothing and the payment stays one no node shows.
+TEST_F(WayForwardTest, OnlyARepostANodeTookIsToldAsSentAgain)
+{
+    for (const FamilyCase &c : {kFamilies[0], kFamilies[3]}) {
+        SCOPED_TRACE(familyName(c.family));
+        for (const bool taken : {false, true}) {
+            SCOPED_TRACE(taken ? "taken" : "refused");
+            const QString hash = heldUnseen(c);
+            net.heldInputs = PaymentNetwork::HeldInputs::named;
+            if (taken)
+                net.shownAfterRepost.insert(hash.toStdString());
+            toasts.shown.clear();
+            const HeldPaymentsCheck first = check(c.asset);
+            const QString words = wordsOf(c.asset, hash);
+            ASSERT_EQ(net.reposted.size(), 1u);
+            if (taken) {
+                EXPECT_EQ(first.refusal, pendingPaymentText(hash));
+                EXPECT_TRUE(first.replaced.isEmpty());
+                EXPECT_EQ(notices(), QStringList{QStringLiteral("Payment sent again: No node showed ") + words
+                                                 + QStringLiteral(", so it was sent again unchanged. It can still be paid "
+                                                                  "only once.")});
+            } else {
+                EXPECT_TRUE(notices().isEmpty()) << notices().join(" | ").toStdString();
+                if (spendsOutputs(c.family))
+                    EXPECT_EQ(first.replaced, QStringList{words});
+                else
+                    EXPECT_EQ(first.refusal, pendingPaymentText(hash));
+            }
+            // Told once in a run.
+            check(c.asset);
+            EXPECT_EQ(notices().size(), taken ? 1 : 0);
+            net.reposted.clear();
+            net.shownAfterRepost.clear();
+        }
+    }
+}
+
+// The stored list as it may be found: what does not decode (the list, or one entry) is kept as it
+// was stored and never written over, and holds its account (every account when none reads); the
+// start says a record could not be read and offers to let it go. Bytes that cannot be posted
+// (missing, damaged, in upper case, oversized) leave the payment held, listed at start as one that
+// cannot be sent again, its entry written back as stored, and its account gets the way forward
+// once its depth has passed.
+TEST_F(WayForwardTest, AStoredListThatDoesNotReadIsKeptHeldToldAndLetGoOnlyByTheUser)
+{
+    const QString rune = QStringLiteral(R"({"address":"thor1sender","chain":"Rune","hash":"%1","network":"Rune",)"
+                                        R"("sequence":"8","signedAtHeight":"1000"%2})");
+    const QString usdt = QStringLiteral(R"({"address":"0xAbCdEf0000000000000000000000000000000001","chain":"USDT",)"
+                                        R"("hash":"%1","network":"Ethereum","nonce":"41","signedAtHeight":"1000"%2})");
+    const QString runeHash = QString(62, QLatin1Char('C')) + QStringLiteral("77");
+    const QString usdtHash = QStringLiteral("0x") + QString(62, QLatin1Char('a')) + QStringLiteral("77");
+    const QString good = rune.arg(runeHash, QStringLiteral(R"(,"signedBytes":"0a0b")"));
+    QString oversized = QStringLiteral(",\"signedBytes\":\"") + QString(800002, QLatin1Char('a')) + QLatin1Char('"');
+    QStringList many;
+    for (int n = 0; n < 1025; ++n)
+        many << rune.arg(QStringLiteral("%1").arg(n, 64, 10, QLatin1Char('0')), QString());
+    enum class Kind { list, entry, noAccount, bytes };
+    const struct
+    {
+        const char *name;
+        QString stored;
+        Kind kind;
+        Family family = Family::cosmos; // the account of the entry (bytes rows)
+        QString entry = {};             // the entry that must be written back as it is
+    } rows[] = {
+        {"cut short", QLatin1Char('[') + good.left(40), Kind::list},
+        {"1,025 entries", QLatin1Char('[') + many.join(QLatin1Char(',')) + QLatin1Char(']'), Kind::list},
+        {"a bad output",
+         QStringLiteral(R"([{"address":"thor1sender","chain":"Rune","hash":"b1","network":"Rune","outputs":[{"txid":"cd","index":-1}]}])"),
+         Kind::entry},
+        {"an unknown chain", QLatin1Char('[') + rune.arg(runeHash, QString()).replace("\"Rune\",\"hash", "\"Doge\",\"hash") + QLatin1Char(']'),
+         Kind::entry},
+        {"an unknown network",
+         QStringLiteral(R"([{"address":"D1","chain":"Doge","hash":"ab","network":"Doge"}])"), Kind::noAccount},
+        {"a counter not a number", QLatin1Char('[') + rune.arg(runeHash, QString()).replace("\"8\"", "\"8e1\"") + QLatin1Char(']'),
+         Kind::entry},
+        {"missing bytes", QLatin1Char('[') + usdt.arg(usdtHash, QString()) + QLatin1Char(']'), Kind::bytes, Family::evm},
+        {"damaged bytes", QLatin1Char('[') + rune.arg(runeHash, QStringLiteral(R"(,"signedBytes":"0a0z")")) + QLatin1Char(']'),
+         Kind::bytes},
+        {"upper-case bytes", QLatin1Char('[') + usdt.arg(usdtHash, QStringLiteral(R"(,"signedBytes":"02F8AB")")) + QLatin1Char(']'),
+         Kind::bytes, Family::evm},
+        {"oversized bytes", QLatin1Char('[') + rune.arg(runeHash, oversized) + QLatin1Char(']'), Kind::bytes},
+        {"bytes of no text", QLatin1Char('[') + rune.arg(runeHash, QStringLiteral(R"(,"signedBytes":12)")) + QLatin1Char(']'),
+         Kind::bytes},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const FamilyCase &account = row.family == Family::evm ? kFamilies[0] : kFamilies[1];
+        const QString hash = row.family == Family::evm ? usdtHash : runeHash;
+        use(account);
+        net.head = 1003;
+        net.depth = 6;
+        net.states[hash.toStdString()] = chainlib::PaymentState::unseen;
+        toasts.shown.clear();
+        offers.clear();
+        recordOffers();
+        store.entries[PendingPayments::storeKey] = row.stored;
+        watchAtStart = true;
+        restart();
+        watchAtStart = false;
+        auto &payments = PendingPayments::of(*state);
+
+        // Loaded: kept as stored; told at start, with the way forward where nothing can settle it.
+        ASSERT_TRUE(pelko::test::waitUntil([&] { return !offers.isEmpty() || !notices().isEmpty(); }));
+        const bool unreadable = row.kind != Kind::bytes;
+        EXPECT_EQ(payments.hasUnreadable(), unreadable);
+        EXPECT_EQ(payments.listUnreadable(), row.kind == Kind::list);
+        if (unreadable) {
+            EXPECT_TRUE(notices().isEmpty()) << notices().join(" | ").toStdString();
+            ASSERT_EQ(offers.size(), 1);
+            EXPECT_EQ(offers[0].title, QStringLiteral("Unreadable record"));
+            EXPECT_EQ(offers[0].text,
+                      QStringLiteral("A payment record stored on this device could not be read. Until it is let go, no "
+                                     "new payment is signed from the accounts it may belong to (every account, when it "
+                                     "does not say which)."));
+            EXPECT_EQ(offers[0].way.kind, WayForward::Kind::letGoUnreadable);
+            EXPECT_EQ(wayForwardText(offers[0].way),
+                      QStringLiteral("You can let the unreadable record go: the accounts it held are then free. Whatever "
+                                     "payment it was could still arrive if its signed transaction is ever posted."));
+        } else {
+            EXPECT_TRUE(offers.isEmpty());
+            ASSERT_EQ(held().size(), 1);
+            EXPECT_TRUE(held()[0].signedBytes.isEmpty());
+            EXPECT_EQ(notices(), QStringList{QStringLiteral("Payments waiting: No node shows a payment (") + shortHash(hash)
+                                             + QStringLiteral(") yet, and it cannot be sent again: its signed transaction "
+                                                              "is not kept in a form that can be posted.")});
+        }
+
+        // Its account is held (every account when none reads), refused before the password.
+        const HeldPaymentsCheck mine = check(account.asset);
+        const QString bitcoin = QStringLiteral("bc1qother");
+        const std::optional<QString> other =
+            await(pendingPaymentRefusal(state.get(), chain(Chains::Bitcoin), bitcoin)).refusal;
+        if (unreadable) {
+            const bool everyAccount = row.kind == Kind::list || row.kind == Kind::noAccount;
+            EXPECT_EQ(mine.refusal, unreadableHoldText());
+            EXPECT_EQ(mine.wayForward, std::optional(WayForward{WayForward::Kind::letGoUnreadable}));
+            EXPECT_EQ(other, everyAccount ? std::optional(unreadableHoldText()) : std::nullopt);
+            EXPECT_TRUE(isHoldText(unreadableHoldText()));
+        } else {
+            EXPECT_EQ(mine.refusal, pendingPaymentText(hash));
+            EXPECT_EQ(mine.wayForward, std::nullopt);
+            EXPECT_EQ(other, std::nullopt);
+            // Never posted again, and offered its way forward once its depth has passed.
+            EXPECT_TRUE(net.reposted.empty());
+            net.head = 1006;
+            const HeldPaymentsCheck late = check(account.asset);
+            ASSERT_TRUE(late.wayForward);
+            EXPECT_EQ(late.wayForward->kind, row.family == Family::evm ? WayForward::Kind::cancel : WayForward::Kind::letGo);
+        }
+
+        // The next write keeps what did not read exactly as it was stored.
+        PendingPayment another;
+        another.chain = another.network = Chains::Bitcoin;
+        another.address = bitcoin;
+        another.hash = QString(64, QLatin1Char('e'));
+        payments.remember(another);
+        const QString after = stored();
+        if (row.kind == Kind::list) {
+            EXPECT_EQ(after, row.stored);
+        } else {
+            const QString entry = row.stored.mid(1, row.stored.size() - 2);
+            EXPECT_TRUE(after.contains(entry)) << after.left(400).toStdString();
+            EXPECT_TRUE(after.contains(another.hash));
+        }
+        // A restart finds it as it was.
+        restart();
+        EXPECT_EQ(PendingPayments::of(*state).hasUnreadable(), unreadable);
+        // Only the user lets it go; then the accounts are free and the next write leaves it out.
+        if (unreadable) {
+            letGo(state.get(), WayForward{WayForward::Kind::letGoUnreadable});
+            EXPECT_FALSE(PendingPayments::of(*state).hasUnreadable());
+            EXPECT_EQ(check(account.asset).refusal, std::nullopt);
+            EXPECT_FALSE(stored().contains(row.stored.mid(1, 30)));
+        }
+        setWayForwardUi(nullptr);
+        restartEmpty();
+    }
+}

@@ -111,10 +111,12 @@ protected:
                 r.setHash(QStringLiteral("0xhash/1?")).setPending(sendPending ? std::optional(true) : std::nullopt);
             co_return r;
         };
-        s.pendingPaymentRefusal = [this](ChainDataStruct c,
-                                         QString address) -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
+        s.pendingPaymentRefusal = [this](ChainDataStruct c, QString address,
+                                         std::optional<pelko::services::PlannedPayment> planned)
+            -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
             heldChecks << enumName(*c.id()) + QLatin1Char(' ') + address;
-            co_return pelko::services::HeldPaymentsCheck{heldPayment, heldReplaced};
+            heldPlanned << planned;
+            co_return pelko::services::HeldPaymentsCheck{heldPayment, heldReplaced, heldWayForward};
         };
         s.getMnemonicFromKeystore = [this](QString password) -> QCoro::Task<std::optional<QString>> {
             passwordsTried << password;
@@ -210,7 +212,9 @@ protected:
     // the place of, and the checks asked ("Chain address").
     std::optional<QString> heldPayment;
     QStringList heldReplaced;
+    std::optional<pelko::services::WayForward> heldWayForward;
     QStringList heldChecks;
+    QList<std::optional<pelko::services::PlannedPayment>> heldPlanned;
     int balanceRefreshes = 0;
     bool failBalanceRefresh = false;
     QStringList opened;

@@ -3,7 +3,9 @@
 #include "send_fixture.h"
 
 #include "corvane/nav/router.h"
+#include "app_state_payments.h"
 #include "custom_code/actions/chain_gateway.h"
+#include "custom_code/actions/send_transaction.h"
 #include "pages/send/enter_token_amount_model.h"
 #include "pages/send/select_destination_model.h"
 #include "pages/send/entry/enter_amount_model.h"
@@ -12,6 +14,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -315,6 +318,73 @@ TEST_F(SendPagesTest, TypedAmountsReachTheChainLibraryInExactBaseUnits)
     EXPECT_EQ(record.sent.size(), int(std::size(cases)));
     pelko::services::ChainGateway::setRegistry(nullptr);
     g_chainRecord = nullptr;
+}
+
+// A chain whose held payment no node shows, even after its re-post; the re-posts are counted.
+struct HeldChainRecord
+{
+    std::atomic<int> reposts{0};
+};
+HeldChainRecord *g_heldRecord = nullptr;
+
+class HeldChain : public RecordingChain
+{
+public:
+    using RecordingChain::RecordingChain;
+    chainlib::PaymentState paymentState(const chainlib::PaymentRecord &) override
+    {
+        return chainlib::PaymentState::unseen;
+    }
+    chainlib::PaymentState repost(const chainlib::PaymentRecord &) override
+    {
+        ++g_heldRecord->reposts;
+        return chainlib::PaymentState::pending;
+    }
+};
+
+// One press, one question: Continue pressed twice on the recipient page beside a held payment no
+// node shows posts it again once, and the question it leads to stays until it is answered: the
+// second tap lands on it and does not take it away.
+TEST_F(SendPagesTest, ADoublePressOnContinuePostsTheHeldPaymentAgainOnceAndAsksOnce)
+{
+    HeldChainRecord held;
+    g_heldRecord = &held;
+    auto registry = std::make_shared<chainlib::ChainRegistry>();
+    registry->add("bitcoin", [](const chainlib::ChainContext &c) { return std::make_unique<HeldChain>(c); });
+    pelko::services::ChainGateway::setRegistry(registry);
+    SendServices::current().pendingPaymentRefusal = nullptr;
+    chain(Chains::Bitcoin)->setFactoryName(QStringLiteral("bitcoin")).setConversion(1e8);
+    addWallet();
+    PendingPayment payment;
+    payment.chain = payment.network = Chains::Bitcoin;
+    payment.address = kOwnBtc;
+    payment.hash = QString(64, QLatin1Char('a'));
+    payment.outputs = {{QString(64, QLatin1Char('f')), 1}};
+    payment.signedBytes = QStringLiteral("02f8aa");
+    payment.amount = QStringLiteral("0.25");
+    payment.recipient = kAliceBtc;
+    PendingPayments::of(*state).remember(payment);
+    state->setSelectedChain(chain(Chains::Bitcoin));
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+    RouteParams params;
+    params.emplace_back(QStringLiteral("amount"), 0.1);
+    params.emplace_back(QStringLiteral("address"), kAliceBtc);
+    CVRouter::instance()->pushNamed(QStringLiteral("SelectDestination"), params);
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("addressField")));
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("recipientContinue")); }));
+    ASSERT_TRUE(ui().click(QStringLiteral("recipientContinue")));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(ui().click(QStringLiteral("recipientContinue")));
+    settle();
+    EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), QStringLiteral("Replace a payment?"));
+    EXPECT_NE(ui().find(QStringLiteral("primaryButton")), nullptr) << "the question is still there";
+    EXPECT_EQ(held.reposts.load(), 1);
+    ASSERT_TRUE(ui().click(QStringLiteral("primaryButton")));
+    typePassword(kPassword);
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("transactionConfirm")));
+    EXPECT_EQ(held.reposts.load(), 1);
+    pelko::services::ChainGateway::setRegistry(nullptr);
+    g_heldRecord = nullptr;
 }
 
 TEST_F(SendPagesTest, AnAmountThatMovesNothingIsRefusedBeforeThePassword)

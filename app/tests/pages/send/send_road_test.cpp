@@ -6,6 +6,8 @@
 #include "custom_code/actions/send_transaction.h"
 #include "custom_code/actions/swap_to_send.h"
 #include "custom_code/actions/wallet_list.h"
+#include "app_state_payments.h"
+#include "pages/send/held_way_forward.h"
 #include "pages/send/select_destination_model.h"
 #include "pages/send/send_results.h"
 #include "pages/send/transaction_info_model.h"
@@ -242,6 +244,11 @@ TEST_F(SendRoadTest, BesideAHeldPaymentNoNodeShowsTheUserChoosesBeforeThePasswor
         ASSERT_TRUE(ui().waitFor(QStringLiteral("transactionConfirm")));
     }
     EXPECT_EQ(heldChecks.size(), 2);
+    // The check is asked about the payment the page describes, so that the family can say whether
+    // it could take the held payment's place.
+    ASSERT_TRUE(heldPlanned.last());
+    EXPECT_EQ(heldPlanned.last()->recipient, kAliceBtc);
+    EXPECT_EQ(heldPlanned.last()->amount, QStringLiteral("0.1"));
     EXPECT_TRUE(sendCalls.isEmpty());
 }
 
@@ -335,6 +342,151 @@ TEST_F(SendRoadTest, ASendAndASwapFromOneAccountNeverRunTogether)
     ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
     EXPECT_EQ(sendCalls.size(), 1);
     EXPECT_TRUE(swapTry().claim) << "the road has ended";
+}
+
+// A hold the application cannot settle is refused before the password with its way forward, in
+// one dialog that says what it risks: "Not now" leaves everything as it was; "Let it go" lets
+// the held payment go and says so. Neither asks for the password or sends anything.
+TEST_F(SendRoadTest, AHoldWithAWayForwardOffersItInOneDialogBeforeThePassword)
+{
+    using pelko::services::WayForward;
+    const QString refusal = pelko::services::pendingPaymentText(QStringLiteral("0xab120000cd34"));
+    const WayForward way{WayForward::Kind::letGo, Chains::Bitcoin, Chains::Bitcoin, kOwnBtc,
+                         QStringLiteral("0xab120000cd34"), QStringLiteral("0.25 BTC to bc1qfir...abc (0xab12\u2026cd34)")};
+    heldPayment = refusal;
+    heldWayForward = way;
+    QList<WayForward> letGone;
+    SendServices::current().letGo = [&letGone](WayForward w) { letGone << w; };
+    addWallet();
+    auto *m = page(Chains::Bitcoin, 0.1);
+    for (const bool take : {false, true}) {
+        SCOPED_TRACE(take ? "Let it go" : "Not now");
+        shownToasts.clear();
+        startSend(m, kAliceBtc);
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("primaryButton")));
+        EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), QStringLiteral("Payment on hold"));
+        EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")),
+                  refusal
+                      + QStringLiteral(" No node has shown 0.25 BTC to bc1qfir...abc (0xab12\u2026cd34) for a long while. "
+                                       "You can let it go: its account is then free for new payments. It could still "
+                                       "arrive if its signed transaction is ever posted: let it go only if you accept "
+                                       "that."));
+        EXPECT_EQ(ui().text(QStringLiteral("primaryButton")), QStringLiteral("Let it go"));
+        EXPECT_EQ(ui().text(QStringLiteral("secondaryButton")), QStringLiteral("Not now"));
+        if (!take)
+            ui().shots("PELKO_SEND_SHOTS", QStringLiteral("send-way-forward-phone"));
+        ASSERT_TRUE(ui().click(take ? QStringLiteral("primaryButton") : QStringLiteral("secondaryButton")));
+        ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+        EXPECT_EQ(ui().find(QStringLiteral("confirmPasswordFieldInput")), nullptr);
+        EXPECT_TRUE(passwordsTried.isEmpty());
+        EXPECT_TRUE(sendCalls.isEmpty());
+        EXPECT_EQ(letGone, take ? QList<WayForward>{way} : QList<WayForward>{});
+        EXPECT_EQ(toasts().filter(QStringLiteral("Payment let go")).size(), take ? 1 : 0) << toasts().join(" | ").toStdString();
+    }
+}
+
+// The cancel of a held EVM payment: the password (a wrong one stops it with nothing sent), then
+// the most it costs, shown before it goes; "Back" sends nothing; "Confirm" sends it with that fee
+// as the fee shown, and the user is told it went out.
+TEST_F(SendRoadTest, TheCancelOfAHeldPaymentShowsItsFeeBeforeItGoes)
+{
+    using pelko::services::WayForward;
+    addWallet();
+    const QString own = getAccountFromCurrentWallet(Chains::Ethereum, state->currentWallet())->address();
+    const WayForward way{WayForward::Kind::cancel, Chains::Ethereum, Chains::Ethereum, own,
+                         QStringLiteral("0xab120000cd34"), QStringLiteral("12 ETH to 0x12345...678 (0xab12\u2026cd34)")};
+    heldPayment = pelko::services::pendingPaymentText(way.hash);
+    heldWayForward = way;
+    QStringList asked;
+    SendServices::current().getCancelFee = [&asked](WayForward w, QString phrase) -> QCoro::Task<QString> {
+        asked << QStringLiteral("fee ") + w.hash + QLatin1Char(' ') + phrase;
+        co_return QStringLiteral("0.00042");
+    };
+    SendServices::current().cancelHeldPayment = [&asked](WayForward w, QString phrase,
+                                                         QString fee) -> QCoro::Task<SendResultStruct> {
+        asked << QStringLiteral("cancel ") + w.hash + QLatin1Char(' ') + phrase + QLatin1Char(' ') + fee;
+        SendResultStruct r;
+        r.setHash(QStringLiteral("0xcancel0000beef")).setPending(true);
+        co_return r;
+    };
+    auto *m = page(Chains::Ethereum, 0.1);
+    const auto offered = [&] {
+        startSend(m, kAliceBtc);
+        EXPECT_TRUE(ui().settleFor(QStringLiteral("primaryButton")));
+        EXPECT_EQ(ui().text(QStringLiteral("primaryButton")), QStringLiteral("Cancel it"));
+        EXPECT_TRUE(ui().text(QStringLiteral("dialogMessage"))
+                        .endsWith(QStringLiteral("You can cancel it: a payment of 0 from this account to itself takes its "
+                                                 "place, for a network fee you see before it is sent. Once the cancel is "
+                                                 "confirmed, the held payment can never arrive.")));
+        EXPECT_TRUE(ui().click(QStringLiteral("primaryButton")));
+    };
+    // A wrong password: said, and nothing asked of the network.
+    offered();
+    typePassword(QStringLiteral("wrong"));
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().find(QStringLiteral("okButton")) != nullptr; }));
+    EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), QStringLiteral("Invalid Password"));
+    ASSERT_TRUE(ui().pointAndClick(QStringLiteral("okButton")));
+    ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+    EXPECT_TRUE(asked.isEmpty());
+
+    // The fee, then "Back": nothing sent.
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "Confirm" : "Back");
+        shownToasts.clear();
+        offered();
+        typePassword(kPassword);
+        ASSERT_TRUE(ui().waitUntil([&] { return ui().text(QStringLiteral("dialogTitle")) == QStringLiteral("Cancel the payment?"); }));
+        settle();
+        EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")),
+                  QStringLiteral("The cancel costs at most 0.00042 ETH. Once it is confirmed, 12 ETH to 0x12345...678 "
+                                 "(0xab12\u2026cd34) can never arrive."));
+        if (!confirm)
+            ui().shots("PELKO_SEND_SHOTS", QStringLiteral("send-cancel-fee-phone"));
+        ASSERT_TRUE(ui().click(confirm ? QStringLiteral("primaryButton") : QStringLiteral("secondaryButton")));
+        ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+        EXPECT_EQ(asked.size(), confirm ? 3 : 1) << asked.join(" | ").toStdString();
+    }
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("fee 0xab120000cd34 ") + kPhrase, QStringLiteral("fee 0xab120000cd34 ") + kPhrase,
+                                  QStringLiteral("cancel 0xab120000cd34 ") + kPhrase + QStringLiteral(" 0.00042")}));
+    EXPECT_TRUE(toasts().contains(QStringLiteral("Cancel sent: The cancel of 12 ETH to 0x12345...678 (0xab12\u2026cd34) was "
+                                                 "sent (0xcanc\u2026beef). Once it is confirmed, that payment can never "
+                                                 "arrive.")))
+        << toasts().join(" | ").toStdString();
+    EXPECT_TRUE(sendCalls.isEmpty());
+    EXPECT_TRUE(state->tempPassword().isEmpty());
+}
+
+// At start, a stored record that does not read is told over the first page the start leads to, on
+// either layout, with its way forward; letting it go frees the accounts it held.
+TEST_F(SendRoadTest, AtStartAnUnreadableRecordIsOfferedItsWayForwardOnEitherLayout)
+{
+    heldwayforward::install();
+    const auto uninstall = qScopeGuard([] { pelko::services::setWayForwardUi(nullptr); });
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        store.entries[PendingPayments::storeKey] = QStringLiteral(R"([{"address":"D1","chain":"Doge","network":"Doge"}])");
+        QCoro::waitFor(state->initializePersistedState(&store));
+        ASSERT_TRUE(PendingPayments::of(*state).hasUnreadable());
+        ASSERT_TRUE(ui().mountSized(QStringLiteral("Contacts"), desktop));
+        std::optional<bool> listed;
+        [](CVAppState *s, std::optional<bool> *done) -> QCoro::Task<> {
+            co_await pelko::services::listHeldPayments(s);
+            *done = true;
+        }(state, &listed);
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("primaryButton")));
+        settle();
+        EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), QStringLiteral("Unreadable record"));
+        EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")),
+                  pelko::services::unreadableAtStartText() + QLatin1Char(' ')
+                      + pelko::services::wayForwardText({pelko::services::WayForward::Kind::letGoUnreadable}));
+        ui().shots("PELKO_SEND_SHOTS", desktop ? QStringLiteral("unreadable-desktop") : QStringLiteral("unreadable-phone"));
+        ASSERT_TRUE(ui().click(QStringLiteral("primaryButton")));
+        ASSERT_TRUE(ui().settleUntil([&] { return listed.has_value(); }));
+        EXPECT_FALSE(PendingPayments::of(*state).hasUnreadable());
+        EXPECT_TRUE(toasts().contains(QStringLiteral("Payment let go: The unreadable record was let go.")))
+            << toasts().join(" | ").toStdString();
+        harness.reset();
+    }
 }
 
 TEST_F(SendRoadTest, SuccessTextRoundsTheAmountAndNoLinkWithoutAnExplorer)

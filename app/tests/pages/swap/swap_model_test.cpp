@@ -964,7 +964,8 @@ TEST_F(SwapModelTest, APaymentStillPendingStopsTheSwapBeforeThePassword)
         "A payment from this account is still waiting to be confirmed (0xab12\u2026cd34). Send again once it is confirmed.");
     auto checked = std::make_shared<QStringList>();
     SendServices::current().pendingPaymentRefusal =
-        [checked, refusal](ChainDataStruct, QString address) -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
+        [checked, refusal](ChainDataStruct, QString address, std::optional<pelko::services::PlannedPayment>)
+        -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
         *checked << address;
         co_return pelko::services::HeldPaymentsCheck{refusal, {}};
     };
@@ -980,6 +981,54 @@ TEST_F(SwapModelTest, APaymentStillPendingStopsTheSwapBeforeThePassword)
 }
 
 
+// A swap held by a payment the application cannot settle: refused before the password with its
+// way forward, one question in the swap's words; "Not now" shows nothing more, "Let it go"
+// lets the held payment go. No password is asked, nothing is swapped.
+TEST_F(SwapModelTest, AHoldWithAWayForwardOffersItBeforeThePassword)
+{
+    using pelko::services::WayForward;
+    addWallet(true);
+    openAndQuote(QStringLiteral("1.5"));
+    const QString refusal = pelko::services::pendingPaymentText(QStringLiteral("0xab120000cd34"));
+    const WayForward way{WayForward::Kind::letGo, Chains::Cacao, Chains::Cacao, kOwnCacao,
+                         QStringLiteral("0xab120000cd34"), QStringLiteral("0.25 CACAO to maya1fi...abc (0xab12\u2026cd34)")};
+    SendServices::current().pendingPaymentRefusal = [refusal, way](ChainDataStruct, QString,
+                                                                   std::optional<pelko::services::PlannedPayment>)
+        -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
+        co_return pelko::services::HeldPaymentsCheck{refusal, {}, way};
+    };
+    auto asked = std::make_shared<QStringList>();
+    auto answer = std::make_shared<bool>(false);
+    SendServices::current().confirmHeld = [asked, answer](QString title, QString text, QString confirm,
+                                                          QString cancel) -> QCoro::Task<bool> {
+        *asked << title + QStringLiteral(": ") + text + QStringLiteral(" [") + confirm + QStringLiteral("|") + cancel
+                      + QLatin1Char(']');
+        co_return *answer;
+    };
+    auto letGone = std::make_shared<QList<WayForward>>();
+    SendServices::current().letGo = [letGone](WayForward w) { *letGone << w; };
+    const auto reset = qScopeGuard([] {
+        auto &s = SendServices::current();
+        s.pendingPaymentRefusal = nullptr;
+        s.confirmHeld = nullptr;
+        s.letGo = nullptr;
+    });
+    typedPasswords = {kPassword};
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(*asked, QStringList{QStringLiteral("Swap on hold: A payment from this account is still waiting to be "
+                                                 "confirmed (0xab12\u2026cd34). Swap again once it is confirmed. ")
+                                  + pelko::services::wayForwardText(way) + QStringLiteral(" [Let it go|Not now]")});
+    EXPECT_TRUE(letGone->isEmpty());
+    EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
+
+    *answer = true;
+    QCoro::waitFor(model->runSwap());
+    EXPECT_EQ(*letGone, QList<WayForward>{way});
+    EXPECT_EQ(passwordDialogs, 0);
+    EXPECT_TRUE(swapCalls.isEmpty());
+    EXPECT_FALSE(model->swapping());
+}
+
 // Beside a held payment no node shows, the swap spends one of its outputs: before the password the
 // user reads which payment it takes the place of, and a "no" stops it with nothing shown.
 TEST_F(SwapModelTest, BesideAHeldPaymentNoNodeShowsTheUserChoosesBeforeThePassword)
@@ -988,7 +1037,8 @@ TEST_F(SwapModelTest, BesideAHeldPaymentNoNodeShowsTheUserChoosesBeforeThePasswo
     openAndQuote(QStringLiteral("1.5"));
     const QString words = QStringLiteral("0.25 CACAO to maya1fi...abc (0xab12\u2026cd34)");
     SendServices::current().pendingPaymentRefusal =
-        [words](ChainDataStruct, QString) -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
+        [words](ChainDataStruct, QString, std::optional<pelko::services::PlannedPayment>)
+        -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
         co_return pelko::services::HeldPaymentsCheck{std::nullopt, {words}};
     };
     auto asked = std::make_shared<QStringList>();
@@ -1031,8 +1081,9 @@ TEST_F(SwapModelTest, ASwapAndASendFromOneAccountNeverRunTogether)
     using pelko::services::PaymentKind;
     addWallet(true);
     openAndQuote(QStringLiteral("1.5"));
-    SendServices::current().pendingPaymentRefusal = [](ChainDataStruct,
-                                                       QString) -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
+    SendServices::current().pendingPaymentRefusal = [](ChainDataStruct, QString,
+                                                       std::optional<pelko::services::PlannedPayment>)
+        -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
         co_return pelko::services::HeldPaymentsCheck{};
     };
     const auto reset = qScopeGuard([] { SendServices::current().pendingPaymentRefusal = nullptr; });

@@ -20,6 +20,7 @@
 #include "corvane/timer/corvane_clock.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/util/corvane_util.h"
+#include "custom_code/actions/send_transaction.h"
 #include "custom_code/widgets/qr_code.h"
 #include "custom_code/widgets/qr_frame_source.h"
 #include "custom_code/widgets/qr_scanner_controller.h"
@@ -127,9 +128,10 @@ protected:
             co_return result;
         };
 
-        send.pendingPaymentRefusal = [this](ChainDataStruct, QString) -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
+        send.pendingPaymentRefusal = [this](ChainDataStruct, QString, std::optional<pelko::services::PlannedPayment>)
+            -> QCoro::Task<pelko::services::HeldPaymentsCheck> {
             ++heldChecks;
-            co_return pelko::services::HeldPaymentsCheck{heldPayment, heldReplaced};
+            co_return pelko::services::HeldPaymentsCheck{heldPayment, heldReplaced, heldWayForward};
         };
         send.updateBalancesAfterSend = [this](ChainDataStruct c) -> QCoro::Task<> {
             refreshedAfterSend << *c.id();
@@ -297,6 +299,7 @@ protected:
     int quotes = 0;
     std::optional<QString> heldPayment;
     QStringList heldReplaced;
+    std::optional<pelko::services::WayForward> heldWayForward;
     int heldChecks = 0;
     QString fee = QStringLiteral("0.00042");
 
@@ -996,6 +999,81 @@ TEST_F(SendDesktopTest, BesideAHeldPaymentNoNodeShowsContinueAsksBeforeThePasswo
     EXPECT_EQ(m->step(), SendDialogModel::Password);
     EXPECT_EQ(heldChecks, 2);
     EXPECT_TRUE(sends.isEmpty());
+}
+
+// A hold the application cannot settle: Continue offers its way forward over the dialog, in one
+// question that says what it risks. Letting go is told; the cancel of an EVM payment asks for the
+// password over the dialog and shows the most it costs before it goes.
+TEST_F(SendDesktopTest, AHoldWithAWayForwardIsOfferedOverTheDialog)
+{
+    using pelko::services::WayForward;
+    const QString refusal = pelko::services::pendingPaymentText(QStringLiteral("0xab120000cd34"));
+    const QString words = QStringLiteral("0.25 ETH to 0x12345...678 (0xab12\u2026cd34)");
+    heldPayment = refusal;
+    heldWayForward = WayForward{WayForward::Kind::letGo, Chains::Ethereum, Chains::Ethereum, kOwn,
+                                QStringLiteral("0xab120000cd34"), words};
+    QList<WayForward> letGone;
+    auto &send = SendServices::current();
+    send.letGo = [&letGone](WayForward w) { letGone << w; };
+    QStringList asked;
+    send.getMnemonicFromKeystore = [](QString password) -> QCoro::Task<std::optional<QString>> {
+        co_return password == QStringLiteral("right") ? std::optional(kPhrase) : std::nullopt;
+    };
+    send.getCancelFee = [&asked](WayForward, QString phrase) -> QCoro::Task<QString> {
+        asked << QStringLiteral("fee ") + (phrase == kPhrase ? QStringLiteral("phrase") : QStringLiteral("?"));
+        co_return QStringLiteral("0.00042");
+    };
+    send.cancelHeldPayment = [&asked](WayForward, QString, QString fee) -> QCoro::Task<SendResultStruct> {
+        asked << QStringLiteral("cancel ") + fee;
+        SendResultStruct r;
+        r.setHash(QStringLiteral("0xcancel0000beef"));
+        co_return r;
+    };
+    addWallet(true);
+    openDialog(eth(), 0.5, kBobFirst);
+    SendDialogModel *m = model();
+    ASSERT_TRUE(ui().waitUntil([m] { return m->continueEnabled(); }));
+    ASSERT_TRUE(ui().click(QStringLiteral("sendContinue")));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("primaryButton")));
+    settle();
+    EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), QStringLiteral("Payment on hold"));
+    EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")),
+              refusal + QStringLiteral(" No node has shown ") + words
+                  + QStringLiteral(" for a long while. You can let it go: its account is then free for new payments. It "
+                                   "could still arrive if its signed transaction is ever posted: let it go only if you "
+                                   "accept that."));
+    shots(QStringLiteral("send-way-forward-desktop"));
+    ASSERT_TRUE(ui().click(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(ui().waitUntil([&] { return !letGone.isEmpty(); }));
+    EXPECT_EQ(letGone.first().hash, QStringLiteral("0xab120000cd34"));
+    EXPECT_TRUE(shownToasts(QStringLiteral(": ")).contains(QStringLiteral("Payment let go: ") + words.left(1).toUpper()
+                                                           + words.mid(1) + QStringLiteral(" is no longer held.")))
+        << shownToasts().join(" | ").toStdString();
+    EXPECT_EQ(m->step(), SendDialogModel::Form);
+    EXPECT_TRUE(sends.isEmpty());
+
+    heldWayForward->kind = WayForward::Kind::cancel;
+    ASSERT_TRUE(ui().click(QStringLiteral("sendContinue")));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("primaryButton")));
+    settle();
+    EXPECT_EQ(ui().text(QStringLiteral("primaryButton")), QStringLiteral("Cancel it"));
+    ASSERT_TRUE(ui().click(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("confirmPasswordFieldInput")));
+    ASSERT_TRUE(ui().type(QStringLiteral("confirmPasswordFieldInput"), QStringLiteral("right")));
+    ui().advance(600);
+    settle();
+    ASSERT_TRUE(ui().click(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().text(QStringLiteral("dialogTitle")) == QStringLiteral("Cancel the payment?"); }));
+    settle();
+    EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")),
+              QStringLiteral("The cancel costs at most 0.00042 ETH. Once it is confirmed, ") + words
+                  + QStringLiteral(" can never arrive."));
+    shots(QStringLiteral("send-cancel-fee-desktop"));
+    ASSERT_TRUE(ui().click(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(ui().waitUntil([&] { return asked.size() == 2; }));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("fee phrase"), QStringLiteral("cancel 0.00042")}));
+    EXPECT_TRUE(sends.isEmpty());
+    EXPECT_TRUE(state->tempPassword().isEmpty());
 }
 
 // One payment per account at a time, in the desktop dialog: a swap of the account being made stops
