@@ -253,7 +253,7 @@ public:
     // (indexer transaction, Cosmos transaction by hash, Cardano transaction by hash, Solana
     // signature status, EVM receipt). "gone" only on proof (its nonce, sequence or an output it
     // spent taken by another transaction, or its Solana blockhash expired unseen); a look-up that
-    // finds nothing is "unseen" (Solana: "pending" until its blockhash expires). Throws on a
+    // finds nothing is "unseen". Throws on a
     // failed query. Default: pending.
     virtual PaymentState paymentState(const PaymentRecord& record);
     // Posts a held payment's signed bytes (record.signedBytes) again, exactly as they are: the

@@ -448,13 +448,13 @@ TEST(SolanaRealAnswers, DocumentedAnswersReadThroughTheReaders) {
     for (const auto& r : node.requests()) EXPECT_NE(r.json().value("method", ""), "sendTransaction");
 
     // Statuses: finalized (with and without apiVersion) and failed are mined; unknown, with the
-    // blockhash called invalid by a node behind the record's slot, is pending.
+    // blockhash called invalid by a node behind the record's slot, is unseen.
     const auto& statuses = answers["getSignatureStatuses"];
     serve("isBlockhashValid", answers["isBlockhashValid"]);
     serve("getFirstAvailableBlock", answers["getFirstAvailableBlock"][0]);
     for (const auto& [name, expected] : std::vector<std::pair<std::string, PaymentState>>{
              {"finalized", PaymentState::mined}, {"finalizedWithApiVersion", PaymentState::mined},
-             {"failed", PaymentState::mined}, {"unknown", PaymentState::pending}}) {
+             {"failed", PaymentState::mined}, {"unknown", PaymentState::unseen}}) {
         SCOPED_TRACE(name);
         serve("getSignatureStatuses", statuses[name]);
         EXPECT_EQ(sol.paymentState(record), expected);
@@ -473,7 +473,7 @@ TEST(SolanaRealAnswers, DocumentedAnswersReadThroughTheReaders) {
     serve("getSignatureStatuses", unknown);
     EXPECT_EQ(sol.paymentState(held), PaymentState::gone);
     serve("getFirstAvailableBlock", answers["getFirstAvailableBlock"][1]);
-    EXPECT_EQ(sol.paymentState(held), PaymentState::pending);
+    EXPECT_EQ(sol.paymentState(held), PaymentState::unseen);
 
     // The preflight's refusals as agave sends them: held and unknown-blockhash, never "not sent".
     for (const char* name : {"blockhashNotFound", "alreadyProcessed"}) {

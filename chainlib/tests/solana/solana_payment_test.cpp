@@ -166,7 +166,7 @@ TEST(SolanaPayment, EveryAnswerOutsideTheRefusalsIsFollowedAndThePaymentLandsOnc
             if (fate == Fate::confirmedInTheWait) continue;
             EXPECT_EQ(out.text, "Transaction " + signature +
                                     " was sent but not confirmed within 50 milliseconds; it may still be confirmed later.");
-            EXPECT_EQ(sol->paymentState(record), PaymentState::pending);
+            EXPECT_EQ(sol->paymentState(record), PaymentState::unseen);
             // Posted again with the same bytes, through a node that answers: taken once.
             w.node.answerSendWith(std::nullopt, false);
             auto direct = w.build();
@@ -389,7 +389,7 @@ TEST(SolanaPayment, PaymentStateAsksTheNode) {
         {"confirmed", Outcome::confirmed, 0, false, PaymentState::mined},
         {"confirmed with an error: its fee was taken", Outcome::failed, 0, true, PaymentState::mined},
         {"only processed", Outcome::confirmed, 100, true, PaymentState::pending},
-        {"unseen, blockhash valid", Outcome::never, 0, true, PaymentState::pending},
+        {"unseen, blockhash valid", Outcome::never, 0, true, PaymentState::unseen},
         {"unseen, blockhash expired", Outcome::never, 0, false, PaymentState::gone},
         {"node down", Outcome::never, 0, true, std::nullopt},
     };
@@ -413,7 +413,7 @@ TEST(SolanaPayment, PaymentStateAsksTheNode) {
     PaymentWorld w;
     w.node.setOutcome(Outcome::never);
     w.node.setBlockhashValid(false);
-    EXPECT_EQ(w.build()->paymentState({.hash = "5xYz", .from = me()["address"]}), PaymentState::pending);
+    EXPECT_EQ(w.build()->paymentState({.hash = "5xYz", .from = me()["address"]}), PaymentState::unseen);
 }
 
 // Behind a provider's balancer, nodes at different slots answer one payment. A payment the
@@ -451,7 +451,7 @@ TEST(SolanaPayment, BehindABalancerThePaymentIsLetGoOnlyOnAnExpiryReadAtTheLookU
              n.route("getSignatureStatuses", {1});
              n.routeBatches({1});
          },
-         "pending", PaymentState::pending},
+         "pending", PaymentState::unseen},
         {"called invalid by a node behind the blockhash itself, unseen on a node behind the landing",
          [](SolRpcDouble& n) {
              n.setNodesBehind({0, 300, 50});
@@ -532,7 +532,7 @@ TEST(SolanaPayment, OnlyANodeThatCanKnowProvesAPaymentGone) {
     };
     std::vector<Row> rows;
     rows.push_back({"landed; look-ups at a node 300 slots behind, 100 slots on", true, {0, 300}, 100, lookUpsAt(1),
-                    false, PaymentState::pending});
+                    false, PaymentState::unseen});
     for (const std::uint64_t lag : {20, 40, 60}) {
         for (const bool repost : {false, true}) {
             rows.push_back({"landed; at start after a crash, a node " + std::to_string(lag) + " slots behind, 10 slots on" +
@@ -542,12 +542,12 @@ TEST(SolanaPayment, OnlyANodeThatCanKnowProvesAPaymentGone) {
                                 lookUpsAt(1)(w, r);
                                 w.node.postSendsTo({1});
                             },
-                            repost, PaymentState::pending});
+                            repost, repost ? PaymentState::pending : PaymentState::unseen});
         }
     }
     const auto shortLedger = [](PaymentWorld& w, PaymentRecord&) { w.node.setLedgerKeeps({5000}); };
     rows.push_back({"landed 10000 slots ago; the node's ledger keeps 5000", true, {0}, 10000, shortLedger, false,
-                    PaymentState::pending});
+                    PaymentState::unseen});
     rows.push_back({"landed 10000 slots ago; the node's ledger keeps 5000; posted again", true, {0}, 10000,
                     [=](PaymentWorld& w, PaymentRecord& r) {
                         shortLedger(w, r);
@@ -555,16 +555,16 @@ TEST(SolanaPayment, OnlyANodeThatCanKnowProvesAPaymentGone) {
                     },
                     true, PaymentState::pending});
     rows.push_back({"never taken, expired; the node's ledger starts after the blockhash", false, {0}, 10000, shortLedger,
-                    false, PaymentState::pending});
+                    false, PaymentState::unseen});
     rows.push_back({"an older record without the blockhash's slot, never taken, expired at the tip", false, {0}, 400,
-                    [=](PaymentWorld&, PaymentRecord& r) { olderRecord(r); }, false, PaymentState::pending});
+                    [=](PaymentWorld&, PaymentRecord& r) { olderRecord(r); }, false, PaymentState::unseen});
     rows.push_back({"an older record with a later slot the app read; a ledger that keeps 5000", false, {0}, 10000,
                     [=](PaymentWorld& w, PaymentRecord& r) {
                         olderRecord(r);
                         r.signedAtHeight = std::to_string(w.node.finalizedSlot() - 100);
                         shortLedger(w, r);
                     },
-                    false, PaymentState::pending});
+                    false, PaymentState::unseen});
     // Controls: nodes that can know prove these gone.
     rows.push_back({"never taken, expired, read at the tip with the whole ledger", false, {0}, 400, {}, false,
                     PaymentState::gone});
@@ -623,7 +623,7 @@ TEST(SolanaPayment, TheAnswersThatProveAPaymentGoneComeFromOneNode) {
     const std::string noBatches = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"batch requests are not allowed"}})";
     std::vector<Row> rows = {
         {"landed; the short-ledger node answers the look-up, the whole ledger the reach; the batch at the short one",
-         true, split(1), PaymentState::pending},
+         true, split(1), PaymentState::unseen},
         {"landed; the same singles, the batch at the node with the whole ledger", true, split(0), PaymentState::mined},
         {"landed; a provider that takes no batch", true,
          batchAnswer([=](Json) { return Reply{200, noBatches}; }), PaymentState::mined},
@@ -637,37 +637,37 @@ TEST(SolanaPayment, TheAnswersThatProveAPaymentGoneComeFromOneNode) {
          }),
          PaymentState::gone},
         // A node that cannot know, or a batch answer that does not read, proves nothing.
-        {"never taken; the batch at the short-ledger node", false, split(1), PaymentState::pending},
+        {"never taken; the batch at the short-ledger node", false, split(1), PaymentState::unseen},
         {"never taken; a provider that takes no batch (an error object)", false,
-         batchAnswer([=](Json) { return Reply{200, noBatches}; }), PaymentState::pending},
+         batchAnswer([=](Json) { return Reply{200, noBatches}; }), PaymentState::unseen},
         {"never taken; a gateway's 403 to a batch", false,
-         batchAnswer([](Json) { return Reply{403, "Batch requests are disabled", "text/plain"}; }), PaymentState::pending},
+         batchAnswer([](Json) { return Reply{403, "Batch requests are disabled", "text/plain"}; }), PaymentState::unseen},
         {"never taken; the reach left out", false,
          batchAnswer([](Json answers) {
              answers.erase(static_cast<std::size_t>(reach));
              return Reply::json(answers);
          }),
-         PaymentState::pending},
+         PaymentState::unseen},
         {"never taken; the reach an error", false,
          batchAnswer(changed(reach, [](Json& e) {
              e.erase("result");
              e["error"] = {{"code", -32005}, {"message", "Node is behind"}};
          })),
-         PaymentState::pending},
+         PaymentState::unseen},
         {"never taken; the reach as text", false, batchAnswer(changed(reach, result("0"))),
-         PaymentState::pending},
+         PaymentState::unseen},
         {"never taken; the reach negative", false, batchAnswer(changed(reach, result(-1))),
-         PaymentState::pending},
+         PaymentState::unseen},
         {"never taken; the look-up with two statuses", false,
          batchAnswer(changed(lookUp,
                              [](Json& e) { e["result"]["value"].push_back(nullptr); })),
-         PaymentState::pending},
+         PaymentState::unseen},
         {"never taken; the expiry without its slot", false,
          batchAnswer(changed(expiry, [](Json& e) { e["result"].erase("context"); })),
-         PaymentState::pending},
+         PaymentState::unseen},
         {"never taken; the look-up without its slot", false,
          batchAnswer(changed(lookUp, [](Json& e) { e["result"].erase("context"); })),
-         PaymentState::pending},
+         PaymentState::unseen},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -452,7 +452,9 @@ PaymentState Solana::repost(const PaymentRecord& record) {
 PaymentState Solana::paymentState(const PaymentRecord& record) {
     const SolLookUp seen = lookUp(record);
     if (seen.status.is_object()) return confirmed(seen.status) ? PaymentState::mined : PaymentState::pending;
-    return seen.expired ? PaymentState::gone : PaymentState::pending;
+    // No status: nothing of it is known, which proves nothing either way (unseen), until one node
+    // that can know proves its blockhash expired.
+    return seen.expired ? PaymentState::gone : PaymentState::unseen;
 }
 
 std::optional<std::uint64_t> Solana::headHeight() {

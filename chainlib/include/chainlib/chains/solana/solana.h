@@ -95,7 +95,7 @@ public:
     // (signedAtHeight, when the record has its lastValidBlockHeight too; for an older record, whose
     // signedAtHeight is a later slot the app read, the chain's start). A batch answer that does not
     // read whole, or a provider that takes no batch, proves nothing. A record without
-    // signedAtHeight or blockhash is never gone. Pending otherwise.
+    // signedAtHeight or blockhash is never gone. Held but unconfirmed: pending; no status: unseen.
     PaymentState paymentState(const PaymentRecord& record) override;
     // Posts the record's signed bytes again: pending unless the node refuses them (or does not
     // know their blockhash) and the signature's status then shows the payment mined, or the
