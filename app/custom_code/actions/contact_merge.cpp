@@ -208,7 +208,9 @@ QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const 
             .setAddress(l[i]->address())
             .setDeleted(l[i]->deleted() || c[j]->deleted())
             .setInCopy(true)
-            .setSyncId(c[j]->hasSyncId() ? c[j]->syncId() : l[i]->hasSyncId() ? std::optional(l[i]->syncId()) : std::nullopt);
+            .setSyncId(c[j]->hasSyncId() ? std::optional(c[j]->syncId())
+                       : l[i]->hasSyncId() ? std::optional(l[i]->syncId())
+                                           : std::nullopt);
         if (c[j]->deleted() != next->deleted() || c[j]->chain() != next->chain() || c[j]->syncId() != next->syncId())
             update = true;
         out.append(next);

@@ -464,8 +464,9 @@ TEST(SyncMarks, AStoredMarkThatDoesNotReadCountsAsSet)
                 }
                 break;
             }
-            if (mark.effect != Settings)
+            if (mark.effect != Settings) {
                 EXPECT_EQ(read->unsyncedSettingsFields(), QStringList{QStringLiteral("defaultFiat")}) << "the other marks hold";
+            }
         }
     }
 }
