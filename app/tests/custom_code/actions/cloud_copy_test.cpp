@@ -31,6 +31,14 @@ QJsonObject fixture()
     return pelko::test::servicesFixture(QStringLiteral("cloud-sync.json")).object();
 }
 
+// A settings record of a fiat currency and a default input asset.
+ConfigDataStruct settings(Fiats fiat, Chains input)
+{
+    ConfigDataStruct s;
+    s.setDefaultFiat(fiat).setDefaultInputCrypto(input);
+    return s;
+}
+
 // The i-th character of the hex text flipped to another digit.
 QString flipped(QString text, int i)
 {
@@ -260,11 +268,6 @@ TEST(SettingsMerge, TheShownAssetsListIsMarkedAndMergedAssetByAsset)
 TEST(SettingsMerge, AnOpenUploadIsSettledByWhatTheCopyHolds)
 {
     const QString fiat = QStringLiteral("defaultFiat"), input = QStringLiteral("defaultInputCrypto");
-    auto settings = [](Fiats f, Chains in) {
-        ConfigDataStruct s;
-        s.setDefaultFiat(f).setDefaultInputCrypto(in);
-        return s;
-    };
     struct Case
     {
         const char *name;
@@ -322,11 +325,6 @@ TEST(CloudCopy, ThePayloadCarriesNoAddressOrigin)
 TEST(SettingsMerge, AnOpenUploadIsSettledByTheIdsTheCopyCarries)
 {
     const QString fiat = QStringLiteral("defaultFiat"), input = QStringLiteral("defaultInputCrypto");
-    auto settings = [](Fiats f, Chains in) {
-        ConfigDataStruct s;
-        s.setDefaultFiat(f).setDefaultInputCrypto(in);
-        return s;
-    };
     struct Case
     {
         const char *name;

@@ -165,6 +165,13 @@ protected:
     {
         return QCoro::waitFor(pelko::services::syncWalletConfigs(device, kPhrase, false, false, false, false, client.get()));
     }
+    // A new Ethereum address as a form gives it.
+    static ContactAddressStructPtr entry(const QString &text)
+    {
+        auto a = std::make_shared<ContactAddressStruct>();
+        a->setChain(Chains::Ethereum).setAddress(text);
+        return a;
+    }
     // "chain[x]" of each of the contact's addresses, x when deleted.
     static QStringList states(const ContactStructPtr &c)
     {
@@ -698,11 +705,6 @@ TEST_F(TwoDevices, AContactPageFollowsItsContactToTheIdAMergeGaveIt)
 TEST_F(TwoDevices, AnAddressTypedHereOutlivesTheOtherDevicesDeletionOfItsOwnEntry)
 {
     const QString w = QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
-    auto entry = [](const QString &text) {
-        auto a = std::make_shared<ContactAddressStruct>();
-        a->setChain(Chains::Ethereum).setAddress(text);
-        return a;
-    };
     shareJose({entry(QStringLiteral("0xfB6916095ca1df60bB79Ce92cE3Ea74c37c5d359"))});
 
     // The live entry of `w` (in either spelling) in the device's José, if any.
@@ -818,11 +820,6 @@ TEST_F(TwoDevices, AnUploadWhoseAnswerWasLostIsSettledByWhatTheCopyHolds)
 TEST_F(TwoDevices, ADeletionOfAnAddressWhoseUploadLandedUnansweredStaysADeletion)
 {
     const QString w = QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
-    auto entry = [](const QString &text) {
-        auto a = std::make_shared<ContactAddressStruct>();
-        a->setChain(Chains::Ethereum).setAddress(text);
-        return a;
-    };
     auto live = [&](CVAppState &device) {
         QList<ContactAddressStructPtr> out;
         for (const auto &a : device.currentWallet()->contacts()[0]->addresses())
