@@ -403,7 +403,7 @@ TEST(SyncMarks, AStoredMarkThatDoesNotReadCountsAsSet)
     };
     const QJsonValue values[] = {QJsonValue(QStringLiteral("1")), QJsonValue(QStringLiteral("yes")),
                                  QJsonValue(QStringLiteral("[")), QJsonValue(true), QJsonValue(1),
-                                 QJsonValue(QJsonArray{QStringLiteral("x")}), QJsonValue(QJsonObject{{"a", 1}})};
+                                 QJsonValue(QJsonArray{QStringLiteral("x")}), QJsonValue(QJsonObject{{"defaultFiat", 5}})};
     WalletStruct wallet;
     ConfigDataStruct eur;
     eur.setDefaultFiat(Fiats::EUR);
@@ -440,9 +440,12 @@ TEST(SyncMarks, AStoredMarkThatDoesNotReadCountsAsSet)
             WalletStructPtr read;
             ASSERT_NO_THROW(read = WalletStruct::fromSerializableMap(damaged));
             const QStringList named = readStoredSyncState(*read);
-            // A switch's text reads as it always has ("true" or not): only another type is named.
-            const bool textOfSwitch = mark.effect == SwitchOn && value.isString();
-            EXPECT_EQ(named, textOfSwitch ? QStringList() : QStringList{key.section(u'/', 0, 0)});
+            // A switch's text reads as it always has ("true" or not), and any text is an id: only
+            // another type is named there.
+            const bool readable = value.isString() && (mark.effect == SwitchOn || key == u"contacts/syncId");
+            EXPECT_EQ(named, readable ? QStringList() : QStringList{key.section(u'/', 0, 0)});
+            if (readable)
+                continue;
             EXPECT_EQ(read->alias(), QStringLiteral("Main"));
             switch (mark.effect) {
             case Contacts:
@@ -451,15 +454,14 @@ TEST(SyncMarks, AStoredMarkThatDoesNotReadCountsAsSet)
                 break;
             case Settings:
                 EXPECT_EQ(unsyncedSettingsFields(*read), QSet<QString>(settingsFieldNames().begin(), settingsFieldNames().end()));
-                EXPECT_FALSE(read->hasSentSettings());
+                // An open upload that does not read is closed; an intact one is settled as ever.
+                EXPECT_EQ(read->hasSentSettings(), !key.startsWith(u"sent"));
                 break;
             case Activation: EXPECT_TRUE(read->syncActivationPending()); break;
             case SwitchOn:
-                if (!value.isString()) {
-                    EXPECT_TRUE(key == u"syncContacts" ? read->syncContacts()
-                                : key == u"syncConfigs" ? read->syncConfigs()
-                                                        : read->cloudSynchronized());
-                }
+                EXPECT_TRUE(key == u"syncContacts" ? read->syncContacts()
+                            : key == u"syncConfigs" ? read->syncConfigs()
+                                                    : read->cloudSynchronized());
                 break;
             }
             if (mark.effect != Settings) {
