@@ -850,10 +850,10 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                     for (const auto &address : contact->addresses())
                         if (address)
                             address->setInCopy(true);
-                QSet<QString> sentIds;
+                QSet<QString> sentContactIds;
                 for (const auto &contact : merge.mergedContacts())
-                    sentIds.insert(contact->internalId());
-                setRepairedContactIds(*wallet, repairedContactIds(*wallet) - sentIds);
+                    sentContactIds.insert(contact->internalId());
+                setRepairedContactIds(*wallet, repairedContactIds(*wallet) - sentContactIds);
             }
         }
         flags.commit();

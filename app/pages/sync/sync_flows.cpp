@@ -300,9 +300,17 @@ QString repairedSyncStateText(const QStringList &aliases)
     QStringList named;
     for (const QString &alias : aliases)
         named.append(QStringLiteral("\"%1\"").arg(alias));
-    return QStringLiteral("The sync record of %1 on this device was damaged and has been repaired. Contacts and "
-                          "settings are kept as on this device and will be sent at the next synchronisation.")
-        .arg((named.size() == 1 ? QStringLiteral("the wallet ") : QStringLiteral("the wallets ")) + named.join(QStringLiteral(", ")));
+    const QString last = named.isEmpty() ? QString() : named.takeLast();
+    const QString names = named.isEmpty() ? last : named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    if (aliases.size() == 1)
+        return QStringLiteral("The sync record of the wallet %1 on this device was damaged and has been repaired: its "
+                              "contacts and settings are kept as on this device and will be sent at the next "
+                              "synchronisation.")
+            .arg(names);
+    return QStringLiteral("The sync records of the wallets %1 on this device were damaged and have been repaired: "
+                          "their contacts and settings are kept as on this device and will be sent at the next "
+                          "synchronisation.")
+        .arg(names);
 }
 
 QCoro::Task<> reportRepairedSyncState(CVAppState *state, QStringList aliases)

@@ -929,13 +929,19 @@ TEST_F(TwoDevices, AStoredSyncMarkThatDoesNotReadCountsAsSetAndCostsNoWallet)
         deviceA.setCurrentWalletIndex(0);
         ToastOverlayModel::instance()->clear();
 
-        StateLoadServices load(&deviceA);
-        try {
-            QCoro::waitFor(load.loadWallets());
-        } catch (const std::exception &e) {
-            ADD_FAILURE() << "the wallets did not load: " << e.what();
-            continue;
-        }
+        // Caught inside the coroutine: a waitFor whose task throws after a suspension never returns.
+        auto load = [](CVAppState *device) -> QCoro::Task<QString> {
+            try {
+                StateLoadServices services(device);
+                co_await services.loadWallets();
+            } catch (const std::exception &e) {
+                co_return QString::fromUtf8(e.what());
+            }
+            co_return QString();
+        };
+        const QString failure = QCoro::waitFor(load(&deviceA));
+        // The device cannot store anything until its list reads: the rows after would wait.
+        ASSERT_TRUE(failure.isEmpty()) << "the wallets did not load: " << failure.toStdString();
         ASSERT_EQ(deviceA.wallets().size(), 2);
         EXPECT_EQ(deviceA.wallets()[1]->alias(), QStringLiteral("Spare"));
         const QStringList told = shownToasts();
@@ -948,8 +954,7 @@ TEST_F(TwoDevices, AStoredSyncMarkThatDoesNotReadCountsAsSetAndCostsNoWallet)
         }
         // Told once: the next start reads the repaired record.
         ToastOverlayModel::instance()->clear();
-        StateLoadServices again(&deviceA);
-        QCoro::waitFor(again.loadWallets());
+        ASSERT_TRUE(QCoro::waitFor(load(&deviceA)).isEmpty());
         EXPECT_TRUE(shownToasts().isEmpty()) << shownToasts().join(u'|').toStdString();
 
         const auto next = unlockSync(&deviceA);
