@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -222,6 +223,27 @@ void showAssetsAsSettings(CVAppState &state, const ConfigDataStruct &settings)
     }
 }
 
+const QString kSettingsIdsKey = QStringLiteral("syncIds");
+// No settings record has more marks than fields and offered assets; ids are drawn 20 characters.
+constexpr qsizetype kMaxSettingsIds = 1024;
+constexpr qsizetype kMaxIdText = 128;
+
+// A copy's settings ids; unset when it carries none, or none in a form this version writes (the
+// copy is then read by value, as an older version's).
+std::optional<SettingsIds> readSettingsIds(const QJsonValue &value)
+{
+    if (!value.isObject() || value.toObject().size() > kMaxSettingsIds)
+        return std::nullopt;
+    SettingsIds out;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString() || it.key().size() > kMaxIdText || it.value().toString().size() > kMaxIdText)
+            return std::nullopt;
+        out.insert(it.key(), it.value().toString());
+    }
+    return out;
+}
+
 QByteArray contactsText(const QList<ContactStructPtr> &contacts)
 {
     QJsonArray texts;
@@ -321,27 +343,60 @@ ConfigDataStructPtr mergeSettings(const ConfigDataStruct &cloud, const ConfigDat
     return out;
 }
 
-void settleSentSettings(WalletStruct &wallet, const ConfigDataStruct &copy)
+void settleSentSettings(WalletStruct &wallet, const ConfigDataStruct &copy, const std::optional<SettingsIds> &copyIds)
 {
     const ConfigDataStructPtr sent = wallet.sentSettings();
     if (!sent)
         return;
     const ConfigDataStruct base = wallet.sentSettingsBase() ? *wallet.sentSettingsBase() : ConfigDataStruct();
     const ConfigDataStruct now = *wallet.settings();
+    const QStringList &sentMarks = wallet.sentSettingsMarks();
+    const bool byId = copyIds && wallet.sentSettingsIds().size() == sentMarks.size()
+                      && wallet.sentSettingsReadIds().size() == sentMarks.size();
+    // The upload never landed: the copy carries the id it carried before it (a write that had not
+    // seen the upload may have put it back), or, without ids, holds the value from before.
+    auto notLanded = [&](const QString &mark) {
+        if (byId) {
+            const qsizetype at = sentMarks.indexOf(mark);
+            const QString id = copyIds->value(mark);
+            return id != wallet.sentSettingsIds().at(at) && id == wallet.sentSettingsReadIds().at(at);
+        }
+        return !sameSettingsMark(copy, *sent, mark) && sameSettingsMark(copy, base, mark);
+    };
     QStringList kept;
     for (const QString &mark : settingsMarks(wallet)) {
         // Changed again since it was sent, or marked after: a change the copy has not seen.
-        const bool unseen = !wallet.sentSettingsMarks().contains(mark) || !sameSettingsMark(now, *sent, mark);
-        // The copy as it was before the upload: the upload never landed.
-        const bool notLanded = !sameSettingsMark(copy, *sent, mark) && sameSettingsMark(copy, base, mark);
+        const bool unseen = !sentMarks.contains(mark) || !sameSettingsMark(now, *sent, mark);
         // Otherwise the copy holds the value sent, or a later one made elsewhere: either way it
         // has seen this change, and what it holds now stands.
-        if (unseen || notLanded)
+        if (unseen || notLanded(mark))
             kept.append(mark);
     }
     wallet.setUnsyncedSettingsFields(kept.isEmpty() ? std::nullopt : std::optional(kept));
     wallet.setUnsyncedSettings(kept.isEmpty() ? std::nullopt : std::optional(true));
     wallet.setSentSettings(nullptr);
+}
+
+QStringList readStoredSyncState(WalletStruct &wallet)
+{
+    const QStringList unreadable = wallet.unreadableMarks();
+    auto any = [&](std::initializer_list<const char *> keys) {
+        return std::any_of(keys.begin(), keys.end(), [&](const char *key) { return unreadable.contains(QLatin1String(key)); });
+    };
+    if (any({"unsyncedContacts", "repairedContactIds", "contacts"}))
+        wallet.setUnsyncedContacts(true);
+    const bool upload = any({"sentSettings", "sentSettingsMarks", "sentSettingsBase", "sentSettingsIds", "sentSettingsReadIds"});
+    if (upload || any({"unsyncedSettings", "unsyncedSettingsFields"})) {
+        wallet.setUnsyncedSettingsFields(settingsFieldNames());
+        wallet.setUnsyncedSettings(true);
+    }
+    if (upload)
+        wallet.setSentSettings(nullptr);
+    if (any({"syncActivationPending"}))
+        wallet.setSyncActivationPending(true);
+    wallet.clearUnreadableMarks();
+    readStoredContacts(wallet);
+    return unreadable;
 }
 
 int successfulSyncCount()
@@ -419,7 +474,8 @@ chainlib::Bytes aesGcmOpen(chainlib::ByteView key, chainlib::ByteView nonce, cha
     return plain;
 }
 
-QByteArray buildCloudPayload(const QList<ContactStructPtr> &contacts, const ConfigDataStruct &settings)
+QByteArray buildCloudPayload(const QList<ContactStructPtr> &contacts, const ConfigDataStruct &settings,
+                             const std::optional<SettingsIds> &ids)
 {
     QJsonArray texts;
     for (const auto &contact : contacts) {
@@ -442,7 +498,16 @@ QByteArray buildCloudPayload(const QList<ContactStructPtr> &contacts, const Conf
         texts.append(sent.serialize());
     }
     const QString contactsText = QString::fromUtf8(QJsonDocument(texts).toJson(QJsonDocument::Compact));
-    return QJsonDocument(QJsonArray{contactsText, settings.serialize()}).toJson(QJsonDocument::Compact);
+    QString settingsText = settings.serialize();
+    if (ids) {
+        QJsonObject object = QJsonDocument::fromJson(settingsText.toUtf8()).object();
+        QJsonObject idObject;
+        for (auto it = ids->begin(); it != ids->end(); ++it)
+            idObject.insert(it.key(), it.value());
+        object.insert(kSettingsIdsKey, idObject);
+        settingsText = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+    return QJsonDocument(QJsonArray{contactsText, settingsText}).toJson(QJsonDocument::Compact);
 }
 
 CloudPayload decodeCloudPayload(const QByteArray &plain)
@@ -465,6 +530,7 @@ CloudPayload decodeCloudPayload(const QByteArray &plain)
         }
         const QJsonValue settings = parse(outer.toArray().at(1).toString().toUtf8(), "settings");
         out.settings = settings.isObject() ? ConfigDataStruct::fromSerializableMap(settings.toObject()) : nullptr;
+        out.settingsIds = readSettingsIds(settings.toObject().value(kSettingsIdsKey));
     } catch (const StructReadError &e) {
         throw CloudCopyError(std::string("The cloud copy cannot be read: ") + e.what());
     }
@@ -579,6 +645,8 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
         QList<ContactStructPtr> cloudContacts;
         // The copy's settings as read (an empty record without a copy): what an upload replaces.
         ConfigDataStruct copySettings;
+        // Their ids as read; an upload carries them on, a fresh one for each change it makes.
+        std::optional<SettingsIds> copyIds;
         bool unreadable = false;
         bool fiatChanged = false;
         bool settingsDiffer = false;
@@ -616,12 +684,13 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                 const CloudPayload payload = co_await std::move(open);
                 check();
                 copySettings = *payload.settings;
+                copyIds = payload.settingsIds;
                 // Applied only once the whole copy has been read, so a damaged copy changes nothing.
                 // A field changed here that the copy has not seen is newer than the copy's: it
                 // stays, and so does every field the copy does not set (an emptied or default
                 // record). A change an earlier upload may have carried is settled first.
                 if (flags.configs()) {
-                    settleSentSettings(*wallet, copySettings);
+                    settleSentSettings(*wallet, copySettings, copyIds);
                     const QSet<QString> mine = keepLocalConfig
                                                    ? QSet<QString>(settingsFieldNames().begin(), settingsFieldNames().end())
                                                    : unsyncedSettingsFields(*wallet);
@@ -632,8 +701,10 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                     wallet->setSettings(merged);
                     showAssetsAsSettings(*state, *merged);
                 }
-                if (flags.contacts())
+                if (flags.contacts()) {
                     cloudContacts = payload.contacts;
+                    settleSentAddresses(*wallet, cloudContacts);
+                }
             } catch (const CloudCopyError &e) {
                 // The copy itself is damaged or sealed under another key. Any other failure (the
                 // backend unreachable, a refused read) says nothing about the copy: it ends the
@@ -692,17 +763,35 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
             // What is sent, to clear afterwards only the marks of the values it carried.
             const bool sentConfigs = flags.configs(), sentContacts = flags.contacts();
             const ConfigDataStruct sentSettings = *wallet->settings();
+            // Every address goes with an id, so that the device that sent it can tell later
+            // whether the copy ever held it.
+            const bool idsDrawn = sentContacts && giveAddressesSyncIds(merge.mergedContacts());
             const QByteArray sentContactsText = contactsText(merge.mergedContacts());
+            // The copy's ids go on; each change this upload makes takes a fresh one.
+            SettingsIds sentIds;
+            if (sentConfigs) {
+                sentIds = copyIds.value_or(SettingsIds());
+                for (const QString &mark : changedSettingsFields(copySettings, sentSettings) + settingsMarks(*wallet))
+                    sentIds.insert(mark, newContactId({}));
+            }
             if (sentConfigs && !settingsMarks(*wallet).isEmpty()) {
+                const QStringList marks = settingsMarks(*wallet);
+                QStringList ids, readIds;
+                for (const QString &mark : marks) {
+                    ids.append(sentIds.value(mark));
+                    readIds.append(copyIds ? copyIds->value(mark) : QString());
+                }
+                wallet->setSentSettings(std::make_shared<ConfigDataStruct>(sentSettings), marks,
+                                        std::make_shared<ConfigDataStruct>(copySettings), ids, readIds);
+            }
+            if (wallet->hasSentSettings() || idsDrawn) {
                 // Stored before the upload goes: should its answer never come (a crash, a dropped
-                // connection), the next run learns from the copy whether the copy saw these marks.
-                wallet->setSentSettings(std::make_shared<ConfigDataStruct>(sentSettings), settingsMarks(*wallet),
-                                        std::make_shared<ConfigDataStruct>(copySettings));
+                // connection), the next run learns from the copy what of it landed.
                 co_await setWallets(state, state->wallets());
                 check();
             }
             QByteArray plain = buildCloudPayload(sentContacts ? merge.mergedContacts() : QList<ContactStructPtr>{},
-                                                 sentConfigs ? sentSettings : ConfigDataStruct());
+                                                 sentConfigs ? sentSettings : ConfigDataStruct(), sentIds);
             auto seal = ChainGateway::onWorker([keys, plain]() mutable {
                 SealedCopy sealed = sealCloudCopy(keys->key, plain);
                 wipeBytes(plain);
@@ -761,10 +850,10 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                     for (const auto &address : contact->addresses())
                         if (address)
                             address->setInCopy(true);
-                QSet<QString> sentIds;
+                QSet<QString> sentContactIds;
                 for (const auto &contact : merge.mergedContacts())
-                    sentIds.insert(contact->internalId());
-                setRepairedContactIds(*wallet, repairedContactIds(*wallet) - sentIds);
+                    sentContactIds.insert(contact->internalId());
+                setRepairedContactIds(*wallet, repairedContactIds(*wallet) - sentContactIds);
             }
         }
         flags.commit();

@@ -12,10 +12,12 @@
 #include <chainlib/bytes.h>
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 class CVAppState;
@@ -63,16 +65,23 @@ struct SealedCopy
     QString data, iv, tag;
 };
 
+// The id of the last change of each settings mark (see settingsFieldNames) a copy carries.
+using SettingsIds = QHash<QString, QString>;
+
 // What a copy holds.
 struct CloudPayload
 {
     QList<ContactStructPtr> contacts;
     ConfigDataStructPtr settings;
+    // Unset for a copy an older version wrote (it carries no ids).
+    std::optional<SettingsIds> settingsIds;
 };
 
 // The plain payload: a JSON array of two texts, the JSON array of the contacts' stored texts and
-// the settings' stored text.
-QByteArray buildCloudPayload(const QList<ContactStructPtr> &contacts, const ConfigDataStruct &settings);
+// the settings' stored text. The settings' ids go into that text as "syncIds", which older
+// versions pass over; none is written when `ids` is unset (an older version's copy).
+QByteArray buildCloudPayload(const QList<ContactStructPtr> &contacts, const ConfigDataStruct &settings,
+                             const std::optional<SettingsIds> &ids = std::nullopt);
 // Throws CloudCopyError for anything but that form.
 CloudPayload decodeCloudPayload(const QByteArray &plain);
 
@@ -106,10 +115,21 @@ ConfigDataStructPtr mergeSettings(const ConfigDataStruct &cloud, const ConfigDat
 
 // Settles the marks of an upload whose answer never came (WalletStruct::sentSettings), now that
 // the copy has been read: a mark whose value was changed on the device since it was sent, or that
-// was set after, stays; so does one whose field the copy still holds as it was before that upload
-// (the upload did not land). Any other goes: the copy holds the value sent, or a later one made
-// on another device, and that stands. The upload's record goes with it.
-void settleSentSettings(WalletStruct &wallet, const ConfigDataStruct &copy);
+// was set after, stays; so does one the upload did not land. Where the copy and the upload carry
+// ids, the copy's id says it: the id sent (landed), the id read before the upload (not landed),
+// another (another device's later change: it stands, even when it chose the value from before
+// again). A copy without ids (an older version's) is read by value: the field as it was before the
+// upload means not landed. The upload's record goes with it.
+void settleSentSettings(WalletStruct &wallet, const ConfigDataStruct &copy,
+                        const std::optional<SettingsIds> &copyIds = std::nullopt);
+
+// Gives a wallet read from the store the meaning of its sync marks (WalletStruct::unreadableMarks
+// and the addresses' origins). A mark present but unreadable counts as set: a contacts mark, an
+// address's origin or the repaired ids mark the contacts unsynced (their addresses count as typed
+// here); a settings mark or anything of an open upload marks every settings field unsynced and
+// closes the upload; a pending "yes" stays pending. The worst case is one upload more. Then the
+// contacts are read as readStoredContacts does. Answers the marks that did not read.
+QStringList readStoredSyncState(WalletStruct &wallet);
 
 // How many synchronisations have succeeded in this run of the application: a failure seen after
 // the count moved on belongs to a new episode.

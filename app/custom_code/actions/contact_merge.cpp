@@ -131,6 +131,19 @@ QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const 
     std::vector<int> partner(size_t(l.size()), -1);
     std::vector<bool> taken(size_t(c.size()), false);
     auto carries = [&](int i) { return l[i]->inCopy(); };
+    // One syncId is one entry, whatever state each side holds it in: the copy's deletion of an
+    // address that came from it, or went to it from here, reaches it.
+    for (int i = 0; i < l.size(); ++i) {
+        if (l[i]->syncId().isEmpty() || !carries(i))
+            continue;
+        for (const int j : cloudByKey.value(addressKey(*l[i]))) {
+            if (!taken[size_t(j)] && c[j]->syncId() == l[i]->syncId()) {
+                partner[size_t(i)] = j;
+                taken[size_t(j)] = true;
+                break;
+            }
+        }
+    }
     for (const bool sameState : {true, false}) {
         for (int i = 0; i < l.size(); ++i) {
             if (partner[size_t(i)] >= 0 || (!sameState && !carries(i)))
@@ -194,8 +207,11 @@ QList<ContactAddressStructPtr> mergeAddresses(const ContactStruct &local, const 
         next->setChain(l[i]->chain() ? l[i]->chain() : c[j]->chain())
             .setAddress(l[i]->address())
             .setDeleted(l[i]->deleted() || c[j]->deleted())
-            .setInCopy(true);
-        if (c[j]->deleted() != next->deleted() || c[j]->chain() != next->chain())
+            .setInCopy(true)
+            .setSyncId(c[j]->hasSyncId() ? std::optional(c[j]->syncId())
+                       : l[i]->hasSyncId() ? std::optional(l[i]->syncId())
+                                           : std::nullopt);
+        if (c[j]->deleted() != next->deleted() || c[j]->chain() != next->chain() || c[j]->syncId() != next->syncId())
             update = true;
         out.append(next);
     }
@@ -419,6 +435,34 @@ void readStoredContacts(WalletStruct &wallet)
                 if (address && !address->hasInCopy())
                     address->setInCopy(allInCopy);
     repairContactIds(wallet);
+}
+
+void settleSentAddresses(WalletStruct &wallet, const QList<ContactStructPtr> &copy)
+{
+    QSet<QString> held;
+    for (const auto &contact : copy)
+        if (contact)
+            for (const auto &address : contact->addresses())
+                if (address && address->hasSyncId())
+                    held.insert(address->syncId());
+    for (const auto &contact : wallet.contacts())
+        if (contact)
+            for (const auto &address : contact->addresses())
+                if (address && !address->inCopy() && address->hasSyncId() && held.contains(address->syncId()))
+                    address->setInCopy(true);
+}
+
+bool giveAddressesSyncIds(const QList<ContactStructPtr> &contacts)
+{
+    bool gave = false;
+    for (const auto &contact : contacts)
+        if (contact)
+            for (const auto &address : contact->addresses())
+                if (address && address->syncId().isEmpty()) {
+                    address->setSyncId(newContactId({}));
+                    gave = true;
+                }
+    return gave;
 }
 
 QSet<QString> repairedContactIds(const WalletStruct &wallet)

@@ -33,8 +33,8 @@ struct ContactMergeDetails
 // makes two contacts one. A common contact keeps the copy's id where that names one contact, else
 // the device's; every contact leaves with an id of its own, the copy's ids kept first (a fresh one
 // asks for an upload). Addresses within a contact match by chain and by text as the chain compares
-// it (comparableAddress), the device's spelling kept; one without a chain joins the single entry
-// of its text whose chain its form allows.
+// it (comparableAddress), the device's spelling kept, the entries that carry one syncId first;
+// one without a chain joins the single entry of its text whose chain its form allows.
 // A deletion reaches only what the device received from the copy, contact by contact and address
 // by address: a contact whose id the copy gives the same person, or one the device repaired
 // (`repairedHere`, ids it gave to contacts the copy held under a missing or repeated id), and an
@@ -58,6 +58,12 @@ bool repairContactIds(WalletStruct &wallet);
 // counts as held by the copy only when the wallet holds no contact change the copy lacks
 // (unsyncedContacts); then the ids are repaired as above.
 void readStoredContacts(WalletStruct &wallet);
+
+// An address typed here (not inCopy) whose syncId the copy carries reached the copy, though the
+// answer to its upload may have been lost: it is the copy's now, and takes the copy's deletions.
+void settleSentAddresses(WalletStruct &wallet, const QList<ContactStructPtr> &copy);
+// Gives every address of the list that has none a fresh syncId, in place. True when it gave one.
+bool giveAddressesSyncIds(const QList<ContactStructPtr> &contacts);
 
 // The ids the wallet repaired and the cloud copy does not hold yet, among its contacts'.
 QSet<QString> repairedContactIds(const WalletStruct &wallet);

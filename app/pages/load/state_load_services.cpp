@@ -2,9 +2,10 @@
 
 #include "app_state.h"
 #include "corvane/custom_functions/lookups.h"
-#include "custom_code/actions/contact_merge.h"
+#include "custom_code/actions/cloud_sync.h"
 #include "custom_code/actions/update_balances.h"
 #include "managers/app_helpers.h"
+#include "pages/sync/sync_flows.h"
 
 #include <QDebug>
 
@@ -36,10 +37,12 @@ QCoro::Task<void> StateLoadServices::loadWallets()
     QList<ChainDataStructPtr> chains = m_state->supportedChains();
     updateWalletsDefaultCryptos(wallets, chains);
     // Older versions could leave two contacts under one id (the screens find a contact by its id)
-    // and kept no record of which addresses came from the cloud copy.
+    // and kept no record of which addresses came from the cloud copy; a sync mark that does not
+    // read counts as set, and the user hears once of each wallet repaired so.
+    QStringList repaired;
     for (const WalletStructPtr &wallet : wallets)
-        if (wallet && wallet->hasContacts())
-            pelko::services::readStoredContacts(*wallet);
+        if (wallet && !pelko::services::readStoredSyncState(*wallet).isEmpty())
+            repaired.append(wallet->alias());
     m_state->setWallets(wallets);
     if (!wallets.isEmpty() && !m_state->hasSetupWallet()) {
         // The start before stopped between the list write and the flag write.
@@ -60,6 +63,8 @@ QCoro::Task<void> StateLoadServices::loadWallets()
     if (!own.isEmpty())
         m_state->setSupportedChains(own);
     m_state->update();
+    if (!repaired.isEmpty())
+        co_await flows::reportRepairedSyncState(m_state, repaired);
 }
 
 QCoro::Task<void> StateLoadServices::getFiatPrice()

@@ -58,12 +58,15 @@ FailureEpisode &unreadableCopy()
     return told;
 }
 
-void reportLasting(FailureEpisode &told, const QString &text, bool always)
+// `forGood`: nothing the user does on this device mends it (an owner conflict), so an outage
+// after it is not news: the episode's line ("later") would not be true. A copy that cannot be
+// read may still be replaced, and an outage after it is told as any other.
+void reportLasting(FailureEpisode &told, const QString &text, bool always, bool forGood)
 {
     const bool again = told.shown && told.atSyncCount == pelko::services::successfulSyncCount();
     told = {true, pelko::services::successfulSyncCount()};
-    // Told in its own words: the episode's line ("later") would not be true.
-    flows::firstFailureOfEpisode();
+    if (forGood)
+        flows::firstFailureOfEpisode();
     if (always || !again)
         showErrorToast(text);
 }
@@ -251,10 +254,10 @@ void reportSyncFailure(const pelko::services::CloudSyncResult &result, SyncFailu
     // A synchronisation for a wallet that has gone concerns no one on screen.
     case Status::WalletChanged: return;
     case Status::OwnerConflict:
-        reportLasting(ownerConflict(), kOwnerConflictText, report == SyncFailureReport::ErrorToast);
+        reportLasting(ownerConflict(), kOwnerConflictText, report == SyncFailureReport::ErrorToast, true);
         return;
     case Status::Unreadable:
-        reportLasting(unreadableCopy(), kUnreadableCopyText, report == SyncFailureReport::ErrorToast);
+        reportLasting(unreadableCopy(), kUnreadableCopyText, report == SyncFailureReport::ErrorToast, false);
         return;
     case Status::Failed: break;
     }
@@ -270,9 +273,9 @@ void reportSyncFailure(const std::exception &error, const QString &text)
     using Status = pelko::services::CloudSyncResult::Status;
     const auto *failure = dynamic_cast<const pelko::services::CloudSyncFailure *>(&error);
     if (failure && failure->status() == Status::OwnerConflict)
-        reportLasting(ownerConflict(), kOwnerConflictText, false);
+        reportLasting(ownerConflict(), kOwnerConflictText, false, true);
     else if (failure && failure->status() == Status::Unreadable)
-        reportLasting(unreadableCopy(), kUnreadableCopyText, false);
+        reportLasting(unreadableCopy(), kUnreadableCopyText, false, false);
     else if (firstFailureOfEpisode())
         showErrorToast(text);
 }
@@ -290,6 +293,34 @@ void reportKeptForLater()
 {
     if (firstFailureOfEpisode())
         ToastOverlayModel::instance()->showMessage(kSyncLaterText);
+}
+
+QString repairedSyncStateText(const QStringList &aliases)
+{
+    QStringList named;
+    for (const QString &alias : aliases)
+        named.append(QStringLiteral("\"%1\"").arg(alias));
+    const QString last = named.isEmpty() ? QString() : named.takeLast();
+    const QString names = named.isEmpty() ? last : named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    if (aliases.size() == 1)
+        return QStringLiteral("The sync record of the wallet %1 on this device was damaged and has been repaired: its "
+                              "contacts and settings are kept as on this device and will be sent at the next "
+                              "synchronisation.")
+            .arg(names);
+    return QStringLiteral("The sync records of the wallets %1 on this device were damaged and have been repaired: "
+                          "their contacts and settings are kept as on this device and will be sent at the next "
+                          "synchronisation.")
+        .arg(names);
+}
+
+QCoro::Task<> reportRepairedSyncState(CVAppState *state, QStringList aliases)
+{
+    ToastOverlayModel::instance()->showMessage(repairedSyncStateText(aliases));
+    try {
+        co_await pelko::services::setWallets(state, state->wallets());
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "The repaired sync record was not stored:" << e.what();
+    }
 }
 
 void endFailureEpisode()

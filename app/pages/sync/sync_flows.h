@@ -116,4 +116,11 @@ void reportSyncFailure(const std::exception &error, const QString &text);
 // Ends the failure episode (a synchronisation succeeded): the next failure is told again.
 void endFailureEpisode();
 
+// What the user reads when stored sync marks of the wallets named did not read and were counted
+// as set (readStoredSyncState).
+QString repairedSyncStateText(const QStringList &aliases);
+// Tells it, and stores the repaired list so that it is told once. A failed write is logged; the
+// repair is then told again at the next start.
+QCoro::Task<> reportRepairedSyncState(CVAppState *state, QStringList aliases);
+
 } // namespace flows

@@ -54,7 +54,9 @@ QCoro::Task<bool> unlockOrConfAndSetTempMnemonic(QString buttonText, QString des
         clearTempPassword(state);
         struct Wiper { QString &p; ~Wiper() { pelko::services::wipeText(p); } } wiper{password};
         if (password.isEmpty()) {
-            co_await infoDialog(QStringLiteral("Error"), QStringLiteral("No password provided."));
+            // Left without a password: a synchronisation tells it in its own words, once.
+            if (!forSync)
+                co_await infoDialog(QStringLiteral("Error"), QStringLiteral("No password provided."));
             co_return false;
         }
         bool verified = false;

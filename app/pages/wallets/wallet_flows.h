@@ -14,8 +14,8 @@ namespace flows {
 // to the user and leaves the temporary phrase empty. Answers whether the phrase was left there:
 // through the sheet only on its own "unlocked" answer, never after it went another way. The
 // caller empties it after use. `forSync`: the caller synchronises the wallet with the phrase, so
-// an unlock on the way runs no synchronisation of its own, and a sheet left without a phrase is
-// told by the caller, in its own words (one message, not two).
+// an unlock on the way runs no synchronisation of its own, and a sheet or a confirmation left
+// without a phrase is told by the caller, in its own words (one message, not two).
 QCoro::Task<bool> unlockOrConfAndSetTempMnemonic(QString buttonText, QString description, bool forSync = false);
 
 // Asks for the password ("Export Keystore") and saves the current wallet's keystore file through

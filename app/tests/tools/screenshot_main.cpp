@@ -18,6 +18,7 @@
 // one above, on fixture quotes; fee-short: the whole Bitcoin balance beside a priced network fee;
 // token: its input's picker),
 // swap-details-dialog.
+// sync-repaired (the message after damaged sync records were repaired at start).
 // payment-replace (the question before the password beside held payments no node shows),
 // payment-hold (a send held by an earlier payment), payment-notices (a payment proven gone, the
 // held payments listed at start, one posted again): the longest forms of their texts.
@@ -32,6 +33,7 @@
 #include "pages/load/load_model.h"
 #include "pages/send/held_way_forward.h"
 #include "pages/send/send_results.h"
+#include "pages/sync/sync_flows.h"
 #include "screenshot_components.h"
 #include "screenshot_contacts_pages.h"
 #include "screenshot_history.h"
@@ -81,7 +83,7 @@ int usage()
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
                            "       splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery,\n"
                            "       qr, scanner, overlay, media-source, file-format,\n"
-                           "       coin-picker, coin-picker-locked, coin-picker-eur, components, keystore-dialog, message,\n"
+                           "       coin-picker, coin-picker-locked, coin-picker-eur, components, keystore-dialog, message, sync-repaired,\n"
                            "       privacy-policy, privacy-policy-settings,\n"
                            "       amount-entry, amount-warning, amount-fiat, recipient-entry, recipient-warning, contact-picker\n";
     return 2;
@@ -179,6 +181,10 @@ int main(int argc, char *argv[])
         // The bottom message, above the phone's navigation bar.
         router->goNamed(base);
         toasts->showMessage(QStringLiteral("Address copied to clipboard"));
+    } else if (what == QLatin1String("sync-repaired")) {
+        // The message after damaged sync records were read at start, naming two wallets.
+        router->goNamed(base);
+        toasts->showMessage(flows::repairedSyncStateText({QStringLiteral("Main wallet"), QStringLiteral("Savings")}));
     } else if (what == QLatin1String("confirm")) {
         router->goNamed(base);
         router->showDialog(cvQmlUrl(QStringLiteral("corvane/components/ConfirmDialogWidget.qml")),

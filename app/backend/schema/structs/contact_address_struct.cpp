@@ -9,6 +9,7 @@ void ContactAddressStruct::visitFields(V &v)
     v("address", &ContactAddressStruct::m_address);
     v("deleted", &ContactAddressStruct::m_deleted);
     v("inCopy", &ContactAddressStruct::m_inCopy, true);
+    v("syncId", &ContactAddressStruct::m_syncId);
 }
 
 StoredMap ContactAddressStruct::toSerializableMap() const
@@ -23,7 +24,21 @@ MapForm ContactAddressStruct::toMap() const
 
 ContactAddressStructPtr ContactAddressStruct::fromSerializableMap(const QJsonObject &map)
 {
-    return cvstruct::read<ContactAddressStruct>(map);
+    QJsonObject readable = map;
+    bool unreadable = false;
+    const QJsonValue inCopy = map.value(QLatin1String("inCopy")), syncId = map.value(QLatin1String("syncId"));
+    if (!inCopy.isUndefined() && !inCopy.isNull()
+        && !(inCopy.isString() && (inCopy.toString() == u"true" || inCopy.toString() == u"false"))) {
+        readable.remove(QLatin1String("inCopy"));
+        unreadable = true;
+    }
+    if (!syncId.isUndefined() && !syncId.isNull() && !syncId.isString()) {
+        readable.remove(QLatin1String("syncId"));
+        unreadable = true;
+    }
+    ContactAddressStructPtr out = cvstruct::read<ContactAddressStruct>(readable);
+    out->m_marksUnreadable = unreadable;
+    return out;
 }
 
 // Two records are one address when chain, text and deletion agree: where the device got it from
@@ -33,6 +48,8 @@ bool ContactAddressStruct::operator==(const ContactAddressStruct &other) const
     ContactAddressStruct a(*this), b(other);
     a.m_inCopy.reset();
     b.m_inCopy.reset();
+    a.m_syncId.reset();
+    b.m_syncId.reset();
     return cvstruct::equal(a, b);
 }
 
@@ -40,5 +57,6 @@ size_t ContactAddressStruct::hashCode() const
 {
     ContactAddressStruct a(*this);
     a.m_inCopy.reset();
+    a.m_syncId.reset();
     return cvstruct::hash(a);
 }

@@ -53,13 +53,29 @@ public:
     }
     bool hasInCopy() const { return m_inCopy.has_value(); }
 
+    // The id this address carries in the cloud copy: drawn by the device that first sends it, and
+    // kept by every device after. A device that finds its own id in the copy knows its upload
+    // landed, even when the answer never came. Unset on records from older versions.
+    QString syncId() const { return m_syncId.value_or(QString()); }
+    ContactAddressStruct &setSyncId(std::optional<QString> value)
+    {
+        m_syncId = std::move(value);
+        return *this;
+    }
+    bool hasSyncId() const { return m_syncId.has_value(); }
+
+    // The record held inCopy or syncId in a form that does not read; both were left unset (never
+    // stored; the wallet's reader reports it).
+    bool marksUnreadable() const { return m_marksUnreadable; }
+
     StoredMap toSerializableMap() const override;
     MapForm toMap() const override;
     QString className() const override { return QStringLiteral("ContactAddressStruct"); }
-    // Reads a stored map. Throws StructReadError for a value of the wrong type.
+    // Reads a stored map. Throws StructReadError for a value of the wrong type, but for inCopy
+    // and syncId, which are left unset (marksUnreadable).
     static ContactAddressStructPtr fromSerializableMap(const QJsonObject &map);
 
-    // Chain, address and deletion, defaults applied (inCopy aside); hashCode agrees with it.
+    // Chain, address and deletion, defaults applied (inCopy and syncId aside); hashCode agrees.
     bool operator==(const ContactAddressStruct &other) const;
     size_t hashCode() const;
 
@@ -72,6 +88,8 @@ private:
     std::optional<QString> m_address;
     std::optional<bool> m_deleted;
     std::optional<bool> m_inCopy;
+    std::optional<QString> m_syncId;
+    bool m_marksUnreadable = false;
 };
 
 inline size_t qHash(const ContactAddressStruct &record, size_t seed = 0)

@@ -147,12 +147,27 @@ public:
     {
         return m_sentSettingsMarks ? *m_sentSettingsMarks : cvstruct::emptyList<QString>();
     }
-    // Records an upload (all three set) or closes it (sent null).
-    WalletStruct &setSentSettings(ConfigDataStructPtr sent, QStringList marks = {}, ConfigDataStructPtr base = nullptr)
+    // The id the upload gave each of its marks, and the id the copy carried for it when it was
+    // read before the upload ("" for none), in the order of sentSettingsMarks. Empty for an
+    // upload an older version recorded, or one over a copy that carried no ids.
+    const QStringList &sentSettingsIds() const
+    {
+        return m_sentSettingsIds ? *m_sentSettingsIds : cvstruct::emptyList<QString>();
+    }
+    const QStringList &sentSettingsReadIds() const
+    {
+        return m_sentSettingsReadIds ? *m_sentSettingsReadIds : cvstruct::emptyList<QString>();
+    }
+    // Records an upload (sent set) or closes it (sent null).
+    WalletStruct &setSentSettings(ConfigDataStructPtr sent, QStringList marks = {}, ConfigDataStructPtr base = nullptr,
+                                  QStringList ids = {}, QStringList readIds = {})
     {
         m_sentSettings = std::move(sent);
-        m_sentSettingsMarks = m_sentSettings ? std::optional(std::move(marks)) : std::nullopt;
-        m_sentSettingsBase = m_sentSettings ? std::move(base) : nullptr;
+        const bool open = m_sentSettings != nullptr;
+        m_sentSettingsMarks = open ? std::optional(std::move(marks)) : std::nullopt;
+        m_sentSettingsBase = open ? std::move(base) : nullptr;
+        m_sentSettingsIds = open && !ids.isEmpty() ? std::optional(std::move(ids)) : std::nullopt;
+        m_sentSettingsReadIds = open && !readIds.isEmpty() ? std::optional(std::move(readIds)) : std::nullopt;
         return *this;
     }
     bool hasSentSettings() const { return m_sentSettings != nullptr; }
@@ -180,6 +195,12 @@ public:
     }
     bool hasRepairedContactIds() const { return m_repairedContactIds.has_value(); }
 
+    // The device-only marks the stored record held in a form they cannot be read in (a wrong JSON
+    // type, a text that is no value of theirs): read as unset, by their stored names ("contacts"
+    // for an address's marks). Never stored; readStoredSyncState gives them their meaning.
+    const QStringList &unreadableMarks() const { return m_unreadableMarks; }
+    void clearUnreadableMarks() { m_unreadableMarks.clear(); }
+
     // Changes the settings in place, storing a new empty settings record first when unset.
     void updateSettings(const std::function<void(ConfigDataStruct &)> &change);
     // Changes the contact list in place, storing a new empty list first when unset.
@@ -188,7 +209,9 @@ public:
     StoredMap toSerializableMap() const override;
     MapForm toMap() const override;
     QString className() const override { return QStringLiteral("WalletStruct"); }
-    // Reads a stored map. Throws StructReadError for a value of the wrong type.
+    // Reads a stored map. Throws StructReadError for a value of the wrong type, but for the
+    // device-only sync marks: one of those that does not read is left unset and named in
+    // unreadableMarks, so that a damaged mark never costs the wallet.
     static WalletStructPtr fromSerializableMap(const QJsonObject &map);
 
     // Field by field, defaults applied; hashCode agrees with it.
@@ -218,6 +241,9 @@ private:
     ConfigDataStructPtr m_sentSettingsBase;
     std::optional<bool> m_syncActivationPending;
     std::optional<QStringList> m_repairedContactIds;
+    std::optional<QStringList> m_sentSettingsIds;
+    std::optional<QStringList> m_sentSettingsReadIds;
+    QStringList m_unreadableMarks;
 };
 
 inline size_t qHash(const WalletStruct &record, size_t seed = 0)

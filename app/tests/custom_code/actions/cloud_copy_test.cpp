@@ -31,6 +31,14 @@ QJsonObject fixture()
     return pelko::test::servicesFixture(QStringLiteral("cloud-sync.json")).object();
 }
 
+// A settings record of a fiat currency and a default input asset.
+ConfigDataStruct settings(Fiats fiat, Chains input)
+{
+    ConfigDataStruct s;
+    s.setDefaultFiat(fiat).setDefaultInputCrypto(input);
+    return s;
+}
+
 // The i-th character of the hex text flipped to another digit.
 QString flipped(QString text, int i)
 {
@@ -260,11 +268,6 @@ TEST(SettingsMerge, TheShownAssetsListIsMarkedAndMergedAssetByAsset)
 TEST(SettingsMerge, AnOpenUploadIsSettledByWhatTheCopyHolds)
 {
     const QString fiat = QStringLiteral("defaultFiat"), input = QStringLiteral("defaultInputCrypto");
-    auto settings = [](Fiats f, Chains in) {
-        ConfigDataStruct s;
-        s.setDefaultFiat(f).setDefaultInputCrypto(in);
-        return s;
-    };
     struct Case
     {
         const char *name;
@@ -314,4 +317,156 @@ TEST(CloudCopy, ThePayloadCarriesNoAddressOrigin)
     EXPECT_TRUE(address->hasInCopy() && !address->inCopy()) << "the device's record is left as it was";
     EXPECT_TRUE(contact->serialize().contains(QStringLiteral("inCopy"))) << "kept on the device";
     EXPECT_FALSE(decodeCloudPayload(plain).contacts[0]->addresses()[0]->hasInCopy());
+}
+
+// The same upload over copies that carry ids: the copy's id for each mark says what became of it,
+// also where a value went away and came back; a copy without ids (an older version's) is read by
+// value.
+TEST(SettingsMerge, AnOpenUploadIsSettledByTheIdsTheCopyCarries)
+{
+    const QString fiat = QStringLiteral("defaultFiat"), input = QStringLiteral("defaultInputCrypto");
+    struct Case
+    {
+        const char *name;
+        ConfigDataStruct copy;
+        std::optional<SettingsIds> ids;
+        QStringList kept;
+    };
+    // Sent: EUR (id e1, over f0) and Ethereum (id i1, over a copy without an id for it).
+    const Case cases[] = {
+        {"the ids sent", settings(Fiats::EUR, Chains::Ethereum), SettingsIds{{fiat, "e1"}, {input, "i1"}}, {}},
+        {"the ids read before", settings(Fiats::USD, Chains::Bitcoin), SettingsIds{{fiat, "f0"}}, {fiat, input}},
+        {"the value from before chosen again elsewhere", settings(Fiats::USD, Chains::Ethereum),
+         SettingsIds{{fiat, "b1"}, {input, "i1"}}, {}},
+        {"put back by a write that had not seen the upload", settings(Fiats::USD, Chains::Bitcoin),
+         SettingsIds{{fiat, "f0"}, {QStringLiteral("defaultOutputCrypto"), "o1"}}, {fiat, input}},
+        {"a copy without ids", settings(Fiats::USD, Chains::Ethereum), std::nullopt, {fiat}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WalletStruct wallet;
+        wallet.setSettings(std::make_shared<ConfigDataStruct>(settings(Fiats::EUR, Chains::Ethereum)));
+        wallet.setSentSettings(std::make_shared<ConfigDataStruct>(settings(Fiats::EUR, Chains::Ethereum)), {fiat, input},
+                               std::make_shared<ConfigDataStruct>(settings(Fiats::USD, Chains::Bitcoin)),
+                               {QStringLiteral("e1"), QStringLiteral("i1")}, {QStringLiteral("f0"), QString()});
+        markSettingsUnsynced(wallet, {fiat, input});
+        const WalletStructPtr stored = WalletStruct::fromSerializableMap(QJsonDocument::fromJson(wallet.serialize().toUtf8()).object());
+        ASSERT_EQ(stored->sentSettingsIds(), (QStringList{QStringLiteral("e1"), QStringLiteral("i1")}));
+        ASSERT_EQ(stored->sentSettingsReadIds(), (QStringList{QStringLiteral("f0"), QString()}));
+        settleSentSettings(*stored, c.copy, c.ids);
+        EXPECT_EQ(stored->unsyncedSettingsFields(), c.kept);
+        EXPECT_FALSE(stored->hasSentSettings());
+    }
+}
+
+// The settings' ids travel inside the settings text, which older versions read as before; ids in
+// any other form leave the copy read by value, never unreadable.
+TEST(CloudCopy, SettingsIdsTravelInsideTheSettingsText)
+{
+    ConfigDataStruct settings;
+    settings.setDefaultFiat(Fiats::JPY);
+    const SettingsIds ids{{QStringLiteral("defaultFiat"), QStringLiteral("a1")}};
+    const CloudPayload withIds = decodeCloudPayload(buildCloudPayload({}, settings, ids));
+    EXPECT_EQ(withIds.settingsIds, std::optional(ids));
+    EXPECT_EQ(*withIds.settings, settings);
+    const QJsonArray outer = QJsonDocument::fromJson(buildCloudPayload({}, settings, ids)).array();
+    EXPECT_EQ(*ConfigDataStruct::fromSerializableMap(QJsonDocument::fromJson(outer[1].toString().toUtf8()).object()), settings)
+        << "an older version's reader";
+    EXPECT_FALSE(decodeCloudPayload(buildCloudPayload({}, settings)).settingsIds.has_value());
+
+    for (const char *odd : {R"({"defaultFiat":"JPY","syncIds":5})", R"({"defaultFiat":"JPY","syncIds":{"defaultFiat":1}})",
+                            R"({"defaultFiat":"JPY","syncIds":["a1"]})"}) {
+        SCOPED_TRACE(odd);
+        const QByteArray plain = QJsonDocument(QJsonArray{QStringLiteral("[]"), QString::fromUtf8(odd)}).toJson();
+        const CloudPayload read = decodeCloudPayload(plain);
+        EXPECT_FALSE(read.settingsIds.has_value());
+        EXPECT_EQ(read.settings->defaultFiat(), Fiats::JPY);
+    }
+}
+
+// Every device-only sync mark of a stored wallet, in each form it cannot be read in: the wallet
+// reads, the mark counts as set (never as "nothing unsynced"), and the mark is named. The wallet
+// of the fixture has EUR marked, an upload open and an address typed here.
+TEST(SyncMarks, AStoredMarkThatDoesNotReadCountsAsSet)
+{
+    enum Effect { Contacts, Settings, Activation, SwitchOn };
+    const struct
+    {
+        const char *key;  // "contacts/..." for a mark of an address
+        Effect effect;
+    } marks[] = {
+        {"unsyncedContacts", Contacts},     {"repairedContactIds", Contacts},  {"contacts/inCopy", Contacts},
+        {"contacts/syncId", Contacts},      {"unsyncedSettings", Settings},    {"unsyncedSettingsFields", Settings},
+        {"sentSettings", Settings},         {"sentSettingsMarks", Settings},   {"sentSettingsBase", Settings},
+        {"sentSettingsIds", Settings},      {"sentSettingsReadIds", Settings}, {"syncActivationPending", Activation},
+        {"syncContacts", SwitchOn},         {"syncConfigs", SwitchOn},         {"cloudSynchronized", SwitchOn},
+    };
+    const QJsonValue values[] = {QJsonValue(QStringLiteral("1")), QJsonValue(QStringLiteral("yes")),
+                                 QJsonValue(QStringLiteral("[")), QJsonValue(true), QJsonValue(1),
+                                 QJsonValue(QJsonArray{QStringLiteral("x")}), QJsonValue(QJsonObject{{"defaultFiat", 5}})};
+    WalletStruct wallet;
+    ConfigDataStruct eur;
+    eur.setDefaultFiat(Fiats::EUR);
+    auto typed = std::make_shared<ContactAddressStruct>();
+    typed->setChain(Chains::Bitcoin).setAddress(QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq")).setInCopy(false).setSyncId(QStringLiteral("s1"));
+    auto ann = std::make_shared<ContactStruct>();
+    ann->setInternalId(QStringLiteral("annId")).setAlias(QStringLiteral("Ann")).setAddresses(QList<ContactAddressStructPtr>{typed});
+    wallet.setAlias(QStringLiteral("Main")).setSettings(std::make_shared<ConfigDataStruct>(eur)).setContacts(QList<ContactStructPtr>{ann});
+    wallet.setSyncContacts(false).setSyncConfigs(false).setRepairedContactIds(QStringList{QStringLiteral("annId")});
+    markSettingsUnsynced(wallet, {QStringLiteral("defaultFiat")});
+    wallet.setSentSettings(std::make_shared<ConfigDataStruct>(eur), {QStringLiteral("defaultFiat")}, std::make_shared<ConfigDataStruct>(),
+                           {QStringLiteral("e1")}, {QString()});
+    const QJsonObject intact = QJsonDocument::fromJson(wallet.serialize().toUtf8()).object();
+    {
+        const WalletStructPtr read = WalletStruct::fromSerializableMap(intact);
+        EXPECT_TRUE(readStoredSyncState(*read).isEmpty()) << "control: an intact record";
+        EXPECT_FALSE(read->unsyncedContacts());
+        EXPECT_EQ(read->unsyncedSettingsFields(), QStringList{QStringLiteral("defaultFiat")});
+    }
+    for (const auto &mark : marks) {
+        for (const QJsonValue &value : values) {
+            const QString key = QString::fromLatin1(mark.key);
+            SCOPED_TRACE(key.toStdString() + " = " + QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString());
+            QJsonObject damaged = intact;
+            if (key.startsWith(u"contacts/")) {
+                QJsonObject address = QJsonDocument::fromJson(typed->serialize().toUtf8()).object();
+                address.insert(key.mid(9), value);
+                QJsonObject contact = QJsonDocument::fromJson(ann->serialize().toUtf8()).object();
+                contact.insert(QStringLiteral("addresses"), QJsonArray{address});
+                damaged.insert(QStringLiteral("contacts"), QJsonArray{contact});
+            } else {
+                damaged.insert(key, value);
+            }
+            WalletStructPtr read;
+            ASSERT_NO_THROW(read = WalletStruct::fromSerializableMap(damaged));
+            const QStringList named = readStoredSyncState(*read);
+            // A switch's text reads as it always has ("true" or not), and any text is an id: only
+            // another type is named there.
+            const bool readable = value.isString() && (mark.effect == SwitchOn || key == u"contacts/syncId");
+            EXPECT_EQ(named, readable ? QStringList() : QStringList{key.section(u'/', 0, 0)});
+            if (readable)
+                continue;
+            EXPECT_EQ(read->alias(), QStringLiteral("Main"));
+            switch (mark.effect) {
+            case Contacts:
+                EXPECT_TRUE(read->unsyncedContacts());
+                EXPECT_FALSE(read->contacts()[0]->addresses()[0]->inCopy());
+                break;
+            case Settings:
+                EXPECT_EQ(unsyncedSettingsFields(*read), QSet<QString>(settingsFieldNames().begin(), settingsFieldNames().end()));
+                // An open upload that does not read is closed; an intact one is settled as ever.
+                EXPECT_EQ(read->hasSentSettings(), !key.startsWith(u"sent"));
+                break;
+            case Activation: EXPECT_TRUE(read->syncActivationPending()); break;
+            case SwitchOn:
+                EXPECT_TRUE(key == u"syncContacts" ? read->syncContacts()
+                            : key == u"syncConfigs" ? read->syncConfigs()
+                                                    : read->cloudSynchronized());
+                break;
+            }
+            if (mark.effect != Settings) {
+                EXPECT_EQ(read->unsyncedSettingsFields(), QStringList{QStringLiteral("defaultFiat")}) << "the other marks hold";
+            }
+        }
+    }
 }

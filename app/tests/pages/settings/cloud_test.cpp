@@ -37,7 +37,7 @@ protected:
         takeCalls();
     }
 
-    // Taps the button, confirms, and answers the password prompt with `password` (empty: dismissed).
+    // Taps the button, confirms, and answers the password prompt with `password` (empty: left).
     // No phrase is in the state while the password is asked, whatever another flow left there.
     void deleteWith(const QString &password)
     {
@@ -48,12 +48,10 @@ protected:
         ASSERT_TRUE(settleFor(QStringLiteral("confirmPasswordFieldInput")));
         EXPECT_EQ(text(QStringLiteral("confirmButton")), QStringLiteral("Delete data"));
         EXPECT_TRUE(state->tempMnemonic().isEmpty());
-        if (password.isEmpty()) {
-            CVRouter::instance()->safePop();
-            EXPECT_EQ(takeInfoDialog(), QStringLiteral("No password provided."));
-        } else {
+        if (password.isEmpty())
+            CVRouter::instance()->safePop(); // left by a tap outside it
+        else
             confirmWith(password);
-        }
     }
     bool busy() { return ui().find(QStringLiteral("busyIndicator")) != nullptr; }
     // The deletion has ended on this page: its button idle again and a toast shown.
@@ -104,6 +102,8 @@ TEST_F(DeleteCloudData, FailuresStayOnThePageWithTheFlagsAndSuccessGoesHome)
         deleteWith(c.password);
         ASSERT_TRUE(settleUntil([&] { return endedHere(); }));
         c.mendIt();
+        // One message per outcome: the toast, no dialog of the password prompt's own beside it.
+        EXPECT_FALSE(ui().find(QStringLiteral("okButton")));
         ASSERT_EQ(toastTitles().size(), 1);
         // Whole: the backend's own words stay in the log.
         EXPECT_EQ(toastTitles().first(), c.toast);

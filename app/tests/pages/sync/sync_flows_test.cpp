@@ -333,6 +333,31 @@ TEST_F(SyncFlowsTest, OneLinePerOutageWhicheverRoadTellsIt)
     EXPECT_EQ(toasts(), (QStringList{later, QStringLiteral("Error / Couldn't sync data")}));
 }
 
+// A copy this wallet cannot read is told in its own words; an outage on the device after it is
+// news of its own, told once, on the saves' road and on the unlock's.
+TEST_F(SyncFlowsTest, AnOutageAfterAnUnreadableCopyIsStillTold)
+{
+    const QString unreadable = QStringLiteral("Error / ") + flows::kUnreadableCopyText;
+    const QString later = flows::kSyncLaterText + QStringLiteral(" / ");
+    auto save = [&] {
+        return runToEnd(flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your contacts."), false,
+                                              false, flows::SyncFailureReport::KeptForLater));
+    };
+    syncResult.status = Status::Unreadable;
+    EXPECT_FALSE(save());
+    syncResult.status = Status::Failed;
+    syncResult.message = QStringLiteral("Backend unreachable");
+    EXPECT_FALSE(save());
+    EXPECT_FALSE(save());
+    EXPECT_EQ(toasts(), (QStringList{unreadable, later}));
+
+    SetUp();
+    syncResult.status = Status::Unreadable;
+    EXPECT_FALSE(save());
+    flows::reportSyncFailure(std::runtime_error("Backend unreachable"), QStringLiteral("Couldn't sync data"));
+    EXPECT_EQ(toasts(), (QStringList{unreadable, QStringLiteral("Error / Couldn't sync data")}));
+}
+
 TEST_F(SyncFlowsTest, ThreeTapsWithTheBackendDownOnANeverAskedWalletGiveOneMessage)
 {
     // Each tap on "add contact" asks about the copy first (the read fails), then the form saves

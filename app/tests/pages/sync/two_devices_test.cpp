@@ -30,6 +30,7 @@
 #include "pages/contacts/contact_details_model.h"
 #include "pages/contacts/contact_flows.h"
 #include "pages/contacts/contact_save.h"
+#include "pages/load/state_load_services.h"
 #include "pages/settings/choosers/manage_crypto_models.h"
 #include "pages/settings/choosers/settings_save.h"
 #include "pages/sync/sync_flows.h"
@@ -42,6 +43,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
@@ -162,6 +164,13 @@ protected:
     pelko::services::CloudSyncResult unlockSync(CVAppState *device)
     {
         return QCoro::waitFor(pelko::services::syncWalletConfigs(device, kPhrase, false, false, false, false, client.get()));
+    }
+    // A new Ethereum address as a form gives it.
+    static ContactAddressStructPtr entry(const QString &text)
+    {
+        auto a = std::make_shared<ContactAddressStruct>();
+        a->setChain(Chains::Ethereum).setAddress(text);
+        return a;
     }
     // "chain[x]" of each of the contact's addresses, x when deleted.
     static QStringList states(const ContactStructPtr &c)
@@ -696,11 +705,6 @@ TEST_F(TwoDevices, AContactPageFollowsItsContactToTheIdAMergeGaveIt)
 TEST_F(TwoDevices, AnAddressTypedHereOutlivesTheOtherDevicesDeletionOfItsOwnEntry)
 {
     const QString w = QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
-    auto entry = [](const QString &text) {
-        auto a = std::make_shared<ContactAddressStruct>();
-        a->setChain(Chains::Ethereum).setAddress(text);
-        return a;
-    };
     shareJose({entry(QStringLiteral("0xfB6916095ca1df60bB79Ce92cE3Ea74c37c5d359"))});
 
     // The live entry of `w` (in either spelling) in the device's José, if any.
@@ -758,14 +762,17 @@ TEST_F(TwoDevices, AnUploadWhoseAnswerWasLostIsSettledByWhatTheCopyHolds)
     {
         const char *name;
         Lose lose;
-        bool laterOnB;  // B changes the currency to CHF before A's next run
+        std::optional<Fiats> laterOnB;  // B's choice before A's next run
         Fiats settled;
     };
+    // Both devices start on NZD; A chooses EUR.
     const Case cases[] = {
-        {"the answer lost, then a later change on the other device", Lose::Answer, true, Fiats::CHF},
-        {"the answer lost, nothing changed since", Lose::Answer, false, Fiats::EUR},
-        {"the request lost", Lose::Request, false, Fiats::EUR},
-        {"the request lost, then a later change on the other device", Lose::Request, true, Fiats::CHF},
+        {"the answer lost, then a later change on the other device", Lose::Answer, Fiats::CHF, Fiats::CHF},
+        {"the answer lost, nothing changed since", Lose::Answer, std::nullopt, Fiats::EUR},
+        {"the answer lost, then the value from before chosen again on the other device", Lose::Answer, Fiats::NZD,
+         Fiats::NZD},
+        {"the request lost", Lose::Request, std::nullopt, Fiats::EUR},
+        {"the request lost, then a later change on the other device", Lose::Request, Fiats::CHF, Fiats::CHF},
     };
     pelko::pgtest::Connection admin(db.conninfo());
     for (const Case &c : cases) {
@@ -774,7 +781,10 @@ TEST_F(TwoDevices, AnUploadWhoseAnswerWasLostIsSettledByWhatTheCopyHolds)
         walletOf(deviceA);
         walletOf(*deviceB);
         ASSERT_TRUE(sync(deviceB));
+        chooseFiat(&deviceA, Fiats::NZD);
         ASSERT_TRUE(sync(&deviceA));
+        ASSERT_TRUE(sync(deviceB));
+        ASSERT_EQ(deviceB->currentWallet()->settings()->defaultFiat(), Fiats::NZD);
 
         chooseFiat(&deviceA, Fiats::EUR);
         pelko::test::LossyRelay relay(quint16(port), QStringLiteral("updatewalletconfigs"), c.lose);
@@ -789,7 +799,8 @@ TEST_F(TwoDevices, AnUploadWhoseAnswerWasLostIsSettledByWhatTheCopyHolds)
         EXPECT_EQ(deviceA.currentWallet()->settings()->defaultFiat(), Fiats::EUR);
 
         if (c.laterOnB) {
-            chooseFiat(deviceB, Fiats::CHF);
+            ASSERT_TRUE(sync(deviceB));
+            chooseFiat(deviceB, *c.laterOnB);
             ASSERT_TRUE(sync(deviceB));
         }
         const auto next = unlockSync(&deviceA);
@@ -800,6 +811,161 @@ TEST_F(TwoDevices, AnUploadWhoseAnswerWasLostIsSettledByWhatTheCopyHolds)
         EXPECT_EQ(cloudCopy().settings->defaultFiat(), c.settled);
         EXPECT_TRUE(deviceA.currentWallet()->unsyncedSettingsFields().isEmpty());
         EXPECT_FALSE(deviceA.currentWallet()->hasSentSettings());
+    }
+}
+
+// A's upload of an address typed there lands, and the relay loses its answer. B, which received
+// the address, deletes it. At A's next run the copy holds what A sent: the address is the copy's,
+// and B's deletion stands on both devices, in whichever letter case A typed it.
+TEST_F(TwoDevices, ADeletionOfAnAddressWhoseUploadLandedUnansweredStaysADeletion)
+{
+    const QString w = QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
+    auto live = [&](CVAppState &device) {
+        QList<ContactAddressStructPtr> out;
+        for (const auto &a : device.currentWallet()->contacts()[0]->addresses())
+            if (comparableAddress(a->address()) == w.toLower() && !a->deleted())
+                out << a;
+        return out;
+    };
+    const QString spellings[] = {w, w.toLower()};
+    pelko::pgtest::Connection admin(db.conninfo());
+    for (const QString &typed : spellings) {
+        SCOPED_TRACE(typed.toStdString());
+        ASSERT_TRUE(admin.exec("delete from wallet_configs").ok);
+        walletOf(deviceA);
+        walletOf(*deviceB);
+        shareJose({entry(QStringLiteral("0xfB6916095ca1df60bB79Ce92cE3Ea74c37c5d359"))});
+
+        // Typed on A while the backend is down, then sent through the relay that loses the answer.
+        backendDown(true);
+        use(&deviceA);
+        ASSERT_EQ(QCoro::waitFor(contacts::saveNewAddress(QStringLiteral("joseId01"), entry(typed))),
+                  contacts::SaveOutcome::Saved);
+        backendDown(false);
+        pelko::test::LossyRelay relay(quint16(port), QStringLiteral("updatewalletconfigs"), pelko::test::LossyRelay::Lose::Answer);
+        const auto direct = std::exchange(client, std::make_shared<SupabaseClient>(QUrl(relay.url()), anonKey));
+        EXPECT_FALSE(sync(&deviceA));
+        client = direct;
+        ASSERT_GE(relay.lost(), 1);
+
+        // B receives it and deletes it.
+        ASSERT_EQ(unlockSync(deviceB).status, pelko::services::CloudSyncResult::Status::Synced);
+        ASSERT_EQ(live(*deviceB).size(), 1) << book(*deviceB).join(u'|').toStdString();
+        use(deviceB);
+        ASSERT_EQ(QCoro::waitFor(contacts::saveDeletedAddress(QStringLiteral("joseId01"), *live(*deviceB).first())),
+                  contacts::SaveOutcome::Saved);
+
+        const auto next = unlockSync(&deviceA);
+        EXPECT_EQ(next.status, pelko::services::CloudSyncResult::Status::Synced) << next.message.toStdString();
+        EXPECT_TRUE(live(deviceA).isEmpty()) << book(deviceA).join(u'|').toStdString();
+        EXPECT_EQ(unlockSync(deviceB).status, pelko::services::CloudSyncResult::Status::Synced);
+        EXPECT_TRUE(live(*deviceB).isEmpty()) << book(*deviceB).join(u'|').toStdString();
+        for (const auto &a : cloudCopy().contacts[0]->addresses())
+            EXPECT_FALSE(comparableAddress(a->address()) == w.toLower() && !a->deleted()) << "the copy holds it live";
+    }
+}
+
+// A wallet list whose sync marks were damaged (as disks and older versions damage them) next to an
+// undamaged wallet. The marks of the fixture say that the device's EUR and its address of José are
+// changes the copy lacks; the copy holds GBP and that address deleted. A mark present in a form
+// that does not read counts as set: the load reads both wallets, says once that the wallet's sync
+// record was repaired, and the next synchronisation keeps the device's changes and sends them. An
+// absent mark is nothing unsynced, as an older version's record.
+TEST_F(TwoDevices, AStoredSyncMarkThatDoesNotReadCountsAsSetAndCostsNoWallet)
+{
+    const QString x = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
+    struct Case
+    {
+        const char *name;
+        std::optional<QJsonValue> mark;  // stored as unsyncedContacts and unsyncedSettings; none: absent
+        bool kept;                       // the device's changes stand
+        bool repaired;                   // the user is told of a repair
+    };
+    const Case cases[] = {
+        {"the text true", QJsonValue(QStringLiteral("true")), true, false},
+        {"the text 1", QJsonValue(QStringLiteral("1")), true, true},
+        {"the text yes", QJsonValue(QStringLiteral("yes")), true, true},
+        {"the text [", QJsonValue(QStringLiteral("[")), true, true},
+        {"a JSON true", QJsonValue(true), true, true},
+        {"a JSON false", QJsonValue(false), true, true},
+        {"a number", QJsonValue(1), true, true},
+        {"an array", QJsonValue(QJsonArray{QStringLiteral("defaultFiat")}), true, true},
+        {"absent", std::nullopt, false, false},
+    };
+    auto liveX = [&](const QList<ContactStructPtr> &contacts) {
+        int n = 0;
+        for (const auto &a : contacts.value(0) ? contacts[0]->addresses() : QList<ContactAddressStructPtr>{})
+            n += a->address() == x && !a->deleted();
+        return n;
+    };
+    pelko::pgtest::Connection admin(db.conninfo());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(admin.exec("delete from wallet_configs").ok);
+        ConfigDataStruct gbp;
+        gbp.setDefaultFiat(Fiats::GBP);
+        auto gone = person(QStringLiteral("joseId01"), QStringLiteral("José"), {{x, Chains::Bitcoin}});
+        gone->addresses()[0]->setDeleted(true);
+        fileCopy(kPhrase, pelko::services::buildCloudPayload({gone}, gbp));
+
+        // Stored by an older version: no origin on the address, no settings field names.
+        WalletStructPtr main = walletOf(deviceA);
+        main->updateSettings([](ConfigDataStruct &s) { s.setDefaultFiat(Fiats::EUR); });
+        main->setContacts(QList<ContactStructPtr>{person(QStringLiteral("joseId01"), QStringLiteral("José"), {{x, Chains::Bitcoin}})});
+        QJsonObject damaged = QJsonDocument::fromJson(main->serialize().toUtf8()).object();
+        for (const char *key : {"unsyncedContacts", "unsyncedSettings"}) {
+            if (c.mark)
+                damaged.insert(QLatin1String(key), *c.mark);
+            else
+                damaged.remove(QLatin1String(key));
+        }
+        auto spare = std::make_shared<WalletStruct>();
+        spare->setAlias(QStringLiteral("Spare")).setSettings(std::make_shared<ConfigDataStruct>());
+        storeA.entries.insert(CVAppState::walletListKey,
+                              QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromUtf8(QJsonDocument(damaged).toJson()),
+                                                                         spare->serialize()})
+                                                    .toJson()));
+        deviceA.setWallets({});
+        deviceA.setCurrentWalletIndex(0);
+        ToastOverlayModel::instance()->clear();
+
+        // Caught inside the coroutine: a waitFor whose task throws after a suspension never returns.
+        auto load = [](CVAppState *device) -> QCoro::Task<QString> {
+            try {
+                StateLoadServices services(device);
+                co_await services.loadWallets();
+            } catch (const std::exception &e) {
+                co_return QString::fromUtf8(e.what());
+            }
+            co_return QString();
+        };
+        const QString failure = QCoro::waitFor(load(&deviceA));
+        // The device cannot store anything until its list reads: the rows after would wait.
+        ASSERT_TRUE(failure.isEmpty()) << "the wallets did not load: " << failure.toStdString();
+        ASSERT_EQ(deviceA.wallets().size(), 2);
+        EXPECT_EQ(deviceA.wallets()[1]->alias(), QStringLiteral("Spare"));
+        const QStringList told = shownToasts();
+        if (c.repaired) {
+            ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+            EXPECT_TRUE(told[0].contains(QStringLiteral("\"Main\""))) << told[0].toStdString();
+            EXPECT_FALSE(told[0].contains(QStringLiteral("keyring"), Qt::CaseInsensitive));
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+        }
+        // Told once: the next start reads the repaired record.
+        ToastOverlayModel::instance()->clear();
+        ASSERT_TRUE(QCoro::waitFor(load(&deviceA)).isEmpty());
+        EXPECT_TRUE(shownToasts().isEmpty()) << shownToasts().join(u'|').toStdString();
+
+        const auto next = unlockSync(&deviceA);
+        EXPECT_EQ(next.status, pelko::services::CloudSyncResult::Status::Synced) << next.message.toStdString();
+        const WalletStructPtr after = deviceA.currentWallet();
+        EXPECT_EQ(after->alias(), QStringLiteral("Main"));
+        EXPECT_EQ(after->settings()->defaultFiat(), c.kept ? Fiats::EUR : Fiats::GBP);
+        EXPECT_EQ(liveX(after->contacts()), c.kept ? 1 : 0) << book(deviceA).join(u'|').toStdString();
+        const auto copy = cloudCopy();
+        EXPECT_EQ(copy.settings->defaultFiat(), c.kept ? Fiats::EUR : Fiats::GBP);
+        EXPECT_EQ(liveX(copy.contacts), c.kept ? 1 : 0);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "pages/wallets/mnemonic_bottom_sheet_model.h"
 #include "pages/wallets/wallet_actions_model.h"
 #include "pages/wallets/wallet_flows.h"
+#include "pages/sync/sync_flows.h"
 
 namespace {
 void startPhraseFlow(bool *done)
@@ -77,6 +78,57 @@ TEST_F(WalletsTest, PhraseFlowAnswersEachOutcomeAndNeverReusesAPassword)
     QTest::keyClick(ui().window(), Qt::Key_Return);
     ASSERT_TRUE(settleUntil([&] { return done; }));
     EXPECT_EQ(state->tempMnemonic(), kPhraseA);
+}
+
+// A synchronisation's password confirmation left without a password: one message, the
+// synchronisation's own (a synchronisation asked for, or a change kept on the device for later);
+// the phrase flow adds no dialog of its own, and nothing is synchronised.
+TEST_F(WalletsTest, LeavingASynchronisationsConfirmationGivesOneMessage)
+{
+    addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
+    mount(390);
+    auto &sync = SyncFlowServices::current();
+    sync = SyncFlowServices{};
+    sync.state = state.get();
+    int synced = 0;
+    sync.syncWalletConfigs = [&](QString, bool, bool) -> QCoro::Task<pelko::services::CloudSyncResult> {
+        ++synced;
+        co_return pelko::services::CloudSyncResult{};
+    };
+    struct Case
+    {
+        const char *name;
+        flows::SyncFailureReport report;
+        QString line;
+    };
+    const Case cases[] = {
+        {"asked for", flows::SyncFailureReport::ErrorToast, QStringLiteral("Error / ") + flows::kSyncFailedText},
+        {"kept for later", flows::SyncFailureReport::KeptForLater, flows::kSyncLaterText + QStringLiteral(" / ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        flows::endFailureEpisode();
+        ToastOverlayModel::instance()->clear();
+        bool done = false;
+        corvane::async::runDetached([](bool *d, flows::SyncFailureReport report) -> QCoro::Task<> {
+            co_await flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your contacts."), false,
+                                           false, report);
+            *d = true;
+        }(&done, c.report), corvane::async::logErrorSink({}));
+        ASSERT_TRUE(settleFor(QStringLiteral("confirmPasswordFieldInput")));
+        CVRouter::instance()->safePop(); // left by a tap outside it
+        ui().advance(400);
+        const bool dialog = ui().find(QStringLiteral("okButton")) != nullptr;
+        EXPECT_FALSE(dialog) << "the phrase flow's own message";
+        if (dialog)
+            takeInfoDialog();
+        ASSERT_TRUE(settleUntil([&] { return done; }));
+        EXPECT_EQ(toastTitles(), QStringList{c.line});
+        EXPECT_TRUE(state->tempMnemonic().isEmpty());
+    }
+    EXPECT_EQ(synced, 0);
+    SyncFlowServices::current() = SyncFlowServices{};
+    flows::endFailureEpisode();
 }
 
 TEST_F(WalletsTest, ConfirmationFormsFollowTheWidthAndTheButtonWaitsHalfASecond)
