@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -22,6 +23,18 @@ inline std::chrono::milliseconds durationSetting(const ChainSettings& settings, 
     if (text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos)
         throw ChainError("Invalid setting " + key);
     return std::chrono::milliseconds(std::stoll(text));
+}
+
+// The setting `key` as a depth of at least one block (or slot), at most `maxDigits` digits long;
+// `fallback` when unset. Anything else is a ChainError naming the key.
+inline std::uint64_t depthSetting(const ChainSettings& settings, const std::string& key, std::uint64_t fallback,
+                                  std::size_t maxDigits = 6) {
+    const std::string text = settings.value(key);
+    if (text.empty()) return fallback;
+    if (text.size() > maxDigits || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoull(text) < 1)
+        throw ChainError("Invalid setting " + key);
+    return std::stoull(text);
 }
 
 // "30 seconds", or "1500 milliseconds" for a time that is no whole number of seconds.

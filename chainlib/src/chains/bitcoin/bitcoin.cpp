@@ -115,11 +115,7 @@ std::int64_t depthOf(const Json& tx) {
 bool confirmed(const Json& tx) { return depthOf(tx) >= 1; }
 
 std::int64_t goneDepthSetting(const ChainSettings& settings) {
-    const std::string text = settings.value(kGoneDepthKey);
-    if (text.empty()) return kDefaultGoneDepth;
-    if (text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos || std::stoll(text) < 1)
-        throw ChainError(std::string("Invalid setting ") + kGoneDepthKey);
-    return std::stoll(text);
+    return static_cast<std::int64_t>(depthSetting(settings, kGoneDepthKey, kDefaultGoneDepth));
 }
 
 // The signed bytes of a record read back as a transaction: the raw transaction, or (records

@@ -485,13 +485,7 @@ std::int64_t Cardano::tipHeight() const {
     return *height;
 }
 
-std::uint64_t Cardano::goneDepth() const {
-    const std::string text = settings().value(kGoneDepthKey);
-    if (text.empty()) return kDefaultGoneDepth;
-    if (text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos || std::stoll(text) < 1)
-        throw ChainError(std::string("Invalid setting ") + kGoneDepthKey);
-    return std::stoll(text);
-}
+std::uint64_t Cardano::goneDepth() const { return depthSetting(settings(), kGoneDepthKey, kDefaultGoneDepth); }
 
 std::string Cardano::awaitOnChain(const PaymentRecord& record, const std::string& goneText, bool settleFirst) {
     const std::string& hash = record.hash;

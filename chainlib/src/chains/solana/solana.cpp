@@ -464,13 +464,7 @@ std::optional<std::uint64_t> Solana::headHeight() {
     return slot;
 }
 
-std::uint64_t Solana::goneDepth() const {
-    const std::string text = settings().value(kGoneDepthKey);
-    if (text.empty()) return kDefaultGoneDepth;
-    if (text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos || std::stoll(text) < 1)
-        throw ChainError(std::string("Invalid setting ") + kGoneDepthKey);
-    return std::stoull(text);
-}
+std::uint64_t Solana::goneDepth() const { return depthSetting(settings(), kGoneDepthKey, kDefaultGoneDepth, 9); }
 
 PelkoSPL::PelkoSPL(ChainContext context)
     : Solana(std::move(context), SolTokens::pelko), mint_(mintFromSpecs(specs)) {}
