@@ -6,6 +6,7 @@
 #include "corvane/nav/router.h"
 #include "corvane/shell/app_shell.h"
 #include "corvane/shell/main_window.h"
+#include "corvane/shell/scene_graph.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/overlay_toast_service.h"
 #include "corvane/util/corvane_util.h"
@@ -58,6 +59,8 @@ QCoro::Task<> syncNewWallet(QString phrase)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    // Before any window: the start can be refused with one.
+    corvane::applySceneGraphChoice();
     QGuiApplication::setApplicationName(QStringLiteral("Pelko App"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pelko"));
     QGuiApplication::setApplicationVersion(QStringLiteral(PELKO_VERSION));

@@ -54,6 +54,24 @@ inline bool isSeen(QQuickItem *item, QQuickWindow *window)
     return !shown.isEmpty();
 }
 
+// Every object under the window's content: the items and the objects they hold.
+inline void forEachObject(QQuickWindow *window, const std::function<void(QObject *)> &visit)
+{
+    QSet<QObject *> seen;
+    std::function<void(QObject *)> walk = [&](QObject *o) {
+        if (!o || seen.contains(o))
+            return;
+        seen.insert(o);
+        visit(o);
+        for (QObject *child : o->children())
+            walk(child);
+        if (auto *item = qobject_cast<QQuickItem *>(o))
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+    };
+    walk(window->contentItem());
+}
+
 // The animations running in the window: how many, and one line for each the user cannot see (its
 // kind, and the names of its item and of the named items around it). A count of none proves
 // nothing where one was expected to run.
@@ -66,30 +84,19 @@ struct Census
 inline Census census(QQuickWindow *window)
 {
     Census out;
-    QSet<QObject *> visited;
-    std::function<void(QObject *)> walk = [&](QObject *o) {
-        if (!o || visited.contains(o))
+    forEachObject(window, [&](QObject *o) {
+        if (!isRunning(o))
             return;
-        visited.insert(o);
-        if (isRunning(o)) {
-            ++out.running;
-            QQuickItem *item = itemOf(o);
-            if (!isSeen(item, window)) {
-                QStringList names;
-                for (QQuickItem *i = item; i; i = i->parentItem())
-                    if (!i->objectName().isEmpty())
-                        names.prepend(i->objectName());
-                out.unseen << QString::fromLatin1(o->metaObject()->className()) + QStringLiteral(" in ")
-                                  + names.join(QLatin1Char('/'));
-            }
-        }
-        for (QObject *child : o->children())
-            walk(child);
-        if (auto *item = qobject_cast<QQuickItem *>(o))
-            for (QQuickItem *child : item->childItems())
-                walk(child);
-    };
-    walk(window->contentItem());
+        ++out.running;
+        QQuickItem *item = itemOf(o);
+        if (isSeen(item, window))
+            return;
+        QStringList names;
+        for (QQuickItem *i = item; i; i = i->parentItem())
+            if (!i->objectName().isEmpty())
+                names.prepend(i->objectName());
+        out.unseen << QString::fromLatin1(o->metaObject()->className()) + QStringLiteral(" in ") + names.join(QLatin1Char('/'));
+    });
     return out;
 }
 

@@ -22,9 +22,17 @@
 // payment-hold (a send held by an earlier payment), payment-notices (a payment proven gone, the
 // held payments listed at start, one posted again): the longest forms of their texts.
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
+// Drawn by Qt Quick's software scene graph; PELKO_SCREENSHOT_GRAPHICS=opengl draws with OpenGL
+// instead (on a platform that has it: xcb on an X display), to compare the two. With
+// PELKO_SCREENSHOT_STILL set the pictures repeat from run to run, whatever the renderer's speed:
+// the application's clock moves only as the tool waits, the random colours repeat and the Lottie
+// animations stand on their last frame; a second picture, OUT-later.png, taken 250 ms later shows
+// what moves on real time (screenshot_still.h).
+#include "corvane/custom_functions/search_sort.h"
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
+#include "corvane/timer/corvane_clock.h"
 #include "corvane/toast/overlay_toast_service.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/pending_payments.h"
@@ -38,6 +46,7 @@
 #include "screenshot_home.h"
 #include "screenshot_receive.h"
 #include "screenshot_settings_choosers.h"
+#include "screenshot_still.h"
 #include "screenshot_send_desktop.h"
 #include "screenshot_contacts.h"
 #include "screenshot_send.h"
@@ -65,8 +74,12 @@
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 
 namespace {
+bool g_still = false;
+
 void settle(int ms)
 {
+    if (g_still)
+        CorvaneClock::instance()->advance(ms);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms)
@@ -89,9 +102,15 @@ int usage()
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    const bool opengl = qgetenv("PELKO_SCREENSHOT_GRAPHICS") == "opengl";
+    QQuickWindow::setGraphicsApi(opengl ? QSGRendererInterface::OpenGL : QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    g_still = qEnvironmentVariableIsSet("PELKO_SCREENSHOT_STILL");
+    if (g_still) {
+        CorvaneClock::useManualTime(true);
+        seedRandomColors(1);
+    }
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 3)
         return usage();
@@ -301,9 +320,22 @@ int main(int argc, char *argv[])
     settle(100);
     QTest::mouseMove(window, hover.value_or(QPoint(w - 1, h - 1)));
     settle(900);
+    if (g_still) {
+        still::stopLottieAnimations(window);
+        settle(300);
+    }
     const QImage image = window->grabWindow();
+    // A picture asked of OpenGL that another renderer drew would compare nothing.
+    if (opengl && window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
+        QTextStream(stderr) << "no OpenGL on this platform\n";
+        return 3;
+    }
     if (image.isNull() || !image.save(out)) {
         QTextStream(stderr) << "could not write " << out << "\n";
+        return 1;
+    }
+    if (g_still && !still::writeLater(window, out, 250)) {
+        QTextStream(stderr) << "could not write beside " << out << "\n";
         return 1;
     }
     QTextStream(stdout) << out << "\n";
