@@ -28,11 +28,9 @@
 // the application's clock moves only as the tool waits, the random colours repeat and the Lottie
 // animations stand on their last frame; a second picture, OUT-later.png, taken 250 ms later shows
 // what moves on real time (screenshot_still.h).
-#include "corvane/custom_functions/search_sort.h"
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
-#include "corvane/timer/corvane_clock.h"
 #include "corvane/toast/overlay_toast_service.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/pending_payments.h"
@@ -57,7 +55,6 @@
 #include "pages/onboarding/setup_keystore_model.h"
 
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
@@ -74,18 +71,6 @@
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 
 namespace {
-bool g_still = false;
-
-void settle(int ms)
-{
-    if (g_still)
-        CorvaneClock::instance()->advance(ms);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 int usage()
 {
     QTextStream(stderr) << "usage: screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark] [hover:X,Y]\n"
@@ -106,11 +91,7 @@ int main(int argc, char *argv[])
     QQuickWindow::setGraphicsApi(opengl ? QSGRendererInterface::OpenGL : QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    g_still = qEnvironmentVariableIsSet("PELKO_SCREENSHOT_STILL");
-    if (g_still) {
-        CorvaneClock::useManualTime(true);
-        seedRandomColors(1);
-    }
+    still::enableIfAsked();
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 3)
         return usage();
@@ -304,7 +285,7 @@ int main(int argc, char *argv[])
         showWalletEntryShot(what, w > 767);
     } else if (isComponentShowcase(what)) {
         router->goNamed(base);
-        settle(300);
+        still::pump(300);
         if (!showComponentShowcase(what, engine, window))
             return 1;
     } else if (what.startsWith(QLatin1Char('/'))) {
@@ -317,12 +298,12 @@ int main(int argc, char *argv[])
     }
 
     // Offscreen windows start with the pointer at their corner, over the side menu.
-    settle(100);
+    still::pump(100);
     QTest::mouseMove(window, hover.value_or(QPoint(w - 1, h - 1)));
-    settle(900);
-    if (g_still) {
+    still::pump(900);
+    if (still::on()) {
         still::stopLottieAnimations(window);
-        settle(300);
+        still::pump(300);
     }
     const QImage image = window->grabWindow();
     // A picture asked of OpenGL that another renderer drew would compare nothing.
@@ -334,7 +315,7 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "could not write " << out << "\n";
         return 1;
     }
-    if (g_still && !still::writeLater(window, out, 250)) {
+    if (still::on() && !still::writeLater(window, out, 250)) {
         QTextStream(stderr) << "could not write beside " << out << "\n";
         return 1;
     }

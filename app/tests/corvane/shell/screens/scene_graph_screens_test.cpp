@@ -220,13 +220,14 @@ TEST(SceneGraphScreens, EveryRouteLooksTheSameUnderTheSoftwareSceneGraphAndOpenG
     const QStringList failures = render(jobsFor(all), dir, display.name(), 3, &noOpenGL);
     if (noOpenGL)
         GTEST_SKIP() << "the Xvfb display offers no OpenGL";
-    EXPECT_EQ(failures, QStringList{});
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 
     QList<Shot> again;
     for (const Shot &shot : all)
         if (const auto differing = differingBlocks(shot, dir); differing && !differing->isEmpty())
             again << shot;
-    EXPECT_EQ(render(jobsFor(again), dir, display.name(), 1, &noOpenGL), QStringList{});
+    const QStringList againFailures = render(jobsFor(again), dir, display.name(), 1, &noOpenGL);
+    EXPECT_TRUE(againFailures.isEmpty()) << againFailures.join(QLatin1Char('\n')).toStdString();
 
     int compared = 0;
     for (const Shot &shot : all) {
