@@ -5,7 +5,8 @@
 namespace {
 bool isOnScreen(const QQuickItem *item)
 {
-    if (!item || !item->isVisible() || !item->window())
+    // A minimised window draws nothing.
+    if (!item || !item->isVisible() || !item->window() || item->window()->visibility() == QWindow::Minimized)
         return false;
     QRectF shown = item->mapRectToScene(item->boundingRect()) & QRectF(QPointF(0, 0), item->window()->size());
     for (const QQuickItem *i = item; i && !shown.isEmpty(); i = i->parentItem()) {
@@ -36,10 +37,13 @@ void CVOnScreen::setItem(QQuickItem *item)
 
 void CVOnScreen::watchWindow(QQuickWindow *window)
 {
-    disconnect(m_frames);
+    for (const auto &c : std::as_const(m_windowWatch))
+        disconnect(c);
+    m_windowWatch.clear();
     // Emitted on the render thread; read on this one once the frame is out.
     if (window)
-        m_frames = connect(window, &QQuickWindow::frameSwapped, this, &CVOnScreen::update, Qt::QueuedConnection);
+        m_windowWatch << connect(window, &QQuickWindow::frameSwapped, this, &CVOnScreen::update, Qt::QueuedConnection)
+                      << connect(window, &QWindow::visibilityChanged, this, &CVOnScreen::update);
     update();
 }
 

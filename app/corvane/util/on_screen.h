@@ -9,8 +9,9 @@
 // Whether an item is on screen: it and its ancestors visible and none fully transparent, and some
 // of it inside the window and inside every ancestor that clips (a row scrolled out of its list is
 // not). An animation bound to it runs only while the user can see it: one that runs unseen still
-// has the window drawn every frame. Read again after every frame the window draws (whatever moves
-// an item draws one) and whenever the item's visibility changes.
+// has the window drawn every frame. A minimised window shows nothing. Read again after every frame
+// the window draws (whatever moves an item draws one) and whenever the item's or the window's
+// visibility changes.
 //   CVOnScreen { id: onScreen; item: root }
 //   Loader { active: busy && onScreen.value; ... }
 class CVOnScreen : public QObject
@@ -36,7 +37,6 @@ private:
     void update();
 
     QPointer<QQuickItem> m_item;
-    QMetaObject::Connection m_frames;
-    QList<QMetaObject::Connection> m_itemWatch;
+    QList<QMetaObject::Connection> m_itemWatch, m_windowWatch;
     bool m_value = false;
 };

@@ -5,8 +5,8 @@
 //
 // Running: a QML animation or animator at the top of its group with `running` set, or a Lottie
 // animation whose frame timer is active. Its item: the animation's target, else the item it is
-// declared in. Seen: the item and its ancestors are visible, none is fully transparent, and some
-// of it lies inside the window and inside every ancestor that clips.
+// declared in. Seen: the window is not minimised, the item and its ancestors are visible, none is
+// fully transparent, and some of it lies inside the window and inside every ancestor that clips.
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -42,7 +42,7 @@ inline bool isRunning(QObject *o)
 
 inline bool isSeen(QQuickItem *item, QQuickWindow *window)
 {
-    if (!item || !item->isVisible() || item->window() != window)
+    if (!item || !item->isVisible() || item->window() != window || window->visibility() == QWindow::Minimized)
         return false;
     QRectF shown = item->mapRectToScene(item->boundingRect()) & QRectF(QPointF(0, 0), window->size());
     for (QQuickItem *i = item; i; i = i->parentItem()) {

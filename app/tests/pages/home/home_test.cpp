@@ -619,8 +619,15 @@ TEST_F(HomeTest, NoAnimationRunsUnseenWhileAPriceRequestHangs)
             EXPECT_EQ(state->isUpdatingBalances(), desktop) << "the request is still open";
             const unseen::Census animations = unseen::census(ui().window());
             EXPECT_EQ(animations.unseen, QStringList{});
-            if (desktop && wallet == Wallet::Unlocked)
+            if (desktop && wallet == Wallet::Unlocked) {
                 EXPECT_GT(animations.running, 0) << "the total's refresh shows its animation";
+                // A minimised window shows nothing: the animation stops, and runs again on restore.
+                ui().window()->showMinimized();
+                EXPECT_TRUE(ui().waitUntil([&] { return unseen::census(ui().window()).running == 0; }))
+                    << unseen::census(ui().window()).unseen.join(QLatin1Char('\n')).toStdString();
+                ui().window()->showNormal();
+                EXPECT_TRUE(ui().waitUntil([&] { return unseen::census(ui().window()).running > 0; }));
+            }
             harness.reset();
         }
     }
