@@ -229,18 +229,23 @@ TEST(SceneGraphScreens, EveryRouteLooksTheSameUnderTheSoftwareSceneGraphAndOpenG
     const QStringList againFailures = render(jobsFor(again), dir, display.name(), 1, &noOpenGL);
     EXPECT_TRUE(againFailures.isEmpty()) << againFailures.join(QLatin1Char('\n')).toStdString();
 
-    int compared = 0;
+    // One line for each shot that differs, and the shots with a picture missing, named together.
+    QStringList differs, missing;
     for (const Shot &shot : all) {
         const std::optional<QList<QPoint>> differing = differingBlocks(shot, dir);
-        if (!differing)
-            continue; // reported above
-        ++compared;
+        if (!differing) {
+            missing << shot.label();
+            continue;
+        }
+        if (differing->isEmpty())
+            continue;
         QStringList where;
         for (const QPoint &p : differing->mid(0, 8))
             where << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
-        EXPECT_TRUE(differing->isEmpty()) << shot.label().toStdString() << ": " << differing->size()
-                                          << " blocks of 8 x 8 differ, at " << where.join(' ').toStdString()
-                                          << (kept.isEmpty() ? " (PELKO_SCENE_GRAPH_DIR keeps the pictures)" : "");
+        differs << QStringLiteral("%1: %2 blocks of 8 x 8 differ, at %3").arg(shot.label()).arg(differing->size()).arg(where.join(' '));
     }
-    EXPECT_EQ(compared, all.size());
+    EXPECT_TRUE(differs.isEmpty()) << differs.size() << " of " << all.size() << " shots differ between the renderers"
+                                   << (kept.isEmpty() ? " (PELKO_SCENE_GRAPH_DIR keeps the pictures)" : "") << ":\n"
+                                   << differs.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(missing.isEmpty()) << "no picture to compare for: " << missing.join(QStringLiteral(", ")).toStdString();
 }
