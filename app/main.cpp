@@ -6,6 +6,7 @@
 #include "corvane/nav/router.h"
 #include "corvane/shell/app_shell.h"
 #include "corvane/shell/main_window.h"
+#include "corvane/shell/scene_graph.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/overlay_toast_service.h"
 #include "corvane/util/corvane_util.h"
@@ -38,7 +39,13 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 
@@ -46,6 +53,20 @@ namespace {
 QCoro::Task<> done()
 {
     co_return;
+}
+
+// glibc gives each thread that allocates an arena of its own, up to eight per core, and each keeps
+// what it once held: after an unlock the loader, render, network and worker threads held 11 to
+// 15 MB that way. Two arenas serve this application's few busy threads. A bound the user sets
+// (MALLOC_ARENA_MAX, or the glibc.malloc.arena_max tunable) stands.
+void boundMallocArenas()
+{
+#if defined(__GLIBC__)
+    const char *tunables = std::getenv("GLIBC_TUNABLES");
+    if (std::getenv("MALLOC_ARENA_MAX") || (tunables && std::strstr(tunables, "arena_max")))
+        return;
+    mallopt(M_ARENA_MAX, 2);
+#endif
 }
 
 // The synchronisation of a wallet just built or unlocked; a failure reaches the building dialog or
@@ -58,7 +79,10 @@ QCoro::Task<> syncNewWallet(QString phrase)
 
 int main(int argc, char *argv[])
 {
+    boundMallocArenas(); // before any thread starts
     QGuiApplication app(argc, argv);
+    // Before any window: the start can be refused with one.
+    corvane::applySceneGraphChoice();
     QGuiApplication::setApplicationName(QStringLiteral("Pelko App"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pelko"));
     QGuiApplication::setApplicationVersion(QStringLiteral(PELKO_VERSION));

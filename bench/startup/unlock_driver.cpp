@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -141,7 +142,10 @@ private:
             }
             if (button->property("actionEnabled").toBool() && settled(window, button)) {
                 click(window, button);
-                qInfo("Bench: pressed unlock");
+                // The process's CPU time at the press: the benchmark counts the unlock's from here.
+                timespec cpu{};
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                qInfo("Bench: pressed unlock (cpu %.3f s)", double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9);
                 pressed(10);
             }
             return;

@@ -8,6 +8,8 @@ Item {
     property real lineWidth: 2.5
     implicitWidth: 23
     implicitHeight: 23
+    // Turns only while the user sees it: unseen, it would have the window drawn every frame.
+    CVOnScreen { id: onScreen; item: root }
 
     Canvas {
         id: arc
@@ -29,7 +31,7 @@ Item {
             to: 360
             duration: 900
             loops: Animation.Infinite
-            running: root.visible
+            running: onScreen.value
         }
     }
     onColorChanged: arc.requestPaint()

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -153,11 +154,25 @@ QString getTwoInitials(const QString &name)
     return initials.toUpper();
 }
 
+namespace {
+std::optional<QRandomGenerator> &seededColors()
+{
+    static std::optional<QRandomGenerator> generator;
+    return generator;
+}
+} // namespace
+
 CVColor getRandomColor(const QList<CVColor> &colors)
 {
     if (colors.isEmpty())
         throw HelperError(QStringLiteral("No element"));
-    return colors.at(qsizetype(QRandomGenerator::global()->bounded(quint32(colors.size()))));
+    QRandomGenerator *generator = seededColors() ? &*seededColors() : QRandomGenerator::global();
+    return colors.at(qsizetype(generator->bounded(quint32(colors.size()))));
+}
+
+void seedRandomColors(quint32 seed)
+{
+    seededColors().emplace(seed);
 }
 
 QString formatSeconds(qint64 seconds)

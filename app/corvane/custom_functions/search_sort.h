@@ -39,5 +39,8 @@ QList<ChainDataStructPtr> &sortTokensByBalance(QList<ChainDataStructPtr> &chains
 QString getTwoInitials(const QString &name);
 // One colour chosen at random; throws HelperError for an empty list.
 CVColor getRandomColor(const QList<CVColor> &colors);
+// From now on getRandomColor draws from a generator with this seed, so that pictures repeat from
+// run to run (the screenshot tool's comparisons); the system's generator otherwise.
+void seedRandomColors(quint32 seed);
 // "Never", "45 seconds", "1 minute", "2 minutes".
 QString formatSeconds(qint64 seconds);

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QPalette>
+#include <QResource>
 #include <QStringList>
 
 #include <algorithm>
@@ -242,7 +243,14 @@ bool CorvaneTheme::loadFonts()
                                QStringLiteral(":/fonts/Montserrat_600SemiBold.ttf"),
                                QStringLiteral(":/fonts/Montserrat_700Bold.ttf")};
     for (const QString &f : files) {
-        if (QFontDatabase::addApplicationFont(f) < 0) {
+        // The bytes in the binary itself, stored uncompressed, are registered without a copy. A
+        // resource path would be read into a copy at registration and again by every thread that
+        // draws text (FreeType's faces are per thread): three copies of each font.
+        const QResource resource(f);
+        const QByteArray bytes = resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
+            : resource.uncompressedData();
+        if (bytes.isEmpty() || QFontDatabase::addApplicationFontFromData(bytes) < 0) {
             qWarning().noquote() << "Could not load font" << f;
             ok = false;
         }

@@ -9,8 +9,10 @@ Item {
     implicitWidth: 40
     implicitHeight: 40
     clip: true
+    CVOnScreen { id: onScreen; item: root }
+    // Only while the user sees it: unseen, it would have the window drawn every frame.
     Loader {
-        active: root.running
+        active: root.running && onScreen.value
         sourceComponent: LottieAnimation {
             transformOrigin: Item.TopLeft
             scale: root.width / 100

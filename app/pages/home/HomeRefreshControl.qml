@@ -13,13 +13,17 @@ Item {
     property var fillColor: undefined
     implicitWidth: size
     implicitHeight: size
+    CVOnScreen { id: onScreen; item: root }
 
     Item {
         anchors.fill: parent
         visible: root.busy
         clip: true
+        // Only while the user sees it: under a hidden row (the total of a locked wallet), a
+        // covered page or scrolled out of its list, it would run on unseen, and have the window
+        // drawn every frame.
         Loader {
-            active: root.busy
+            active: root.busy && onScreen.value
             sourceComponent: LottieAnimation {
                 transformOrigin: Item.TopLeft
                 scale: root.size / 100

@@ -1,6 +1,7 @@
 #include "pages/load/load_model.h"
 
 #include "corvane/async/detached.h"
+#include "corvane/timer/clock_delay.h"
 #include "corvane/util/corvane_util.h"
 
 #include <QDebug>
@@ -74,7 +75,7 @@ QCoro::Task<bool> LoadModel::runStep(Step step)
         switch (step) {
         case Step::Chains: co_await s->initChainsAndProviders(); break;
         case Step::Wallets: co_await s->loadWallets(); break;
-        case Step::Prices: co_await s->getFiatPrice(); break;
+        case Step::Prices: co_await corvane::withClockTimeout(s->getFiatPrice(), kPriceDeadlineMs); break;
         }
     } catch (...) {
         failure = std::current_exception();

@@ -72,6 +72,11 @@ public:
     QString errorText() const { return m_errorText; }
     bool busy() const { return m_busy; }
 
+    // The longest the start waits for prices. A market host that takes the connection and never
+    // answers would otherwise hold the first page for the request's own deadline (20 s); the home
+    // asks for prices again once it shows. On the application's clock, so tests move it.
+    static constexpr int kPriceDeadlineMs = 3000;
+
     static inline const QString walletsErrorText = QStringLiteral(
         "Your wallets could not be read from the secure storage. Nothing has been changed; make sure the keyring is available and unlocked, then try again.");
 

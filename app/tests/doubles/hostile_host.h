@@ -4,8 +4,9 @@
 //   Drip    announces a body and sends one byte of it every `dripInterval`, never finishing;
 //   Flood   sends a valid JSON body of `floodBytes` as fast as the client takes it, with its
 //           length announced or not (then the body ends when the connection closes);
-//   CutOff  announces 100 bytes, sends the valid JSON "[]" and closes the connection.
-// It records how many body bytes it handed to its sockets.
+//   CutOff  announces 100 bytes, sends the valid JSON "[]" and closes the connection;
+//   Silent  takes the request and never answers, as a proxy or firewall that accepts and hangs.
+// It records how many requests it heard and how many body bytes it handed to its sockets.
 
 #include <QByteArray>
 #include <QHash>
@@ -25,7 +26,7 @@ namespace pelko::test {
 class HostileHost
 {
 public:
-    enum class Mode { Drip, Flood, CutOff };
+    enum class Mode { Drip, Flood, CutOff, Silent };
 
     explicit HostileHost(Mode mode) : m_mode(mode)
     {
@@ -38,6 +39,7 @@ public:
                     m_request[socket] += socket->readAll();
                     if (m_request[socket].contains("\r\n\r\n") && !socket->property("answering").toBool()) {
                         socket->setProperty("answering", true);
+                        ++m_heard;
                         answer(socket);
                     }
                 });
@@ -48,6 +50,7 @@ public:
 
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
     int connections() const { return m_connections; }
+    int requestsHeard() const { return m_heard; }
     qint64 bytesServed() const { return m_served; }
 
     std::chrono::milliseconds dripInterval{50};
@@ -100,12 +103,15 @@ private:
             m_served += 2;
             socket->disconnectFromHost();
             break;
+        case Mode::Silent:
+            break;
         }
     }
 
     Mode m_mode;
     QHash<QTcpSocket *, QByteArray> m_request;
     int m_connections = 0;
+    int m_heard = 0;
     qint64 m_served = 0;
     QTcpServer m_server;  // last: its sockets go first
 };

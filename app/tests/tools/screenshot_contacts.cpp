@@ -1,6 +1,7 @@
 #include "screenshot_contacts.h"
 #include "screenshot_components.h"
 #include "screenshot_home.h"
+#include "screenshot_still.h"
 
 #include "app_state.h"
 #include "corvane/components/record_handles.h"
@@ -12,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -23,13 +23,6 @@ const QStringList kShots = {QStringLiteral("contact-form"), QStringLiteral("cont
                             QStringLiteral("address-rows"),
                             QStringLiteral("address-options")};
 
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 ContactAddressStructPtr entry(Chains chain, const QString &address)
 {
@@ -66,7 +59,7 @@ bool showContactsShot(const QString &what, QQuickWindow *window, bool wide)
     ContactFlowServices::current().validateAddress = [](QString address, ChainDataStructPtr) -> QCoro::Task<bool> {
         co_return address.startsWith(QStringLiteral("0x")) && address.size() == 42;
     };
-    pump(300);
+    still::pump(300);
 
     CVRouter *router = CVRouter::instance();
     auto open = [&](const QString &file, const QVariantMap &properties) {
@@ -84,7 +77,7 @@ bool showContactsShot(const QString &what, QQuickWindow *window, bool wide)
         const ChainDataStructPtr eth = getSupportedChainfromId(Chains::Ethereum, state->supportedChains());
         open(wide ? QStringLiteral("AddContactDialogWidget.qml") : QStringLiteral("AddContactWidget.qml"),
              {{QStringLiteral("initialAddress"), QStringLiteral("zzz")}, {QStringLiteral("initialAsset"), cvhandle::wrap(eth)}});
-        pump(600);
+        still::pump(600);
         QQuickItem *form = findItem(window->contentItem(), QStringLiteral("addContactForm"));
         if (auto *model = form ? qobject_cast<AddContactModel *>(form->property("model").value<QObject *>()) : nullptr) {
             model->aliasTextController()->setText(QStringLiteral("José"));
@@ -98,14 +91,14 @@ bool showContactsShot(const QString &what, QQuickWindow *window, bool wide)
         if (what == QLatin1String("address-form"))
             return true;
         // José's Ethereum address again, in lower case.
-        pump(600);
+        still::pump(600);
         QQuickItem *form = findItem(window->contentItem(), QStringLiteral("addAddressForm"));
         auto *model = form ? qobject_cast<AddAddressModel *>(form->property("model").value<QObject *>()) : nullptr;
         if (!model)
             return false;
         model->setAsset(getSupportedChainfromId(Chains::Ethereum, state->supportedChains()));
         model->addressEdited(addresses[1]->address().toLower());
-        pump(ContactFormModel::kAddressDebounceMs + 400);
+        still::pump(ContactFormModel::kAddressDebounceMs + 400);
         return true;
     }
 
@@ -137,7 +130,7 @@ bool showContactsShot(const QString &what, QQuickWindow *window, bool wide)
     for (const auto &a : addresses)
         handles.append(cvhandle::wrap(a));
     router->showDialog(QUrl::fromLocalFile(file), {{QStringLiteral("addresses"), handles}}, false, false);
-    pump(600);
+    still::pump(600);
     QQuickItem *item = window->contentItem();
     if (what == QLatin1String("address-options")) {
         QQuickItem *row = findItem(item, QStringLiteral("row0"));

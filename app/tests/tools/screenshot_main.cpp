@@ -23,6 +23,12 @@
 // payment-hold (a send held by an earlier payment), payment-notices (a payment proven gone, the
 // held payments listed at start, one posted again): the longest forms of their texts.
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
+// Drawn by Qt Quick's software scene graph; PELKO_SCREENSHOT_GRAPHICS=opengl draws with OpenGL
+// instead (on a platform that has it: xcb on an X display), to compare the two. With
+// PELKO_SCREENSHOT_STILL set the pictures repeat from run to run, whatever the renderer's speed:
+// the application's clock moves only as the tool waits, the random colours repeat and the Lottie
+// animations stand on their last frame; a second picture, OUT-later.png, taken 250 ms later shows
+// what moves on real time (screenshot_still.h).
 #include "corvane/media/media_picking.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
@@ -42,6 +48,7 @@
 #include "screenshot_home.h"
 #include "screenshot_receive.h"
 #include "screenshot_settings_choosers.h"
+#include "screenshot_still.h"
 #include "screenshot_send_desktop.h"
 #include "screenshot_contacts.h"
 #include "screenshot_send.h"
@@ -52,7 +59,6 @@
 #include "pages/onboarding/setup_keystore_model.h"
 
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
@@ -69,14 +75,6 @@
 Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 
 namespace {
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 int usage()
 {
     QTextStream(stderr) << "usage: screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark] [hover:X,Y]\n"
@@ -93,9 +91,11 @@ int usage()
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    const bool opengl = qgetenv("PELKO_SCREENSHOT_GRAPHICS") == "opengl";
+    QQuickWindow::setGraphicsApi(opengl ? QSGRendererInterface::OpenGL : QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    still::enableIfAsked();
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 3)
         return usage();
@@ -320,7 +320,7 @@ int main(int argc, char *argv[])
         showWalletEntryShot(what, w > 767);
     } else if (isComponentShowcase(what)) {
         router->goNamed(base);
-        settle(300);
+        still::pump(300);
         if (!showComponentShowcase(what, engine, window))
             return 1;
     } else if (what.startsWith(QLatin1Char('/'))) {
@@ -333,12 +333,25 @@ int main(int argc, char *argv[])
     }
 
     // Offscreen windows start with the pointer at their corner, over the side menu.
-    settle(100);
+    still::pump(100);
     QTest::mouseMove(window, hover.value_or(QPoint(w - 1, h - 1)));
-    settle(900);
+    still::pump(900);
+    if (still::on()) {
+        still::stopLottieAnimations(window);
+        still::pump(300);
+    }
     const QImage image = window->grabWindow();
+    // A picture asked of OpenGL that another renderer drew would compare nothing.
+    if (opengl && window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
+        QTextStream(stderr) << "no OpenGL on this platform\n";
+        return 3;
+    }
     if (image.isNull() || !image.save(out)) {
         QTextStream(stderr) << "could not write " << out << "\n";
+        return 1;
+    }
+    if (still::on() && !still::writeLater(window, out, 250)) {
+        QTextStream(stderr) << "could not write beside " << out << "\n";
         return 1;
     }
     QTextStream(stdout) << out << "\n";

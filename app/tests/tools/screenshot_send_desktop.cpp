@@ -2,6 +2,7 @@
 #include "screenshot_components.h"
 
 #include "screenshot_home.h"
+#include "screenshot_still.h"
 
 #include "app_state.h"
 #include "backend/schema/structs/contact_address_struct.h"
@@ -15,7 +16,6 @@
 #include "pages/send/desktop/send_dialog_model.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -24,13 +24,6 @@ const QStringList kShots = {QStringLiteral("send-list"),     QStringLiteral("sen
                             QStringLiteral("send-contacts"), QStringLiteral("send-password"),
                             QStringLiteral("send-confirm"),  QStringLiteral("send-scanner")};
 
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 } // namespace
 
@@ -60,7 +53,7 @@ void showSendDesktopShot(const QString &what, QQuickWindow *window)
     services.getMnemonicFromKeystore = [](QString) -> QCoro::Task<std::optional<QString>> {
         co_return QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
     };
-    pump(300);
+    still::pump(300);
 
     if (what == QLatin1String("send-scanner")) {
         state->setIsMac(true);
@@ -73,7 +66,7 @@ void showSendDesktopShot(const QString &what, QQuickWindow *window)
     corvane::async::runDetached(HomeServices::current().runOpenSendDialog(eth, eth ? std::optional<double>(0.5) : std::nullopt,
                                                                           address, QStringLiteral("rent"), false),
                                 corvane::async::logErrorSink(QString()));
-    pump(600);
+    still::pump(600);
     QQuickItem *view = findItem(window->contentItem(), QStringLiteral("sendDialog"));
     auto *model = view ? qobject_cast<SendDialogModel *>(view->property("model").value<QObject *>()) : nullptr;
     if (!model)
@@ -82,7 +75,7 @@ void showSendDesktopShot(const QString &what, QQuickWindow *window)
         model->openContacts();
     } else if (what == QLatin1String("send-password") || what == QLatin1String("send-confirm")) {
         model->continueAction();
-        pump(300);
+        still::pump(300);
         if (what == QLatin1String("send-confirm")) {
             state->setTempPassword(QStringLiteral("secret"));
             model->checkPassword();

@@ -1,6 +1,7 @@
 #include "screenshot_swap.h"
 #include "screenshot_components.h"
 #include "screenshot_home.h"
+#include "screenshot_still.h"
 
 #include "app_state.h"
 #include "backend/schema/structs/swap_provider_data_struct.h"
@@ -12,7 +13,6 @@
 #include "pages/swap/swap_services.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -76,13 +76,6 @@ void prepareSwapShotWorld(const QString &what, bool wide)
     services.providerConfigured = [](SwapProviders) { return true; };
 }
 
-void pumpSwapShot(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 void showSwapShot(const QString &what, QQuickWindow *window, bool wide)
 {
@@ -96,7 +89,7 @@ void showSwapShot(const QString &what, QQuickWindow *window, bool wide)
     const bool quoted = what != QLatin1String("swap-nowallet");
     CVRouter::instance()->go(quoted ? QStringLiteral("/swap?initialFromToken=Bitcoin&initialToToken=Rune&initialTokenAmount=0.5")
                                     : QStringLiteral("/swap"));
-    pumpSwapShot(1200);
+    still::pump(1200);
     QQuickItem *page = findItem(window->contentItem(), QStringLiteral("swapPage"));
     auto *screen = page ? page->findChild<SwapScreen *>() : nullptr;
     if (!screen)

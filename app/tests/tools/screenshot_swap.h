@@ -14,4 +14,3 @@ void showSwapShot(const QString &what, QQuickWindow *window, bool wide);
 // The fixture world of both swap pages' shots over the home shot `what` asks for: the providers
 // offered on BTC, RUNE and CACAO, the fixture quotes, no balance or status reads.
 void prepareSwapShotWorld(const QString &what, bool wide);
-void pumpSwapShot(int ms);

@@ -2,6 +2,7 @@
 #include "screenshot_swap.h"
 #include "screenshot_components.h"
 #include "screenshot_home.h"
+#include "screenshot_still.h"
 
 #include "corvane/nav/router.h"
 #include "pages/swap/swap_services.h"
@@ -31,11 +32,11 @@ bool isSwapDesktopShot(const QString &what)
 void showSwapDesktopShot(const QString &what, QQuickWindow *window)
 {
     prepareSwapShotWorld(what, true);
-    pumpSwapShot(300);
+    still::pump(300);
     CVRouter::instance()->goNamed(QStringLiteral("SwapDesktop"),
                                   {{QStringLiteral("initialAsset"), QVariant::fromValue(Chains::Bitcoin)},
                                    {QStringLiteral("initialTokenAmount"), 0.25}});
-    pumpSwapShot(900);
+    still::pump(900);
     if (what == QLatin1String("swap-quoted"))
         press(window, QStringLiteral("swapFeesToggle"));
     else if (what == QLatin1String("swap-details"))

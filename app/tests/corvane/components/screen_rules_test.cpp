@@ -4,16 +4,19 @@
 
 #include "../../log_capture.h"
 #include "contrast.h"
+#include "running_animations.h"
 #include "toast_lines.h"
 #include "ui_harness.h"
 #include "wallet_screen_state.h"
 
 #include "app_state.h"
 #include "backend/schema/util/fiat_currencies.h"
+#include "corvane/async/async_result.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/util/corvane_util.h"
+#include "pages/history/history_services.h"
 #include "pages/onboarding/onboarding_flows.h"
 #include "pages/send/send_results.h"
 #include "platform/fakes/fake_file_picker.h"
@@ -47,6 +50,30 @@ QRectF sceneRect(QQuickItem *item)
 }
 
 using contrast::over;
+
+// The page addresses of the routes that need parameters, over WalletScreenState's contact "7".
+QHash<QString, QString> routeAddresses()
+{
+    return {{QStringLiteral("ContactDetails"), QStringLiteral("/contactDetails?contactId=7")},
+            {QStringLiteral("ContactDetailsDesktop"), QStringLiteral("/contactDetailsDesktop?contactId=7")},
+            {QStringLiteral("defaultCryptoPage"), QStringLiteral("/defaultCryptoPage?isInput=true")}};
+}
+
+// A refresh that hangs until released, with the busy flag the real one sets while it runs.
+QCoro::Task<> hangingBalances(CVAppState *state, const corvane::async::AsyncResult<bool> *release)
+{
+    state->update([state] { state->setIsUpdatingBalances(true); });
+    co_await *release;
+    state->update([state] { state->setIsUpdatingBalances(false); });
+}
+
+QCoro::Task<QList<Chains>> hangingHistory(CVAppState *state, const corvane::async::AsyncResult<bool> *release)
+{
+    state->update([state] { state->setIsLoadingTransactions(true); });
+    co_await *release;
+    state->update([state] { state->setIsLoadingTransactions(false); });
+    co_return QList<Chains>{};
+}
 
 } // namespace
 
@@ -345,10 +372,7 @@ TEST(ScreenRules, EveryRouteMarksItsTitleKeepsToastsOffItAndWarnsNothing)
     }
     state->update([&] { state->setAllCurrencies(currencies); });
 
-    const QHash<QString, QString> addresses{
-        {QStringLiteral("ContactDetails"), QStringLiteral("/contactDetails?contactId=7")},
-        {QStringLiteral("ContactDetailsDesktop"), QStringLiteral("/contactDetailsDesktop?contactId=7")},
-        {QStringLiteral("defaultCryptoPage"), QStringLiteral("/defaultCryptoPage?isInput=true")}};
+    const QHash<QString, QString> addresses = routeAddresses();
     // The Load page shows the animated logo alone.
     const QStringList untitled{QStringLiteral("Load")};
     for (const CVRoute &route : cvRoutes()) {
@@ -502,10 +526,7 @@ TEST(ScreenRules, OnePressOpensAtMostOneDialogOnEveryPage)
         pelko::platform::FilePicker::install(nullptr);
         corvane::setUrlOpener({});
     });
-    const QHash<QString, QString> addresses{
-        {QStringLiteral("ContactDetails"), QStringLiteral("/contactDetails?contactId=7")},
-        {QStringLiteral("ContactDetailsDesktop"), QStringLiteral("/contactDetailsDesktop?contactId=7")},
-        {QStringLiteral("defaultCryptoPage"), QStringLiteral("/defaultCryptoPage?isInput=true")}};
+    const QHash<QString, QString> addresses = routeAddresses();
     // What each layout's coin details must open with one press, so that the sweep is seen to press.
     QSet<QString> openers;
     // Each page at the size of its layout.
@@ -637,4 +658,51 @@ TEST(ScreenRules, DialogsKeepAMarginFromTheEdgesAndTheirRoundedCorners)
         }
         h.shots("PELKO_DIALOG_SHOTS", QStringLiteral("card-") + QString::fromLatin1(card.item));
     }
+}
+
+// No animation runs where the user cannot see it, on any route of either layout, locked and then
+// unlocked, while the balance and history refreshes behind the pages hang: one that runs unseen
+// still has the whole window drawn every frame (a hidden refresh control once took 2.5 cores for
+// as long as a price request lasted).
+TEST(ScreenRules, NoAnimationRunsUnseenOnAnyPage)
+{
+    WalletScreenState screen(false);
+    CVAppState *state = screen.state;
+    const QHash<QString, QString> addresses = routeAddresses();
+    corvane::async::AsyncResult<bool> release;
+    HomeServices::current().updateAllBalances = [state, &release] { return hangingBalances(state, &release); };
+    HistoryServices::current().getAllTransactions = [state, &release](pelko::services::AsyncCallback) {
+        return hangingHistory(state, &release);
+    };
+    const auto reset = qScopeGuard([&] {
+        HistoryServices::current() = HistoryServices{};
+        release.setValue(true);
+        QCoreApplication::processEvents();
+    });
+    int seenRunning = 0;
+    for (const CVRoute &route : cvRoutes()) {
+        for (const bool desktop : {false, true}) {
+            const std::string page = route.name.toStdString() + (desktop ? " at 1280x800" : " at 390x844");
+            state->setSelectedChain(screen.coins.value(2)); // the coin details read their coin from here
+            state->update([state] { state->setIsUnlocked(false); });
+            auto h = std::make_unique<UiHarness>();
+            ASSERT_TRUE(h->mountSized(addresses.value(route.name, route.name), desktop)) << page;
+            for (const bool unlocked : {false, true}) {
+                SCOPED_TRACE(page + (unlocked ? ", unlocked" : ", locked"));
+                if (unlocked)
+                    state->update([state] { state->setIsUnlocked(true); });
+                h->rest(400);
+                const unseen::Census animations = unseen::census(h->window());
+                EXPECT_EQ(animations.unseen, QStringList{});
+                seenRunning += animations.running;
+            }
+            h.reset();
+            // The refreshes end with their pages; the next ones hang again.
+            release.setValue(true);
+            QCoreApplication::processEvents();
+            release = {};
+            ToastOverlayModel::instance()->clear();
+        }
+    }
+    EXPECT_GT(seenRunning, 0) << "the refresh controls of the pages showed their animations";
 }

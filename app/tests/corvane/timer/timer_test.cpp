@@ -21,6 +21,9 @@ struct TimerFixture : ::testing::Test
     void SetUp() override
     {
         CorvaneClock::useManualTime(true);
+        // Timers an earlier test left on the process-wide clock (a toast's dismissal after a
+        // refresh that ended late) fire now: the counts below are this test's own.
+        CorvaneClock::instance()->advance(3600 * 1000);
         controller = new CorvaneTimerController;
         controller->setHandlers({{}, [this](qint64 ms, const QString &t, bool u) { calls.push_back({ms, t, u}); },
                                  [this] { ++ended; }});

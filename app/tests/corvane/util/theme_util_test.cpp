@@ -1,10 +1,21 @@
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/util/corvane_util.h"
 
+#include <QFont>
+#include <QFontInfo>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 struct MemoryPrefs
@@ -221,4 +232,42 @@ TEST(Util, ToastInsetAndDialogWidthFollowTheWindow)
     EXPECT_DOUBLE_EQ(util.toastInset(339), 339 * 0.04);
     EXPECT_DOUBLE_EQ(util.dialogCardWidth(300), 268);
     EXPECT_DOUBLE_EQ(util.dialogCardWidth(800), 350);
+}
+
+// The four fonts are held once, in the binary itself: a thread that draws text in each weight adds
+// their faces and shaping tables (1.4 MB here), not copies of their files (1.3 MB together).
+// Registered by their resource path, every thread that drew text read each file into a copy of its
+// own (3.5 MB a thread).
+TEST(Theme, TheFontsAreNotCopiedByTheThreadsThatDrawText)
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "glibc's own heap is measured";
+#else
+    const auto heapBytes = [] {
+        const struct mallinfo2 heap = mallinfo2();
+        return qint64(heap.uordblks + heap.hblkhd);
+    };
+    qint64 added = -1;
+    std::unique_ptr<QThread> drawer(QThread::create([&] {
+        const qint64 before = heapBytes();
+        QImage canvas(400, 200, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        int y = 40;
+        for (const int weight : {400, 500, 600, 700}) {
+            QFont font(QStringLiteral("Montserrat"), 14);
+            font.setWeight(QFont::Weight(weight));
+            ASSERT_EQ(QFontInfo(font).family(), QStringLiteral("Montserrat"));
+            painter.setFont(font);
+            painter.drawText(10, y, QStringLiteral("Total balance 1,234.56"));
+            y += 40;
+        }
+        painter.end();
+        added = heapBytes() - before;
+    }));
+    drawer->start();
+    drawer->wait();
+    ASSERT_GE(added, 0);
+    EXPECT_LT(added, 2 * 1024 * 1024) << "the thread added " << added / 1024 << " KB";
+#endif
 }

@@ -1,7 +1,9 @@
 // The phone and desktop homes through the real application, with fixture wallets and fake balance,
 // price and chart services.
 
+#include "../../doubles/hostile_host.h"
 #include "offline_services.h"
+#include "running_animations.h"
 #include "screen_fixture.h"
 #include "toast_lines.h"
 
@@ -583,6 +585,52 @@ TEST_F(HomeTest, APriceFailureAtStartIsShownOnce)
     ToastOverlayModel::instance()->clear();
     QCoro::waitFor(pelko::services::updateAllBalances(state));
     EXPECT_EQ(shownToasts(), QStringList{});
+}
+
+// While a price request hangs, no animation runs where it cannot be seen. The desktop home is
+// busy from its first frame; its total's refresh control, hidden until a wallet is unlocked, once
+// ran its animation unseen for as long as the request lasted, drawing the window every frame.
+TEST_F(HomeTest, NoAnimationRunsUnseenWhileAPriceRequestHangs)
+{
+    pelko::test::HostileHost market(pelko::test::HostileHost::Mode::Silent);
+    pelko::services::installMarketData(market.url());
+    const auto restore = qScopeGuard([] {
+        pelko::WalletServiceHooks::current().getFiatPrice = nullptr;
+        CoinDataGroup::setHost(pelko::Deployment().marketDataUrl());
+    });
+    HomeServices::current().updateAllBalances = nullptr; // the real refresh
+    enum class Wallet { None, Locked, Unlocked };
+    for (const bool desktop : {false, true}) {
+        for (const Wallet wallet : {Wallet::None, Wallet::Locked, Wallet::Unlocked}) {
+            SCOPED_TRACE(std::string(desktop ? "desktop, " : "phone, ")
+                         + (wallet == Wallet::None ? "no wallet" : wallet == Wallet::Locked ? "locked" : "unlocked"));
+            state->update([&] {
+                state->setWallets({});
+                state->setCurrentWallet(nullptr);
+                state->setHasSetupWallet(false);
+            });
+            if (wallet != Wallet::None)
+                addWallet();
+            state->setIsUnlocked(wallet == Wallet::Unlocked);
+            const int heard = market.requestsHeard();
+            mount(desktop);
+            ASSERT_TRUE(ui().waitUntil([&] { return market.requestsHeard() > heard; })) << "the home asks for prices";
+            settle();
+            EXPECT_EQ(state->isUpdatingBalances(), desktop) << "the request is still open";
+            const unseen::Census animations = unseen::census(ui().window());
+            EXPECT_EQ(animations.unseen, QStringList{});
+            if (desktop && wallet == Wallet::Unlocked) {
+                EXPECT_GT(animations.running, 0) << "the total's refresh shows its animation";
+                // A minimised window shows nothing: the animation stops, and runs again on restore.
+                ui().window()->showMinimized();
+                EXPECT_TRUE(ui().waitUntil([&] { return unseen::census(ui().window()).running == 0; }))
+                    << unseen::census(ui().window()).unseen.join(QLatin1Char('\n')).toStdString();
+                ui().window()->showNormal();
+                EXPECT_TRUE(ui().waitUntil([&] { return unseen::census(ui().window()).running > 0; }));
+            }
+            harness.reset();
+        }
+    }
 }
 
 TEST_F(HomeTest, DesktopLoadsOneChartPerRowAndNoneAgainAfterAReSort)

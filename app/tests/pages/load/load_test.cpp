@@ -1,13 +1,23 @@
+#include "../../doubles/hostile_host.h"
+#include "../../log_capture.h"
+#include "coin_fixtures.h"
 #include "ui_harness.h"
 
+#include "app_state.h"
+#include "backend/api_requests/api_manager.h"
 #include "corvane/async/async_result.h"
 #include "corvane/nav/router.h"
+#include "corvane/timer/corvane_clock.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/market_prices.h"
+#include "managers/app_helpers.h"
 #include "pages/load/load_services.h"
+#include "platform/deployment.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -244,4 +254,40 @@ TEST_F(LoadFixture, ClosingThePageWhileAFailingStepIsPendingIsSafe)
         EXPECT_EQ(steps.size(), failing + 1) << "the sequence ends with its page";
         EXPECT_EQ(router->currentAddress(), QStringLiteral("/")) << failing;
     }
+}
+
+// A market host that takes the connection and never answers, as a proxy or a firewall does, holds
+// the first page only for the price step's own deadline, which runs on the application's clock:
+// the start routes once that passes, whatever the request does, and logs the failure.
+TEST(LoadPage, AMarketHostThatNeverAnswersHoldsTheFirstPageOnlyForThePriceDeadline)
+{
+    pelko::test::HostileHost market(pelko::test::HostileHost::Mode::Silent);
+    pelko::services::installMarketData(market.url());
+    const auto restore = qScopeGuard([] {
+        ApiManager::instance().abortAll();
+        pelko::WalletServiceHooks::current().getFiatPrice = nullptr;
+        CoinDataGroup::setHost(pelko::Deployment().marketDataUrl());
+    });
+    const QList<ChainDataStructPtr> coins = offeredCoins();
+    LogCapture log;
+    UiHarness h;
+    h.services->windowWidthFn = [] { return 1280.0; };
+    h.services->getFiatPriceFn = [&coins] { return pelko::getFiatPrice(coins); };
+    ASSERT_TRUE(h.mountApp(1280, 800));
+    AppStateNotifier::instance()->stopShowingSplashImage();
+    CVRouter *router = CVRouter::instance();
+
+    // The price request reaches the host, which keeps it.
+    ASSERT_TRUE(h.waitUntil([&] { return market.requestsHeard() > 0; }));
+    // Until the deadline the Load page stays, however long the request takes in real time.
+    h.advance(LoadModel::kPriceDeadlineMs - 100);
+    h.rest(300);
+    EXPECT_EQ(router->currentAddress(), QStringLiteral("/"));
+    EXPECT_EQ(market.requestsHeard(), 1);
+
+    // The deadline passes: the first page comes, and the log says why prices are missing.
+    h.advance(200);
+    ASSERT_TRUE(h.waitUntil([&] { return router->currentAddress() == QLatin1String("/homeDesktop"); }, 2000))
+        << router->currentAddress().toStdString();
+    EXPECT_FALSE(log.lines().filter(QStringLiteral("Load: prices failed")).isEmpty()) << log.lines().join('\n').toStdString();
 }

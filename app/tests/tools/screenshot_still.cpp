@@ -1,0 +1,59 @@
+#include "screenshot_still.h"
+
+#include "running_animations.h"
+
+#include "corvane/custom_functions/search_sort.h"
+#include "corvane/timer/corvane_clock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace still {
+
+namespace {
+bool g_on = false;
+} // namespace
+
+void enableIfAsked()
+{
+    g_on = qEnvironmentVariableIsSet("PELKO_SCREENSHOT_STILL");
+    if (!g_on)
+        return;
+    CorvaneClock::useManualTime(true);
+    seedRandomColors(1);
+}
+
+bool on()
+{
+    return g_on;
+}
+
+void pump(int ms)
+{
+    if (g_on)
+        CorvaneClock::instance()->advance(ms);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void stopLottieAnimations(QQuickWindow *window)
+{
+    unseen::forEachObject(window, [](QObject *o) {
+        if (qstrcmp(o->metaObject()->className(), "LottieAnimation") == 0)
+            QMetaObject::invokeMethod(o, "gotoAndStop", Q_ARG(int, o->property("endFrame").toInt()));
+    });
+}
+
+bool writeLater(QQuickWindow *window, const QString &out, int laterMs)
+{
+    QTest::qWait(laterMs);
+    return window->grabWindow().save(QString(out).replace(QRegularExpression(QStringLiteral("\\.png$")), QStringLiteral("-later.png")));
+}
+
+} // namespace still

@@ -1,0 +1,30 @@
+#pragma once
+// How the screenshot tool waits, and what it does with PELKO_SCREENSHOT_STILL set, so that
+// pictures of one screen compare from run to run and between renderers.
+
+#include <QString>
+
+class QQuickWindow;
+
+namespace still {
+
+// With PELKO_SCREENSHOT_STILL set: the application's clock runs by hand from now on, and the
+// random colours repeat. Call before anything starts a timer.
+void enableIfAsked();
+
+// Processes events for `ms` of real time. In still mode the application's clock moves by `ms`
+// first, however slowly the events are processed: the same timers have fired on every run.
+void pump(int ms);
+
+// Whether still mode is on.
+bool on();
+
+// Puts every Lottie animation on its last frame and stops it: their frames come from a thread of
+// their own, whenever it gets to them.
+void stopLottieAnimations(QQuickWindow *window);
+
+// Beside the picture OUT.png: OUT-later.png, taken `laterMs` later with the application's clock
+// standing (what differs between the two moves on real time). False when it could not be written.
+bool writeLater(QQuickWindow *window, const QString &out, int laterMs);
+
+} // namespace still
