@@ -63,6 +63,26 @@ void sendNow(int fd, const std::string& bytes) {
     [[maybe_unused]] auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
+// Sends what the client takes now of `size` bytes, without waiting: how many went; `failed` is set
+// when the connection is broken.
+size_t sendWhatFits(int fd, const char* ptr, size_t size, bool& failed) {
+    size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::send(fd, ptr + sent, size - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            failed = true;
+            break;
+        }
+    }
+    return sent;
+}
+
 }  // namespace
 
 struct GatedServer::Connection {
@@ -102,20 +122,9 @@ public:
     }
     ssize_t write(const char* ptr, size_t size) override {
         if (c_.failed) return -1;
-        size_t sent = 0;
-        while (c_.outgoing.empty() && sent < size) {
-            const ssize_t n = ::send(c_.fd, ptr + sent, size - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n > 0) {
-                sent += static_cast<size_t>(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                break;
-            } else {
-                c_.failed = true;
-                return -1;
-            }
-        }
+        // Behind bytes still waiting, these wait too: the answer keeps its order.
+        const size_t sent = c_.outgoing.empty() ? sendWhatFits(c_.fd, ptr, size, c_.failed) : 0;
+        if (c_.failed) return -1;
         c_.outgoing.append(ptr + sent, size - sent);
         return static_cast<ssize_t>(size);
     }
@@ -341,21 +350,8 @@ void GatedServer::readFrom(Connection& c) {
 
 // Sends what the client takes of the rest of its answer.
 void GatedServer::writeTo(Connection& c) {
-    size_t sent = 0;
-    while (sent < c.outgoing.size()) {
-        const ssize_t n = ::send(c.fd, c.outgoing.data() + sent, c.outgoing.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            break;
-        } else {
-            c.failed = true;
-            return;
-        }
-    }
-    if (sent == 0) return;
+    const size_t sent = sendWhatFits(c.fd, c.outgoing.data(), c.outgoing.size(), c.failed);
+    if (c.failed || sent == 0) return;
     c.outgoing.erase(0, sent);
     if (c.outgoing.empty()) c.outgoing = std::string();
     count(c);
