@@ -2,9 +2,11 @@ import QtQuick
 import Pelko
 
 // Shows the toasts of ToastOverlayModel at the top centre of the window, newest below. They never
-// cover a title: not a page's or a card's (items marked ToastKeepOut.title), nor the card of an open
-// dialog or sheet, nor the field being typed in; they stand below such a title where it takes the
-// top, and at the bottom of the window when nothing higher is clear.
+// cover a title (a page's or a card's, items marked ToastKeepOut.title), a control the user presses
+// next (ToastKeepOut.next) or the field being typed in, and keep off the card of an open dialog or
+// sheet where they can (ToastOverlayModel.clearTop). Where the whole column finds no such place, the
+// older toasts are tucked under the newest, their titles in sight; at the bottom of the window when
+// even that finds none.
 Item {
     id: root
     anchors.fill: parent
@@ -14,12 +16,35 @@ Item {
     readonly property real topY: 12
     readonly property real bottomY: height - 16 - ToastOverlayModel.bottomBarHeight
     property real clearY: topY
+    // The older toasts tucked under the newest, each showing this much of its top.
+    property bool tucked: false
+    readonly property real peek: 40
+    property int newest: -1
 
     function place() {
-        if (stack.height <= 0)
+        let whole = 0, shown = 0, last = -1, lastHeight = 0;
+        for (let i = 0; i < slots.count; ++i) {
+            const slot = slots.itemAt(i);
+            if (!slot || slot.kind === 3)
+                continue;
+            whole += (shown > 0 ? stack.spacing : 0) + slot.fullHeight;
+            ++shown;
+            last = i;
+            lastHeight = slot.fullHeight;
+        }
+        newest = last;
+        if (shown === 0)
             return;
-        clearY = ToastOverlayModel.clearTop(root, stack.x, stack.width, stack.height, topY, bottomY,
-                                           avoid ? avoid : undefined);
+        const card = avoid ? avoid : undefined;
+        let y = ToastOverlayModel.clearTop(root, stack.x, stack.width, whole, topY, bottomY, card);
+        let tuck = false;
+        if (y < 0 && shown > 1) {
+            const pile = (shown - 1) * (peek + stack.spacing) + lastHeight;
+            y = ToastOverlayModel.clearTop(root, stack.x, stack.width, pile, topY, bottomY, card);
+            tuck = y >= 0;
+        }
+        tucked = tuck;
+        clearY = y >= 0 ? y : bottomY - whole;
     }
     onAvoidChanged: place()
     onWidthChanged: place()
@@ -51,9 +76,11 @@ Item {
         onWidthChanged: root.place()
 
         Repeater {
+            id: slots
             model: ToastOverlayModel
             delegate: Item {
                 id: slot
+                required property int index
                 required property int toastId
                 required property int kind
                 required property string title
@@ -71,7 +98,9 @@ Item {
                 // Bottom messages are drawn below, not in this column.
                 visible: kind !== 3
                 width: isNotice ? root.width - 32 : inset + 300
-                height: kind === 3 ? 0 : isNotice ? noticeLoader.height : card.height
+                readonly property real fullHeight: kind === 3 ? 0 : isNotice ? noticeLoader.height : card.height
+                // Tucked under the next one, only its top stands in the column.
+                height: root.tucked && index < root.newest ? Math.min(root.peek, fullHeight) : fullHeight
 
                 // Slides in from above.
                 transform: Translate { id: slide; y: -24 }

@@ -5,6 +5,7 @@
 #include "corvane/util/corvane_util.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QDebug>
 #include <QJSEngine>
@@ -21,17 +22,51 @@ ToastOverlayModel *ToastOverlayModel::instance()
     return service;
 }
 
+namespace {
+// Whether two toasts read and look alike: the same words, colour, buttons and mark.
+bool alike(const AlertToast &a, const AlertToast &b)
+{
+    return a.title == b.title && a.description == b.description && a.color == b.color && a.showCopy == b.showCopy
+           && a.showViewDetails == b.showViewDetails && a.showErrorIcon == b.showErrorIcon
+           && a.showSuccessIcon == b.showSuccessIcon;
+}
+} // namespace
+
 int ToastOverlayModel::add(Kind kind, AlertToast alert, const QString &notice, int seconds)
 {
+    // A toast like one on screen is not stacked under it: the one shown takes the new one's
+    // actions and starts its time again.
+    if (kind == Alert || kind == Loading) {
+        for (Item &item : m_items) {
+            if (item.kind != kind || !alike(item.alert, alert))
+                continue;
+            item.alert = std::move(alert);
+            ++item.shownTimes;
+            closeAfter(item.id, seconds);
+            return item.id;
+        }
+    }
     const int id = m_nextId++;
     beginInsertRows({}, int(m_items.size()), int(m_items.size()));
     m_items.append(Item{id, kind, std::move(alert), notice});
     endInsertRows();
     emit countChanged();
-    if (seconds > 0)
-        CorvaneClock::instance()->singleShot(seconds * 1000, this, [this, id] { dismiss(id); });
+    closeAfter(id, seconds);
     emit shown(id);
     return id;
+}
+
+void ToastOverlayModel::closeAfter(int id, int seconds)
+{
+    const int row = indexOf(id);
+    if (seconds <= 0 || row < 0)
+        return;
+    const int shownTimes = m_items[row].shownTimes;
+    CorvaneClock::instance()->singleShot(seconds * 1000, this, [this, id, shownTimes] {
+        const int at = indexOf(id);
+        if (at >= 0 && m_items[at].shownTimes == shownTimes)
+            dismiss(id);
+    });
 }
 
 int ToastOverlayModel::showCustomToast(AlertToast toast, int seconds)
@@ -111,6 +146,13 @@ void ToastOverlayModel::markTitle(QQuickItem *item, bool title)
         m_titles.append(item);
 }
 
+void ToastOverlayModel::markNext(QQuickItem *item, bool next)
+{
+    m_nextControls.removeAll(item);
+    if (item && next)
+        m_nextControls.append(item);
+}
+
 namespace {
 
 // Where `shown` is on screen in `overlay`'s coordinates; empty when it is not: hidden, of no size,
@@ -129,18 +171,29 @@ QRectF onScreen(QQuickItem *shown, QQuickItem *overlay)
     return opacity > 0.05 ? rect : QRectF();
 }
 
-} // namespace
-
-QList<QRectF> ToastOverlayModel::titleRects(QQuickItem *overlay) const
+// The marked items' rectangles on screen (the list forgets those that are gone).
+QList<QRectF> rectsOnScreen(QList<QPointer<QQuickItem>> &items, QQuickItem *overlay)
 {
     QList<QRectF> rects;
     if (!overlay)
         return rects;
-    m_titles.removeAll(nullptr);
-    for (const QPointer<QQuickItem> &title : std::as_const(m_titles))
-        if (const QRectF rect = onScreen(title, overlay); !rect.isEmpty())
+    items.removeAll(nullptr);
+    for (const QPointer<QQuickItem> &item : std::as_const(items))
+        if (const QRectF rect = onScreen(item, overlay); !rect.isEmpty())
             rects.append(rect);
     return rects;
+}
+
+} // namespace
+
+QList<QRectF> ToastOverlayModel::titleRects(QQuickItem *overlay) const
+{
+    return rectsOnScreen(m_titles, overlay);
+}
+
+QList<QRectF> ToastOverlayModel::nextRects(QQuickItem *overlay) const
+{
+    return rectsOnScreen(m_nextControls, overlay);
 }
 
 QRectF ToastOverlayModel::typingRect(QQuickItem *overlay)
@@ -154,24 +207,36 @@ QRectF ToastOverlayModel::typingRect(QQuickItem *overlay)
 qreal ToastOverlayModel::clearTop(QQuickItem *overlay, qreal x, qreal width, qreal height, qreal top, qreal bottom,
                                   const QVariant &avoid) const
 {
-    QList<QRectF> obstacles = titleRects(overlay);
+    // What must stay in sight, and besides it the card, which a toast leaves clear where it can.
+    QList<QRectF> kept = titleRects(overlay) + nextRects(overlay);
     if (const QRectF typing = typingRect(overlay); !typing.isEmpty())
-        obstacles.append(typing);
+        kept.append(typing);
+    QList<QRectF> all = kept;
     if (const QRectF card = avoid.toRectF(); avoid.isValid() && !card.isEmpty())
-        obstacles.append(card);
-    const auto clearAt = [&](qreal y) {
+        all.append(card);
+    const auto clearOf = [&](const QList<QRectF> &obstacles, qreal y) {
         const QRectF column(x, y, width, height);
-        return std::none_of(obstacles.cbegin(), obstacles.cend(), [&](const QRectF &o) { return o.intersects(column); });
+        return y >= top && y + height <= bottom
+               && std::none_of(obstacles.cbegin(), obstacles.cend(), [&](const QRectF &o) { return o.intersects(column); });
     };
-    QList<qreal> candidates{top};
-    for (const QRectF &o : std::as_const(obstacles))
-        if (o.bottom() + 8 > top)
-            candidates.append(o.bottom() + 8);
-    std::sort(candidates.begin(), candidates.end());
-    for (const qreal y : std::as_const(candidates))
-        if (y + height <= bottom && clearAt(y))
+    // The highest place clear of all of it: the top, or just below one of them.
+    QList<qreal> below{top};
+    for (const QRectF &o : std::as_const(all))
+        below.append(o.bottom() + 8);
+    std::sort(below.begin(), below.end());
+    for (const qreal y : std::as_const(below))
+        if (clearOf(all, y))
             return y;
-    return bottom - height;
+    // Else over the card, as low as leaves the rest in sight: the bottom, or just above or below
+    // one of them.
+    QList<qreal> over{bottom - height};
+    for (const QRectF &o : std::as_const(kept))
+        over << o.top() - 8 - height << o.bottom() + 8;
+    std::sort(over.begin(), over.end(), std::greater<>());
+    for (const qreal y : std::as_const(over))
+        if (clearOf(kept, y))
+            return y;
+    return -1;
 }
 
 void ToastKeepOut::setTitle(bool title)
@@ -181,6 +246,15 @@ void ToastKeepOut::setTitle(bool title)
     m_title = title;
     ToastOverlayModel::instance()->markTitle(qobject_cast<QQuickItem *>(parent()), title);
     emit titleChanged();
+}
+
+void ToastKeepOut::setNext(bool next)
+{
+    if (next == m_next)
+        return;
+    m_next = next;
+    ToastOverlayModel::instance()->markNext(qobject_cast<QQuickItem *>(parent()), next);
+    emit nextChanged();
 }
 
 int ToastOverlayModel::indexOf(int id) const

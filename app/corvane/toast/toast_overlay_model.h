@@ -87,18 +87,23 @@ public:
     Q_INVOKABLE QCoro::QmlTask runCopy(int id);
     Q_INVOKABLE QCoro::QmlTask runViewDetails(int id);
 
-    // Where the toasts' column (`x`, `width`, `height` in `overlay`'s coordinates) stands clear of
-    // every title on screen (items marked `ToastKeepOut.title`), of the field that has the keyboard
-    // and of `avoid` (the open dialog's or sheet's card, or nothing): the highest place from `top`
-    // down whose column crosses none of them, else `bottom` less the column's height.
+    // Where the toasts' column (`x`, `width`, `height` in `overlay`'s coordinates) stands: the
+    // highest place from `top` down whose column crosses no title on screen (items marked
+    // `ToastKeepOut.title`), no control the user presses next (`ToastKeepOut.next`), not the field
+    // that has the keyboard and not `avoid` (the open dialog's or sheet's card, or nothing). Where
+    // the card leaves no such place, the lowest place over it that still crosses no title, control
+    // or field; -1 when there is none.
     Q_INVOKABLE qreal clearTop(QQuickItem *overlay, qreal x, qreal width, qreal height, qreal top, qreal bottom,
                                const QVariant &avoid) const;
     // The titles' rectangles on screen, in `overlay`'s coordinates: shown, not faded out, cut to
     // what their clipping ancestors let through.
     QList<QRectF> titleRects(QQuickItem *overlay) const;
+    // The same for the controls the user presses next.
+    QList<QRectF> nextRects(QQuickItem *overlay) const;
     // The text field that has the keyboard, on screen in `overlay`'s coordinates; empty when none has.
     static QRectF typingRect(QQuickItem *overlay);
     void markTitle(QQuickItem *item, bool title);
+    void markNext(QQuickItem *item, bool next);
 
     // A bottom navigation bar reports its height while it is on screen (0 when it is not), so
     // bottom messages sit above it instead of covering it.
@@ -122,6 +127,8 @@ signals:
 private:
     explicit ToastOverlayModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
     int add(Kind kind, AlertToast alert, const QString &notice, int seconds);
+    // Closes the toast after `seconds` unless it was shown again meanwhile.
+    void closeAfter(int id, int seconds);
     static QCoro::Task<void> runAction(const ToastAction *action);
 
     struct Item
@@ -130,14 +137,18 @@ private:
         Kind kind;
         AlertToast alert;
         QString notice;
+        int shownTimes = 1; // a toast shown again while on screen restarts its time
     };
     QList<Item> m_items;
     int m_nextId = 1;
     QHash<QObject *, qreal> m_bottomBars;
     mutable QList<QPointer<QQuickItem>> m_titles;
+    mutable QList<QPointer<QQuickItem>> m_nextControls;
 };
 
-// Marks a page's or a card's title, which no toast may cover: `ToastKeepOut.title: true`.
+// Marks what no toast may cover: a page's or a card's title (`ToastKeepOut.title: true`), and the
+// control the user presses next on a screen (`ToastKeepOut.next: true`: a dialog's Continue, a
+// home's actions, the swap's output and its button).
 class ToastKeepOut : public QObject
 {
     Q_OBJECT
@@ -145,18 +156,23 @@ class ToastKeepOut : public QObject
     QML_UNCREATABLE("ToastKeepOut is an attached property")
     QML_ATTACHED(ToastKeepOut)
     Q_PROPERTY(bool title READ title WRITE setTitle NOTIFY titleChanged)
+    Q_PROPERTY(bool next READ next WRITE setNext NOTIFY nextChanged)
 
 public:
     explicit ToastKeepOut(QObject *parent) : QObject(parent) {}
     static ToastKeepOut *qmlAttachedProperties(QObject *object) { return new ToastKeepOut(object); }
     bool title() const { return m_title; }
     void setTitle(bool title);
+    bool next() const { return m_next; }
+    void setNext(bool next);
 
 signals:
     void titleChanged();
+    void nextChanged();
 
 private:
     bool m_title = false;
+    bool m_next = false;
 };
 
 // A failure on the overlay: the theme's error colour and the error icon, closing after `seconds`.

@@ -64,7 +64,7 @@ CorvaneView {
                 id: fiat
                 objectName: "rowFiat"
                 anchors.right: parent.right
-                text: root.row ? (root.rev, root.row.fiatText(root.transaction, root.chain, false)) : ""
+                text: root.row ? (root.rev, root.row.fiatText(root.transaction, root.category, root.chain, false)) : ""
                 style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
             }
         }
@@ -76,6 +76,6 @@ CorvaneView {
         color: CorvaneTheme.lineColor
     }
     TapHandler {
-        onTapped: root.row.openExplorer(root.transaction, root.chain)
+        onTapped: root.row.openExplorer(root.transaction, root.category, root.chain)
     }
 }

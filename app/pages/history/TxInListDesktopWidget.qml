@@ -108,7 +108,7 @@ CorvaneView {
                 objectName: "rowFiat"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: root.row ? (root.rev, root.row.fiatText(root.transaction, root.chain, true)) : ""
+                text: root.row ? (root.rev, root.row.fiatText(root.transaction, root.category, root.chain, true)) : ""
                 style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
             }
         }
@@ -118,13 +118,14 @@ CorvaneView {
             height: parent.height
             CorvaneIconButton {
                 objectName: "rowDetails"
+                visible: root.row ? root.row.offersExplorer(root.category) : false
                 anchors.centerIn: parent
                 glyph: 0xE89E
                 iconSize: 18
                 buttonSize: 60
                 borderRadius: 30
                 iconColor: CorvaneTheme.secondaryText
-                action: function () { root.row.openExplorer(root.transaction, root.chain); }
+                action: function () { root.row.openExplorer(root.transaction, root.category, root.chain); }
             }
         }
     }

@@ -53,6 +53,16 @@ QString fiatText(const TransactionStruct &tx, const ChainDataStruct *chain, cons
     return sign + rounded(tx.amount() * chain->fiatRate(), 100) + QLatin1Char(' ') + fiatName;
 }
 
+QString notSentAmountText(const TransactionStruct &tx)
+{
+    return rounded(std::abs(tx.amount()), 100000);
+}
+
+QString notSentFiatText(const TransactionStruct &tx, const ChainDataStruct *chain, const QString &fiatName)
+{
+    return chain ? rounded(std::abs(tx.amount()) * chain->fiatRate(), 100) + QLatin1Char(' ') + fiatName : QString();
+}
+
 QString fiatName(const CVAppState &state)
 {
     const auto wallet = state.currentWallet();
@@ -106,14 +116,19 @@ QString TransactionRowModel::categoryText(int category)
 QString TransactionRowModel::amountText(const QVariant &transaction, int category)
 {
     const auto tx = cvhandle::transaction(transaction);
-    return tx ? history::amountText(*tx, toCategory(category)) : QString();
+    if (!tx)
+        return QString();
+    return category == kNotSent ? history::notSentAmountText(*tx) : history::amountText(*tx, toCategory(category));
 }
 
-QString TransactionRowModel::fiatText(const QVariant &transaction, const QVariant &chain, bool desktop)
+QString TransactionRowModel::fiatText(const QVariant &transaction, int category, const QVariant &chain, bool desktop)
 {
     const auto tx = cvhandle::transaction(transaction);
+    if (!tx)
+        return QString();
     const auto c = cvhandle::chain(chain);
-    return tx ? history::fiatText(*tx, c.get(), history::fiatName(*appState()), desktop) : QString();
+    const QString fiat = history::fiatName(*appState());
+    return category == kNotSent ? history::notSentFiatText(*tx, c.get(), fiat) : history::fiatText(*tx, c.get(), fiat, desktop);
 }
 
 QString TransactionRowModel::amountTone(const QVariant &transaction, int category, bool desktop)
@@ -141,11 +156,11 @@ bool TransactionRowModel::canOpen(const QVariant &transaction, const QVariant &c
     return tx && c && !explorerUrl(c->scannerPrefix(), tx->id()).isEmpty();
 }
 
-void TransactionRowModel::openExplorer(const QVariant &transaction, const QVariant &chain)
+void TransactionRowModel::openExplorer(const QVariant &transaction, int category, const QVariant &chain)
 {
     const auto tx = cvhandle::transaction(transaction);
     const auto c = cvhandle::chain(chain);
-    if (tx)
+    if (tx && offersExplorer(category))
         history::openExplorer(*tx, c.get());
 }
 

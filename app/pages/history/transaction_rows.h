@@ -23,6 +23,10 @@ QString amountText(const TransactionStruct &tx, TransactionCategories category);
 // The value at the chain's current rate, rounded to cents, and the fiat name ("12.5 USD"); the
 // desktop puts "+" before a received value. "" without a chain record (a chain not offered).
 QString fiatText(const TransactionStruct &tx, const ChainDataStruct *chain, const QString &fiatName, bool desktop);
+// A payment the network proved gone: nothing of it left, so its amount and value read without a
+// sign ("0.015", "964.5 USD").
+QString notSentAmountText(const TransactionStruct &tx);
+QString notSentFiatText(const TransactionStruct &tx, const ChainDataStruct *chain, const QString &fiatName);
 // The name of the wallet's fiat currency, USD when its settings hold none.
 QString fiatName(const CVAppState &state);
 // The first contact with a live address equal to `address` among the contacts not deleted.
@@ -52,13 +56,15 @@ public:
     // "Received", "Sent" or "Not sent".
     Q_INVOKABLE static QString categoryText(int category);
     Q_INVOKABLE static QString amountText(const QVariant &transaction, int category);
-    Q_INVOKABLE static QString fiatText(const QVariant &transaction, const QVariant &chain, bool desktop);
+    Q_INVOKABLE static QString fiatText(const QVariant &transaction, int category, const QVariant &chain, bool desktop);
     // Amount colour role: "success" for received, "error" for a sent amount other than 0, else "grey"
     // (a payment not sent too).
     Q_INVOKABLE static QString amountTone(const QVariant &transaction, int category, bool desktop);
     Q_INVOKABLE static QString abbreviationText(const QVariant &transaction, const QVariant &chain);
     Q_INVOKABLE static bool canOpen(const QVariant &transaction, const QVariant &chain);
-    Q_INVOKABLE static void openExplorer(const QVariant &transaction, const QVariant &chain);
+    // A payment not sent offers no explorer: its hash was never on chain.
+    Q_INVOKABLE static bool offersExplorer(int category) { return category != kNotSent; }
+    Q_INVOKABLE static void openExplorer(const QVariant &transaction, int category, const QVariant &chain);
 
     // Phone second line: the contact's alias ("-" when empty) or the short counterparty address
     // ("address" when there is none); without the counterparty, the date and time.

@@ -114,6 +114,7 @@ CVPage {
                 }
                 Row {
                     id: actions
+                    ToastKeepOut.next: true
                     anchors.right: parent.right
                     spacing: 20
                     readonly property int buttons: page.home && page.home.showsScan ? 4 : 3

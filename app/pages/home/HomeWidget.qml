@@ -155,6 +155,7 @@ CVPage {
             // The action buttons, each an equal share of the width.
             Row {
                 id: actions
+                ToastKeepOut.next: true
                 width: content.width
                 readonly property int buttons: page.home && page.home.showsScan ? 4 : 3
                 readonly property bool walletsExist: page.home ? page.home.hasWallets : false

@@ -307,6 +307,7 @@ CorvaneView {
                 CVButtonWidget {
                     id: confirmButton
                     objectName: "transactionConfirm"
+                    ToastKeepOut.next: true
                     width: Math.min(360, root.width - 2 * root.inset)
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Confirm"

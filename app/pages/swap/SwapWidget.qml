@@ -355,6 +355,7 @@ CVPage {
                 Card {
                     id: toCard
                     objectName: "swapToCard"
+                    ToastKeepOut.next: true
                     y: fromCard.height + 8
                     height: toColumn.implicitHeight + 32
                     Column {
@@ -582,6 +583,7 @@ CVPage {
 
             CVButtonWidget {
                 objectName: "swapButton"
+                ToastKeepOut.next: true
                 x: 16
                 width: parent.width - 32
                 text: (page.rev, screen.buttonText)

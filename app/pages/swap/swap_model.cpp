@@ -198,8 +198,6 @@ SwapModel::Figures SwapModel::figures() const
     const double inRate = m_fromChain ? m_fromChain->fiatRate() : 0;
     const double outRate = m_toChain ? m_toChain->fiatRate() : 0;
     f.inputFiat = amount.value_or(0) * inRate;
-    if (outRate > 0)
-        f.rate = rateFigure(inRate / outRate);
     if (!m_selectedQuote)
         return f;
     f.amountOut = m_selectedQuote->amountOut();

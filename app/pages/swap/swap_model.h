@@ -78,7 +78,7 @@ public:
         double amountOut = 0;
         double outputFiat = 0; // amountOut at the output's price
         double inputFiat = 0;  // the typed amount at the input's price
-        double rate = 0;       // output units one input unit buys, 5 decimals: the quote's, else by prices
+        double rate = 0;       // output units one input unit buys by the quote, 5 decimals; 0 without one
         std::optional<double> totalFeesFiat; // none when the fees cannot be priced
         QString fiatSymbol;    // the wallet's currency ("$" for USD)
         double slippage = 0;   // input units, 5 decimals

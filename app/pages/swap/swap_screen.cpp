@@ -217,9 +217,11 @@ QString SwapScreen::outputFiat() const
 
 QString SwapScreen::rateText() const
 {
-    if (!ready())
+    // Without a quote no figure: a rate of 0, or one from prices beside a refusal, reads as a price.
+    const double rate = ready() ? figures().rate : 0;
+    if (rate <= 0)
         return {};
-    return fromAbbreviation() + QLatin1Char('~') + cv::standardNumberText(figures().rate) + toAbbreviation();
+    return fromAbbreviation() + QLatin1Char('~') + cv::standardNumberText(rate) + toAbbreviation();
 }
 
 bool SwapScreen::mayaTab() const

@@ -120,6 +120,7 @@ CorvaneView {
                 CVButtonWidget {
                     id: confirmButton
                     objectName: "confirmButton"
+                    ToastKeepOut.next: true
                     visible: !(root.cp && root.cp.isLoading)
                     width: Math.min(360, column.width)
                     anchors.horizontalCenter: parent.horizontalCenter

@@ -57,6 +57,7 @@
 #include <QMap>
 
 #include <functional>
+#include <optional>
 
 namespace binaryjourney {
 
@@ -191,9 +192,17 @@ protected:
             ASSERT_TRUE(QDir().mkpath(withDocuments ? h + QStringLiteral("/Documents") : h));
         ASSERT_TRUE(QDir().mkpath(out));
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("fb"))));
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", harnessHome.toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (harnessHome + QStringLiteral("/.config")).toLocal8Bit());
+        // Each side's every per-user folder in its own home, the runtime one too: nothing an earlier
+        // run or another journey left (the runtime folder was /tmp/runtime-root, shared by every run)
+        // reaches this one.
+        for (const QString &h : {home, harnessHome})
+            ASSERT_TRUE(ownFolders(h));
+        const auto harnessFolders = folderEnvironment(harnessHome);
+        for (auto it = harnessFolders.cbegin(); it != harnessFolders.cend(); ++it) {
+            const char *name = it.key().constData();
+            m_oldEnv.insert(it.key(), qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+            qputenv(name, it.value().toLocal8Bit());
+        }
         qunsetenv("XDG_DOCUMENTS_DIR");
 
         const pelko::Deployment defaults;
@@ -213,13 +222,37 @@ protected:
         WalletEntryServices::current() = WalletEntryServices{};
         WalletScreensServices::current() = WalletScreensServices{};
         pelko::services::ChainGateway::configure({});
-        if (!m_oldHome.isNull())
-            qputenv("HOME", m_oldHome);
-        qunsetenv("XDG_CONFIG_HOME");
+        for (auto it = m_oldEnv.cbegin(); it != m_oldEnv.cend(); ++it) {
+            if (it.value())
+                qputenv(it.key().constData(), *it.value());
+            else
+                qunsetenv(it.key().constData());
+        }
         if (HasFailure()) {
             dir.setAutoRemove(false);
             std::cerr << "Pictures and stores of the failed journey: " << dir.path().toStdString() << "\n";
         }
+    }
+
+    // HOME and the per-user folders under `h`: configuration, data, cache, state and runtime.
+    static QMap<QByteArray, QString> folderEnvironment(const QString &h)
+    {
+        return {{"HOME", h},
+                {"XDG_CONFIG_HOME", h + QStringLiteral("/.config")},
+                {"XDG_DATA_HOME", h + QStringLiteral("/.local/share")},
+                {"XDG_CACHE_HOME", h + QStringLiteral("/.cache")},
+                {"XDG_STATE_HOME", h + QStringLiteral("/.local/state")},
+                {"XDG_RUNTIME_DIR", h + QStringLiteral("/.run")}};
+    }
+    // Makes them; the runtime folder only its owner may enter, as the standard asks.
+    static bool ownFolders(const QString &h)
+    {
+        const auto folders = folderEnvironment(h);
+        for (const QString &folder : folders)
+            if (!QDir().mkpath(folder))
+                return false;
+        return QFile::setPermissions(folders.value("XDG_RUNTIME_DIR"),
+                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     // Deployment settings of the binary beyond its stores (a journey adds its services' hosts).
@@ -339,9 +372,9 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         // Drawn as the harness draws, so the two pictures can be compared.
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        const auto folders = folderEnvironment(home);
+        for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+            env.insert(QString::fromLatin1(it.key()), it.value());
         env.insert(QStringLiteral("PELKO_DEPLOYMENT_FILE"), dir.filePath(QStringLiteral("deployment.json")));
         // No backend: the coins step fails at once and start-up goes on.
         env.insert(QStringLiteral("PELKO_SUPABASE_URL"), QStringLiteral("http://127.0.0.1:9"));
@@ -598,17 +631,26 @@ protected:
                 5000, 100);
         }
         ASSERT_TRUE(holds) << "the chooser's field holds " << held.toStdString();
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        // The chooser goes away once it has its answer.
-        EXPECT_TRUE(pelko::test::waitUntil(
-            [&] {
-                return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
-                    .trimmed()
-                    .isEmpty();
-            },
-            20000, 200))
-            << "the desktop's chooser stayed open";
+        // The chooser goes away once it has its answer. GTK's takes a typed path a moment after the
+        // last key (its Open stays insensitive until then) and drops a Return that comes sooner:
+        // Return again while it stays, its field still holding the path.
+        const auto gone = [&] {
+            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                            QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
+                .trimmed()
+                .isEmpty();
+        };
+        bool closed = false;
+        for (int attempt = 0; attempt < 4 && !closed && !gone(); ++attempt) {
+            if (attempt > 0) {
+                xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+                xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+                ASSERT_TRUE(xSelection({QStringLiteral("primary")}).startsWith(typed)) << "the chooser's field lost the path";
+            }
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            closed = pelko::test::waitUntil(gone, attempt < 3 ? 3000 : 20000, 200);
+        }
+        EXPECT_TRUE(closed || gone()) << "the desktop's chooser stayed open";
     }
     // The harness's own dialog (it has no desktop): the name typed into its field and its button.
     void answerHarnessDialog(const QString &typed)
@@ -648,7 +690,8 @@ protected:
 
     QTemporaryDir dir;
     QString home, harnessHome, out, storeFile, keystore;
-    QByteArray m_oldHome;
+    // The test program's own per-user folders, given back when the journey ends (null: unset).
+    QMap<QByteArray, std::optional<QByteArray>> m_oldEnv;
     pelko::platform::MemorySecureStore memoryStore;
     // The application's own state: some screens read it directly.
     CVAppState &state = *CVAppState::instance();

@@ -68,8 +68,9 @@ TEST_P(KeystoreJourney, ExportedThroughTheSaveDialogImportsBackThroughThePicker)
 
     // Import: the list's keystore entry, the picker: the saved file's name typed, then the
     // keystore's password and a name.
-    if (wide() || !harness->find(QStringLiteral("walletsSheet")))
+    if (wide() || !harness->find(QStringLiteral("walletsSheet"))) {
         ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("currentWalletChevron")));
+    }
     ASSERT_NO_FATAL_FAILURE(tap(wide() ? QStringLiteral("keystoreRow") : QStringLiteral("menuKeystore")));
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("keystoreFileBox")));
     ASSERT_NO_FATAL_FAILURE(nameInFileDialog(QStringLiteral("backup.json"), QStringLiteral("Open")));

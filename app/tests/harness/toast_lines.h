@@ -2,7 +2,10 @@
 // What the toasts on screen say and where they stand, for tests to read.
 
 #include "corvane/theme/corvane_theme.h"
+#include "corvane/toast/overlay_toast_service.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/pending_payments.h"
+#include "pages/send/send_results.h"
 #include "ui_harness.h"
 
 #include <QQuickItem>
@@ -97,4 +100,37 @@ inline void expectToastsClearOf(UiHarness &ui, const QStringList &titles)
         ASSERT_NE(title, nullptr) << "no such title on screen";
         expectToastsClearOfRects(ui, {title->mapRectToScene(QRectF(0, 0, title->width(), title->height()))});
     }
+}
+
+// The toasts a held payment brings while the user is on a screen ("Payment sent again", "Payment
+// on hold"), each shown twice, as the services show them, until they have found their place.
+inline void showHeldPaymentToasts(UiHarness &ui)
+{
+    using namespace pelko::services;
+    static OverlayToastService overlay;
+    pelko::ToastService *before = pelko::ToastService::current();
+    pelko::ToastService::install(&overlay);
+    ToastOverlayModel::instance()->clear();
+    const QString held = QStringLiteral("0.00012345 BTC to bc1qar0...mdq (5f2e9a\u20267c01)");
+    for (int i = 0; i < 2; ++i) {
+        showPaymentNotice(kPostedAgainTitle, postedAgainText(held));
+        sendresults::showHold(cannotReplaceText({held}));
+    }
+    pelko::ToastService::install(before);
+    ui.rest(500); // they slide in, then find their place
+}
+
+// The held payment's toasts over the screen on `ui`: one of each, the repeats shown in it, and
+// none over the controls named in `controls` that are on screen (at least one is) or over a
+// title. They stay on screen for the caller's pictures.
+inline void expectHeldPaymentToastsClearOf(UiHarness &ui, const QStringList &controls)
+{
+    showHeldPaymentToasts(ui);
+    EXPECT_EQ(shownToasts(QStringLiteral(": ")).size(), 2) << shownToasts().join(QLatin1Char('\n')).toStdString();
+    QList<QRectF> kept;
+    for (const QString &name : controls)
+        if (QQuickItem *control = ui.find(name); control && control->isVisible())
+            kept << control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+    ASSERT_FALSE(kept.isEmpty()) << "none of the controls is on screen";
+    expectToastsClearOfRects(ui, kept + ToastOverlayModel::instance()->titleRects(ui.window()->contentItem()));
 }

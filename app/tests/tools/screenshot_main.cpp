@@ -77,7 +77,7 @@ Q_IMPORT_QML_PLUGIN(PelkoPlugin)
 namespace {
 int usage()
 {
-    QTextStream(stderr) << "usage: screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark] [hover:X,Y]\n"
+    QTextStream(stderr) << "usage: screenshot ROUTE WIDTHxHEIGHT OUT.png [light|dark] [hover:X,Y] [toasts]\n"
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
                            "       splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery,\n"
                            "       qr, scanner, overlay, media-source, file-format,\n"
@@ -111,10 +111,15 @@ int main(int argc, char *argv[])
     if (mode != QLatin1String("light") && mode != QLatin1String("dark"))
         return usage();
     std::optional<QPoint> hover;
-    if (args.size() > 4) {
-        const QStringList xy = args[4].mid(6).split(QLatin1Char(','));
+    bool toastsOver = false;
+    for (const QString &extra : args.mid(4)) {
+        if (extra == QLatin1String("toasts")) {
+            toastsOver = true;
+            continue;
+        }
+        const QStringList xy = extra.mid(6).split(QLatin1Char(','));
         bool okX = false, okY = false;
-        if (!args[4].startsWith(QLatin1String("hover:")) || xy.size() != 2)
+        if (!extra.startsWith(QLatin1String("hover:")) || xy.size() != 2)
             return usage();
         hover = QPoint(xy[0].toInt(&okX), xy[1].toInt(&okY));
         if (!okX || !okY)
@@ -334,6 +339,19 @@ int main(int argc, char *argv[])
 
     // Offscreen windows start with the pointer at their corner, over the side menu.
     still::pump(100);
+    if (toastsOver) {
+        // The toasts a held payment brings while the user is on the screen, each shown twice: the
+        // repeat shows no second toast.
+        static OverlayToastService overlayToasts;
+        if (!pelko::ToastService::current())
+            pelko::ToastService::install(&overlayToasts);
+        const QString held = QStringLiteral("0.00012345 BTC to bc1qar0...mdq (5f2e9a\u20267c01)");
+        for (int i = 0; i < 2; ++i) {
+            pelko::services::showPaymentNotice(pelko::services::kPostedAgainTitle, pelko::services::postedAgainText(held));
+            sendresults::showHold(pelko::services::cannotReplaceText({held}));
+        }
+        still::pump(600);
+    }
     QTest::mouseMove(window, hover.value_or(QPoint(w - 1, h - 1)));
     still::pump(900);
     if (still::on()) {

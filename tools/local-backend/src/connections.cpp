@@ -3,9 +3,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,14 +27,6 @@ public:
     void enqueue(std::function<void()> fn) override { fn(); }
     void shutdown() override {}
 };
-
-bool waitFor(int fd, short events, int timeoutMs) {
-    pollfd p{fd, events, 0};
-    int n;
-    do n = ::poll(&p, 1, timeoutMs);
-    while (n < 0 && errno == EINTR);
-    return n > 0;
-}
 
 void addressOf(int fd, bool peer, std::string& ip, int& port) {
     sockaddr_storage addr{};
@@ -71,32 +63,56 @@ void sendNow(int fd, const std::string& bytes) {
     [[maybe_unused]] auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
+// Sends what the client takes now of `size` bytes, without waiting: how many went; `failed` is set
+// when the connection is broken.
+size_t sendWhatFits(int fd, const char* ptr, size_t size, bool& failed) {
+    size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::send(fd, ptr + sent, size - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            failed = true;
+            break;
+        }
+    }
+    return sent;
+}
+
 }  // namespace
 
 struct GatedServer::Connection {
     int fd;
-    std::string buffer;           // received, not yet consumed by a request
-    Clock::time_point deadline;   // for the whole of the next request
-    bool started = false;         // a byte of the next request has arrived
-    bool eof = false;             // the client will send nothing more
+    std::string buffer;             // received, not yet consumed by a request
+    std::string outgoing;           // of the answers, what the client has not taken yet
+    Clock::time_point deadline;     // for the whole of the next request, or for the client to take some of its answer
+    Clock::time_point quietSince;   // accepted, or the last byte in or out
+    bool started = false;           // a byte of the next request has arrived
+    bool eof = false;               // the client will send nothing more
     bool failed = false;
-    bool continued = false;       // "100 Continue" was sent for the request being received
-    bool draining = false;        // refused: what still arrives is read and dropped, never served
+    bool continued = false;         // "100 Continue" was sent for the request being received
+    bool draining = false;          // refused: what still arrives is read and dropped, never served
+    bool closeAfterAnswer = false;  // the answer being written is the connection's last
+    uint32_t events = 0;            // what the wait loop watches it for; 0 while a worker has it
     size_t drained = 0;
     size_t requests = 0;
-    size_t counted = 0;           // the buffer's capacity, as counted in the server's buffered bytes
-    uint64_t lastActive = 0;      // when bytes last arrived or an answer left, in the server's order
+    size_t counted = 0;             // its buffers' capacity, as counted in the server's buffered bytes
+    uint64_t lastActive = 0;        // when bytes last arrived or an answer left, in the server's order
 };
 
 // One framed request's bytes, and nothing after them: the parser cannot read into the next
-// request, nor wait on the socket for more.
-class FrameStream : public httplib::Stream {
+// request, nor wait on the socket for more. The answer goes out as far as the client takes it at
+// once; the rest is kept on the connection for the wait loop to send.
+class GatedServer::AnswerStream : public httplib::Stream {
 public:
-    FrameStream(std::string_view frame, int fd, int writeTimeoutMs)
-        : frame_(frame), fd_(fd), writeTimeoutMs_(writeTimeoutMs) {}
+    AnswerStream(std::string_view frame, Connection& c) : frame_(frame), c_(c) {}
 
     bool is_readable() const override { return pos_ < frame_.size(); }
-    bool is_writable() const override { return waitFor(fd_, POLLOUT, writeTimeoutMs_); }
+    bool is_writable() const override { return !c_.failed; }
 
     ssize_t read(char* ptr, size_t size) override {
         const size_t n = std::min(size, frame_.size() - pos_);
@@ -105,21 +121,21 @@ public:
         return static_cast<ssize_t>(n);
     }
     ssize_t write(const char* ptr, size_t size) override {
-        if (!is_writable()) return -1;
-        ssize_t n;
-        do n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
-        while (n < 0 && errno == EINTR);
-        return n;
+        if (c_.failed) return -1;
+        // Behind bytes still waiting, these wait too: the answer keeps its order.
+        const size_t sent = c_.outgoing.empty() ? sendWhatFits(c_.fd, ptr, size, c_.failed) : 0;
+        if (c_.failed) return -1;
+        c_.outgoing.append(ptr + sent, size - sent);
+        return static_cast<ssize_t>(size);
     }
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOf(fd_, true, ip, port); }
-    void get_local_ip_and_port(std::string& ip, int& port) const override { addressOf(fd_, false, ip, port); }
-    socket_t socket() const override { return fd_; }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOf(c_.fd, true, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { addressOf(c_.fd, false, ip, port); }
+    socket_t socket() const override { return c_.fd; }
 
 private:
     std::string_view frame_;
     size_t pos_ = 0;
-    int fd_;
-    int writeTimeoutMs_;
+    Connection& c_;
 };
 
 GatedServer::GatedServer(ConnectionLimits limits, RefusalBody refusalBody)
@@ -174,15 +190,13 @@ void GatedServer::closeConnections() {
 }
 
 bool GatedServer::process_and_close_socket(socket_t sock) {
-    // At the cap the quietest waiting connection makes room; when every one is being answered,
-    // the newcomer is refused.
+    // At the cap the quietest waiting connection that may go makes room; when none may, the
+    // newcomer is refused.
     if (open_ >= limits_.maxConnections) {
         if (auto quietest = takeQuietest(false)) {
             evict(std::move(quietest));
         } else {
-            answer(sock, 503, {}, {});
-            ::shutdown(sock, SHUT_RDWR);
-            ::close(sock);
+            refuseNewcomer(sock);
             return true;
         }
     }
@@ -192,42 +206,33 @@ bool GatedServer::process_and_close_socket(socket_t sock) {
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     auto c = std::make_unique<Connection>();
     c->fd = sock;
-    c->deadline = limits_.now() + limits_.requestTimeout;
+    c->quietSince = limits_.now();
+    c->deadline = c->quietSince + limits_.requestTimeout;
     c->lastActive = ++activity_;
-    watch(std::move(c));
+    wait(std::move(c));
     return true;
 }
 
-// Registers a connection with the wait loop.
-void GatedServer::watch(std::unique_ptr<Connection> c) {
+// Gives a connection to the wait loop, watched for what it waits on: its client taking the rest
+// of an answer, else more bytes.
+void GatedServer::wait(std::unique_ptr<Connection> c) {
+    const uint32_t wanted = c->outgoing.empty() ? (EPOLLIN | EPOLLRDHUP) : EPOLLOUT;
     const int fd = c->fd;
+    if (c->events != wanted) {
+        epoll_event ev{};
+        ev.events = wanted;
+        ev.data.fd = fd;
+        if (::epoll_ctl(epoll_, c->events ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev) != 0) return close(std::move(c));
+        c->events = wanted;
+    }
     {
         std::lock_guard g(mutex_);
-        if (closing_) {
-            close(std::move(c));
+        if (!closing_) {
+            waiting_[fd] = std::move(c);
             return;
         }
-        waiting_[fd] = std::move(c);
     }
-    epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLRDHUP;
-    ev.data.fd = fd;
-    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) {
-        std::unique_lock g(mutex_);
-        auto it = waiting_.find(fd);
-        if (it == waiting_.end()) return;
-        auto owned = std::move(it->second);
-        waiting_.erase(it);
-        g.unlock();
-        close(std::move(owned));
-    }
-}
-
-// Puts a connection the wait loop took out back among the waiting ones (still registered).
-void GatedServer::keep(std::unique_ptr<Connection> c) {
-    std::lock_guard g(mutex_);
-    const int fd = c->fd;
-    waiting_[fd] = std::move(c);
+    close(std::move(c));
 }
 
 void GatedServer::close(std::unique_ptr<Connection> c) {
@@ -238,22 +243,29 @@ void GatedServer::close(std::unique_ptr<Connection> c) {
     --open_;
 }
 
-// Brings the count of buffered bytes up to date with the connection's buffer.
+// Brings the count of buffered bytes up to date with the connection's buffers.
 void GatedServer::count(Connection& c) {
-    const size_t now = c.buffer.capacity();
+    const size_t now = c.buffer.capacity() + c.outgoing.capacity();
     if (now >= c.counted) buffered_ += now - c.counted;
     else buffered_ -= c.counted - now;
     c.counted = now;
 }
 
-// Takes the waiting connection quiet for longest (of those holding received bytes, if asked) out
-// of the wait loop; null when there is none.
+// Takes the waiting connection quiet for longest (of those holding bytes, if asked) out of the wait
+// loop; null when there is none. One quiet for less than the minimum, or whose client's bytes have
+// arrived and wait to be read, is never taken: its request is on the way, or here.
 std::unique_ptr<GatedServer::Connection> GatedServer::takeQuietest(bool holdingBytes) {
+    const auto now = limits_.now();
     std::lock_guard g(mutex_);
     auto quietest = waiting_.end();
     for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-        if (holdingBytes && it->second->buffer.empty()) continue;
-        if (quietest == waiting_.end() || it->second->lastActive < quietest->second->lastActive) quietest = it;
+        const Connection& c = *it->second;
+        if (holdingBytes && c.buffer.empty() && c.outgoing.empty()) continue;
+        if (now - c.quietSince < limits_.quietBeforeEviction) continue;
+        if (quietest != waiting_.end() && c.lastActive >= quietest->second->lastActive) continue;
+        int unread = 0;
+        if (::ioctl(c.fd, FIONREAD, &unread) != 0 || unread > 0) continue;
+        quietest = it;
     }
     if (quietest == waiting_.end()) return nullptr;
     auto c = std::move(quietest->second);
@@ -261,17 +273,31 @@ std::unique_ptr<GatedServer::Connection> GatedServer::takeQuietest(bool holdingB
     return c;
 }
 
-// Closes a connection to make room for others; a request it was sending is told why.
+// Closes a connection to make room for others. Unless it is in the middle of an answer it is told
+// why: a request it was sending, or one it sends as it is closed, has that answer.
 void GatedServer::evict(std::unique_ptr<Connection> c) {
-    if (c->started && !c->draining) {
+    if (c->outgoing.empty() && !c->draining) {
         const RequestFrame frame = frameRequest(c->buffer, limits_.frame);
         answer(c->fd, 503, frame.method, frame.path);
     }
     close(std::move(c));
 }
 
+// A connection beyond the cap, with none that may make room: answered 503 and closed. What it sent
+// already is read first, so that the close ends the connection after the answer instead of
+// resetting it.
+void GatedServer::refuseNewcomer(int fd) {
+    std::string received(16384, '\0');
+    const ssize_t n = ::recv(fd, received.data(), received.size(), MSG_DONTWAIT);
+    received.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    const RequestFrame frame = frameRequest(received, limits_.frame);
+    answer(fd, 503, frame.method, frame.path);
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+}
+
 // Keeps the buffered bytes within their cap once `c` has received more: the quietest connections
-// holding bytes are closed first; when only `c` is left over the cap, it is refused.
+// holding bytes are closed first; when none of them may go, `c` is refused.
 void GatedServer::makeRoom(Connection& c) {
     count(c);
     while (buffered_ > limits_.maxBufferedBytes) {
@@ -297,6 +323,7 @@ void GatedServer::readFrom(Connection& c) {
         const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n > 0) {
             c.lastActive = ++activity_;
+            c.quietSince = limits_.now();
             if (c.draining) {
                 c.drained += static_cast<size_t>(n);
                 if (c.drained > drainCap) c.failed = true;
@@ -319,6 +346,18 @@ void GatedServer::readFrom(Connection& c) {
             return;
         }
     }
+}
+
+// Sends what the client takes of the rest of its answer.
+void GatedServer::writeTo(Connection& c) {
+    const size_t sent = sendWhatFits(c.fd, c.outgoing.data(), c.outgoing.size(), c.failed);
+    if (c.failed || sent == 0) return;
+    c.outgoing.erase(0, sent);
+    if (c.outgoing.empty()) c.outgoing = std::string();
+    count(c);
+    c.lastActive = ++activity_;
+    c.quietSince = limits_.now();
+    c.deadline = c.quietSince + limits_.requestTimeout;
 }
 
 // Answers what the wait loop will not hand to a worker, with "Connection: close", and stops
@@ -347,10 +386,34 @@ void GatedServer::expectContinue(Connection& c, const RequestFrame& frame) {
     sendNow(c.fd, "HTTP/1.1 100 Continue\r\n\r\n");
 }
 
+// Queues a connection whose next request is whole for a worker, behind the others' requests.
 void GatedServer::handOver(std::unique_ptr<Connection> c) {
+    if (c->events) {
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
+        c->events = 0;
+    }
     std::lock_guard g(mutex_);
     queue_.push_back(std::move(c));
     ready_.notify_one();
+}
+
+// What comes next for a connection that owes its client nothing: its next request whole goes to a
+// worker, one that cannot be framed is refused, else it waits for more.
+void GatedServer::proceed(std::unique_ptr<Connection> c) {
+    if (c->failed) return close(std::move(c));
+    if (c->draining) return c->eof ? close(std::move(c)) : wait(std::move(c));
+    const RequestFrame frame = frameRequest(c->buffer, limits_.frame);
+    switch (frame.state) {
+    case RequestFrame::State::complete:
+        return handOver(std::move(c));
+    case RequestFrame::State::refused:
+        refuse(*c, frame);
+        return c->eof ? close(std::move(c)) : wait(std::move(c));
+    case RequestFrame::State::incomplete:
+        if (c->eof) return close(std::move(c));
+        expectContinue(*c, frame);
+        return wait(std::move(c));
+    }
 }
 
 void GatedServer::waitLoop() {
@@ -372,29 +435,23 @@ void GatedServer::waitLoop() {
                 c = std::move(it->second);
                 waiting_.erase(it);
             }
-            readFrom(*c);
-            if (c->draining) {
-                if (c->failed || c->eof) close(std::move(c));
-                else keep(std::move(c));
+            if (!c->outgoing.empty()) {
+                writeTo(*c);
+                if (c->failed || (c->outgoing.empty() && c->closeAfterAnswer)) {
+                    close(std::move(c));
+                } else if (!c->outgoing.empty()) {
+                    wait(std::move(c));
+                } else {
+                    c->deadline = limits_.now() + (c->started ? limits_.requestTimeout : limits_.idleTimeout);
+                    proceed(std::move(c));
+                }
                 continue;
             }
-            const RequestFrame frame = frameRequest(c->buffer, limits_.frame);
-            if (!c->failed && frame.state == RequestFrame::State::complete) {
-                ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
-                handOver(std::move(c));
-            } else if (!c->failed && frame.state == RequestFrame::State::refused) {
-                refuse(*c, frame);
-                if (c->eof) close(std::move(c));
-                else keep(std::move(c));
-            } else if (c->failed || c->eof) {
-                close(std::move(c));
-            } else {
-                expectContinue(*c, frame);
-                keep(std::move(c));
-            }
+            readFrom(*c);
+            proceed(std::move(c));
         }
-        // Out of time: a request still arriving is answered 408; an idle or draining connection
-        // just closes.
+        // Out of time: a request still arriving is answered 408; an answer the client does not
+        // take, an idle or a draining connection just closes.
         std::vector<std::unique_ptr<Connection>> expired;
         {
             std::lock_guard g(mutex_);
@@ -409,7 +466,7 @@ void GatedServer::waitLoop() {
             }
         }
         for (auto& c : expired) {
-            if (c->started && !c->draining) {
+            if (c->started && !c->draining && c->outgoing.empty()) {
                 RequestFrame timedOut = frameRequest(c->buffer, limits_.frame);
                 timedOut.status = 408;
                 refuse(*c, timedOut);
@@ -433,38 +490,34 @@ void GatedServer::workLoop() {
     }
 }
 
-// Answers the connection's whole requests one after the other (pipelined ones included), then
-// gives it back to the wait loop.
+// Answers the connection's next request, one only; then the connection waits for its client to
+// take the answer, or queues again behind the others with its next request.
 void GatedServer::serve(std::unique_ptr<Connection> c) {
-    const int writeTimeoutMs = static_cast<int>(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000);
-    while (true) {
-        const RequestFrame frame = frameRequest(c->buffer, limits_.frame);
-        if (frame.state == RequestFrame::State::refused) {
-            refuse(*c, frame);
-            return c->eof ? close(std::move(c)) : watch(std::move(c));
-        }
-        if (frame.state == RequestFrame::State::incomplete) {
-            if (c->eof) return close(std::move(c));
-            expectContinue(*c, frame);
-            return watch(std::move(c));
-        }
-        // The expectation was answered here (or the body is already in): the parser must not
-        // answer it again.
-        const size_t length = frame.headerBytes - dropExpectation(c->buffer, frame.headerBytes) + frame.bodyBytes;
-        const bool last = ++c->requests >= keep_alive_max_count_ || c->eof || !is_running();
-        bool closed = false;
-        FrameStream stream(std::string_view(c->buffer).substr(0, length), c->fd, writeTimeoutMs);
-        const bool ok = process_request(stream, last, closed, nullptr);
-        c->buffer.erase(0, length);
-        if (c->buffer.empty()) c->buffer = std::string();
-        else c->buffer.shrink_to_fit();
-        count(*c);
-        c->lastActive = ++activity_;
-        if (!ok || closed || last) return close(std::move(c));
-        c->continued = false;
-        c->started = !c->buffer.empty();
-        c->deadline = limits_.now() + (c->started ? limits_.requestTimeout : limits_.idleTimeout);
+    const RequestFrame frame = frameRequest(c->buffer, limits_.frame);
+    if (frame.state != RequestFrame::State::complete) return proceed(std::move(c));
+    // The expectation was answered here (or the body is already in): the parser must not answer it
+    // again.
+    const size_t length = frame.headerBytes - dropExpectation(c->buffer, frame.headerBytes) + frame.bodyBytes;
+    const bool last = ++c->requests >= keep_alive_max_count_ || c->eof || !is_running();
+    bool closed = false;
+    AnswerStream stream(std::string_view(c->buffer).substr(0, length), *c);
+    const bool ok = process_request(stream, last, closed, nullptr);
+    c->buffer.erase(0, length);
+    if (c->buffer.empty()) c->buffer = std::string();
+    else c->buffer.shrink_to_fit();
+    count(*c);
+    c->lastActive = ++activity_;
+    c->quietSince = limits_.now();
+    c->continued = false;
+    c->started = !c->buffer.empty();
+    c->closeAfterAnswer = !ok || closed || last;
+    if (c->failed || (c->outgoing.empty() && c->closeAfterAnswer)) return close(std::move(c));
+    if (!c->outgoing.empty()) {
+        c->deadline = c->quietSince + limits_.requestTimeout;
+        return wait(std::move(c));
     }
+    c->deadline = c->quietSince + (c->started ? limits_.requestTimeout : limits_.idleTimeout);
+    proceed(std::move(c));
 }
 
 }  // namespace pelko::gateway

@@ -1,12 +1,18 @@
 #pragma once
-// An httplib server whose workers never wait on a slow client: connections wait in one epoll loop
-// until a whole request has arrived, then a worker answers it. A client that takes longer than the
-// request time limit to send its request is answered 408 and closed; an idle keep-alive connection
-// is closed after the idle limit. So a few slow clients cannot starve the others.
+// An httplib server whose workers never wait on a client: connections wait in one epoll loop until
+// a whole request has arrived, then a worker answers that one request and gives the connection
+// back. What the client does not take of the answer at once waits in the loop too, and the next
+// pipelined request queues behind the other connections' requests. A client that takes longer than
+// the request time limit to send its request is answered 408 and closed; one that takes none of its
+// answer for as long is closed; an idle keep-alive connection is closed after the idle limit. So a
+// few slow or pipelining clients cannot starve the others.
 //
-// Many clients cannot exhaust it either: the open connections and the bytes of the requests they
-// hold are capped. Beyond a cap the connection quiet for longest is closed to make room (a request
-// it was sending is answered 503); when none can be (all are being answered), the newcomer is.
+// Many clients cannot exhaust it either: the open connections and the bytes they hold (requests
+// arriving, answers leaving) are capped. Beyond a cap the connection quiet for longest is closed to
+// make room, but never one quiet for less than a short while (a new one has its request on the
+// way) nor one whose bytes have arrived and wait to be read; an idle one closed so is told 503, so
+// that a request it sends meanwhile has an answer. When none can be closed the newcomer is refused
+// with 503.
 //
 // The wait loop frames every request itself (request_frame.h) and a worker's parser sees only that
 // request's bytes: whatever part of it the parser leaves unread is dropped with it. A request that
@@ -36,8 +42,11 @@ struct ConnectionLimits {
     size_t maxConnections = 256;
     size_t maxBufferedBytes = size_t(64) << 20;  // what the connections' buffers take in all
     int backlog = 4096;  // connections the system completes before they are accepted: a burst waits
-    std::chrono::milliseconds requestTimeout{10000};  // first byte to the end of the request
+    std::chrono::milliseconds requestTimeout{10000};  // first byte to the end of the request; also
+                                                      // the longest a client may take none of its answer
     std::chrono::milliseconds idleTimeout{5000};      // between requests of a kept-alive connection
+    // A connection quiet for less (no byte in or out, a new one too) is never closed to make room.
+    std::chrono::milliseconds quietBeforeEviction{1000};
     FrameLimits frame;
     std::function<Clock::time_point()> now = [] { return Clock::now(); };  // tests move their own
 };
@@ -58,21 +67,24 @@ public:
 
 private:
     struct Connection;
+    class AnswerStream;
     bool process_and_close_socket(socket_t sock) override;
     void waitLoop();
     void workLoop();
     void serve(std::unique_ptr<Connection> c);
+    void proceed(std::unique_ptr<Connection> c);
     void readFrom(Connection& c);
+    void writeTo(Connection& c);
     void refuse(Connection& c, const RequestFrame& frame);
     void expectContinue(Connection& c, const RequestFrame& frame);
     void handOver(std::unique_ptr<Connection> c);
-    void watch(std::unique_ptr<Connection> c);
-    void keep(std::unique_ptr<Connection> c);
+    void wait(std::unique_ptr<Connection> c);
     void close(std::unique_ptr<Connection> c);
     void count(Connection& c);
     std::unique_ptr<Connection> takeQuietest(bool holdingBytes);
     void makeRoom(Connection& c);
     void evict(std::unique_ptr<Connection> c);
+    void refuseNewcomer(int fd);
     void answer(int fd, int status, const std::string& method, const std::string& path);
 
     ConnectionLimits limits_;

@@ -21,6 +21,7 @@
 #include <set>
 #include <shared_mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace pelko::gateway {
@@ -277,12 +278,16 @@ struct Gateway::Impl {
     std::thread thread;
     RowBudget rowBudget;
     int port = 0;  // once bound
+    std::mutex refusalMutex;
+    Clock::time_point refusalSecond;  // when the second of the refusals being counted began
+    int refusalsWritten = 0;
+    uint64_t refusalsLeftOut = 0;
 
     explicit Impl(Options o)
         : options(withClock(std::move(o))), pool(options.conninfo, options.poolSize),
           server(connectionLimits(options),
                  [this](int status, const std::string& method, const std::string& path) {
-                     log(printable(method) + " " + printable(path) + " " + std::to_string(status));
+                     log(printable(method) + " " + printable(path) + " " + std::to_string(status), status);
                      const auto [code, message] = unreadable(status);
                      return errorBody(code, message);
                  }),
@@ -298,6 +303,7 @@ struct Gateway::Impl {
         limits.maxBufferedBytes = o.maxBufferedBytes;
         limits.requestTimeout = std::chrono::milliseconds(o.requestTimeoutMs);
         limits.idleTimeout = std::chrono::milliseconds(o.idleTimeoutMs);
+        limits.quietBeforeEviction = std::chrono::milliseconds(o.quietBeforeEvictionMs);
         limits.frame = FrameLimits{kMaxHeaderBytes, kMaxBodyBytes};
         limits.now = o.clock;
         return limits;
@@ -308,8 +314,33 @@ struct Gateway::Impl {
         return o;
     }
 
-    void log(const std::string& line) {
-        if (options.log) options.log(line);
+    // The line of an answer with `status`. A refusal beyond the second's allowance is only
+    // counted; the count is written before the next line once the second is over.
+    void log(const std::string& line, int status) {
+        if (!options.log) return;
+        bool write = true;
+        uint64_t leftOut = 0;
+        {
+            std::lock_guard g(refusalMutex);
+            const auto now = options.clock();
+            if (now - refusalSecond >= std::chrono::seconds(1)) {
+                leftOut = std::exchange(refusalsLeftOut, 0);
+                refusalSecond = now;
+                refusalsWritten = 0;
+            }
+            if (status >= 400 && refusalsWritten++ >= kRefusalLinesPerSecond) {
+                ++refusalsLeftOut;
+                write = false;
+            }
+        }
+        if (leftOut > 0) options.log(std::to_string(leftOut) + " more refused requests not logged");
+        if (write) options.log(line);
+    }
+    // The refusals counted and not written yet, at the end.
+    void logLeftOut() {
+        std::lock_guard g(refusalMutex);
+        if (refusalsLeftOut > 0 && options.log)
+            options.log(std::to_string(std::exchange(refusalsLeftOut, 0)) + " more refused requests not logged");
     }
 
     void loadSchema() {
@@ -574,7 +605,8 @@ struct Gateway::Impl {
     void logAnswer(const httplib::Request& req, const httplib::Response& res, Clock::time_point started) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
         log(printable(req.method) + " " + printable(req.path) + " " + std::to_string(res.status) + " " +
-            std::to_string(ms.count()) + "ms");
+                std::to_string(ms.count()) + "ms",
+            res.status);
     }
 
     template <class Fn>
@@ -664,7 +696,7 @@ struct Gateway::Impl {
             if (!res.body.empty()) return;
             const auto [code, message] = unreadable(res.status);
             answerError(res, res.status, code, message);
-            log(printable(req.method) + " " + printable(req.path) + " " + std::to_string(res.status));
+            log(printable(req.method) + " " + printable(req.path) + " " + std::to_string(res.status), res.status);
         });
     }
 };
@@ -705,6 +737,7 @@ void Gateway::stop() {
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
     impl_->server.closeConnections();
+    impl_->logLeftOut();
 }
 
 }  // namespace pelko::gateway

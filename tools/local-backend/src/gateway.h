@@ -12,6 +12,8 @@ namespace pelko::gateway {
 
 // A shorter HS256 secret can be found by trying: whoever finds it mints any role's token.
 constexpr std::size_t kMinJwtSecretBytes = 32;
+// A flood of refused requests writes no more log lines than this a second.
+constexpr int kRefusalLinesPerSecond = 10;
 
 struct Options {
     std::string conninfo;             // libpq connection string of the login role
@@ -25,13 +27,19 @@ struct Options {
     // quietest connection is closed to make room. Far above what the application opens (a few).
     int maxConnections = 256;
     std::size_t maxBufferedBytes = std::size_t(64) << 20;
+    // A connection quiet for less (no byte in or out; a new one too) is never closed to make room:
+    // its request may be on the way.
+    int quietBeforeEvictionMs = 1000;
     // New rows the anon role may create (rows inserted into the exposed schema by its requests):
     // per client address in any 60 s; and the tables it adds rows to may hold this many in all,
     // counted in the database, so a restart does not renew the allowance. Far above what the
     // application itself creates (one cloud copy per wallet).
     int anonRowsPerMinute = 60;
     long long anonRowsTotal = 10000;
-    std::function<void(const std::string&)> log;  // one line per request; never queries or headers
+    // One call per line, from several threads at once: one line per request, never a query or a
+    // header. Refusals (answers of 400 and above) are written at most kRefusalLinesPerSecond a
+    // second; the rest are counted, and the count is written with the next line after the second.
+    std::function<void(const std::string&)> log;
     // The connections' time limits and the per-minute bound read this clock (tests move their own).
     std::function<std::chrono::steady_clock::time_point()> clock;
 };

@@ -8,10 +8,19 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using json = nlohmann::json;
 using pelko::pgtest::Connection;
@@ -458,6 +467,131 @@ TEST(GatewayStartTest, ASecretShorterThan32BytesIsRefused) {
         EXPECT_NE(text.find("must hold at least 32 bytes"), std::string::npos) << text;
         EXPECT_EQ(text.find("eyJ"), std::string::npos) << text;
     }
+}
+
+// The gateway program on a database of its own, started with `args`, its standard error kept in
+// `dir`/stderr; ended (SIGTERM) when this goes.
+class GatewayProgram {
+public:
+    GatewayProgram(const std::string& conninfo, const std::string& dir, const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {PELKO_GATEWAY_BINARY, "--db", conninfo, "--port-file", dir + "/port"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> env = {"PELKO_JWT_SECRET=" + kSecret};
+        const std::string errors = dir + "/stderr";
+        // Everything the child needs is made before the fork: it only redirects and runs the program.
+        std::vector<char*> rawArgs, rawEnv;
+        for (auto& a : argv) rawArgs.push_back(a.data());
+        rawArgs.push_back(nullptr);
+        for (auto& e : env) rawEnv.push_back(e.data());
+        rawEnv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int out = ::open("/dev/null", O_WRONLY);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            ::execve(rawArgs[0], rawArgs.data(), rawEnv.data());
+            ::_exit(127);
+        }
+        for (int polls = 0; polls < 3000 && port_ <= 0 && ::waitpid(pid_, &status_, WNOHANG) == 0; ++polls) {
+            std::ifstream(dir + "/port") >> port_;
+            if (port_ <= 0) ::poll(nullptr, 0, 10);
+        }
+        if (port_ <= 0 && ::waitpid(pid_, &status_, WNOHANG) != 0) pid_ = -1;  // it ended
+    }
+    ~GatewayProgram() { stop(); }
+    int port() const { return port_; }
+    // Ends the program; its exit status.
+    int stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, &status_, 0);
+            pid_ = -1;
+        }
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    int status_ = -1;
+};
+
+std::vector<std::string> linesOf(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// `threads` clients at once, each sending `requests` reads over its own kept-alive connection.
+void readConcurrently(int port, const std::string& key, int threads, int requests) {
+    std::vector<std::thread> clients;
+    for (int t = 0; t < threads; ++t)
+        clients.emplace_back([&, t] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_keep_alive(true);
+            const httplib::Headers h = {{"apikey", key}};
+            for (int i = 0; i < requests; ++i) {
+                const auto res = c.Get((t % 2 ? "/rest/v1/tokens?select=id" : "/rest/v1/app_token?select=id"), h);
+                EXPECT_TRUE(res && res->status == 200);
+            }
+        });
+    for (auto& c : clients) c.join();
+}
+
+class GatewayLogTest : public ::testing::Test {
+protected:
+    TestDatabase db;
+    std::string dir = [] {
+        char pattern[] = "/tmp/pelko-gateway-log.XXXXXX";
+        return std::string(::mkdtemp(pattern));
+    }();
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string conninfo() const { return "host=" + pelko::pgtest::socketDir() + " dbname=" + db.name() + " user=authenticator"; }
+};
+
+const std::regex kServedLine(R"(GET /rest/v1/(tokens|app_token) 200 \d+ms)");
+
+// Requests answered at once on several workers: each has its line, whole. The lines once ran
+// together (two entries on one line, empty lines): each was written in two pieces.
+TEST_F(GatewayLogTest, LinesOfConcurrentRequestsStayWhole) {
+    GatewayProgram gateway(conninfo(), dir, {});
+    ASSERT_GT(gateway.port(), 0) << "the gateway did not start";
+    readConcurrently(gateway.port(), tokenFor("anon"), 8, 200);
+    EXPECT_EQ(WEXITSTATUS(gateway.stop()), 0);
+    const auto lines = linesOf(dir + "/stderr");
+    EXPECT_EQ(lines.size(), 1600u);
+    for (const auto& line : lines) EXPECT_TRUE(std::regex_match(line, kServedLine)) << "[" << line << "]";
+}
+
+// A log file is kept within its size: past it the file becomes the previous one (one is kept) and
+// a new one begins; every line stays whole, and the newest is in the current file.
+TEST_F(GatewayLogTest, TheLogFileIsKeptWithinItsSize) {
+    const std::string log = dir + "/gateway.log";
+    GatewayProgram gateway(conninfo(), dir, {"--log", log, "--log-max-kb", "16"});
+    ASSERT_GT(gateway.port(), 0) << "the gateway did not start";
+    readConcurrently(gateway.port(), tokenFor("anon"), 8, 300);
+    httplib::Client last("127.0.0.1", gateway.port());
+    ASSERT_EQ(last.Get("/rest/v1/swap_providers?select=id", {{"apikey", tokenFor("anon")}})->status, 200);
+    EXPECT_EQ(WEXITSTATUS(gateway.stop()), 0);
+
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(fs::exists(log + ".1")) << "never rotated";
+    EXPECT_FALSE(fs::exists(log + ".2"));
+    for (const std::string& file : {log, log + ".1"}) {
+        EXPECT_LE(fs::file_size(file), 16u * 1024) << file;
+        const auto lines = linesOf(file);
+        EXPECT_FALSE(lines.empty()) << file;
+        for (const auto& line : lines)
+            EXPECT_TRUE(std::regex_match(line, kServedLine) || line.starts_with("GET /rest/v1/swap_providers 200 "))
+                << file << ": [" << line << "]";
+    }
+    const auto current = linesOf(log);
+    ASSERT_FALSE(current.empty());
+    EXPECT_TRUE(current.back().starts_with("GET /rest/v1/swap_providers 200 ")) << current.back();
+    EXPECT_EQ(linesOf(dir + "/stderr"), std::vector<std::string>{}) << "request lines went to standard error too";
 }
 
 }  // namespace

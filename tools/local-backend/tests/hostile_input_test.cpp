@@ -24,7 +24,9 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 using json = nlohmann::json;
@@ -102,8 +104,10 @@ protected:
 // A raw connection to the gateway, for requests no HTTP client would send.
 struct RawConnection {
     int fd = -1;
-    explicit RawConnection(int port) {
+    // `receiveBuffer` (bytes, 0 for the system's) is set before the connection is made.
+    explicit RawConnection(int port, int receiveBuffer = 0) {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<uint16_t>(port));
@@ -476,7 +480,7 @@ struct Answers {
 Answers answersIn(const std::string& stream) {
     Answers a;
     size_t pos = 0;
-    while (stream.compare(pos, 9, "HTTP/1.1 ") == 0) {
+    while (pos < stream.size() && stream.compare(pos, 9, "HTTP/1.1 ") == 0) {
         const size_t end = stream.find("\r\n\r\n", pos);
         if (end == std::string::npos) break;
         const std::string head = stream.substr(pos, end - pos);
@@ -485,7 +489,8 @@ Answers answersIn(const std::string& stream) {
         const size_t length = head.find("\r\nContent-Length: ");
         pos = end + 4 + (length == std::string::npos ? 0 : std::stoul(head.substr(length + 18)));
     }
-    if (pos != stream.size()) a.statuses.push_back(-1);  // bytes that are no answer
+    if (pos > stream.size()) a.statuses.back() = -1;              // its body is still on the way
+    else if (pos != stream.size()) a.statuses.push_back(-1);      // bytes that are no answer, or part of one
     return a;
 }
 
@@ -565,6 +570,188 @@ TEST_F(Hostile, AClientWaitingToSendItsBodyIsAskedOnce) {
     const std::string received = raw.readAll();
     EXPECT_EQ(answersIn(received).statuses, std::vector<int>{200}) << received;
     EXPECT_TRUE(received.ends_with("\r\n\r\n[]")) << received;
+}
+
+// The status of the first answer the connection receives; -1 when it closes (or 10 s pass) before
+// a whole answer came.
+int firstAnswer(RawConnection& c) {
+    std::string received;
+    char buf[4096];
+    while (true) {
+        const Answers a = answersIn(received);
+        if (!a.statuses.empty() && a.statuses.front() != -1) return a.statuses.front();
+        const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+        if (n <= 0) return -1;
+        received.append(buf, size_t(n));
+    }
+}
+
+// Clients that pipeline requests and never read their answers once held every worker: a worker
+// answered all of a connection's requests and waited up to 5 s on each answer it could not write,
+// so an ordinary request waited 20 s behind 16 such clients. Now a worker answers one request and
+// gives the connection back, and what cannot be written waits in the wait loop: beside 64 of them
+// an ordinary request is answered while each still waits on its unread answers, and a client
+// that reads at last gets all its answers, in order.
+TEST_F(Hostile, ClientsThatPipelineAndNeverReadHoldNoWorker) {
+    start();
+    constexpr int kPipeliners = 64, kRequests = 24;
+    const std::string read = "GET /rest/v1/app_token?select=* HTTP/1.1\r\nHost: " + host() + "\r\napikey: " + anonKey + "\r\n\r\n";
+    {
+        RawConnection once(port);
+        once.send(read.substr(0, read.size() - 2) + "Connection: close\r\n\r\n");
+        const std::string answer = once.readAll();
+        ASSERT_EQ(answersIn(answer).statuses, std::vector<int>{200}) << answer;
+        ASSERT_GT(answer.size(), 2000u) << "an answer must be larger than what the buffers below hold";
+    }
+    // Little room between the gateway and each of them: the clients take 4 KB at most, and the
+    // gateway's side of each connection holds 4 KB unsent.
+    std::vector<std::unique_ptr<RawConnection>> pipeliners;
+    for (int i = 0; i < kPipeliners; ++i) pipeliners.push_back(std::make_unique<RawConnection>(port, 4096));
+    int polls = 0;
+    for (; polls < 2000 && gatewaySockets(port).accepted.size() < size_t(kPipeliners); ++polls) pollOnce();
+    ASSERT_LT(polls, 2000) << "the gateway did not take the connections";
+    for (const int fd : gatewaySockets(port).accepted) {
+        const int size = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i) requests += read;
+    for (auto& p : pipeliners) ASSERT_TRUE(p->send(requests));
+    // The gateway begins to answer every one of them.
+    const auto answering = [&] {
+        return std::all_of(pipeliners.begin(), pipeliners.end(), [](const auto& p) { return readable(p->fd, 0); });
+    };
+    for (polls = 0; polls < 2000 && !answering(); ++polls) pollOnce();
+    EXPECT_TRUE(answering()) << "some of the pipelining clients were never answered";
+
+    RawConnection ordinary(port);
+    ordinary.send("GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " + anonKey +
+                  "\r\nConnection: close\r\n\r\n");
+    for (polls = 0; polls < 100 && !readable(ordinary.fd, 10); ++polls) {
+    }
+    EXPECT_LT(polls, 100) << "the ordinary request waited behind the pipelining clients";
+    const std::string answer = ordinary.readAll();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200") && answer.ends_with(R"([{"id":1}])")) << answer;
+    // None of them was given up on meanwhile.
+    for (auto& p : pipeliners) {
+        tcp_info info{};
+        socklen_t len = sizeof info;
+        ASSERT_EQ(::getsockopt(p->fd, IPPROTO_TCP, TCP_INFO, &info, &len), 0);
+        EXPECT_EQ(info.tcpi_state, TCP_ESTABLISHED) << "a pipelining client was closed before the ordinary request was answered";
+    }
+
+    // One reads at last: every answer, whole and in order.
+    std::string received;
+    char buf[65536];
+    const auto whole = [&] {
+        const auto statuses = answersIn(received).statuses;
+        return statuses.size() >= size_t(kRequests) && statuses.back() != -1;
+    };
+    for (polls = 0; polls < 3000 && !whole(); ++polls) {
+        if (!readable(pipeliners[0]->fd, 10)) continue;
+        const ssize_t n = ::recv(pipeliners[0]->fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        received.append(buf, size_t(n));
+    }
+    EXPECT_EQ(answersIn(received).statuses, std::vector<int>(kRequests, 200));
+}
+
+// At the cap a connection just made keeps its place: a client that connects and sends its request
+// a moment later once lost its connection to the next newcomer, and its request went unanswered.
+// The newcomer is refused instead, and says so.
+TEST_F(Hostile, AtTheCapTheNewcomerIsRefusedRatherThanAConnectionJustMade) {
+    constexpr int kCap = 8;
+    start([](auto& o) { o.maxConnections = kCap; });
+    const std::string request = "GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " +
+                                anonKey + "\r\nConnection: close\r\n\r\n";
+    std::vector<std::unique_ptr<RawConnection>> first;
+    for (int i = 0; i < kCap; ++i) first.push_back(std::make_unique<RawConnection>(port));
+    int polls = 0;
+    for (; polls < 2000 && gatewaySockets(port).accepted.size() < size_t(kCap); ++polls) pollOnce();
+    ASSERT_LT(polls, 2000) << "the gateway did not take the connections";
+    RawConnection late(port);
+    late.send(request);
+    EXPECT_EQ(firstAnswer(late), 503);
+    for (auto& c : first) {
+        c->send(request);
+        EXPECT_EQ(firstAnswer(*c), 200);
+    }
+}
+
+// Churn at the cap: kept-alive clients send their next requests while newcomers arrive, round
+// after round. Every complete request is answered, 503 or its result: the connection closed to
+// make room was once one whose request had arrived whole but was not read yet, closed with no
+// answer at all (6 % of fresh requests under such a flood), and the client could not tell whether
+// an update landed.
+TEST_F(Hostile, UnderChurnAtTheCapEveryCompleteRequestIsAnswered) {
+    constexpr int kCap = 8, kRounds = 30;
+    start([](auto& o) {
+        o.maxConnections = kCap;
+        o.idleTimeoutMs = 3600 * 1000;
+    });
+    const std::string keep = "GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " + anonKey + "\r\n\r\n";
+    const std::string once = keep.substr(0, keep.size() - 2) + "Connection: close\r\n\r\n";
+    const pelko::gateway::Options defaults;
+    std::vector<std::unique_ptr<RawConnection>> kept;
+    std::map<int, int> statuses;
+    for (int round = 0; round < kRounds; ++round) {
+        // Kept-alive clients fill the cap, each after an answer of its own, then stay quiet long
+        // enough to be closed to make room.
+        for (int tries = 0; tries < kCap && kept.size() < size_t(kCap); ++tries) {
+            auto c = std::make_unique<RawConnection>(port);
+            c->send(keep);
+            const int status = firstAnswer(*c);
+            ++statuses[status];
+            if (status == 200) kept.push_back(std::move(c));
+        }
+        advanceClock(std::chrono::milliseconds(defaults.quietBeforeEvictionMs + 1));
+        // Each sends its next request beside a newcomer.
+        std::vector<std::unique_ptr<RawConnection>> fresh;
+        for (auto& c : kept) {
+            c->send(keep);
+            fresh.push_back(std::make_unique<RawConnection>(port));
+            fresh.back()->send(once);
+        }
+        for (auto it = kept.begin(); it != kept.end();) {
+            const int status = firstAnswer(**it);
+            ++statuses[status];
+            it = status == 200 ? it + 1 : kept.erase(it);
+        }
+        for (auto& c : fresh) ++statuses[firstAnswer(*c)];
+    }
+    EXPECT_EQ(statuses.count(-1), 0u) << statuses[-1] << " complete requests had no answer";
+    for (const auto& [status, count] : statuses) EXPECT_TRUE(status == -1 || status == 200 || status == 503) << status;
+    EXPECT_GT(statuses[200], kRounds * kCap / 2) << "too few requests were served";
+}
+
+// A flood of refused requests writes a few lines a second and counts the rest in one line, so that
+// it cannot fill the disk through the log (29 MB in 20 minutes once); served requests keep a line
+// each, and no refusal goes uncounted.
+TEST_F(Hostile, RefusedRequestsAreLoggedAtABoundedRate) {
+    constexpr int kFlood = 300;
+    start();
+    auto c = client();
+    c->set_keep_alive(true);
+    for (int i = 0; i < kFlood; ++i) ASSERT_EQ(c->Get("/rest/v1/tokens?select=id")->status, 401);
+    ASSERT_EQ(c->Get("/rest/v1/tokens?select=id&id=eq.1", headers())->status, 200);
+    // A second later the next refusal brings the count of those left out.
+    advanceClock(std::chrono::milliseconds(1001));
+    ASSERT_EQ(c->Get("/rest/v1/tokens?select=id")->status, 401);
+
+    std::lock_guard g(logMutex);
+    int refusalLines = 0, served = 0, counted = 0;
+    const std::regex left(R"((\d+) more refused requests not logged)");
+    for (const auto& line : logLines) {
+        std::smatch m;
+        if (line.starts_with("GET /rest/v1/tokens 401 ")) ++refusalLines;
+        else if (line.starts_with("GET /rest/v1/tokens 200 ")) ++served;
+        else if (std::regex_search(line, m, left)) counted += std::stoi(m[1]);
+        else ADD_FAILURE() << line;
+    }
+    EXPECT_LE(refusalLines, 30) << "the flood wrote a line per refusal";
+    EXPECT_EQ(refusalLines + counted, kFlood + 1) << "refusals went uncounted";
+    EXPECT_EQ(served, 1);
+    EXPECT_TRUE(logLines.back().starts_with("GET /rest/v1/tokens 401 ")) << logLines.back();
 }
 
 // The select text of `depth` nested embeds under tokens.

@@ -300,6 +300,7 @@ Flickable {
         CVButtonWidget {
             id: continueButton
             objectName: "sendContinue"
+            ToastKeepOut.next: true
             width: Math.min(360, column.width)
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.dialog ? root.dialog.continueCaption : "Continue"

@@ -219,6 +219,7 @@ CorvaneView {
         }
         CVButtonWidget {
             objectName: "amountContinue"
+            ToastKeepOut.next: true
             width: parent.width
             text: "Continue"
             action: root.entry && root.entry.canContinue ? function () { return root.entry.continueAction(); } : undefined

@@ -253,6 +253,7 @@ CorvaneView {
         }
         CVButtonWidget {
             objectName: "recipientContinue"
+            ToastKeepOut.next: true
             width: parent.width
             text: root.form ? root.form.buttonCaption : "Continue"
             action: root.form && root.form.canContinue ? function () { return root.form.continueAction(); } : undefined

@@ -305,6 +305,7 @@ CVPage {
                 Panel {
                     id: toPanel
                     objectName: "swapToPanel"
+                    ToastKeepOut.next: true
                     x: content.stacked ? 0 : panels.width - width
                     y: content.stacked ? fromPanel.height + 72 : 0
                     width: panels.panelWidth
@@ -500,6 +501,7 @@ CVPage {
             CVButtonWidget {
                 id: swapButton
                 objectName: "swapButton"
+                ToastKeepOut.next: true
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(384, content.width)
                 text: page.swap ? page.swap.swapCaption : "Swap"

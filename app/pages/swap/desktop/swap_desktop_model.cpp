@@ -487,11 +487,15 @@ QString SwapDesktopModel::outputFiatText() const
 
 QString SwapDesktopModel::rateText() const
 {
+    // Without a quote no figure: a rate of 0, or one from prices beside a refusal, reads as a price.
+    const double rate = figures().rate;
+    if (rate <= 0)
+        return {};
     const QString from = m_fromChain && !m_fromChain->abbreviation().isEmpty() ? m_fromChain->abbreviation()
                                                                                  : QStringLiteral("CACAO");
     const QString to = m_toChain && !m_toChain->abbreviation().isEmpty() ? m_toChain->abbreviation()
                                                                            : QStringLiteral("RUNE");
-    return from + QLatin1Char('~') + numberText(figures().rate) + QLatin1Char(' ') + to;
+    return from + QLatin1Char('~') + numberText(rate) + QLatin1Char(' ') + to;
 }
 
 int SwapDesktopModel::raisedTab() const

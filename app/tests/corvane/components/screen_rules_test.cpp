@@ -284,8 +284,10 @@ TEST(ScreenRules, ToastsKeepClearOfAnOpenDialogsTitle)
             ASSERT_TRUE(h.waitFor(QStringLiteral("tallDialogTitle")));
         }
         QList<int> ids;
+        // Toasts of their own (one like another on screen would not stack).
         for (int i = 0; i < c.toasts; ++i)
-            ids << showErrorToast(QStringLiteral("Not enough balance"), QStringLiteral("Your balance is not enough to cover this amount."));
+            ids << showErrorToast(QStringLiteral("Not enough balance"),
+                                  QStringLiteral("Your balance is not enough to cover this amount (%1 of %2).").arg(i + 1).arg(c.toasts));
         h.rest(400);
         const QRectF title = sceneRect(h.find(QStringLiteral("tallDialogTitle")));
         for (const int id : ids) {
@@ -348,8 +350,9 @@ TEST(ScreenRules, ToastsLeaveThePagesTitlesInSight)
 
 // Every route, at the phone's and at the desktop's size, over one unlocked wallet with a contact
 // and a small history, with no file storage configured: the page marks its title, the toasts a
-// payment ends with keep clear of it, and nothing warns in QML from the start on (the euro's flag
-// named by a bare file name once did; the phone's history and contacts titles were unmarked).
+// payment ends with keep clear of it and of the controls it marks as pressed next, and nothing warns
+// in QML from the start on (the euro's flag named by a bare file name once did; the phone's history
+// and contacts titles were unmarked).
 TEST(ScreenRules, EveryRouteMarksItsTitleKeepsToastsOffItAndWarnsNothing)
 {
     WalletScreenState screen;
@@ -386,7 +389,7 @@ TEST(ScreenRules, EveryRouteMarksItsTitleKeepsToastsOffItAndWarnsNothing)
             const auto titles = [&] { return ToastOverlayModel::instance()->titleRects(h.window()->contentItem()); };
             EXPECT_EQ(titles().isEmpty(), untitled.contains(route.name)) << "marked titles: " << titles().size();
             showPaymentToasts(h);
-            expectToastsClearOfRects(h, titles());
+            expectToastsClearOfRects(h, titles() + ToastOverlayModel::instance()->nextRects(h.window()->contentItem()));
             h.shots("PELKO_TOAST_SHOTS", QStringLiteral("toasts-route-") + route.name);
             QStringList warnings;
             for (const QString &line : log.lines())

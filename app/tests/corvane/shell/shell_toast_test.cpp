@@ -7,6 +7,7 @@
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/timer/corvane_clock.h"
+#include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include "pages/load/load_services.h"
 
@@ -153,6 +154,50 @@ TEST(Toasts, CloseAfterTheirTimeAndNoticesStay)
     EXPECT_EQ(toasts->count(), 1);
     toasts->dismiss(notice);
     EXPECT_EQ(toasts->count(), 0);
+}
+
+// A toast like one on screen is not stacked under it: the one shown stays alone, takes the new
+// one's action and starts its time again; a toast that differs in any word is a toast of its own.
+TEST(Toasts, AToastLikeOneOnScreenRefreshesItInsteadOfStacking)
+{
+    UiHarness::resetGlobals();
+    ToastOverlayModel *toasts = ToastOverlayModel::instance();
+    QStringList copied;
+    const auto held = [&](const QString &text, const QString &copy) {
+        AlertToast t;
+        t.title = QStringLiteral("Payment on hold");
+        t.description = text;
+        t.color = CorvaneTheme::instance()->warning();
+        t.showCopy = true;
+        t.copyAction = [&copied, copy]() -> QCoro::Task<> {
+            copied << copy;
+            co_return;
+        };
+        return t;
+    };
+    const QString text = QStringLiteral("A payment from this account is still waiting to be confirmed (0xab12\u2026cd34).");
+    const int first = toasts->showCustomToast(held(text, QStringLiteral("first")), 8);
+    CorvaneClock::instance()->advance(6000);
+    EXPECT_EQ(toasts->showCustomToast(held(text, QStringLiteral("second")), 8), first);
+    EXPECT_EQ(toasts->count(), 1);
+    ASSERT_TRUE(toasts->alertAt(0) && toasts->alertAt(0)->copyAction);
+    QCoro::waitFor(toasts->alertAt(0)->copyAction());
+    EXPECT_EQ(copied, QStringList{QStringLiteral("second")}) << "the repeat's action";
+    CorvaneClock::instance()->advance(6000);
+    EXPECT_EQ(toasts->indexOf(first), 0) << "the repeat started its time again";
+    CorvaneClock::instance()->advance(2000);
+    EXPECT_EQ(toasts->count(), 0);
+
+    // Another text, another colour: toasts of their own. Loading toasts are all alike.
+    toasts->showCustomToast(held(text, {}), 8);
+    toasts->showCustomToast(held(text + QStringLiteral(" Send again once it is confirmed."), {}), 8);
+    AlertToast failed = held(text, {});
+    failed.color = CorvaneTheme::instance()->error();
+    toasts->showCustomToast(failed, 8);
+    toasts->showLoadingToast();
+    toasts->showLoadingToast();
+    EXPECT_EQ(toasts->count(), 4);
+    toasts->clear();
 }
 
 // The one error toast every screen shows: "Error" unless titled, the theme's error colour and

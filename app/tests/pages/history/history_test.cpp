@@ -249,7 +249,8 @@ protected:
 
 // A payment the network proved gone shows in its account's history, on both layouts, as "Not sent"
 // at the time it was handed over, and follows the asset filter; one of an account the wallet does
-// not hold shows nowhere.
+// not hold shows nowhere. Nothing of it left: its amount and value carry no minus sign ("-0.015"
+// read as money gone out), and it offers no explorer link, its hash never having been on chain.
 TEST_F(HistoryTest, APaymentProvenGoneShowsAsNotSentOnBothLayouts)
 {
     const QString own = QStringLiteral("bc1qownaddress0000000000000000000000000own");
@@ -283,8 +284,18 @@ TEST_F(HistoryTest, APaymentProvenGoneShowsAsNotSentOnBothLayouts)
         QQuickItem *notSent = row(QStringLiteral("tx-not-sent"));
         ASSERT_NE(notSent, nullptr);
         EXPECT_EQ(text(notSent, "rowDirection"), "Not sent");
-        EXPECT_EQ(text(notSent, "rowAmount"), "-0.015");
+        EXPECT_EQ(text(notSent, "rowAmount"), "0.015");
+        EXPECT_EQ(text(notSent, "rowFiat"), "963.75 USD");
         EXPECT_EQ(text(row("tx-today-eth"), "rowDirection"), "Sent");
+        EXPECT_TRUE(text(row("tx-today-eth"), "rowAmount").startsWith(QLatin1Char('-')));
+        if (desktop) {
+            QQuickItem *details = UiHarness::findIn(notSent, "rowDetails");
+            EXPECT_TRUE(!details || !details->isVisible()) << "the row offers the explorer";
+        } else {
+            ASSERT_TRUE(ui().click(QStringLiteral("historyRow_tx-not-sent")));
+        }
+        settle();
+        EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char(' ')).toStdString();
         shots(desktop ? QStringLiteral("history-not-sent-desktop") : QStringLiteral("history-not-sent-phone"));
         page()->applyFilter({Chains::Ethereum}, {});
         EXPECT_FALSE(listed().contains(QStringLiteral("tx-not-sent")));

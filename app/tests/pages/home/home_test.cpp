@@ -1155,6 +1155,23 @@ TEST_F(HomeTest, ThePhoneHomeStartsAtTheStatesTopMargin)
     EXPECT_EQ(walletBarTops[1] - walletBarTops[0], 16);
 }
 
+// The held payments' toasts leave the home's actions in sight on both layouts: on the phone they
+// stood over Send, Receive, Swap and Scan, the same toast stacked twice.
+TEST_F(HomeTest, ToastsLeaveTheActionsInSight)
+{
+    addWallet();
+    state->setIsUnlocked(true);
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        mount(desktop);
+        expectHeldPaymentToastsClearOf(ui(), {QStringLiteral("homeSend"), QStringLiteral("homeReceive"),
+                                              QStringLiteral("homeSwap"), QStringLiteral("homeScan")});
+        shots(desktop ? QStringLiteral("desktop-held-toasts") : QStringLiteral("phone-held-toasts"), desktop);
+        ToastOverlayModel::instance()->clear();
+        harness.reset();
+    }
+}
+
 TEST_F(HomeTest, Pictures)
 {
     if (qEnvironmentVariableIsEmpty("PELKO_HOME_SHOTS"))

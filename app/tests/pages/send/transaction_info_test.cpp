@@ -127,6 +127,16 @@ TEST_F(TransactionInfoTest, ShowsThePaymentQuotesTheFeeEvery25SecondsAndSendsThe
     EXPECT_NE(ui().find("transactionInfo"), nullptr);
 }
 
+// The held payments' toasts leave the sheet's Confirm in sight.
+TEST_F(TransactionInfoTest, ToastsLeaveConfirmInSight)
+{
+    addWallet();
+    open(Chains::Bitcoin, 0.1);
+    ASSERT_TRUE(waitQuoted(1));
+    expectHeldPaymentToastsClearOf(ui(), {QStringLiteral("transactionConfirm")});
+    ui().shots("PELKO_SEND_SHOTS", QStringLiteral("send-sheet-held-toasts"));
+}
+
 // The sheet shows what is signed: every digit of the amount, the memo whole, the fee.
 TEST_F(TransactionInfoTest, ShowsTheAmountInAllItsDigitsAndTheMemoAsTheyAreSent)
 {

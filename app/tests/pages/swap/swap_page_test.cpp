@@ -377,15 +377,29 @@ TEST_F(SwapPageTest, NoToastCoversTheFieldBeingTyped)
     harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-toast-off-the-field"));
 }
 
+// While the amount is typed and quoted, the held payments' toasts leave the output card and the
+// swap button in sight: stacked, the same toast twice, they stood over the output.
+TEST_F(SwapPageTest, ToastsLeaveTheOutputAndTheSwapButtonInSight)
+{
+    addWallet(true);
+    open();
+    typeAmount(QStringLiteral("0.5"));
+    ASSERT_EQ(text("swapOutputAmount"), QStringLiteral("10.2"));
+    expectHeldPaymentToastsClearOf(*harness, {QStringLiteral("swapToCard"), QStringLiteral("swapButton"),
+                                              QStringLiteral("swapAmountField")});
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-held-toasts"));
+}
+
 // The rate line shows the rate of the quote shown: "ETH~0.0RUNE" stood beside 0.05 ETH -> 99.0 RUNE.
-// Without a quote it reads the prices.
-TEST_F(SwapPageTest, TheRateLineShowsTheQuotesRate)
+// Without a quote it names no figure: "ETH~0.0RUNE" before any amount, or a rate from prices beside
+// a refusal, read as a price one could swap at.
+TEST_F(SwapPageTest, TheRateLineShowsTheQuotesRateAndNoFigureWithoutOne)
 {
     addWallet(true);
     getAccountFromCurrentWallet(Chains::Ethereum, state->currentWallet())->setBalance(1);
     getSupportedChainfromId(Chains::Rune, state->supportedChains())->setFiatRate(0);
     open(QStringLiteral("/swap?initialFromToken=Ethereum&initialToToken=Rune"));
-    EXPECT_EQ(text("swapRate"), QStringLiteral("ETH~0.0RUNE")) << "no price of RUNE, no quote";
+    EXPECT_EQ(text("swapRate"), QString()) << "no price of RUNE, no quote";
     mayaOut = 99.0;
     typeAmount(QStringLiteral("0.05"));
     EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("99.0"));
@@ -394,6 +408,14 @@ TEST_F(SwapPageTest, TheRateLineShowsTheQuotesRate)
     ASSERT_TRUE(harness->press(QStringLiteral("swapTabThor")));
     ASSERT_TRUE(harness->settleUntil([&] { return text("swapOutputAmount") == QStringLiteral("10.0"); }));
     EXPECT_EQ(text("swapRate"), QStringLiteral("ETH~200.0RUNE"));
+    // Both prices known, every quote refused: still no figure.
+    getSupportedChainfromId(Chains::Rune, state->supportedChains())->setFiatRate(4.8);
+    answers = {failedQuote(SwapProviders::Maya, QStringLiteral("Connection timeout")),
+               failedQuote(SwapProviders::Thor, QStringLiteral("Connection error"))};
+    typeAmount(QStringLiteral("0.06"));
+    ASSERT_EQ(text("swapQuoteProblem"), QStringLiteral("Connection timeout"));
+    EXPECT_EQ(text("swapRate"), QString());
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-rate-refused"));
 }
 
 TEST_F(SwapPageTest, AClearedAmountKeepsTheOldFigureAndHidesFeesDetailsAndTheSwap)

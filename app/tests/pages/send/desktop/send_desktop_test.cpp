@@ -962,6 +962,33 @@ TEST_F(SendDesktopTest, APaymentStillPendingStopsContinueBeforeThePassword)
     EXPECT_EQ(heldChecks, 2);
 }
 
+// The held payments' toasts ("Payment sent again", "Payment on hold") leave the button pressed next
+// in sight at each step of the dialog: they stood over the form's Continue for seconds.
+TEST_F(SendDesktopTest, ToastsLeaveEachStepsNextButtonInSight)
+{
+    addWallet(true);
+    openDialog(eth(), 0.5, kBobFirst);
+    SendDialogModel *m = model();
+    ASSERT_TRUE(ui().waitUntil([m] { return m->continueEnabled(); }));
+    expectHeldPaymentToastsClearOf(ui(), {QStringLiteral("sendContinue")});
+    shots(QStringLiteral("send-form-held-toasts"));
+
+    ToastOverlayModel::instance()->clear();
+    ASSERT_TRUE(ui().click(QStringLiteral("sendContinue")));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("confirmPasswordFieldInput")));
+    ASSERT_TRUE(ui().type(QStringLiteral("confirmPasswordFieldInput"), QStringLiteral("right")));
+    ui().advance(600);
+    expectHeldPaymentToastsClearOf(ui(), {QStringLiteral("confirmButton"), QStringLiteral("confirmPasswordFieldInput")});
+    shots(QStringLiteral("send-password-held-toasts"));
+
+    ToastOverlayModel::instance()->clear();
+    ASSERT_TRUE(ui().click(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(ui().waitUntil([m] { return m->step() == SendDialogModel::Confirm; }));
+    ASSERT_TRUE(ui().waitUntil([this] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }));
+    expectHeldPaymentToastsClearOf(ui(), {QStringLiteral("transactionConfirm")});
+    shots(QStringLiteral("send-confirm-held-toasts"));
+}
+
 // Beside a held payment no node shows, Continue asks first, over the dialog, whether this payment
 // takes its place; Cancel keeps the form and frees the account, Continue goes to the password.
 TEST_F(SendDesktopTest, BesideAHeldPaymentNoNodeShowsContinueAsksBeforeThePassword)

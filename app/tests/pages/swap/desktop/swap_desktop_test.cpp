@@ -640,6 +640,20 @@ TEST_F(SwapDesktopTest, ToastsLeaveTheTitlesInSight)
     harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-desktop-toasts"));
 }
 
+// With an amount typed and quoted, the held payments' toasts leave the output and the swap button
+// in sight: they stood over the output panel.
+TEST_F(SwapDesktopTest, ToastsLeaveTheOutputAndTheSwapButtonInSight)
+{
+    addWallet(true);
+    ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swapDesktop?initialAsset=Bitcoin"), 1280, 800));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
+    ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("0.25")));
+    harness->advance(1500);
+    ASSERT_TRUE(harness->settleUntil([&] { return harness->text(QStringLiteral("swapAmountOut")) == QStringLiteral("10.2"); }));
+    expectHeldPaymentToastsClearOf(*harness, {QStringLiteral("swapToPanel"), QStringLiteral("swapButton")});
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-desktop-held-toasts"));
+}
+
 TEST_F(SwapDesktopTest, ALongAmountShowsItsBeginning)
 {
     addWallet(true);
@@ -658,6 +672,7 @@ TEST_F(SwapDesktopTest, DesktopJourneyFromQuoteToSwap)
     EXPECT_EQ(harness->text(QStringLiteral("swapToLabel")), QStringLiteral("To RUNE"));
     EXPECT_EQ(harness->text(QStringLiteral("swapFromBalance")), QStringLiteral("Balance: 0.5 BTC"));
     EXPECT_EQ(harness->text(QStringLiteral("swapButton")), QStringLiteral("Swap"));
+    EXPECT_EQ(harness->text(QStringLiteral("swapRate")), QString()) << "no quote, no figure";
 
     ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("0.25")));
     harness->advance(1000);
@@ -786,6 +801,7 @@ TEST_F(SwapDesktopTest, TheReasonOfAFailedQuoteStandsUnderTheOutputInsideItsPane
         auto *from = harness->find(QStringLiteral("swapFromPanel"));
         ASSERT_TRUE(reason && fiat && to && from);
         EXPECT_TRUE(harness->text(QStringLiteral("swapQuoteProblem")).startsWith(QStringLiteral("Swap amount is below")));
+        EXPECT_EQ(harness->text(QStringLiteral("swapRate")), QString()) << "a refusal names no rate";
         EXPECT_GE(reason->mapToScene({0, 0}).y(), fiat->mapToScene({0, fiat->height()}).y());
         EXPECT_LE(reason->mapToScene({0, reason->height()}).y(), to->mapToScene({0, to->height()}).y());
         EXPECT_LE(reason->mapToScene({reason->width(), 0}).x(), to->mapToScene({to->width(), 0}).x());
