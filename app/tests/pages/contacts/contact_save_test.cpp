@@ -270,15 +270,17 @@ TEST_F(ContactSaveTest, EveryChangeMarksInPlaceAndIsStoredSo)
     // changes, notifies and stores nothing, and the user is told.
     const int writes = state->walletListWrites();
     const qsizetype notified = changes->count();
+    const QString contactGone = QStringLiteral("Error / ") + contacts::kContactNotThere;
     EXPECT_EQ(runToEnd(contacts::saveDeletedContact(QStringLiteral("nobody"))), SaveOutcome::NothingChanged);
+    EXPECT_EQ(toasts(), QStringList{contactGone});
+    ToastOverlayModel::instance()->clear(); // the same words again would only refresh the toast shown
     EXPECT_EQ(runToEnd(contacts::saveNewAddress(QStringLiteral("nobody"), address(Chains::Bitcoin, QStringLiteral("x")))),
               SaveOutcome::NothingChanged);
     EXPECT_EQ(runToEnd(contacts::saveDeletedAddress(QStringLiteral("a1"), *address(Chains::Solana, QStringLiteral("x")))),
               SaveOutcome::NothingChanged);
     EXPECT_EQ(state->walletListWrites(), writes);
     EXPECT_EQ(changes->count(), notified);
-    const QString contactGone = QStringLiteral("Error / ") + contacts::kContactNotThere;
-    EXPECT_EQ(toasts(), (QStringList{contactGone, contactGone, QStringLiteral("Error / ") + contacts::kAddressNotThere}));
+    EXPECT_EQ(toasts(), (QStringList{contactGone, QStringLiteral("Error / ") + contacts::kAddressNotThere}));
 }
 
 TEST_F(ContactSaveTest, OneLinePerFailureEpisode)

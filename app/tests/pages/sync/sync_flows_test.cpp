@@ -405,9 +405,11 @@ TEST_F(SyncFlowsTest, AnOwnerConflictIsToldInItsOwnWordsOnce)
                              QStringLiteral("Your contacts and settings could not be synchronised; they will sync later."));
     EXPECT_EQ(toasts(), (QStringList{flows::kSyncLaterText + QStringLiteral(" / "), conflict}));
 
-    // A synchronisation the user asked for hears why, every time.
+    // A synchronisation the user asked for hears why, every time (a toast like one on screen
+    // would only refresh it, so the screen is cleared first).
+    ToastOverlayModel::instance()->clear();
     EXPECT_FALSE(runToEnd(flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your wallet."), false)));
-    EXPECT_EQ(toasts(), (QStringList{flows::kSyncLaterText + QStringLiteral(" / "), conflict, conflict}));
+    EXPECT_EQ(toasts(), QStringList{conflict});
 
     // Starting with the conflict, the episode's "later" line never follows it.
     SetUp();
