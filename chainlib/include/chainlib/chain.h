@@ -119,6 +119,11 @@ struct PaymentRecord {
     // The signed bytes exactly as the family posts them, lowercase hex (public once posted). A
     // payment no node shows is posted again with these very bytes, never signed anew.
     std::string signedBytes;
+    // How far the family's proof has read (EVM: the blocks already searched for the transaction
+    // that took the nonce), so that each check goes on from there and costs a bounded number of
+    // requests. Opaque to callers: paymentState may update it (a cache, hence mutable); the caller
+    // stores it with the record and hands it back as it was. Unset: nothing read yet.
+    mutable std::optional<std::string> proofProgress;
 };
 
 // What the network says of a remembered payment.
@@ -132,6 +137,17 @@ enum class PaymentState {
     // a while after the broadcast; one whose answer was lost before any node took it, for good.
     // It is no proof of anything: the payment stays held and its bytes are posted again (repost).
     unseen,
+    // Its counter (EVM nonce, Cosmos sequence) is used at the head, so its bytes can never be
+    // mined later, but no answer proves whether this payment or another one took it. What it
+    // spent is free again; the user is told to check before paying it again.
+    unproven,
+};
+
+// cancelPayment found the held payment itself mined at its nonce: nothing was cancelled (a cancel
+// already posted can never be mined), and the held payment is settled as mined.
+class HeldPaymentMined : public ChainError {
+public:
+    using ChainError::ChainError;
 };
 
 // The named arguments of makeTransation: call as makeTransation(key, to, amount, {.memo = m}).
