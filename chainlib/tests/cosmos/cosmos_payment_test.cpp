@@ -373,17 +373,24 @@ TEST(CosmosPayment, PaymentStateAsksTheNode) {
         {"sequence used, no transaction shown taking it", false,
          [&](PaymentWorld& w, const PaymentRecord&) { w.node.setAccount(me, 12, 8); }, PaymentState::pending},
         {"unknown, sequence still ours", false, nothing, PaymentState::unseen},
+        // A look-up that fails or answers another transaction proves nothing; the search that
+        // needs no look-up by hash shows the payment taking its sequence.
         {"look-up fails", true,
          [](PaymentWorld& w, const PaymentRecord& r) {
              w.node.http.enqueue("GET", "/cosmos/tx/v1beta1/txs/" + r.hash, Reply{500, "oops", "text/plain"});
          },
-         std::nullopt},
+         PaymentState::mined},
         {"another transaction answered", true,
          [](PaymentWorld& w, const PaymentRecord& r) {
              w.node.http.enqueue("GET", "/cosmos/tx/v1beta1/txs/" + r.hash,
                                Reply::json(cosmosTxResponse(0, std::string(64, 'B'), "[]")));
          },
-         std::nullopt},
+         PaymentState::mined},
+        {"look-up fails, sequence still ours", false,
+         [](PaymentWorld& w, const PaymentRecord& r) {
+             w.node.http.enqueue("GET", "/cosmos/tx/v1beta1/txs/" + r.hash, Reply{500, "oops", "text/plain"});
+         },
+         PaymentState::unseen},
         {"node down", true, [](PaymentWorld& w, const PaymentRecord&) { w.node.http.stop(); }, std::nullopt},
     };
     for (const auto& c : cases) {
