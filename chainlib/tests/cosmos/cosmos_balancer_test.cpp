@@ -367,10 +367,23 @@ TEST(CosmosBalancer, AUsedSequenceSettlesTheHeldPaymentOnceDeep) {
          PaymentState::unproven, true},
         {"index lagging, search refused: the payment committed before its record was stamped", laggingIndex,
          Fate::stampedLater, PaymentState::mined},
-        {"index lagging, search refused: the payment committed 100000 blocks before its record was stamped",
-         laggingIndex, Fate::stampedLater, PaymentState::mined, false, 100000},
+        {"indexer stopped before it, search refused: the payment committed 100000 blocks before its record was stamped",
+         [](CosmosNodeDouble& n) {
+             n.indexStoppedAt = 1000;
+             n.eventSearch = false;
+         },
+         Fate::stampedLater, PaymentState::mined, false, 100000},
         {"index lagging, search refused: another device's transaction took its sequence before signing",
          laggingIndex, Fate::takenBefore, PaymentState::gone},
+    };
+    // A check that throws answers none: it settles nothing.
+    const auto checked = [](const std::function<PaymentState()>& check) -> std::optional<PaymentState> {
+        try {
+            return check();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the check threw: " << e.what();
+            return std::nullopt;
+        }
     };
     for (const std::string key : {"rune", "cacao", "kuji"}) {
         for (const auto& row : rows) {
@@ -405,7 +418,7 @@ TEST(CosmosBalancer, AUsedSequenceSettlesTheHeldPaymentOnceDeep) {
             ASSERT_EQ(other.sequence.value_or(held.sequence.value()), "7");
             // Not yet deep: nothing settles it.
             if (row.fate != Fate::stampedLater) {
-                EXPECT_EQ(w.build()->paymentState(held), PaymentState::pending);
+                EXPECT_EQ(checked([&] { return w.build()->paymentState(held); }), PaymentState::pending);
             }
             w.node.advance(row.wait);
             if (row.fate == Fate::stampedLater) {
@@ -415,9 +428,9 @@ TEST(CosmosBalancer, AUsedSequenceSettlesTheHeldPaymentOnceDeep) {
             // Every commit of the row is in block 1001; the snapshot is of the block after it.
             if (row.pruned) w.node.earliestHeight = 1002;
             const std::size_t before = w.node.http.requests().size();
-            EXPECT_EQ(w.build()->paymentState(held), row.settled);
+            EXPECT_EQ(checked([&] { return w.build()->paymentState(held); }), row.settled);
             EXPECT_LE(w.node.http.requests().size() - before, 60u) << "a few dozen requests at most, never one a block";
-            EXPECT_EQ(w.build()->repost(held), row.settled);
+            EXPECT_EQ(checked([&] { return w.build()->repost(held); }), row.settled);
             const auto taken = w.taken();
             const auto paid = std::count(taken.begin(), taken.end(), held.hash);
             EXPECT_EQ(paid, row.fate == Fate::committed || row.fate == Fate::stampedLater ? 1 : 0) << "taken once at most";
