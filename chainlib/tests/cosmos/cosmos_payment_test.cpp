@@ -346,7 +346,7 @@ TEST(CosmosPayment, PaymentStateAsksTheNode) {
     struct Case {
         std::string name;
         bool sent;  // a payment the node took; otherwise one it never saw, of sequence 7
-        std::function<void(PaymentWorld&, const PaymentRecord&)> arrange;
+        std::function<void(PaymentWorld&, PaymentRecord&)> arrange;
         std::optional<PaymentState> expected;  // none: the query fails
     };
     const std::string me = accountAddress("kuji");
@@ -392,6 +392,15 @@ TEST(CosmosPayment, PaymentStateAsksTheNode) {
          },
          PaymentState::unseen},
         {"node down", true, [](PaymentWorld& w, const PaymentRecord&) { w.node.http.stop(); }, std::nullopt},
+        // The blocks are read from the height of signing: one that does not read is no start.
+        {"sequence used, no search, a signing height that is no number", false,
+         [](PaymentWorld& w, PaymentRecord& r) {
+             w.node.eventSearch = false;
+             w.send({}, "11");
+             w.node.advance(2);
+             r.signedAtHeight = "1e3";
+         },
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -160,11 +160,12 @@ BlockProof fromBlocks(const HttpClient& node, const PaymentRecord& record, std::
     std::uint64_t unused = start;
     std::uint64_t used = top;
     if (*atStart) {
-        // Used already where the reads start: down, step by growing step, to a height where it was not.
+        // Used already where the reads start: down, step by growing step, to a height where it was
+        // not. Heights start at 1 (a node reads 0 as its latest).
         used = start;
         std::optional<std::uint64_t> found;
-        for (std::uint64_t step = 1, reads = 0; reads < kDownwardReads && used > 0; ++reads, step *= 2) {
-            const std::uint64_t height = used > step ? used - step : 0;
+        for (std::uint64_t step = 1, reads = 0; reads < kDownwardReads && used > 1; ++reads, step *= 2) {
+            const std::uint64_t height = used > step + 1 ? used - step : 1;
             const auto taken = usedAt(height);
             if (!taken) return BlockProof::unknown;
             if (!*taken) {
@@ -480,8 +481,9 @@ Settlement settle(const HttpClient& node, const PaymentRecord& record, std::uint
     }
     // No search names the transaction that took it (refused, or its index not there yet): the
     // blocks decide, read from the state and block store, never from the index.
-    const auto signedAt = record.signedAtHeight ? heightText(*record.signedAtHeight) : std::nullopt;
-    if (!signedAt) return {PaymentState::pending};  // no height to count from (a caller stamps one)
+    if (!record.signedAtHeight) return {PaymentState::pending};  // no height to count from (a caller stamps one)
+    const auto signedAt = heightText(*record.signedAtHeight);
+    if (!signedAt) throw ChainException("The payment's signing height is not a whole number");
     if (!tip()) throw ChainException("The node gave no height to count the payment's depth from");
     switch (fromBlocks(node, record, *sequence, *signedAt, *head, depth, settings)) {
         case BlockProof::mined: return {PaymentState::mined};
