@@ -152,7 +152,8 @@ TEST(CosmosBalancer, APaymentTheNetworkTookIsNeverReadAsNotSent) {
 }
 
 // A held payment no node took; another transaction of the account took its sequence (7). Only a
-// proof read at one height lets it go, in paymentState as in a post of its bytes again.
+// proof read at one height lets it go, in paymentState as in a post of its bytes again; where no
+// answer can prove which transaction took it, it is unproven once deep, never held for good.
 TEST(CosmosBalancer, AHeldPaymentIsGoneOnlyOnProofReadAtOneHeight) {
     struct Row {
         std::string name;
@@ -170,13 +171,14 @@ TEST(CosmosBalancer, AHeldPaymentIsGoneOnlyOnProofReadAtOneHeight) {
              n.lookUpLag = {0, 3};
          },
          PaymentState::gone},
+        // Its sequence used, and nothing the node keeps shows which transaction took it.
         {"two blocks deep, the index three blocks behind, that block not kept",
          [](CosmosNodeDouble& n) {
              n.advance(2);
              n.lookUpLag = {0, 3};
              n.earliestHeight = 1003;
          },
-         PaymentState::pending},
+         PaymentState::unproven},
         {"answers that state no height: the latest block's own height measures the depth",
          [](CosmosNodeDouble& n) {
              n.advance(2);
@@ -201,14 +203,14 @@ TEST(CosmosBalancer, AHeldPaymentIsGoneOnlyOnProofReadAtOneHeight) {
              n.eventSearch = false;
              n.statesHeight = false;
          },
-         PaymentState::pending},
+         PaymentState::unproven},
         {"no event search, and a node that reads the account at the latest height whatever is asked",
          [](CosmosNodeDouble& n) {
              n.advance(5);
              n.eventSearch = false;
              n.pinsHeight = false;
          },
-         PaymentState::pending},
+         PaymentState::unproven},
     };
     for (const std::string key : {"cacao", "kuji"}) {
         for (const auto& row : rows) {
@@ -274,7 +276,8 @@ TEST(CosmosBalancer, ASwapDepositTheNetworkTookIsNeverAFailure) {
 // the payment's block (restored from a snapshot taken after it, or an indexer that stopped before
 // it), a payment the network committed is never read gone, however deep its sequence is used: the
 // index proves nothing, and the block that used the sequence shows the payment where the node
-// keeps it. Sends of RUNE, CACAO and KUJI, and a swap's deposit.
+// keeps it; where it does not, the payment is unproven (its account free, its fate to be checked).
+// Sends of RUNE, CACAO and KUJI, and a swap's deposit.
 TEST(CosmosBalancer, ACommittedPaymentIsGoneOnlyFromANodeThatCanKnow) {
     struct Node {
         std::string name;
@@ -287,11 +290,11 @@ TEST(CosmosBalancer, ACommittedPaymentIsGoneOnlyFromANodeThatCanKnow) {
              n.indexStoppedAt.reset();
              n.earliestHeight = 1003;
          },
-         PaymentState::pending},
+         PaymentState::unproven},
         {"its indexer stopped before the payment's block, the block kept", [](CosmosNodeDouble&) {},
          PaymentState::mined},
         {"its indexer stopped, on a node that reads no earlier state", [](CosmosNodeDouble& n) { n.pinsHeight = false; },
-         PaymentState::pending},
+         PaymentState::unproven},
     };
     for (const int refusal : {501, 403, 429}) {
         for (const std::string road : {"rune", "cacao", "kuji", "a deposit"}) {
@@ -319,6 +322,118 @@ TEST(CosmosBalancer, ACommittedPaymentIsGoneOnlyFromANodeThatCanKnow) {
                 EXPECT_EQ(w.build()->repost(record), node.expected);
                 EXPECT_EQ(w.taken(), std::vector<std::string>{record.hash}) << "paid once";
             }
+        }
+    }
+}
+
+// A held payment whose sequence is used settles once deep, whatever the node cannot answer: a
+// look-up or search that fails (a node whose transaction index is off answers 500) never stops the
+// proof from blocks; a sequence used where the payment was signed is followed to the block that
+// used it, so a payment committed before its record was stamped still reads mined; and where the
+// node keeps no state at the heights asked and offers no search (pruned below the signing height),
+// nothing can prove which transaction took it: unproven, never pending for good. Until deep, the
+// send and each check read pending.
+TEST(CosmosBalancer, AUsedSequenceSettlesTheHeldPaymentOnceDeep) {
+    enum class Fate {
+        committed,     // the network took the payment; its answer was lost
+        stampedLater,  // the same, with no head read at signing: the caller stamps a later height
+        takenAfter,    // its post lost; another device's transaction of the account took the sequence
+        refused,       // code 32: signed on a sequence a lagging replica read, already taken before
+        takenBefore,   // the same, its post lost instead of refused
+    };
+    const Json indexOff = loadFixture("tx_index_disabled.json", peersDir() + "/../cosmos/answers");
+    const auto withoutIndex = [&](CosmosNodeDouble& n) { n.indexOff = Reply::json(indexOff, 500); };
+    const auto laggingIndex = [](CosmosNodeDouble& n) {
+        n.lookUpLag = {0, 10};
+        n.eventSearch = false;
+    };
+    struct Row {
+        std::string name;
+        std::function<void(CosmosNodeDouble&)> node;
+        Fate fate;
+        PaymentState settled;  // `wait` blocks on
+        bool pruned = false;   // then restored from a snapshot taken after every commit of the row
+        std::uint64_t wait = 2;
+    };
+    const std::vector<Row> rows = {
+        {"index off: the payment committed", withoutIndex, Fate::committed, PaymentState::mined},
+        {"index off: another device's transaction took its sequence", withoutIndex, Fate::takenAfter, PaymentState::gone},
+        {"index off: refused with code 32", withoutIndex, Fate::refused, PaymentState::gone},
+        {"search refused, pruned below the signing height: the payment committed", laggingIndex, Fate::committed,
+         PaymentState::unproven, true},
+        {"search refused, pruned below the signing height: another device's transaction took its sequence",
+         laggingIndex, Fate::takenAfter, PaymentState::unproven, true},
+        {"search refused, pruned below the signing height: refused with code 32", laggingIndex, Fate::refused,
+         PaymentState::unproven, true},
+        {"index lagging, search refused: the payment committed before its record was stamped", laggingIndex,
+         Fate::stampedLater, PaymentState::mined},
+        {"indexer stopped before it, search refused: the payment committed 100000 blocks before its record was stamped",
+         [](CosmosNodeDouble& n) {
+             n.indexStoppedAt = 1000;
+             n.eventSearch = false;
+         },
+         Fate::stampedLater, PaymentState::mined, false, 100000},
+        {"index lagging, search refused: another device's transaction took its sequence before signing",
+         laggingIndex, Fate::takenBefore, PaymentState::gone},
+    };
+    // A check that throws answers none: it settles nothing.
+    const auto checked = [](const std::function<PaymentState()>& check) -> std::optional<PaymentState> {
+        try {
+            return check();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the check threw: " << e.what();
+            return std::nullopt;
+        }
+    };
+    for (const std::string key : {"rune", "cacao", "kuji"}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(key + ": " + row.name);
+            PaymentWorld w(key);
+            row.node(w.node);
+            PaymentRecord other;
+            if (row.fate == Fate::refused || row.fate == Fate::takenBefore) {
+                // Another device's transaction takes sequence 7 first; the payment reads the
+                // account from a replica a block behind, and signs on 7 again.
+                w.send({.record = &other}, "11");
+                w.node.staleAccountReads(1, 1);
+            }
+            if (row.fate == Fate::takenBefore || row.fate == Fate::takenAfter)
+                w.node.loseNextTransfer(Reply{503, "", "text/plain"});
+            if (row.fate == Fate::committed || row.fate == Fate::stampedLater)
+                w.node.answerAfterTaking = [](const std::string&) { return Reply{503, "", "text/plain"}; };
+            if (row.fate == Fate::stampedLater)
+                w.node.http.enqueue("GET", "/cosmos/base/tendermint/v1beta1/blocks/latest", Reply{503, "", "text/plain"});
+            PaymentRecord held;
+            const SendOutcome out = w.send({.record = &held});
+            w.node.answerAfterTaking = nullptr;
+            EXPECT_EQ(out.kind, "pending") << out.text;
+            EXPECT_EQ(out.hash, held.hash);
+            ASSERT_EQ(held.sequence, "7");
+            if (row.fate == Fate::refused) {
+                const auto submitted = w.node.submitted();
+                ASSERT_FALSE(submitted.empty());
+                EXPECT_EQ(submitted.back().code, 32) << "the node refused it";
+            }
+            if (row.fate == Fate::takenAfter) w.send({.record = &other}, "11");
+            ASSERT_EQ(other.sequence.value_or(held.sequence.value()), "7");
+            // Not yet deep: nothing settles it.
+            if (row.fate != Fate::stampedLater) {
+                EXPECT_EQ(checked([&] { return w.build()->paymentState(held); }), PaymentState::pending);
+            }
+            w.node.advance(row.wait);
+            if (row.fate == Fate::stampedLater) {
+                ASSERT_FALSE(held.signedAtHeight);
+                held.signedAtHeight = std::to_string(*w.build()->headHeight());
+            }
+            // Every commit of the row is in block 1001; the snapshot is of the block after it.
+            if (row.pruned) w.node.earliestHeight = 1002;
+            const std::size_t before = w.node.http.requests().size();
+            EXPECT_EQ(checked([&] { return w.build()->paymentState(held); }), row.settled);
+            EXPECT_LE(w.node.http.requests().size() - before, 60u) << "a few dozen requests at most, never one a block";
+            EXPECT_EQ(checked([&] { return w.build()->repost(held); }), row.settled);
+            const auto taken = w.taken();
+            const auto paid = std::count(taken.begin(), taken.end(), held.hash);
+            EXPECT_EQ(paid, row.fate == Fate::committed || row.fate == Fate::stampedLater ? 1 : 0) << "taken once at most";
         }
     }
 }

@@ -346,7 +346,7 @@ TEST(CosmosPayment, PaymentStateAsksTheNode) {
     struct Case {
         std::string name;
         bool sent;  // a payment the node took; otherwise one it never saw, of sequence 7
-        std::function<void(PaymentWorld&, const PaymentRecord&)> arrange;
+        std::function<void(PaymentWorld&, PaymentRecord&)> arrange;
         std::optional<PaymentState> expected;  // none: the query fails
     };
     const std::string me = accountAddress("kuji");
@@ -373,18 +373,34 @@ TEST(CosmosPayment, PaymentStateAsksTheNode) {
         {"sequence used, no transaction shown taking it", false,
          [&](PaymentWorld& w, const PaymentRecord&) { w.node.setAccount(me, 12, 8); }, PaymentState::pending},
         {"unknown, sequence still ours", false, nothing, PaymentState::unseen},
+        // A look-up that fails or answers another transaction proves nothing; the search that
+        // needs no look-up by hash shows the payment taking its sequence.
         {"look-up fails", true,
          [](PaymentWorld& w, const PaymentRecord& r) {
              w.node.http.enqueue("GET", "/cosmos/tx/v1beta1/txs/" + r.hash, Reply{500, "oops", "text/plain"});
          },
-         std::nullopt},
+         PaymentState::mined},
         {"another transaction answered", true,
          [](PaymentWorld& w, const PaymentRecord& r) {
              w.node.http.enqueue("GET", "/cosmos/tx/v1beta1/txs/" + r.hash,
                                Reply::json(cosmosTxResponse(0, std::string(64, 'B'), "[]")));
          },
-         std::nullopt},
+         PaymentState::mined},
+        {"look-up fails, sequence still ours", false,
+         [](PaymentWorld& w, const PaymentRecord& r) {
+             w.node.http.enqueue("GET", "/cosmos/tx/v1beta1/txs/" + r.hash, Reply{500, "oops", "text/plain"});
+         },
+         PaymentState::unseen},
         {"node down", true, [](PaymentWorld& w, const PaymentRecord&) { w.node.http.stop(); }, std::nullopt},
+        // The blocks are read from the height of signing: one that does not read is no start.
+        {"sequence used, no search, a signing height that is no number", false,
+         [](PaymentWorld& w, PaymentRecord& r) {
+             w.node.eventSearch = false;
+             w.send({}, "11");
+             w.node.advance(2);
+             r.signedAtHeight = "1e3";
+         },
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -106,8 +106,13 @@ void CosmosNodeDouble::setAccount(const std::string& address, std::uint64_t numb
 
 Reply CosmosNodeDouble::account(const RecordedRequest& request, const std::string& address) {
     std::lock_guard lock(mutex_);
-    const std::uint64_t state = height_ - std::min(height_, accountLag.state);
+    std::uint64_t state = height_ - std::min(height_, accountLag.state);
     std::uint64_t at = state;
+    if (staleReads_ > 0 && !request.header("x-cosmos-block-height")) {
+        --staleReads_;
+        at = state - std::min(state, staleBehind_);
+        state = at;
+    }
     if (const auto pinned = pinsHeight ? request.header("x-cosmos-block-height") : std::nullopt) {
         at = std::stoull(*pinned);
         if (at > state)
@@ -165,7 +170,14 @@ std::uint64_t CosmosNodeDouble::indexedHeight() const {
     return indexStoppedAt ? std::min(indexed, *indexStoppedAt) : indexed;
 }
 
+void CosmosNodeDouble::staleAccountReads(std::size_t count, std::uint64_t behind) {
+    std::lock_guard lock(mutex_);
+    staleReads_ = count;
+    staleBehind_ = behind;
+}
+
 Reply CosmosNodeDouble::search(const RecordedRequest& request) {
+    if (indexOff) return *indexOff;
     if (!eventSearch) {
         if (searchRefusal == 403) return Reply{403, "<html><body>403 Forbidden</body></html>", "text/html"};
         if (searchRefusal == 429) return Reply{429, "Too Many Requests", "text/plain"};
@@ -531,6 +543,7 @@ void CosmosNodeDouble::holdCommits(bool hold) {
 }
 
 Reply CosmosNodeDouble::lookUp(const std::string& hash) {
+    if (indexOff) return *indexOff;
     std::lock_guard lock(mutex_);
     // The header states the node's state; its index may not have reached it, or may start later.
     const std::uint64_t state = height_ - std::min(height_, lookUpLag.state);

@@ -137,6 +137,11 @@ public:
     std::uint64_t earliestHeight = 0;
     // An indexer that stopped: look-ups and searches know nothing committed above this height.
     std::optional<std::uint64_t> indexStoppedAt;
+    // A node whose transaction index is turned off answers every look-up and search with this.
+    std::optional<Reply> indexOff;
+    // The next `count` account reads at the latest height come from a replica `behind` blocks
+    // behind the tip (stating its height), though the latest block is read from a current node.
+    void staleAccountReads(std::size_t count, std::uint64_t behind);
 
     std::vector<CosmosSubmittedTx> submitted() const;
     std::vector<CosmosSubmittedTx> executed() const;  // accepted ones (code 0)
@@ -187,6 +192,8 @@ private:
     std::map<std::string, std::string> posted_;                 // hash: its bytes in Base64
     std::map<std::string, Json> balances_;                      // address: the list
     std::optional<Reply> lostTransfer_;
+    std::size_t staleReads_ = 0;
+    std::uint64_t staleBehind_ = 0;
     std::map<std::string, Committed> committed_;
     std::uint64_t height_ = 1000;
 };

@@ -120,18 +120,27 @@ Search searchSequence(const HttpClient& node, const std::string& address, std::u
     return search;
 }
 
-// Which transaction took the account's sequence, read from blocks: the account read at heights
-// pinned from the height stored at signing up to `depth` blocks below `head` (each answer stating
-// the height asked) finds the block at which the sequence was used; that block's body holds the
-// payment (mined) or not (gone: another transaction of the account took its sequence there). None
-// when a read fails, states another height, or the sequence is not yet used `depth` blocks down.
-// The stored height is only where the search starts: a later one (a record stamped after signing)
-// finds the sequence already used there and proves nothing.
-std::optional<PaymentState> fromBlocks(const HttpClient& node, const PaymentRecord& record, std::uint64_t sequence,
-                                       std::optional<std::uint64_t> head, std::uint64_t depth,
-                                       const ChainSettings& settings) {
-    const auto signedAt = record.signedAtHeight ? heightText(*record.signedAtHeight) : std::nullopt;
-    if (!signedAt || !head || *head < depth || *head - depth <= *signedAt) return std::nullopt;
+// The most account reads below a used height that look for one where the sequence was unused
+// (each twice as far down as the last: 2^24 blocks, years of any of these chains).
+constexpr std::uint64_t kDownwardReads = 24;
+
+// What the blocks say of the transaction that took the account's sequence. mined or gone: the block
+// that used it, at least `depth` blocks below the head, holds the payment or not. notDeep: the
+// sequence was used less than `depth` blocks down. unknown: a read failed, stated another height
+// than the one asked (a node that keeps no state there, or reads only its latest), or found no
+// height where the sequence was unused.
+enum class BlockProof { mined, gone, notDeep, unknown };
+
+// The account read at heights pinned from the one stored at signing, or from `depth` blocks below
+// `head` when that is lower, each answer stating the height asked, finds the block at which the
+// sequence was used; that block's body says which transaction took it. The stored height is only
+// where the reads start: a record stamped after signing (no head read then) may find the sequence
+// used there by the payment itself, so a sequence used there is followed down to its block like
+// any other, and never taken as proof by itself. Each read halves the span left or doubles the step,
+// so a check costs a few dozen requests at most, however far apart the heights are.
+BlockProof fromBlocks(const HttpClient& node, const PaymentRecord& record, std::uint64_t sequence,
+                      std::uint64_t signedAt, std::uint64_t head, std::uint64_t depth, const ChainSettings& settings) {
+    if (head < depth) return BlockProof::notDeep;
     // Whether the sequence was used at `height`; none when the node cannot say at that height.
     const auto usedAt = [&](std::uint64_t height) -> std::optional<bool> {
         try {
@@ -143,24 +152,54 @@ std::optional<PaymentState> fromBlocks(const HttpClient& node, const PaymentReco
         }
         return std::nullopt;
     };
-    std::uint64_t unused = *signedAt;
-    std::uint64_t used = *head - depth;
-    if (usedAt(used) != true || usedAt(unused) != false) return std::nullopt;
+    // Only a use at or below `top` is deep enough to settle on.
+    const std::uint64_t top = head - depth;
+    const std::uint64_t start = std::min(signedAt, top);
+    const auto atStart = usedAt(start);
+    if (!atStart) return BlockProof::unknown;
+    std::uint64_t unused = start;
+    std::uint64_t used = top;
+    if (*atStart) {
+        // Used already where the reads start: down, step by growing step, to a height where it was
+        // not. Heights start at 1 (a node reads 0 as its latest).
+        used = start;
+        std::optional<std::uint64_t> found;
+        for (std::uint64_t step = 1, reads = 0; reads < kDownwardReads && used > 1; ++reads, step *= 2) {
+            const std::uint64_t height = used > step + 1 ? used - step : 1;
+            const auto taken = usedAt(height);
+            if (!taken) return BlockProof::unknown;
+            if (!*taken) {
+                found = height;
+                break;
+            }
+            used = height;
+        }
+        if (!found) {
+            settings.debugLog("No height was found at which the sequence of " + record.hash + " was unused");
+            return BlockProof::unknown;
+        }
+        unused = *found;
+    } else {
+        if (start == top) return BlockProof::notDeep;
+        const auto atTop = usedAt(top);
+        if (!atTop) return BlockProof::unknown;
+        if (!*atTop) return BlockProof::notDeep;
+    }
     while (used - unused > 1) {
         const std::uint64_t middle = unused + (used - unused) / 2;
         const auto taken = usedAt(middle);
-        if (!taken) return std::nullopt;
+        if (!taken) return BlockProof::unknown;
         (*taken ? used : unused) = middle;
     }
     const auto transactions = blockTransactions(node, used);
     if (!transactions) {
         settings.debugLog("The node gave no readable block " + std::to_string(used));
-        return std::nullopt;
+        return BlockProof::unknown;
     }
     const bool own = std::any_of(transactions->begin(), transactions->end(),
                                  [&](const std::string& hash) { return sameHash(hash, record.hash); });
     if (!own) settings.debugLog("Block " + std::to_string(used) + " used the sequence of " + record.hash + " without it");
-    return own ? PaymentState::mined : PaymentState::gone;
+    return own ? BlockProof::mined : BlockProof::gone;
 }
 
 }  // namespace
@@ -400,37 +439,64 @@ Settlement settle(const HttpClient& node, const PaymentRecord& record, std::uint
     // The account first, so that the look-up by hash is read after it.
     std::optional<AccountRead> account;
     if (sequence) account = readAccount(node, record.from);
-    const TxLookUp own = lookUpTx(node, record.hash);
+    // A look-up that fails (an index turned off, a node that answers nothing of it) proves nothing,
+    // and never stops the proof that needs no index.
+    TxLookUp own;
+    try {
+        own = lookUpTx(node, record.hash);
+    } catch (const std::exception& e) {
+        if (!sequence) throw;
+        settings.debugLog(std::string("The look-up of transaction ") + record.hash + " failed: " + e.what());
+    }
     if (own.committed) return {PaymentState::mined, own.committed};
     // Nothing has taken its sequence: the node shows only what is committed.
     if (!sequence || accountNumberField(account->account, "sequence") <= *sequence) return {PaymentState::unseen};
 
-    // The sequence is used: by this payment, which the look-up does not know yet, or by another.
+    // The sequence is used, so these bytes can never be committed later: they were, and the
+    // look-up does not know it yet, or another transaction of the account took it.
     Search search;
     try {
         search = searchSequence(node, record.from, *sequence, settings);
     } catch (const std::exception& e) {
         settings.debugLog(std::string("The transaction search failed: ") + e.what());
     }
-    if (search.taker) {
-        if (sameHash(search.taker->hash, record.hash)) return {PaymentState::mined, search.taker->response};
-        auto tip = higher(higher(account->height, own.height), search.height);
-        if (!tip) {
+    if (search.taker && sameHash(search.taker->hash, record.hash)) return {PaymentState::mined, search.taker->response};
+    auto head = higher(account->height, own.height);
+    const auto tip = [&] {
+        if (!head) {
             try {
-                tip = latestHeight(node);
+                head = latestHeight(node);
             } catch (const std::exception& e) {
                 settings.debugLog(std::string("The latest height could not be read: ") + e.what());
             }
         }
-        if (tip && *tip >= search.taker->height && *tip - search.taker->height >= depth) return {PaymentState::gone};
+        return head;
+    };
+    if (search.taker) {
+        head = higher(head, search.height);
+        if (tip() && *head >= search.taker->height && *head - search.taker->height >= depth) return {PaymentState::gone};
         settings.debugLog("Transaction " + search.taker->hash + " took the sequence of " + record.hash +
                           "; not yet deep enough to let it go");
         return {PaymentState::pending};
     }
     // No search names the transaction that took it (refused, or its index not there yet): the
     // blocks decide, read from the state and block store, never from the index.
-    const auto head = higher(account->height, own.height);
-    if (const auto state = fromBlocks(node, record, *sequence, head, depth, settings)) return {*state};
+    if (!record.signedAtHeight) return {PaymentState::pending};  // no height to count from (a caller stamps one)
+    const auto signedAt = heightText(*record.signedAtHeight);
+    if (!signedAt) throw ChainException("The payment's signing height is not a whole number");
+    if (!tip()) throw ChainException("The node gave no height to count the payment's depth from");
+    switch (fromBlocks(node, record, *sequence, *signedAt, *head, depth, settings)) {
+        case BlockProof::mined: return {PaymentState::mined};
+        case BlockProof::gone: return {PaymentState::gone};
+        case BlockProof::notDeep: return {PaymentState::pending};
+        case BlockProof::unknown: break;
+    }
+    // Nothing this node keeps says which transaction took it. Once deep, that is as far as any
+    // answer goes: its account is free again, and its fate unproven.
+    if (*head >= *signedAt && *head - *signedAt >= depth) {
+        settings.debugLog("The sequence of " + record.hash + " is used, and no answer shows which transaction took it");
+        return {PaymentState::unproven};
+    }
     return {PaymentState::pending};
 }
 

@@ -10,9 +10,13 @@
 // block that used its sequence holds another transaction: the account read at heights pinned from
 // the one stored at signing (each answer stating the height asked) finds the block at which the
 // sequence was used, at least `depth` blocks down, and that block's body says which transaction
-// took it. A look-up by hash that does not know the payment proves nothing: the height a node
-// states is its state's, and its transaction index may lack the payment's block (a node restored
-// from a snapshot, an indexer that stalled), however deep.
+// took it. A look-up by hash that does not know the payment, or fails, proves nothing: the height a
+// node states is its state's, and its transaction index may lack the payment's block (a node
+// restored from a snapshot, an indexer that stalled, one turned off), however deep.
+//
+// A used sequence means the signed bytes can never be committed later. Where nothing a node keeps
+// says which transaction took it (no index, no state at the heights asked), the payment is
+// unproven once `depth` blocks have passed since it was signed, never pending for good.
 
 #include <chainlib/chain.h>
 #include <chainlib/chain_settings.h>
@@ -95,7 +99,8 @@ std::optional<std::uint64_t> latestHeight(const HttpClient& node);
 // height, not yet there) or answers in another shape.
 std::optional<std::vector<std::string>> blockTransactions(const HttpClient& node, std::uint64_t height);
 
-// What the node shows of a held payment (see above), and its own "tx_response" once mined.
+// What the node shows of a held payment (see above), and its own "tx_response" once mined. Throws
+// when the account cannot be read, or the look-up fails for a record without a sequence.
 struct Settlement {
     PaymentState state = PaymentState::unseen;
     std::optional<Json> committed;

@@ -100,10 +100,13 @@ public:
     // Mined once the chain shows it committed (successfully or not); gone only on the proof of
     // cosmos_answers.h (another transaction shown taking its sequence "cosmos.goneDepth" blocks
     // deep, by the event search or by the block that used it, each from answers that state their
-    // height); unseen while its sequence is unused; pending otherwise.
+    // height); unseen while its sequence is unused; unproven when its sequence is used, nothing
+    // the node keeps shows which transaction took it, and that depth has passed since signing;
+    // pending otherwise. A failed look-up by hash does not stop the proof from blocks.
     PaymentState paymentState(const PaymentRecord& record) override;
     // Posts the signed bytes again. Taken, held already or without an answer: pending. Refused
-    // (its sequence used, as a rule): mined or gone as paymentState finds it, else pending.
+    // (its sequence used, as a rule): mined, gone or unproven as paymentState finds it, else
+    // pending.
     // Throws when the record's bytes are missing or are not those its hash names.
     PaymentState repost(const PaymentRecord& record) override;
 
