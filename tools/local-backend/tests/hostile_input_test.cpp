@@ -588,6 +588,26 @@ int firstAnswer(RawConnection& c) {
     }
 }
 
+// `count` clients that each send `request` `times` over and read nothing. Little room between the
+// gateway and each of them: the clients take 4 KB at most, and the gateway's side of each
+// connection holds 4 KB unsent. None when the gateway does not take the connections.
+std::vector<std::unique_ptr<RawConnection>> pipelining(int port, int count, int times, const std::string& request) {
+    std::vector<std::unique_ptr<RawConnection>> clients;
+    for (int i = 0; i < count; ++i) clients.push_back(std::make_unique<RawConnection>(port, 4096));
+    int polls = 0;
+    for (; polls < 2000 && gatewaySockets(port).accepted.size() < size_t(count); ++polls) pollOnce();
+    if (polls == 2000) return {};
+    for (const int fd : gatewaySockets(port).accepted) {
+        const int size = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+    std::string requests;
+    for (int i = 0; i < times; ++i) requests += request;
+    for (auto& c : clients)
+        if (!c->send(requests)) return {};
+    return clients;
+}
+
 // Clients that pipeline requests and never read their answers once held every worker: a worker
 // answered all of a connection's requests and waited up to 5 s on each answer it could not write,
 // so an ordinary request waited 20 s behind 16 such clients. Now a worker answers one request and
@@ -605,20 +625,9 @@ TEST_F(Hostile, ClientsThatPipelineAndNeverReadHoldNoWorker) {
         ASSERT_EQ(answersIn(answer).statuses, std::vector<int>{200}) << answer;
         ASSERT_GT(answer.size(), 2000u) << "an answer must be larger than what the buffers below hold";
     }
-    // Little room between the gateway and each of them: the clients take 4 KB at most, and the
-    // gateway's side of each connection holds 4 KB unsent.
-    std::vector<std::unique_ptr<RawConnection>> pipeliners;
-    for (int i = 0; i < kPipeliners; ++i) pipeliners.push_back(std::make_unique<RawConnection>(port, 4096));
+    const auto pipeliners = pipelining(port, kPipeliners, kRequests, read);
+    ASSERT_EQ(pipeliners.size(), size_t(kPipeliners)) << "the gateway did not take the connections";
     int polls = 0;
-    for (; polls < 2000 && gatewaySockets(port).accepted.size() < size_t(kPipeliners); ++polls) pollOnce();
-    ASSERT_LT(polls, 2000) << "the gateway did not take the connections";
-    for (const int fd : gatewaySockets(port).accepted) {
-        const int size = 4096;
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    }
-    std::string requests;
-    for (int i = 0; i < kRequests; ++i) requests += read;
-    for (auto& p : pipeliners) ASSERT_TRUE(p->send(requests));
     // The gateway begins to answer every one of them.
     const auto answering = [&] {
         return std::all_of(pipeliners.begin(), pipeliners.end(), [](const auto& p) { return readable(p->fd, 0); });
@@ -814,20 +823,11 @@ TEST_F(Hostile, AnswersNobodyTakesCountAgainstTheBufferCap) {
     std::ofstream("/proc/self/clear_refs") << "5";
     const long long before = memoryKiB("VmRSS");
 
-    std::vector<std::unique_ptr<RawConnection>> readers;
-    for (int i = 0; i < kReaders; ++i) readers.push_back(std::make_unique<RawConnection>(port, 4096));
-    int polls = 0;
-    for (; polls < 2000 && gatewaySockets(port).accepted.size() < size_t(kReaders); ++polls) pollOnce();
-    ASSERT_LT(polls, 2000) << "the gateway did not take the connections";
-    for (const int fd : gatewaySockets(port).accepted) {
-        const int size = 4096;
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    }
-    std::string requests;
-    for (int i = 0; i < kRequests; ++i) requests += read;
-    for (auto& r : readers) ASSERT_TRUE(r->send(requests));
+    const auto readers = pipelining(port, kReaders, kRequests, read);
+    ASSERT_EQ(readers.size(), size_t(kReaders)) << "the gateway did not take the connections";
     // The gateway answers as far as the cap lets it.
-    for (polls = 0; polls < 300; ++polls) pollOnce();
+    int polls = 0;
+    for (; polls < 300; ++polls) pollOnce();
 
     RawConnection ordinary(port);
     ordinary.send("GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " + anonKey +
