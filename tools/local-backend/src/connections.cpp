@@ -20,6 +20,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a connection closed to make room still reads what its client sends.
+constexpr std::chrono::seconds kLinger{2};
+
 // httplib hands every accepted socket to its task queue; this one passes it straight on to
 // process_and_close_socket(), which only registers it with the wait loop.
 class InlineQueue : public httplib::TaskQueue {
@@ -90,18 +93,24 @@ struct GatedServer::Connection {
     std::string buffer;             // received, not yet consumed by a request
     std::string outgoing;           // of the answers, what the client has not taken yet
     Clock::time_point deadline;     // for the whole of the next request, or for the client to take some of its answer
-    Clock::time_point quietSince;   // accepted, or the last byte in or out
+    Clock::time_point acceptedAt;
+    Clock::time_point answerTakenAt;  // when its client last took some of its answer, or the answer began to wait
     bool started = false;           // a byte of the next request has arrived
     bool eof = false;               // the client will send nothing more
     bool failed = false;
     bool continued = false;         // "100 Continue" was sent for the request being received
     bool draining = false;          // refused: what still arrives is read and dropped, never served
+    // Closed to make room: answered and half-closed, it reads what still arrives for a while so that
+    // the close does not reset the answer; no longer counted among the open connections.
+    bool lingering = false;
     bool closeAfterAnswer = false;  // the answer being written is the connection's last
     uint32_t events = 0;            // what the wait loop watches it for; 0 while a worker has it
     size_t drained = 0;
     size_t requests = 0;
     size_t counted = 0;             // its buffers' capacity, as counted in the server's buffered bytes
-    uint64_t lastActive = 0;        // when bytes last arrived or an answer left, in the server's order
+    size_t countedAnswer = 0;       // of that, its answer's
+    uint64_t waitBegan = 0;         // when it began to wait for its request or for its client to take
+                                    // its answer, in the server's order; bytes arriving do not change it
 };
 
 // One framed request's bytes, and nothing after them: the parser cannot read into the next
@@ -193,8 +202,8 @@ bool GatedServer::process_and_close_socket(socket_t sock) {
     // At the cap the quietest waiting connection that may go makes room; when none may, the
     // newcomer is refused.
     if (open_ >= limits_.maxConnections) {
-        if (auto quietest = takeQuietest(false)) {
-            evict(std::move(quietest));
+        if (auto longest = takeLongestWaiting(false)) {
+            evict(std::move(longest));
         } else {
             refuseNewcomer(sock);
             return true;
@@ -206,9 +215,9 @@ bool GatedServer::process_and_close_socket(socket_t sock) {
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     auto c = std::make_unique<Connection>();
     c->fd = sock;
-    c->quietSince = limits_.now();
-    c->deadline = c->quietSince + limits_.requestTimeout;
-    c->lastActive = ++activity_;
+    c->acceptedAt = limits_.now();
+    c->deadline = c->acceptedAt + limits_.requestTimeout;
+    c->waitBegan = ++waits_;
     wait(std::move(c));
     return true;
 }
@@ -240,72 +249,115 @@ void GatedServer::close(std::unique_ptr<Connection> c) {
     ::shutdown(c->fd, SHUT_RDWR);
     ::close(c->fd);
     buffered_ -= c->counted;
-    --open_;
+    answers_ -= c->countedAnswer;
+    if (c->lingering) --lingering_;
+    else --open_;
+    ready_.notify_all();  // workers held back by the cap may go on
 }
 
 // Brings the count of buffered bytes up to date with the connection's buffers.
 void GatedServer::count(Connection& c) {
-    const size_t now = c.buffer.capacity() + c.outgoing.capacity();
-    if (now >= c.counted) buffered_ += now - c.counted;
-    else buffered_ -= c.counted - now;
-    c.counted = now;
+    const auto update = [](std::atomic<size_t>& total, size_t& counted, size_t now) {
+        if (now >= counted) total += now - counted;
+        else total -= counted - now;
+        counted = now;
+    };
+    // An empty buffer holds nothing on the heap.
+    const size_t answer = c.outgoing.empty() ? 0 : c.outgoing.capacity();
+    update(answers_, c.countedAnswer, answer);
+    update(buffered_, c.counted, (c.buffer.empty() ? 0 : c.buffer.capacity()) + answer);
 }
 
-// Takes the waiting connection quiet for longest (of those holding bytes, if asked) out of the wait
-// loop; null when there is none. One quiet for less than the minimum, or whose client's bytes have
-// arrived and wait to be read, is never taken: its request is on the way, or here.
-std::unique_ptr<GatedServer::Connection> GatedServer::takeQuietest(bool holdingBytes) {
+// Answers waiting for their clients keep the buffered bytes over the cap: no request is answered
+// until they are taken or closed.
+bool GatedServer::answersOverCap() const { return answers_ > 0 && buffered_ > limits_.maxBufferedBytes; }
+
+// Takes out of the wait loop the waiting connection that began waiting longest ago (of those holding
+// bytes, if asked); null when none may go. One younger than a moment is spared (what its client sent
+// with it is being read), and so is one whose client took some of its answer a short while ago.
+// Those whose bytes have arrived and wait to be read go last: their request may be whole.
+std::unique_ptr<GatedServer::Connection> GatedServer::takeLongestWaiting(bool holdingBytes) {
     const auto now = limits_.now();
     std::lock_guard g(mutex_);
-    auto quietest = waiting_.end();
+    auto chosen = waiting_.end();
+    bool chosenUnread = false;
     for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
         const Connection& c = *it->second;
-        if (holdingBytes && c.buffer.empty() && c.outgoing.empty()) continue;
-        if (now - c.quietSince < limits_.quietBeforeEviction) continue;
-        if (quietest != waiting_.end() && c.lastActive >= quietest->second->lastActive) continue;
+        if (c.lingering || (holdingBytes && c.buffer.empty() && c.outgoing.empty())) continue;
+        if (now - c.acceptedAt < limits_.protectAfterAccept) continue;
+        if (!c.outgoing.empty() && now - c.answerTakenAt < limits_.untakenAnswer) continue;
         int unread = 0;
-        if (::ioctl(c.fd, FIONREAD, &unread) != 0 || unread > 0) continue;
-        quietest = it;
+        const bool hasUnread = ::ioctl(c.fd, FIONREAD, &unread) != 0 || unread > 0;
+        if (chosen != waiting_.end() &&
+            std::pair(hasUnread, c.waitBegan) >= std::pair(chosenUnread, chosen->second->waitBegan))
+            continue;
+        chosen = it;
+        chosenUnread = hasUnread;
     }
-    if (quietest == waiting_.end()) return nullptr;
-    auto c = std::move(quietest->second);
-    waiting_.erase(quietest);
+    if (chosen == waiting_.end()) return nullptr;
+    auto c = std::move(chosen->second);
+    waiting_.erase(chosen);
     return c;
+}
+
+// Closes connections holding bytes, longest waiting first, until the buffered bytes are within
+// their cap; false when none may go and they are still over it.
+bool GatedServer::evictUntilWithinCap() {
+    while (buffered_ > limits_.maxBufferedBytes) {
+        auto longest = takeLongestWaiting(true);
+        if (!longest) return false;
+        evict(std::move(longest));
+    }
+    return true;
 }
 
 // Closes a connection to make room for others. Unless it is in the middle of an answer it is told
 // why: a request it was sending, or one it sends as it is closed, has that answer.
 void GatedServer::evict(std::unique_ptr<Connection> c) {
-    if (c->outgoing.empty() && !c->draining) {
-        const RequestFrame frame = frameRequest(c->buffer, limits_.frame);
-        answer(c->fd, 503, frame.method, frame.path);
+    if (!c->outgoing.empty() || c->draining) return close(std::move(c));
+    // What has arrived is read first: closing on unread bytes would reset the connection, and the
+    // answer with it.
+    char chunk[16384];
+    for (int i = 0; i < 64; ++i) {
+        const ssize_t n = ::recv(c->fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n <= 0) break;
+        if (c->buffer.size() < limits_.frame.maxHeaderBytes) c->buffer.append(chunk, static_cast<size_t>(n));
     }
-    close(std::move(c));
+    const RequestFrame frame = frameRequest(c->buffer, limits_.frame);
+    answer(c->fd, 503, frame.method, frame.path);
+    // A request still on its way would reset a connection closed now: it lingers, reading and
+    // dropping what comes, until its client closes or a short while is over. Lingering connections
+    // are bounded too: beyond as many as the open ones may be, one is closed at once.
+    if (lingering_ >= limits_.maxConnections) return close(std::move(c));
+    ::shutdown(c->fd, SHUT_WR);
+    c->draining = true;
+    c->lingering = true;
+    c->buffer = std::string();
+    count(*c);
+    c->deadline = limits_.now() + kLinger;
+    --open_;
+    ++lingering_;
+    wait(std::move(c));
 }
 
-// A connection beyond the cap, with none that may make room: answered 503 and closed. What it sent
-// already is read first, so that the close ends the connection after the answer instead of
-// resetting it.
+// A connection beyond the cap, with none that may make room: answered 503 and closed as an evicted
+// one is, so that the answer reaches it.
 void GatedServer::refuseNewcomer(int fd) {
-    std::string received(16384, '\0');
-    const ssize_t n = ::recv(fd, received.data(), received.size(), MSG_DONTWAIT);
-    received.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    const RequestFrame frame = frameRequest(received, limits_.frame);
-    answer(fd, 503, frame.method, frame.path);
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
+    auto c = std::make_unique<Connection>();
+    c->fd = fd;
+    c->acceptedAt = limits_.now();
+    c->waitBegan = ++waits_;
+    ++open_;
+    evict(std::move(c));
 }
 
-// Keeps the buffered bytes within their cap once `c` has received more: the quietest connections
-// holding bytes are closed first; when none of them may go, `c` is refused.
+// Keeps the buffered bytes within their cap once `c` has received more: the connections holding
+// bytes that wait longest are closed first; when none of them may go, `c` is refused, unless it is
+// answers waiting for their clients that keep the bytes over: they go after a while, and until
+// then `c`'s request waits with the others.
 void GatedServer::makeRoom(Connection& c) {
     count(c);
-    while (buffered_ > limits_.maxBufferedBytes) {
-        auto quietest = takeQuietest(true);
-        if (!quietest) break;
-        evict(std::move(quietest));
-    }
-    if (buffered_ <= limits_.maxBufferedBytes) return;
+    if (evictUntilWithinCap() || buffered_ - answers_ <= limits_.maxBufferedBytes) return;
     const RequestFrame frame = frameRequest(c.buffer, limits_.frame);
     answer(c.fd, 503, frame.method, frame.path);
     c.failed = true;
@@ -322,8 +374,6 @@ void GatedServer::readFrom(Connection& c) {
     while (c.draining ? c.drained <= drainCap : c.buffer.size() < cap) {
         const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n > 0) {
-            c.lastActive = ++activity_;
-            c.quietSince = limits_.now();
             if (c.draining) {
                 c.drained += static_cast<size_t>(n);
                 if (c.drained > drainCap) c.failed = true;
@@ -353,11 +403,13 @@ void GatedServer::writeTo(Connection& c) {
     const size_t sent = sendWhatFits(c.fd, c.outgoing.data(), c.outgoing.size(), c.failed);
     if (c.failed || sent == 0) return;
     c.outgoing.erase(0, sent);
-    if (c.outgoing.empty()) c.outgoing = std::string();
+    if (c.outgoing.empty()) {
+        c.outgoing = std::string();
+        c.waitBegan = ++waits_;
+    }
     count(c);
-    c.lastActive = ++activity_;
-    c.quietSince = limits_.now();
-    c.deadline = c.quietSince + limits_.requestTimeout;
+    c.answerTakenAt = limits_.now();
+    c.deadline = c.answerTakenAt + limits_.requestTimeout;
 }
 
 // Answers what the wait loop will not hand to a worker, with "Connection: close", and stops
@@ -473,6 +525,8 @@ void GatedServer::waitLoop() {
             }
             close(std::move(c));
         }
+        // Answers not taken for a while make room for the requests waiting behind them.
+        if (answersOverCap()) evictUntilWithinCap();
     }
 }
 
@@ -481,7 +535,10 @@ void GatedServer::workLoop() {
         std::unique_ptr<Connection> c;
         {
             std::unique_lock g(mutex_);
-            ready_.wait(g, [&] { return closing_ || !queue_.empty(); });
+            // The cap is read outside the lock as connections close: a wake-up missed is a short wait.
+            while (!ready_.wait_for(g, std::chrono::milliseconds(20),
+                                    [&] { return closing_ || (!queue_.empty() && !answersOverCap()); })) {
+            }
             if (closing_) return;
             c = std::move(queue_.front());
             queue_.pop_front();
@@ -498,7 +555,10 @@ void GatedServer::serve(std::unique_ptr<Connection> c) {
     // The expectation was answered here (or the body is already in): the parser must not answer it
     // again.
     const size_t length = frame.headerBytes - dropExpectation(c->buffer, frame.headerBytes) + frame.bodyBytes;
-    const bool last = ++c->requests >= keep_alive_max_count_ || c->eof || !is_running();
+    // After a half-close every whole request already received is answered; the last one closes.
+    const bool last = ++c->requests >= keep_alive_max_count_ || !is_running() ||
+                      (c->eof && frameRequest(std::string_view(c->buffer).substr(length), limits_.frame).state !=
+                                     RequestFrame::State::complete);
     bool closed = false;
     AnswerStream stream(std::string_view(c->buffer).substr(0, length), *c);
     const bool ok = process_request(stream, last, closed, nullptr);
@@ -506,17 +566,20 @@ void GatedServer::serve(std::unique_ptr<Connection> c) {
     if (c->buffer.empty()) c->buffer = std::string();
     else c->buffer.shrink_to_fit();
     count(*c);
-    c->lastActive = ++activity_;
-    c->quietSince = limits_.now();
+    // This connection's own answer stays (it was made while within the cap); older ones may go.
+    if (buffered_ > limits_.maxBufferedBytes) evictUntilWithinCap();
+    const auto now = limits_.now();
+    c->waitBegan = ++waits_;
+    c->answerTakenAt = now;
     c->continued = false;
     c->started = !c->buffer.empty();
     c->closeAfterAnswer = !ok || closed || last;
     if (c->failed || (c->outgoing.empty() && c->closeAfterAnswer)) return close(std::move(c));
     if (!c->outgoing.empty()) {
-        c->deadline = c->quietSince + limits_.requestTimeout;
+        c->deadline = now + limits_.requestTimeout;
         return wait(std::move(c));
     }
-    c->deadline = c->quietSince + (c->started ? limits_.requestTimeout : limits_.idleTimeout);
+    c->deadline = now + (c->started ? limits_.requestTimeout : limits_.idleTimeout);
     proceed(std::move(c));
 }
 

@@ -8,11 +8,12 @@
 // few slow or pipelining clients cannot starve the others.
 //
 // Many clients cannot exhaust it either: the open connections and the bytes they hold (requests
-// arriving, answers leaving) are capped. Beyond a cap the connection quiet for longest is closed to
-// make room, but never one quiet for less than a short while (a new one has its request on the
-// way) nor one whose bytes have arrived and wait to be read; an idle one closed so is told 503, so
-// that a request it sends meanwhile has an answer. When none can be closed the newcomer is refused
-// with 503.
+// arriving, answers leaving) are capped. Beyond a cap the waiting connection that began waiting
+// longest ago (for its request, or for its client to take its answer) is answered 503 and closed
+// to make room, whatever it sent last; only a connection a moment old is spared (what its client
+// sent with it is being read), and one whose client takes none of its answer goes only after a
+// while. When none can be closed the newcomer is refused with 503. No request goes to a worker
+// while answers waiting for their clients keep the bytes over the cap.
 //
 // The wait loop frames every request itself (request_frame.h) and a worker's parser sees only that
 // request's bytes: whatever part of it the parser leaves unread is dropped with it. A request that
@@ -45,8 +46,10 @@ struct ConnectionLimits {
     std::chrono::milliseconds requestTimeout{10000};  // first byte to the end of the request; also
                                                       // the longest a client may take none of its answer
     std::chrono::milliseconds idleTimeout{5000};      // between requests of a kept-alive connection
-    // A connection quiet for less (no byte in or out, a new one too) is never closed to make room.
-    std::chrono::milliseconds quietBeforeEviction{1000};
+    // A connection younger than this is never closed to make room.
+    std::chrono::milliseconds protectAfterAccept{50};
+    // One whose client has taken none of its answer for less is not closed to make room either.
+    std::chrono::milliseconds untakenAnswer{500};
     FrameLimits frame;
     std::function<Clock::time_point()> now = [] { return Clock::now(); };  // tests move their own
 };
@@ -81,8 +84,10 @@ private:
     void wait(std::unique_ptr<Connection> c);
     void close(std::unique_ptr<Connection> c);
     void count(Connection& c);
-    std::unique_ptr<Connection> takeQuietest(bool holdingBytes);
+    std::unique_ptr<Connection> takeLongestWaiting(bool holdingBytes);
+    bool evictUntilWithinCap();
     void makeRoom(Connection& c);
+    bool answersOverCap() const;
     void evict(std::unique_ptr<Connection> c);
     void refuseNewcomer(int fd);
     void answer(int fd, int status, const std::string& method, const std::string& path);
@@ -97,7 +102,9 @@ private:
     bool closing_ = false;
     std::atomic<size_t> open_{0};      // connections accepted and not yet closed
     std::atomic<size_t> buffered_{0};  // the capacity of their buffers
-    std::atomic<uint64_t> activity_{0};
+    std::atomic<size_t> answers_{0};   // of that, what answers waiting for their clients take
+    std::atomic<uint64_t> waits_{0};   // orders the connections by when they began to wait
+    std::atomic<size_t> lingering_{0}; // closed to make room, still reading what arrives
     std::thread waiter_;
     std::vector<std::thread> workers_;
 };

@@ -303,7 +303,8 @@ struct Gateway::Impl {
         limits.maxBufferedBytes = o.maxBufferedBytes;
         limits.requestTimeout = std::chrono::milliseconds(o.requestTimeoutMs);
         limits.idleTimeout = std::chrono::milliseconds(o.idleTimeoutMs);
-        limits.quietBeforeEviction = std::chrono::milliseconds(o.quietBeforeEvictionMs);
+        limits.protectAfterAccept = std::chrono::milliseconds(o.protectAfterAcceptMs);
+        limits.untakenAnswer = std::chrono::milliseconds(o.untakenAnswerMs);
         limits.frame = FrameLimits{kMaxHeaderBytes, kMaxBodyBytes};
         limits.now = o.clock;
         return limits;

@@ -23,13 +23,17 @@ struct Options {
     int schemaReloadIntervalMs = 1000;  // a name not in the cache reloads it at most this often
     int requestTimeoutMs = 10000;       // how long a client may take to send its request
     int idleTimeoutMs = 5000;           // how long a kept-alive connection may wait for its next request
-    // Open connections, and the bytes of unanswered requests they hold in all: beyond either the
-    // quietest connection is closed to make room. Far above what the application opens (a few).
+    // Open connections, and the bytes they hold in all (requests arriving, answers leaving): beyond
+    // either the connection waiting longest is closed to make room. Far above what the application
+    // opens (a few).
     int maxConnections = 256;
     std::size_t maxBufferedBytes = std::size_t(64) << 20;
-    // A connection quiet for less (no byte in or out; a new one too) is never closed to make room:
-    // its request may be on the way.
-    int quietBeforeEvictionMs = 1000;
+    // A connection this young is never closed to make room: what its client sent with the
+    // connection is being read. Past it, it may go whatever it sent last.
+    int protectAfterAcceptMs = 50;
+    // A connection whose client has taken none of its answer for this long may be closed to make
+    // room, as one waiting on a request.
+    int untakenAnswerMs = 500;
     // New rows the anon role may create (rows inserted into the exposed schema by its requests):
     // per client address in any 60 s; and the tables it adds rows to may hold this many in all,
     // counted in the database, so a restart does not renew the allowance. Far above what the

@@ -413,8 +413,10 @@ TEST_F(Hostile, AFloodOfStalledConnectionsStaysWithinTheCaps) {
     EXPECT_LE(held, size_t(defaults.maxConnections));
     EXPECT_GT(held, 0u);
 
-    // An ordinary request while the flood holds (the test's clock stands still, so none of its
-    // connections times out): its connection takes the place of the quietest, and it is answered.
+    // An ordinary request while the flood holds (the test's clock moves only past the moment that
+    // spares a new connection, so none of the flood's times out): the connection waiting longest
+    // makes room for it, and it is answered.
+    advanceClock(std::chrono::milliseconds(defaults.protectAfterAcceptMs + 1));
     RawConnection ordinary(port);
     ordinary.send("GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " + anonKey +
                   "\r\nConnection: close\r\n\r\n");
@@ -586,6 +588,26 @@ int firstAnswer(RawConnection& c) {
     }
 }
 
+// `count` clients that each send `request` `times` over and read nothing. Little room between the
+// gateway and each of them: the clients take 4 KB at most, and the gateway's side of each
+// connection holds 4 KB unsent. None when the gateway does not take the connections.
+std::vector<std::unique_ptr<RawConnection>> pipelining(int port, int count, int times, const std::string& request) {
+    std::vector<std::unique_ptr<RawConnection>> clients;
+    for (int i = 0; i < count; ++i) clients.push_back(std::make_unique<RawConnection>(port, 4096));
+    int polls = 0;
+    for (; polls < 2000 && gatewaySockets(port).accepted.size() < size_t(count); ++polls) pollOnce();
+    if (polls == 2000) return {};
+    for (const int fd : gatewaySockets(port).accepted) {
+        const int size = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+    std::string requests;
+    for (int i = 0; i < times; ++i) requests += request;
+    for (auto& c : clients)
+        if (!c->send(requests)) return {};
+    return clients;
+}
+
 // Clients that pipeline requests and never read their answers once held every worker: a worker
 // answered all of a connection's requests and waited up to 5 s on each answer it could not write,
 // so an ordinary request waited 20 s behind 16 such clients. Now a worker answers one request and
@@ -603,20 +625,9 @@ TEST_F(Hostile, ClientsThatPipelineAndNeverReadHoldNoWorker) {
         ASSERT_EQ(answersIn(answer).statuses, std::vector<int>{200}) << answer;
         ASSERT_GT(answer.size(), 2000u) << "an answer must be larger than what the buffers below hold";
     }
-    // Little room between the gateway and each of them: the clients take 4 KB at most, and the
-    // gateway's side of each connection holds 4 KB unsent.
-    std::vector<std::unique_ptr<RawConnection>> pipeliners;
-    for (int i = 0; i < kPipeliners; ++i) pipeliners.push_back(std::make_unique<RawConnection>(port, 4096));
+    const auto pipeliners = pipelining(port, kPipeliners, kRequests, read);
+    ASSERT_EQ(pipeliners.size(), size_t(kPipeliners)) << "the gateway did not take the connections";
     int polls = 0;
-    for (; polls < 2000 && gatewaySockets(port).accepted.size() < size_t(kPipeliners); ++polls) pollOnce();
-    ASSERT_LT(polls, 2000) << "the gateway did not take the connections";
-    for (const int fd : gatewaySockets(port).accepted) {
-        const int size = 4096;
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    }
-    std::string requests;
-    for (int i = 0; i < kRequests; ++i) requests += read;
-    for (auto& p : pipeliners) ASSERT_TRUE(p->send(requests));
     // The gateway begins to answer every one of them.
     const auto answering = [&] {
         return std::all_of(pipeliners.begin(), pipeliners.end(), [](const auto& p) { return readable(p->fd, 0); });
@@ -704,8 +715,10 @@ TEST_F(Hostile, UnderChurnAtTheCapEveryCompleteRequestIsAnswered) {
             ++statuses[status];
             if (status == 200) kept.push_back(std::move(c));
         }
-        advanceClock(std::chrono::milliseconds(defaults.quietBeforeEvictionMs + 1));
-        // Each sends its next request beside a newcomer.
+        advanceClock(std::chrono::milliseconds(defaults.protectAfterAcceptMs + 1));
+        // Each sends its next request beside a newcomer, unless the gateway has closed it meanwhile
+        // to make room (as any client checks a kept-alive connection before it sends on it).
+        std::erase_if(kept, [](const auto& c) { return readable(c->fd, 0); });
         std::vector<std::unique_ptr<RawConnection>> fresh;
         for (auto& c : kept) {
             c->send(keep);
@@ -722,6 +735,131 @@ TEST_F(Hostile, UnderChurnAtTheCapEveryCompleteRequestIsAnswered) {
     EXPECT_EQ(statuses.count(-1), 0u) << statuses[-1] << " complete requests had no answer";
     for (const auto& [status, count] : statuses) EXPECT_TRUE(status == -1 || status == 200 || status == 503) << status;
     EXPECT_GT(statuses[200], kRounds * kCap / 2) << "too few requests were served";
+}
+
+// Floods at the cap, each beside ordinary requests that come one at a time while the flood
+// reconnects at once whatever it is told. A connection counted as quiet only a second after its last
+// byte, and one that quiet was all that could make room: a client sending a byte now and then, or
+// reconnecting as soon as it is closed, was never closed, and ordinary requests were refused (1 of
+// 92 answered beside 300 slow senders). Now, past a moment after accept, the connection that began
+// waiting longest ago makes room whatever it sent last, and each ordinary request is answered.
+TEST_F(Hostile, AtTheCapFloodsThatKeepSendingOrReconnectingMakeRoomForNewcomers) {
+    constexpr int kCap = 16, kRounds = 20;
+    enum class Flood { slowSender, partialHeader, idleKeepAlive };
+    for (const Flood kind : {Flood::slowSender, Flood::partialHeader, Flood::idleKeepAlive}) {
+        const std::string name = kind == Flood::slowSender ? "slow senders" : kind == Flood::partialHeader ? "partial headers" : "idle keep-alives";
+        clockMs = 0;
+        start([](auto& o) {
+            o.maxConnections = kCap;
+            o.idleTimeoutMs = 3600 * 1000;
+            o.requestTimeoutMs = 3600 * 1000;
+        });
+        const std::string keepAlive = "GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " + anonKey + "\r\n\r\n";
+        const std::string once = keepAlive.substr(0, keepAlive.size() - 2) + "Connection: close\r\n\r\n";
+        // A flood connection as its kind leaves it: a slow sender's first bytes, a header that
+        // never ends, or a request answered and then nothing.
+        struct Member {
+            std::unique_ptr<RawConnection> c;
+            size_t sent = 0;
+        };
+        const auto join = [&](Member& m) {
+            m.c = std::make_unique<RawConnection>(port);
+            m.sent = 0;
+            if (kind == Flood::idleKeepAlive) {
+                m.c->send(keepAlive);
+                firstAnswer(*m.c);  // 200, or 503 when it found no room: it comes back
+            } else {
+                m.sent = kind == Flood::slowSender ? 4 : keepAlive.size() / 2;
+                m.c->send(keepAlive.substr(0, m.sent));
+            }
+        };
+        std::vector<Member> flood(kCap);
+        for (auto& m : flood) join(m);
+        for (int polls = 0; polls < 2000 && gatewaySockets(port).accepted.size() < size_t(kCap); ++polls) pollOnce();
+        std::map<int, int> statuses;
+        for (int round = 0; round < kRounds; ++round) {
+            advanceClock(std::chrono::milliseconds(100));
+            if (kind == Flood::slowSender)
+                for (auto& m : flood)
+                    if (m.sent + 1 < keepAlive.size()) m.c->send(keepAlive.substr(m.sent++, 1));
+            RawConnection ordinary(port);
+            ordinary.send(once);
+            ++statuses[firstAnswer(ordinary)];
+            // Whatever was closed comes back at once, and may close another in its turn.
+            for (int pass = 0; pass < 2 * kCap; ++pass) {
+                bool rejoined = false;
+                for (auto& m : flood) {
+                    if (!readable(m.c->fd, 0)) continue;
+                    join(m);
+                    rejoined = true;
+                }
+                if (!rejoined) break;
+                pollOnce();
+            }
+        }
+        EXPECT_EQ(statuses[200], kRounds) << name << ": " << statuses[503] << " refused, " << statuses[-1] << " unanswered";
+        EXPECT_EQ(statuses.count(-1), 0u) << name << ": ordinary requests closed without an answer";
+        gateway->stop();
+        gateway.reset();
+    }
+}
+
+// Clients that pipeline reads of a large row and never take the answers: the answers waiting for
+// them were not counted against the buffer cap (256 such clients raised the resident size by 94 MB
+// under a 16 MiB cap), and while the cap was over ordinary requests were refused. Now the answers
+// count, no request goes to a worker while they keep the bytes over the cap, those not taken for a
+// while make room, and an ordinary request is answered.
+TEST_F(Hostile, AnswersNobodyTakesCountAgainstTheBufferCap) {
+    constexpr int kReaders = 128, kRequests = 4;
+    constexpr size_t kCap = size_t(16) << 20;
+    start([](auto& o) {
+        o.maxBufferedBytes = kCap;
+        o.idleTimeoutMs = 3600 * 1000;
+        o.requestTimeoutMs = 3600 * 1000;
+    });
+    Connection admin(db.conninfo());
+    ASSERT_TRUE(admin.exec("insert into tokens (id, name, conversion) values (900, repeat('x', 524288), 1)").ok);
+    const std::string read = "GET /rest/v1/tokens?select=name&id=eq.900 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " + anonKey + "\r\n\r\n";
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long long before = memoryKiB("VmRSS");
+
+    const auto readers = pipelining(port, kReaders, kRequests, read);
+    ASSERT_EQ(readers.size(), size_t(kReaders)) << "the gateway did not take the connections";
+    // The gateway answers as far as the cap lets it.
+    int polls = 0;
+    for (; polls < 300; ++polls) pollOnce();
+
+    RawConnection ordinary(port);
+    ordinary.send("GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " + anonKey +
+                  "\r\nConnection: close\r\n\r\n");
+    // Time passes: answers nobody takes make room for the requests behind them.
+    for (polls = 0; polls < 3000 && !readable(ordinary.fd, 10); ++polls) advanceClock(std::chrono::milliseconds(100));
+    const std::string answer = ordinary.readAll();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200") && answer.ends_with(R"([{"id":1}])")) << answer.substr(0, 200);
+
+    // Held at most: the cap, the answers the workers were making, and the allocator's own.
+    long long boundKiB = static_cast<long long>(kCap >> 10) + 24 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    boundKiB += 256 * 1024 + boundKiB / 2;
+#endif
+    const long long grown = memoryKiB("VmHWM") - before;
+    EXPECT_LT(grown, boundKiB) << "the unread answers grew the resident size by " << grown / 1024 << " MiB";
+}
+
+// Requests pipelined and followed by a half-close are each answered before the close: once the
+// gateway saw the end of the client's bytes it answered only the first.
+TEST_F(Hostile, AfterAHalfCloseEveryWholeRequestIsAnswered) {
+    start();
+    const std::string read = "GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " + anonKey + "\r\n\r\n";
+    for (const int count : {1, 3}) {
+        RawConnection raw(port);
+        std::string requests;
+        for (int i = 0; i < count; ++i) requests += read;
+        raw.send(requests + "GET /rest/v1/tokens?select=id HTTP/1.1\r\nHost: " + host());  // never whole
+        ::shutdown(raw.fd, SHUT_WR);
+        const std::string received = raw.readAll();
+        EXPECT_EQ(answersIn(received).statuses, std::vector<int>(count, 200)) << received;
+    }
 }
 
 // A flood of refused requests writes a few lines a second and counts the rest in one line, so that
