@@ -638,6 +638,13 @@ TEST(SolanaPayment, ANullStatusProvesAPaymentGoneOnlyWithinTheStatusCachesSpan) 
          PaymentState::gone},
         {"never taken, expired; read within the cache's span, the ledgers keep their last 100 slots", false, 200,
          [](SolRpcDouble& n) { n.setLedgerKeeps({100}); }, PaymentState::gone},
+        {"never taken, expired; the first look-up from a node behind the expiry, the next from one at the tip", false,
+         200,
+         [](SolRpcDouble& n) {
+             n.setNodesBehind({0, 0, 100});
+             n.route("getSignatureStatuses", {2, 0});
+         },
+         PaymentState::gone},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
