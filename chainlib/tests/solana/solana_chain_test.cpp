@@ -446,7 +446,6 @@ TEST(SolanaRealAnswers, DocumentedAnswersReadThroughTheReaders) {
     // blockhash called invalid by a node behind the record's slot, is unseen.
     const auto& statuses = answers["getSignatureStatuses"];
     serve("isBlockhashValid", answers["isBlockhashValid"]);
-    serve("getFirstAvailableBlock", answers["getFirstAvailableBlock"][0]);
     for (const auto& [name, expected] : std::vector<std::pair<std::string, PaymentState>>{
              {"finalized", PaymentState::mined}, {"finalizedWithApiVersion", PaymentState::mined},
              {"failed", PaymentState::mined}, {"unknown", PaymentState::unseen}}) {
@@ -458,14 +457,13 @@ TEST(SolanaRealAnswers, DocumentedAnswersReadThroughTheReaders) {
     EXPECT_EQ(sol.headHeight(), 1234u);
     // The documented expiry and null look-up, both read at QuickNode's slot: they prove the payment
     // gone only for a blockhash whose slot lies no more than the status cache's 300 slots before;
-    // for one a slot earlier they prove nothing, whatever first block a node names.
+    // for one a slot earlier they prove nothing.
     Json expired = answers["isBlockhashValid"];
     expired["result"]["context"] = statuses["finalizedWithApiVersion"]["result"]["context"];
     Json unknown = statuses["unknown"];
     unknown["result"]["context"] = expired["result"]["context"];
     serve("isBlockhashValid", expired);
     serve("getSignatureStatuses", unknown);
-    serve("getFirstAvailableBlock", answers["getFirstAvailableBlock"][0]);
     PaymentRecord held = record;
     held.signedAtHeight = "335501562";
     EXPECT_EQ(sol.paymentState(held), PaymentState::gone);
