@@ -130,8 +130,8 @@ public:
         std::string method;
         Json params = Json::array();
     };
-    // The calls as one JSON-RPC batch, in one POST: a balancer hands one request to one node, so
-    // every answer comes from the same node. Returns the results in the calls' order, matched by
+    // The calls as one JSON-RPC batch, in one POST. A proxy may split a batch across its nodes:
+    // never read two answers as one node's. Returns the results in the calls' order, matched by
     // id, all or nothing: an element that is an error throws its RPCError, and so does an error
     // object in place of the array (a node that takes no batch); an answer that is not an array
     // of one object with a result per call, each id once, throws RPCAnswerError.

@@ -15,6 +15,8 @@ const std::uint64_t kFeePerSignature = 5000;
 const std::uint64_t kStartSlot = 311115149;
 const std::uint64_t kFinalityLag = 32;
 const std::uint64_t kValidSlots = 150;
+// How many slots from the one a transaction landed at a node's status cache shows it.
+const std::uint64_t kStatusCacheSlots = 300;
 
 std::uint64_t readU64(const Bytes& d, std::size_t offset) {
     std::uint64_t v = 0;
@@ -179,6 +181,21 @@ void SolRpcDouble::routeBatches(std::vector<std::size_t> nodes) {
     routes_[kBatchRoute] = std::move(nodes);
 }
 
+void SolRpcDouble::splitBatches() {
+    std::lock_guard lock(mutex_);
+    splitBatches_ = true;
+}
+
+void SolRpcDouble::jumpToSnapshot(std::size_t node) {
+    std::lock_guard lock(mutex_);
+    gapEnds_[node] = slotOf(node);
+}
+
+void SolRpcDouble::setHistoryKept(bool kept) {
+    std::lock_guard lock(mutex_);
+    historyKept_ = kept;
+}
+
 void SolRpcDouble::answerBatchesWith(std::function<Reply(Json answers)> reply) {
     std::lock_guard lock(mutex_);
     batchReply_ = std::move(reply);
@@ -206,6 +223,9 @@ void SolRpcDouble::catchUp() {
     sendNodes_ = {0};
     sendReply_.reset();
     batchReply_ = nullptr;
+    splitBatches_ = false;
+    gapEnds_.clear();
+    historyKept_ = true;
     slotsPerSend_ = 0;
 }
 
@@ -223,6 +243,11 @@ std::uint64_t SolRpcDouble::firstAvailableOf(std::size_t node) const {
     const std::uint64_t keeps = ledgerKeeps_.at(std::min(node, ledgerKeeps_.size() - 1));
     const std::uint64_t slot = slotOf(node);
     return keeps > 0 && slot > keeps ? slot - keeps : 0;
+}
+
+bool SolRpcDouble::ledgerHolds(std::size_t node, std::uint64_t slot) const {
+    const auto gap = gapEnds_.find(node);
+    return slot >= firstAvailableOf(node) && (gap == gapEnds_.end() || slot >= gap->second);
 }
 
 std::size_t SolRpcDouble::nextNode(const std::string& method) {
@@ -331,15 +356,18 @@ Json SolRpcDouble::dispatch(const std::string& method, const Json& params, std::
     }
     if (method == "getSignatureStatuses") {
         const Json& signatures = params.at(0);
+        const bool history = params.size() > 1 && params.at(1).value("searchTransactionHistory", false);
         std::lock_guard lock(mutex_);
+        if (history && !historyKept_) throw RpcFailure{-32011, "Transaction history is not available from this node"};
         const int query = ++statusQueries_;
         Json value = Json::array();
         for (const Json& wanted : signatures) {
-            // The node sees a transaction once it has reached the slot the transaction landed at,
-            // while its ledger still keeps that slot.
+            // The node sees a transaction once it has reached the slot the transaction landed at:
+            // in its status cache for a while, and in its ledger, when asked to search it, for as
+            // long as the ledger keeps that slot.
             const auto landed = landed_.find(wanted.get<std::string>());
-            const bool known =
-                landed != landed_.end() && landed->second <= slot && landed->second >= firstAvailableOf(node);
+            const bool known = landed != landed_.end() && landed->second <= slot &&
+                               (slot - landed->second < kStatusCacheSlots || (history && ledgerHolds(node, landed->second)));
             if (!known || outcome_ == Outcome::never) {
                 value.push_back(nullptr);
             } else if (outcome_ == Outcome::failed) {
@@ -375,13 +403,18 @@ Reply SolRpcDouble::answerBatch(const Json& calls) {
         node = nextNode(kBatchRoute);
         instead = batchReply_;
     }
-    // One node answers every call of the batch, in order.
+    // One node answers every call of the batch, in order, unless the proxy splits it.
     Json answers = Json::array();
     for (const Json& call : calls) {
         const Json id = call.value("id", Json());
+        const std::string method = call.at("method").get<std::string>();
+        std::size_t callNode = node;
+        {
+            std::lock_guard lock(mutex_);
+            if (splitBatches_) callNode = nextNode(method);
+        }
         try {
-            answers.push_back(rpcAnswer(id, dispatch(call.at("method").get<std::string>(),
-                                                     call.value("params", Json::array()), node)));
+            answers.push_back(rpcAnswer(id, dispatch(method, call.value("params", Json::array()), callNode)));
         } catch (const RpcFailure& f) {
             answers.push_back(rpcErrorAnswer(id, f));
         }

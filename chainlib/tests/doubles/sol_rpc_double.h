@@ -7,12 +7,14 @@
 // It can also stand where a provider's balancer stands: several nodes behind the one address,
 // each some slots behind the cluster's tip. A node knows a blockhash once its finalized slot
 // reaches the blockhash's slot, for 150 slots after it; it sees a transaction once its own slot
-// reaches the one the transaction landed at, and for as long as its ledger keeps that slot (a node
-// may keep only its last slots: getFirstAvailableBlock says where its ledger starts); every answer
-// names the node's slot ("context.slot": the finalized one for isBlockhashValid and
-// getLatestBlockhash, the processed one otherwise). Block heights are slots (none is skipped).
-// A batch (a JSON array of calls in one request) reaches one node, which answers every call in it,
-// as a balancer hands one HTTP request to one node.
+// reaches the one the transaction landed at: in its status cache for the 300 slots from there, and,
+// asked to search its history, for as long as its ledger keeps that slot (a node may keep only its
+// last slots: getFirstAvailableBlock says where its ledger starts; or have a gap where it jumped
+// to a newer snapshot, while it still names its old first block); every answer names the node's
+// slot ("context.slot": the finalized one for isBlockhashValid and getLatestBlockhash, the
+// processed one otherwise). Block heights are slots (none is skipped). A batch (a JSON array of
+// calls in one request) reaches one node, which answers every call in it, as a balancer hands one
+// HTTP request to one node, unless the double splits batches as some proxies do.
 #include "http_double.h"
 
 #include <chainlib/json.h>
@@ -79,6 +81,16 @@ public:
     void route(const std::string& method, std::vector<std::size_t> nodes);
     // The same for batches, whatever calls they hold: each reaches one node.
     void routeBatches(std::vector<std::size_t> nodes);
+    // Hands each call of a batch to the node its method is routed to, as a proxy that splits
+    // batches across its nodes does; the answers still come back as one array.
+    void splitBatches();
+    // The node restarts from a snapshot at its slot now: its ledger holds nothing from where it
+    // started to there, while getFirstAvailableBlock answers as before. Its status cache comes with
+    // the snapshot.
+    void jumpToSnapshot(std::size_t node);
+    // Whether the nodes keep transaction history; without it a look-up that asks them to search it
+    // is refused with -32011.
+    void setHistoryKept(bool kept);
     // Answers each batch with what `reply` makes of the node's honest answer (the array of its
     // answers, in the calls' order); none: answer it as it is.
     void answerBatchesWith(std::function<Reply(Json answers)> reply);
@@ -89,7 +101,8 @@ public:
     void advanceSlots(std::uint64_t slots);
     void setSlotsPerSend(std::uint64_t perSend);
     // Every node reaches the tip, and requests reach them as they should again: no routes, no
-    // scripted answer to a send or a batch, no slots passing while a send is answered.
+    // scripted answer to a send or a batch, no split batches, no slots passing while a send is
+    // answered; the nodes keep their history again, without gaps.
     void catchUp();
 
     std::vector<sol::Transaction> sent() const;                  // accepted, in order
@@ -107,6 +120,7 @@ private:
     std::uint64_t slotOf(std::size_t node) const;
     std::uint64_t finalizedOf(std::size_t node) const;
     std::uint64_t firstAvailableOf(std::size_t node) const;
+    bool ledgerHolds(std::size_t node, std::uint64_t slot) const;
     std::size_t nextNode(const std::string& method);
     std::string blockhashAt(std::uint64_t finalized) const;
     bool validAt(const std::string& hash, std::size_t node) const;
@@ -137,6 +151,9 @@ private:
     std::map<std::string, std::vector<std::size_t>> routes_;
     std::vector<std::size_t> sendNodes_{0};
     std::function<Reply(Json)> batchReply_;
+    bool splitBatches_ = false;
+    bool historyKept_ = true;
+    std::map<std::size_t, std::uint64_t> gapEnds_;  // node: the first slot its ledger holds after its gap
     mutable std::map<std::string, std::uint64_t> blockhashes_;  // handed out: the slot of each
     std::map<std::string, std::uint64_t> landed_;               // signature: the slot it landed at
 };

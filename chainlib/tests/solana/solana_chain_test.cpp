@@ -397,25 +397,20 @@ TEST_F(PelkoChain, TheBalanceSumsTheMintsAccountsAndASendTakesFromOneThatHoldsTh
 TEST(SolanaRealAnswers, DocumentedAnswersReadThroughTheReaders) {
     const Json answers = test::loadFixture("answers.json", test::peersDir() + "/solana/fixtures");
     const Json& owner = answers["tokenOwner"];
-    // Serves each method its fixture answer as it stands (id and all); in a batch, each call its
-    // method's answer under the call's id, as a node echoes it.
+    // Serves each method its fixture answer as it stands (id and all); a look-up that does not ask
+    // to search the history is served under kFromCache when that is set.
+    const std::string kFromCache = "getSignatureStatuses without history";
     std::map<std::string, Json> serving;
     test::HttpDouble node;
     std::mutex mutex;
     node.handle("POST", "/", [&](const test::RecordedRequest& r) {
         std::lock_guard lock(mutex);
         const Json request = r.json();
-        if (request.is_array()) {
-            Json answers = Json::array();
-            for (const Json& call : request) {
-                const auto it = serving.find(call.value("method", ""));
-                if (it == serving.end()) return test::Reply{404, "{}"};
-                answers.push_back(it->second);
-                answers.back()["id"] = call["id"];
-            }
-            return test::Reply::json(answers);
-        }
-        const auto it = serving.find(request.value("method", ""));
+        std::string method = request.value("method", "");
+        if (method == "getSignatureStatuses" && request["params"][1].value("searchTransactionHistory", true) == false &&
+            serving.count(kFromCache))
+            method = kFromCache;
+        const auto it = serving.find(method);
         return it == serving.end() ? test::Reply{404, "{}"} : test::Reply::json(it->second);
     });
     const auto serve = [&](const std::string& method, const Json& answer) {
@@ -451,7 +446,6 @@ TEST(SolanaRealAnswers, DocumentedAnswersReadThroughTheReaders) {
     // blockhash called invalid by a node behind the record's slot, is unseen.
     const auto& statuses = answers["getSignatureStatuses"];
     serve("isBlockhashValid", answers["isBlockhashValid"]);
-    serve("getFirstAvailableBlock", answers["getFirstAvailableBlock"][0]);
     for (const auto& [name, expected] : std::vector<std::pair<std::string, PaymentState>>{
              {"finalized", PaymentState::mined}, {"finalizedWithApiVersion", PaymentState::mined},
              {"failed", PaymentState::mined}, {"unknown", PaymentState::unseen}}) {
@@ -461,19 +455,50 @@ TEST(SolanaRealAnswers, DocumentedAnswersReadThroughTheReaders) {
     }
     serve("getSlot", answers["getSlot"]);
     EXPECT_EQ(sol.headHeight(), 1234u);
-    // Ledger starts as nodes give them (a bare slot): one at or below the blockhash's slot lets an
-    // expiry read past it prove the payment gone, one above it proves nothing.
-    PaymentRecord held = record;
-    held.signedAtHeight = "250000";
+    // The documented expiry and null look-up, both read at QuickNode's slot: they prove the payment
+    // gone only for a blockhash whose slot lies no more than the status cache's 300 slots before;
+    // for one a slot earlier they prove nothing.
     Json expired = answers["isBlockhashValid"];
     expired["result"]["context"] = statuses["finalizedWithApiVersion"]["result"]["context"];
     Json unknown = statuses["unknown"];
     unknown["result"]["context"] = expired["result"]["context"];
     serve("isBlockhashValid", expired);
     serve("getSignatureStatuses", unknown);
+    PaymentRecord held = record;
+    held.signedAtHeight = "335501562";
     EXPECT_EQ(sol.paymentState(held), PaymentState::gone);
-    serve("getFirstAvailableBlock", answers["getFirstAvailableBlock"][1]);
+    PaymentRecord older = record;
+    older.signedAtHeight = "335501561";
+    EXPECT_EQ(sol.paymentState(older), PaymentState::unseen);
+    // Either answer without its slot proves nothing; a look-up in another shape is no answer.
+    Json unknownNoSlot = unknown;
+    unknownNoSlot["result"].erase("context");
+    serve("getSignatureStatuses", unknownNoSlot);
     EXPECT_EQ(sol.paymentState(held), PaymentState::unseen);
+    Json expiredNoSlot = expired;
+    expiredNoSlot["result"].erase("context");
+    serve("getSignatureStatuses", unknown);
+    serve("isBlockhashValid", expiredNoSlot);
+    EXPECT_EQ(sol.paymentState(held), PaymentState::unseen);
+    serve("isBlockhashValid", expired);
+    Json twoStatuses = unknown;
+    twoStatuses["result"]["value"].push_back(nullptr);
+    serve("getSignatureStatuses", twoStatuses);
+    EXPECT_THROW(sol.paymentState(held), ChainError);
+
+    // A node without history refuses the search (-32011) and is asked its status cache alone: a
+    // status there is mined; a null proves nothing, even within the cache's span.
+    serve("getSignatureStatuses", statuses["noHistory"]);
+    for (const auto& [name, expected] : std::vector<std::pair<std::string, PaymentState>>{
+             {"finalizedWithApiVersion", PaymentState::mined}, {"unknown", PaymentState::unseen}}) {
+        SCOPED_TRACE(std::string("without history: ") + name);
+        Json fromCache = statuses[name];
+        fromCache["result"]["context"] = expired["result"]["context"];
+        serve(kFromCache, fromCache);
+        EXPECT_EQ(sol.paymentState(held), expected);
+    }
+    serve(kFromCache, statuses["noHistory"]);
+    EXPECT_THROW(sol.paymentState(held), RPCError);
 
     // The preflight's refusals as agave sends them: held and unknown-blockhash, never "not sent".
     for (const char* name : {"blockhashNotFound", "alreadyProcessed"}) {

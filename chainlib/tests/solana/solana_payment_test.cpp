@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 using namespace chainlib;
 using namespace chainlib::test;
@@ -507,8 +508,8 @@ TEST(SolanaPayment, BehindABalancerThePaymentIsLetGoOnlyOnAnExpiryReadAtTheLookU
 // node behind the blockhash's own slot (one 300 slots behind; at start after a crash, one 20 to 60
 // behind with few slots passed), or one whose ledger no longer keeps the slot the payment landed
 // at; an older record names no slot of its blockhash. Each reads pending, and the landed payment
-// mined once a node that can know answers; proof from nodes that can know still lets go of one
-// the network never took.
+// mined once a node that can know answers; the status cache of a node at the tip still lets go of
+// one the network never took.
 TEST(SolanaPayment, OnlyANodeThatCanKnowProvesAPaymentGone) {
     const auto lookUpsAt = [](std::size_t node) {
         return [node](PaymentWorld& w, PaymentRecord&) {
@@ -565,17 +566,19 @@ TEST(SolanaPayment, OnlyANodeThatCanKnowProvesAPaymentGone) {
                         shortLedger(w, r);
                     },
                     false, PaymentState::unseen});
-    // Controls: nodes that can know prove these gone.
-    rows.push_back({"never taken, expired, read at the tip with the whole ledger", false, {0}, 400, {}, false,
-                    PaymentState::gone});
-    rows.push_back({"never taken, expired, posted again: refused, read at the tip with the whole ledger", false, {0}, 400,
-                    {}, true, PaymentState::gone});
-    rows.push_back({"an older record with a later slot the app read, expired past it, the whole ledger", false, {0}, 400,
+    // Its blockhash's own slot unknown, no status cache can be placed over it.
+    rows.push_back({"an older record with a later slot the app read, expired past it, read at the tip soon after",
+                    false, {0}, 200,
                     [=](PaymentWorld& w, PaymentRecord& r) {
                         olderRecord(r);
                         r.signedAtHeight = std::to_string(w.node.finalizedSlot() - 100);
                     },
-                    false, PaymentState::gone});
+                    false, PaymentState::unseen});
+    // Controls: the status cache of a node at the tip, within its span, proves these gone.
+    rows.push_back({"never taken, expired, read at the tip within the status cache's span", false, {0}, 200, {}, false,
+                    PaymentState::gone});
+    rows.push_back({"never taken, expired, posted again: refused, read at the tip within the status cache's span", false,
+                    {0}, 200, {}, true, PaymentState::gone});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         PaymentWorld w;
@@ -589,85 +592,59 @@ TEST(SolanaPayment, OnlyANodeThatCanKnowProvesAPaymentGone) {
     }
 }
 
-// Behind a balancer, single requests reach either node: one with a short ledger may answer the
-// signature's look-up while a node with the whole ledger answers how far back the ledger reaches,
-// and the landed payment would read gone. The answers that prove a payment gone come from one node
-// in one batch, read as hostile: any element missing, unmatched, out of form or an error proves
-// nothing. A provider that takes no batch still shows a landed payment by a single look-up.
-TEST(SolanaPayment, TheAnswersThatProveAPaymentGoneComeFromOneNode) {
-    using Change = std::function<Reply(Json)>;
-    // The node's honest batch answer with one call's element changed; the calls in the order the
-    // chain sends them.
-    enum Call { lookUp, expiry, reach };
-    const auto changed = [](Call call, std::function<void(Json&)> change) -> Change {
-        return [=](Json answers) {
-            change(answers.at(static_cast<std::size_t>(call)));
-            return Reply::json(answers);
-        };
-    };
-    const auto result = [](Json value) { return [value](Json& e) { e["result"] = value; }; };
+// A null status proves a payment never landed only where a node answers from its status cache:
+// read, by the answer's own slot, at or past the blockhash's expiry and no more than
+// "solana.statusCacheSlots" past the blockhash's slot. Read later it proves nothing, whatever the
+// nodes say of their ledgers: a proxy that splits a batch takes the look-up from a node whose
+// ledger starts late and the first block from one with the whole ledger; a node restarted from a
+// newer snapshot names block 0 its first with nothing in the gap. A node without history (-32011)
+// is asked again without it, and its null proves nothing even within the span. Within the span the
+// cache proves a payment the network never took gone, whatever the ledger or the provider's
+// batches. Each landed payment reads mined once a node that can know answers.
+TEST(SolanaPayment, ANullStatusProvesAPaymentGoneOnlyWithinTheStatusCachesSpan) {
     struct Row {
         std::string name;
         bool taken;
+        std::uint64_t slotsOn;  // slots after the send
         std::function<void(SolRpcDouble&)> arrange;
         PaymentState expected;
     };
-    const auto split = [](std::size_t batchNode) {
-        return [batchNode](SolRpcDouble& n) {
-            n.route("getSignatureStatuses", {1});
-            n.route("getFirstAvailableBlock", {0});
-            n.routeBatches({batchNode});
-        };
+    // The blockhash's slot is the finalized one at the send, 32 behind the tip: a look-up at the tip
+    // is within the cache's 300 slots from it up to 268 slots on, and the blockhash has expired at
+    // finalized from 151 slots on.
+    const auto splitBatch = [](SolRpcDouble& n) {
+        n.splitBatches();
+        n.route("getSignatureStatuses", {1});
+        n.route("getFirstAvailableBlock", {0});
     };
-    const auto batchAnswer = [](Change change) { return [change](SolRpcDouble& n) { n.answerBatchesWith(change); }; };
+    const auto snapshotJump = [](SolRpcDouble& n) { n.jumpToSnapshot(0); };
+    const auto noHistory = [](SolRpcDouble& n) { n.setHistoryKept(false); };
     const std::string noBatches = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"batch requests are not allowed"}})";
-    std::vector<Row> rows = {
-        {"landed; the short-ledger node answers the look-up, the whole ledger the reach; the batch at the short one",
-         true, split(1), PaymentState::unseen},
-        {"landed; the same singles, the batch at the node with the whole ledger", true, split(0), PaymentState::mined},
-        {"landed; a provider that takes no batch", true,
-         batchAnswer([=](Json) { return Reply{200, noBatches}; }), PaymentState::mined},
-        // Controls: one node that can know proves the payment the network never took gone.
-        {"never taken; the singles split, the batch at the node with the whole ledger", false, split(0),
+    const std::vector<Row> rows = {
+        {"landed; a proxy splits the batch: the look-up at the node whose ledger starts late, the first block at "
+         "the whole ledger's",
+         true, 10000, splitBatch, PaymentState::unseen},
+        {"landed; the node jumped to a newer snapshot and names block 0 its first, the payment in its gap", true, 10000,
+         snapshotJump, PaymentState::unseen},
+        {"landed; a node without history", true, 10000, noHistory, PaymentState::unseen},
+        {"landed; a node without history, read within the cache's span", true, 100, noHistory, PaymentState::mined},
+        {"never taken, expired; a node without history, read within the cache's span", false, 200, noHistory,
+         PaymentState::unseen},
+        {"never taken, expired; read one slot past the cache's span with the whole ledger", false, 269, {},
+         PaymentState::unseen},
+        // Controls: the status cache proves these gone.
+        {"never taken, expired; read at the cache's last slot, the whole ledger, a provider that takes no batch",
+         false, 268, [=](SolRpcDouble& n) { n.answerBatchesWith([=](Json) { return Reply{200, noBatches}; }); },
          PaymentState::gone},
-        {"never taken; the answers in another order, matched by id", false,
-         batchAnswer([](Json answers) {
-             std::reverse(answers.begin(), answers.end());
-             return Reply::json(answers);
-         }),
+        {"never taken, expired; read within the cache's span, the ledgers keep their last 100 slots", false, 200,
+         [](SolRpcDouble& n) { n.setLedgerKeeps({100}); }, PaymentState::gone},
+        {"never taken, expired; the first look-up from a node behind the expiry, the next from one at the tip", false,
+         200,
+         [](SolRpcDouble& n) {
+             n.setNodesBehind({0, 0, 100});
+             n.route("getSignatureStatuses", {2, 0});
+         },
          PaymentState::gone},
-        // A node that cannot know, or a batch answer that does not read, proves nothing.
-        {"never taken; the batch at the short-ledger node", false, split(1), PaymentState::unseen},
-        {"never taken; a provider that takes no batch (an error object)", false,
-         batchAnswer([=](Json) { return Reply{200, noBatches}; }), PaymentState::unseen},
-        {"never taken; a gateway's 403 to a batch", false,
-         batchAnswer([](Json) { return Reply{403, "Batch requests are disabled", "text/plain"}; }), PaymentState::unseen},
-        {"never taken; the reach left out", false,
-         batchAnswer([](Json answers) {
-             answers.erase(static_cast<std::size_t>(reach));
-             return Reply::json(answers);
-         }),
-         PaymentState::unseen},
-        {"never taken; the reach an error", false,
-         batchAnswer(changed(reach, [](Json& e) {
-             e.erase("result");
-             e["error"] = {{"code", -32005}, {"message", "Node is behind"}};
-         })),
-         PaymentState::unseen},
-        {"never taken; the reach as text", false, batchAnswer(changed(reach, result("0"))),
-         PaymentState::unseen},
-        {"never taken; the reach negative", false, batchAnswer(changed(reach, result(-1))),
-         PaymentState::unseen},
-        {"never taken; the look-up with two statuses", false,
-         batchAnswer(changed(lookUp,
-                             [](Json& e) { e["result"]["value"].push_back(nullptr); })),
-         PaymentState::unseen},
-        {"never taken; the expiry without its slot", false,
-         batchAnswer(changed(expiry, [](Json& e) { e["result"].erase("context"); })),
-         PaymentState::unseen},
-        {"never taken; the look-up without its slot", false,
-         batchAnswer(changed(lookUp, [](Json& e) { e["result"].erase("context"); })),
-         PaymentState::unseen},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -677,8 +654,8 @@ TEST(SolanaPayment, TheAnswersThatProveAPaymentGoneComeFromOneNode) {
         w.node.setLedgerKeeps({0, 5000});
         auto sol = w.build();
         const PaymentRecord record = w.send(*sol, row.taken);
-        w.node.advanceSlots(10000);
-        row.arrange(w.node);
+        w.node.advanceSlots(row.slotsOn);
+        if (row.arrange) row.arrange(w.node);
         EXPECT_EQ(sol->paymentState(record), row.expected);
         if (row.taken) w.expectMinedAndPaidOnce(record);
     }
@@ -731,8 +708,10 @@ TEST(SolanaPayment, HeldPhrasesAndRefusalsAreReadInEveryForm) {
 }
 
 // The way forward counts slots: the head is the finalized slot, the unit of the record's height,
-// and the family's depth ("solana.goneDepth", 1500 unless set) lies past the blockhash's life, so
-// a payment the network never took is proven gone by then.
+// and the family's depth ("solana.goneDepth", 1500 unless set) lies past the blockhash's life and
+// the status cache's span ("solana.statusCacheSlots", 300 unless set): a payment the network never
+// took and no look-up proved gone within that span reads unseen there, and the user is offered a
+// way forward.
 TEST(SolanaPayment, TheHeadIsTheFinalizedSlotAndTheDepthOutlivesTheBlockhash) {
     PaymentWorld w;
     w.node.setOutcome(Outcome::never);
@@ -745,19 +724,31 @@ TEST(SolanaPayment, TheHeadIsTheFinalizedSlotAndTheDepthOutlivesTheBlockhash) {
     ASSERT_TRUE(head);
     EXPECT_EQ(*head, w.node.finalizedSlot());
     EXPECT_EQ(std::to_string(*head), record.signedAtHeight);
+    EXPECT_EQ(sol->statusCacheSlots(), 300u);
+    EXPECT_GT(sol->goneDepth(), sol->statusCacheSlots());
     w.node.advanceSlots(sol->goneDepth());
     EXPECT_EQ(*sol->headHeight() - std::stoull(*record.signedAtHeight), sol->goneDepth());
-    EXPECT_EQ(sol->paymentState(record), PaymentState::gone);
+    EXPECT_EQ(sol->paymentState(record), PaymentState::unseen);
 
-    for (const auto& [text, depth] : std::vector<std::pair<std::string, std::optional<std::uint64_t>>>{
-             {"3000", 3000}, {"0", std::nullopt}, {"-5", std::nullopt}, {"1e3", std::nullopt}, {"99999999999", std::nullopt}}) {
+    // A span set wider reaches further: the same look-up within it proves the payment gone.
+    ChainContext wide = contextFor(w.node.url());
+    wide.settings.values["solana.statusCacheSlots"] = "1600";
+    EXPECT_EQ(Solana(wide).paymentState(record), PaymentState::gone);
+
+    for (const auto& [key, text, value] : std::vector<std::tuple<std::string, std::string, std::optional<std::uint64_t>>>{
+             {"solana.goneDepth", "3000", 3000}, {"solana.goneDepth", "0", std::nullopt},
+             {"solana.goneDepth", "-5", std::nullopt}, {"solana.goneDepth", "1e3", std::nullopt},
+             {"solana.goneDepth", "99999999999", std::nullopt}, {"solana.statusCacheSlots", "150", 150},
+             {"solana.statusCacheSlots", "0", std::nullopt}, {"solana.statusCacheSlots", "300 ", std::nullopt},
+             {"solana.statusCacheSlots", "99999", std::nullopt}}) {
         ChainContext c = contextFor(w.node.url());
-        c.settings.values["solana.goneDepth"] = text;
+        c.settings.values[key] = text;
         Solana set(c);
-        if (depth) {
-            EXPECT_EQ(set.goneDepth(), *depth) << text;
+        const auto read = [&] { return key == "solana.goneDepth" ? set.goneDepth() : set.statusCacheSlots(); };
+        if (value) {
+            EXPECT_EQ(read(), *value) << key << "=" << text;
         } else {
-            EXPECT_THROW(set.goneDepth(), ChainError) << text;
+            EXPECT_THROW(read(), ChainError) << key << "=" << text;
         }
     }
 }

@@ -52,6 +52,12 @@ std::string keyPairHex(const SecretBytes& seed, ByteView pub) {
 // then the payment's blockhash can no longer be valid.
 constexpr const char* kGoneDepthKey = "solana.goneDepth";
 constexpr std::uint64_t kDefaultGoneDepth = 1500;
+// How many slots past a payment's blockhash a node's status cache answers for it: the cache keeps
+// the last MAX_RECENT_BLOCKHASHES (300) rooted slots, and a payment lands after its blockhash's.
+constexpr const char* kStatusCacheKey = "solana.statusCacheSlots";
+constexpr std::uint64_t kDefaultStatusCacheSlots = 300;
+// A node that keeps no transaction history refuses a look-up that asks it to search it.
+constexpr std::int64_t kNoHistoryCode = -32011;
 // A slot or block height far beyond the chain's for centuries; anything else is a hostile answer.
 constexpr std::int64_t kMaxSlot = 1'000'000'000'000;
 
@@ -254,18 +260,18 @@ std::string Solana::sendSigned(const sol::Message& message, const SecretBytes& s
 
 namespace {
 
-// A look-up of one signature's status, searching the history.
-Json signatureStatusParams(const std::string& signature) {
-    return Json::array({Json::array({signature}), Json{{"searchTransactionHistory", true}}});
+// A look-up of one signature's status, searching the history or the status cache alone.
+Json signatureStatusParams(const std::string& signature, bool history) {
+    return Json::array({Json::array({signature}), Json{{"searchTransactionHistory", history}}});
 }
 
 // A getSignatureStatuses answer for one signature: its status (null: unseen) and the slot it was
 // read at.
-SolSlotRead readSignatureStatus(const Json& result) {
+SolSlotRead readSignatureStatus(const Json& result, bool history) {
     if (!result.is_object() || !result.contains("value") || !result["value"].is_array() ||
         result["value"].size() != 1 || !(result["value"][0].is_null() || result["value"][0].is_object()))
         throw ChainError("Unexpected getSignatureStatuses answer");
-    return {result["value"][0], contextSlot(result)};
+    return {result["value"][0], contextSlot(result), history};
 }
 
 bool confirmed(const Json& status) {
@@ -273,76 +279,93 @@ bool confirmed(const Json& status) {
     return level != status.end() && level->is_string() && (*level == "confirmed" || *level == "finalized");
 }
 
+// A node's refusal to search a history it does not keep: its code, or its words in whatever form
+// a gateway passes them on.
+bool noHistory(const std::exception& e) {
+    const auto* rpcError = dynamic_cast<const RPCError*>(&e);
+    return (rpcError && rpcError->code() == kNoHistoryCode) ||
+           failureWords(e).find("transaction history is not available") != std::string::npos;
+}
+
 }  // namespace
 
 SolSlotRead Solana::signatureStatus(const std::string& signature) {
     // getSignatureStatuses takes no minContextSlot: the answer's own slot is compared instead.
-    return readSignatureStatus(rpc_.request("getSignatureStatuses", signatureStatusParams(signature)));
+    try {
+        return readSignatureStatus(rpc_.request("getSignatureStatuses", signatureStatusParams(signature, true)), true);
+    } catch (const Failure& e) {
+        if (!noHistory(e)) throw;
+        settings().debugLog("The node keeps no transaction history; " + signature + " is looked up in its status cache");
+    }
+    return readSignatureStatus(rpc_.request("getSignatureStatuses", signatureStatusParams(signature, false)), false);
 }
 
-Solana::OneNodeRead Solana::readOneNode(const std::string& signature, const std::string& blockhash) {
-    // One batch is one request, and a balancer hands one request to one node: the look-up, the
-    // expiry and the ledger's reach are that node's. The expiry is read at the finalized level: no
-    // later block can take a transaction whose blockhash has expired there.
-    const std::vector<Json> results = rpc_.batch({
-        {"getSignatureStatuses", signatureStatusParams(signature)},
-        {"isBlockhashValid", Json::array({blockhash, Json{{"commitment", "finalized"}}})},
-        {"getFirstAvailableBlock"},
-    });
-    OneNodeRead read{.status = readSignatureStatus(results[0])};
-    const Json& validity = results[1];
-    if (!validity.is_object() || !validity.contains("value") || !validity["value"].is_boolean())
+Solana::BlockhashValidity Solana::blockhashValidity(const std::string& blockhash) {
+    // Read at the finalized level: no later block can take a transaction whose blockhash has
+    // expired there.
+    const Json result = rpc_.request("isBlockhashValid", Json::array({blockhash, Json{{"commitment", "finalized"}}}));
+    if (!result.is_object() || !result.contains("value") || !result["value"].is_boolean())
         throw ChainError("Unexpected isBlockhashValid answer");
-    read.blockhashValid = validity["value"].get<bool>();
-    read.validityReadAt = contextSlot(validity);
-    const auto first = slotValue(results[2]);
-    if (!first) throw ChainError("Unexpected getFirstAvailableBlock answer");
-    read.firstAvailable = *first;
-    return read;
+    return {result["value"].get<bool>(), contextSlot(result)};
 }
 
 Solana::SolLookUp Solana::lookUp(const PaymentRecord& record) {
     const std::string& signature = record.hash;
-    const SolSlotRead seen = signatureStatus(signature);
-    // A record without its blockhash, or without a slot the blockhash is known to be valid at or
-    // before (records made before it was kept), is never proven gone.
-    const auto knownSlot = recordSlot(record.signedAtHeight);
-    if (!seen.value.is_null() || !record.blockhash || !knownSlot) return {seen.value, false};
-    // The proof of "gone" is read from one node that can know, never pieced together from several
-    // nodes behind one address: a node whose ledger is short answers null for a payment that
-    // landed while another answers how far back its own ledger reaches. Anything short of a whole
-    // answer proves nothing.
-    OneNodeRead read;
+    SolSlotRead seen = signatureStatus(signature);
+    // Only a record that names its blockhash and the blockhash's own slot can be proven gone: an
+    // older record, made before the last valid height was kept, names a later slot the app read.
+    const auto blockhashSlot = recordSlot(record.signedAtHeight);
+    if (!seen.value.is_null() || !record.blockhash || !blockhashSlot || !recordSlot(record.lastValidBlockHeight))
+        return {seen.value, false};
+    // A null proves the payment never landed only where the node answers from its status cache,
+    // which holds every slot the payment could have landed at until the span has passed. Past it a
+    // null says no more than what the node's ledger keeps, and no answer tells that: a ledger that
+    // starts late, or a node restarted from a newer snapshot, whose ledger has a gap while it names
+    // block 0 as its first. Each answer is read by its own slot: any of them may come from another
+    // node behind the one address.
+    const std::uint64_t cacheEnd = *blockhashSlot + statusCacheSlots();
+    const auto provesUnseen = [&](const SolSlotRead& read) {
+        if (!read.historySearched) {
+            settings().debugLog("A node without history answered the look-up of " + signature + "; it proves nothing");
+            return false;
+        }
+        if (!read.slot || *read.slot > cacheEnd) {
+            settings().debugLog("The look-up of " + signature + " was read past its status cache's span");
+            return false;
+        }
+        return true;
+    };
+    if (!provesUnseen(seen)) return {seen.value, false};
+    BlockhashValidity validity;
     try {
-        read = readOneNode(signature, *record.blockhash);
+        validity = blockhashValidity(*record.blockhash);
     } catch (const std::exception& e) {
-        settings().debugLog("The one-node look-up of " + signature + " proved nothing: " + e.what());
+        settings().debugLog("The blockhash of " + signature + " could not be read: " + e.what());
         return {seen.value, false};
     }
-    if (!read.status.value.is_null()) return {read.status.value, false};
-    if (read.blockhashValid) return {read.status.value, false};
+    if (validity.valid) return {seen.value, false};
     // A node whose finalized slot is below the blockhash's own may not know it yet and calls it
     // invalid: its answer proves no expiry.
-    if (!read.validityReadAt || *read.validityReadAt < *knownSlot) {
+    if (!validity.readAt || *validity.readAt < *blockhashSlot) {
         settings().debugLog("A node behind the blockhash of " + signature + ", or naming no slot, called it expired");
-        return {read.status.value, false};
+        return {seen.value, false};
     }
-    // Only a look-up at or past the expiry counts: a node behind it may simply not have reached
-    // the block that took the payment.
-    if (!read.status.slot || *read.status.slot < *read.validityReadAt) {
-        settings().debugLog("The look-up of " + signature + " came from a node behind the blockhash's expiry");
-        return {read.status.value, false};
+    // Only a look-up at or past the expiry counts: one read before it may simply not have reached
+    // the block that took the payment. One read earlier is asked once more.
+    if (!seen.slot || *seen.slot < *validity.readAt) {
+        try {
+            seen = signatureStatus(signature);
+        } catch (const std::exception& e) {
+            settings().debugLog("The look-up of " + signature + " after its expiry failed: " + e.what());
+            return {Json(), false};
+        }
+        if (!seen.value.is_null() || !provesUnseen(seen)) return {seen.value, false};
+        if (!seen.slot || *seen.slot < *validity.readAt) {
+            settings().debugLog("The look-up of " + signature + " came from a node behind the blockhash's expiry");
+            return {seen.value, false};
+        }
     }
-    // A node whose ledger no longer reaches the slots the payment could have landed at answers
-    // null for one that landed. Those slots start at the blockhash's own slot, which a record names
-    // when it has the last valid height too; an older record's later slot bounds nothing, so only a
-    // ledger from the chain's start reaches its payment.
-    const std::uint64_t earliest = recordSlot(record.lastValidBlockHeight) ? *knownSlot : 0;
-    if (read.firstAvailable > earliest) {
-        settings().debugLog("The ledger of the node asked about " + signature + " does not reach back to its blockhash");
-        return {read.status.value, false};
-    }
-    return {read.status.value, true};
+    return {seen.value, true};
 }
 
 std::string Solana::awaitConfirmation(const PaymentRecord& record) {
@@ -452,8 +475,8 @@ PaymentState Solana::repost(const PaymentRecord& record) {
 PaymentState Solana::paymentState(const PaymentRecord& record) {
     const SolLookUp seen = lookUp(record);
     if (seen.status.is_object()) return confirmed(seen.status) ? PaymentState::mined : PaymentState::pending;
-    // No status: nothing of it is known, which proves nothing either way (unseen), until one node
-    // that can know proves its blockhash expired.
+    // No status: nothing of it is known, which proves nothing either way (unseen), unless a status
+    // cache that still spans its blockhash shows it absent after the blockhash expired.
     return seen.expired ? PaymentState::gone : PaymentState::unseen;
 }
 
@@ -465,6 +488,10 @@ std::optional<std::uint64_t> Solana::headHeight() {
 }
 
 std::uint64_t Solana::goneDepth() const { return depthSetting(settings(), kGoneDepthKey, kDefaultGoneDepth, 9); }
+
+std::uint64_t Solana::statusCacheSlots() const {
+    return depthSetting(settings(), kStatusCacheKey, kDefaultStatusCacheSlots, 4);
+}
 
 PelkoSPL::PelkoSPL(ChainContext context)
     : Solana(std::move(context), SolTokens::pelko), mint_(mintFromSpecs(specs)) {}

@@ -86,6 +86,9 @@ const answers = {
       }],
     }),
     unknown: answer({ context: { slot: 82 }, value: [null] }),
+    // A node that keeps no transaction history, asked to search it (the node's -32011, as
+    // providers document it).
+    noHistory: failure({ code: -32011, message: 'Transaction history is not available from this node' }),
   },
   // solana.com
   isBlockhashValid: answer({ context: { slot: 2483 }, value: false }),

@@ -10,6 +10,12 @@
 //   "solana.goneDepth" (1500)  slots past the slot of a held payment's blockhash before the user is
 //                      offered a way forward from it: a blockhash lives 150 blocks, and 1500 slots
 //                      hold them unless nine slots in ten are skipped
+//   "solana.statusCacheSlots" (300)  how many slots past a payment's blockhash a node's status
+//                      cache still answers for it. The cache keeps every active slot and the last
+//                      300 rooted ones (MAX_RECENT_BLOCKHASHES); a payment lands after its
+//                      blockhash's slot, so a look-up read at most 300 slots past that slot finds it
+//                      there whatever the node's ledger holds. The blockhash's 150 blocks of
+//                      validity lie inside that span. A larger span lets a landed payment read gone.
 
 #include <chainlib/chain.h>
 #include <chainlib/chains/solana/sol_types.h>
@@ -55,6 +61,9 @@ struct SolUnsignedTransaction {
 struct SolSlotRead {
     Json value;
     std::optional<std::uint64_t> slot;
+    // Whether the node searched its history too (a node without history answers from its status
+    // cache alone).
+    bool historySearched = true;
 };
 
 class Solana : public BaseChain {
@@ -87,15 +96,18 @@ public:
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
-    // Mined once confirmed (with or without an error). Gone only on proof from one node that can
-    // know, read in one batch request (readOneNode; a balancer hands one request to one node): the
-    // record's blockhash expired at the finalized level on a node at or past the record's
-    // signedAtHeight, the signature unseen by a look-up read at that slot or later (its context
-    // slot), and the node's ledger (getFirstAvailableBlock) reaching back to the blockhash's slot
-    // (signedAtHeight, when the record has its lastValidBlockHeight too; for an older record, whose
-    // signedAtHeight is a later slot the app read, the chain's start). A batch answer that does not
-    // read whole, or a provider that takes no batch, proves nothing. A record without
-    // signedAtHeight or blockhash is never gone. Held but unconfirmed: pending; no status: unseen.
+    // Mined once confirmed (with or without an error). Gone only on proof from a node's status
+    // cache, each answer read by its own slot (never by which node gave it: a proxy may hand two
+    // requests, or two parts of one batch, to two nodes): the record's blockhash expired at the
+    // finalized level, read at or past the blockhash's slot (signedAtHeight), and the signature
+    // unseen, searching the history, by a look-up whose context slot is at or past that expiry's
+    // and no more than "solana.statusCacheSlots" past the blockhash's slot. A null read later proves
+    // nothing, whatever the node says of its ledger (a ledger can start late, or have a gap where a
+    // node jumped to a newer snapshot, while it names an early first block). A node without
+    // history (-32011) is asked again without it: a null from it never proves anything. A record
+    // without its blockhash, its slot or its last valid height (an older one, whose
+    // signedAtHeight is a later slot the app read) is never gone. Held but unconfirmed: pending;
+    // no status: unseen.
     PaymentState paymentState(const PaymentRecord& record) override;
     // Posts the record's signed bytes again: pending unless the node refuses them (or does not
     // know their blockhash) and the signature's status then shows the payment mined, or the
@@ -105,6 +117,8 @@ public:
     std::optional<std::uint64_t> headHeight() override;
     // "solana.goneDepth", in slots.
     std::uint64_t goneDepth() const override;
+    // "solana.statusCacheSlots".
+    std::uint64_t statusCacheSlots() const;
 
     virtual SolUnsignedTransaction buildTransactionParameters(const std::string& privateKeyHex,
                                                               const std::string& to,
@@ -137,19 +151,15 @@ protected:
     SolLookUp lookUp(const PaymentRecord& record);
     // Polls lookUp until the signature is confirmed or finalized, or proven expired unseen.
     std::string awaitConfirmation(const PaymentRecord& record);
-    // The signature's status (searching the history): null when the node has not seen it.
+    // The signature's status, searching the history (asked again without it of a node that keeps
+    // none, -32011): null when the node has not seen it.
     SolSlotRead signatureStatus(const std::string& signature);
-    // What one node says of a signature and its blockhash, read in one batch: the signature's
-    // status, whether the blockhash is still valid at the finalized level and the slot that was
-    // read at, and the lowest slot its ledger holds (getFirstAvailableBlock). A ChainError (or the
-    // transport's) when any part is missing, an error or out of form.
-    struct OneNodeRead {
-        SolSlotRead status;
-        bool blockhashValid = true;
-        std::optional<std::uint64_t> validityReadAt;
-        std::uint64_t firstAvailable = 0;
+    // Whether the blockhash is valid at the finalized level, and the slot that was read at.
+    struct BlockhashValidity {
+        bool valid = true;
+        std::optional<std::uint64_t> readAt;
     };
-    OneNodeRead readOneNode(const std::string& signature, const std::string& blockhash);
+    BlockhashValidity blockhashValidity(const std::string& blockhash);
 
 private:
     JsonRpcClient rpc_;
