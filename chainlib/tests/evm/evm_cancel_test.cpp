@@ -5,6 +5,7 @@
 // refused with nothing signed.
 #include "evm_test_support.h"
 #include "scripted_node.h"
+#include "doubles/evm_balancer.h"
 #include "doubles/send_outcome.h"
 
 #include "chains/evm/utils/abi.h"
@@ -241,4 +242,64 @@ TEST(EvmCancel, ACancelReplacesTheHeldPaymentANodeStillHolds) {
   EXPECT_TRUE(net.node.rpc("eth_getTransactionReceipt", {held.hash}).is_null());
   net.node.rpc("anvil_mine", {"0x3"});
   EXPECT_EQ(eth->paymentState(held), PaymentState::gone);
+}
+
+// The held payment mined while its cancel is made. From a replica one block behind (the count
+// shows the nonce free, the receipt is not there yet) the cancel is signed, and its post is
+// refused for a used nonce, or taken into that replica's pool and never mined; on a current node
+// the count shows the nonce used before anything is signed. Each ends with HeldPaymentMined:
+// nothing was cancelled, the recipient is paid once, the held payment reads mined, and a cancel
+// record handed over reads gone once deep.
+TEST(EvmCancel, AHeldPaymentMinedBeforeItsCancelEndsTheCancel) {
+  struct Row {
+    std::string name;
+    bool lagging;               // counts at "latest" and look-ups by hash from a replica one block behind
+    std::optional<Reply> post;  // the replica's answer to the cancel's post, not forwarded
+    bool signs;
+  };
+  const std::vector<Row> rows = {
+      {"a replica one block behind, the post refused: nonce too low", true, std::nullopt, true},
+      {"a replica one block behind takes the cancel into its pool", true,
+       Reply::json({{"jsonrpc", "2.0"}, {"id", 1}, {"result", "0x" + std::string(64, '0')}}), true},
+      {"a current node", false, std::nullopt, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    AnvilNode node(AnvilNode::Options{1, true});
+    EvmBalancer balancer(node.url());
+    ChainSettings settings = evmSettings(balancer.url(), balancer.url(), balancer.url(), 20, 300);
+    settings.values["evm.goneDepth"] = "3";
+    auto chain = buildChain<Ethereum>("ethereum", settings);
+    const U256 recipientBefore = q(node.rpc("eth_getBalance", {kRecipient, "latest"}));
+    const PaymentRecord held = signedOnly(*chain, "777");
+    node.waitReceipt(node.rpc("eth_sendRawTransaction", {"0x" + held.signedBytes}).get<std::string>());
+    if (row.lagging)
+      balancer.lagFor(1, [](const Json& r) {
+        return EvmBalancer::byHash(r) || (r["method"] == "eth_getTransactionCount" && r["params"][1] == "latest");
+      });
+    if (row.post) balancer.answerNextPost(*row.post, false);
+    if (!row.lagging) EXPECT_THROW(chain->getCancelFeeEstimate(kWalletKey, held), HeldPaymentMined);
+
+    PaymentRecord cancel;
+    bool handed = false;
+    std::string ended = "<no error>";
+    try {
+      chain->cancelPayment(kWalletKey, held, {.record = &cancel, .onSigned = [&](const PaymentRecord&) { handed = true; }});
+    } catch (const HeldPaymentMined& e) {
+      ended = e.what();
+    } catch (const std::exception& e) {
+      ended = std::string("another error: ") + e.what();
+    }
+    EXPECT_EQ(ended, "The payment went through before the cancel; nothing was cancelled.");
+    EXPECT_EQ(handed, row.signs);
+    EXPECT_EQ(q(node.rpc("eth_getBalance", {kRecipient, "latest"})) - recipientBefore, U256(777));
+
+    balancer.lagFor(0, nullptr);
+    EXPECT_EQ(chain->paymentState(held), PaymentState::mined);
+    if (handed) {
+      EXPECT_TRUE(node.rpc("eth_getTransactionReceipt", {cancel.hash}).is_null());
+      node.rpc("anvil_mine", {"0x3"});
+      EXPECT_EQ(chain->paymentState(cancel), PaymentState::gone);
+    }
+  }
 }
