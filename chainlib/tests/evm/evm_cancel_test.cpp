@@ -284,7 +284,8 @@ TEST(EvmCancel, AHeldPaymentMinedBeforeItsCancelEndsTheCancel) {
     bool handed = false;
     std::string ended = "<no error>";
     try {
-      chain->cancelPayment(kWalletKey, held, {.record = &cancel, .onSigned = [&](const PaymentRecord&) { handed = true; }});
+      chain->cancelPayment(kWalletKey, held,
+                           {.record = &cancel, .onSigned = [&](const PaymentRecord&) { handed = true; }});
     } catch (const HeldPaymentMined& e) {
       ended = e.what();
     } catch (const std::exception& e) {

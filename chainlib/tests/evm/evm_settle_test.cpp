@@ -315,3 +315,28 @@ TEST(EvmSettle, AUsedNonceEndsTheHoldAtABoundedCostPerCheck) {
     EXPECT_EQ(chain->paymentState(record), row.expected);
   }
 }
+
+// The stored progress is read only as this code writes it for the payment's own nonce: anything
+// else (empty, another nonce's, heights past the head, a block that lists nothing at the nonce,
+// an empty range turned round) starts the proof again, which finds the taker as if none were kept.
+TEST(EvmSettle, StoredProgressThatDoesNotFitStartsTheProofAgain) {
+  AnvilNode node(AnvilNode::Options{1, true});
+  node.rpc("anvil_mine", {"0x5"});
+  EvmBalancer balancer(node.url());
+  auto chain = buildChain<Ethereum>("ethereum", behind(balancer.url(), 20000, 4));
+  const PaymentRecord held = signedOnly(*chain, "777");
+  node.rpc("anvil_mine", {"0x3"});
+  spendNonceElsewhere(node);
+  node.rpc("anvil_mine", {"0x14"});
+  balancer.keepStates(8);
+  for (const std::string stored :
+       {"", "garbage", "evm nonce=1 low=- top=20 read=999", "evm nonce=0 low=- top=99999999999 read=0",
+        "evm nonce=0 taker=3", "evm nonce=0 low=25 top=20 read=0", "evm nonce=0 low=5 top=20 read=99999999999999999999",
+        "evm nonce=0 nonce=0 taker=9"}) {
+    SCOPED_TRACE(stored);
+    PaymentRecord record = held;
+    record.proofProgress = stored;
+    EXPECT_EQ(chain->paymentState(record), PaymentState::gone);
+    EXPECT_EQ(record.proofProgress, "evm nonce=0 taker=9");
+  }
+}

@@ -95,7 +95,9 @@ std::optional<ProofCursor> readCursor(const std::optional<std::string>& text, co
     const auto eq = word.find('=');
     if (eq == std::string::npos || !fields.emplace(word.substr(0, eq), word.substr(eq + 1)).second) return std::nullopt;
   }
-  const auto number = [&](const char* key) { return fields.count(key) ? storedHeight(fields[key]) : std::optional<std::uint64_t>(); };
+  const auto number = [&](const char* key) {
+    return fields.count(key) ? storedHeight(fields[key]) : std::optional<std::uint64_t>();
+  };
   if (fields["nonce"] != nonce.str()) return std::nullopt;
   ProofCursor c{.nonce = nonce};
   if (fields.size() == 2 && fields.count("taker")) {
