@@ -48,9 +48,9 @@ void EvmBalancer::keepStates(std::uint64_t blocks, std::string words) {
   prunedWords_ = std::move(words);
 }
 
-void EvmBalancer::answerNextPost(Reply reply, bool forward) {
+void EvmBalancer::answerNextPost(Reply reply, bool forward, std::function<void()> meanwhile) {
   std::lock_guard lock(mutex_);
-  nextPost_ = Instead{std::move(reply), forward};
+  nextPost_ = Instead{std::move(reply), forward, std::move(meanwhile)};
 }
 
 void EvmBalancer::postNextTwice() {
@@ -162,6 +162,7 @@ Reply EvmBalancer::post(const Json& request) {
     std::swap(twice, postTwice_);
   }
   if (instead) {
+    if (instead->meanwhile) instead->meanwhile();
     if (instead->forward) forward(request);
     return instead->reply;
   }

@@ -37,8 +37,9 @@ class EvmBalancer {
   static constexpr const char* kMissingTrieNode =
       "missing trie node 4a7c6e2b9f3d1c0e8b5a7f6d4c3b2a1908f7e6d5c4b3a29180f7e6d5c4b3a291 (path ) <nil>";
 
-  // The next broadcast is forwarded to the upstream (or not) and answered with `reply` instead.
-  void answerNextPost(Reply reply, bool forward);
+  // The next broadcast is forwarded to the upstream (or not) and answered with `reply` instead;
+  // `meanwhile` runs first (the chain moving on while the post is on its way).
+  void answerNextPost(Reply reply, bool forward, std::function<void()> meanwhile = {});
   // The next broadcast is forwarded, and once the upstream has mined it forwarded again with
   // the same bytes; the second answer is returned (a gateway that retried after a time-out).
   void postNextTwice();
@@ -70,6 +71,7 @@ class EvmBalancer {
   struct Instead {
     Reply reply;
     bool forward;
+    std::function<void()> meanwhile;
   };
   std::optional<Instead> nextPost_;
   bool postTwice_ = false;

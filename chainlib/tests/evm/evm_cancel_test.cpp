@@ -5,6 +5,7 @@
 // refused with nothing signed.
 #include "evm_test_support.h"
 #include "scripted_node.h"
+#include "doubles/evm_balancer.h"
 #include "doubles/send_outcome.h"
 
 #include "chains/evm/utils/abi.h"
@@ -16,6 +17,8 @@
 #include <chainlib/encoding.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace chainlib;
 using namespace chainlib::evm;
@@ -241,4 +244,78 @@ TEST(EvmCancel, ACancelReplacesTheHeldPaymentANodeStillHolds) {
   EXPECT_TRUE(net.node.rpc("eth_getTransactionReceipt", {held.hash}).is_null());
   net.node.rpc("anvil_mine", {"0x3"});
   EXPECT_EQ(eth->paymentState(held), PaymentState::gone);
+}
+
+// The held payment mined while its cancel is made. From a replica one block behind (the count
+// shows the nonce free, the receipt is not there yet) the cancel is signed, and its post is
+// refused for a used nonce, or taken into that replica's pool and never mined; mined while the
+// cancel's post is on its way, it is found right after the post, not at the end of the wait; on
+// a current node the count shows the nonce used before anything is signed. Each ends with
+// HeldPaymentMined: nothing was cancelled, the recipient is paid once, the held payment reads
+// mined, and a cancel record handed over reads gone once deep.
+TEST(EvmCancel, AHeldPaymentMinedBeforeItsCancelEndsTheCancel) {
+  struct Row {
+    std::string name;
+    bool minedFirst;            // the held payment is mined before the cancel starts; else during its post
+    bool lagging;               // counts at "latest" and look-ups by hash from a replica one block behind
+    std::optional<Reply> post;  // the replica's answer to the cancel's post, not forwarded
+    bool signs;
+  };
+  const Reply takenIntoPool = Reply::json({{"jsonrpc", "2.0"}, {"id", 1}, {"result", "0x" + std::string(64, '0')}});
+  const std::vector<Row> rows = {
+      {"a replica one block behind, the post refused: nonce too low", true, true, std::nullopt, true},
+      {"a replica one block behind takes the cancel into its pool", true, true, takenIntoPool, true},
+      {"mined while the cancel's post is on its way", false, false, takenIntoPool, true},
+      {"a current node", true, false, std::nullopt, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    AnvilNode node(AnvilNode::Options{1, row.minedFirst});
+    EvmBalancer balancer(node.url());
+    // A wait that, run out, would take far longer than the look-ups that end the cancel.
+    ChainSettings settings = evmSettings(balancer.url(), balancer.url(), balancer.url(), 20, row.minedFirst ? 300 : 20000);
+    settings.values["evm.goneDepth"] = "3";
+    auto chain = buildChain<Ethereum>("ethereum", settings);
+    const U256 recipientBefore = q(node.rpc("eth_getBalance", {kRecipient, "latest"}));
+    const PaymentRecord held = signedOnly(*chain, "777");
+    node.rpc("eth_sendRawTransaction", {"0x" + held.signedBytes});
+    if (row.minedFirst) node.waitReceipt(held.hash);
+    if (row.lagging)
+      balancer.lagFor(1, [](const Json& r) {
+        return EvmBalancer::byHash(r) || (r["method"] == "eth_getTransactionCount" && r["params"][1] == "latest");
+      });
+    if (row.post) balancer.answerNextPost(*row.post, false, [&] {
+      if (!row.minedFirst) node.rpc("evm_mine");
+    });
+    if (!row.signs) EXPECT_THROW(chain->getCancelFeeEstimate(kWalletKey, held), HeldPaymentMined);
+
+    PaymentRecord cancel;
+    bool handed = false;
+    std::string ended = "<no error>";
+    const std::size_t before = balancer.methods().size();
+    try {
+      chain->cancelPayment(kWalletKey, held,
+                           {.record = &cancel, .onSigned = [&](const PaymentRecord&) { handed = true; }});
+    } catch (const HeldPaymentMined& e) {
+      ended = e.what();
+    } catch (const std::exception& e) {
+      ended = std::string("another error: ") + e.what();
+    }
+    EXPECT_EQ(ended, "The payment went through before the cancel; nothing was cancelled.");
+    EXPECT_EQ(handed, row.signs);
+    if (!row.minedFirst) {
+      const auto methods = balancer.methods();
+      EXPECT_LE(std::count(methods.begin() + before, methods.end(), "eth_getTransactionReceipt"), 4)
+          << "the held payment's receipt ends the cancel before its wait runs out";
+    }
+    EXPECT_EQ(q(node.rpc("eth_getBalance", {kRecipient, "latest"})) - recipientBefore, U256(777));
+
+    balancer.lagFor(0, nullptr);
+    EXPECT_EQ(chain->paymentState(held), PaymentState::mined);
+    if (handed) {
+      EXPECT_TRUE(node.rpc("eth_getTransactionReceipt", {cancel.hash}).is_null());
+      node.rpc("anvil_mine", {"0x3"});
+      EXPECT_EQ(chain->paymentState(cancel), PaymentState::gone);
+    }
+  }
 }

@@ -198,7 +198,7 @@ TEST(EvmSettle, AnotherTransactionAtTheNonceLetsThePaymentGoOnlyOnceDeep) {
 // nonce another transaction took reads gone once that block is deep enough, found among the
 // blocks after its signing (or, for an older record without that height, below the oldest count
 // shown used), within the bound; its own block shows it mined; beyond the bound nothing is
-// proven and it stays pending.
+// proven, and as its bytes can never be mined later it reads unproven.
 TEST(EvmSettle, OnANodeKeepingRecentStateOnlyTheBlocksProveTheNonceTaken) {
   struct Row {
     std::string name;
@@ -217,7 +217,7 @@ TEST(EvmSettle, OnANodeKeepingRecentStateOnlyTheBlocksProveTheNonceTaken) {
       {"the node says header not found", headerNotFound, 3, 20, false, true, 4, 256, PaymentState::gone},
       {"taken, not yet deep enough", EvmBalancer::kMissingTrieNode, 3, 20, false, true, 30, 256, PaymentState::pending},
       {"taken far from both ends of a small bound", EvmBalancer::kMissingTrieNode, 40, 40, false, true, 4, 10,
-       PaymentState::pending},
+       PaymentState::unproven},
       {"an older record without its height: read down from the oldest count", EvmBalancer::kMissingTrieNode, 40, 20,
        false, false, 4, 256, PaymentState::gone},
       {"its own block, look-ups by hash trailing", EvmBalancer::kMissingTrieNode, 3, 20, true, true, 4, 256,
@@ -247,6 +247,96 @@ TEST(EvmSettle, OnANodeKeepingRecentStateOnlyTheBlocksProveTheNonceTaken) {
     if (!row.withHeight) record.signedAtHeight.reset();
     balancer.keepStates(8, row.words);
     EXPECT_EQ(chain->paymentState(record), row.expected);
-    if (row.expected == PaymentState::gone) EXPECT_EQ(chain->repost(record), PaymentState::gone);
+    if (row.expected == PaymentState::gone) {
+      EXPECT_EQ(chain->repost(record), PaymentState::gone);
+    }
+  }
+}
+
+// A nonce used at the head means the held bytes can never be mined later, so the hold ends. On a
+// node that keeps the state of its last 128 blocks, a nonce taken more than 128 blocks after the
+// signing lies past the counts and, checked 300 or 1000 blocks later, past both ends of one
+// check's reading: the blocks are read a few per check, each check going on where the last one
+// stopped (the record's proofProgress), until the taker is found (gone, or mined when it is the
+// payment itself) or the bound is spent (unproven). Every check costs a bounded number of
+// requests. Control: an archive node's counts find the taking block in the first check.
+TEST(EvmSettle, AUsedNonceEndsTheHoldAtABoundedCostPerCheck) {
+  struct Row {
+    std::string name;
+    bool recentStatesOnly;
+    bool ownTakes;      // the payment itself takes the nonce, its look-ups by hash trailing
+    int afterTaker;     // blocks mined after the one that takes the nonce
+    int proofBlocks;    // the bound over all checks; 0: the default
+    PaymentState expected;
+    int checks;         // the most checks until it is settled
+  };
+  const std::vector<Row> rows = {
+      {"archive node, another transaction, +1000", false, false, 1000, 0, PaymentState::gone, 1},
+      {"128 states, another transaction, +300: not met within the default bound", true, false, 300, 0,
+       PaymentState::unproven, 8},
+      {"128 states, another transaction, +1000", true, false, 1000, 0, PaymentState::unproven, 8},
+      {"128 states, another transaction, +300, a wider bound", true, false, 300, 1024, PaymentState::gone, 12},
+      {"128 states, the payment itself, +300, a wider bound", true, true, 300, 1024, PaymentState::mined, 12},
+  };
+  // A receipt and the head, the counts that find the oldest kept state, a check's 32 blocks and
+  // the head again.
+  constexpr std::size_t kMostRequests = 48;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    AnvilNode node(AnvilNode::Options{1, true});
+    node.rpc("anvil_mine", {"0x5"});
+    EvmBalancer balancer(node.url());
+    ChainSettings settings = behind(balancer.url(), 20000, 64);
+    if (row.proofBlocks) settings.values["evm.proofBlocks"] = std::to_string(row.proofBlocks);
+    auto chain = buildChain<Ethereum>("ethereum", settings);
+    PaymentRecord record = signedOnly(*chain, "777");
+    ASSERT_EQ(record.signedAtHeight, "5");
+    node.rpc("anvil_mine", {toQuantity(U256(200))});
+    if (row.ownTakes) {
+      node.waitReceipt(node.rpc("eth_sendRawTransaction", {"0x" + record.signedBytes}).get<std::string>());
+      balancer.lagFor(100000, EvmBalancer::byHash);
+    } else {
+      spendNonceElsewhere(node);
+    }
+    node.rpc("anvil_mine", {toQuantity(U256(row.afterTaker))});
+    if (row.recentStatesOnly) balancer.keepStates(128);
+
+    PaymentState state = PaymentState::pending;
+    int checks = 0;
+    while (state == PaymentState::pending && checks < row.checks + 1) {
+      ++checks;
+      const std::size_t before = balancer.methods().size();
+      state = chain->paymentState(record);
+      EXPECT_LE(balancer.methods().size() - before, kMostRequests) << "check " << checks;
+    }
+    EXPECT_EQ(state, row.expected);
+    EXPECT_LE(checks, row.checks);
+    // Settled for good: a later check, from the kept progress, reads the same.
+    EXPECT_EQ(chain->paymentState(record), row.expected);
+  }
+}
+
+// The stored progress is read only as this code writes it for the payment's own nonce: anything
+// else (empty, another nonce's, heights past the head, a block that lists nothing at the nonce,
+// an empty range turned round) starts the proof again, which finds the taker as if none were kept.
+TEST(EvmSettle, StoredProgressThatDoesNotFitStartsTheProofAgain) {
+  AnvilNode node(AnvilNode::Options{1, true});
+  node.rpc("anvil_mine", {"0x5"});
+  EvmBalancer balancer(node.url());
+  auto chain = buildChain<Ethereum>("ethereum", behind(balancer.url(), 20000, 4));
+  const PaymentRecord held = signedOnly(*chain, "777");
+  node.rpc("anvil_mine", {"0x3"});
+  spendNonceElsewhere(node);
+  node.rpc("anvil_mine", {"0x14"});
+  balancer.keepStates(8);
+  for (const std::string stored :
+       {"", "garbage", "evm nonce=1 low=- top=20 read=999", "evm nonce=0 low=- top=99999999999 read=0",
+        "evm nonce=0 taker=3", "evm nonce=0 low=25 top=20 read=0", "evm nonce=0 low=5 top=20 read=99999999999999999999",
+        "evm nonce=0 nonce=0 taker=9"}) {
+    SCOPED_TRACE(stored);
+    PaymentRecord record = held;
+    record.proofProgress = stored;
+    EXPECT_EQ(chain->paymentState(record), PaymentState::gone);
+    EXPECT_EQ(record.proofProgress, "evm nonce=0 taker=9");
   }
 }

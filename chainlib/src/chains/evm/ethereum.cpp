@@ -11,6 +11,8 @@
 #include <chainlib/hd.h>
 #include <chainlib/secp256k1.h>
 
+#include <algorithm>
+
 namespace chainlib {
 namespace {
 
@@ -46,6 +48,8 @@ EvmSettings evmSettingsFrom(const ChainSettings& s) {
   e.receiptPollLimit = durationSetting(s, "evm.receiptPollLimitMs", e.receiptPollLimit);
   e.goneDepth = countSetting(s, "evm.goneDepth", e.goneDepth);
   e.proofBlocks = countSetting(s, "evm.proofBlocks", e.proofBlocks);
+  // A check that may read no block would never end its proof.
+  e.proofBlocksPerCheck = std::max<std::uint64_t>(1, countSetting(s, "evm.proofBlocksPerCheck", e.proofBlocksPerCheck));
   return e;
 }
 
@@ -85,7 +89,7 @@ evm::EvmSender Ethereum::sender() {
   const auto& net = networkSpecs();
   evm::EvmSender s(*rpc_, net.chainId, net.transactionType,
                    {evmSettings_.receiptPollInterval, evmSettings_.receiptPollLimit, evmSettings_.goneDepth,
-                    evmSettings_.proofBlocks},
+                    evmSettings_.proofBlocks, evmSettings_.proofBlocksPerCheck},
                    feeCeilings());
   // The settings live in this object, which outlives every sender it makes.
   s.withLog([&settings = settings()](const std::string& line) { settings.debugLog(line); });
@@ -188,9 +192,18 @@ Ethereum::Cancel Ethereum::cancelOf(const SecretBytes& key, const PaymentRecord&
   const evm::U256 nonce = evm::parseWholeAmount(*held.nonce);
   const auto from = evm::parseAddress(held.from);
   if (!from || *from != self) throw ChainError("The held payment is not from this account.");
-  if (rpc().getTransactionCount(self, "latest") > nonce)
+  if (rpc().getTransactionCount(self, "latest") > nonce) {
+    // Used by the held payment itself (it went through), or by another transaction.
+    bool heldMined = false;
+    try {
+      heldMined = sender().paymentState(held) == PaymentState::mined;
+    } catch (const std::exception& e) {
+      settings().debugLog(std::string("The look-up of the held payment before its cancel failed: ") + e.what());
+    }
+    if (heldMined) throw HeldPaymentMined(evm::kHeldPaymentMinedText);
     throw ChainError("The held payment's nonce is already used by a mined transaction: the payment is settled and "
                      "cannot be cancelled.");
+  }
   Cancel cancel{{.from = self, .to = self, .value = 0, .data = {}}, nonce, std::nullopt};
   // A node that still holds the held payment takes the cancel only in its place: it must bid
   // more. Its signed bytes say what it bids; without them, the node's pool does.
@@ -218,7 +231,7 @@ Ethereum::Cancel Ethereum::cancelOf(const SecretBytes& key, const PaymentRecord&
 std::string Ethereum::getCancelFeeEstimate(const std::string& privateKeyHex, const PaymentRecord& held) {
   SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
   const Cancel cancel = cancelOf(key, held);
-  return toDecimalString(BigInt(sender().replacing(cancel.nonce, cancel.outbid).estimateFee(cancel.call)));
+  return toDecimalString(BigInt(sender().replacing(held, cancel.nonce, cancel.outbid).estimateFee(cancel.call)));
 }
 
 std::string Ethereum::cancelPayment(const std::string& privateKeyHex, const PaymentRecord& held,
@@ -226,7 +239,7 @@ std::string Ethereum::cancelPayment(const std::string& privateKeyHex, const Paym
   SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
   const Cancel cancel = cancelOf(key, held);
   return sender()
-      .replacing(cancel.nonce, cancel.outbid)
+      .replacing(held, cancel.nonce, cancel.outbid)
       .withRecord(options.record, options.onSigned)
       .sendAndWait(cancel.call, key, maxSendFee(options), shownSendFee(options));
 }

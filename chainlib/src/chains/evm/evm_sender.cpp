@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace chainlib::evm {
@@ -62,6 +63,58 @@ std::optional<std::uint64_t> storedHeight(const std::optional<std::string>& text
   if (!text || text->empty() || text->size() > 18 || text->find_first_not_of("0123456789") != std::string::npos)
     return std::nullopt;
   return std::stoull(*text);
+}
+
+// How far the proof of a used nonce has read, kept in the record between checks: the block found
+// listing a transaction at the nonce, or what is left of the block bodies to read.
+struct ProofCursor {
+  U256 nonce = 0;
+  std::optional<std::uint64_t> taker;
+  std::optional<std::uint64_t> low;  // the next block read upward; none: downward only
+  std::uint64_t top = 0;             // the blocks below it are left to read downward
+  std::uint64_t read = 0;            // block bodies read for the payment so far
+  bool done() const { return top == 0 || (low && *low >= top); }
+};
+
+std::string writeCursor(const ProofCursor& c) {
+  std::string text = "evm nonce=" + c.nonce.str();
+  if (c.taker) return text + " taker=" + std::to_string(*c.taker);
+  return text + " low=" + (c.low ? std::to_string(*c.low) : std::string("-")) + " top=" + std::to_string(c.top) +
+         " read=" + std::to_string(c.read);
+}
+
+// The cursor a record keeps for `nonce`, read against the head now; none when unset, of another
+// nonce, or not readable as one this code wrote (the proof then starts again).
+std::optional<ProofCursor> readCursor(const std::optional<std::string>& text, const U256& nonce, std::uint64_t head) {
+  if (!text || text->size() > 200) return std::nullopt;
+  std::istringstream in(*text);
+  std::string word;
+  if (!(in >> word) || word != "evm") return std::nullopt;
+  std::map<std::string, std::string> fields;
+  while (in >> word) {
+    const auto eq = word.find('=');
+    if (eq == std::string::npos || !fields.emplace(word.substr(0, eq), word.substr(eq + 1)).second) return std::nullopt;
+  }
+  const auto number = [&](const char* key) {
+    return fields.count(key) ? storedHeight(fields[key]) : std::optional<std::uint64_t>();
+  };
+  if (fields["nonce"] != nonce.str()) return std::nullopt;
+  ProofCursor c{.nonce = nonce};
+  if (fields.size() == 2 && fields.count("taker")) {
+    c.taker = number("taker");
+    if (!c.taker || *c.taker > head) return std::nullopt;
+    return c;
+  }
+  const auto top = number("top");
+  const auto read = number("read");
+  if (fields.size() != 4 || !top || !read || *top > head + 1) return std::nullopt;
+  c.top = *top;
+  c.read = *read;
+  if (fields["low"] != "-") {
+    c.low = number("low");
+    if (!c.low || *c.low > c.top) return std::nullopt;
+  }
+  return c;
 }
 
 // One lock per network and account for the whole process: the nonce is read and its transaction
@@ -149,6 +202,8 @@ std::string EvmSender::sendAndWait(const CallRequest& call, ByteView privateKey3
   {
     const auto lock = accountLock(chainId_, *call.from);
     std::lock_guard held(*lock);
+    // A replica behind the chain may have shown the held payment's nonce free.
+    throwIfReplacedMined(false);
     UnsignedTransaction tx;
     Bytes raw;
     std::uint64_t head = 0;
@@ -180,6 +235,7 @@ std::string EvmSender::sendAndWait(const CallRequest& call, ByteView privateKey3
     if (handOver_) handOver_(record);
     broadcast(raw, sent);
   }
+  throwIfReplacedMined(false);
   return waitForReceipt(sent);
 }
 
@@ -211,6 +267,8 @@ void EvmSender::broadcast(const Bytes& raw, const Signed& tx) {
       // Its nonce is used: by another transaction, or by this one if an earlier post of its bytes
       // was taken (a gateway that posts again after an upstream time-out), while a look-up by hash
       // may still trail. Only the block that used the nonce decides; until it does, it is waited for.
+      // A replacement's nonce is used by the held payment itself when that one went through.
+      throwIfReplacedMined(true);
       try {
         if (paymentState(hash, tx.from, tx.nonce, tx.signedAt) == PaymentState::gone)
           throw FinalError(verdict.known->description);
@@ -302,11 +360,13 @@ std::string EvmSender::waitForReceipt(const Signed& tx) {
       }
       return hash;
     }
+    throwIfReplacedMined(false);
     if (poll >= polls) break;
     std::this_thread::sleep_for(wait_.interval);
   }
   // The end of the wait proves nothing by itself (the look-ups may trail a mined payment): only
   // the block that used its nonce, listing another transaction deep enough, settles it.
+  throwIfReplacedMined(true);
   try {
     if (paymentState(hash, tx.from, tx.nonce, tx.signedAt) == PaymentState::gone) {
       log("The nonce of transaction " + hash + " was mined by another transaction");
@@ -324,20 +384,22 @@ std::string EvmSender::waitForReceipt(const Signed& tx) {
 PaymentState EvmSender::paymentState(const PaymentRecord& record) {
   std::optional<U256> nonce;
   if (record.nonce) nonce = parseWholeAmount(*record.nonce);
-  return paymentState(record.hash, requireAddress(record.from), nonce, storedHeight(record.signedAtHeight));
+  return paymentState(record.hash, requireAddress(record.from), nonce, storedHeight(record.signedAtHeight),
+                      &record.proofProgress);
 }
 
 PaymentState EvmSender::paymentState(const std::string& hash, const Address& from, const std::optional<U256>& nonce,
-                                     std::optional<std::uint64_t> signedAt) {
+                                     std::optional<std::uint64_t> signedAt, std::optional<std::string>* progress) {
   if (rpc_.getTransactionReceipt(hash)) return PaymentState::mined;
   if (nonce)
-    if (const auto settled = nonceAtOneHeight(hash, from, *nonce, signedAt)) return *settled;
+    if (const auto settled = nonceUsed(hash, from, *nonce, signedAt, progress)) return *settled;
   if (rpc_.knowsTransaction(hash)) return PaymentState::pending;
   return nonce && rpc_.getTransactionCount(from, "pending") > *nonce ? PaymentState::pending : PaymentState::unseen;
 }
 
-std::optional<PaymentState> EvmSender::nonceAtOneHeight(const std::string& hash, const Address& from,
-                                                        const U256& nonce, std::optional<std::uint64_t> signedAt) {
+std::optional<PaymentState> EvmSender::nonceUsed(const std::string& hash, const Address& from, const U256& nonce,
+                                                 std::optional<std::uint64_t> signedAt,
+                                                 std::optional<std::string>* progress) {
   // Each count is read at a block number, so it is the count of that block whichever backend
   // answers; a backend that does not have the block answers an error or nothing.
   const auto usedAt = [&](std::uint64_t number) { return rpc_.getTransactionCount(from, number) > nonce; };
@@ -349,11 +411,27 @@ std::optional<PaymentState> EvmSender::nonceAtOneHeight(const std::string& hash,
     log("The count at the head proves nothing of transaction " + hash + ": " + e.what());
     return std::nullopt;
   }
-  // The oldest height whose count showed the nonce used, and the newest that showed it free.
-  std::uint64_t used = head;
-  std::optional<std::uint64_t> unused;
+  // From here on the payment's bytes can never be mined later: whichever transaction took the
+  // nonce, the proof ends within its bound.
+  std::optional<ProofCursor> cursor = progress ? readCursor(*progress, nonce, head) : std::nullopt;
+  const auto keep = [&](const ProofCursor& c) {
+    if (progress) *progress = writeCursor(c);
+  };
   std::optional<std::pair<std::uint64_t, std::string>> taker;
-  try {
+  if (cursor && cursor->taker) {
+    // Found by an earlier check: read again at its height, it settles the payment once deep.
+    try {
+      if (const auto listed = rpc_.transactionAtNonce(*cursor->taker, from, nonce))
+        taker.emplace(*cursor->taker, *listed);
+    } catch (const std::exception& e) {
+      log("The block found to take the nonce of transaction " + hash + " cannot be read again: " + e.what());
+    }
+    if (!taker) cursor.reset();
+  }
+  if (!taker && !cursor) {
+    // The oldest height whose count showed the nonce used, and the newest that showed it free.
+    std::uint64_t used = head;
+    std::optional<std::uint64_t> unused;
     try {
       // The first block whose count passes the nonce: stepping back from the head by doubling
       // strides (a recent block is found in a few look-ups, within a pruned node's state), then
@@ -370,50 +448,85 @@ std::optional<PaymentState> EvmSender::nonceAtOneHeight(const std::string& hash,
         const std::uint64_t middle = *unused + (used - *unused) / 2;
         (usedAt(middle) ? used : *unused) = middle;
       }
-    } catch (const std::exception& e) {
-      // A node that keeps the state of recent blocks only answers no count further back; the
-      // blocks themselves it keeps, and the taking one lies between the head at signing (or the
-      // newest height shown free) and the oldest shown used.
-      log("The counts further back prove nothing of transaction " + hash + " (" + e.what() +
-          "); reading the blocks instead");
-      std::optional<std::uint64_t> low = signedAt;
-      if (unused) low = std::max(low.value_or(0), *unused + 1);
-      taker = takerAmongBlocks(from, nonce, low, used);
-      if (!taker) throw ChainError("no block within the bound lists a transaction at the nonce");
-    }
-    if (!taker) {
       // That block's own answer names the transaction that took the nonce.
       const auto listed = rpc_.transactionAtNonce(used, from, nonce);
       if (!listed) throw ChainError("block " + std::to_string(used) + " lists no transaction at the nonce");
       taker.emplace(used, *listed);
+    } catch (const std::exception& e) {
+      // A node that keeps the state of recent blocks only answers no count further back, and
+      // backends at other heights may disagree; the blocks themselves full nodes keep, and the
+      // taking one lies between the head at signing (or the newest height shown free) and the
+      // oldest shown used.
+      log("The counts further back prove nothing of transaction " + hash + " (" + e.what() +
+          "); reading the blocks instead");
+      std::optional<std::uint64_t> low = signedAt;
+      if (unused) low = std::max(low.value_or(0), *unused + 1);
+      if (low && *low > used) low.reset();
+      cursor = ProofCursor{.nonce = nonce, .low = low, .top = used + 1};
     }
-    const auto& [block, takerHash] = *taker;
-    if (takerHash == lowered(hash)) return PaymentState::mined;
-    // Another transaction took it. Gone once a later answer shows that block deep enough under
-    // the head that no reorganisation will bring this one back.
+  }
+  if (!taker) {
+    // Near the signing when another wallet took the nonce soon after; near the head when a cancel
+    // took it lately: both ends are read in turn, a few blocks per check.
+    ProofCursor& c = *cursor;
+    const std::uint64_t left = wait_.proofBlocks - std::min(c.read, wait_.proofBlocks);
+    for (std::uint64_t i = 0; i < std::min(left, wait_.proofBlocksPerCheck) && !c.done() && !taker; ++i) {
+      const bool down = !c.low || c.read % 2 == 0;
+      const std::uint64_t at = down ? c.top - 1 : *c.low;
+      ++c.read;
+      std::optional<std::string> listed;
+      try {
+        listed = rpc_.transactionAtNonce(at, from, nonce);
+      } catch (const std::exception& e) {
+        // Read again next time; the read still counts against the bound.
+        log("Block " + std::to_string(at) + " cannot be read for the nonce of transaction " + hash + ": " + e.what());
+        keep(c);
+        return PaymentState::pending;
+      }
+      if (listed)
+        taker.emplace(at, *listed);
+      else if (down)
+        --c.top;
+      else
+        ++*c.low;
+    }
+    if (!taker) {
+      keep(c);
+      if (c.done() || c.read >= wait_.proofBlocks) {
+        log("No block read shows what took the nonce of transaction " + hash + "; its outcome is not proven");
+        return PaymentState::unproven;
+      }
+      return PaymentState::pending;
+    }
+  }
+  const auto& [block, takerHash] = *taker;
+  if (takerHash == lowered(hash)) return PaymentState::mined;
+  keep(ProofCursor{.nonce = nonce, .taker = block});
+  // Another transaction took it. Gone once a later answer shows that block deep enough under the
+  // head that no reorganisation will bring this one back.
+  try {
     const std::uint64_t later = rpc_.blockNumber();
     if (later >= block && later - block >= wait_.goneDepth) return PaymentState::gone;
-    log("The nonce of transaction " + hash + " was taken by " + takerHash + " in block " + std::to_string(block) +
-        ", not yet " + std::to_string(wait_.goneDepth) + " blocks deep");
   } catch (const std::exception& e) {
-    log("The block that used the nonce of transaction " + hash + " proves nothing: " + e.what());
+    log("The head after the block that took the nonce of transaction " + hash + " cannot be read: " + e.what());
   }
-  // Its nonce is used, by it or by another transaction: something holds its place.
+  log("The nonce of transaction " + hash + " was taken by " + takerHash + " in block " + std::to_string(block) +
+      ", not yet " + std::to_string(wait_.goneDepth) + " blocks deep");
   return PaymentState::pending;
 }
 
-std::optional<std::pair<std::uint64_t, std::string>> EvmSender::takerAmongBlocks(const Address& from, const U256& nonce,
-                                                                                 std::optional<std::uint64_t> low,
-                                                                                 std::uint64_t high) {
-  // Near the signing when another wallet took the nonce soon after; near the head when a
-  // cancel took it lately: both ends are read in turn.
-  if (low && *low > high) low.reset();
-  const std::uint64_t span = low ? high - *low + 1 : high + 1;
-  for (std::uint64_t i = 0; i < std::min(span, wait_.proofBlocks); ++i) {
-    const std::uint64_t at = !low ? high - i : i % 2 == 0 ? high - i / 2 : *low + i / 2;
-    if (const auto listed = rpc_.transactionAtNonce(at, from, nonce)) return std::make_pair(at, *listed);
+void EvmSender::throwIfReplacedMined(bool fully) {
+  if (!replaced_) return;
+  try {
+    const bool mined = fully ? paymentState(*replaced_) == PaymentState::mined
+                             : rpc_.getTransactionReceipt(replaced_->hash).has_value();
+    if (!mined) return;
+  } catch (const std::exception& e) {
+    log("The look-up of held transaction " + replaced_->hash + " proved nothing: " + e.what());
+    return;
   }
-  return std::nullopt;
+  log("Held transaction " + replaced_->hash + " was mined at its nonce before its replacement");
+  throw HeldPaymentMined(kHeldPaymentMinedText);
 }
 
 U256 EvmSender::estimateFee(const CallRequest& call) { return maxCost(complete(call)); }

@@ -15,14 +15,21 @@
 
 namespace chainlib::evm {
 
+// Why a replacement of a held payment ends with nothing replaced (HeldPaymentMined).
+inline constexpr const char* kHeldPaymentMinedText =
+    "The payment went through before the cancel; nothing was cancelled.";
+
 struct ReceiptWait {
   std::chrono::milliseconds interval{1000};
   std::chrono::milliseconds limit{300000};
   // How many blocks under the head another transaction at a payment's nonce must be before the
   // payment counts as gone (a shallower block may still be replaced by one that holds it).
   std::uint64_t goneDepth = 64;
-  // The most block bodies one proof reads where the node keeps no state for counts at old heights.
+  // Where the node keeps no state for counts at old heights, the block that used a payment's
+  // nonce is looked for among block bodies: at most proofBlocks of them for one payment over all
+  // its checks, and at most proofBlocksPerCheck in one check.
   std::uint64_t proofBlocks = 256;
+  std::uint64_t proofBlocksPerCheck = 32;
 };
 
 class EvmSender {
@@ -57,12 +64,17 @@ class EvmSender {
     handOver_ = std::move(handOver);
     return *this;
   }
-  // Every later transaction takes `nonce`, a held payment's, instead of the next one, and bids
-  // at least what the nodes ask of a replacement of `held` (its fee cap and tip each raised by a
-  // tenth, and by at least 1 wei), so that a node still holding the held payment takes it.
-  EvmSender& replacing(U256 nonce, std::optional<FeeBid> held) {
+  // Every later transaction takes `nonce`, the nonce of the held payment `held`, instead of the
+  // next one, and bids at least what the nodes ask of a replacement (`bid`, its fee cap and tip,
+  // each raised by a tenth and by at least 1 wei), so that a node still holding `held` takes it.
+  // The held payment may be mined while the replacement is made: its own receipt is looked for
+  // before signing, after posting and at each poll of the wait, and a used-nonce refusal or the
+  // end of the wait is read through its look-up (paymentState); where it took the nonce,
+  // sendAndWait throws HeldPaymentMined.
+  EvmSender& replacing(const PaymentRecord& held, U256 nonce, std::optional<FeeBid> bid) {
+    replaced_ = held;
     replacesNonce_ = nonce;
-    replacesBid_ = held;
+    replacesBid_ = bid;
     return *this;
   }
   // Nonce at "pending" (a transaction the node holds is never replaced; a replacement's own
@@ -102,14 +114,20 @@ class EvmSender {
   // that nonce, and a later answer puts the head at least goneDepth blocks above that block. Each
   // of these is read from answers that state their height (counts at a block number to find the
   // block, that block itself), so look-ups from backends at other heights, or whose index trails,
-  // never combine into a proof; an answer missing or contradicting another proves nothing. Where
-  // the node keeps no state for the counts at older heights, the block is looked for among block
-  // bodies (which full nodes keep): upward from `signedAt` and downward from the oldest height
-  // whose count shows the nonce used, at most proofBlocks of them. pending: the node holds it, or
-  // its nonce is used with nothing proven; unseen otherwise. Throws on a failed first query.
+  // never combine into a proof. Where the node keeps no state for the counts at older heights (or
+  // its counts and blocks disagree), the block is looked for among block bodies (which full nodes
+  // keep): upward from `signedAt` and downward from the oldest height whose count shows the nonce
+  // used, proofBlocksPerCheck per check, going on where `progress` says the last check stopped
+  // (and saying there where this one did). A nonce used at the head means the payment's bytes can
+  // never be mined later: pending only while that block is found but not deep enough, or the
+  // search goes on within its bound; unproven once the bound is spent, or the blocks are all
+  // read, without it. Without a used nonce: pending when the node holds it, unseen otherwise.
+  // Throws on a failed first query.
   PaymentState paymentState(const std::string& hash, const Address& from, const std::optional<U256>& nonce,
-                            std::optional<std::uint64_t> signedAt = std::nullopt);
-  // The same for a record: its nonce and head at signing as stored (unreadable ones unused).
+                            std::optional<std::uint64_t> signedAt = std::nullopt,
+                            std::optional<std::string>* progress = nullptr);
+  // The same for a record: its nonce and head at signing as stored (unreadable ones unused), its
+  // proofProgress read and updated.
   PaymentState paymentState(const PaymentRecord& record);
   // The most the send of `call` can pay (maxCost of the completed transaction), in wei.
   U256 estimateFee(const CallRequest& call);
@@ -130,17 +148,13 @@ class EvmSender {
   // Broadcasts `raw`. Throws a final failure when the node refused it and did not take it;
   // returns when it was taken or may have been.
   void broadcast(const Bytes& raw, const Signed& tx);
-  // mined or gone when the blocks prove it (see paymentState), pending when the nonce is used and
-  // nothing is proven, none when the head's count says the nonce is not used.
-  std::optional<PaymentState> nonceAtOneHeight(const std::string& hash, const Address& from, const U256& nonce,
-                                               std::optional<std::uint64_t> signedAt);
-  // The block (and the hash it lists) that took `nonce` from `from`, looked for among the block
-  // bodies of heights `low` to `high` (whose count showed the nonce used): alternately upward
-  // from `low` and downward from `high`, or only downward without `low`, at most proofBlocks of
-  // them. None when not found within the bound; throws when a block cannot be read.
-  std::optional<std::pair<std::uint64_t, std::string>> takerAmongBlocks(const Address& from, const U256& nonce,
-                                                                        std::optional<std::uint64_t> low,
-                                                                        std::uint64_t high);
+  // The state of a payment whose nonce the head's count shows used (see paymentState); none when
+  // that count says it is not used or cannot be read.
+  std::optional<PaymentState> nonceUsed(const std::string& hash, const Address& from, const U256& nonce,
+                                        std::optional<std::uint64_t> signedAt, std::optional<std::string>* progress);
+  // The held payment a replacement is made for: HeldPaymentMined when its receipt is found (or,
+  // `fully`, its look-up finds it mined at its nonce). A failed look-up proves nothing.
+  void throwIfReplacedMined(bool fully);
   // The text a user reads for a failure before or at the broadcast.
   std::string describe(const std::exception& e) const;
   void log(const std::string& line) const {
@@ -153,6 +167,7 @@ class EvmSender {
   ReceiptWait wait_;
   FeeCeilings ceilings_;
   unsigned headroomPercent_ = 0;
+  std::optional<PaymentRecord> replaced_;
   std::optional<U256> replacesNonce_;
   std::optional<FeeBid> replacesBid_;
   std::function<void(const std::string&)> log_;

@@ -7,8 +7,9 @@
 //   evm.receiptPollIntervalMs (1000), evm.receiptPollLimitMs (300000)   receipt wait
 //   evm.goneDepth (64)   blocks another transaction at a payment's nonce must lie under the head
 //       before the payment counts as gone
-//   evm.proofBlocks (256)   the most block bodies one proof reads to find that transaction on a
-//       node that keeps no state for counts at old heights
+//   evm.proofBlocks (256), evm.proofBlocksPerCheck (32)   the most block bodies a payment's proof
+//       reads to find that transaction on a node that keeps no state for counts at old heights,
+//       over all its checks and in one check
 //   evm.<network>MaxFeePerGas, evm.<network>MaxGas   ceilings on the node's fee per gas (wei)
 //       and gas limit, <network> one of ethereum (1000 gwei, 1000000), arbitrum (10 gwei,
 //       10000000), bsc (100 gwei, 1000000)
@@ -59,7 +60,9 @@ class Ethereum : public BaseChain {
   // Mined with a receipt, or listed in the block that used its nonce; gone when that block lists
   // another transaction at the nonce, evm.goneDepth blocks under the head. On a node that keeps
   // recent state only, that block is looked for among the block bodies from the record's
-  // signedAtHeight on (see EvmSender).
+  // signedAtHeight on, a few per check, going on where record.proofProgress says the last check
+  // stopped; unproven when the nonce is used at the head and the bound is spent without it (see
+  // EvmSender).
   PaymentState paymentState(const PaymentRecord& record) override;
   // Posts the record's signed bytes again: pending unless the node refuses them and
   // paymentState then proves the payment mined or gone.
@@ -74,13 +77,17 @@ class Ethereum : public BaseChain {
   // above the held payment's own (read from its signed bytes, or from the node's pool when it
   // has none) by what nodes ask of a replacement. Refused (ChainError, nothing signed) when the
   // held payment names no nonce, is not from this account, was signed for another network, or its
-  // nonce is already used by a mined transaction (it is then settled, not cancellable).
+  // nonce is already used by a mined transaction (it is then settled, not cancellable); that
+  // transaction being the held payment itself, HeldPaymentMined.
   bool canCancel() const override { return true; }
   // The most the cancel can cost now, in wei: its gas limit times its max fee per gas (gas price).
   std::string getCancelFeeEstimate(const std::string& privateKeyHex, const PaymentRecord& held) override;
   // Signs the cancel, hands its record (nonce, hash, signed bytes, signedAtHeight) to
   // options.record and options.onSigned before posting, posts and waits for it as makeTransation
-  // does (options.shownFee bounds it; FeeRefused above it), and answers its hash.
+  // does (options.shownFee bounds it; FeeRefused above it), and answers its hash. The held
+  // payment's own receipt is looked for before signing, after posting and while waiting, and a
+  // used-nonce refusal is read through its look-up: where it went through, HeldPaymentMined
+  // (nothing was cancelled; a cancel already posted can never be mined).
   std::string cancelPayment(const std::string& privateKeyHex, const PaymentRecord& held,
                             const TransactionOptions& options = {}) override;
 

@@ -27,8 +27,10 @@ struct EvmSettings {
   std::chrono::milliseconds receiptPollInterval{1000};
   std::chrono::milliseconds receiptPollLimit{300000};
   std::uint64_t goneDepth = 64;
-  // The most block bodies one proof reads on a node that keeps no state for counts at old heights.
+  // The most block bodies a payment's proof reads on a node that keeps no state for counts at old
+  // heights, over all its checks, and in one check.
   std::uint64_t proofBlocks = 256;
+  std::uint64_t proofBlocksPerCheck = 32;
 };
 
 struct EvmChainSpecs {
