@@ -69,8 +69,8 @@ inline constexpr std::size_t kMaxTransactionSize = 16384;
 // Picks inputs in the given order (the first `requiredInputs` always; one whose reference script
 // would take the inputs' scripts past kMaxReferenceScriptsSize is passed over), pays `amount` to
 // `to` and the rest (with every token of the spent inputs) back to `change`; raises the fee until
-// it covers the finished size and the reference scripts of the spent outputs. A change of zero is dropped and one below the minimum goes to the
-// fee. Throws ChainException with a clear message when the balance is short, the amount is
+// it covers the finished size and the reference scripts of the spent outputs. A change of zero is
+// dropped and one below the minimum goes to the fee. Throws ChainException with a clear message when the balance is short, the amount is
 // below the output minimum or the finished transaction is above kMaxTransactionSize.
 BuiltTransaction buildTransaction(const std::vector<Utxo>& utxos, const Bytes& change, const Bytes& to,
                                   const BigInt& amount, const std::string& memo,
