@@ -10,6 +10,7 @@
 #include <chainlib/secp256k1.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,20 +27,13 @@ using chainlib::test::Reply;
 
 namespace {
 
-Json answers(const std::string& name) {
-    std::ifstream in(std::string(PELKO_BTC_ANSWERS_DIR) + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return Json::parse(text.str());
-}
-
 const Json& mainnet() {
-    static const Json data = answers("mainnet_transactions.json");
+    static const Json data = answersFile("mainnet_transactions.json");
     return data;
 }
 
 const Json& documented() {
-    static const Json data = answers("blockcypher.json");
+    static const Json data = answersFile("blockcypher.json");
     return data;
 }
 
@@ -48,13 +42,16 @@ std::string reversedHex(const Bytes& internal) { return toHex(Bytes(internal.rbe
 }  // namespace
 
 // Each transaction is named by the hash of its form without witnesses, whichever form is read, and
-// its outputs are the same in both; written back, it is byte for byte what was read.
+// its outputs are the same in both; written back, it is byte for byte what was read. Dash, which
+// has no SegWit, reads the form without witnesses.
 TEST(BitcoinAnswers, MainnetTransactionsReadInEitherFormUnderTheirIds) {
     for (const auto& t : mainnet()["transactions"]) {
         SCOPED_TRACE(t["description"].get<std::string>());
-        const Bytes bytes = fromHex(t["hex"].get<std::string>());
-        for (const bool dash : {false, true}) {
-            const btc::RawTx raw = btc::parseRawTx(bytes, dash);
+        for (const auto family : {btc::Family::bitcoin, btc::Family::litecoin, btc::Family::dash}) {
+            const Bytes bytes = fromHex(t["hex"].get<std::string>());
+            const bool witnessForm = bytes.size() > 5 && bytes[4] == 0x00 && bytes[5] == 0x01;
+            if (family == btc::Family::dash && witnessForm) continue;
+            const btc::RawTx raw = btc::parseRawTx(bytes, family);
             EXPECT_EQ(btc::txid(raw), t["txid"]);
             EXPECT_EQ(btc::serializeSigned(raw), bytes);
             ASSERT_EQ(raw.tx.outputs.size(), t["outputs"].size());
@@ -66,31 +63,64 @@ TEST(BitcoinAnswers, MainnetTransactionsReadInEitherFormUnderTheirIds) {
             if (t.contains("hexWithoutWitness")) {
                 EXPECT_EQ(toHex(plain), t["hexWithoutWitness"]);
             }
-            const btc::RawTx stripped = btc::parseRawTx(plain, dash);
+            const btc::RawTx stripped = btc::parseRawTx(plain, family);
             EXPECT_EQ(btc::txid(stripped), t["txid"]);
             EXPECT_TRUE(btc::sameUnsigned(stripped.tx, raw.tx));
         }
     }
 }
 
-// A send whose indexer offers an output of a real SegWit or Taproot transaction of someone else's:
-// the spent transaction is proven to be the one named, then refused for paying another script.
-TEST(BitcoinAnswers, AMainnetTransactionPayingSomeoneElseIsProvenThenRefusedForItsScript) {
-    for (const auto& t : mainnet()["transactions"]) {
-        for (const std::string chain : {"bitcoin", "litecoin"}) {
-            SCOPED_TRACE(chain + ": " + t["description"].get<std::string>());
-            const std::size_t index = t["outputs"].size() - 1;
-            const std::uint64_t value = t["outputs"][index]["value"];
-            doubles::BtcIndexerDouble::Config config = configFor(chain, {});
-            config.utxos = {{t["txid"], static_cast<std::uint32_t>(index), value, t["hex"]}};
-            doubles::BtcIndexerDouble indexer(config);
-            const auto out = chainlib::test::sendOutcome(
-                [&] { return makeChain(chain, indexer.urlTemplate())->makeTransation(key(chain), to(chain), "1000"); });
-            EXPECT_EQ(out.text,
-                      "The indexer's transaction does not match the request: a spent output is not the account's or not of "
-                      "the stated value");
-            EXPECT_TRUE(requestsTo(indexer, "/txs/send").empty());
+// A HogEx and Dash's special transactions read as their own network's nodes read them: named by
+// the hash without witnesses and MWEB section, their outputs as the source gives them, written back
+// byte for byte. The other networks' nodes refuse these bytes, and so does the reader for them.
+TEST(BitcoinAnswers, NetworkTransactionsReadOnlyAsTheirOwnNodesReadThem) {
+    const std::map<std::string, btc::Family> families = {
+        {"bitcoin", btc::Family::bitcoin}, {"litecoin", btc::Family::litecoin}, {"dash", btc::Family::dash}};
+    for (const auto& t : networkTransactions()["transactions"]) {
+        for (const auto& [name, family] : families) {
+            SCOPED_TRACE(t["description"].get<std::string>() + " read for " + name);
+            const Bytes bytes = fromHex(t["hex"].get<std::string>());
+            if (name != t["family"]) {
+                EXPECT_THROW(btc::parseRawTx(bytes, family), std::runtime_error);
+                continue;
+            }
+            const btc::RawTx raw = btc::parseRawTx(bytes, family);
+            EXPECT_EQ(btc::txid(raw), t["txid"]);
+            EXPECT_EQ(btc::serializeSigned(raw), bytes);
+            if (t.contains("hexWithoutWitness")) {
+                EXPECT_EQ(toHex(btc::serializeNoWitness(raw)), t["hexWithoutWitness"]);
+            }
+            EXPECT_FALSE(raw.mwebTransaction());
+            ASSERT_EQ(raw.tx.outputs.size(), t["outputs"].size());
+            for (std::size_t i = 0; i < raw.tx.outputs.size(); ++i) {
+                EXPECT_EQ(raw.tx.outputs[i].value, t["outputs"][i]["value"].get<std::uint64_t>());
+                EXPECT_EQ(toHex(raw.tx.outputs[i].script), t["outputs"][i]["script"]);
+            }
         }
+    }
+}
+
+// A send whose indexer offers an output of a real SegWit, Taproot, HogEx or Dash special transaction
+// of someone else's: the spent transaction is proven to be the one named, then refused for paying
+// another script.
+TEST(BitcoinAnswers, AMainnetTransactionPayingSomeoneElseIsProvenThenRefusedForItsScript) {
+    std::vector<std::pair<Json, std::string>> cases;
+    for (const auto& t : mainnet()["transactions"])
+        for (const std::string chain : {"bitcoin", "litecoin"}) cases.emplace_back(t, chain);
+    for (const auto& t : networkTransactions()["transactions"]) cases.emplace_back(t, t["family"]);
+    for (const auto& [t, chain] : cases) {
+        SCOPED_TRACE(chain + ": " + t["description"].get<std::string>());
+        const std::size_t index = t["outputs"].size() - 1;
+        const std::uint64_t value = t["outputs"][index]["value"];
+        doubles::BtcIndexerDouble::Config config = configFor(chain, {});
+        config.utxos = {{t["txid"], static_cast<std::uint32_t>(index), value, t["hex"]}};
+        doubles::BtcIndexerDouble indexer(config);
+        const auto out = chainlib::test::sendOutcome(
+            [&] { return makeChain(chain, indexer.urlTemplate())->makeTransation(key(chain), to(chain), "1000"); });
+        EXPECT_EQ(out.text,
+                  "The indexer's transaction does not match the request: a spent output is not the account's or not of "
+                  "the stated value");
+        EXPECT_TRUE(requestsTo(indexer, "/txs/send").empty());
     }
 }
 

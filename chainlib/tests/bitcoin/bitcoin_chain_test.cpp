@@ -342,10 +342,19 @@ TEST(BitcoinSend, EveryChainProvesTheValueOfEverySpentOutputBeforeSigning) {
 // The transaction a send spends is fetched with its raw bytes as the indexer serves them (a
 // SegWit one with its witnesses) and named by the hash of its form without them: inputs and
 // outputs are read from either form, and only the account's output of the stated value at the
-// spent index lets a signature leave the wallet.
+// spent index lets a signature leave the wallet. Each network's own forms are read as its nodes
+// read them (a Litecoin HogEx, Dash's special transactions, with or without inputs); bytes that do
+// not read are told as such, never as a forged answer.
 TEST(BitcoinSend, SpentTransactionsAreProvenByTheirIdWithoutTheWitness) {
     using doubles::FundingShape;
     enum class Served { asIs, withoutWitness, otherWitness, otherNonWitnessPart };
+    // A funding in one network's own form paying `script` at output 1: its id and its bytes as served.
+    struct Funding {
+        std::string id;
+        Bytes served;
+    };
+    using NetworkFunding = std::function<Funding(const Bytes& script)>;
+    const auto servedAsIs = [](const btc::RawTx& tx) { return Funding{btc::txid(tx), btc::serializeSigned(tx)}; };
     struct Row {
         const char* name;
         FundingShape shape;
@@ -353,7 +362,56 @@ TEST(BitcoinSend, SpentTransactionsAreProvenByTheirIdWithoutTheWitness) {
         bool paysStranger = false;      // the output at the spent index is not the account's
         std::int64_t understated = 0;   // the skeleton states the spent value this much lower
         bool sent = true;
+        const char* chain = nullptr;    // the only chain the row is for
+        NetworkFunding network;         // instead of `shape`
+        const char* refusal = nullptr;  // the whole text of a refusal that is not a mismatch
     };
+    const auto documented = [](const char* description, btc::Family family) {
+        return btc::parseRawTx(fromHex(networkTransaction(description)["hex"].get<std::string>()), family);
+    };
+    // A peg-out: the HogEx pays the account beside the HogAddr.
+    const NetworkFunding hogEx = [&](const Bytes& script) {
+        btc::RawTx tx = documented("HogEx paying only the HogAddr", btc::Family::litecoin);
+        tx.tx.outputs.push_back({150000, script});
+        return servedAsIs(tx);
+    };
+    // A peg-in whose canonical part pays someone else: the account's output is inside MWEB.
+    const NetworkFunding pegIn = [&](const Bytes&) {
+        btc::RawTx tx = btc::parseRawTx(fromHex(doubles::makePrevTx(fromHex(other("litecoin")["script"].get<std::string>()),
+                                                                     0, 90000, 4, FundingShape::p2wpkh)),
+                                        btc::Family::litecoin);
+        tx.mweb = {0x01};
+        tx.mweb.insert(tx.mweb.end(), 96, 0x5a);
+        return servedAsIs(tx);
+    };
+    // Dash's special transactions: the account paid at output 1 after the documented output 0.
+    const auto dashFunding = [&](const char* description, const Bytes& script) {
+        btc::RawTx tx = documented(description, btc::Family::dash);
+        tx.tx.outputs.resize(1);
+        tx.tx.outputs.push_back({150000, script});
+        return tx;
+    };
+    const auto special = [&](const char* description) {
+        return NetworkFunding([&, description](const Bytes& script) { return servedAsIs(dashFunding(description, script)); });
+    };
+    // A classical Dash transaction (version 3, type 0) without inputs, as Dash's nodes read it.
+    const NetworkFunding noInputs = [&](const Bytes& script) {
+        btc::RawTx tx = dashFunding("AssetUnlockTx: version 3, type 9, no inputs", script);
+        tx.tx.version = 3;
+        tx.payload.clear();
+        return servedAsIs(tx);
+    };
+    // A SegWit funding served with a flag the network's nodes do not define.
+    const auto unknownFlag = [](std::uint8_t flag) {
+        return NetworkFunding([flag](const Bytes& script) {
+            const std::string raw = doubles::makePrevTx(script, 1, 150000, 6, FundingShape::p2wpkh);
+            Bytes served = fromHex(raw);
+            served[5] = flag;
+            return Funding{doubles::txIdOf(raw), served};
+        });
+    };
+    constexpr const char* kUnreadable =
+        "A transaction this payment spends is in a form this wallet cannot read; nothing was sent.";
     const std::vector<Row> rows = {
         {"SegWit, one input", FundingShape::p2wpkh},
         {"SegWit, several inputs", FundingShape::severalP2wpkh},
@@ -370,22 +428,52 @@ TEST(BitcoinSend, SpentTransactionsAreProvenByTheirIdWithoutTheWitness) {
         {"legacy, value understated", FundingShape::legacy, Served::asIs, false, 2000, false},
         {"SegWit, output not the account's", FundingShape::p2shP2wpkh, Served::asIs, true, 0, false},
         {"legacy, output not the account's", FundingShape::legacy, Served::asIs, true, 0, false},
+        {.name = "HogEx peg-out", .shape = {}, .chain = "litecoin", .network = hogEx},
+        {.name = "HogEx peg-out, value understated", .shape = {}, .understated = 2000, .sent = false,
+         .chain = "litecoin", .network = hogEx},
+        {.name = "HogEx peg-out to someone else", .shape = {}, .paysStranger = true, .sent = false,
+         .chain = "litecoin", .network = hogEx},
+        {.name = "the account's output only inside MWEB", .shape = {}, .sent = false, .chain = "litecoin",
+         .network = pegIn,
+         .refusal = "The account's funds include an output received inside MWEB, which this wallet cannot spend; "
+                    "nothing was sent."},
+        {.name = "AssetUnlock, no inputs", .shape = {}, .chain = "dash",
+         .network = special("AssetUnlockTx: version 3, type 9, no inputs")},
+        {.name = "AssetUnlock, value understated", .shape = {}, .understated = 2000, .sent = false, .chain = "dash",
+         .network = special("AssetUnlockTx: version 3, type 9, no inputs")},
+        {.name = "AssetLock, one input", .shape = {}, .chain = "dash",
+         .network = special("AssetLockTx: version 3, type 8, one input")},
+        {.name = "classical, no inputs", .shape = {}, .chain = "dash", .network = noInputs},
+        {.name = "HogEx on Bitcoin", .shape = {}, .sent = false, .chain = "bitcoin",
+         .network = unknownFlag(0x08), .refusal = kUnreadable},
+        {.name = "an undefined flag on Litecoin", .shape = {}, .sent = false, .chain = "litecoin",
+         .network = unknownFlag(0x02), .refusal = kUnreadable},
     };
     for (const auto& chain : kChains) {
         for (const auto& row : rows) {
-            if (chain == "dash" && row.shape != FundingShape::legacy) continue;  // no SegWit on Dash
+            if (row.chain ? chain != row.chain : chain == "dash" && row.shape != FundingShape::legacy) continue;
             SCOPED_TRACE(chain + ": " + row.name);
             const Bytes script = fromHex((row.paysStranger ? other(chain) : me(chain))["script"].get<std::string>());
-            const std::string raw = doubles::makePrevTx(script, 1, 150000, 7, row.shape);
-            btc::RawTx served = btc::parseRawTx(fromHex(raw));
-            switch (row.served) {
-                case Served::asIs: break;
-                case Served::withoutWitness: served.witnesses.assign(served.witnesses.size(), {}); break;
-                case Served::otherWitness: served.witnesses[0][0][5] ^= 1; break;
-                case Served::otherNonWitnessPart: served.tx.outputs[0].value += 1; break;
+            std::string id;
+            std::string servedHex;
+            if (row.network) {
+                const Funding funding = row.network(script);
+                id = funding.id;
+                servedHex = toHex(funding.served);
+            } else {
+                const std::string raw = doubles::makePrevTx(script, 1, 150000, 7, row.shape);
+                btc::RawTx served = btc::parseRawTx(fromHex(raw));
+                switch (row.served) {
+                    case Served::asIs: break;
+                    case Served::withoutWitness: served.witnesses.assign(served.witnesses.size(), {}); break;
+                    case Served::otherWitness: served.witnesses[0][0][5] ^= 1; break;
+                    case Served::otherNonWitnessPart: served.tx.outputs[0].value += 1; break;
+                }
+                id = doubles::txIdOf(raw);
+                servedHex = toHex(btc::serializeSigned(served));
             }
             BtcIndexerDouble::Config config = configFor(chain, {});
-            config.utxos = {{doubles::txIdOf(raw), 1, 150000, toHex(btc::serializeSigned(served))}};
+            config.utxos = {{id, 1, 150000, servedHex}};
             BtcIndexerDouble indexer(config);
             if (row.understated) indexer.setTamper([&](Json& s) { understateInput(s, chain, 0, row.understated); });
             auto obj = makeChain(chain, indexer.urlTemplate());
@@ -395,15 +483,19 @@ TEST(BitcoinSend, SpentTransactionsAreProvenByTheirIdWithoutTheWitness) {
             if (row.sent) {
                 EXPECT_EQ(out.kind, "sent") << out.text;
                 EXPECT_EQ(indexer.sendVerdicts(), std::vector<std::string>{""});
-                EXPECT_EQ(record.outputs, (std::vector<OutPoint>{{doubles::txIdOf(raw), 1}}));
+                EXPECT_EQ(record.outputs, (std::vector<OutPoint>{{id, 1}}));
                 continue;
             }
             EXPECT_EQ(out.kind, "failed");
-            EXPECT_EQ(out.text.rfind("The indexer's transaction does not match the request: ", 0), 0u) << out.text;
-            const bool idWrong = row.served == Served::otherNonWitnessPart;
-            EXPECT_NE(out.text.find(idWrong ? "is not the one it names" : "not the account's or not of the stated value"),
-                      std::string::npos)
-                << out.text;
+            if (row.refusal) {
+                EXPECT_EQ(out.text, row.refusal);
+            } else {
+                EXPECT_EQ(out.text.rfind("The indexer's transaction does not match the request: ", 0), 0u) << out.text;
+                const bool idWrong = row.served == Served::otherNonWitnessPart;
+                EXPECT_NE(out.text.find(idWrong ? "is not the one it names" : "not the account's or not of the stated value"),
+                          std::string::npos)
+                    << out.text;
+            }
             EXPECT_TRUE(record.hash.empty()) << "nothing signed";
             EXPECT_TRUE(requestsTo(indexer, "/txs/send").empty());
             EXPECT_TRUE(requestsTo(indexer, "/txs/push").empty());
@@ -437,7 +529,7 @@ TEST(BitcoinSend, AVersionWithHighBitsIsASpecialTransactionOnlyOnDash) {
         const SendOutcome out = sendOutcome([&] { return makeChain(chain, indexer.urlTemplate())->makeTransation(key(chain), to(chain), "100000"); });
         EXPECT_EQ(out.kind, row.sent ? "sent" : "failed") << out.text;
         if (!row.sent) {
-            EXPECT_EQ(out.text, "The indexer's transaction does not match the request: a spent transaction could not be read");
+            EXPECT_EQ(out.text, "A transaction this payment spends is in a form this wallet cannot read; nothing was sent.");
             EXPECT_TRUE(requestsTo(indexer, "/txs/send").empty());
         }
     }

@@ -6,7 +6,9 @@
 #include <chainlib/chains/bitcoin/bitcoin.h>
 #include <chainlib/encoding.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,35 @@ inline std::unique_ptr<chainlib::Bitcoin> chainLogging(const std::string& chain,
 
 inline std::string key(const std::string& chain) { return me(chain)["privateKey"]; }
 inline std::string to(const std::string& chain) { return other(chain)["address"]; }
+
+#ifdef PELKO_BTC_ANSWERS_DIR
+// A file of answers/: real transactions and the indexer's documented answers.
+inline chainlib::Json answersFile(const std::string& name) {
+    std::ifstream in(std::string(PELKO_BTC_ANSWERS_DIR) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return chainlib::Json::parse(text.str());
+}
+
+// Transactions in the forms only one network's nodes read (a HogEx, Dash special transactions).
+inline const chainlib::Json& networkTransactions() {
+    static const chainlib::Json data = answersFile("network_transactions.json");
+    return data;
+}
+
+inline const chainlib::Json& networkTransaction(const std::string& description) {
+    for (const auto& t : networkTransactions()["transactions"])
+        if (t["description"] == description) return t;
+    throw std::logic_error("no network transaction " + description);
+}
+#endif
+
+// How `chain`'s nodes serialise a transaction.
+inline chainlib::btc::Family familyOf(const std::string& chain) {
+    return chain == "dash"       ? chainlib::btc::Family::dash
+           : chain == "litecoin" ? chainlib::btc::Family::litecoin
+                                 : chainlib::btc::Family::bitcoin;
+}
 
 inline std::string chainWord(const std::string& chain) {
     return chain == "bitcoin" ? "btc" : chain == "litecoin" ? "ltc" : "dash";

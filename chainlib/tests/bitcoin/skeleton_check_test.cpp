@@ -157,10 +157,10 @@ TEST(BitcoinRawTx, ReadsTheOutputsOfEveryTransactionForm) {
                            Row{&withPayload, false, false}}) {
         SCOPED_TRACE(std::string(row.dash ? "Dash" : "Bitcoin") + (row.bytes == &special ? ", no payload" : ", a payload"));
         if (!row.read) {
-            EXPECT_THROW(btc::parseRawTx(*row.bytes, row.dash), std::runtime_error);
+            EXPECT_THROW(btc::parseRawTx(*row.bytes, row.dash ? btc::Family::dash : btc::Family::bitcoin), std::runtime_error);
             continue;
         }
-        const btc::RawTx tx = btc::parseRawTx(*row.bytes, row.dash);
+        const btc::RawTx tx = btc::parseRawTx(*row.bytes, row.dash ? btc::Family::dash : btc::Family::bitcoin);
         EXPECT_EQ(tx.tx.outputs.size(), 1u);
         EXPECT_EQ(btc::serializeSigned(tx), *row.bytes);
     }
@@ -185,7 +185,7 @@ TEST(BitcoinRawTx, SignedTransactionsReadBackToTheirBytesAndIds) {
     for (const auto& c : btctest::fixtures()["sighashes"]) {
         SCOPED_TRACE(c["chain"].get<std::string>() + " " + c["txid"].get<std::string>());
         const Bytes raw = fromHex(c["raw"].get<std::string>());
-        const btc::RawTx tx = btc::parseRawTx(raw, c["chain"] == "dash");
+        const btc::RawTx tx = btc::parseRawTx(raw, c["chain"] == "dash" ? btc::Family::dash : btc::Family::bitcoin);
         EXPECT_EQ(btc::serializeSigned(tx), raw);
         EXPECT_EQ(btc::txid(tx), c["txid"]);
         EXPECT_TRUE(btc::sameUnsigned(tx.tx, btc::parseSkeletonTx(c["skeleton"]["tx"])));

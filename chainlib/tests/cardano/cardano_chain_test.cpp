@@ -11,6 +11,7 @@
 #include <chainlib/hash.h>
 
 #include "cardano_test_support.h"
+#include "chains/cardano/cardano_transaction.h"
 #include "chains/cardano/cbor.h"
 
 using namespace chainlib;
@@ -332,6 +333,17 @@ TEST(CardanoHostileIndexer, NoAmountsFeesOrIndexesThatAreNotNumbersAndBoundedFee
         EXPECT_THROW(chain->getFeeEstimate(chain->initMnemonic(phrase(0)), kRecipient, "2000000", ""), ChainError);
         EXPECT_TRUE(indexer.accepted().empty());
     }
+    // A reference script byte price that is no price, or far above any the chain has set.
+    for (const Json& price : {Json("lots"), Json(-15), Json(-0.5), Json(1e300), Json(2000000), Json::object()}) {
+        SCOPED_TRACE(price.dump());
+        CardanoIndexerDouble indexer(kProjectId);
+        indexer.refScriptCostPerByte = price;
+        indexer.serveParameters();
+        indexer.addUtxo({address(0), txHash(1), 0, 9000000, {}});
+        auto chain = makeChain(indexer);
+        EXPECT_THROW(chain->getFeeEstimate(chain->initMnemonic(phrase(0)), kRecipient, "2000000", ""), ChainError);
+        EXPECT_TRUE(indexer.accepted().empty());
+    }
     // Fee parameters a thousand times the network's, or negative, or the fee risen past the shown one.
     struct Case {
         const char* name;
@@ -424,6 +436,41 @@ TEST(CardanoChain, OneObjectDerivingOnSeveralThreadsGivesEachKeyItsOwnScheme) {
     EXPECT_EQ(wrong, 0);
 }
 
+// The ledger's charge for reference scripts, on the values its own tests and analyses give, and on
+// sizes across the steps against the double's separate working of the rule.
+TEST(CardanoFee, ReferenceScriptChargeFollowsTheLedgersTiers) {
+    struct Row {
+        std::uint64_t size;
+        BigInt numerator, denominator;
+        BigInt charge;
+    };
+    const std::vector<Row> rows = {
+        {0, 15, 1, 0},
+        {1, 15, 1, 15},
+        {3119, 15, 1, 46785},
+        {25600, 15, 1, 384000},            // one whole step
+        {25601, 15, 1, 384018},            // the next byte at 1.2 times the price
+        {204800, 15, 1, 6335648},          // the ledger's cap: eight steps
+        {25599, 15, 2, 191992},            // 191992.5, rounded down
+        {51200, 31, 2, 396800 + 476160},   // 25600 * 15.5, then 25600 * 18.6
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.size);
+        cardano::FeeParameters params;
+        params.refScriptPriceNumerator = row.numerator;
+        params.refScriptPriceDenominator = row.denominator;
+        EXPECT_EQ(cardano::referenceScriptFee(row.size, params), row.charge);
+        EXPECT_EQ(CardanoIndexerDouble::ledgerReferenceScriptFee(row.numerator, row.denominator, row.size), row.charge);
+    }
+    cardano::FeeParameters params;
+    params.refScriptPriceNumerator = 15;
+    for (std::uint64_t size = 0; size <= cardano::kMaxReferenceScriptsSize; size += 7919)
+        EXPECT_EQ(cardano::referenceScriptFee(size, params), CardanoIndexerDouble::ledgerReferenceScriptFee(15, 1, size))
+            << size;
+    // Before Conway, or with no price given: nothing.
+    EXPECT_EQ(cardano::referenceScriptFee(3119, cardano::FeeParameters{}), 0);
+}
+
 // The readers on the indexer's answers as it gives them: mainnet answers from the provider's own
 // API tests and its documented examples, with every field it adds (datum, script and collateral
 // fields, the Conway parameters with their fractions). A form the readers do not know is refused
@@ -459,11 +506,22 @@ TEST(CardanoRealAnswers, ProviderAnswersReadThroughTheReaders) {
               (std::map<std::string, BigInt>{
                   {"d436d9f6b754582f798fe33f4bed12133d47493f78b944b9cc55fd1853756d6d69744c6f64676534393539", 1}}));
 
+    // Outputs carrying a reference script are read with its hash; the script answer gives the
+    // size a send is charged for.
+    const Json& withScript = answers["addressUtxosWithScript"];
+    serve("/addresses/" + withScript["address"].get<std::string>() + "/utxos", withScript["answer"]);
+    const auto scripted = chain.unspentOutputs(withScript["address"]);
+    ASSERT_EQ(scripted.size(), 2u);
+    for (const auto& u : scripted) EXPECT_EQ(u.referenceScriptHash, answers["script"]["script_hash"]);
+    EXPECT_EQ(scripted[1].lovelace, 729235000);
+
     serve("/epochs/latest/parameters", answers["parameters"]);
     const auto& parameters = chain.feeParameters();
     EXPECT_EQ(parameters.minFeeA, 44);
     EXPECT_EQ(parameters.minFeeB, 155381);
     EXPECT_EQ(parameters.coinsPerUtxoByte, 4310);
+    EXPECT_EQ(parameters.refScriptPriceNumerator, 15);
+    EXPECT_EQ(parameters.refScriptPriceDenominator, 1);
 
     serve("/blocks/latest", answers["block"]);
     EXPECT_EQ(static_cast<Chain&>(chain).headHeight(), 5358023u);

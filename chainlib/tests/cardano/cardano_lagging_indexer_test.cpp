@@ -30,6 +30,7 @@ const char* stateName(PaymentState s) {
         case PaymentState::mined: return "mined";
         case PaymentState::gone: return "gone";
         case PaymentState::unseen: return "unseen";
+        case PaymentState::unproven: return "unproven";
     }
     return "?";
 }

@@ -449,3 +449,85 @@ TEST(CardanoPayment, TheRecordCarriesTheTipItWasSignedAtAndTheHeadIsTheTip) {
     EXPECT_FALSE(record.signedAtHeight);
     EXPECT_EQ(static_cast<Chain&>(*makeChain(unread.indexer)).goneDepth(), 15u);
 }
+
+// Since Conway the ledger charges a transaction for the reference scripts of the outputs it
+// spends, by their serialised size: the base price a byte for the first 25600 bytes, 1.2 times the
+// step before for each further 25600. Anyone can send the wallet an output carrying a script, and
+// the indexer may list it first: the fee shown prices the script sizes the indexer's script answer
+// gives, the fee signed is that fee, and the node (the double applies the ledger's rule) takes it.
+// An output whose script the ledger charges by a size the indexer does not give (a native script)
+// is left unspent.
+TEST(CardanoPayment, SpendingOutputsThatCarryReferenceScriptsPaysTheLedgersCharge) {
+    // Blockfrost's documented script answer.
+    const std::string plutus = "13a3efd825703a352a8f71f4e2758d08c28c564e8dfcce9f77776ad1";
+    const std::string large = std::string(55, 'b') + "1", native = std::string(55, 'c') + "2";
+    struct Row {
+        const char* name;
+        std::vector<std::string> scripts;  // of the outputs listed first, each 3 ada
+        Json price = 15;
+        std::size_t inputs;          // spent
+        std::uint64_t scriptBytes;   // charged for
+    };
+    const std::vector<Row> rows = {
+        {"a Plutus script", {plutus}, 15, 2, 3119},
+        {"two scripts past the first step", {large, large}, 15, 2, 32000},
+        {"a price with a fraction", {plutus}, 15.5, 2, 3119},
+        {"a native script, left unspent", {native}, 15, 1, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CardanoIndexerDouble indexer(kProjectId);
+        indexer.refScriptCostPerByte = row.price;
+        indexer.serveParameters();
+        indexer.addScript(plutus, "plutusV1", 3119);
+        indexer.addScript(large, "plutusV3", 16000);
+        indexer.addScript(native, "timelock", std::nullopt, 250);
+        for (std::size_t i = 0; i < row.scripts.size(); ++i)
+            indexer.addUtxo({address(0), txHash(static_cast<int>(10 + i)), i, 3000000, {}, row.scripts[i]});
+        indexer.addUtxo({address(0), txHash(20), 0, 9000000, {}});
+        auto chain = makeChain(indexer);
+        const std::string seed = chain->initMnemonic(phrase(0));
+        const std::string shown = chain->getFeeEstimate(seed, kRecipient, "4000000", "");
+        const SendOutcome out = sendOutcome([&] {
+            return chain->makeTransation(seed, kRecipient, "4000000", {.shownFee = shown});
+        });
+        ASSERT_EQ(out.kind, "sent") << out.text << " " << ::testing::PrintToString(indexer.refused());
+        const cbor::Item tx = cbor::decode(fromHex(indexer.accepted().back()));
+        const cbor::Item& body = tx.items[0];
+        EXPECT_EQ(body.find(0)->items[0].items.size(), row.inputs);
+        const BigInt fee = body.find(2)->value;
+        EXPECT_EQ(toDecimalString(fee), shown);
+        // The charge the ledger adds, and no more than a few bytes' worth above the node's minimum.
+        const BigInt numerator = row.price.is_number_integer() ? BigInt(15) : BigInt(155);
+        const BigInt denominator = row.price.is_number_integer() ? BigInt(1) : BigInt(10);
+        const BigInt charge = CardanoIndexerDouble::ledgerReferenceScriptFee(numerator, denominator, row.scriptBytes);
+        const std::size_t size = fromHex(indexer.accepted().back()).size();
+        EXPECT_GE(fee, 44 * size + 155381 + charge);
+        EXPECT_LT(fee, 44 * (size + 10) + 155381 + charge);
+    }
+}
+
+// Script answers that cannot be priced are refused before anything is signed, never read as a
+// script of no size.
+TEST(CardanoPayment, AScriptAnswerThatDoesNotReadSendsNothing) {
+    const std::string hash = std::string(55, 'd') + "3";
+    const std::vector<Json> answers = {
+        {{"script_hash", hash}, {"type", "plutusV2"}, {"serialised_size", -1}},
+        {{"script_hash", hash}, {"type", "plutusV2"}, {"serialised_size", "3119"}},
+        {{"script_hash", hash}, {"type", "plutusV2"}, {"serialised_size", 31.5}},
+        {{"script_hash", hash}, {"type", "plutusV2"}},
+        {{"script_hash", std::string(56, 'e')}, {"type", "plutusV2"}, {"serialised_size", 3119}},
+        Json::array(),
+    };
+    for (const Json& answer : answers) {
+        SCOPED_TRACE(answer.dump());
+        CardanoIndexerDouble indexer(kProjectId);
+        indexer.http.reply("GET", "/api/v0/scripts/" + hash, Reply::json(answer));
+        indexer.addUtxo({address(0), txHash(1), 0, 9000000, {}, hash});
+        auto chain = makeChain(indexer);
+        const SendOutcome out =
+            sendOutcome([&] { return chain->makeTransation(chain->initMnemonic(phrase(0)), kRecipient, "4000000"); });
+        EXPECT_EQ(out.kind, "failed");
+        EXPECT_TRUE(indexer.http.requests("POST", "/api/v0/tx/submit").empty());
+    }
+}

@@ -317,7 +317,10 @@ int BtcIndexerDouble::tip() const {
 }
 
 btc::RawTx BtcIndexerDouble::parse(const std::string& hex) const {
-    return btc::parseRawTx(chainlib::fromHex(hex), config_.chainName == "dash");
+    const btc::Family family = config_.chainName == "dash"  ? btc::Family::dash
+                               : config_.chainName == "ltc" ? btc::Family::litecoin
+                                                            : btc::Family::bitcoin;
+    return btc::parseRawTx(chainlib::fromHex(hex), family);
 }
 
 std::string BtcIndexerDouble::mineAltered(const std::string& hash, int depth) {

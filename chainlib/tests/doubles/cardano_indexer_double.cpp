@@ -64,7 +64,31 @@ void CardanoIndexerDouble::serveParameters() {
                Reply::json({{"min_fee_a", static_cast<long>(minFeeA)},
                             {"min_fee_b", static_cast<long>(minFeeB)},
                             {"coins_per_utxo_size", toDecimalString(coinsPerUtxoByte)},
-                            {"max_tx_size", 16384}}));
+                            {"max_tx_size", 16384},
+                            {"min_fee_ref_script_cost_per_byte", refScriptCostPerByte}}));
+}
+
+void CardanoIndexerDouble::addScript(const std::string& hash, const std::string& type,
+                                     std::optional<std::uint64_t> serialisedSize, std::optional<std::uint64_t> chargedSize) {
+    http.reply("GET", "/api/v0/scripts/" + hash,
+               Reply::json({{"script_hash", hash},
+                            {"type", type},
+                            {"serialised_size", serialisedSize ? Json(*serialisedSize) : Json()}}));
+    std::lock_guard lock(mutex_);
+    chargedScriptSizes_[hash] = chargedSize.value_or(serialisedSize.value_or(0));
+}
+
+BigInt CardanoIndexerDouble::ledgerReferenceScriptFee(const BigInt& priceNumerator, const BigInt& priceDenominator,
+                                                      std::uint64_t size) {
+    // Over the common denominator d * 5^steps: step k of the full ones costs
+    // 25600 * n * 6^k * 5^(steps - k), the rest r * n * 6^steps.
+    const std::uint64_t steps = size / 25600, rest = size % 25600;
+    BigInt sum = 0;
+    for (std::uint64_t k = 0; k < steps; ++k)
+        sum += 25600 * priceNumerator * boost::multiprecision::pow(BigInt(6), static_cast<unsigned>(k)) *
+               boost::multiprecision::pow(BigInt(5), static_cast<unsigned>(steps - k));
+    sum += rest * priceNumerator * boost::multiprecision::pow(BigInt(6), static_cast<unsigned>(steps));
+    return sum / (priceDenominator * boost::multiprecision::pow(BigInt(5), static_cast<unsigned>(steps)));
 }
 
 void CardanoIndexerDouble::setTotal(const std::string& address, const Json& received, const Json& sent) {
@@ -219,8 +243,11 @@ Reply CardanoIndexerDouble::utxos(const std::string& address, const RecordedRequ
         if (u.address == address && (listsSpent_ || consumerOnChain(u.txHash, u.index).empty())) mine.push_back(&u);
     Json list = Json::array();
     for (std::size_t i = (page - 1) * count; i < mine.size() && i < page * count; ++i) {
+        const std::string& script = mine[i]->referenceScriptHash;
         list.push_back({{"address", address}, {"tx_hash", mine[i]->txHash}, {"output_index", mine[i]->index},
-                        {"amount", amountList(mine[i]->lovelace, mine[i]->tokens)}, {"block", "b"}});
+                        {"amount", amountList(mine[i]->lovelace, mine[i]->tokens)}, {"block", "b"},
+                        {"data_hash", nullptr}, {"inline_datum", nullptr},
+                        {"reference_script_hash", script.empty() ? Json() : Json(script)}});
     }
     return Reply::json(list);
 }
@@ -306,6 +333,7 @@ Reply CardanoIndexerDouble::submitOnce(const RecordedRequest& r) {
         }
 
         Value in, out;
+        std::uint64_t scriptBytes = 0;  // of the reference scripts the spent outputs carry
         std::vector<std::pair<std::string, std::uint64_t>> inputs;
         std::string inputFault;  // refused once the lock is let go
         {
@@ -336,6 +364,7 @@ Reply CardanoIndexerDouble::submitOnce(const RecordedRequest& r) {
                     inputFault = "input not witnessed by its owner";
                     break;
                 }
+                if (!found->referenceScriptHash.empty()) scriptBytes += chargedScriptSizes_.at(found->referenceScriptHash);
                 in.lovelace += found->lovelace;
                 for (const auto& [u, q] : found->tokens) in.tokens[u] += q;
             }
@@ -350,7 +379,20 @@ Reply CardanoIndexerDouble::submitOnce(const RecordedRequest& r) {
         const BigInt fee = body.find(2)->value;
         if (in.lovelace != out.lovelace + fee) return refuse("value not conserved");
         if (in.tokens != out.tokens) return refuse("tokens not conserved");
-        if (fee < minFeeA * raw.size() + minFeeB) return refuse("fee too small");
+        if (scriptBytes > 204800) return refuse("reference scripts too large");
+        BigInt priceNumerator = 0, priceDenominator = 1;
+        if (refScriptCostPerByte.is_number_integer()) {
+            priceNumerator = refScriptCostPerByte.get<std::int64_t>();
+        } else {
+            // A number with a fraction, as written: digits over a power of ten.
+            std::string text = refScriptCostPerByte.dump();
+            const auto point = text.find('.');
+            for (std::size_t i = point + 1; i < text.size(); ++i) priceDenominator *= 10;
+            text.erase(point, 1);
+            priceNumerator = BigInt(text);
+        }
+        if (fee < minFeeA * raw.size() + minFeeB + ledgerReferenceScriptFee(priceNumerator, priceDenominator, scriptBytes))
+            return refuse("fee too small");
         if (const Item* auxHash = body.find(7)) {
             if (tx.items[3].kind == Item::Kind::simple || blake2b256(tx.items[3].encoded) != auxHash->data)
                 return refuse("auxiliary data hash");

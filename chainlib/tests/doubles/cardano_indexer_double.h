@@ -4,8 +4,9 @@
 // every submitted transaction the way a node would: its size (16384 bytes at most), body hash and
 // every witness signature, that the witnesses belong to the spent outputs' addresses, that no
 // input is spent by a transaction it already took, value conservation (tokens included), fee >=
-// a * size + b, the minimum lovelace of every output and the metadata hash; a refusal carries the
-// ledger's failure name, as the node's does. Like the node, it refuses its own transaction sent
+// a * size + b and the ledger's charge for the reference scripts of the spent outputs, the
+// minimum lovelace of every output and the metadata hash; a refusal carries the ledger's failure
+// name, as the node's does. Like the node, it refuses its own transaction sent
 // again (BadInputsUTxO: its inputs are spent, by itself), waiting or on the chain.
 //
 // It lags like a real one, and like a provider's balancer in front of several: the chain grows a
@@ -36,6 +37,7 @@ struct DoubleUtxo {
     std::uint64_t index = 0;
     BigInt lovelace;
     std::map<std::string, BigInt> tokens;  // unit -> quantity
+    std::string referenceScriptHash;       // hex; "" when the output carries no script
 };
 
 class CardanoIndexerDouble {
@@ -45,6 +47,8 @@ public:
     HttpDouble http;
     const std::string projectId;
     BigInt minFeeA = 44, minFeeB = 155381, coinsPerUtxoByte = 4310;
+    // min_fee_ref_script_cost_per_byte, as the indexer writes it (a number).
+    Json refScriptCostPerByte = 15;
     std::size_t maxPageSize = 100;
 
     std::string baseUrl() const { return http.url() + "/api/v0/"; }
@@ -54,6 +58,15 @@ public:
     void addUtxo(DoubleUtxo utxo);
     // Serves the parameters; call again after changing the fields above.
     void serveParameters();
+    // A script on the chain, at "/scripts/<hash>" as documented; `serialisedSize` none for a
+    // native script. The ledger charges a transaction spending an output that carries it for
+    // the `chargedSize` bytes (its serialised size unless told otherwise).
+    void addScript(const std::string& hash, const std::string& type, std::optional<std::uint64_t> serialisedSize,
+                   std::optional<std::uint64_t> chargedSize = std::nullopt);
+    // The ledger's reference script charge (Conway): the price a byte for the first 25600
+    // bytes, 6/5 of the step before for each further 25600, rounded down once.
+    static BigInt ledgerReferenceScriptFee(const BigInt& priceNumerator, const BigInt& priceDenominator,
+                                           std::uint64_t size);
 
     // Submissions that passed every check, as hex; and the reasons of those refused.
     std::vector<std::string> accepted() const;
@@ -111,6 +124,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<DoubleUtxo> utxos_;
+    std::map<std::string, std::uint64_t> chargedScriptSizes_;
     std::vector<std::string> accepted_, refused_;
     std::map<std::string, Taken> taken_;
     std::map<std::pair<std::string, std::uint64_t>, std::string> spentElsewhere_;

@@ -328,12 +328,21 @@ std::vector<Bytes> Bitcoin::verifiedSighashes(const Json& skeleton, ByteView pub
 
 void Bitcoin::verifySpentOutputs(const Json& skeleton, ByteView ownScript) const {
     const btc::UnsignedTx tx = btc::parseSkeletonTx(skeleton.at("tx"));
-    std::map<std::string, std::vector<btc::TxOutput>> spent;  // each spent transaction is fetched once
+    std::map<std::string, btc::RawTx> spent;  // each spent transaction is fetched once
     for (const auto& in : tx.inputs) {
         const std::string id = toHex(Bytes(in.prevHash.rbegin(), in.prevHash.rend()));
         auto it = spent.find(id);
-        if (it == spent.end()) it = spent.emplace(id, provenOutputs(id)).first;
-        const auto& outs = it->second;
+        if (it == spent.end()) it = spent.emplace(id, provenTransaction(id)).first;
+        const auto& outs = it->second.tx.outputs;
+        // Litecoin counts an MWEB transaction's outputs after those of its canonical part, and
+        // spending one takes an MWEB input, which this wallet cannot sign.
+        if (in.outputIndex >= outs.size() && it->second.mwebTransaction()) {
+            settings().debugLog("The indexer offered output " + id + ":" + std::to_string(in.outputIndex) +
+                                ", which is inside MWEB");
+            throw ChainError(
+                "The account's funds include an output received inside MWEB, which this wallet cannot spend; nothing "
+                "was sent.");
+        }
         if (in.outputIndex >= outs.size() || outs[in.outputIndex].value != in.value ||
             !std::equal(outs[in.outputIndex].script.begin(), outs[in.outputIndex].script.end(), ownScript.begin(), ownScript.end())) {
             throw btc::SkeletonMismatch("a spent output is not the account's or not of the stated value");
@@ -341,26 +350,35 @@ void Bitcoin::verifySpentOutputs(const Json& skeleton, ByteView ownScript) const
     }
 }
 
-std::vector<btc::TxOutput> Bitcoin::provenOutputs(const std::string& id) const {
-    std::optional<btc::RawTx> raw;
+btc::RawTx Bitcoin::provenTransaction(const std::string& id) const {
+    HttpResponse response;
     try {
-        const HttpResponse response = indexer().get("/txs/" + id, {{"includeHex", "true"}});
-        const Json body = parseJsonExact(response.body);
-        raw = rawTransaction(fromHex(body.at("hex").get<std::string>()));
+        response = indexer().get("/txs/" + id, {{"includeHex", "true"}});
     } catch (const HttpError& e) {
         // The indexer not answering is no word on the transaction; not knowing it is.
         if (!e.response() || e.response()->status != 404) throw;
-        throw btc::SkeletonMismatch("a spent transaction could not be read");
-    } catch (const std::exception&) {
-        throw btc::SkeletonMismatch("a spent transaction could not be read");
+        throw btc::SkeletonMismatch("a spent transaction is unknown to the indexer");
     }
-    // The id covers the transaction without its witnesses (BIP-144): the hash of the bytes as
-    // served is a SegWit transaction's wtxid, which no input names.
+    std::optional<btc::RawTx> raw;
+    try {
+        raw = rawTransaction(fromHex(parseJsonExact(response.body).at("hex").get<std::string>()));
+    } catch (const std::exception& e) {
+        // Bytes that do not read prove nothing either way: a form this wallet does not know is no
+        // sign of a forged answer.
+        settings().debugLog("The indexer's transaction " + id + " could not be read: " + e.what());
+        throw ChainError("A transaction this payment spends is in a form this wallet cannot read; nothing was sent.");
+    }
+    // The id covers the transaction without its witnesses (BIP-144) and MWEB section: the hash of
+    // the bytes as served is a SegWit transaction's wtxid, which no input names.
     if (btc::txid(*raw) != id) throw btc::SkeletonMismatch("a spent transaction is not the one it names");
-    return std::move(raw->tx.outputs);
+    return std::move(*raw);
 }
 
-btc::RawTx Bitcoin::rawTransaction(ByteView bytes) const { return btc::parseRawTx(bytes, specialTransactions()); }
+btc::RawTx Bitcoin::rawTransaction(ByteView bytes) const { return btc::parseRawTx(bytes, family()); }
+
+btc::Family Bitcoin::family() const { return btc::Family::bitcoin; }
+btc::Family Litecoin::family() const { return btc::Family::litecoin; }
+btc::Family Dash::family() const { return btc::Family::dash; }
 
 std::uint64_t Bitcoin::tipHeight() const {
     const HttpResponse response = indexer().get("");

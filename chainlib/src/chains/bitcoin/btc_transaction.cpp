@@ -245,11 +245,8 @@ public:
         if (first < 0xfd) return first;
         return le(first == 0xfd ? 2 : first == 0xfe ? 4 : 8);
     }
-    std::uint8_t peek(std::size_t ahead) const {
-        if (pos_ + ahead >= data_.size()) throw std::runtime_error("truncated transaction");
-        return data_[pos_ + ahead];
-    }
     bool atEnd() const { return pos_ == data_.size(); }
+    std::size_t remaining() const { return data_.size() - pos_; }
 
 private:
     ByteView data_;
@@ -258,48 +255,86 @@ private:
 
 }  // namespace
 
-RawTx parseRawTx(ByteView raw, bool dashSpecial) {
+RawTx parseRawTx(ByteView raw, Family family) {
     Reader r(raw);
     RawTx out;
     const auto version = static_cast<std::uint32_t>(r.le(4));
     out.tx.version = static_cast<std::int32_t>(version);
-    const bool segwit = r.peek(0) == 0x00 && r.peek(1) == 0x01;
-    if (segwit) r.take(2);
     // Every count is checked against the bytes left before anything is reserved.
-    const auto nIn = r.varInt();
-    if (nIn > raw.size()) throw std::runtime_error("bad input count");
-    for (std::uint64_t i = 0; i < nIn; ++i) {
-        TxInput in;
-        const auto prev = r.take(32);
-        in.prevHash.assign(prev.begin(), prev.end());
-        in.outputIndex = static_cast<std::uint32_t>(r.le(4));
-        const auto script = r.take(r.varInt());
-        out.inputScripts.emplace_back(script.begin(), script.end());
-        in.sequence = static_cast<std::uint32_t>(r.le(4));
-        out.tx.inputs.push_back(std::move(in));
+    const auto readInputs = [&](std::uint64_t count) {
+        if (count > raw.size()) throw std::runtime_error("bad input count");
+        for (std::uint64_t i = 0; i < count; ++i) {
+            TxInput in;
+            const auto prev = r.take(32);
+            in.prevHash.assign(prev.begin(), prev.end());
+            in.outputIndex = static_cast<std::uint32_t>(r.le(4));
+            const auto script = r.take(r.varInt());
+            out.inputScripts.emplace_back(script.begin(), script.end());
+            in.sequence = static_cast<std::uint32_t>(r.le(4));
+            out.tx.inputs.push_back(std::move(in));
+        }
+    };
+    const auto readOutputs = [&] {
+        const auto count = r.varInt();
+        if (count > raw.size()) throw std::runtime_error("bad output count");
+        for (std::uint64_t i = 0; i < count; ++i) {
+            TxOutput o;
+            o.value = r.le(8);
+            const auto script = r.take(r.varInt());
+            o.script.assign(script.begin(), script.end());
+            out.tx.outputs.push_back(std::move(o));
+        }
+    };
+    std::uint8_t flags = 0;
+    const auto firstCount = r.varInt();
+    if (firstCount == 0 && family != Family::dash) {
+        // The marker: the flag says what follows the outputs. A flag of 0 leaves a transaction
+        // without inputs or outputs, as the nodes read it.
+        flags = static_cast<std::uint8_t>(r.le(1));
+        if (flags != 0) {
+            readInputs(r.varInt());
+            readOutputs();
+        }
+    } else {
+        readInputs(firstCount);
+        readOutputs();
     }
-    const auto nOut = r.varInt();
-    if (nOut > raw.size()) throw std::runtime_error("bad output count");
-    for (std::uint64_t i = 0; i < nOut; ++i) {
-        TxOutput o;
-        o.value = r.le(8);
-        auto script = r.take(r.varInt());
-        o.script.assign(script.begin(), script.end());
-        out.tx.outputs.push_back(std::move(o));
-    }
-    out.witnesses.resize(nIn);
-    if (segwit) {
-        for (std::uint64_t i = 0; i < nIn; ++i) {
+    out.witnesses.resize(out.tx.inputs.size());
+    if (flags & 0x01) {
+        flags ^= 0x01;
+        for (auto& stack : out.witnesses) {
             const auto items = r.varInt();
             if (items > raw.size()) throw std::runtime_error("bad witness count");
             for (std::uint64_t k = 0; k < items; ++k) {
                 const auto item = r.take(r.varInt());
-                out.witnesses[i].emplace_back(item.begin(), item.end());
+                stack.emplace_back(item.begin(), item.end());
             }
         }
+        if (std::all_of(out.witnesses.begin(), out.witnesses.end(), [](const auto& w) { return w.empty(); }))
+            throw std::runtime_error("superfluous witness record");
     }
+    if ((flags & 0x08) && family == Family::litecoin) {
+        flags ^= 0x08;
+        // An optional MWEB transaction: 00 for none (a HogEx, which must pay out), or 01 and the
+        // transaction. Neither the id nor the outputs spent here depend on its contents, and the
+        // lock time closes the serialisation, so the section is what lies before it.
+        const auto present = r.le(1);
+        if (present == 0) {
+            if (out.tx.outputs.empty()) throw std::runtime_error("HogEx without outputs");
+            out.mweb = {0x00};
+        } else if (present == 1) {
+            if (r.remaining() <= 4) throw std::runtime_error("truncated MWEB transaction");
+            const auto body = r.take(r.remaining() - 4);
+            out.mweb = {0x01};
+            out.mweb.insert(out.mweb.end(), body.begin(), body.end());
+        } else {
+            throw std::runtime_error("bad MWEB transaction marker");
+        }
+    }
+    if (flags != 0) throw std::runtime_error("unknown transaction optional data");
     out.tx.lockTime = static_cast<std::uint32_t>(r.le(4));
-    if (dashSpecial && (version & 0xffff) >= 3 && (version >> 16) != 0) {
+    // Dash reads the low 16 bits as a signed version and the high 16 as the type.
+    if (family == Family::dash && static_cast<std::int16_t>(version & 0xffff) >= 3 && (version >> 16) != 0) {
         Bytes prefix;
         const auto size = r.varInt();
         putVarInt(prefix, size);
@@ -319,11 +354,12 @@ Bytes serializeNoWitness(const RawTx& tx) {
 
 Bytes serializeSigned(const RawTx& tx) {
     const bool segwit = std::any_of(tx.witnesses.begin(), tx.witnesses.end(), [](const auto& w) { return !w.empty(); });
-    if (!segwit) return serializeNoWitness(tx);
+    const std::uint8_t flags = (segwit ? 0x01 : 0x00) | (tx.mweb.empty() ? 0x00 : 0x08);
+    if (flags == 0) return serializeNoWitness(tx);
     Bytes b;
     putU32(b, static_cast<std::uint32_t>(tx.tx.version));
     b.push_back(0x00);  // marker
-    b.push_back(0x01);  // flag
+    b.push_back(flags);
     putVarInt(b, tx.tx.inputs.size());
     for (std::size_t i = 0; i < tx.tx.inputs.size(); ++i) {
         putOutPoint(b, tx.tx.inputs[i]);
@@ -332,12 +368,13 @@ Bytes serializeSigned(const RawTx& tx) {
     }
     putVarInt(b, tx.tx.outputs.size());
     for (const auto& o : tx.tx.outputs) putOutput(b, o);
-    for (std::size_t i = 0; i < tx.tx.inputs.size(); ++i) {
+    for (std::size_t i = 0; segwit && i < tx.tx.inputs.size(); ++i) {
         static const std::vector<Bytes> none;
         const auto& stack = i < tx.witnesses.size() ? tx.witnesses[i] : none;
         putVarInt(b, stack.size());
         for (const auto& item : stack) putScript(b, item);
     }
+    putBytes(b, tx.mweb);
     putU32(b, tx.tx.lockTime);
     putBytes(b, tx.payload);
     return b;

@@ -53,23 +53,39 @@ Bytes segwitV0Sighash(const UnsignedTx& tx, std::size_t inputIndex, const Bytes&
 // transaction); `inputScripts`, when given, fills the input scripts in order.
 Bytes serializeTx(const UnsignedTx& tx, const std::vector<Bytes>* inputScripts = nullptr);
 // A whole serialised transaction read back: its parts (input values are not serialised and stay
-// 0), each input's script and witness stack, and the extra payload of a Dash special transaction.
+// 0), each input's script and witness stack, Litecoin's MWEB section and the extra payload of a
+// Dash special transaction.
 struct RawTx {
     UnsignedTx tx;
     std::vector<Bytes> inputScripts;
     std::vector<std::vector<Bytes>> witnesses;  // empty stacks when it has no witness data
-    Bytes payload;                              // with its length prefix; empty when none
+    // Litecoin's MWEB section as served (flag 0x08): 00 for a HogEx, which carries no MWEB
+    // transaction, else 01 and the MWEB transaction. Empty when the flag is not set.
+    Bytes mweb;
+    Bytes payload;  // with its length prefix; empty when none
+    // Whether the transaction moves value inside MWEB: outputs there are not among tx.outputs.
+    bool mwebTransaction() const { return !mweb.empty() && mweb[0] != 0x00; }
 };
-// Reads a whole serialised transaction, with or without its witnesses (BIP-144: marker, flag and
-// a witness stack per input), inputs and outputs alike; throws std::runtime_error when it does not
-// parse or bytes follow it. `dashSpecial`: a version of 3 or more with a type in its high 16 bits
-// makes one of Dash's special transactions, whose extra payload follows the lock time; elsewhere
-// such a version is a plain transaction's (Bitcoin and Litecoin give the version no meaning).
-RawTx parseRawTx(ByteView raw, bool dashSpecial = false);
-// The serialisation without witnesses (what the transaction id covers).
+// How a network serialises its transactions, which its nodes read differently.
+enum class Family {
+    // BIP-144: a zero input count is the marker, and the flag after it must be 0x01 (witnesses).
+    bitcoin,
+    // As Bitcoin, and the flag may also carry 0x08: an MWEB section follows the witnesses. The
+    // transaction id covers neither.
+    litecoin,
+    // No witnesses: a zero input count is a transaction without inputs. A version of 3 or more
+    // with a type in its high 16 bits is a special transaction whose extra payload follows the
+    // lock time.
+    dash,
+};
+// Reads a whole serialised transaction as `family`'s nodes read it, inputs and outputs alike;
+// throws std::runtime_error when it does not parse or bytes follow it. Bitcoin and Litecoin give
+// a version's high bits no meaning.
+RawTx parseRawTx(ByteView raw, Family family = Family::bitcoin);
+// The serialisation without witnesses and MWEB section (what the transaction id covers).
 Bytes serializeNoWitness(const RawTx& tx);
-// The whole transaction as nodes take it: with the marker, flag and witness stacks when any
-// input has a witness, in the plain form otherwise.
+// The whole transaction as nodes take it: with the marker, flag, witness stacks and MWEB section
+// when it has any, in the plain form otherwise.
 Bytes serializeSigned(const RawTx& tx);
 // Weight units: three times the size without witnesses plus the whole size. The largest a
 // standard transaction may weigh is kMaxStandardWeight (a legacy one: 100,000 bytes).

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <tuple>
+#include <utility>
 
 namespace chainlib {
 namespace {
@@ -65,6 +67,23 @@ BigInt jsonNumber(const Json& v) {
 }
 
 bool isTxHash(const std::string& text) { return text.size() == 64 && isHex(text); }
+
+// The ledger keeps the reference script byte price as a fraction; the indexer writes it as a
+// number (15, or one with a fraction). Far above any price the chain has set is a hostile answer.
+std::pair<BigInt, BigInt> referenceScriptPrice(const Json& value) {
+    constexpr unsigned kDecimals = 12;
+    BigInt denominator = 1;
+    std::optional<BigInt> numerator = jsonToAmount(value);
+    if (!numerator && value.is_number_float()) {
+        const double v = value.get<double>();
+        if (v >= 0 && v <= 1e6) {
+            for (unsigned i = 0; i < kDecimals; ++i) denominator *= 10;
+            numerator = toBaseUnits(value.dump(), kDecimals);
+        }
+    }
+    if (!numerator || *numerator > BigInt(1'000'000) * denominator) throw ChainError("Invalid protocol parameters");
+    return {*numerator, denominator};
+}
 
 std::optional<std::int64_t> blockHeight(const Json& value) {
     const auto height = jsonToInt64(value);
@@ -241,6 +260,11 @@ std::vector<cardano::Utxo> Cardano::unspentOutputs(const std::string& address) {
             const auto index = jsonToAmount(item["output_index"]);
             if (!index || *index > std::numeric_limits<std::uint32_t>::max()) throw ChainError("Invalid unspent outputs");
             u.index = index->convert_to<std::uint64_t>();
+            if (const auto script = item.find("reference_script_hash"); script != item.end() && !script->is_null()) {
+                if (!script->is_string() || script->get<std::string>().size() != 56 || !isHex(script->get<std::string>()))
+                    throw ChainError("Invalid unspent outputs");
+                u.referenceScriptHash = lowered(script->get<std::string>());
+            }
             for (const Json& a : item["amount"]) {
                 if (!a.is_object() || !a.contains("unit") || !a["unit"].is_string()) throw ChainError("Invalid unspent outputs");
                 const std::string unit = a["unit"].get<std::string>();
@@ -255,6 +279,38 @@ std::vector<cardano::Utxo> Cardano::unspentOutputs(const std::string& address) {
     return out;
 }
 
+void Cardano::readReferenceScripts(std::vector<cardano::Utxo>& utxos) {
+    std::map<std::string, std::optional<std::uint64_t>> sizes;  // each script is asked for once
+    const auto sizeOf = [&](const std::string& hash) {
+        auto known = sizes.find(hash);
+        if (known != sizes.end()) return known->second;
+        const Json script = provider.get("/scripts/" + hash);
+        if (!script.is_object() || script.value("script_hash", Json()) != hash || !script.contains("serialised_size"))
+            throw ChainError("Invalid script answer");
+        std::optional<std::uint64_t> size;  // none for a native script
+        if (const Json& given = script["serialised_size"]; !given.is_null()) {
+            const auto bytes = jsonToInt64(given);
+            if (!bytes || *bytes < 0) throw ChainError("Invalid script answer");
+            size = static_cast<std::uint64_t>(*bytes);
+        }
+        return sizes.emplace(hash, size).first->second;
+    };
+    std::vector<cardano::Utxo> spendable;
+    for (cardano::Utxo& u : utxos) {
+        if (!u.referenceScriptHash.empty()) {
+            const auto size = sizeOf(u.referenceScriptHash);
+            if (!size || *size > cardano::kMaxReferenceScriptsSize) {
+                settings().debugLog("Output " + toHex(u.txHash) + "#" + std::to_string(u.index) + " carries reference script " +
+                                    u.referenceScriptHash + " of a size the fee cannot cover; it is left unspent");
+                continue;
+            }
+            u.referenceScriptSize = *size;
+        }
+        spendable.push_back(std::move(u));
+    }
+    utxos = std::move(spendable);
+}
+
 const cardano::FeeParameters& Cardano::feeParameters() {
     if (!protocolParameters) {
         const Json p = provider.get("/epochs/latest/parameters");
@@ -263,6 +319,9 @@ const cardano::FeeParameters& Cardano::feeParameters() {
         f.minFeeB = jsonNumber(p.at("min_fee_b"));
         if (p.contains("coins_per_utxo_size") && !p["coins_per_utxo_size"].is_null())
             f.coinsPerUtxoByte = jsonNumber(p["coins_per_utxo_size"]);
+        if (p.contains("min_fee_ref_script_cost_per_byte") && !p["min_fee_ref_script_cost_per_byte"].is_null())
+            std::tie(f.refScriptPriceNumerator, f.refScriptPriceDenominator) =
+                referenceScriptPrice(p["min_fee_ref_script_cost_per_byte"]);
         protocolParameters = f;
     }
     return *protocolParameters;
@@ -289,6 +348,8 @@ cardano::BuiltTransaction Cardano::buildTransaction(const std::string& masterSee
     auto utxos = unspentOutputs(keys.address);
     const auto pointOf = [](const cardano::Utxo& u) { return OutPoint{toHex(u.txHash), static_cast<std::uint32_t>(u.index)}; };
     const auto avoidedCount = std::erase_if(utxos, [&](const cardano::Utxo& u) { return avoided(options, pointOf(u)); });
+    // The ledger charges for the reference scripts of the outputs a transaction spends.
+    readReferenceScripts(utxos);
     // Of each held payment no node shows, an output still unspent goes first (one may serve
     // several), so that at most one of the two can ever be on the chain. One whose outputs are all
     // spent is settled, or about to be: the caller learns which from paymentState.

@@ -6,6 +6,8 @@
 #include <chainlib/errors.h>
 #include <chainlib/hash.h>
 
+#include <boost/multiprecision/cpp_int.hpp>
+
 #include <algorithm>
 #include <cctype>
 
@@ -25,6 +27,20 @@ bool canonicalLess(const Bytes& a, const Bytes& b) {
 }
 
 }  // namespace
+
+BigInt referenceScriptFee(std::uint64_t size, const FeeParameters& params) {
+    using Fraction = boost::multiprecision::cpp_rational;
+    constexpr std::uint64_t kStep = 25600;
+    if (size == 0 || params.refScriptPriceNumerator <= 0 || params.refScriptPriceDenominator <= 0) return 0;
+    Fraction price(params.refScriptPriceNumerator, params.refScriptPriceDenominator);
+    Fraction sum = 0;
+    for (; size >= kStep; size -= kStep) {
+        sum += price * kStep;
+        price *= Fraction(6, 5);
+    }
+    sum += price * size;
+    return boost::multiprecision::numerator(sum) / boost::multiprecision::denominator(sum);
+}
 
 Bytes encodeValue(const BigInt& lovelace, const std::map<std::string, BigInt>& tokens) {
     cbor::Writer w;
@@ -145,7 +161,11 @@ BuiltTransaction buildTransaction(const std::vector<Utxo>& utxos, const Bytes& c
         bool covered = false;
         BigInt changeLovelace;
         bool keepChange = false;
-        for (const Utxo& u : utxos) {
+        std::uint64_t scripts = 0;  // bytes of reference scripts the inputs carry
+        for (std::size_t i = 0; i < utxos.size(); ++i) {
+            const Utxo& u = utxos[i];
+            if (i >= requiredInputs && scripts + u.referenceScriptSize > kMaxReferenceScriptsSize) continue;
+            scripts += u.referenceScriptSize;
             body.inputs.push_back(&u);
             total += u.lovelace;
             for (const auto& [unit, qty] : u.tokens) tokens[unit] += qty;
@@ -171,7 +191,7 @@ BuiltTransaction buildTransaction(const std::vector<Utxo>& utxos, const Bytes& c
         body.outputs.push_back({to, amount, {}});
 
         Bytes tx = finish(body);
-        const BigInt needed = params.minFeeA * tx.size() + params.minFeeB;
+        const BigInt needed = params.minFeeA * tx.size() + params.minFeeB + referenceScriptFee(scripts, params);
         // The first pass only measures; later passes stop once the fee covers the final size.
         if (round > 0 && body.fee >= needed) {
             // The node takes nothing larger; what the caller stores and posts again stays within it.

@@ -22,6 +22,13 @@ Bytes encodeOutput(ByteView address, const BigInt& lovelace, const std::map<std:
 BigInt minimumLovelace(ByteView address, const BigInt& lovelace,
                        const std::map<std::string, BigInt>& tokens, const FeeParameters& params);
 
+// The ledger's limit on the reference scripts one transaction spends or references, in bytes.
+inline constexpr std::uint64_t kMaxReferenceScriptsSize = 204800;
+// What the ledger charges for `size` bytes of reference scripts: the base price a byte for the
+// first 25600 bytes, 1.2 times the price of the step before for each further 25600, the sum
+// rounded down once.
+BigInt referenceScriptFee(std::uint64_t size, const FeeParameters& params);
+
 // {674: {"msg": [pieces]}}; the memo split into pieces of at most 64 bytes on character bounds.
 Bytes memoAuxiliaryData(const std::string& memo);
 std::vector<std::string> splitMemo(const std::string& memo);
@@ -59,10 +66,11 @@ using Finisher = std::function<Bytes(const TxBody& body)>;
 // The ledger's limit on a whole signed transaction, in bytes.
 inline constexpr std::size_t kMaxTransactionSize = 16384;
 
-// Picks inputs in the given order (the first `requiredInputs` always), pays `amount` to `to` and
-// the rest (with every token of the spent inputs) back to `change`; raises the fee until it
-// covers the finished size. A change of zero is dropped and one below the minimum goes to the
-// fee. Throws ChainException with a clear message when the balance is short, the amount is
+// Picks inputs in the given order (the first `requiredInputs` always; one whose reference script
+// would take the inputs' scripts past kMaxReferenceScriptsSize is passed over), pays `amount` to
+// `to` and the rest (with every token of the spent inputs) back to `change`; raises the fee until
+// it covers the finished size and the reference scripts of the spent outputs. A change of zero is
+// dropped and one below the minimum goes to the fee. Throws ChainException with a clear message when the balance is short, the amount is
 // below the output minimum or the finished transaction is above kMaxTransactionSize.
 BuiltTransaction buildTransaction(const std::vector<Utxo>& utxos, const Bytes& change, const Bytes& to,
                                   const BigInt& amount, const std::string& memo,

@@ -147,6 +147,42 @@ const answers = {
       },
     ],
   },
+  // blockfrost.dev, GET /addresses/{address}/utxos: the documented outputs that carry a reference
+  // script (one with a datum hash, one with an inline datum)
+  addressUtxosWithScript: {
+    address: 'addr1w8qmxkacjdffxah0l3qg8hq2pmvs58q8lcy42zy9kda2ylc6dy5r4',
+    answer: [
+      {
+        address: 'addr1w8qmxkacjdffxah0l3qg8hq2pmvs58q8lcy42zy9kda2ylc6dy5r4',
+        tx_hash: '1a0570af966fb355a7160e4f82d5a80b8681b7955f5d44bec0dce628516157f0',
+        output_index: 0,
+        amount: [
+          { unit: 'lovelace', quantity: '42000000' },
+          { unit: 'b0d07d45fe9514f80213f4020e5a61241458be626841cde717cb38a76e7574636f696e', quantity: '12' },
+        ],
+        block: '7eb8e27d18686c7db9a18f8bbcfe34e3fed6e047afaa2d969904d15e934847e6',
+        data_hash: '9e478573ab81ea7a8e31891ce0648b81229f408d596a3483e6f4f9b92d3cf710',
+        inline_datum: null,
+        reference_script_hash: '13a3efd825703a352a8f71f4e2758d08c28c564e8dfcce9f77776ad1',
+      },
+      {
+        address: 'addr1w8qmxkacjdffxah0l3qg8hq2pmvs58q8lcy42zy9kda2ylc6dy5r4',
+        tx_hash: '39a7a284c2a0948189dc45dec670211cd4d72f7b66c5726c08d9b3df11e44d58',
+        output_index: 2,
+        amount: [{ unit: 'lovelace', quantity: '729235000' }],
+        block: '953f1b80eb7c11a7ffcd67cbd4fde66e824a451aca5a4065725e5174b81685b7',
+        data_hash: null,
+        inline_datum: '19a6aa',
+        reference_script_hash: '13a3efd825703a352a8f71f4e2758d08c28c564e8dfcce9f77776ad1',
+      },
+    ],
+  },
+  // blockfrost.dev, GET /scripts/{script_hash}
+  script: {
+    script_hash: '13a3efd825703a352a8f71f4e2758d08c28c564e8dfcce9f77776ad1',
+    type: 'plutusV1',
+    serialised_size: 3119,
+  },
   // blockfrost-tests, the not-found error
   notFound: { status_code: 404, error: 'Not Found', message: 'The requested component has not been found.' },
 };

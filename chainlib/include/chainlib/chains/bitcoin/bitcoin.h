@@ -37,6 +37,7 @@ namespace btc {
 struct UnsignedTx;
 struct RawTx;
 struct TxOutput;
+enum class Family;
 }
 
 enum class BTCChains { bitcoin, litecoin, dash };
@@ -159,8 +160,8 @@ protected:
     virtual bool segwitInputs() const { return true; }
     // Whether the indexer wants the sighash byte after each signature (Dash adds it itself).
     virtual bool sighashByteInSignature() const { return true; }
-    // Whether a version with a type in its high bits makes a special transaction (Dash).
-    virtual bool specialTransactions() const { return false; }
+    // How the network's nodes serialise a transaction.
+    virtual btc::Family family() const;
     // The signature as the indexer wants it back.
     std::string signatureText(const Bytes& der) const;
     virtual std::string broadcastToken() const;
@@ -220,9 +221,9 @@ private:
     // The fee the skeleton implies is only known once each spent transaction is fetched, matched
     // to its id, and its output found to be the account's with the stated value.
     void verifySpentOutputs(const Json& skeleton, ByteView ownScript) const;
-    // The outputs of transaction `id`, read from the raw bytes the indexer serves for it once
-    // they prove to be that transaction; SkeletonMismatch otherwise.
-    std::vector<btc::TxOutput> provenOutputs(const std::string& id) const;
+    // Transaction `id`, read from the raw bytes the indexer serves for it once they prove to be
+    // that transaction; SkeletonMismatch when they are another, ChainError when they do not read.
+    btc::RawTx provenTransaction(const std::string& id) const;
     // A raw transaction read as this chain reads it.
     btc::RawTx rawTransaction(ByteView bytes) const;
     std::uint64_t tipHeight() const;
@@ -236,6 +237,9 @@ private:
 class Litecoin : public Bitcoin {
 public:
     explicit Litecoin(ChainContext context) : Bitcoin(std::move(context), BTCChains::litecoin) {}
+
+protected:
+    btc::Family family() const override;
 };
 
 class Dash : public Bitcoin {
@@ -247,7 +251,7 @@ protected:
     std::string addressFromPubKeyHash(ByteView hash160) const override;
     bool segwitInputs() const override { return false; }
     bool sighashByteInSignature() const override { return false; }
-    bool specialTransactions() const override { return true; }
+    btc::Family family() const override;
     std::string broadcastToken() const override;
 };
 

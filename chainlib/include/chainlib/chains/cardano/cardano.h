@@ -128,7 +128,8 @@ public:
     // "cardano.goneDepth".
     std::uint64_t goneDepth() const override;
 
-    // Every page of the address's unspent outputs, in the indexer's order.
+    // Every page of the address's unspent outputs, in the indexer's order, each with the hash of
+    // the reference script it carries (its size is read only for a send).
     std::vector<cardano::Utxo> unspentOutputs(const std::string& address);
     const cardano::FeeParameters& feeParameters();
     BigInt calculateTransactionFee(std::size_t size);
@@ -153,6 +154,10 @@ private:
     HttpResponse submit(const Bytes& tx) const;
     // The record's signed transaction; throws when missing or not the one its hash names.
     Bytes heldTransaction(const PaymentRecord& record) const;
+    // Sets the size of each output's reference script from the indexer's script answer; leaves
+    // out the outputs whose script the ledger would charge for by a size the indexer does not
+    // give (a native script's) or that no transaction may spend.
+    void readReferenceScripts(std::vector<cardano::Utxo>& utxos);
     // Runs a step before signing, its failures in the user's words (the raw text logged).
     template <typename Step>
     auto inUserWords(Step&& step) -> decltype(step());

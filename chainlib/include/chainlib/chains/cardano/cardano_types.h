@@ -19,12 +19,20 @@ struct Utxo {
     std::uint64_t index = 0;
     BigInt lovelace;
     std::map<std::string, BigInt> tokens;  // unit (policy id hex + asset name hex) -> quantity
+    // The reference script the output carries: its hash (hex, "" when none) and its serialised
+    // size in bytes, which the ledger charges a transaction spending the output for.
+    std::string referenceScriptHash;
+    std::uint64_t referenceScriptSize = 0;
 };
 
 struct FeeParameters {
     BigInt minFeeA;
     BigInt minFeeB;
     BigInt coinsPerUtxoByte;  // 0: no minimum known, the node decides
+    // The base price of a byte of the reference scripts a transaction spends
+    // (min_fee_ref_script_cost_per_byte), a fraction; 0 where the ledger charges none.
+    BigInt refScriptPriceNumerator = 0;
+    BigInt refScriptPriceDenominator = 1;
 };
 
 struct BuiltTransaction {
