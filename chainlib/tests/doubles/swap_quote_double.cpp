@@ -1,8 +1,13 @@
 #include "doubles/swap_quote_double.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 namespace chainlib::test {
 
-SwapQuoteDouble::SwapQuoteDouble(std::string prefix) : prefix_(std::move(prefix)), vaults_(standardVaults()) {
+SwapQuoteDouble::SwapQuoteDouble(std::string prefix)
+    : prefix_(std::move(prefix)), vaults_(standardVaults()), pools_(thorchainPools()) {
   http_.handle("GET", prefix_ + "/quote/swap", [this](const RecordedRequest& r) {
     std::lock_guard l(mutex_);
     ++answered_;
@@ -31,6 +36,37 @@ SwapQuoteDouble::SwapQuoteDouble(std::string prefix) : prefix_(std::move(prefix)
     std::lock_guard l(mutex_);
     return fixedVaults_ ? *fixedVaults_ : Reply::json(vaults_);
   });
+  http_.handle("GET", prefix_ + "/pools", [this](const RecordedRequest&) {
+    std::lock_guard l(mutex_);
+    return fixedPools_ ? *fixedPools_ : Reply::json(pools_);
+  });
+}
+
+void SwapQuoteDouble::listPools(Json list) {
+  std::lock_guard l(mutex_);
+  fixedPools_.reset();
+  pools_ = std::move(list);
+}
+
+void SwapQuoteDouble::answerPools(Reply reply) {
+  std::lock_guard l(mutex_);
+  fixedPools_ = std::move(reply);
+}
+
+Json SwapQuoteDouble::thorchainPools() {
+  // Beside the swap tests that read it; every program that links this double finds it from here.
+  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / ".." / "swaps" / "answers" / "thorchain_pools.json");
+  if (!in) throw std::runtime_error("thorchain_pools.json not found");
+  std::stringstream text;
+  text << in.rdbuf();
+  return Json::parse(text.str());
+}
+
+Json SwapQuoteDouble::poolEntry(const std::string& asset) {
+  Json entry = thorchainPools().at(0);
+  entry["asset"] = asset;
+  entry.erase("short_code");
+  return entry;
 }
 
 void SwapQuoteDouble::answer(Reply reply) {
