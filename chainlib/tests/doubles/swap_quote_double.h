@@ -39,12 +39,12 @@ class SwapQuoteDouble {
   // The standard vault of a chain ("BTC"), "" for one not listed.
   static std::string standardVault(const std::string& chain);
 
-  // The pool list from now on (THORChain's documented answer until set, thorchainPools());
-  // answerPools() scripts a raw reply.
+  // The pool list from now on (thorchainPools() until set); answerPools() scripts a raw reply.
   void listPools(Json list);
   void answerPools(Reply reply);
+  // THORChain's pools (BTC, ETH with its Tether and USDC, LTC, BSC, AVAX, ...), one entry each.
   static Json thorchainPools();
-  // One entry of the pool list as the node writes it, with the depths of a small pool.
+  // One entry of the pool list in the node's documented form.
   static Json poolEntry(const std::string& asset);
 
   std::string url() const { return http_.url(); }

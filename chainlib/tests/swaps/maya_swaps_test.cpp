@@ -923,7 +923,7 @@ TEST(MayaQuote, EveryShortCodeOfTheNetworkReadsAsItsAsset) {
 // is read again before signing.
 TEST(ThorQuote, AShortenedTokenIsTakenOnlyWhereTheNetworksPoolsNameOnePoolTheAssetShown) {
   const std::string fakeUsdt = "ETH.USDT-0X1234567890ABCDEF1234567890ABCDEF12345EC7";
-  const Json standard = SwapQuoteDouble::thorchainPools();
+  const Json standard = answerFile("thorchain_pools.json");
   Json withFake = standard;
   withFake.push_back(SwapQuoteDouble::poolEntry(fakeUsdt));
   Json onlyFake = Json::array();

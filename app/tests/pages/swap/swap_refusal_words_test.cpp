@@ -222,6 +222,8 @@ TEST_F(SwapRefusalWordsTest, AQuoteBelowTheNetworksMinimumIsTooSmallAndTheAmount
         EXPECT_EQ(harness->text(QStringLiteral("swapAmountMinimum")), QStringLiteral("The amount must be at least 150.5 USDT"));
         EXPECT_EQ(harness->text(QStringLiteral("swapQuoteProblem")), words);
         EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+        // Once the toast has gone, as the page stays.
+        harness->advance(4000);
         harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-below-minimum-") + QString::fromLatin1(layout.name));
 
         answers = {good};
