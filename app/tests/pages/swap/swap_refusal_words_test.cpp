@@ -219,7 +219,8 @@ TEST_F(SwapRefusalWordsTest, AQuoteBelowTheNetworksMinimumIsTooSmallAndTheAmount
         ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("100")));
         harness->advance(1500);
         ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountMinimum")));
-        EXPECT_EQ(harness->text(QStringLiteral("swapAmountMinimum")), QStringLiteral("The amount must be at least 150.5 USDT"));
+        EXPECT_EQ(harness->text(QStringLiteral("swapAmountMinimum")),
+                  QStringLiteral("The amount must be at least 150.5 USDT"));
         EXPECT_EQ(harness->text(QStringLiteral("swapQuoteProblem")), words);
         EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
         // Once the toast has gone, as the page stays.

@@ -78,7 +78,8 @@ std::optional<ShortForm> shortFormOf(const std::string& asset) {
   const std::string symbol = name.substr(dot + 1);
   const std::size_t dash = symbol.find('-');
   ShortForm form{name.substr(0, dot), symbol.substr(0, dash), dash == std::string::npos ? "" : symbol.substr(dash + 1)};
-  if (form.ticker.empty() || form.ticker.find('.') != std::string::npos || form.suffix.find_first_of(".-") != std::string::npos)
+  if (form.ticker.empty() || form.ticker.find('.') != std::string::npos ||
+      form.suffix.find_first_of(".-") != std::string::npos)
     return std::nullopt;
   return form;
 }
@@ -91,7 +92,8 @@ bool shortFormNames(const ShortForm& form, const std::string& pool) {
   if (dot == std::string::npos || name.substr(0, dot) != form.chain) return false;
   const std::string symbol = name.substr(dot + 1);
   if (symbol.substr(0, symbol.find('-')) != form.ticker) return false;
-  return symbol.size() >= form.suffix.size() && symbol.compare(symbol.size() - form.suffix.size(), std::string::npos, form.suffix) == 0;
+  return symbol.size() >= form.suffix.size() &&
+         symbol.compare(symbol.size() - form.suffix.size(), std::string::npos, form.suffix) == 0;
 }
 
 bool isWholeNumber(const std::string& text, std::size_t maxDigits) {
@@ -326,7 +328,8 @@ void MayaSwaps::verifyMemo(const std::string& memo, const MemoRequest& asked) co
   if (operation != "=" && operation != "S" && operation != "SWAP") throw ChainError(kMemoWrongAsset);
   if (parts.size() < 2) throw ChainError(kMemoWrongAsset);
   const std::string wanted = swapAssetName(asked.to);
-  if (!namesAsset(parts[1], wanted, shortAssetCodes()) && !shortNameIs(parts[1], wanted)) throw ChainError(kMemoWrongAsset);
+  if (!namesAsset(parts[1], wanted, shortAssetCodes()) && !shortNameIs(parts[1], wanted))
+    throw ChainError(kMemoWrongAsset);
   // A missing or empty payee, a name, or a refund address after "/" is not the address shown.
   if (asked.destination.empty() || parts.size() < 3 || !samePayee(parts[2], asked.destination))
     throw ChainError(kMemoWrongAddress);
