@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "app_state_payments.h"
 #include "corvane/async/timeout.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/helper_error.h"
 #include "corvane/custom_functions/lookups.h"
@@ -102,12 +103,37 @@ SwapQuoteStructPtr failedQuote(const QString &error)
     return quote;
 }
 
-SwapQuoteStructPtr fromLibrary(const chainlib::SwapQuote &q, SwapProviders provider, Chains target,
+// Whole provider base units of `asset` as decimal text in its units; none where the provider's
+// factor is no power of ten.
+std::optional<QString> providerTokenAmount(Chains asset, SwapProviders provider, const QList<ChainDataStructPtr> &chains,
+                                           const std::string &baseUnits)
+{
+    const auto record = getSupportedChainfromId(asset, chains);
+    if (!record)
+        return std::nullopt;
+    for (const auto &entry : record->swapProviders())
+        if (entry->swapProvider() == provider) {
+            const auto decimals = amounttext::decimalsOfFactor(double(entry->conversion()));
+            const QString text = decimals ? amounttext::fromBaseUnits(QString::fromStdString(baseUnits), *decimals)
+                                          : QString();
+            return text.isEmpty() ? std::nullopt : std::optional(text);
+        }
+    return std::nullopt;
+}
+
+SwapQuoteStructPtr fromLibrary(const chainlib::SwapQuote &q, SwapProviders provider, Chains source, Chains target,
                                const QList<ChainDataStructPtr> &chains)
 {
     // A request that got no answer reads the same whatever the transport said.
     if (q.requestFailed)
         return failedQuote(QStringLiteral("Connection error"));
+    // Too small for the network: said in words, with the minimum for the amount field.
+    if (q.error && q.recommendedMinAmountIn && *q.error == chainlib::kBelowNetworkMinimum) {
+        auto quote = failedQuote(QString::fromLatin1(chainlib::kBelowNetworkMinimum));
+        quote->setMinAmountIn(providerTokenAmount(source, provider, chains, *q.recommendedMinAmountIn));
+        quote->setSwapProvider(provider);
+        return quote;
+    }
     if (q.error) {
         const QString plain = plainErrorText(*q.error, ErrorRoad::quote);
         // The provider's own words are for the log: the user reads what they mean for the swap.
@@ -232,7 +258,7 @@ QCoro::Task<SwapQuoteStructPtr> askProvider(CVAppState *state, const ChainDataSt
         && *answer.quote.error == chainlib::SpendsNoHeldOutput(0).what())
         co_return failedQuote(
             cannotReplaceText(answer.check, heldWordsOf(*guard, *network, *request.seller), std::nullopt));
-    co_return fromLibrary(answer.quote, request.provider, idOf(target), guard->supportedChains());
+    co_return fromLibrary(answer.quote, request.provider, idOf(source), idOf(target), guard->supportedChains());
 }
 
 // The current wallet's account on `chain`, locked or not; none without one.

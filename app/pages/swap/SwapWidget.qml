@@ -322,6 +322,15 @@ CVPage {
                             }
                         }
                         CVText {
+                            objectName: "swapAmountMinimum"
+                            visible: text !== ""
+                            width: parent.width
+                            horizontalAlignment: Text.AlignRight
+                            wrapMode: Text.Wrap
+                            text: (page.rev, screen.amountMinimum)
+                            style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.errorText })
+                        }
+                        CVText {
                             objectName: "swapInputFiat"
                             anchors.right: parent.right
                             text: (page.rev, screen.inputFiat)

@@ -379,6 +379,7 @@ QCoro::Task<bool> SwapModel::fetchQuote(std::optional<QString> phrase)
     m_quotes.clear();
     m_selectedQuote.reset();
     m_quoteProblem.clear();
+    m_minimumAmount.clear();
     safeSetState();
 
     const QString amount = amountText();
@@ -428,6 +429,12 @@ QCoro::Task<bool> SwapModel::fetchQuote(std::optional<QString> phrase)
         qInfo().noquote() << "No swap quote: no provider answered";
     } else {
         QString text = failure;
+        // An amount below a network's minimum is what the user can mend: it is the reason given.
+        for (const auto &q : answer)
+            if (text.isEmpty() && q && q->minAmountIn()) {
+                text = q->errorMsg();
+                self->m_minimumAmount = *q->minAmountIn();
+            }
         if (text.isEmpty() && answer.first())
             text = answer.first()->errorMsg();
         if (text.isEmpty())
@@ -438,6 +445,13 @@ QCoro::Task<bool> SwapModel::fetchQuote(std::optional<QString> phrase)
     }
     self->safeSetState();
     co_return !good.isEmpty();
+}
+
+QString SwapModel::amountMinimumText(const QString &abbreviation) const
+{
+    if (m_minimumAmount.isEmpty())
+        return {};
+    return QStringLiteral("The amount must be at least ") + m_minimumAmount + QLatin1Char(' ') + abbreviation;
 }
 
 void SwapModel::restartCountdown()

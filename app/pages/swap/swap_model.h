@@ -144,6 +144,9 @@ public:
     // Why the last request gave no quote (the provider's refusal or the failure); empty once the
     // next request starts.
     const QString &quoteProblem() const { return m_quoteProblem; }
+    // "The amount must be at least <minimum> <abbreviation>" when the last request was refused as
+    // below the network's minimum; "" otherwise (and once the next request starts).
+    QString amountMinimumText(const QString &abbreviation) const;
     // Why the input's funds are not offered now (a swap of them runs, or the balances it changed
     // are being read again); "" when they are free.
     QString heldReason() const;
@@ -245,6 +248,8 @@ protected:
     std::optional<SwapResultStruct> m_swapResult;
     QuoteContext m_quoted;
     QString m_quoteProblem;
+    // The network's minimum behind m_quoteProblem, in the input's units.
+    QString m_minimumAmount;
     // A quote a failed swap used is not tried again.
     bool m_quoteSpent = false;
     bool m_pageHidden = false;

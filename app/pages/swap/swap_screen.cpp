@@ -370,6 +370,11 @@ QString SwapScreen::quoteProblem() const
     return m_model ? m_model->quoteProblem() : QString();
 }
 
+QString SwapScreen::amountMinimum() const
+{
+    return m_model ? m_model->amountMinimumText(fromAbbreviation()) : QString();
+}
+
 bool SwapScreen::loadingQuote() const
 {
     return m_model && m_model->loadingQuote();

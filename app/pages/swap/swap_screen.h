@@ -48,6 +48,7 @@ class SwapScreen : public QObject
     Q_PROPERTY(QString outputFiat READ outputFiat NOTIFY changed)
     // Why the last request gave no quote, under the output until the next request.
     Q_PROPERTY(QString quoteProblem READ quoteProblem NOTIFY changed)
+    Q_PROPERTY(QString amountMinimum READ amountMinimum NOTIFY changed)
     Q_PROPERTY(QString rateText READ rateText NOTIFY changed)
     Q_PROPERTY(bool mayaTab READ mayaTab NOTIFY changed)
     Q_PROPERTY(bool thorTab READ thorTab NOTIFY changed)
@@ -96,6 +97,7 @@ public:
     QString outputAmount() const;
     QString outputFiat() const;
     QString quoteProblem() const;
+    QString amountMinimum() const;
     QString rateText() const;
     bool mayaTab() const;
     bool thorTab() const;

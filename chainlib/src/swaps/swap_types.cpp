@@ -142,6 +142,12 @@ SwapQuote SwapQuote::fromJson(const Json& json) {
     if (!out->empty() && out->size() <= 78 && out->find_first_not_of("0123456789") == std::string::npos)
       q.expectedAmountOut = *out;
   }
+  if (auto it = json.find("recommended_min_amount_in"); it != json.end() && !it->is_null()) {
+    const auto least = optionalText(json, "recommended_min_amount_in");
+    if (least->empty() || least->size() > 78 || least->find_first_not_of("0123456789") != std::string::npos)
+      throw ChainError("Quote member recommended_min_amount_in is not a whole number");
+    q.recommendedMinAmountIn = *least;
+  }
   q.memo = optionalText(json, "memo");
   if (auto it = json.find("expiry"); it != json.end()) {
     auto seconds = jsonToBigInt(*it);

@@ -2,7 +2,8 @@
 
 namespace chainlib::test {
 
-SwapQuoteDouble::SwapQuoteDouble(std::string prefix) : prefix_(std::move(prefix)), vaults_(standardVaults()) {
+SwapQuoteDouble::SwapQuoteDouble(std::string prefix)
+    : prefix_(std::move(prefix)), vaults_(standardVaults()), pools_(thorchainPools()) {
   http_.handle("GET", prefix_ + "/quote/swap", [this](const RecordedRequest& r) {
     std::lock_guard l(mutex_);
     ++answered_;
@@ -31,6 +32,57 @@ SwapQuoteDouble::SwapQuoteDouble(std::string prefix) : prefix_(std::move(prefix)
     std::lock_guard l(mutex_);
     return fixedVaults_ ? *fixedVaults_ : Reply::json(vaults_);
   });
+  http_.handle("GET", prefix_ + "/pools", [this](const RecordedRequest&) {
+    std::lock_guard l(mutex_);
+    return fixedPools_ ? *fixedPools_ : Reply::json(pools_);
+  });
+}
+
+void SwapQuoteDouble::listPools(Json list) {
+  std::lock_guard l(mutex_);
+  fixedPools_.reset();
+  pools_ = std::move(list);
+}
+
+void SwapQuoteDouble::answerPools(Reply reply) {
+  std::lock_guard l(mutex_);
+  fixedPools_ = std::move(reply);
+}
+
+Json SwapQuoteDouble::thorchainPools() {
+  Json pools = Json::array();
+  for (const char* asset : {"AVAX.AVAX", "AVAX.USDC-0XB97EF9EF8734C71904D8002F8B6BC66DD9C48A6E", "BCH.BCH", "BSC.BNB",
+                            "BSC.USDT-0X55D398326F99059FF775485246999027B3197955", "BTC.BTC", "DOGE.DOGE", "ETH.ETH",
+                            "ETH.USDC-0XA0B86991C6218B36C1D19D4A2E9EB0CE3606EB48",
+                            "ETH.USDT-0XDAC17F958D2EE523A2206206994597C13D831EC7", "GAIA.ATOM", "LTC.LTC"})
+    pools.push_back(poolEntry(asset));
+  return pools;
+}
+
+Json SwapQuoteDouble::poolEntry(const std::string& asset) {
+  return Json{{"asset", asset},
+              {"status", "Available"},
+              {"decimals", 8},
+              {"pending_inbound_asset", "0"},
+              {"pending_inbound_rune", "0"},
+              {"balance_asset", "112384128412"},
+              {"balance_rune", "612384128412341"},
+              {"asset_tor_price", "99991234"},
+              {"pool_units", "1873412908127365"},
+              {"LP_units", "1510389472981337"},
+              {"synth_units", "363023435146028"},
+              {"synth_supply", "0"},
+              {"savers_depth", "0"},
+              {"savers_units", "0"},
+              {"savers_fill_bps", "0"},
+              {"savers_capacity_remaining", "0"},
+              {"synth_mint_paused", true},
+              {"synth_supply_remaining", "0"},
+              {"loan_collateral", "0"},
+              {"loan_collateral_remaining", "0"},
+              {"loan_cr", "0"},
+              {"derived_depth_bps", "0"},
+              {"trading_halted", false}};
 }
 
 void SwapQuoteDouble::answer(Reply reply) {

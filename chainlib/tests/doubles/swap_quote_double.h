@@ -1,7 +1,7 @@
 #pragma once
 // A Maya/THORChain node on loopback: answers GET <prefix>/quote/swap with a scripted reply, or
-// honestly for what was asked, and GET <prefix>/inbound_addresses with the network's vault list;
-// records the query of every request.
+// honestly for what was asked, GET <prefix>/inbound_addresses with the network's vault list and
+// GET <prefix>/pools with its pool list; records the query of every request.
 #include "doubles/http_double.h"
 
 #include <mutex>
@@ -39,9 +39,18 @@ class SwapQuoteDouble {
   // The standard vault of a chain ("BTC"), "" for one not listed.
   static std::string standardVault(const std::string& chain);
 
+  // The pool list from now on (thorchainPools() until set); answerPools() scripts a raw reply.
+  void listPools(Json list);
+  void answerPools(Reply reply);
+  // THORChain's pools (BTC, ETH with its Tether and USDC, LTC, BSC, AVAX, ...), one entry each.
+  static Json thorchainPools();
+  // One entry of the pool list in the node's documented form.
+  static Json poolEntry(const std::string& asset);
+
   std::string url() const { return http_.url(); }
   std::vector<RecordedRequest> quoteRequests() const { return http_.requests("GET", prefix_ + "/quote/swap"); }
   std::vector<RecordedRequest> vaultRequests() const { return http_.requests("GET", prefix_ + "/inbound_addresses"); }
+  std::vector<RecordedRequest> poolRequests() const { return http_.requests("GET", prefix_ + "/pools"); }
   // Requests whose answer is decided (a later answer() no longer changes theirs).
   std::size_t requestCount() const {
     std::lock_guard l(mutex_);
@@ -55,6 +64,8 @@ class SwapQuoteDouble {
   std::optional<Reply> fixed_;
   std::optional<Reply> fixedVaults_;
   Json vaults_;
+  std::optional<Reply> fixedPools_;
+  Json pools_;
   std::chrono::milliseconds honestDelay_{0};
   std::size_t answered_ = 0;
 };

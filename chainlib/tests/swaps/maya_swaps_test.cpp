@@ -5,7 +5,9 @@
 #include "doubles/evm_script_node.h"
 #include "doubles/swap_quote_double.h"
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -822,4 +824,239 @@ TEST(MayaQuote, TheRequestCarriesTheAmountDigitForDigit) {
     EXPECT_EQ(factory.quote(p).error, kInvalidSwapAmount) << bad;
   }
   EXPECT_EQ(thor.quoteRequests().size(), asked);
+}
+
+namespace {
+
+Json answerFile(const std::string& name) {
+  std::ifstream in(std::string(PELKO_SWAP_ANSWERS_DIR) + "/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return Json::parse(text.str());
+}
+
+// A sale of 1000 base units of BTC signed on `memo`, paying kPayee through the listed vault.
+MakeSwapParams bitcoinSale(const std::string& memo, SupportedChains to) {
+  MakeSwapParams p;
+  p.from = SupportedChains::btc;
+  p.to = to;
+  p.amount = "1000";
+  p.memo = memo;
+  p.privateKey = kWalletKey;
+  p.inboundAddress = SwapQuoteDouble::kBtcVault;
+  p.destination = kPayee;
+  p.affiliateBps = 0;
+  p.streamingInterval = 3;
+  p.streamingQuantity = 0;
+  p.expectedAmountOut = "1";
+  return p;
+}
+
+}  // namespace
+
+// From a BTC, ETH or DASH source the Maya node names the bought asset by its short code, one or
+// two letters from the node's own table; each reads as its asset and as no other.
+TEST(MayaQuote, EveryShortCodeOfTheNetworkReadsAsItsAsset) {
+  struct Row {
+    std::string code;
+    SupportedChains to;
+    std::optional<std::string> refusal;
+  };
+  const std::vector<Row> rows = {
+      {"a", SupportedChains::arb_eth, {}},
+      {"b", SupportedChains::btc, {}},
+      {"c", SupportedChains::cacao, {}},
+      {"d", SupportedChains::dash, {}},
+      {"e", SupportedChains::eth, {}},
+      {"k", SupportedChains::kuji, {}},
+      {"r", SupportedChains::rune, {}},
+      {"C", SupportedChains::cacao, {}},
+      {"ae", SupportedChains::arb_eth, {}},
+      {"ac", SupportedChains::usdc, {}},
+      {"et", SupportedChains::usdt, {}},
+      {"ku", SupportedChains::usk, {}},
+      {"mc", SupportedChains::cacao, {}},
+      {"tr", SupportedChains::rune, {}},
+      {"kk", SupportedChains::kuji, {}},
+      {"dd", SupportedChains::dash, {}},
+      // Another asset's code, or a letter the network does not define for this one.
+      {"c", SupportedChains::rune, kMemoWrongAsset},
+      {"k", SupportedChains::usk, kMemoWrongAsset},
+      {"a", SupportedChains::arb, kMemoWrongAsset},
+      {"m", SupportedChains::cacao, kMemoWrongAsset},
+      {"x", SupportedChains::btc, kMemoWrongAsset},
+      {"z", SupportedChains::btc, kMemoWrongAsset},
+      {"ec", SupportedChains::usdc, kMemoWrongAsset},
+  };
+  SwapQuoteDouble maya("/mayachain");
+  SwapFactory factory(SwapperType::maya);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.code + " for " + toString(row.to));
+    Json answer = answerFile("maya_quote_btc_cacao.json");
+    const std::string memo = "=:" + row.code + ":" + kPayee + ":0/3/0";
+    answer["memo"] = memo;
+    maya.answer(Reply::json(answer));
+    configureFactory({{"swaps.mayaQuoteUrl", maya.url()}});
+    GetQuoteParams ask = quoteParams();
+    ask.to = row.to;
+    ask.destination = kPayee;
+    ask.affiliateBps = 0;
+    const SwapQuote quote = factory.quote(ask);
+    EXPECT_EQ(quote.error, row.refusal);
+    if (!row.refusal) {
+      EXPECT_EQ(quote.memo, memo);
+    }
+
+    const SwapResponse swap = factory.make(bitcoinSale(memo, row.to));
+    EXPECT_EQ(swap.error, row.refusal);
+    EXPECT_EQ(sentLog().size(), row.refusal ? 0u : 1u);
+  }
+  // The network's codes of assets the wallet does not offer are known too, so they read as theirs.
+  MayaSwaps swaps;
+  EXPECT_EQ(swaps.shortAssetCodes().at("x"), "XRD.XRD");
+  EXPECT_EQ(swaps.shortAssetCodes().at("z"), "ZEC.ZEC");
+}
+
+// For BTC and LTC sources THORNode shortens a token's name to fit the memo (ETH.USDT-EC7). The
+// network reads the short form as the deepest pool it names, so it is taken only where the
+// network's own pool list holds exactly one such pool and that pool is the asset shown; the list
+// is read again before signing.
+TEST(ThorQuote, AShortenedTokenIsTakenOnlyWhereTheNetworksPoolsNameOnePoolTheAssetShown) {
+  const std::string fakeUsdt = "ETH.USDT-0X1234567890ABCDEF1234567890ABCDEF12345EC7";
+  const Json standard = answerFile("thorchain_pools.json");
+  Json withFake = standard;
+  withFake.push_back(SwapQuoteDouble::poolEntry(fakeUsdt));
+  Json onlyFake = Json::array();
+  for (const Json& pool : withFake)
+    if (pool["asset"] != swapAssetName(SupportedChains::usdt)) onlyFake.push_back(pool);
+  struct Row {
+    std::string asset;
+    Json pools;
+    std::optional<std::string> refusal;
+    SupportedChains to = SupportedChains::usdt;
+  };
+  const std::vector<Row> rows = {
+      {"ETH.USDT-EC7", standard, {}},
+      {"eth.usdt-ec7", standard, {}},
+      {"ETH.USDT", standard, {}},
+      {"ETH.USDT-31EC7", withFake, {}},
+      // Two pools answer to the form: the network picks the deeper one.
+      {"ETH.USDT-EC7", withFake, kMemoWrongAsset},
+      {"ETH.USDT", withFake, kMemoWrongAsset},
+      // No pool answers to it.
+      {"ETH.USDT-FFF", standard, kMemoWrongAsset},
+      {"ETH.USDT-EC7", Json::array(), kMemoWrongAsset},
+      // The one pool it names is another asset.
+      {"ETH.USDT-EC7", onlyFake, kMemoWrongAsset},
+      {"ETH.USDC-B48", standard, kMemoWrongAsset},
+      {"BSC.USDT-955", standard, kMemoWrongAsset},
+      {"ETH/USDT-EC7", standard, kMemoWrongAsset},
+      {"ETH.USDT-EC7", Json::array({Json{{"status", "Available"}}}), kPoolListUnreadable},
+      {"ETH.USDT-EC7", Json::object({{"pools", standard}}), kPoolListUnreadable},
+  };
+  SwapQuoteDouble thor("/thorchain");
+  SwapFactory factory(SwapperType::thor);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.asset + " among " + std::to_string(row.pools.size()) + " pools");
+    Json answer = answerFile("thorchain_quote_btc_usdt.json");
+    const std::string memo = "=:" + row.asset + ":" + kPayee + ":0/3/0";
+    answer["memo"] = memo;
+    thor.answer(Reply::json(answer));
+    thor.listPools(row.pools);
+    configureFactory({{"swaps.thorNodeUrl", thor.url()}});
+    GetQuoteParams ask = quoteParams();
+    ask.to = row.to;
+    ask.destination = kPayee;
+    ask.affiliateBps = 0;
+    const SwapQuote quote = factory.quote(ask);
+    EXPECT_EQ(quote.error, row.refusal);
+    if (!row.refusal) {
+      EXPECT_EQ(quote.memo, memo);
+    }
+
+    const SwapResponse swap = factory.make(bitcoinSale(memo, row.to));
+    EXPECT_EQ(swap.error, row.refusal);
+    EXPECT_EQ(sentLog().size(), row.refusal ? 0u : 1u);
+  }
+
+  // A second pool listed between the quote and the signature: nothing is signed.
+  thor.listPools(standard);
+  Json answer = answerFile("thorchain_quote_btc_usdt.json");
+  const std::string memo = "=:ETH.USDT-EC7:" + kPayee + ":0/3/0";
+  answer["memo"] = memo;
+  thor.answer(Reply::json(answer));
+  configureFactory({{"swaps.thorNodeUrl", thor.url()}});
+  GetQuoteParams ask = quoteParams();
+  ask.to = SupportedChains::usdt;
+  ask.destination = kPayee;
+  ask.affiliateBps = 0;
+  EXPECT_FALSE(factory.quote(ask).error);
+  thor.listPools(withFake);
+  EXPECT_EQ(factory.make(bitcoinSale(memo, SupportedChains::usdt)).error, kMemoWrongAsset);
+  EXPECT_TRUE(sentLog().empty());
+  thor.answerPools(Reply{503, "unavailable"});
+  EXPECT_EQ(factory.quote(ask).error, kPoolListUnreadable);
+
+  // Maya takes no short form of a token: it asks for no pool list.
+  SwapQuoteDouble maya("/mayachain");
+  maya.answer(Reply::json(answer));
+  configureFactory({{"swaps.mayaQuoteUrl", maya.url()}, {"swaps.mayaNodeUrl", maya.url()}});
+  EXPECT_EQ(SwapFactory(SwapperType::maya).quote(ask).error, kMemoWrongAsset);
+  EXPECT_TRUE(maya.poolRequests().empty());
+}
+
+// A quote for less than the network's recommended_min_amount_in is not offered: it carries the
+// minimum and the words, and nothing else; the network's minimum itself is read strictly.
+TEST(ThorQuote, AQuoteBelowTheNetworksMinimumIsTooSmallAndCarriesTheMinimum) {
+  for (const SwapperType type : {SwapperType::thor, SwapperType::maya}) {
+    const bool thor = type == SwapperType::thor;
+    SCOPED_TRACE(toString(type));
+    SwapQuoteDouble node(thor ? "/thorchain" : "/mayachain");
+    configureFactory({{thor ? "swaps.thorNodeUrl" : "swaps.mayaQuoteUrl", node.url()}});
+    SwapFactory factory(type);
+    Json answer = answerFile(thor ? "thorchain_quote_btc_usdt.json" : "maya_quote_btc_cacao.json");
+    const std::string least = answer["recommended_min_amount_in"];
+    answer["memo"] = "=:" + swapAssetName(SupportedChains::eth) + ":" + kPayee + ":0/3/0";
+    node.answer(Reply::json(answer));
+    GetQuoteParams ask = quoteParams();
+    ask.destination = kPayee;
+    ask.affiliateBps = 0;
+    struct Row {
+      std::string amount;
+      bool tooSmall;
+    };
+    for (const Row& row : std::vector<Row>{{"1", true},
+                                           {std::to_string(std::stoll(least) - 1), true},
+                                           {least, false},
+                                           {"150000000", false}}) {
+      SCOPED_TRACE(row.amount);
+      ask.amount = row.amount;
+      const std::size_t vaultReads = thorNetwork().vaultRequests().size() + mayaNetwork().vaultRequests().size();
+      const SwapQuote quote = factory.quote(ask);
+      if (row.tooSmall) {
+        EXPECT_EQ(quote.error, kBelowNetworkMinimum);
+        EXPECT_EQ(quote.recommendedMinAmountIn, least);
+        EXPECT_FALSE(quote.memo || quote.amountOut || quote.inboundAddress || quote.networkFee);
+        EXPECT_FALSE(quote.providerError || quote.requestFailed);
+        EXPECT_EQ(thorNetwork().vaultRequests().size() + mayaNetwork().vaultRequests().size(), vaultReads);
+      } else {
+        EXPECT_FALSE(quote.error) << *quote.error;
+        EXPECT_EQ(quote.recommendedMinAmountIn, least);
+      }
+    }
+    // Absent or null: no minimum. Any other form is a shape the reader does not know.
+    ask.amount = "1";
+    answer.erase("recommended_min_amount_in");
+    node.answer(Reply::json(answer));
+    EXPECT_FALSE(factory.quote(ask).error);
+    answer["recommended_min_amount_in"] = nullptr;
+    node.answer(Reply::json(answer));
+    EXPECT_FALSE(factory.quote(ask).error);
+    for (const Json& bad : std::vector<Json>{56000, "5.6e4", "-1", "", " 56000", std::string(79, '9')}) {
+      SCOPED_TRACE(bad.dump());
+      answer["recommended_min_amount_in"] = bad;
+      node.answer(Reply::json(answer));
+      EXPECT_THROW(factory.quote(ask), ChainError);
+    }
+  }
 }

@@ -305,6 +305,7 @@ TEST(SwapPayment, ARouterSaleWhoseAllowanceCannotBeReadSaysSoInPlainWords) {
     ask.address = "bc1qdest";
     ask.destination = "bc1qdest";
     ask.fromAddress = kWallet;
+    ask.amount = "250000";  // above the network's minimum, so the sale is priced
     const SwapQuote mayaQuote = SwapFactory(SwapperType::maya).quote(ask);
     ASSERT_TRUE(mayaQuote.error);
     EXPECT_EQ(*mayaQuote.error, kFeeNotPriced);

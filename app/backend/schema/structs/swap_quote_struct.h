@@ -99,6 +99,15 @@ public:
         return *this;
     }
 
+    // The network's least amount to sell where the quote was refused for an amount below it, in
+    // the input asset's units as decimal text (not part of the stored record).
+    std::optional<QString> minAmountIn() const { return m_minAmountIn; }
+    SwapQuoteStruct &setMinAmountIn(std::optional<QString> value)
+    {
+        m_minAmountIn = std::move(value);
+        return *this;
+    }
+
     StoredMap toSerializableMap() const override;
     MapForm toMap() const override;
     QString className() const override { return QStringLiteral("SwapQuoteStruct"); }
@@ -122,6 +131,7 @@ private:
     std::optional<SwapProviders> m_swapProvider;
     std::optional<QString> m_exactAmountOut;
     std::optional<QString> m_exactNetworkFee;
+    std::optional<QString> m_minAmountIn;
 };
 
 inline size_t qHash(const SwapQuoteStruct &record, size_t seed = 0)

@@ -271,6 +271,15 @@ CVPage {
                             onTextEdited: page.swap.amountTyped(text)
                         }
                         CVText {
+                            objectName: "swapAmountMinimum"
+                            visible: text !== ""
+                            width: parent.width
+                            horizontalAlignment: Text.AlignRight
+                            wrapMode: Text.Wrap
+                            text: page.swap ? page.swap.amountMinimumText : ""
+                            style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.errorText })
+                        }
+                        CVText {
                             objectName: "swapInputFiat"
                             anchors.right: parent.right
                             text: page.swap ? page.swap.inputFiatText : ""

@@ -47,6 +47,7 @@ class SwapDesktopModel : public SwapModel
     Q_PROPERTY(QString outputFiatText READ outputFiatText NOTIFY changed)
     // Why the last request gave no quote, under the output until the next request.
     Q_PROPERTY(QString quoteProblemText READ quoteProblem NOTIFY changed)
+    Q_PROPERTY(QString amountMinimumText READ amountMinimum NOTIFY changed)
     Q_PROPERTY(QString rateText READ rateText NOTIFY changed)
     Q_PROPERTY(bool showMayaTab READ showMayaTab NOTIFY changed)
     Q_PROPERTY(bool showThorTab READ showThorTab NOTIFY changed)
@@ -164,6 +165,7 @@ private:
     bool amountIsNumber() const;
     bool balanceCoversAmount() const;
     QString fromAbbreviation() const;
+    QString amountMinimum() const { return amountMinimumText(fromAbbreviation()); }
     QString toAbbreviation() const;
     QString fiatText(double value) const;
     // A fetch that restarts the count-down at once when a quote came.

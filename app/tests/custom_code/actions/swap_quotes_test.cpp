@@ -382,3 +382,25 @@ TEST_F(SwapQuotesTest, ALockedWalletIsQuotedIntoEveryAssetOfTheSeed)
     EXPECT_EQ(quoted, (QStringList{"Ethereum", "Bitcoin", "Binance", "Cacao", "Rune", "Litecoin", "Kuji", "Dash",
                                    "ArbitrumEth", "USDC", "USDT", "USK"}));
 }
+
+// Below the network's recommended_min_amount_in (10000 base units in the node's answers) each
+// provider's quote is refused in words and names the minimum in the input asset's units; from the
+// minimum up it is a quote.
+TEST_F(SwapQuotesTest, AnAmountBelowTheNetworksMinimumIsTooSmallAndNamesTheMinimum)
+{
+    const QString words = QStringLiteral(
+        "The amount is too small for the network: a swap below its minimum is likely refunded less the fees");
+    const auto below = await(getSwapQuotes(&state, *source, *target, false, QStringLiteral("0.00009999")), 15000);
+    ASSERT_EQ(below.size(), 2);
+    for (const auto &q : below) {
+        EXPECT_EQ(q->errorMsg(), words);
+        EXPECT_EQ(q->minAmountIn(), QStringLiteral("0.0001"));
+        EXPECT_FALSE(q->hasMemo() || q->hasAmountOut() || q->hasInboundAddress());
+    }
+    const auto at = await(getSwapQuotes(&state, *source, *target, false, QStringLiteral("0.0001")), 15000);
+    ASSERT_EQ(at.size(), 2);
+    for (const auto &q : at) {
+        EXPECT_FALSE(q->hasErrorMsg()) << q->errorMsg().toStdString();
+        EXPECT_FALSE(q->minAmountIn());
+    }
+}

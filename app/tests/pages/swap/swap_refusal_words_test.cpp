@@ -189,4 +189,51 @@ TEST_F(SwapRefusalWordsTest, TheLongestRefusalShowsWholeInItsCardOnBothLayouts)
     }
 }
 
+// A quote for less than the network's minimum is refused in words under the output, the amount
+// field names the minimum in the asset's units, and nothing is offered for signing; an amount
+// the network takes clears both.
+TEST_F(SwapRefusalWordsTest, AQuoteBelowTheNetworksMinimumIsTooSmallAndTheAmountNamesTheMinimum)
+{
+    const QString words = QStringLiteral(
+        "The amount is too small for the network: a swap below its minimum is likely refunded less the fees");
+    auto tooSmall = failedQuote(SwapProviders::Maya, words);
+    tooSmall->setMinAmountIn(QStringLiteral("150.5"));
+    const SwapQuoteStructPtr good = answers.first();
+    const struct
+    {
+        const char *name;
+        QString address;
+        int width, height;
+    } layouts[] = {
+        {"phone", QStringLiteral("/swap?initialFromToken=USDT&initialToToken=Rune"), 390, 844},
+        {"desktop", QStringLiteral("/swapDesktop?initialAsset=USDT"), 1280, 800},
+    };
+    for (const auto &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        // Another provider's failure beside it: the minimum is what the user can mend.
+        answers = {failedQuote(SwapProviders::Thor, QStringLiteral("Connection timeout")), tooSmall};
+        harness = std::make_unique<UiHarness>();
+        ToastOverlayModel::instance()->clear();
+        ASSERT_TRUE(harness->mountRoute(layout.address, layout.width, layout.height));
+        ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
+        ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("100")));
+        harness->advance(1500);
+        ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountMinimum")));
+        EXPECT_EQ(harness->text(QStringLiteral("swapAmountMinimum")),
+                  QStringLiteral("The amount must be at least 150.5 USDT"));
+        EXPECT_EQ(harness->text(QStringLiteral("swapQuoteProblem")), words);
+        EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton")));
+        // Once the toast has gone, as the page stays.
+        harness->advance(4000);
+        harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-below-minimum-") + QString::fromLatin1(layout.name));
+
+        answers = {good};
+        ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("200")));
+        harness->advance(1500);
+        EXPECT_TRUE(harness->settleUntil([&] { return harness->actionEnabled(QStringLiteral("swapButton")); }));
+        EXPECT_EQ(harness->find(QStringLiteral("swapAmountMinimum")), nullptr);
+        EXPECT_EQ(harness->find(QStringLiteral("swapQuoteProblem")), nullptr);
+    }
+}
+
 } // namespace

@@ -152,6 +152,9 @@ struct SwapQuote {
   // seller): what a swap of this quote is held to (MakeSwapParams).
   std::optional<std::string> expectedAmountOut;
   std::optional<std::string> networkFee;
+  // The network's recommended least amount to sell, in the base units of the request's amount
+  // (whole digits); a quote asked below it carries only this and kBelowNetworkMinimum.
+  std::optional<std::string> recommendedMinAmountIn;
 
   // Reads a Maya/THORChain quote answer; ChainError when a member has another type.
   static SwapQuote fromJson(const Json& json);
@@ -181,6 +184,9 @@ inline constexpr const char* kFeeAboveShown =
     "The network fee is now above the one shown with the quote; the swap was not sent. Ask for a new quote";
 // The network fee of a swap could not be priced when it was quoted.
 inline constexpr const char* kFeeNotPriced = "The network fee of this swap could not be priced";
+// A quote asked for less than the network's recommended minimum (SwapQuote::recommendedMinAmountIn).
+inline constexpr const char* kBelowNetworkMinimum =
+    "The amount is too small for the network: a swap below its minimum is likely refunded less the fees";
 // What an amount that is not a whole number of base units above 0 says.
 inline constexpr const char* kInvalidSwapAmount = "Invalid swap amount";
 // A request's amount checked: decimal digits only (no sign, no point, no exponent), at most 78 of

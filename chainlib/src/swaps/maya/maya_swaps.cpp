@@ -65,6 +65,37 @@ bool namesAsset(const std::string& asset, const std::string& wanted, const std::
   return false;
 }
 
+// A token named as the networks shorten it in a memo: CHAIN.TICKER, or CHAIN.TICKER-<the end of
+// its contract>. Synths ("ETH/USDT"), trade assets and anything else are no short form.
+struct ShortForm {
+  std::string chain, ticker, suffix;
+};
+
+std::optional<ShortForm> shortFormOf(const std::string& asset) {
+  const std::string name = upper(asset);
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos || dot == 0 || name.find_first_of("/~:") != std::string::npos) return std::nullopt;
+  const std::string symbol = name.substr(dot + 1);
+  const std::size_t dash = symbol.find('-');
+  ShortForm form{name.substr(0, dot), symbol.substr(0, dash), dash == std::string::npos ? "" : symbol.substr(dash + 1)};
+  if (form.ticker.empty() || form.ticker.find('.') != std::string::npos ||
+      form.suffix.find_first_of(".-") != std::string::npos)
+    return std::nullopt;
+  return form;
+}
+
+// Whether the network reads `form` as the pool `pool` may be: the same chain and ticker, and the
+// pool's symbol ending in the form's suffix (any pool of the ticker when there is none).
+bool shortFormNames(const ShortForm& form, const std::string& pool) {
+  const std::string name = upper(pool);
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos || name.substr(0, dot) != form.chain) return false;
+  const std::string symbol = name.substr(dot + 1);
+  if (symbol.substr(0, symbol.find('-')) != form.ticker) return false;
+  return symbol.size() >= form.suffix.size() &&
+         symbol.compare(symbol.size() - form.suffix.size(), std::string::npos, form.suffix) == 0;
+}
+
 bool isWholeNumber(const std::string& text, std::size_t maxDigits) {
   if (text.empty() || text.size() > maxDigits) return false;
   for (char c : text)
@@ -249,8 +280,38 @@ std::optional<std::string> ThorSwaps::explorerLink(const std::string& hash, Supp
                  sold == SupportedChains::eth ? withoutHexPrefix(hash) : hash);
 }
 
+// The node's own table: one-letter codes and the two-letter ones beside them.
 const std::map<std::string, std::string>& MayaSwaps::shortAssetCodes() const {
-  static const std::map<std::string, std::string> codes{{"b", "BTC.BTC"}, {"e", "ETH.ETH"}};
+  static const std::map<std::string, std::string> codes{
+      {"a", "ARB.ETH"},
+      {"b", "BTC.BTC"},
+      {"c", "MAYA.CACAO"},
+      {"d", "DASH.DASH"},
+      {"e", "ETH.ETH"},
+      {"k", "KUJI.KUJI"},
+      {"r", "THOR.RUNE"},
+      {"x", "XRD.XRD"},
+      {"z", "ZEC.ZEC"},
+      {"ae", "ARB.ETH"},
+      {"at", "ARB.USDT-0XFD086BC7CD5C481DCC9C85EBE478A1C0B69FCBB9"},
+      {"ac", "ARB.USDC-0XAF88D065E77C8CC2239327C5EDB3A432268E5831"},
+      {"ad", "ARB.DAI-0XDA10009CBD5D07DD0CECC66161FC93D7C9000DA1"},
+      {"ap", "ARB.PEPE-0X25D887CE7A35172C62FEBFD67A1856F20FAEBB00"},
+      {"aw", "ARB.WSTETH-0X5979D7B546E38E414F7E9822514BE443A4800529"},
+      {"ab", "ARB.WBTC-0X2F2A2543B76A4166549F7AAB2E75BEF0AEFC5B0F"},
+      {"bb", "BTC.BTC"},
+      {"dd", "DASH.DASH"},
+      {"et", "ETH.USDT-0XDAC17F958D2EE523A2206206994597C13D831EC7"},
+      {"ec", "ETH.USDC-0XA0B86991C6218B36C1D19D4A2E9EB0CE3606EB48"},
+      {"ep", "ETH.PEPE-0X6982508145454CE325DDBE47A25D4EC3D2311933"},
+      {"ew", "ETH.WSTETH-0X7F39C581F595B53C5CB19BD0B3F8DA6C935E2CA0"},
+      {"ee", "ETH.ETH"},
+      {"ku", "KUJI.USK"},
+      {"kk", "KUJI.KUJI"},
+      {"mc", "MAYA.CACAO"},
+      {"tr", "THOR.RUNE"},
+      {"xx", "XRD.XRD"},
+      {"zz", "ZEC.ZEC"}};
   return codes;
 }
 
@@ -265,13 +326,55 @@ void MayaSwaps::verifyMemo(const std::string& memo, const MemoRequest& asked) co
   const std::vector<std::string> parts = memoParts(memo);
   const std::string operation = upper(parts[0]);
   if (operation != "=" && operation != "S" && operation != "SWAP") throw ChainError(kMemoWrongAsset);
-  if (parts.size() < 2 || !namesAsset(parts[1], swapAssetName(asked.to), shortAssetCodes()))
+  if (parts.size() < 2) throw ChainError(kMemoWrongAsset);
+  const std::string wanted = swapAssetName(asked.to);
+  if (!namesAsset(parts[1], wanted, shortAssetCodes()) && !shortNameIs(parts[1], wanted))
     throw ChainError(kMemoWrongAsset);
   // A missing or empty payee, a name, or a refund address after "/" is not the address shown.
   if (asked.destination.empty() || parts.size() < 3 || !samePayee(parts[2], asked.destination))
     throw ChainError(kMemoWrongAddress);
   if (parts.size() > 3 && !limitAsAsked(parts[3], asked)) throw ChainError(kMemoWrongTerms);
   if (!affiliateAsAsked(parts, asked, affiliateName())) throw ChainError(kMemoWrongTerms);
+}
+
+bool MayaSwaps::shortNameIs(const std::string& asset, const std::string& wanted) const {
+  if (!readsShortenedTokens()) return false;
+  const std::optional<ShortForm> form = shortFormOf(asset);
+  // What could not name the asset shown asks nothing of the network.
+  if (!form || !shortFormNames(*form, wanted)) return false;
+  std::vector<std::string> named;
+  for (const std::string& pool : listedPools())
+    if (shortFormNames(*form, pool)) named.push_back(upper(pool));
+  // Where two pools answer to the form the network picks the deeper one, which may change by the
+  // time the swap lands: only a form that names one pool, the one shown, is taken.
+  return named.size() == 1 && named.front() == wanted;
+}
+
+std::vector<std::string> MayaSwaps::listedPools() const {
+  HttpResponse answer;
+  try {
+    HttpClient client(HttpClient::Options{
+        .baseUrl = nodeUrl(), .timeout = quoteTimeout(swapSettings()), .maxResponseBytes = 2u << 20});
+    answer = client.get("/pools");
+  } catch (const Failure&) {
+    throw ChainError(kPoolListUnreadable);
+  }
+  Json list;
+  try {
+    list = parseJsonExact(answer.body);
+  } catch (const std::exception&) {
+    throw ChainError(kPoolListUnreadable);
+  }
+  if (!list.is_array() || list.size() > 1024) throw ChainError(kPoolListUnreadable);
+  std::vector<std::string> pools;
+  for (const Json& entry : list) {
+    const auto asset = entry.is_object() ? entry.find("asset") : entry.end();
+    if (!entry.is_object() || asset == entry.end() || !asset->is_string() ||
+        asset->get_ref<const std::string&>().size() > 128)
+      throw ChainError(kPoolListUnreadable);
+    pools.push_back(asset->get<std::string>());
+  }
+  return pools;
 }
 
 ListedVault MayaSwaps::listedVault(SupportedChains sold) const {
@@ -395,10 +498,10 @@ std::optional<BigInt> MayaSwaps::saleFee(const GetQuoteParams& p, const SwapQuot
 
 SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
   HttpQuery query;
+  std::string amount;
   try {
-    query = {{"from_asset", swapAssetName(p.from)},
-             {"to_asset", swapAssetName(p.to)},
-             {"amount", baseUnitsAmount(p.amount)}};
+    amount = baseUnitsAmount(p.amount);
+    query = {{"from_asset", swapAssetName(p.from)}, {"to_asset", swapAssetName(p.to)}, {"amount", amount}};
   } catch (const Failure& e) {
     return SwapQuote{.error = e.what()};
   }
@@ -437,6 +540,9 @@ SwapQuote MayaSwaps::getQuote(const GetQuoteParams& p) {
   if (auto refusal = gatewayRefusal(body)) return SwapQuote{.error = *refusal, .providerError = true};
   SwapQuote quote = SwapQuote::fromJson(body);
   if (quote.error) return quote;
+  // Below the network's minimum a swap is likely refunded less the fees: not offered.
+  if (quote.recommendedMinAmountIn && parseInteger(amount) < parseInteger(*quote.recommendedMinAmountIn))
+    return SwapQuote{.error = kBelowNetworkMinimum, .recommendedMinAmountIn = quote.recommendedMinAmountIn};
   try {
     verifyMemo(quote.memo.value_or(""), MemoRequest{.to = p.to,
                                                     .destination = p.destination.value_or(p.address),

@@ -25,6 +25,7 @@ inline constexpr const char* kVaultNotListed = "The quote pays a vault the netwo
 inline constexpr const char* kRouterNotListed = "The token router is not the one the network lists";
 inline constexpr const char* kVaultListUnreadable = "The network's list of vaults could not be read";
 std::string chainHaltedText(const std::string& chain);
+inline constexpr const char* kPoolListUnreadable = "The network's list of pools could not be read";
 
 // The fee a memo may give our own affiliate when the caller no longer knows what was asked: the
 // largest the wallet asks.
@@ -75,6 +76,10 @@ class MayaSwaps : public Swapper {
   // affiliate fee asked: the quote is the provider's word, and the network does what the memo says.
   void verifyMemo(const std::string& memo, const MemoRequest& asked) const;
 
+  // The assets of the network's pools ("ETH.USDT-0XDAC..."), read from its node's pools endpoint.
+  // ChainError(kPoolListUnreadable) when the list cannot be read or is malformed.
+  std::vector<std::string> listedPools() const;
+
   // The vault the network itself lists for the chain of `sold`, read from its node. ChainError
   // when the list cannot be read or is malformed, when the chain is missing from it
   // (kVaultNotListed), or halted or paused (chainHaltedText).
@@ -92,6 +97,15 @@ class MayaSwaps : public Swapper {
   // MAYAChain or THORChain deposit at the network's native fee. nullopt where the fee cannot be
   // read without the key (Kujira's simulation): only the chain's ceilings bound that sale.
   std::optional<BigInt> saleFee(const GetQuoteParams& p, const SwapQuote& quote) const;
+
+ protected:
+  // Whether a memo's token may be named short (CHAIN.TICKER or CHAIN.TICKER-<end of contract>), as
+  // the node writes it where the selling chain's memo is short; the pool list then decides.
+  virtual bool readsShortenedTokens() const { return false; }
+
+ private:
+  // Whether the short form `asset` names exactly one of the network's pools, and that is `wanted`.
+  bool shortNameIs(const std::string& asset, const std::string& wanted) const;
 };
 
 class ThorSwaps : public MayaSwaps {
@@ -102,6 +116,9 @@ class ThorSwaps : public MayaSwaps {
   std::string nodeUrl() const override;
   std::optional<std::string> explorerLink(const std::string& hash, SupportedChains sold) const override;
   const std::map<std::string, std::string>& shortAssetCodes() const override;
+
+ protected:
+  bool readsShortenedTokens() const override { return true; }
 };
 
 }  // namespace chainlib
