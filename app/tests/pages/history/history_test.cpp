@@ -305,6 +305,61 @@ TEST_F(HistoryTest, APaymentProvenGoneShowsAsNotSentOnBothLayouts)
     }
 }
 
+// A payment whose outcome was not proven (its counter used, its taker unknown) shows as "Outcome
+// unknown", without a sign, and keeps its explorer link so that the user can check it there; a
+// "Not sent" row goes once the history lists the same hash (whatever the case of its hex): the
+// payment appeared after all, and shows once, as its own row tells it. On both layouts.
+TEST_F(HistoryTest, AnUnprovenPaymentShowsItsOutcomeUnknownAndARowTheHistoryListsGoes)
+{
+    const QString own = QStringLiteral("bc1qownaddress0000000000000000000000000own");
+    auto wallet = addWallet();
+    for (const auto &a : wallet->accounts())
+        if (a->chain() == Chains::Bitcoin)
+            a->setAddress(own);
+    state->setIsUnlocked(true);
+    const QDateTime now = QDateTime::currentDateTime();
+    fetched = smallHistory(now);
+    fetched << txFixture(QStringLiteral("tx-appeared"), Chains::Bitcoin, -0.015, now.addSecs(-20));
+    auto &payments = PendingPayments::of(*state);
+    for (const auto &[hash, unproven] : {std::pair{QStringLiteral("tx-unknown"), true},
+                                         std::pair{QStringLiteral("TX-APPEARED"), false}}) {
+        PendingPayment p;
+        p.chain = p.network = Chains::Bitcoin;
+        p.address = own;
+        p.hash = hash;
+        p.amount = QStringLiteral("0.015");
+        p.recipient = QStringLiteral("bc1qaliceaddress000000000000000000000alice");
+        p.since = now.toMSecsSinceEpoch() - 30000;
+        payments.remember(p);
+        payments.moveToNotSent(Chains::Bitcoin, own, {hash}, unproven);
+    }
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        opened.clear();
+        mount(desktop);
+        ASSERT_NE(page(), nullptr);
+        EXPECT_EQ(listed(), (QStringList{"tx-today-btc", "tx-appeared", "tx-unknown", "tx-today-eth",
+                                         "tx-yesterday-sol", "tx-march-eth", "tx-march-usdt", "tx-undated-btc"}));
+        QQuickItem *unknown = row(QStringLiteral("tx-unknown"));
+        ASSERT_NE(unknown, nullptr);
+        EXPECT_EQ(text(unknown, "rowDirection"), "Outcome unknown");
+        EXPECT_EQ(text(unknown, "rowAmount"), "0.015");
+        EXPECT_EQ(text(row("tx-appeared"), "rowDirection"), "Sent");
+        if (desktop) {
+            QQuickItem *details = UiHarness::findIn(unknown, "rowDetails");
+            ASSERT_NE(details, nullptr);
+            EXPECT_TRUE(details->isVisible());
+        } else {
+            ASSERT_TRUE(ui().click(QStringLiteral("historyRow_tx-unknown")));
+            settle();
+            ASSERT_EQ(opened.size(), 1);
+            EXPECT_TRUE(opened[0].endsWith(QStringLiteral("tx-unknown"))) << opened[0].toStdString();
+        }
+        shots(desktop ? QStringLiteral("history-unknown-desktop") : QStringLiteral("history-unknown-phone"));
+        harness.reset();
+    }
+}
+
 TEST_F(HistoryTest, PhoneJourneyGroupsFiltersAndOpensTheExplorer)
 {
     addWallet();
