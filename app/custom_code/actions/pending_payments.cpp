@@ -397,9 +397,7 @@ PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::P
             }
         }
         if (state == PaymentState::unseen || failed) {
-            if (failed) {
-                check.unknown.append(hash);
-            } else {
+            if (!failed) {
                 check.unseen.append(hash);
                 if (cannotRepost)
                     check.cannotRepost.append(hash);

@@ -185,9 +185,9 @@ struct PaymentCheck
     QStringList reposted;                    // posted again, and shown by a node since
     QStringList unseen;                      // no node shows them, even after a re-post
     QStringList cannotRepost;                // of those, the ones whose bytes cannot be posted
-    QStringList unknown;                     // held, their look-up failed
-    // Unseen or unknown, and the family's depth has passed since they were signed: their outcome
-    // cannot be proven, and the user may take the way forward (canCancel: the family's cancel).
+    // Unseen, or their look-up failed, and the family's depth has passed since they were signed:
+    // their outcome cannot be proven, and the user may take the way forward (canCancel: the
+    // family's cancel).
     QStringList stuck;
     bool canCancel = false;
     // The heights given to payments stored without one: the head read now.

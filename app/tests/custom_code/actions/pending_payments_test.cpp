@@ -159,6 +159,32 @@ protected:
             --*count;
         }(state.get(), chain(id), out, &running);
     }
+    // Where a held payment's settling is found: the check before the password, the fee quote, the
+    // next send (mined itself), or the look-up at start (waited for until it tells something).
+    enum class Road { beforePassword, feeQuote, send, atStart };
+    void settleOn(Road road, Chains id, const QString &recipient)
+    {
+        switch (road) {
+        case Road::beforePassword:
+            EXPECT_EQ(refusal(id), std::nullopt);
+            break;
+        case Road::feeQuote:
+            EXPECT_FALSE(fee(id, recipient, QStringLiteral("0.5")).startsWith(QStringLiteral("refused")));
+            break;
+        case Road::send: {
+            const SendResultStruct next = sendTo(id, QStringLiteral("0.5"), recipient);
+            ASSERT_TRUE(next.hasHash()) << next.error().toStdString();
+            net.states[next.hash().toStdString()] = chainlib::PaymentState::mined;
+            break;
+        }
+        case Road::atStart:
+            watchAtStart = true;
+            restart();
+            watchAtStart = false;
+            ASSERT_TRUE(pelko::test::waitUntil([&] { return !notices().isEmpty(); }));
+            break;
+        }
+    }
     std::optional<QString> refusal(Chains id)
     {
         return await(pendingPaymentRefusal(state.get(), chain(id), QString::fromStdString(net.sender))).refusal;
@@ -685,7 +711,6 @@ TEST_F(PendingPaymentsTest, BesideAHeldPaymentNoNodeShowsTheUserIsToldWhatItRepl
 // not sent: stored, across a restart, the newest kMaxNotSent of them.
 TEST_F(PendingPaymentsTest, AHeldPaymentProvenGoneIsToldOnceAndKeptAsNotSent)
 {
-    enum class Road { beforePassword, feeQuote, send, atStart };
     const Road roads[] = {Road::beforePassword, Road::feeQuote, Road::send, Road::atStart, Road::beforePassword};
     const QString recipient = QStringLiteral("recipient0000000000000000000000000000000009");
     int i = 0;
@@ -704,26 +729,7 @@ TEST_F(PendingPaymentsTest, AHeldPaymentProvenGoneIsToldOnceAndKeptAsNotSent)
                              + QStringLiteral(" to recipie...009 (") + shortHash(first.hash())
                              + QStringLiteral(") never arrived: the network will not take it, and nothing of it was paid. "
                                               "Send it again if it is still due.");
-        switch (road) {
-        case Road::beforePassword:
-            EXPECT_EQ(refusal(c.asset), std::nullopt);
-            break;
-        case Road::feeQuote:
-            EXPECT_FALSE(fee(c.asset, recipient, QStringLiteral("0.5")).startsWith(QStringLiteral("refused")));
-            break;
-        case Road::send: {
-            const SendResultStruct next = sendTo(c.asset, QStringLiteral("0.5"), recipient);
-            ASSERT_TRUE(next.hasHash()) << next.error().toStdString();
-            net.states[next.hash().toStdString()] = chainlib::PaymentState::mined;
-            break;
-        }
-        case Road::atStart:
-            watchAtStart = true;
-            restart();
-            watchAtStart = false;
-            ASSERT_TRUE(pelko::test::waitUntil([&] { return !notices().isEmpty(); }));
-            break;
-        }
+        settleOn(road, c.asset, recipient);
         EXPECT_EQ(notices(), QStringList{told});
         const auto &notSent = PendingPayments::of(*state).notSent();
         ASSERT_EQ(notSent.size(), 1);
@@ -766,7 +772,6 @@ TEST_F(PendingPaymentsTest, AHeldPaymentProvenGoneIsToldOnceAndKeptAsNotSent)
 // across a restart. Before the password, in the fee quote, in the send itself and at start.
 TEST_F(PendingPaymentsTest, AUsedCounterWhoseTakerIsNotProvenFreesTheAccountAndIsToldToCheck)
 {
-    enum class Road { beforePassword, feeQuote, send, atStart };
     const struct
     {
         FamilyCase c;
@@ -786,26 +791,7 @@ TEST_F(PendingPaymentsTest, AUsedCounterWhoseTakerIsNotProvenFreesTheAccountAndI
         ASSERT_TRUE(first.hasHash()) << first.error().toStdString();
         net.states[first.hash().toStdString()] = chainlib::PaymentState::unproven;
         net.answer = PaymentNetwork::Answer::mined;
-        switch (row.road) {
-        case Road::beforePassword:
-            EXPECT_EQ(refusal(row.c.asset), std::nullopt);
-            break;
-        case Road::feeQuote:
-            EXPECT_FALSE(fee(row.c.asset, recipient, QStringLiteral("0.5")).startsWith(QStringLiteral("refused")));
-            break;
-        case Road::send: {
-            const SendResultStruct next = sendTo(row.c.asset, QStringLiteral("0.5"), recipient);
-            ASSERT_TRUE(next.hasHash()) << next.error().toStdString();
-            net.states[next.hash().toStdString()] = chainlib::PaymentState::mined;
-            break;
-        }
-        case Road::atStart:
-            watchAtStart = true;
-            restart();
-            watchAtStart = false;
-            ASSERT_TRUE(pelko::test::waitUntil([&] { return !notices().isEmpty(); }));
-            break;
-        }
+        settleOn(row.road, row.c.asset, recipient);
         EXPECT_EQ(notices(), QStringList{QStringLiteral("Check this payment: 0.5 ") + chain(row.c.asset).abbreviation()
                                          + QStringLiteral(" to recipie...009 (") + shortHash(first.hash())
                                          + QStringLiteral(") is no longer held: another payment from this account took "
@@ -1244,10 +1230,24 @@ TEST_F(WayForwardTest, ACancelThatFindsTheHeldPaymentMinedCancelsNothingAndKeeps
     }
 
     // The later check: the cancel was sent, then the held payment reads mined at the nonce, and
-    // the cancel gone (or still pending) behind it.
-    for (const auto cancelReads : {chainlib::PaymentState::gone, chainlib::PaymentState::pending,
-                                   chainlib::PaymentState::unproven}) {
-        SCOPED_TRACE(int(cancelReads));
+    // the cancel gone (or still pending, or unproven) behind it. A cancel whose nonce another payment
+    // took is let go in silence, the held payment telling its own.
+    const QString nothingCancelled = QStringLiteral(" went through before the cancel; nothing was cancelled.");
+    const QString neverArrived = QStringLiteral(" never arrived: the network will not take it, and nothing of it was "
+                                                "paid. Send it again if it is still due.");
+    const struct
+    {
+        chainlib::PaymentState heldReads, cancelReads;
+        bool heldMined;
+    } rows[] = {
+        {chainlib::PaymentState::mined, chainlib::PaymentState::gone, true},
+        {chainlib::PaymentState::mined, chainlib::PaymentState::pending, true},
+        {chainlib::PaymentState::mined, chainlib::PaymentState::unproven, true},
+        {chainlib::PaymentState::gone, chainlib::PaymentState::gone, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(int(row.cancelReads));
+        SCOPED_TRACE(row.heldMined ? "held payment mined" : "nonce taken by another");
         const QString hash = heldUnseen(kFamilies[0], "12");
         net.head = 1006;
         const std::optional<WayForward> way = check(Chains::USDT).wayForward;
@@ -1260,33 +1260,19 @@ TEST_F(WayForwardTest, ACancelThatFindsTheHeldPaymentMinedCancelsNothingAndKeeps
         restart();
         EXPECT_EQ(held()[1].cancels, std::optional(hash)) << "kept across a restart";
         toasts.shown.clear();
-        net.states[hash.toStdString()] = chainlib::PaymentState::mined;
-        net.states[cancel.hash().toStdString()] = cancelReads;
+        net.states[hash.toStdString()] = row.heldReads;
+        net.states[cancel.hash().toStdString()] = row.cancelReads;
         EXPECT_EQ(check(Chains::USDT).refusal, std::nullopt);
-        EXPECT_EQ(notices(), QStringList{QStringLiteral("Nothing cancelled: ") + wordsOf(Chains::USDT, hash, "12")
-                                         + QStringLiteral(" went through before the cancel; nothing was cancelled.")});
+        const QString words = wordsOf(Chains::USDT, hash, "12");
+        EXPECT_EQ(notices(), QStringList{row.heldMined ? QStringLiteral("Nothing cancelled: ") + words + nothingCancelled
+                                                       : QStringLiteral("Payment not sent: ") + words + neverArrived});
         EXPECT_TRUE(held().isEmpty());
-        EXPECT_TRUE(PendingPayments::of(*state).notSent().isEmpty());
         EXPECT_EQ(stored(), QStringLiteral("[]"));
+        const auto &notSent = PendingPayments::of(*state).notSent();
+        ASSERT_EQ(notSent.size(), row.heldMined ? 0 : 1);
+        if (!row.heldMined)
+            EXPECT_EQ(notSent[0].hash, hash);
     }
-
-    // A cancel whose nonce another payment took is let go in silence; the held payment tells its own.
-    const QString hash = heldUnseen(kFamilies[0], "12");
-    net.head = 1006;
-    const std::optional<WayForward> way = check(Chains::USDT).wayForward;
-    ASSERT_TRUE(way);
-    net.answer = PaymentNetwork::Answer::pending;
-    const SendResultStruct cancel = await(cancelHeldPayment(state.get(), *way, kPhrase, QStringLiteral("0.00021")));
-    ASSERT_TRUE(cancel.hasHash());
-    toasts.shown.clear();
-    net.states[hash.toStdString()] = chainlib::PaymentState::gone;
-    net.states[cancel.hash().toStdString()] = chainlib::PaymentState::gone;
-    EXPECT_EQ(check(Chains::USDT).refusal, std::nullopt);
-    EXPECT_EQ(notices(), QStringList{QStringLiteral("Payment not sent: ") + wordsOf(Chains::USDT, hash, "12")
-                                     + QStringLiteral(" never arrived: the network will not take it, and nothing of it "
-                                                      "was paid. Send it again if it is still due.")});
-    ASSERT_EQ(PendingPayments::of(*state).notSent().size(), 1);
-    EXPECT_EQ(PendingPayments::of(*state).notSent()[0].hash, hash);
 }
 
 // On EVM the way forward is a payment of 0 from the account to itself at the held payment's nonce:

@@ -21,6 +21,18 @@ namespace {
 class SendRoadTest : public SendTest
 {
 protected:
+    // A wallet whose Ethereum account holds a payment its check found stuck, offered its cancel.
+    pelko::services::WayForward heldForCancel()
+    {
+        using pelko::services::WayForward;
+        addWallet();
+        const QString own = getAccountFromCurrentWallet(Chains::Ethereum, state->currentWallet())->address();
+        const WayForward way{WayForward::Kind::cancel, Chains::Ethereum, Chains::Ethereum, own,
+                             QStringLiteral("0xab120000cd34"), QStringLiteral("12 ETH to 0x12345...678 (0xab12\u2026cd34)")};
+        heldPayment = pelko::services::stuckText(way.hash);
+        heldWayForward = way;
+        return way;
+    }
     // The recipient page's model over a plain page, as the route hands it `amount`.
     SelectDestinationModel *page(Chains asset, double amount)
     {
@@ -390,12 +402,7 @@ TEST_F(SendRoadTest, AHoldWithAWayForwardOffersItInOneDialogBeforeThePassword)
 TEST_F(SendRoadTest, TheCancelOfAHeldPaymentShowsItsFeeBeforeItGoes)
 {
     using pelko::services::WayForward;
-    addWallet();
-    const QString own = getAccountFromCurrentWallet(Chains::Ethereum, state->currentWallet())->address();
-    const WayForward way{WayForward::Kind::cancel, Chains::Ethereum, Chains::Ethereum, own,
-                         QStringLiteral("0xab120000cd34"), QStringLiteral("12 ETH to 0x12345...678 (0xab12\u2026cd34)")};
-    heldPayment = pelko::services::stuckText(way.hash);
-    heldWayForward = way;
+    const WayForward way = heldForCancel();
     QStringList asked;
     SendServices::current().getCancelFee = [&asked](WayForward w, QString phrase) -> QCoro::Task<QString> {
         asked << QStringLiteral("fee ") + w.hash + QLatin1Char(' ') + phrase;
@@ -460,12 +467,7 @@ TEST_F(SendRoadTest, TheCancelOfAHeldPaymentShowsItsFeeBeforeItGoes)
 TEST_F(SendRoadTest, ACancelTheHeldPaymentWentThroughBeforeIsToldAsNothingCancelled)
 {
     using pelko::services::WayForward;
-    addWallet();
-    const QString own = getAccountFromCurrentWallet(Chains::Ethereum, state->currentWallet())->address();
-    const WayForward way{WayForward::Kind::cancel, Chains::Ethereum, Chains::Ethereum, own,
-                         QStringLiteral("0xab120000cd34"), QStringLiteral("12 ETH to 0x12345...678 (0xab12\u2026cd34)")};
-    heldPayment = pelko::services::stuckText(way.hash);
-    heldWayForward = way;
+    const WayForward way = heldForCancel();
     SendServices::current().getCancelFee = [](WayForward, QString) -> QCoro::Task<QString> {
         co_return QStringLiteral("0.00042");
     };

@@ -516,7 +516,7 @@ TEST_F(SwapModelTest, ASwapHeldAfterThePasswordByAPaymentItCannotSettleOffersIts
         SendServices::current().pendingPaymentRefusal = nullptr;
     });
     QCoro::waitFor(model->runSwap());
-    ASSERT_TRUE(pelko::test::waitUntil([&] { return !asked->isEmpty(); }));
+    ASSERT_TRUE(harness->waitUntil([&] { return !asked->isEmpty(); }));
     const WayForward way{WayForward::Kind::letGo, Chains::Cacao, Chains::Cacao, kOwnCacao, held.hash,
                          QStringLiteral("a payment (") + pelko::services::shortHash(held.hash) + QLatin1Char(')')};
     EXPECT_EQ(*asked, QStringList{QStringLiteral("Swap on hold: ") + pelko::services::stuckText(held.hash)
