@@ -1186,14 +1186,19 @@ TEST_F(HomeTest, AtALockedStartThePaymentNoticesLeaveUnlockWalletInSight)
     pelko::ToastService *before = pelko::ToastService::current();
     pelko::ToastService::install(&overlay);
     ToastOverlayModel::instance()->clear();
-    const QString first = QStringLiteral("1234.123456789012345678 CACAO to maya1qg...8kz (0xab12\u2026cd34)");
-    const QString second = QStringLiteral("0.00012345 BTC to bc1qar0...mdq (5f2e9a\u20267c01)");
-    showPaymentNotice(kHeldAtStartTitle, heldAtStartText({first, second, first}, {second}));
-    showPaymentNotice(kUnprovenTitle, unprovenText(first), true);
-    pelko::ToastService::install(before);
-    ui().rest(500); // they slide in, then find their place
+    // One held payment, as a start lists it; then another's outcome told beside it.
+    const QString first = QStringLiteral("0.00012345 BTC to bc1qar0...mdq (5f2e9a\u20267c01)");
+    const QString second = QStringLiteral("1234.123456789012345678 CACAO to maya1qg...8kz (0xab12\u2026cd34)");
+    const QRectF kept = pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()));
+    showPaymentNotice(kHeldAtStartTitle, heldAtStartText({first}));
+    ui().rest(500); // it slides in, then finds its place
+    ASSERT_EQ(shownToasts().size(), 1);
+    expectToastsClearOfRects(ui(), {kept});
+    showPaymentNotice(kUnprovenTitle, unprovenText(second), true);
+    ui().rest(500);
     ASSERT_EQ(shownToasts().size(), 2);
-    expectToastsClearOfRects(ui(), {pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()))});
+    expectToastsClearOfRects(ui(), {kept});
+    pelko::ToastService::install(before);
     shots(QStringLiteral("phone-locked-start-notices"), false);
     ToastOverlayModel::instance()->clear();
 }
