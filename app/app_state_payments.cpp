@@ -18,6 +18,7 @@
 #include <cmath>
 #include <future>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,8 @@ constexpr qsizetype kMaxTextField = 512;
 constexpr qsizetype kMaxSignedHex = 800000;
 // An amount in token units, as the send or swap was given it.
 constexpr int kMaxAmountDigits = 80;
+// A proof's cursor, opaque: far above what a family keeps in it.
+constexpr qsizetype kMaxProofProgress = 4096;
 // Ms since the epoch: 2000 to 2200.
 constexpr qint64 kEarliestMs = 946684800000;
 constexpr qint64 kLatestMs = 7258118400000;
@@ -56,6 +59,34 @@ bool isEvmAddress(const QString &address)
 {
     static const QRegularExpression hex(QStringLiteral("^0[xX][0-9a-fA-F]{40}$"));
     return hex.match(address).hasMatch();
+}
+
+// The number of bytes a Base58 text stands for; none when it is not Base58.
+std::optional<qsizetype> base58Length(const QString &text)
+{
+    static const QString alphabet = QStringLiteral("123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz");
+    std::vector<unsigned char> bytes; // big-endian, without the leading zeros
+    qsizetype zeros = 0;
+    bool leading = true;
+    for (const QChar c : text) {
+        const qsizetype digit = alphabet.indexOf(c);
+        if (digit < 0)
+            return std::nullopt;
+        if (leading && digit == 0) {
+            ++zeros;
+            continue;
+        }
+        leading = false;
+        unsigned carry = static_cast<unsigned>(digit);
+        for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) {
+            carry += 58u * *it;
+            *it = static_cast<unsigned char>(carry & 0xff);
+            carry >>= 8;
+        }
+        for (; carry > 0; carry >>= 8)
+            bytes.insert(bytes.begin(), static_cast<unsigned char>(carry & 0xff));
+    }
+    return zeros + static_cast<qsizetype>(bytes.size());
 }
 
 std::optional<QString> boundedText(const QJsonValue &value)
@@ -154,7 +185,7 @@ std::optional<PendingPayment> decodeOne(const QJsonValue &value, bool *bytesDama
     const auto network = networkName ? deserializeEnum<Chains>(*networkName) : std::nullopt;
     const auto address = boundedText(o.value(QLatin1String("address")));
     const auto hash = boundedText(o.value(QLatin1String("hash")));
-    if (!chain || !network || !address || !hash || address->isEmpty() || hash->isEmpty())
+    if (!chain || !network || !address || !hash || address->isEmpty() || !isFamilyHash(*network, *hash))
         return std::nullopt;
     p.chain = *chain;
     p.network = *network;
@@ -226,10 +257,61 @@ std::optional<PendingPayment> decodeOne(const QJsonValue &value, bool *bytesDama
         else
             *bytesDamaged = true;
     }
+    // A damaged cursor is left off: the proof reads again from its start.
+    if (const QJsonValue v = o.value(QLatin1String("proofProgress")); !v.isUndefined()) {
+        if (v.isString() && v.toString().size() <= kMaxProofProgress)
+            p.proofProgress = v.toString();
+        else
+            *bytesDamaged = true;
+    }
+    // A cancel whose held payment is not named is held as a payment of its own.
+    if (const QJsonValue v = o.value(QLatin1String("cancels")); !v.isUndefined()) {
+        if (const auto held = boundedText(v); held && isFamilyHash(p.network, *held))
+            p.cancels = *held;
+        else
+            *bytesDamaged = true;
+    }
+    if (const QJsonValue v = o.value(QLatin1String("outcome")); !v.isUndefined()) {
+        if (v.toString() == QLatin1String("unproven"))
+            p.unproven = true;
+        else
+            *bytesDamaged = true;
+    }
     return p;
 }
 
 } // namespace
+
+bool isFamilyHash(Chains network, const QString &hash)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
+    static const QRegularExpression upperHex(QStringLiteral("^[0-9A-F]{64}$"));
+    static const QRegularExpression evm(QStringLiteral("^0[xX][0-9a-fA-F]{64}$"));
+    switch (network) {
+    case Chains::Ethereum:
+    case Chains::Binance:
+    case Chains::Arbitrum:
+    case Chains::ArbitrumEth:
+    case Chains::USDC:
+    case Chains::USDT:
+        return evm.match(hash).hasMatch();
+    case Chains::Cacao:
+    case Chains::Rune:
+    case Chains::Kuji:
+    case Chains::USK:
+    case Chains::Maya:
+        return upperHex.match(hash).hasMatch();
+    case Chains::Solana:
+        // 64 bytes are 87 or 88 Base58 digits (fewer only with leading zero bytes).
+        return hash.size() <= 88 && base58Length(hash) == 64;
+    case Chains::Bitcoin:
+    case Chains::Litecoin:
+    case Chains::Dash:
+    case Chains::Cardano:
+        break;
+    }
+    return hex.match(hash).hasMatch();
+}
 
 bool sameSendingAddress(const QString &a, const QString &b)
 {
@@ -274,22 +356,43 @@ QJsonObject storedObject(const PendingPayment &p)
         o.insert(QLatin1String("recipient"), p.recipient);
     if (p.since && *p.since >= kEarliestMs && *p.since <= kLatestMs)
         o.insert(QLatin1String("since"), static_cast<double>(*p.since));
+    if (p.proofProgress && p.proofProgress->size() <= kMaxProofProgress)
+        o.insert(QLatin1String("proofProgress"), *p.proofProgress);
+    if (p.cancels)
+        o.insert(QLatin1String("cancels"), *p.cancels);
+    if (p.unproven)
+        o.insert(QLatin1String("outcome"), QStringLiteral("unproven"));
     return o;
 }
 
-// The entry as it is written: as it was stored when a field of it did not read, with the height
-// learnt since.
+// The entry as it is written: as it was stored when a field of it did not read, with what was
+// learnt since (its height, how far its proof has read).
 QString storedForm(const PendingPayment &p)
 {
     if (p.storedText.isEmpty())
         return QString::fromUtf8(QJsonDocument(storedObject(p)).toJson(QJsonDocument::Compact));
-    if (!p.signedAtHeight)
+    const QJsonObject stored =
+        QJsonDocument::fromJson((QLatin1Char('[') + p.storedText + QLatin1Char(']')).toUtf8()).array().at(0).toObject();
+    const bool addHeight = p.signedAtHeight && !stored.contains(QLatin1String("signedAtHeight"));
+    const bool progressed = p.proofProgress && p.proofProgress->size() <= kMaxProofProgress
+                            && stored.value(QLatin1String("proofProgress")) != QJsonValue(*p.proofProgress);
+    if (!addHeight && !progressed)
         return p.storedText;
-    const QJsonDocument doc = QJsonDocument::fromJson((QLatin1Char('[') + p.storedText + QLatin1Char(']')).toUtf8());
-    if (doc.array().at(0).toObject().contains(QLatin1String("signedAtHeight")))
-        return p.storedText;
-    return p.storedText.left(p.storedText.lastIndexOf(QLatin1Char('}'))) + QStringLiteral(",\"signedAtHeight\":\"")
-           + *p.signedAtHeight + QStringLiteral("\"}");
+    if (stored.contains(QLatin1String("proofProgress"))) {
+        // A cursor already in the text is replaced: the entry is written as its fields read.
+        QJsonObject updated = stored;
+        updated.insert(QLatin1String("proofProgress"), *p.proofProgress);
+        if (addHeight)
+            updated.insert(QLatin1String("signedAtHeight"), *p.signedAtHeight);
+        return QString::fromUtf8(QJsonDocument(updated).toJson(QJsonDocument::Compact));
+    }
+    QString text = p.storedText.left(p.storedText.lastIndexOf(QLatin1Char('}')));
+    if (addHeight)
+        text += QStringLiteral(",\"signedAtHeight\":\"") + *p.signedAtHeight + QLatin1Char('"');
+    if (progressed)
+        text += QStringLiteral(",\"proofProgress\":")
+                + QString::fromUtf8(QJsonDocument(QJsonArray{*p.proofProgress}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    return text + QLatin1Char('}');
 }
 
 } // namespace
@@ -525,7 +628,8 @@ void PendingPayments::forget(Chains network, const QString &address, const QStri
         persist();
 }
 
-QList<PendingPayment> PendingPayments::moveToNotSent(Chains network, const QString &address, const QStringList &hashes)
+QList<PendingPayment> PendingPayments::moveToNotSent(Chains network, const QString &address, const QStringList &hashes,
+                                                     bool unproven)
 {
     QList<PendingPayment> moved;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -541,6 +645,7 @@ QList<PendingPayment> PendingPayments::moveToNotSent(Chains network, const QStri
         gone.amount = p.amount;
         gone.recipient = p.recipient;
         gone.since = p.since.value_or(now);
+        gone.unproven = unproven;
         moved.append(std::move(gone));
     }
     if (moved.isEmpty())
@@ -581,12 +686,52 @@ void PendingPayments::setSignedAtHeights(Chains network, const QString &address,
         persist();
 }
 
+void PendingPayments::setProofProgress(Chains network, const QString &address, const QHash<QString, QString> &progress)
+{
+    bool changed = false;
+    for (auto &p : m_list) {
+        const auto read = progress.constFind(p.hash);
+        if (read == progress.cend() || !p.isFrom(network, address) || p.proofProgress == *read)
+            continue;
+        p.proofProgress = *read;
+        changed = true;
+    }
+    if (changed)
+        persist();
+}
+
+namespace {
+
+QString accountKey(Chains network, const QString &address)
+{
+    const QString a = address.trimmed();
+    return enumName(network) + QLatin1Char('/') + (isEvmAddress(a) ? a.toLower() : a);
+}
+
+} // namespace
+
+void PendingPayments::setStuck(Chains network, const QString &address, const QString &hash, bool canCancel)
+{
+    if (hash.isEmpty())
+        m_stuck.remove(accountKey(network, address));
+    else
+        m_stuck.insert(accountKey(network, address), Stuck{hash, canCancel});
+}
+
+std::optional<PendingPayments::Stuck> PendingPayments::stuck(Chains network, const QString &address) const
+{
+    const auto it = m_stuck.constFind(accountKey(network, address));
+    if (it == m_stuck.cend() || !holds(network, address, it->hash))
+        return std::nullopt;
+    return *it;
+}
+
 bool PendingPayments::letGo(Chains network, const QString &address, const QString &hash)
 {
     if (!holds(network, address, hash))
         return false;
-    qWarning().noquote() << QStringLiteral("Held payment %1 from %2 let go by the user: no node showed it; it could still "
-                                           "arrive should its signed bytes ever be posted")
+    qWarning().noquote() << QStringLiteral("Held payment %1 from %2 let go by the user: its outcome was not proven; it "
+                                           "may already have been paid, or may still arrive")
                                 .arg(hash, address);
     forget(network, address, {hash});
     return true;
@@ -603,7 +748,7 @@ void PendingPayments::letGoUnreadable()
     if (!hasUnreadable())
         return;
     qWarning().noquote() << QStringLiteral("Stored held payments that do not read let go by the user (%1): whatever "
-                                           "they were could still arrive should their signed bytes ever be posted")
+                                           "they were may already have been paid, or may still arrive")
                                 .arg(m_unreadableList ? QStringLiteral("the whole list") : QString::number(m_unreadable.size()));
     m_unreadableList.reset();
     m_unreadable.clear();

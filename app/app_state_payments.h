@@ -53,6 +53,15 @@ struct PendingPayment
     QString recipient;
     // When it was handed over, in ms since the epoch; none for an entry stored without it.
     std::optional<qint64> since;
+    // How far the family's proof of it has read (opaque, the chain library's): handed back at each
+    // check, so that a check goes on from there. None for an entry stored before it was kept.
+    std::optional<QString> proofProgress;
+    // A cancel: the hash of the held payment it takes the place of (at the same nonce). Its own
+    // outcome is never told as a payment's: the held payment's is.
+    std::optional<QString> cancels;
+    // In the not-sent list: its counter was used and no answer proved by which payment, so it may
+    // have gone through (listed as an outcome unknown); otherwise it was proven gone.
+    bool unproven = false;
     // The entry exactly as it was stored, when a field of it did not read (bytes, words, time): it
     // is written back as it was, so that nothing of it is lost (a height learnt since is added).
     QString storedText;
@@ -66,8 +75,13 @@ struct PendingPayment
 // checksum only changes letters' case), every other address exactly.
 bool sameSendingAddress(const QString &a, const QString &b);
 
-// A stored entry that does not decode (an unknown chain, a bad output or counter, a field of the
-// wrong kind): kept as its stored text, written back unchanged, and holding its account, or every
+// Whether `hash` has the form of its network's own transaction hashes: Bitcoin family and Cardano
+// 64 hex digits, EVM "0x" and 64 hex digits, Cosmos 64 upper-case hex digits, Solana a Base58
+// signature of 64 bytes.
+bool isFamilyHash(Chains network, const QString &hash);
+
+// A stored entry that does not decode (an unknown chain, a bad output or counter, a hash not of its
+// family's form, a field of the wrong kind): kept as its stored text, written back unchanged, and holding its account, or every
 // account when its network and address do not read.
 struct UnreadablePayment
 {
@@ -140,15 +154,30 @@ public:
     void forget(Chains network, const QString &address, const QStringList &hashes);
     // The account's payments with these hashes were proven gone: they leave the held list for the
     // not-sent one (the oldest dropped beyond its bound). Answers those moved.
-    QList<PendingPayment> moveToNotSent(Chains network, const QString &address, const QStringList &hashes);
+    // `unproven`: their counters were used and no answer proved which payment took them; they are
+    // kept marked so.
+    QList<PendingPayment> moveToNotSent(Chains network, const QString &address, const QStringList &hashes,
+                                        bool unproven = false);
     // The account's payment with this hash names no amount or recipient any more (an approval made
     // for a swap pays neither).
     void dropWords(Chains network, const QString &address, const QString &hash);
     // Gives the account's payments with these hashes the height their depth is counted from, where
     // they have none (entries stored before it was kept).
     void setSignedAtHeights(Chains network, const QString &address, const QHash<QString, QString> &heights);
-    // The user lets the account's held payment go (it could still arrive should its bytes ever be
-    // posted): it is dropped and the log says so. False when it is not held.
+    // Keeps, with the account's held payments of these hashes, how far their proof has read.
+    void setProofProgress(Chains network, const QString &address, const QHash<QString, QString> &progress);
+    // The account's held payment that its last check found past its depth with its outcome not
+    // proven, holding the account by itself (none: empty), and whether the family can cancel it.
+    // In memory only: each check sets it anew.
+    void setStuck(Chains network, const QString &address, const QString &hash, bool canCancel);
+    struct Stuck
+    {
+        QString hash;
+        bool canCancel = false;
+    };
+    std::optional<Stuck> stuck(Chains network, const QString &address) const;
+    // The user lets the account's held payment go (it may already have been paid, or may still
+    // arrive): it is dropped and the log says so. False when it is not held.
     bool letGo(Chains network, const QString &address, const QString &hash);
 
     // What of the stored list did not read: entries kept as stored, and the whole text when the list
@@ -197,6 +226,7 @@ private:
     std::optional<QString> m_unreadableList;
     QList<PendingPayment> m_notSent;
     QSet<QString> m_repostsTold;
+    QHash<QString, Stuck> m_stuck; // by network and address
     bool m_loaded = false;
     std::optional<corvane::async::AsyncResult<bool>> m_startListing;
     // Workers waiting in holdFromWorker, and whether the application is closing.

@@ -54,6 +54,9 @@ PendingPayment toPending(Chains chain, Chains network, const QString &address, c
     if (record.signedAtHeight)
         p.signedAtHeight = QString::fromStdString(*record.signedAtHeight);
     p.signedBytes = QString::fromStdString(record.signedBytes);
+    if (record.proofProgress)
+        p.proofProgress = QString::fromStdString(*record.proofProgress);
+    p.cancels = words.cancels;
     return p;
 }
 
@@ -143,11 +146,35 @@ QString replacementText(const QStringList &words, PaymentKind kind)
            + QStringLiteral(" takes its place: if this one confirms, that one will not arrive.");
 }
 
-QString cannotReplaceText(const QStringList &words)
+QString cannotReplaceText(const QStringList &words, bool wayForward)
 {
     return capitalized(alternatives(words))
            + QStringLiteral(" is still waiting and no node shows it; this one could not be built to take its place, so "
-                            "nothing was signed. Try again later.");
+                            "nothing was signed.")
+           + (wayForward ? QString() : QStringLiteral(" Try again later."));
+}
+
+QString unprovenText(const QString &words)
+{
+    return capitalized(words)
+           + QStringLiteral(" is no longer held: another payment from this account took its place, or this one went "
+                            "through: check before sending it again.");
+}
+
+QString wentThroughText(const QString &words)
+{
+    return capitalized(words) + QStringLiteral(" went through before the cancel; nothing was cancelled.");
+}
+
+bool isWentThroughText(const QString &text)
+{
+    return text.endsWith(wentThroughText(QString()));
+}
+
+QString stuckText(const QString &hash)
+{
+    return QStringLiteral("A payment from this account (") + shortHash(hash)
+           + QStringLiteral(") is still held, so nothing new was signed.");
 }
 
 QString notSentText(const QString &words)
@@ -201,19 +228,18 @@ QString wayForwardText(const WayForward &way)
     switch (way.kind) {
     case WayForward::Kind::letGoUnreadable:
         return QStringLiteral("You can let the unreadable record go: the accounts it held are then free. Whatever "
-                              "payment it was could still arrive if its signed transaction is ever posted.");
+                              "payment it was may already have been paid, or may still arrive.");
     case WayForward::Kind::cancel:
-        return QStringLiteral("No node has shown ") + way.words
-               + QStringLiteral(" for a long while. You can cancel it: a payment of 0 from this account to itself "
-                                "takes its place, for a network fee you see before it is sent. Once the cancel is "
-                                "confirmed, the held payment can never arrive.");
+        return QStringLiteral("The outcome of ") + way.words
+               + QStringLiteral(" could not be proven for a long while: it may already have been paid. You can cancel "
+                                "it: a payment of 0 from this account to itself takes its place, for a network fee you "
+                                "see before it is sent, and if it has not gone through, it never can.");
     case WayForward::Kind::letGo:
         break;
     }
-    return QStringLiteral("No node has shown ") + way.words
-           + QStringLiteral(" for a long while. You can let it go: its account is then free for new payments. It "
-                            "could still arrive if its signed transaction is ever posted: let it go only if you "
-                            "accept that.");
+    return QStringLiteral("The outcome of ") + way.words
+           + QStringLiteral(" could not be proven for a long while: it may already have been paid, or may still "
+                            "arrive. You can let it go: its account is then free for new payments.");
 }
 
 QString wayForwardAction(const WayForward &way)
@@ -251,6 +277,8 @@ std::vector<chainlib::PaymentRecord> heldRecords(CVAppState &state, Chains netwo
         if (p.signedAtHeight)
             r.signedAtHeight = p.signedAtHeight->toStdString();
         r.signedBytes = p.signedBytes.toStdString();
+        if (p.proofProgress)
+            r.proofProgress = p.proofProgress->toStdString();
         records.push_back(std::move(r));
     }
     return records;
@@ -292,17 +320,29 @@ PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::P
         }
         return *head;
     };
-    const auto lookUp = [&](const chainlib::PaymentRecord &record) {
+    // A look-up that fails proves nothing: the payment stays held, and it is not shown pending
+    // either, so that past its depth it gets the way forward as an unseen one does.
+    const auto lookUp = [&](const chainlib::PaymentRecord &record, bool *failed) {
         try {
             return chain.paymentState(record);
         } catch (const std::exception &e) {
             qWarning().noquote() << "Could not ask the network about a pending payment:" << e.what();
+            *failed = true;
         }
         return PaymentState::pending;
     };
+    // The nonces of the payments found mined: a later one at the same nonce (a cancel signed after
+    // the payment it cancels) can never be mined.
+    std::vector<std::string> minedNonces;
     for (const auto &record : held) {
         const QString hash = QString::fromStdString(record.hash);
-        auto state = lookUp(record);
+        if (record.nonce && std::find(minedNonces.begin(), minedNonces.end(), *record.nonce) != minedNonces.end()) {
+            check.settled.append(hash);
+            continue;
+        }
+        const std::optional<std::string> progressBefore = record.proofProgress;
+        bool failed = false;
+        auto state = lookUp(record, &failed);
         bool cannotRepost = state == PaymentState::unseen && record.signedBytes.empty();
         // Nothing shows it: a node may never have been given it, so it goes out again, with the
         // very bytes that were signed. That settles it only when the network proves it mined or
@@ -329,11 +369,22 @@ PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::P
                 cannotRepost = true;
             }
         }
-        if (state == PaymentState::mined || state == PaymentState::gone) {
+        // What the family's proof read is kept with the payment, for its next check.
+        if (record.proofProgress && record.proofProgress != progressBefore)
+            check.progress.insert(hash, QString::fromStdString(*record.proofProgress));
+        if (state == PaymentState::mined || state == PaymentState::gone || state == PaymentState::unproven) {
+            // Its counter or an output is used for good: the account is free again.
             check.settled.append(hash);
             if (state == PaymentState::gone)
                 check.gone.append(hash);
-            else // what it spent is spent for good, though a lagging indexer may still offer it
+            else if (state == PaymentState::unproven)
+                check.unproven.append(hash);
+            else
+                check.mined.append(hash);
+            if (state == PaymentState::mined && record.nonce)
+                minedNonces.push_back(*record.nonce);
+            // What a mined one spent is spent for good, though a lagging indexer may still offer it.
+            if (state == PaymentState::mined)
                 check.avoid.insert(check.avoid.end(), record.outputs.begin(), record.outputs.end());
             continue;
         }
@@ -345,15 +396,18 @@ PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::P
                 check.firstHeights.insert(hash, QString::fromStdString(*signedAt));
             }
         }
-        if (state == PaymentState::unseen) {
-            check.unseen.append(hash);
-            if (cannotRepost)
-                check.cannotRepost.append(hash);
+        if (state == PaymentState::unseen || failed) {
+            if (!failed) {
+                check.unseen.append(hash);
+                if (cannotRepost)
+                    check.cannotRepost.append(hash);
+            }
             if (pastDepth(chain.goneDepth(), headNow(), signedAt))
                 check.stuck.append(hash);
-            // A UTXO payment: a new one may go if it spends one of its outputs, so that the two
-            // conflict. Without outputs nothing could make them conflict: it holds the account.
-            if (!record.outputs.empty()) {
+            // A UTXO payment no node shows: a new one may go if it spends one of its outputs, so
+            // that the two conflict. Without outputs nothing could make them conflict, and one
+            // whose look-up failed may be shown pending: it holds the account.
+            if (!failed && !record.outputs.empty()) {
                 check.spendOneOf.push_back(record.outputs);
                 check.spendOneOfHashes.push_back(record.hash);
                 continue;
@@ -367,14 +421,34 @@ PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::P
     return check;
 }
 
-QString cannotReplaceText(const PaymentCheck &check, const HeldWords &words, std::optional<std::size_t> index)
+QString cannotReplaceText(const PaymentCheck &check, const HeldWords &words, std::optional<std::size_t> index,
+                          bool wayForward)
 {
     QStringList named;
     const std::size_t count = check.spendOneOfHashes.size();
     for (std::size_t i = 0; i < count; ++i)
         if (!index || *index >= count || *index == i)
             named << wordsOf(words, check.spendOneOfHashes[i]);
-    return cannotReplaceText(named);
+    return cannotReplaceText(named, wayForward);
+}
+
+std::optional<std::string> stuckHolding(const PaymentCheck &check)
+{
+    if (check.shownPending)
+        return std::nullopt;
+    for (const QString &hash : check.stuck) {
+        const std::string h = hash.toStdString();
+        if (std::find(check.spendOneOfHashes.begin(), check.spendOneOfHashes.end(), h) == check.spendOneOfHashes.end())
+            return h;
+    }
+    return std::nullopt;
+}
+
+QString heldRefusalText(const PaymentCheck &check)
+{
+    if (const auto stuck = stuckHolding(check))
+        return stuckText(QString::fromStdString(*stuck));
+    return pendingPaymentText(QString::fromStdString(check.pendingHash.value_or(std::string())));
 }
 
 void applyCheck(CVAppState *state, Chains network, const QString &address, const PaymentCheck &check)
@@ -382,6 +456,8 @@ void applyCheck(CVAppState *state, Chains network, const QString &address, const
     auto &payments = PendingPayments::of(*state);
     if (!check.firstHeights.isEmpty())
         payments.setSignedAtHeights(network, address, check.firstHeights);
+    if (!check.progress.isEmpty())
+        payments.setProofProgress(network, address, check.progress);
     // Posted again and shown by a node since: said once, before what settles is let go.
     for (const QString &hash : check.reposted) {
         if (check.settled.contains(hash))
@@ -389,11 +465,35 @@ void applyCheck(CVAppState *state, Chains network, const QString &address, const
         if (const PendingPayment *p = heldPayment(*state, network, address, hash); p && payments.firstRepostOf(hash))
             showPaymentNotice(kPostedAgainTitle, postedAgainText(heldPaymentWords(*state, *p)));
     }
-    // Proven gone: the user believed it on its way. Told as it leaves the held list, so only once.
-    for (const PendingPayment &gone : payments.moveToNotSent(network, address, check.gone))
+    // A cancel is told through the payment it cancels, never as a payment of its own: once that
+    // one is mined, the cancel can never be, and is let go with it.
+    QStringList cancels;
+    for (const auto &p : payments.list()) {
+        if (!p.isFrom(network, address) || !p.cancels)
+            continue;
+        if (check.mined.contains(*p.cancels)) {
+            if (const PendingPayment *held = heldPayment(*state, network, address, *p.cancels))
+                showPaymentNotice(kNothingCancelledTitle, wentThroughText(heldPaymentWords(*state, *held)));
+            cancels << p.hash;
+        } else if (check.settled.contains(p.hash)) {
+            cancels << p.hash;
+        }
+    }
+    const auto told = [&cancels](const QStringList &hashes) {
+        QStringList out = hashes;
+        out.removeIf([&cancels](const QString &h) { return cancels.contains(h); });
+        return out;
+    };
+    // Proven gone, or no longer held with their outcome unproven: the user believed them on their
+    // way. Told as they leave the held list, so only once.
+    for (const PendingPayment &gone : payments.moveToNotSent(network, address, told(check.gone)))
         showPaymentNotice(kNotSentTitle, notSentText(heldPaymentWords(*state, gone)), true);
-    if (!check.settled.isEmpty())
-        payments.forget(network, address, check.settled);
+    for (const PendingPayment &open : payments.moveToNotSent(network, address, told(check.unproven), true))
+        showPaymentNotice(kUnprovenTitle, unprovenText(heldPaymentWords(*state, open)), true);
+    if (!check.settled.isEmpty() || !cancels.isEmpty())
+        payments.forget(network, address, check.settled + cancels);
+    const auto stuck = stuckHolding(check);
+    payments.setStuck(network, address, stuck ? QString::fromStdString(*stuck) : QString(), check.canCancel);
 }
 
 // ---- records stored before posting -----------------------------------------------------------
@@ -482,19 +582,15 @@ HeldOutputNamer heldOutputNamer()
     return g_namer ? g_namer : HeldOutputNamer(familiesHeldOutputNamer);
 }
 
-// The way forward from the held payment `hash`, when the check found it stuck and nothing a node
-// shows keeps the account waiting besides.
-std::optional<WayForward> wayForwardFrom(CVAppState &state, Chains network, const QString &address,
-                                         const PaymentCheck &check, const std::string &hash)
+// The way forward from the account's held payment `hash`.
+std::optional<WayForward> wayForwardOf(CVAppState &state, Chains network, const QString &address, const QString &hash,
+                                       bool canCancel)
 {
-    const QString named = QString::fromStdString(hash);
-    if (check.shownPending || !check.stuck.contains(named))
-        return std::nullopt;
-    const PendingPayment *held = heldPayment(state, network, address, named);
+    const PendingPayment *held = heldPayment(state, network, address, hash);
     if (!held)
         return std::nullopt;
     WayForward way;
-    way.kind = check.canCancel && held->nonce ? WayForward::Kind::cancel : WayForward::Kind::letGo;
+    way.kind = canCancel && held->nonce ? WayForward::Kind::cancel : WayForward::Kind::letGo;
     way.chain = held->chain;
     way.network = network;
     way.address = held->address;
@@ -503,16 +599,15 @@ std::optional<WayForward> wayForwardFrom(CVAppState &state, Chains network, cons
     return way;
 }
 
-// The first stuck payment that holds the account by itself (one no node shows without outputs to
-// spend in its place), in signing order.
-std::optional<std::string> firstStuckHolding(const PaymentCheck &check)
+// The way forward from the held payment `hash`, when the check found it stuck and nothing a node
+// shows keeps the account waiting besides.
+std::optional<WayForward> wayForwardFrom(CVAppState &state, Chains network, const QString &address,
+                                         const PaymentCheck &check, const std::string &hash)
 {
-    for (const QString &hash : check.stuck) {
-        const std::string h = hash.toStdString();
-        if (std::find(check.spendOneOfHashes.begin(), check.spendOneOfHashes.end(), h) == check.spendOneOfHashes.end())
-            return h;
-    }
-    return std::nullopt;
+    const QString named = QString::fromStdString(hash);
+    if (check.shownPending || !check.stuck.contains(named))
+        return std::nullopt;
+    return wayForwardOf(state, network, address, named, check.canCancel);
 }
 
 WayForward unreadableWay()
@@ -552,6 +647,12 @@ std::optional<std::size_t> familiesHeldOutputNamer(chainlib::Chain &chain, const
         qWarning().noquote() << "Could not tell whether a held payment's outputs can be spent:" << e.what();
     }
     return std::nullopt;
+}
+
+std::optional<WayForward> heldWayForward(CVAppState &state, Chains network, const QString &address)
+{
+    const auto stuck = PendingPayments::of(state).stuck(network, address);
+    return stuck ? wayForwardOf(state, network, address, stuck->hash, stuck->canCancel) : std::nullopt;
 }
 
 void setHeldOutputNamer(HeldOutputNamer namer)
@@ -631,13 +732,14 @@ QCoro::Task<HeldPaymentsCheck> pendingPaymentRefusal(CVAppState *state, ChainDat
     // Named, and their ways forward found, before what settled is let go.
     const HeldWords words = heldWordsOf(*state, *network, address);
     if (check.pendingHash) {
-        result.refusal = pendingPaymentText(QString::fromStdString(*check.pendingHash));
-        if (const auto stuck = firstStuckHolding(check))
+        if (const auto stuck = stuckHolding(check))
             result.wayForward = wayForwardFrom(*state, *network, address, check, *stuck);
+        result.refusal = result.wayForward ? stuckText(result.wayForward->hash)
+                                           : pendingPaymentText(QString::fromStdString(*check.pendingHash));
     } else if (answer.unnamable && *answer.unnamable < check.spendOneOfHashes.size()) {
-        result.refusal = cannotReplaceText(check, words, answer.unnamable);
         result.wayForward =
             wayForwardFrom(*state, *network, address, check, check.spendOneOfHashes[*answer.unnamable]);
+        result.refusal = cannotReplaceText(check, words, answer.unnamable, result.wayForward.has_value());
     } else if (answer.onNetwork) {
         result.refusal = pendingPaymentText(QString::fromStdString(answer.onNetwork->hash.value_or(std::string())));
     } else {
@@ -738,12 +840,17 @@ QCoro::Task<> listHeldPayments(CVAppState *state)
         if (!guard || !payments)
             co_return;
         const HeldWords words = heldWordsOf(*guard, account.network, account.address);
-        for (const QString &hash : check.unseen) {
-            if (const auto way = wayForwardFrom(*guard, account.network, account.address, check, hash.toStdString())) {
+        // Past its depth, whatever cannot be proven is offered its way forward; what no node shows
+        // before then is listed.
+        for (const QString &hash : check.stuck)
+            if (const auto way = wayForwardFrom(*guard, account.network, account.address, check, hash.toStdString()))
                 ways << *way;
-                continue;
-            }
-            (check.cannotRepost.contains(hash) ? cannotResend : resent) << wordsOf(words, hash.toStdString());
+        for (const QString &hash : check.unseen) {
+            const bool offered = std::any_of(ways.begin(), ways.end(), [&](const WayForward &w) {
+                return w.hash == hash && w.network == account.network;
+            });
+            if (!offered)
+                (check.cannotRepost.contains(hash) ? cannotResend : resent) << wordsOf(words, hash.toStdString());
         }
         applyCheck(guard, account.network, account.address, check);
     }

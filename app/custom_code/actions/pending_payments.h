@@ -111,13 +111,27 @@ inline const QString kReplaceTitle = QStringLiteral("Replace a payment?");
 // confirms, that one will not arrive." (This swap, for a swap.)
 QString replacementText(const QStringList &words, PaymentKind kind);
 // A payment that could not be built to spend an output of the held one: refused, nothing signed.
-QString cannotReplaceText(const QStringList &words);
+// `wayForward`: the way forward follows, so the text asks for no later try.
+QString cannotReplaceText(const QStringList &words, bool wayForward = false);
 // The refusal of a payment from an account that a stored record that does not read may hold.
 QString unreadableHoldText();
 inline const QString kNotSentTitle = QStringLiteral("Payment not sent");
 // "<words> never arrived: the network will not take it, and nothing of it was paid. Send it again
 // if it is still due."
 QString notSentText(const QString &words);
+inline const QString kUnprovenTitle = QStringLiteral("Check this payment");
+// "<words> is no longer held: another payment from this account took its place, or this one went
+// through: check before sending it again."
+QString unprovenText(const QString &words);
+// A cancel found the held payment itself mined: "<words> went through before the cancel; nothing
+// was cancelled."
+inline const QString kNothingCancelledTitle = QStringLiteral("Nothing cancelled");
+QString wentThroughText(const QString &words);
+bool isWentThroughText(const QString &text);
+// The refusal of a new payment beside a held one whose outcome cannot be proven any more (the way
+// forward follows it): "A payment from this account (0xab12…cd34) is still held, so nothing new
+// was signed."
+QString stuckText(const QString &hash);
 inline const QString kHeldAtStartTitle = QStringLiteral("Payments waiting");
 // At start: the held payments no node shows, that each of `resent` is sent again at its account's
 // next use, and that none of `cannotResend` (their signed bytes missing or damaged) can be.
@@ -160,17 +174,26 @@ std::vector<chainlib::PaymentRecord> heldRecords(CVAppState &state, Chains netwo
 // What the network says of an account's held payments.
 struct PaymentCheck
 {
-    QStringList settled;                     // mined or gone: forgotten
-    QStringList gone;                        // of those, the ones the network proved gone
+    // Mined, gone or unproven, or at the nonce of one found mined (a cancel that can never be
+    // mined): forgotten.
+    QStringList settled;
+    QStringList mined;                       // of those, the ones the network shows mined
+    QStringList gone;                        // the ones the network proved gone
+    // The ones whose counter is used with no answer proving which payment took it: the account is
+    // free, and the user is told to check before paying again.
+    QStringList unproven;
     QStringList reposted;                    // posted again, and shown by a node since
     QStringList unseen;                      // no node shows them, even after a re-post
     QStringList cannotRepost;                // of those, the ones whose bytes cannot be posted
-    // No node shows them and the family's depth has passed since they were signed: the user may
-    // take the way forward (canCancel: the family's cancel).
+    // Unseen, or their look-up failed, and the family's depth has passed since they were signed:
+    // their outcome cannot be proven, and the user may take the way forward (canCancel: the
+    // family's cancel).
     QStringList stuck;
     bool canCancel = false;
     // The heights given to payments stored without one: the head read now.
     QHash<QString, QString> firstHeights;
+    // How far the family's proof has read, for the payments whose cursor it moved.
+    QHash<QString, QString> progress;
     std::optional<std::string> pendingHash;  // the latest one that keeps a new payment from being signed
     bool shownPending = false;               // a node shows one of those (it is not only unseen)
     std::vector<chainlib::OutPoint> avoid;   // what the pending and the mined ones spent
@@ -182,7 +205,18 @@ struct PaymentCheck
 };
 // The refusal of a payment that spends no output of the check's held payment `index` in its
 // spendOneOf lists (every one of them for an index out of range), named in `words`.
-QString cannotReplaceText(const PaymentCheck &check, const HeldWords &words, std::optional<std::size_t> index);
+QString cannotReplaceText(const PaymentCheck &check, const HeldWords &words, std::optional<std::size_t> index,
+                          bool wayForward = false);
+// The held payment past its depth whose outcome the check could not prove and that holds the
+// account by itself, when nothing a node shows keeps the account waiting besides: the way forward
+// is offered from it.
+std::optional<std::string> stuckHolding(const PaymentCheck &check);
+// The refusal of a check that found a payment keeping the account waiting: stuckText for one the
+// way forward is offered from (stuckHolding), else pendingPaymentText.
+QString heldRefusalText(const PaymentCheck &check);
+// The way forward from the account's held payment that its last check found stuck (held no more,
+// or none: nothing).
+std::optional<WayForward> heldWayForward(CVAppState &state, Chains network, const QString &address);
 
 // Asks the chain about each payment (blocking: on a worker, with a chain object of the account's
 // network) and, unless `repost` is false, posts the bytes of each one it finds nothing of again,
@@ -190,9 +224,12 @@ QString cannotReplaceText(const PaymentCheck &check, const HeldWords &words, std
 // look-up or re-post leaves it held. The head height is read where a held one has no height yet or
 // no node shows it (for its depth).
 PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::PaymentRecord> &held, bool repost = true);
-// Applies what the check found (UI thread): mined ones are forgotten; gone ones leave for the
-// not-sent list and are told, once; a payment posted again that a node shows since is told the
-// first time this run; heights read for payments stored without one are kept.
+// Applies what the check found (UI thread): mined ones are forgotten; gone ones, and unproven ones,
+// leave for the not-sent list and are told, once; a cancel is never told as a payment of its own,
+// but as "went through before the cancel" once the payment it cancels is mined; a payment posted
+// again that a node shows since is told the first time this run; heights read for payments stored
+// without one, and how far each proof has read, are kept; the stuck payment is noted for the
+// screens (heldWayForward).
 void applyCheck(CVAppState *state, Chains network, const QString &address, const PaymentCheck &check);
 
 // A signed payment that must not be posted; its text is what the user reads.
@@ -207,6 +244,7 @@ struct PaymentWords
 {
     QString amount;
     QString recipient;
+    std::optional<QString> cancels; // a cancel: the hash of the held payment it takes the place of
 };
 
 // The records one send or swap from an account stores before posting. Made on the UI thread;

@@ -85,7 +85,8 @@ bool isHoldText(const QString &text)
     // Told by the fixed parts of the texts themselves (the one before the hash, the one after the
     // held payment's words), so that new words for them keep this true.
     return text.startsWith(pendingPaymentText(QString()).section(QLatin1Char('.'), 0, 0))
-           || text.contains(cannotReplaceText({}).section(QLatin1Char(';'), 1, 1)) || text == unreadableHoldText()
+           || text.endsWith(stuckText(QString()).section(QLatin1Char(')'), 1))
+           || text.contains(cannotReplaceText({}, true).section(QLatin1Char(';'), 1, 1)) || text == unreadableHoldText()
            || text == paymentInProgressText(PaymentKind::send) || text == paymentInProgressText(PaymentKind::swap);
 }
 
@@ -343,7 +344,7 @@ QCoro::Task<QString> getTransactionFee(CVAppState *state, QString recipient, QSt
                 // A look-up only: posting again is the send's.
                 quote.check = checkPayments(c, mine, false);
                 if (quote.check.pendingHash) {
-                    quote.refusal = pendingPaymentText(QString::fromStdString(*quote.check.pendingHash));
+                    quote.refusal = heldRefusalText(quote.check);
                     return quote;
                 }
                 options.avoidOutputs = quote.check.avoid;
@@ -376,6 +377,7 @@ struct Outcome
     std::optional<std::string> hash, error;
     bool pending = false;
     std::optional<chainlib::BigInt> fee, shown; // a refused fee and the fee shown, base units
+    bool heldMined = false; // a cancel found the payment it cancels mined: nothing was cancelled
     PaymentCheck check;
     chainlib::PaymentRecord record;
 };
@@ -400,6 +402,10 @@ void handOver(Outcome &out, const SigningRecords &records, chainlib::Transaction
         out.error = e.what();
         out.fee = e.fee();
         out.shown = e.shown();
+    } catch (const chainlib::HeldPaymentMined &e) {
+        // A cancel posted before this was found can never be mined: nothing of it is kept.
+        out.error = e.what();
+        out.heldMined = true;
     } catch (const std::exception &e) {
         const QStringList stored = records.stored();
         if (!stored.isEmpty() && leavesPaymentOpen(e)) {
@@ -531,7 +537,7 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
             // Nothing is signed while an earlier payment from the account may still be mined.
             out.check = checkPayments(c, held);
             if (out.check.pendingHash) {
-                out.error = pendingPaymentText(QString::fromStdString(*out.check.pendingHash)).toStdString();
+                out.error = heldRefusalText(out.check).toStdString();
                 return out;
             }
             chainlib::TransactionOptions options;
@@ -641,7 +647,7 @@ QCoro::Task<SendResultStruct> cancelHeldPayment(CVAppState *state, WayForward wa
     }
     // The cancel is a payment like any other: stored with its bytes before it is posted, and held,
     // named as 0 to the account itself.
-    const PaymentWords words{QStringLiteral("0"), way.address};
+    const PaymentWords words{QStringLiteral("0"), way.address, way.hash};
     const SigningRecords records(state, chain, way.address, words);
     auto cancel = [phrase = secret.str(), held, shownBase, records](chainlib::Chain &c) mutable {
         chainlib::ScopedWipe wipePhrase(phrase);
@@ -665,7 +671,15 @@ QCoro::Task<SendResultStruct> cancelHeldPayment(CVAppState *state, WayForward wa
     if (outcome.hash)
         qInfo().noquote()
             << QStringLiteral("Held payment %1 cancelled by %2").arg(way.hash, QString::fromStdString(*outcome.hash));
-    co_return settle(guard, chain, way.address, feeAssetOf(chain), outcome, records, words);
+    result = settle(guard, chain, way.address, feeAssetOf(chain), outcome, records, words);
+    if (outcome.heldMined) {
+        // The held payment itself took the nonce: it is settled as mined.
+        qInfo().noquote() << QStringLiteral("Held payment %1 was mined before its cancel").arg(way.hash);
+        if (guard)
+            PendingPayments::of(*guard).forget(way.network, way.address, {way.hash});
+        result.setError(wentThroughText(way.words));
+    }
+    co_return result;
 }
 
 } // namespace pelko::services

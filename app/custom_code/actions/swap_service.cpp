@@ -488,8 +488,7 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
         Attempt attempt;
         attempt.check = checkPayments(*prep.build(), held);
         if (attempt.check.pendingHash) {
-            attempt.answer.error =
-                pendingPaymentText(QString::fromStdString(*attempt.check.pendingHash)).toStdString();
+            attempt.answer.error = heldRefusalText(attempt.check).toStdString();
             return attempt;
         }
         params.avoidOutputs = attempt.check.avoid;

@@ -15,13 +15,22 @@
 namespace {
 CVAppState *appState() { return HistoryServices::current().appState(); }
 
-// The wallet's payments the network proved gone, as sent transactions that never left.
-QList<TransactionStructPtr> notSentOf(CVAppState &state, const WalletStructPtr &wallet)
+// The wallet's payments the network proved gone (or whose outcome was not proven), as sent
+// transactions that never left; none that `listed` (the wallet's history) shows by its hash.
+QList<TransactionStructPtr> notSentOf(CVAppState &state, const WalletStructPtr &wallet,
+                                      const QList<TransactionStructPtr> &listed, QSet<const TransactionStruct *> *unknown)
 {
     QList<TransactionStructPtr> rows;
     if (!wallet)
         return rows;
+    QSet<QString> hashes;
+    for (const auto &tx : listed)
+        if (tx && !tx->id().isEmpty())
+            hashes.insert(tx->id().toLower());
     for (const PendingPayment &p : PendingPayments::of(state).notSent()) {
+        // Shown by the network after all: the history's own row tells what became of it.
+        if (hashes.contains(p.hash.toLower()))
+            continue;
         const bool own = std::any_of(wallet->accounts().begin(), wallet->accounts().end(), [&](const AccountStructPtr &a) {
             return a && a->chain() == p.chain && sameSendingAddress(a->address(), p.address);
         });
@@ -36,6 +45,8 @@ QList<TransactionStructPtr> notSentOf(CVAppState &state, const WalletStructPtr &
         tx->setChain(p.chain);
         if (p.since)
             tx->setDate(QDateTime::fromMSecsSinceEpoch(*p.since));
+        if (p.unproven)
+            unknown->insert(tx.get());
         rows << tx;
     }
     return rows;
@@ -60,6 +71,8 @@ QVariant HistoryRows::data(const QModelIndex &index, int role) const
     case CategoryRole:
         if (e.tx && m_notSent.contains(e.tx.get()))
             return TransactionRowModel::kNotSent;
+        if (e.tx && m_unknown.contains(e.tx.get()))
+            return TransactionRowModel::kOutcomeUnknown;
         return e.tx ? int(history::categoryOf(*e.tx)) : 0;
     default: return {};
     }
@@ -72,12 +85,14 @@ QHash<int, QByteArray> HistoryRows::roleNames() const
             {IsLastRole, "isLast"},   {CategoryRole, "category"}};
 }
 
-void HistoryRows::setGroups(const QList<TransactionDayGroup> *groups, QSet<const TransactionStruct *> notSent)
+void HistoryRows::setGroups(const QList<TransactionDayGroup> *groups, QSet<const TransactionStruct *> notSent,
+                            QSet<const TransactionStruct *> unknown)
 {
     const int before = count();
     beginResetModel();
     m_groups = groups;
     m_notSent = std::move(notSent);
+    m_unknown = std::move(unknown);
     m_entries.clear();
     if (groups) {
         qsizetype size = groups->size();
@@ -185,10 +200,12 @@ void TransactionsPageModel::recompute()
     CVAppState *state = appState();
     const auto wallet = state->currentWallet();
     QList<TransactionStructPtr> all = wallet ? getTransactionsFromAccounts(wallet->accounts()) : QList<TransactionStructPtr>();
-    const QList<TransactionStructPtr> notSent = notSentOf(*state, wallet);
+    QSet<const TransactionStruct *> unknownRows;
+    const QList<TransactionStructPtr> notSent = notSentOf(*state, wallet, all, &unknownRows);
     QSet<const TransactionStruct *> notSentRows;
     for (const auto &tx : notSent)
-        notSentRows.insert(tx.get());
+        if (!unknownRows.contains(tx.get()))
+            notSentRows.insert(tx.get());
     all += notSent;
     m_transactions = filterTransactions(all, m_filter ? *m_filter : TransactionsFilterStruct());
     m_groups = groupTransactionsByDay(m_transactions);
@@ -196,7 +213,10 @@ void TransactionsPageModel::recompute()
     for (const auto &g : std::as_const(m_groups))
         m_dates << g.day;
     m_shownUnlocked = state->isUnlocked();
-    m_rows->setGroups(m_shownUnlocked ? &m_groups : nullptr, m_shownUnlocked ? notSentRows : QSet<const TransactionStruct *>{});
+    if (m_shownUnlocked)
+        m_rows->setGroups(&m_groups, notSentRows, unknownRows);
+    else
+        m_rows->setGroups(nullptr);
 }
 
 void TransactionsPageModel::updateFilterStruct(const std::function<void(TransactionsFilterStruct &)> &change)

@@ -50,8 +50,10 @@ public:
     const QList<Entry> &entries() const { return m_entries; }
 
     // One pass over the held groups; no groups empties the list. The transactions in `notSent` are
-    // payments the network proved gone: their category is TransactionRowModel::kNotSent.
-    void setGroups(const QList<TransactionDayGroup> *groups, QSet<const TransactionStruct *> notSent = {});
+    // payments the network proved gone (TransactionRowModel::kNotSent), those in `unknown` payments
+    // whose outcome was not proven (kOutcomeUnknown).
+    void setGroups(const QList<TransactionDayGroup> *groups, QSet<const TransactionStruct *> notSent = {},
+                   QSet<const TransactionStruct *> unknown = {});
 
 signals:
     void countChanged();
@@ -60,6 +62,7 @@ private:
     QList<Entry> m_entries;
     const QList<TransactionDayGroup> *m_groups = nullptr;
     QSet<const TransactionStruct *> m_notSent;
+    QSet<const TransactionStruct *> m_unknown;
 };
 
 class TransactionsPageModel : public CorvaneModel

@@ -110,6 +110,8 @@ QString TransactionRowModel::categoryText(int category)
 {
     if (category == kNotSent)
         return QStringLiteral("Not sent");
+    if (category == kOutcomeUnknown)
+        return QStringLiteral("Outcome unknown");
     return toCategory(category) == TransactionCategories::received ? QStringLiteral("Received") : QStringLiteral("Sent");
 }
 
@@ -118,7 +120,8 @@ QString TransactionRowModel::amountText(const QVariant &transaction, int categor
     const auto tx = cvhandle::transaction(transaction);
     if (!tx)
         return QString();
-    return category == kNotSent ? history::notSentAmountText(*tx) : history::amountText(*tx, toCategory(category));
+    return category == kNotSent || category == kOutcomeUnknown ? history::notSentAmountText(*tx)
+                                                               : history::amountText(*tx, toCategory(category));
 }
 
 QString TransactionRowModel::fiatText(const QVariant &transaction, int category, const QVariant &chain, bool desktop)
@@ -128,14 +131,15 @@ QString TransactionRowModel::fiatText(const QVariant &transaction, int category,
         return QString();
     const auto c = cvhandle::chain(chain);
     const QString fiat = history::fiatName(*appState());
-    return category == kNotSent ? history::notSentFiatText(*tx, c.get(), fiat) : history::fiatText(*tx, c.get(), fiat, desktop);
+    return category == kNotSent || category == kOutcomeUnknown ? history::notSentFiatText(*tx, c.get(), fiat)
+                                                               : history::fiatText(*tx, c.get(), fiat, desktop);
 }
 
 QString TransactionRowModel::amountTone(const QVariant &transaction, int category, bool desktop)
 {
     if (toCategory(category) == TransactionCategories::received)
         return QStringLiteral("success");
-    if (category == kNotSent)
+    if (category == kNotSent || category == kOutcomeUnknown)
         return QStringLiteral("grey");
     const auto tx = cvhandle::transaction(transaction);
     return desktop && tx && tx->amount() != 0 ? QStringLiteral("error") : QStringLiteral("grey");

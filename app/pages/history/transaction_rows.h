@@ -49,16 +49,19 @@ public:
 
     // The row category of a payment the network proved gone: a sent one that never arrived.
     static constexpr int kNotSent = 2;
+    // The row category of a payment whose counter was used with no answer proving which payment
+    // took it: it may have gone through, so its explorer link stays.
+    static constexpr int kOutcomeUnknown = 3;
 
     // The lookup of the counterparty in the current wallet's contacts.
     Q_INVOKABLE void lookupContact(const QVariant &transaction, int category);
 
-    // "Received", "Sent" or "Not sent".
+    // "Received", "Sent", "Not sent" or "Outcome unknown".
     Q_INVOKABLE static QString categoryText(int category);
     Q_INVOKABLE static QString amountText(const QVariant &transaction, int category);
     Q_INVOKABLE static QString fiatText(const QVariant &transaction, int category, const QVariant &chain, bool desktop);
     // Amount colour role: "success" for received, "error" for a sent amount other than 0, else "grey"
-    // (a payment not sent too).
+    // (a payment not sent or of unknown outcome too).
     Q_INVOKABLE static QString amountTone(const QVariant &transaction, int category, bool desktop);
     Q_INVOKABLE static QString abbreviationText(const QVariant &transaction, const QVariant &chain);
     Q_INVOKABLE static bool canOpen(const QVariant &transaction, const QVariant &chain);

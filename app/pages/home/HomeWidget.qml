@@ -126,6 +126,7 @@ CVPage {
                     Item { width: 1; height: 4 }
                     Rectangle {
                         objectName: page.home && page.home.hasWallets ? "homeUnlockPill" : "homeConnectPill"
+                        ToastKeepOut.next: true
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: pillRow.width + 40
                         height: 44

@@ -112,10 +112,18 @@ QCoro::Task<> cancelRoad(WayForward way)
     } catch (const std::exception &e) {
         sent.setError(QString::fromUtf8(e.what()));
     }
-    if (sent.hasHash())
+    if (sent.hasHash()) {
         showCancelSent(way, sent);
-    else
+    } else if (pelko::services::isWentThroughText(sent.error())) {
+        // Nothing failed: the payment itself went through.
+        AlertToast toast;
+        toast.title = pelko::services::kNothingCancelledTitle;
+        toast.description = sent.error();
+        toast.color = CorvaneTheme::instance()->warning();
+        ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
+    } else {
         sendresults::showFailure(sent.error());
+    }
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 #include "corvane/util/corvane_util.h"
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/send_transaction.h"
+#include "custom_code/actions/payment_claims.h"
+#include "custom_code/actions/pending_payments.h"
 #include "managers/payment_in_flight.h"
+#include "pages/send/held_way_forward.h"
 #include "pages/swap/swap_services.h"
 #include "platform/clipboard.h"
 
@@ -83,7 +86,18 @@ QCoro::Task<> SwapRuns::drive(QPointer<SwapRuns> self, quint64 id, Order order,
         }
     }
     pelko::services::wipeText(order.phrase);
-    report(order, outcome);
+    // Refused after the password by a held payment whose outcome cannot be proven any more: its
+    // way forward is offered, as it is before the password.
+    std::optional<pelko::services::WayForward> way;
+    CVAppState *state = SwapServices::current().appState();
+    const auto network = pelko::services::paymentNetwork(order.input);
+    if (state && network && outcome.hasError() && pelko::services::isHoldText(outcome.error()))
+        way = pelko::services::heldWayForward(*state, *network, order.source.address());
+    if (way)
+        corvane::async::runDetached(heldwayforward::offer(kSwapHoldTitle, swapWorded(outcome.error()), *way),
+                                    corvane::async::logErrorSink(QStringLiteral("Way forward after a swap: ")));
+    else
+        report(order, outcome);
     if (self)
         self->markOutcomeKnown(id);
     result.setValue(outcome);

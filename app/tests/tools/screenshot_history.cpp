@@ -49,6 +49,12 @@ void showHistoryShot(const QString &what, bool wide)
         auto &payments = PendingPayments::of(*state);
         payments.remember(gone);
         payments.moveToNotSent(Chains::Bitcoin, own, {gone.hash});
+        // And one whose outcome was not proven.
+        gone.hash = QStringLiteral("9a4c1e0000000000000000000000000000000000000000000000000000003b77");
+        gone.amount = QStringLiteral("0.0042");
+        gone.since = QDateTime::currentMSecsSinceEpoch() - 150 * 1000;
+        payments.remember(gone);
+        payments.moveToNotSent(Chains::Bitcoin, own, {gone.hash}, true);
     }
     CVRouter::instance()->goNamed(wide ? QStringLiteral("TransactionsDesktop") : QStringLiteral("Transactions"));
     if (what == QLatin1String("history-filter")) {

@@ -21,7 +21,9 @@
 // sync-repaired (the message after damaged sync records were repaired at start).
 // payment-replace (the question before the password beside held payments no node shows),
 // payment-hold (a send held by an earlier payment), payment-notices (a payment proven gone, the
-// held payments listed at start, one posted again): the longest forms of their texts.
+// held payments listed at start, one posted again, one whose outcome was not proven),
+// payment-let-go|cancel (a hold's way forward), payment-nothing-cancelled (a cancel the held
+// payment beat): the longest forms of their texts.
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
 // Drawn by Qt Quick's software scene graph; PELKO_SCREENSHOT_GRAPHICS=opengl draws with OpenGL
 // instead (on a platform that has it: xcb on an X display), to compare the two. With
@@ -224,16 +226,24 @@ int main(int argc, char *argv[])
             showPaymentNotice(kNotSentTitle, notSentText(first), true);
             showPaymentNotice(kHeldAtStartTitle, heldAtStartText({first, second, first, second, first}, {second, first}));
             showPaymentNotice(kPostedAgainTitle, postedAgainText(first));
+            showPaymentNotice(kUnprovenTitle, unprovenText(second), true);
         } else if (what == QLatin1String("payment-let-go") || what == QLatin1String("payment-cancel")) {
             // The way forward where the user meets the hold: a send's refusal.
-            QString refusal = cannotReplaceText({first});
+            QString refusal = cannotReplaceText({first}, true);
             if (what == QLatin1String("payment-cancel")) {
                 way.kind = WayForward::Kind::cancel;
                 way.words = QStringLiteral("1234.123456789012345678 USDT to 0x52908...9EE7 (0xab12\u2026cd34)");
-                refusal = pendingPaymentText(way.hash);
+                refusal = stuckText(way.hash);
             }
             heldDialog(sendresults::kHoldTitle, refusal + QLatin1Char(' ') + wayForwardText(way), wayForwardAction(way),
                        heldwayforward::kNotNow);
+        } else if (what == QLatin1String("payment-nothing-cancelled")) {
+            AlertToast toast;
+            toast.title = kNothingCancelledTitle;
+            toast.description = wentThroughText(QStringLiteral("1234.123456789012345678 USDT to 0x52908...9EE7 "
+                                                               "(0xab12\u2026cd34)"));
+            toast.color = CorvaneTheme::instance()->warning();
+            ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
         } else if (what == QLatin1String("payment-cancel-fee")) {
             heldDialog(heldwayforward::kCancelTitle,
                        heldwayforward::cancelFeeText(QStringLiteral("1234.123456789012345678 USDT to 0x52908...9EE7 "

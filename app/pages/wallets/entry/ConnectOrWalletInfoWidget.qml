@@ -40,6 +40,8 @@ CorvaneView {
     Item {
         id: pill
         objectName: "connectPill"
+        // Pressed next at a locked start: notices keep off it.
+        ToastKeepOut.next: visible
         visible: !root.showsWalletButton
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter

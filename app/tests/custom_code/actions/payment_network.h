@@ -16,6 +16,7 @@
 #include "platform/fakes/memory_secure_store.h"
 
 #include <chainlib/chain_factory.h>
+#include <chainlib/encoding.h>
 #include <chainlib/errors.h>
 #include <chainlib/held_payments.h>
 
@@ -104,6 +105,10 @@ struct PaymentNetwork
     std::map<std::string, chainlib::PaymentState> repostAnswers; // repost by hash (pending)
     std::vector<chainlib::PaymentRecord> asked, reposted;
     bool lookupsFail = false;
+    // The cursor each look-up of a payment leaves in its record (as a family's proof moves it).
+    std::map<std::string, std::string> progressTo;
+    // A cancel that finds the held payment mined at its nonce: before signing, or once posted.
+    enum class HeldMined { no, beforeSigning, afterPosting } heldMined = HeldMined::no;
     // Payments a node shows once their bytes were posted again (a re-post the node took); the
     // others stay as they were (an indexer's refusal that proves nothing).
     std::set<std::string> shownAfterRepost;
@@ -117,20 +122,26 @@ struct PaymentNetwork
     std::string cancelFee = "21000";
     std::vector<std::pair<chainlib::PaymentRecord, std::optional<std::string>>> cancels;
 
+    // Each family's form of a hash (64 hex digits, EVM with "0x", Cosmos in upper case; Solana a
+    // Base58 signature), one for each n below 9000.
     std::string hashOf(int n) const
     {
         switch (family) {
         case Family::evm:
-            return "0x" + std::string(62, 'a') + std::to_string(10 + n);
+            return "0x" + std::string(60, 'a') + std::to_string(1000 + n);
         case Family::cosmos:
-            return std::string(62, 'C') + std::to_string(10 + n);
-        case Family::solana:
-            return "5" + std::string(85, 'S') + std::to_string(10 + n);
+            return std::string(60, 'C') + std::to_string(1000 + n);
+        case Family::solana: {
+            // A signature: 64 bytes in Base58.
+            chainlib::Bytes signature(64, 0x5a);
+            signature.back() = static_cast<std::uint8_t>(n);
+            return chainlib::base58Encode(signature);
+        }
         case Family::bitcoin:
         case Family::cardano:
             break;
         }
-        return std::string(62, 'b') + std::to_string(10 + n);
+        return std::string(60, 'b') + std::to_string(1000 + n);
     }
     static std::string bytesOf(int n) { return "02f8" + std::string(40, 'c') + std::to_string(1000 + n); }
 
@@ -241,6 +252,8 @@ public:
         net().asked.push_back(record);
         if (net().lookupsFail)
             throw chainlib::HttpError(chainlib::HttpError::Kind::timeout, "Timed out");
+        if (const auto moved = net().progressTo.find(record.hash); moved != net().progressTo.end())
+            record.proofProgress = moved->second;
         const auto it = net().states.find(record.hash);
         return it == net().states.end() ? chainlib::PaymentState::pending : it->second;
     }
@@ -286,9 +299,13 @@ public:
                               const chainlib::TransactionOptions &options) override
     {
         chainlib::PaymentRecord r;
+        PaymentNetwork::HeldMined mined;
         {
             std::lock_guard lock(net().mutex);
             net().cancels.push_back({held, options.shownFee});
+            mined = net().heldMined;
+            if (mined == PaymentNetwork::HeldMined::beforeSigning)
+                throw chainlib::HeldPaymentMined("The payment went through before the cancel");
             r = net().recordOf(net().signedCount++);
             r.nonce = held.nonce;
         }
@@ -296,7 +313,14 @@ public:
             *options.record = r;
         if (options.onSigned)
             options.onSigned(r);
-        return post(r);
+        if (mined != PaymentNetwork::HeldMined::afterPosting)
+            return post(r);
+        {
+            std::lock_guard lock(net().mutex);
+            net().posted.push_back(r);
+            net().log.push_back("posted " + r.hash);
+        }
+        throw chainlib::HeldPaymentMined("The payment went through before the cancel");
     }
 
     // The bytes leave for the network; what the node answers.

@@ -159,6 +159,32 @@ protected:
             --*count;
         }(state.get(), chain(id), out, &running);
     }
+    // Where a held payment's settling is found: the check before the password, the fee quote, the
+    // next send (mined itself), or the look-up at start (waited for until it tells something).
+    enum class Road { beforePassword, feeQuote, send, atStart };
+    void settleOn(Road road, Chains id, const QString &recipient)
+    {
+        switch (road) {
+        case Road::beforePassword:
+            EXPECT_EQ(refusal(id), std::nullopt);
+            break;
+        case Road::feeQuote:
+            EXPECT_FALSE(fee(id, recipient, QStringLiteral("0.5")).startsWith(QStringLiteral("refused")));
+            break;
+        case Road::send: {
+            const SendResultStruct next = sendTo(id, QStringLiteral("0.5"), recipient);
+            ASSERT_TRUE(next.hasHash()) << next.error().toStdString();
+            net.states[next.hash().toStdString()] = chainlib::PaymentState::mined;
+            break;
+        }
+        case Road::atStart:
+            watchAtStart = true;
+            restart();
+            watchAtStart = false;
+            ASSERT_TRUE(pelko::test::waitUntil([&] { return !notices().isEmpty(); }));
+            break;
+        }
+    }
     std::optional<QString> refusal(Chains id)
     {
         return await(pendingPaymentRefusal(state.get(), chain(id), QString::fromStdString(net.sender))).refusal;
@@ -685,7 +711,6 @@ TEST_F(PendingPaymentsTest, BesideAHeldPaymentNoNodeShowsTheUserIsToldWhatItRepl
 // not sent: stored, across a restart, the newest kMaxNotSent of them.
 TEST_F(PendingPaymentsTest, AHeldPaymentProvenGoneIsToldOnceAndKeptAsNotSent)
 {
-    enum class Road { beforePassword, feeQuote, send, atStart };
     const Road roads[] = {Road::beforePassword, Road::feeQuote, Road::send, Road::atStart, Road::beforePassword};
     const QString recipient = QStringLiteral("recipient0000000000000000000000000000000009");
     int i = 0;
@@ -704,26 +729,7 @@ TEST_F(PendingPaymentsTest, AHeldPaymentProvenGoneIsToldOnceAndKeptAsNotSent)
                              + QStringLiteral(" to recipie...009 (") + shortHash(first.hash())
                              + QStringLiteral(") never arrived: the network will not take it, and nothing of it was paid. "
                                               "Send it again if it is still due.");
-        switch (road) {
-        case Road::beforePassword:
-            EXPECT_EQ(refusal(c.asset), std::nullopt);
-            break;
-        case Road::feeQuote:
-            EXPECT_FALSE(fee(c.asset, recipient, QStringLiteral("0.5")).startsWith(QStringLiteral("refused")));
-            break;
-        case Road::send: {
-            const SendResultStruct next = sendTo(c.asset, QStringLiteral("0.5"), recipient);
-            ASSERT_TRUE(next.hasHash()) << next.error().toStdString();
-            net.states[next.hash().toStdString()] = chainlib::PaymentState::mined;
-            break;
-        }
-        case Road::atStart:
-            watchAtStart = true;
-            restart();
-            watchAtStart = false;
-            ASSERT_TRUE(pelko::test::waitUntil([&] { return !notices().isEmpty(); }));
-            break;
-        }
+        settleOn(road, c.asset, recipient);
         EXPECT_EQ(notices(), QStringList{told});
         const auto &notSent = PendingPayments::of(*state).notSent();
         ASSERT_EQ(notSent.size(), 1);
@@ -759,6 +765,107 @@ TEST_F(PendingPaymentsTest, AHeldPaymentProvenGoneIsToldOnceAndKeptAsNotSent)
     ASSERT_EQ(kept.size(), PendingPayments::kMaxNotSent);
     EXPECT_EQ(kept.first().hash, hashes[5]);
     EXPECT_EQ(kept.last().hash, hashes.last());
+}
+
+// A counter used at the head with no answer proving which payment took it: the account is free at
+// once, and the user is told, once, to check before paying it again; the history keeps it as such
+// across a restart. Before the password, in the fee quote, in the send itself and at start.
+TEST_F(PendingPaymentsTest, AUsedCounterWhoseTakerIsNotProvenFreesTheAccountAndIsToldToCheck)
+{
+    const struct
+    {
+        FamilyCase c;
+        Road road;
+    } rows[] = {
+        {kFamilies[0], Road::beforePassword}, {kFamilies[1], Road::feeQuote}, {kFamilies[0], Road::send},
+        {kFamilies[1], Road::send},           {kFamilies[0], Road::atStart},  {kFamilies[1], Road::atStart},
+    };
+    const QString recipient = QStringLiteral("recipient0000000000000000000000000000000009");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(familyName(row.c.family));
+        SCOPED_TRACE(int(row.road));
+        restartEmpty();
+        use(row.c);
+        toasts.shown.clear();
+        const SendResultStruct first = sendTo(row.c.asset, QStringLiteral("0.5"), recipient);
+        ASSERT_TRUE(first.hasHash()) << first.error().toStdString();
+        net.states[first.hash().toStdString()] = chainlib::PaymentState::unproven;
+        net.answer = PaymentNetwork::Answer::mined;
+        settleOn(row.road, row.c.asset, recipient);
+        EXPECT_EQ(notices(), QStringList{QStringLiteral("Check this payment: 0.5 ") + chain(row.c.asset).abbreviation()
+                                         + QStringLiteral(" to recipie...009 (") + shortHash(first.hash())
+                                         + QStringLiteral(") is no longer held: another payment from this account took "
+                                                          "its place, or this one went through: check before sending it "
+                                                          "again.")});
+        for (const auto &p : held())
+            EXPECT_NE(p.hash, first.hash()) << "the account is free";
+        // Told once; listed as such after a restart, never as proven gone.
+        EXPECT_EQ(refusal(row.c.asset), std::nullopt);
+        restart();
+        EXPECT_EQ(refusal(row.c.asset), std::nullopt);
+        EXPECT_EQ(notices().size(), 1);
+        const auto &listed = PendingPayments::of(*state).notSent();
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_EQ(listed[0].hash, first.hash());
+        EXPECT_TRUE(listed[0].unproven);
+        EXPECT_EQ(listed[0].amount, QStringLiteral("0.5"));
+    }
+}
+
+// What a family's proof has read is kept with the held payment and handed back at its next check,
+// across a restart, and replaced as it moves. An entry stored before it was kept reads with none,
+// and a damaged one is left off, its entry written back as stored with the new cursor.
+TEST_F(PendingPaymentsTest, TheProofCursorIsKeptWithTheHeldPaymentAndHandedBack)
+{
+    use(kFamilies[0]);
+    const QString hash = send(Chains::USDT).hash();
+    const std::string h = hash.toStdString();
+    const auto handed = [&](const char *next) {
+        std::lock_guard lock(net.mutex);
+        net.asked.clear();
+        net.progressTo[h] = next;
+    };
+    const auto askedWith = [&] {
+        std::lock_guard lock(net.mutex);
+        return net.asked.empty() ? std::optional<std::string>("not asked") : net.asked.back().proofProgress;
+    };
+    handed("block:100");
+    EXPECT_EQ(refusal(Chains::USDT), pendingPaymentText(hash));
+    EXPECT_EQ(askedWith(), std::nullopt);
+    EXPECT_EQ(held()[0].proofProgress, QStringLiteral("block:100"));
+    EXPECT_TRUE(stored().contains(QStringLiteral("\"proofProgress\":\"block:100\"")));
+    restart();
+    handed("block:200");
+    EXPECT_EQ(refusal(Chains::USDT), pendingPaymentText(hash));
+    EXPECT_EQ(askedWith(), std::optional<std::string>("block:100"));
+    restart();
+    EXPECT_EQ(held()[0].proofProgress, QStringLiteral("block:200"));
+
+    const QString current = stored();
+    const struct
+    {
+        const char *name;
+        QString stored;
+    } rows[] = {
+        {"stored before it was kept", QString(current).remove(QStringLiteral(",\"proofProgress\":\"block:200\""))},
+        {"damaged", QString(current).replace(QStringLiteral("\"proofProgress\":\"block:200\""),
+                                             QStringLiteral("\"proofProgress\":12"))},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.stored, current);
+        store.entries[PendingPayments::storeKey] = row.stored;
+        restart();
+        ASSERT_EQ(held().size(), 1);
+        EXPECT_EQ(held()[0].proofProgress, std::nullopt);
+        handed("block:300");
+        EXPECT_EQ(refusal(Chains::USDT), pendingPaymentText(hash));
+        EXPECT_EQ(askedWith(), std::nullopt);
+        restart();
+        ASSERT_EQ(held().size(), 1);
+        EXPECT_EQ(held()[0].proofProgress, QStringLiteral("block:300"));
+        EXPECT_EQ(held()[0].signedBytes, QString::fromStdString(net.bytesOf(0)));
+    }
 }
 
 // At start, once the held payments are loaded and the offered chains known, each is looked up
@@ -997,7 +1104,9 @@ TEST_F(WayForwardTest, AHoldNoNodeSettlesIsOfferedItsWayForwardOnceItsDepthHasPa
 
         net.head = 1006;
         const HeldPaymentsCheck late = check(row.c.asset);
-        EXPECT_EQ(late.refusal, refused);
+        // With the way forward, the refusal asks for no later try and no confirmation.
+        EXPECT_EQ(late.refusal, spendsOutputs(row.c.family) ? cannotReplaceText({words}, true) : stuckText(hash));
+        EXPECT_TRUE(isHoldText(*late.refusal));
         ASSERT_TRUE(late.wayForward);
         const WayForward expected{row.kind, row.c.asset, held().first().network, QString::fromStdString(row.c.sender),
                                   hash, words};
@@ -1027,6 +1136,143 @@ TEST_F(WayForwardTest, AHoldNoNodeSettlesIsOfferedItsWayForwardOnceItsDepthHasPa
     heldUnseen(kFamilies[1]);
     net.head.reset();
     EXPECT_EQ(check(Chains::Rune).wayForward, std::nullopt);
+}
+
+// Past its depth every hold whose outcome cannot be proven gets the way forward, as one no node
+// shows does: one a node without history reads unseen, and one whose look-ups fail, in every
+// family. Before the password, after it (the send's own check, which keeps the way forward for
+// its screen) and at start; the refusal then asks for no confirmation that cannot come.
+TEST_F(WayForwardTest, EveryHoldWhoseOutcomeCannotBeProvenGetsTheWayForwardPastItsDepth)
+{
+    enum class Cause { unseen, lookUpsFail };
+    const struct
+    {
+        FamilyCase c;
+        Cause cause;
+        WayForward::Kind kind;
+    } rows[] = {
+        {kFamilies[2], Cause::unseen, WayForward::Kind::letGo},
+        {kFamilies[0], Cause::lookUpsFail, WayForward::Kind::cancel},
+        {kFamilies[1], Cause::lookUpsFail, WayForward::Kind::letGo},
+        {kFamilies[2], Cause::lookUpsFail, WayForward::Kind::letGo},
+        {kFamilies[3], Cause::lookUpsFail, WayForward::Kind::letGo},
+        {kFamilies[4], Cause::lookUpsFail, WayForward::Kind::letGo},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(familyName(row.c.family));
+        SCOPED_TRACE(row.cause == Cause::unseen ? "unseen" : "look-ups fail");
+        const QString hash = heldUnseen(row.c);
+        net.lookupsFail = row.cause == Cause::lookUpsFail;
+        const WayForward expected{row.kind, row.c.asset, held().first().network, QString::fromStdString(row.c.sender),
+                                  hash, wordsOf(row.c.asset, hash)};
+        net.head = 1005;
+        const HeldPaymentsCheck early = check(row.c.asset);
+        EXPECT_EQ(early.refusal, pendingPaymentText(hash));
+        EXPECT_EQ(early.wayForward, std::nullopt);
+
+        net.head = 1006;
+        const HeldPaymentsCheck late = check(row.c.asset);
+        EXPECT_EQ(late.refusal, stuckText(hash));
+        EXPECT_EQ(late.wayForward, std::optional(expected));
+        EXPECT_FALSE(late.refusal->contains(QStringLiteral("confirmed")));
+        EXPECT_TRUE(isHoldText(stuckText(hash)));
+
+        // After the password: refused in the same words, its way forward kept for the screen.
+        PendingPayments::of(*state).setStuck(expected.network, expected.address, QString(), false);
+        EXPECT_EQ(sendTo(row.c.asset, QStringLiteral("1"), kRecipient).error(), stuckText(hash));
+        EXPECT_EQ(heldWayForward(*state, expected.network, expected.address), std::optional(expected));
+
+        // At start: offered, never listed as one that will be sent again.
+        toasts.shown.clear();
+        offers.clear();
+        recordOffers();
+        watchAtStart = true;
+        restart();
+        watchAtStart = false;
+        ASSERT_TRUE(pelko::test::waitUntil([&] { return !offers.isEmpty(); }));
+        EXPECT_EQ(offers[0].title, kHeldAtStartTitle);
+        EXPECT_EQ(offers[0].way, expected);
+        EXPECT_TRUE(notices().isEmpty()) << notices().join(" | ").toStdString();
+        EXPECT_EQ(held().size(), 1) << "offered, never taken on its own";
+        setWayForwardUi(nullptr);
+        net.lookupsFail = false;
+    }
+}
+
+// A cancel that finds the held payment mined at its nonce (before signing, or once its own bytes
+// were posted) ends with "went through before the cancel; nothing was cancelled": the held payment
+// is settled as mined, and no cancel record is kept. A cancel sent before the held payment was
+// mined is let go, as told, when a later check shows the held payment mined: never told as a
+// payment that never arrived.
+TEST_F(WayForwardTest, ACancelThatFindsTheHeldPaymentMinedCancelsNothingAndKeepsNoRecord)
+{
+    for (const auto mined : {PaymentNetwork::HeldMined::beforeSigning, PaymentNetwork::HeldMined::afterPosting}) {
+        SCOPED_TRACE(int(mined));
+        const QString hash = heldUnseen(kFamilies[0], "12");
+        net.head = 1006;
+        const std::optional<WayForward> way = check(Chains::USDT).wayForward;
+        ASSERT_TRUE(way && way->kind == WayForward::Kind::cancel);
+        net.heldMined = mined;
+        net.answer = PaymentNetwork::Answer::pending;
+        toasts.shown.clear();
+        const SendResultStruct cancel = await(cancelHeldPayment(state.get(), *way, kPhrase, QStringLiteral("0.00021")));
+        net.heldMined = PaymentNetwork::HeldMined::no;
+        EXPECT_FALSE(cancel.hasHash());
+        EXPECT_EQ(cancel.error(), wordsOf(Chains::USDT, hash, "12")
+                                      + QStringLiteral(" went through before the cancel; nothing was cancelled."));
+        EXPECT_TRUE(isWentThroughText(cancel.error()));
+        EXPECT_FALSE(isHoldText(cancel.error()));
+        EXPECT_TRUE(held().isEmpty());
+        EXPECT_EQ(stored(), QStringLiteral("[]"));
+        EXPECT_TRUE(PendingPayments::of(*state).notSent().isEmpty());
+        EXPECT_TRUE(notices().isEmpty()) << notices().join(" | ").toStdString();
+        EXPECT_EQ(check(Chains::USDT).refusal, std::nullopt);
+    }
+
+    // The later check: the cancel was sent, then the held payment reads mined at the nonce, and
+    // the cancel gone (or still pending, or unproven) behind it. A cancel whose nonce another payment
+    // took is let go in silence, the held payment telling its own.
+    const QString nothingCancelled = QStringLiteral(" went through before the cancel; nothing was cancelled.");
+    const QString neverArrived = QStringLiteral(" never arrived: the network will not take it, and nothing of it was "
+                                                "paid. Send it again if it is still due.");
+    const struct
+    {
+        chainlib::PaymentState heldReads, cancelReads;
+        bool heldMined;
+    } rows[] = {
+        {chainlib::PaymentState::mined, chainlib::PaymentState::gone, true},
+        {chainlib::PaymentState::mined, chainlib::PaymentState::pending, true},
+        {chainlib::PaymentState::mined, chainlib::PaymentState::unproven, true},
+        {chainlib::PaymentState::gone, chainlib::PaymentState::gone, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(int(row.cancelReads));
+        SCOPED_TRACE(row.heldMined ? "held payment mined" : "nonce taken by another");
+        const QString hash = heldUnseen(kFamilies[0], "12");
+        net.head = 1006;
+        const std::optional<WayForward> way = check(Chains::USDT).wayForward;
+        ASSERT_TRUE(way);
+        net.answer = PaymentNetwork::Answer::pending;
+        const SendResultStruct cancel = await(cancelHeldPayment(state.get(), *way, kPhrase, QStringLiteral("0.00021")));
+        ASSERT_TRUE(cancel.hasHash()) << cancel.error().toStdString();
+        ASSERT_EQ(held().size(), 2);
+        EXPECT_EQ(held()[1].cancels, std::optional(hash));
+        restart();
+        EXPECT_EQ(held()[1].cancels, std::optional(hash)) << "kept across a restart";
+        toasts.shown.clear();
+        net.states[hash.toStdString()] = row.heldReads;
+        net.states[cancel.hash().toStdString()] = row.cancelReads;
+        EXPECT_EQ(check(Chains::USDT).refusal, std::nullopt);
+        const QString words = wordsOf(Chains::USDT, hash, "12");
+        EXPECT_EQ(notices(), QStringList{row.heldMined ? QStringLiteral("Nothing cancelled: ") + words + nothingCancelled
+                                                       : QStringLiteral("Payment not sent: ") + words + neverArrived});
+        EXPECT_TRUE(held().isEmpty());
+        EXPECT_EQ(stored(), QStringLiteral("[]"));
+        const auto &notSent = PendingPayments::of(*state).notSent();
+        ASSERT_EQ(notSent.size(), row.heldMined ? 0 : 1);
+        if (!row.heldMined)
+            EXPECT_EQ(notSent[0].hash, hash);
+    }
 }
 
 // On EVM the way forward is a payment of 0 from the account to itself at the held payment's nonce:
@@ -1182,6 +1428,11 @@ TEST_F(WayForwardTest, AStoredListThatDoesNotReadIsKeptHeldToldAndLetGoOnlyByThe
          QStringLiteral(R"([{"address":"D1","chain":"Doge","hash":"ab","network":"Doge"}])"), Kind::noAccount},
         {"a counter not a number", QLatin1Char('[') + rune.arg(runeHash, QString()).replace("\"8\"", "\"8e1\"") + QLatin1Char(']'),
          Kind::entry},
+        // A hash not of its family's form: every look-up of it would fail for good.
+        {"a Cosmos hash of one letter", QLatin1Char('[') + rune.arg(QStringLiteral("b"), QString()) + QLatin1Char(']'),
+         Kind::entry},
+        {"an EVM hash cut short", QLatin1Char('[') + usdt.arg(QStringLiteral("0x1234"), QString()) + QLatin1Char(']'),
+         Kind::entry, Family::evm},
         {"missing bytes", QLatin1Char('[') + usdt.arg(usdtHash, QString()) + QLatin1Char(']'), Kind::bytes, Family::evm},
         {"damaged bytes", QLatin1Char('[') + rune.arg(runeHash, QStringLiteral(R"(,"signedBytes":"0a0z")")) + QLatin1Char(']'),
          Kind::bytes},
@@ -1224,7 +1475,7 @@ TEST_F(WayForwardTest, AStoredListThatDoesNotReadIsKeptHeldToldAndLetGoOnlyByThe
             EXPECT_EQ(offers[0].way.kind, WayForward::Kind::letGoUnreadable);
             EXPECT_EQ(wayForwardText(offers[0].way),
                       QStringLiteral("You can let the unreadable record go: the accounts it held are then free. Whatever "
-                                     "payment it was could still arrive if its signed transaction is ever posted."));
+                                     "payment it was may already have been paid, or may still arrive."));
         } else {
             EXPECT_TRUE(offers.isEmpty());
             ASSERT_EQ(held().size(), 1);

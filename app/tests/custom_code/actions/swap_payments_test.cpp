@@ -244,6 +244,54 @@ TEST_F(SwapPaymentsTest, AStoreThatCannotKeepTheApprovalPostsNothing)
 
 // A Bitcoin sale beside a held payment no node shows: the provider is told one output of which it
 // must spend, and a sale built from other outputs is never posted.
+// A sale refused after the password by a held payment past its depth whose outcome cannot be proven
+// (no node shows it, or its look-ups fail) is refused in words that wait for nothing, and the way
+// forward from that payment is kept for the swap's screen. Before its depth it is refused as
+// waiting, with no way forward.
+TEST_F(SwapPaymentsTest, ASaleHeldAfterThePasswordPastItsDepthCarriesTheWayForward)
+{
+    for (const bool lookUpsFail : {false, true}) {
+        SCOPED_TRACE(lookUpsFail ? "look-ups fail" : "unseen");
+        net.head = 1000;
+        net.depth = 6;
+        const chainlib::PaymentRecord lost = net.recordOf(60 + int(lookUpsFail));
+        PendingPayment held;
+        held.chain = Chains::USDT;
+        held.network = Chains::Ethereum;
+        held.address = QString::fromStdString(kOwner);
+        held.hash = QString::fromStdString(lost.hash);
+        held.nonce = QString::fromStdString(*lost.nonce);
+        held.signedAtHeight = QStringLiteral("1000");
+        held.signedBytes = QString::fromStdString(lost.signedBytes);
+        auto &payments = PendingPayments::of(state);
+        payments.remember(held);
+        net.states[lost.hash] = chainlib::PaymentState::unseen;
+        net.lookupsFail = lookUpsFail;
+        script = {.approval = false};
+
+        net.head = 1005;
+        EXPECT_EQ(swap().error(), pendingPaymentText(held.hash));
+        EXPECT_EQ(heldWayForward(state, Chains::Ethereum, held.address), std::nullopt);
+        net.head = 1006;
+        const SwapResultStruct refused = swap();
+        EXPECT_EQ(refused.error(), stuckText(held.hash));
+        EXPECT_TRUE(isHoldText(refused.error()));
+        EXPECT_TRUE(net.posted.empty());
+        const auto way = heldWayForward(state, Chains::Ethereum, held.address);
+        ASSERT_TRUE(way);
+        EXPECT_EQ(way->kind, WayForward::Kind::cancel);
+        EXPECT_EQ(way->hash, held.hash);
+
+        // Once it is let go, nothing keeps the account, and no way forward stands.
+        letGo(&state, *way);
+        EXPECT_EQ(heldWayForward(state, Chains::Ethereum, held.address), std::nullopt);
+        net.lookupsFail = false;
+        EXPECT_FALSE(swap().hasError());
+        payments.forget(Chains::Ethereum, held.address, heldHashes());
+        net.posted.clear();
+    }
+}
+
 TEST_F(SwapPaymentsTest, AUtxoSaleBesideAPaymentNoNodeShowsMustSpendOneOfItsOutputs)
 {
     net.family = Family::bitcoin;

@@ -211,6 +211,34 @@ protected:
 
     QQuickItem *row(const QString &hash) { return ui().find(QStringLiteral("historyRow_") + hash); }
 
+    // A Bitcoin payment of 0.015 from `address`, handed over at `since` and then proven gone (or
+    // found with its outcome unproven): held no more, listed for the history.
+    void listNotSent(const QString &address, const QString &hash, qint64 since, bool unproven = false)
+    {
+        PendingPayment p;
+        p.chain = p.network = Chains::Bitcoin;
+        p.address = address;
+        p.hash = hash;
+        p.amount = QStringLiteral("0.015");
+        p.recipient = QStringLiteral("bc1qaliceaddress000000000000000000000alice");
+        p.since = since;
+        auto &payments = PendingPayments::of(*state);
+        payments.remember(p);
+        payments.moveToNotSent(Chains::Bitcoin, address, {hash}, unproven);
+    }
+
+    // An unlocked wallet whose Bitcoin account is the address answered.
+    QString unlockedWithOwnBitcoin()
+    {
+        const QString own = QStringLiteral("bc1qownaddress0000000000000000000000000own");
+        auto wallet = addWallet();
+        for (const auto &a : wallet->accounts())
+            if (a->chain() == Chains::Bitcoin)
+                a->setAddress(own);
+        state->setIsUnlocked(true);
+        return own;
+    }
+
     // The listed rows' hashes, top to bottom.
     QStringList listed()
     {
@@ -253,26 +281,12 @@ protected:
 // read as money gone out), and it offers no explorer link, its hash never having been on chain.
 TEST_F(HistoryTest, APaymentProvenGoneShowsAsNotSentOnBothLayouts)
 {
-    const QString own = QStringLiteral("bc1qownaddress0000000000000000000000000own");
-    auto wallet = addWallet();
-    for (const auto &a : wallet->accounts())
-        if (a->chain() == Chains::Bitcoin)
-            a->setAddress(own);
-    state->setIsUnlocked(true);
+    const QString own = unlockedWithOwnBitcoin();
     fetched = smallHistory();
-    auto &payments = PendingPayments::of(*state);
     for (const auto &[address, hash] : {std::pair{own, QStringLiteral("tx-not-sent")},
                                         std::pair{QStringLiteral("bc1qsomeoneelse000000000000000000000000else"),
                                                   QStringLiteral("tx-not-sent-elsewhere")}}) {
-        PendingPayment gone;
-        gone.chain = gone.network = Chains::Bitcoin;
-        gone.address = address;
-        gone.hash = hash;
-        gone.amount = QStringLiteral("0.015");
-        gone.recipient = QStringLiteral("bc1qaliceaddress000000000000000000000alice");
-        gone.since = QDateTime::currentMSecsSinceEpoch() - 30000;
-        payments.remember(gone);
-        payments.moveToNotSent(Chains::Bitcoin, address, {gone.hash});
+        listNotSent(address, hash, QDateTime::currentMSecsSinceEpoch() - 30000);
     }
     for (const bool desktop : {false, true}) {
         SCOPED_TRACE(desktop ? "desktop" : "phone");
@@ -301,6 +315,47 @@ TEST_F(HistoryTest, APaymentProvenGoneShowsAsNotSentOnBothLayouts)
         EXPECT_FALSE(listed().contains(QStringLiteral("tx-not-sent")));
         page()->applyFilter({Chains::Bitcoin}, {TransactionCategories::sent});
         EXPECT_EQ(listed(), QStringList{QStringLiteral("tx-not-sent")});
+        harness.reset();
+    }
+}
+
+// A payment whose outcome was not proven (its counter used, its taker unknown) shows as "Outcome
+// unknown", without a sign, and keeps its explorer link so that the user can check it there; a
+// "Not sent" row goes once the history lists the same hash (whatever the case of its hex): the
+// payment appeared after all, and shows once, as its own row tells it. On both layouts.
+TEST_F(HistoryTest, AnUnprovenPaymentShowsItsOutcomeUnknownAndARowTheHistoryListsGoes)
+{
+    const QString own = unlockedWithOwnBitcoin();
+    const QDateTime now = QDateTime::currentDateTime();
+    fetched = smallHistory(now);
+    fetched << txFixture(QStringLiteral("tx-appeared"), Chains::Bitcoin, -0.015, now.addSecs(-20));
+    for (const auto &[hash, unproven] : {std::pair{QStringLiteral("tx-unknown"), true},
+                                         std::pair{QStringLiteral("TX-APPEARED"), false}}) {
+        listNotSent(own, hash, now.toMSecsSinceEpoch() - 30000, unproven);
+    }
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        opened.clear();
+        mount(desktop);
+        ASSERT_NE(page(), nullptr);
+        EXPECT_EQ(listed(), (QStringList{"tx-today-btc", "tx-appeared", "tx-unknown", "tx-today-eth",
+                                         "tx-yesterday-sol", "tx-march-eth", "tx-march-usdt", "tx-undated-btc"}));
+        QQuickItem *unknown = row(QStringLiteral("tx-unknown"));
+        ASSERT_NE(unknown, nullptr);
+        EXPECT_EQ(text(unknown, "rowDirection"), "Outcome unknown");
+        EXPECT_EQ(text(unknown, "rowAmount"), "0.015");
+        EXPECT_EQ(text(row("tx-appeared"), "rowDirection"), "Sent");
+        if (desktop) {
+            QQuickItem *details = UiHarness::findIn(unknown, "rowDetails");
+            ASSERT_NE(details, nullptr);
+            EXPECT_TRUE(details->isVisible());
+        } else {
+            ASSERT_TRUE(ui().click(QStringLiteral("historyRow_tx-unknown")));
+            settle();
+            ASSERT_EQ(opened.size(), 1);
+            EXPECT_TRUE(opened[0].endsWith(QStringLiteral("tx-unknown"))) << opened[0].toStdString();
+        }
+        shots(desktop ? QStringLiteral("history-unknown-desktop") : QStringLiteral("history-unknown-phone"));
         harness.reset();
     }
 }

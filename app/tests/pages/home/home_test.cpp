@@ -1172,6 +1172,37 @@ TEST_F(HomeTest, ToastsLeaveTheActionsInSight)
     }
 }
 
+// At a locked start the start's notices of held payments leave "Unlock Wallet", the control
+// pressed next, in sight: "Payments waiting" stood over it for the notice's whole time.
+TEST_F(HomeTest, AtALockedStartThePaymentNoticesLeaveUnlockWalletInSight)
+{
+    using namespace pelko::services;
+    addWallet();
+    state->setIsUnlocked(false);
+    mount(false);
+    QQuickItem *pill = ui().find(QStringLiteral("homeUnlockPill"));
+    ASSERT_TRUE(pill && pill->isVisible());
+    static OverlayToastService overlay;
+    pelko::ToastService *before = pelko::ToastService::current();
+    pelko::ToastService::install(&overlay);
+    ToastOverlayModel::instance()->clear();
+    // One held payment, as a start lists it; then another's outcome told beside it.
+    const QString first = QStringLiteral("0.00012345 BTC to bc1qar0...mdq (5f2e9a\u20267c01)");
+    const QString second = QStringLiteral("1234.123456789012345678 CACAO to maya1qg...8kz (0xab12\u2026cd34)");
+    const QRectF kept = pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()));
+    showPaymentNotice(kHeldAtStartTitle, heldAtStartText({first}));
+    ui().rest(500); // it slides in, then finds its place
+    ASSERT_EQ(shownToasts().size(), 1);
+    expectToastsClearOfRects(ui(), {kept});
+    showPaymentNotice(kUnprovenTitle, unprovenText(second), true);
+    ui().rest(500);
+    ASSERT_EQ(shownToasts().size(), 2);
+    expectToastsClearOfRects(ui(), {kept});
+    pelko::ToastService::install(before);
+    shots(QStringLiteral("phone-locked-start-notices"), false);
+    ToastOverlayModel::instance()->clear();
+}
+
 TEST_F(HomeTest, Pictures)
 {
     if (qEnvironmentVariableIsEmpty("PELKO_HOME_SHOTS"))

@@ -21,6 +21,18 @@ namespace {
 class SendRoadTest : public SendTest
 {
 protected:
+    // A wallet whose Ethereum account holds a payment its check found stuck, offered its cancel.
+    pelko::services::WayForward heldForCancel()
+    {
+        using pelko::services::WayForward;
+        addWallet();
+        const QString own = getAccountFromCurrentWallet(Chains::Ethereum, state->currentWallet())->address();
+        const WayForward way{WayForward::Kind::cancel, Chains::Ethereum, Chains::Ethereum, own,
+                             QStringLiteral("0xab120000cd34"), QStringLiteral("12 ETH to 0x12345...678 (0xab12\u2026cd34)")};
+        heldPayment = pelko::services::stuckText(way.hash);
+        heldWayForward = way;
+        return way;
+    }
     // The recipient page's model over a plain page, as the route hands it `amount`.
     SelectDestinationModel *page(Chains asset, double amount)
     {
@@ -350,7 +362,7 @@ TEST_F(SendRoadTest, ASendAndASwapFromOneAccountNeverRunTogether)
 TEST_F(SendRoadTest, AHoldWithAWayForwardOffersItInOneDialogBeforeThePassword)
 {
     using pelko::services::WayForward;
-    const QString refusal = pelko::services::pendingPaymentText(QStringLiteral("0xab120000cd34"));
+    const QString refusal = pelko::services::stuckText(QStringLiteral("0xab120000cd34"));
     const WayForward way{WayForward::Kind::letGo, Chains::Bitcoin, Chains::Bitcoin, kOwnBtc,
                          QStringLiteral("0xab120000cd34"), QStringLiteral("0.25 BTC to bc1qfir...abc (0xab12\u2026cd34)")};
     heldPayment = refusal;
@@ -366,11 +378,10 @@ TEST_F(SendRoadTest, AHoldWithAWayForwardOffersItInOneDialogBeforeThePassword)
         ASSERT_TRUE(ui().settleFor(QStringLiteral("primaryButton")));
         EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), QStringLiteral("Payment on hold"));
         EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")),
-                  refusal
-                      + QStringLiteral(" No node has shown 0.25 BTC to bc1qfir...abc (0xab12\u2026cd34) for a long while. "
-                                       "You can let it go: its account is then free for new payments. It could still "
-                                       "arrive if its signed transaction is ever posted: let it go only if you accept "
-                                       "that."));
+                  QStringLiteral("A payment from this account (0xab12\u2026cd34) is still held, so nothing new was "
+                                 "signed. The outcome of 0.25 BTC to bc1qfir...abc (0xab12\u2026cd34) could not be "
+                                 "proven for a long while: it may already have been paid, or may still arrive. You can "
+                                 "let it go: its account is then free for new payments."));
         EXPECT_EQ(ui().text(QStringLiteral("primaryButton")), QStringLiteral("Let it go"));
         EXPECT_EQ(ui().text(QStringLiteral("secondaryButton")), QStringLiteral("Not now"));
         if (!take)
@@ -391,12 +402,7 @@ TEST_F(SendRoadTest, AHoldWithAWayForwardOffersItInOneDialogBeforeThePassword)
 TEST_F(SendRoadTest, TheCancelOfAHeldPaymentShowsItsFeeBeforeItGoes)
 {
     using pelko::services::WayForward;
-    addWallet();
-    const QString own = getAccountFromCurrentWallet(Chains::Ethereum, state->currentWallet())->address();
-    const WayForward way{WayForward::Kind::cancel, Chains::Ethereum, Chains::Ethereum, own,
-                         QStringLiteral("0xab120000cd34"), QStringLiteral("12 ETH to 0x12345...678 (0xab12\u2026cd34)")};
-    heldPayment = pelko::services::pendingPaymentText(way.hash);
-    heldWayForward = way;
+    const WayForward way = heldForCancel();
     QStringList asked;
     SendServices::current().getCancelFee = [&asked](WayForward w, QString phrase) -> QCoro::Task<QString> {
         asked << QStringLiteral("fee ") + w.hash + QLatin1Char(' ') + phrase;
@@ -416,8 +422,8 @@ TEST_F(SendRoadTest, TheCancelOfAHeldPaymentShowsItsFeeBeforeItGoes)
         EXPECT_EQ(ui().text(QStringLiteral("primaryButton")), QStringLiteral("Cancel it"));
         EXPECT_TRUE(ui().text(QStringLiteral("dialogMessage"))
                         .endsWith(QStringLiteral("You can cancel it: a payment of 0 from this account to itself takes its "
-                                                 "place, for a network fee you see before it is sent. Once the cancel is "
-                                                 "confirmed, the held payment can never arrive.")));
+                                                 "place, for a network fee you see before it is sent, and if it has not "
+                                                 "gone through, it never can.")));
         EXPECT_TRUE(ui().click(QStringLiteral("primaryButton")));
     };
     // A wrong password: said, and nothing asked of the network.
@@ -454,6 +460,38 @@ TEST_F(SendRoadTest, TheCancelOfAHeldPaymentShowsItsFeeBeforeItGoes)
         << toasts().join(" | ").toStdString();
     EXPECT_TRUE(sendCalls.isEmpty());
     EXPECT_TRUE(state->tempPassword().isEmpty());
+}
+
+// The held payment itself went through before its cancel: the user is told that nothing was
+// cancelled, as a notice, never as a failure or a cancel sent.
+TEST_F(SendRoadTest, ACancelTheHeldPaymentWentThroughBeforeIsToldAsNothingCancelled)
+{
+    using pelko::services::WayForward;
+    const WayForward way = heldForCancel();
+    SendServices::current().getCancelFee = [](WayForward, QString) -> QCoro::Task<QString> {
+        co_return QStringLiteral("0.00042");
+    };
+    SendServices::current().cancelHeldPayment = [](WayForward w, QString, QString) -> QCoro::Task<SendResultStruct> {
+        SendResultStruct r;
+        r.setError(pelko::services::wentThroughText(w.words));
+        co_return r;
+    };
+    auto *m = page(Chains::Ethereum, 0.1);
+    startSend(m, kAliceBtc);
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(ui().click(QStringLiteral("primaryButton")));
+    typePassword(kPassword);
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().text(QStringLiteral("dialogTitle")) == QStringLiteral("Cancel the payment?"); }));
+    settle();
+    ASSERT_TRUE(ui().click(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(ui().settleUntil([&] { return !running; }));
+    EXPECT_EQ(toasts().filter(QStringLiteral("Nothing cancelled: ")),
+              QStringList{QStringLiteral("Nothing cancelled: 12 ETH to 0x12345...678 (0xab12\u2026cd34) went through "
+                                         "before the cancel; nothing was cancelled.")})
+        << toasts().join(" | ").toStdString();
+    EXPECT_TRUE(toasts().filter(QStringLiteral("Failure!")).isEmpty()) << toasts().join(" | ").toStdString();
+    EXPECT_TRUE(toasts().filter(QStringLiteral("Cancel sent")).isEmpty());
+    EXPECT_TRUE(sendCalls.isEmpty());
 }
 
 // At start, a stored record that does not read is told over the first page the start leads to, on

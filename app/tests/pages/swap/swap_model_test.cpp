@@ -481,6 +481,51 @@ TEST_F(SwapModelTest, ASwapHeldByAnEarlierPaymentReadsAsAHold)
     EXPECT_TRUE(toasts().filter(QStringLiteral("Failure!")).isEmpty()) << toasts().join(" | ").toStdString();
 }
 
+// Refused after the password by a held payment past its depth whose outcome cannot be proven: the
+// swap offers the payment's way forward, in one question in the swap's words, instead of a hold that
+// would wait for good.
+TEST_F(SwapModelTest, ASwapHeldAfterThePasswordByAPaymentItCannotSettleOffersItsWayForward)
+{
+    using pelko::services::WayForward;
+    addWallet(true);
+    openAndQuote(QStringLiteral("1"));
+    typedPasswords = {kPassword};
+    PendingPayment held;
+    held.chain = held.network = Chains::Cacao;
+    held.address = kOwnCacao;
+    held.hash = QString(60, QLatin1Char('A')) + QStringLiteral("CD34");
+    auto &payments = PendingPayments::of(*state);
+    payments.remember(held);
+    // The swap's own check found it stuck.
+    payments.setStuck(Chains::Cacao, kOwnCacao, held.hash, false);
+    const auto forget = qScopeGuard([&] { PendingPayments::of(*state).forget(Chains::Cacao, kOwnCacao, {held.hash}); });
+    swapErrors = {pelko::services::stuckText(held.hash)};
+    auto asked = std::make_shared<QStringList>();
+    SendServices::current().confirmHeld = [asked](QString title, QString text, QString confirm,
+                                                  QString cancel) -> QCoro::Task<bool> {
+        *asked << title + QStringLiteral(": ") + text + QStringLiteral(" [") + confirm + QStringLiteral("|") + cancel
+                      + QLatin1Char(']');
+        co_return false;
+    };
+    // Nothing held it before the password: it came to hold the account meanwhile.
+    SendServices::current().pendingPaymentRefusal = [](ChainDataStruct, QString,
+                                                       std::optional<pelko::services::PlannedPayment>)
+        -> QCoro::Task<pelko::services::HeldPaymentsCheck> { co_return pelko::services::HeldPaymentsCheck{}; };
+    const auto reset = qScopeGuard([] {
+        SendServices::current().confirmHeld = nullptr;
+        SendServices::current().pendingPaymentRefusal = nullptr;
+    });
+    QCoro::waitFor(model->runSwap());
+    ASSERT_TRUE(harness->waitUntil([&] { return !asked->isEmpty(); }));
+    const WayForward way{WayForward::Kind::letGo, Chains::Cacao, Chains::Cacao, kOwnCacao, held.hash,
+                         QStringLiteral("a payment (") + pelko::services::shortHash(held.hash) + QLatin1Char(')')};
+    EXPECT_EQ(*asked, QStringList{QStringLiteral("Swap on hold: ") + pelko::services::stuckText(held.hash)
+                                  + QLatin1Char(' ') + pelko::services::wayForwardText(way)
+                                  + QStringLiteral(" [Let it go|Not now]")});
+    EXPECT_EQ(swapCalls.size(), 1);
+    EXPECT_TRUE(toasts().filter(QStringLiteral("Swap on hold: ")).isEmpty()) << toasts().join(" | ").toStdString();
+}
+
 TEST_F(SwapModelTest, AHeldPhraseServesOnlyItsWalletWhileItStaysUnlocked)
 {
     auto first = addWallet(true);
@@ -989,7 +1034,7 @@ TEST_F(SwapModelTest, AHoldWithAWayForwardOffersItBeforeThePassword)
     using pelko::services::WayForward;
     addWallet(true);
     openAndQuote(QStringLiteral("1.5"));
-    const QString refusal = pelko::services::pendingPaymentText(QStringLiteral("0xab120000cd34"));
+    const QString refusal = pelko::services::stuckText(QStringLiteral("0xab120000cd34"));
     const WayForward way{WayForward::Kind::letGo, Chains::Cacao, Chains::Cacao, kOwnCacao,
                          QStringLiteral("0xab120000cd34"), QStringLiteral("0.25 CACAO to maya1fi...abc (0xab12\u2026cd34)")};
     SendServices::current().pendingPaymentRefusal = [refusal, way](ChainDataStruct, QString,
@@ -1015,8 +1060,8 @@ TEST_F(SwapModelTest, AHoldWithAWayForwardOffersItBeforeThePassword)
     });
     typedPasswords = {kPassword};
     QCoro::waitFor(model->runSwap());
-    EXPECT_EQ(*asked, QStringList{QStringLiteral("Swap on hold: A payment from this account is still waiting to be "
-                                                 "confirmed (0xab12\u2026cd34). Swap again once it is confirmed. ")
+    EXPECT_EQ(*asked, QStringList{QStringLiteral("Swap on hold: A payment from this account (0xab12\u2026cd34) is still "
+                                                 "held, so nothing new was signed. ")
                                   + pelko::services::wayForwardText(way) + QStringLiteral(" [Let it go|Not now]")});
     EXPECT_TRUE(letGone->isEmpty());
     EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();

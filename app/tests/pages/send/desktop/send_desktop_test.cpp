@@ -1034,7 +1034,7 @@ TEST_F(SendDesktopTest, BesideAHeldPaymentNoNodeShowsContinueAsksBeforeThePasswo
 TEST_F(SendDesktopTest, AHoldWithAWayForwardIsOfferedOverTheDialog)
 {
     using pelko::services::WayForward;
-    const QString refusal = pelko::services::pendingPaymentText(QStringLiteral("0xab120000cd34"));
+    const QString refusal = pelko::services::stuckText(QStringLiteral("0xab120000cd34"));
     const QString words = QStringLiteral("0.25 ETH to 0x12345...678 (0xab12\u2026cd34)");
     heldPayment = refusal;
     heldWayForward = WayForward{WayForward::Kind::letGo, Chains::Ethereum, Chains::Ethereum, kOwn,
@@ -1065,10 +1065,9 @@ TEST_F(SendDesktopTest, AHoldWithAWayForwardIsOfferedOverTheDialog)
     settle();
     EXPECT_EQ(ui().text(QStringLiteral("dialogTitle")), QStringLiteral("Payment on hold"));
     EXPECT_EQ(ui().text(QStringLiteral("dialogMessage")),
-              refusal + QStringLiteral(" No node has shown ") + words
-                  + QStringLiteral(" for a long while. You can let it go: its account is then free for new payments. It "
-                                   "could still arrive if its signed transaction is ever posted: let it go only if you "
-                                   "accept that."));
+              refusal + QStringLiteral(" The outcome of ") + words
+                  + QStringLiteral(" could not be proven for a long while: it may already have been paid, or may still "
+                                   "arrive. You can let it go: its account is then free for new payments."));
     shots(QStringLiteral("send-way-forward-desktop"));
     ASSERT_TRUE(ui().click(QStringLiteral("primaryButton")));
     ASSERT_TRUE(ui().waitUntil([&] { return !letGone.isEmpty(); }));
