@@ -311,6 +311,9 @@ CVPage {
                             CVAmountField {
                                 id: amountField
                                 objectName: "swapAmountField"
+                                // A refusal says "Try another amount": its notice keeps off the
+                                // amount, its fiat line and the shares.
+                                ToastKeepOut.next: true
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - fromAsset.width - 12
@@ -323,12 +326,14 @@ CVPage {
                         }
                         CVText {
                             objectName: "swapInputFiat"
+                            ToastKeepOut.next: true
                             anchors.right: parent.right
                             text: (page.rev, screen.inputFiat)
                             style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.secondaryText })
                         }
                         Row {
                             objectName: "swapShortcuts"
+                            ToastKeepOut.next: true
                             visible: (page.rev, screen.unlocked)
                             anchors.right: parent.right
                             spacing: 8

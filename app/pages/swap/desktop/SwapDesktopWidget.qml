@@ -263,6 +263,9 @@ CVPage {
                         CVAmountField {
                             id: amountField
                             objectName: "swapAmountField"
+                            // A refusal says "Try another amount": its notice keeps off the amount,
+                            // its fiat line and the shares.
+                            ToastKeepOut.next: true
                             width: parent.width
                             font: CorvaneTheme.headlineMedium.font
                             surfaceColor: CorvaneTheme.secondaryBackground
@@ -272,11 +275,14 @@ CVPage {
                         }
                         CVText {
                             objectName: "swapInputFiat"
+                            ToastKeepOut.next: true
                             anchors.right: parent.right
                             text: page.swap ? page.swap.inputFiatText : ""
                             style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
                         }
                         Row {
+                            objectName: "swapShortcuts"
+                            ToastKeepOut.next: true
                             visible: page.unlocked
                             anchors.right: parent.right
                             spacing: 8
