@@ -311,9 +311,10 @@ CVPage {
                             CVAmountField {
                                 id: amountField
                                 objectName: "swapAmountField"
-                                // A refusal says "Try another amount": its notice keeps off the
-                                // amount, its fiat line and the shares.
+                                // A notice that names the amount ("Try another amount") keeps
+                                // off it, its fiat line and the shares.
                                 ToastKeepOut.next: true
+                                readonly property string toastKeepOutNamed: "amount"
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - fromAsset.width - 12
@@ -327,6 +328,7 @@ CVPage {
                         CVText {
                             objectName: "swapInputFiat"
                             ToastKeepOut.next: true
+                            readonly property string toastKeepOutNamed: "amount"
                             anchors.right: parent.right
                             text: (page.rev, screen.inputFiat)
                             style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.secondaryText })
@@ -334,6 +336,7 @@ CVPage {
                         Row {
                             objectName: "swapShortcuts"
                             ToastKeepOut.next: true
+                            readonly property string toastKeepOutNamed: "amount"
                             visible: (page.rev, screen.unlocked)
                             anchors.right: parent.right
                             spacing: 8

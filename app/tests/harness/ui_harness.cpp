@@ -145,7 +145,7 @@ bool UiHarness::clickItem(QQuickItem *item)
     return true;
 }
 
-bool UiHarness::doubleClick(const QString &objectName, int gapMs)
+bool UiHarness::doubleClick(const QString &objectName, int gapMs, const std::function<bool()> &firstDone)
 {
     QQuickItem *item = find(objectName);
     if (!item || !m_window || gapMs < 2)
@@ -155,6 +155,8 @@ bool UiHarness::doubleClick(const QString &objectName, int gapMs)
     const int firstPress = QTest::lastMouseTimestamp;
     QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, at);
     processEvents(10);
+    if (firstDone && !waitUntil(firstDone))
+        return false;
     CorvaneClock::instance()->advance(gapMs);
     // QTest spaces its clicks beyond the double-click interval; this press comes `gapMs` after the
     // first one, as the second press of a user's double press does.

@@ -263,9 +263,10 @@ CVPage {
                         CVAmountField {
                             id: amountField
                             objectName: "swapAmountField"
-                            // A refusal says "Try another amount": its notice keeps off the amount,
-                            // its fiat line and the shares.
+                            // A notice that names the amount ("Try another amount") keeps off
+                            // it, its fiat line and the shares.
                             ToastKeepOut.next: true
+                            readonly property string toastKeepOutNamed: "amount"
                             width: parent.width
                             font: CorvaneTheme.headlineMedium.font
                             surfaceColor: CorvaneTheme.secondaryBackground
@@ -276,6 +277,7 @@ CVPage {
                         CVText {
                             objectName: "swapInputFiat"
                             ToastKeepOut.next: true
+                            readonly property string toastKeepOutNamed: "amount"
                             anchors.right: parent.right
                             text: page.swap ? page.swap.inputFiatText : ""
                             style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
@@ -283,6 +285,7 @@ CVPage {
                         Row {
                             objectName: "swapShortcuts"
                             ToastKeepOut.next: true
+                            readonly property string toastKeepOutNamed: "amount"
                             visible: page.unlocked
                             anchors.right: parent.right
                             spacing: 8

@@ -303,6 +303,8 @@ protected:
 // says "Try another amount", so it keeps off the amount, its fiat line and the shares.
 inline void expectNoticeClearOfAmountControls(UiHarness &ui)
 {
+    // The refusal comes after the typing: no field has the keyboard any more.
+    ui.window()->contentItem()->forceActiveFocus();
     auto *toasts = ToastOverlayModel::instance();
     toasts->clear();
     showErrorToast(QStringLiteral("Error"),

@@ -460,16 +460,6 @@ TEST_F(SwapPageTest, TheAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole)
 }
 
 // A toast stands clear of the page's title and of its cards' titles.
-// A refusal that says "Try another amount" keeps off the amount, its fiat line and the shares.
-TEST_F(SwapPageTest, ANoticeToTryAnotherAmountKeepsOffTheAmountItsFiatLineAndTheShares)
-{
-    addWallet(true);
-    open();
-    typeAmount(QStringLiteral("0.5"));
-    expectNoticeClearOfAmountControls(*harness);
-    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-refusal-toast"));
-}
-
 // A second press never undoes the first: the password a double press on Swap opens stays open.
 TEST_F(SwapPageTest, ADoublePressOnSwapKeepsThePasswordOpen)
 {
@@ -477,7 +467,8 @@ TEST_F(SwapPageTest, ADoublePressOnSwapKeepsThePasswordOpen)
     open();
     typeAmount(QStringLiteral("0.5"));
     ASSERT_TRUE(harness->actionEnabled(QStringLiteral("swapButton")));
-    ASSERT_TRUE(harness->doubleClick(QStringLiteral("swapButton"), 90));
+    ASSERT_TRUE(harness->doubleClick(QStringLiteral("swapButton"), 90,
+                                     [&] { return harness->find(QStringLiteral("confirmPasswordFieldInput")) != nullptr; }));
     ASSERT_TRUE(harness->settleFor(QStringLiteral("confirmPasswordFieldInput")));
     harness->advance(400);
     harness->rest(100);
