@@ -68,13 +68,13 @@ QrStruct decodeQr(const QString &text, const QList<ChainDataStructPtr> &chains)
     }
 }
 
-QString getRequestShareString(std::optional<double> amount, const std::optional<QString> &memo,
+QString getRequestShareString(const std::optional<QString> &amount, const std::optional<QString> &memo,
                               const AccountStructPtr &account, const QString &abbreviation)
 {
     const QString address = account ? account->address() : QString();
     if (!amount)
         return address;
-    QString text = QStringLiteral("Send: ") + cv::standardNumberText(*amount) + u' ' + abbreviation
+    QString text = QStringLiteral("Send: ") + amounttext::standardForm(*amount) + u' ' + abbreviation
         + QStringLiteral("\nTo my address: \n") + address + u' ';
     if (memo)
         text += QStringLiteral("With this memo: ") + *memo;

@@ -24,8 +24,9 @@ QString encodePaymentCode(const QString &prefix, const QString &address, const s
 QrStruct decodeQr(const QString &text, const QList<ChainDataStructPtr> &chains);
 ChainDataStructPtr getSupportedChainfromShareId(const QString &prefix, const QList<ChainDataStructPtr> &chains);
 // The address alone without an amount; else "Send: <amount> <abbr>\nTo my address: \n<address> "
-// plus "With this memo: <memo>" when a memo is given.
-QString getRequestShareString(std::optional<double> amount, const std::optional<QString> &memo,
+// plus "With this memo: <memo>" when a memo is given. The amount (decimal text) is written in the
+// standard number form from its own digits, as the payment code carries it.
+QString getRequestShareString(const std::optional<QString> &amount, const std::optional<QString> &memo,
                               const AccountStructPtr &account, const QString &abbreviation);
 // Splits a THORChain/Maya swap memo; throws HelperError for fewer than three parts.
 MemoDigestStruct memoToDigest(const QString &memo);

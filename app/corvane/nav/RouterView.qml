@@ -75,7 +75,9 @@ Item {
             width: root.width
             height: root.height
             visible: !covered
-            enabled: !leaving && !blocked
+            // A leaving entry stays enabled so that its barrier can still take a press (below);
+            // its content takes none.
+            enabled: !blocked
             opacity: leaving ? 0 : 1
             Behavior on opacity { NumberAnimation { duration: CVRouter.kLeaveMs === undefined ? 300 : 300 } }
 
@@ -98,6 +100,7 @@ Item {
                 id: pageLoader
                 objectName: "pageLoader"
                 anchors.fill: parent
+                enabled: !entry.leaving
                 active: entry.kind === CVRouter.Page
                 Component.onCompleted: if (entry.kind === CVRouter.Page) setSource(entry.source, entry.properties)
             }
@@ -119,21 +122,32 @@ Item {
                 onActivated: CVRouter.dismiss(entry.entryId)
             }
 
-            // Dialogs and sheets: a barrier that closes dismissible ones, and the content.
+            // Dialogs and sheets: a barrier that closes dismissible ones, and the content. The second
+            // press of a double press never closes what the first one opened (a step that grew
+            // smaller or a dialog that opened under the pointer), and while the entry leaves it
+            // reaches nothing beneath (the first press closed it; the page under the pointer is not
+            // what the user aimed at). Any other press on a leaving entry goes through.
             Rectangle {
                 id: barrier
                 anchors.fill: parent
                 visible: entry.kind === CVRouter.Dialog || entry.kind === CVRouter.Sheet
                 color: entry.dimmed ? "#8A000000" : "transparent"
                 MouseArea {
+                    objectName: "routerBarrier"
                     anchors.fill: parent
-                    onClicked: CVRouter.dismiss(entry.entryId)
+                    property bool secondPress: false
+                    onPressed: mouse => {
+                        secondPress = CVUserInput.secondOfDoublePress();
+                        mouse.accepted = !entry.leaving || secondPress;
+                    }
+                    onClicked: if (!entry.leaving && !secondPress) CVRouter.dismiss(entry.entryId)
                 }
             }
             Loader {
                 id: overlayLoader
                 objectName: "overlayLoader"
                 active: entry.kind === CVRouter.Dialog || entry.kind === CVRouter.Sheet
+                enabled: !entry.leaving
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: entry.kind !== CVRouter.Dialog ? parent.height - height + entry.dragOffset
                    : entry.holdsTop ? Math.min(entry.heldTop, parent.height - height) : entry.centredTop

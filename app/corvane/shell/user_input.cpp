@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QInputEvent>
 #include <QJSEngine>
+#include <QStyleHints>
 
 CVUserInput *CVUserInput::instance()
 {
@@ -25,8 +28,22 @@ bool CVUserInput::eventFilter(QObject *watched, QEvent *event)
         ? type == QEvent::MouseButtonPress || type == QEvent::TouchBegin || type == QEvent::KeyPress
         : type == QEvent::InputMethod;
     if (input) {
+        if (type != QEvent::KeyPress && type != QEvent::InputMethod) {
+            m_pressBefore = m_lastPress;
+            m_lastPress = static_cast<QInputEvent *>(event)->timestamp();
+        }
         ++m_count;
         emit countChanged();
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool CVUserInput::secondOfDoublePress() const
+{
+    if (!m_lastPress || !m_pressBefore || *m_lastPress < *m_pressBefore)
+        return false;
+    const int interval = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+        ? QGuiApplication::styleHints()->mouseDoubleClickInterval()
+        : 400;
+    return *m_lastPress - *m_pressBefore < quint64(interval);
 }

@@ -193,7 +193,24 @@ QList<QRectF> ToastOverlayModel::titleRects(QQuickItem *overlay) const
 
 QList<QRectF> ToastOverlayModel::nextRects(QQuickItem *overlay) const
 {
-    return rectsOnScreen(m_nextControls, overlay);
+    // A control that declares `toastKeepOutNamed` (a word, as "amount" on the fields a refusal's
+    // "Try another amount" sends the user back to) is pressed next only after a toast that names
+    // it: it counts while one on screen does.
+    const auto named = [this](const QString &word) {
+        return std::any_of(m_items.cbegin(), m_items.cend(), [&word](const Item &item) {
+            return item.alert.title.contains(word, Qt::CaseInsensitive)
+                   || item.alert.description.value_or(QString()).contains(word, Qt::CaseInsensitive)
+                   || item.notice.contains(word, Qt::CaseInsensitive);
+        });
+    };
+    m_nextControls.removeAll(nullptr);
+    QList<QPointer<QQuickItem>> counted;
+    for (const QPointer<QQuickItem> &item : std::as_const(m_nextControls)) {
+        const QString word = item->property("toastKeepOutNamed").toString();
+        if (word.isEmpty() || named(word))
+            counted.append(item);
+    }
+    return rectsOnScreen(counted, overlay);
 }
 
 QRectF ToastOverlayModel::typingRect(QQuickItem *overlay)

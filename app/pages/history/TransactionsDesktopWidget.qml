@@ -178,6 +178,9 @@ CVPage {
                         Component.onDestruction: if (page.history && page.history.txInListDesktopModels) page.history.txInListDesktopModels.release(wrap)
                         TxInListDesktopWidget {
                             objectName: "historyRow_" + entry.rowKey
+                            // A notice over the list's only row (a day's title and it) hides all
+                            // there is to read.
+                            ToastKeepOut.next: list.count === 2
                             width: wrap.width
                             transaction: entry.transaction
                             category: entry.category

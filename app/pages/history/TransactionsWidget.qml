@@ -122,6 +122,9 @@ CVPage {
                             Component.onDestruction: if (page.history && page.history.transactionItemModels) page.history.transactionItemModels.release(wrap)
                             TransactionItemWidget {
                                 objectName: "historyRow_" + entry.rowKey
+                                // A notice over the list's only row (a day's title and it) hides
+                                // all there is to read.
+                                ToastKeepOut.next: list.count === 2
                                 width: entry.width
                                 showCounterparty: true
                                 transaction: entry.transaction

@@ -282,6 +282,8 @@ CVPage {
                             required property string rowKey
                             required transaction
                             objectName: rowKey
+                            // A notice over the only movement hides all there is to read.
+                            ToastKeepOut.next: page.coin ? page.coin.rows.count === 1 : false
                             width: page.width
                             showDivider: true
                         }

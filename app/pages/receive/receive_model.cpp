@@ -73,21 +73,31 @@ std::optional<double> finiteNumber(const QString &text)
         return std::nullopt;
     return amounttext::toDouble(text);
 }
-} // namespace
 
-std::optional<QString> amountFormValue(const QString &text, bool fiat, double fiatRate)
+// The coin amount of a fiat text as the conversion line and the unit toggle show it: rounded to 5
+// decimals; none at a rate with no finite coin amount.
+std::optional<QString> shownCoins(const QString &text, double fiatRate)
 {
     const auto number = finiteNumber(text);
-    if (!number)
-        return std::nullopt;
-    if (!fiat)
-        return amounttext::rounded(text, 5);
-    if (fiatRate == 0 || !std::isfinite(fiatRate))
+    if (!number || fiatRate == 0 || !std::isfinite(fiatRate))
         return std::nullopt;
     const QString coins = amounttext::fromDouble(*number * (1 / fiatRate));
     if (coins.isEmpty())
         return std::nullopt;
     return amounttext::rounded(coins, 5);
+}
+} // namespace
+
+std::optional<QString> amountFormValue(const QString &text, bool fiat, double fiatRate, double factor)
+{
+    if (!finiteNumber(text))
+        return std::nullopt;
+    if (!fiat)
+        return amounttext::canonical(text);
+    const QString coins = amounttext::fiatToCoin(text, fiatRate, factor);
+    if (coins.isEmpty())
+        return std::nullopt;
+    return coins;
 }
 
 QString conversionLine(const QString &text, bool fiat, double fiatRate, const QString &abbreviation,
@@ -97,7 +107,7 @@ QString conversionLine(const QString &text, bool fiat, double fiatRate, const QS
     if (!number)
         return QStringLiteral("0.00");
     if (fiat) {
-        const auto coins = amountFormValue(text, true, fiatRate);
+        const auto coins = shownCoins(text, fiatRate);
         if (!coins)
             return QStringLiteral("0.00");
         return amounttext::standardForm(*coins) + u' ' + abbreviation;
@@ -113,7 +123,7 @@ std::optional<QString> toggledAmountText(const QString &text, bool fromFiat, dou
         return std::nullopt;
     if (!fromFiat)
         return amounttext::fieldText(*roundToDecimal(*number * fiatRate, 2));
-    const auto coins = amountFormValue(text, true, fiatRate);
+    const auto coins = shownCoins(text, fiatRate);
     if (!coins)
         return std::nullopt;
     return amounttext::standardForm(*coins);
@@ -207,10 +217,8 @@ QString ReceiveRequestModel::paymentCode() const
 
 QString ReceiveRequestModel::requestText() const
 {
-    std::optional<double> rounded;
-    if (m_amount)
-        rounded = amounttext::toDouble(amounttext::rounded(*m_amount, 5));
-    return getRequestShareString(rounded, m_memo, m_account, requestAbbreviation());
+    // The amount as held, unrounded: whoever pays by the request pays what was asked.
+    return getRequestShareString(m_amount, m_memo, m_account, requestAbbreviation());
 }
 
 QString ReceiveRequestModel::yourAddressText() const
@@ -527,6 +535,11 @@ double ReceiveDialogModel::fiatRate() const
     return m_chain ? m_chain->fiatRate() : 0;
 }
 
+double ReceiveDialogModel::coinFactor() const
+{
+    return m_chain ? m_chain->conversion() : 0;
+}
+
 QString ReceiveDialogModel::abbreviation() const
 {
     return orDefault(m_chain ? m_chain->abbreviation() : QString(), QStringLiteral("BNB"));
@@ -582,7 +595,7 @@ QString ReceiveDialogModel::conversionText() const
 
 bool ReceiveDialogModel::amountContinueEnabled() const
 {
-    return receive::amountFormValue(m_amountText->text(), m_isFiat, fiatRate()).has_value();
+    return receive::amountFormValue(m_amountText->text(), m_isFiat, fiatRate(), coinFactor()).has_value();
 }
 
 void ReceiveDialogModel::setChain(const ChainDataStructPtr &chain)
@@ -634,7 +647,7 @@ void ReceiveDialogModel::backToCode()
 void ReceiveDialogModel::openAmountForm()
 {
     if (m_amount)
-        m_amountText->setText(amounttext::standardForm(amounttext::rounded(*m_amount, 5)));
+        m_amountText->setText(amounttext::fieldText(*m_amount));
     m_step = 2;
     m_isFiat = false;
     safeSetState();
@@ -678,7 +691,7 @@ void ReceiveDialogModel::toggleUnit()
 
 void ReceiveDialogModel::continueAmount()
 {
-    const auto value = receive::amountFormValue(m_amountText->text(), m_isFiat, fiatRate());
+    const auto value = receive::amountFormValue(m_amountText->text(), m_isFiat, fiatRate(), coinFactor());
     if (!value)
         return;
     if (amounttext::isZero(*value))

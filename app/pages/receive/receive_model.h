@@ -61,10 +61,11 @@ constexpr int kMemoMaxLength = memorule::kMaxLength;
 double roundedAmount(double amount);
 // "<amount rounded to 5> <abbreviation> (<fiat of amount × rate rounded to 2>)".
 QString amountLine(double amount, const QString &abbreviation, double fiatRate, const QString &currencySymbol);
-// The desktop amount form's amount (decimal text): the text's amount (fiat divided by the rate)
-// rounded to 5 decimals; none for text that is no amount and, in fiat mode, for a rate of 0 (no
-// finite amount), so Continue stays disabled.
-std::optional<QString> amountFormValue(const QString &text, bool fiat, double fiatRate);
+// The desktop amount form's amount (decimal text): the amount as typed, unrounded, or in fiat mode
+// the fiat divided by the rate, cut at the smallest unit of an asset with unit factor `factor`;
+// none for text that is no amount and, in fiat mode, for a rate of 0 (no finite amount), so
+// Continue stays disabled.
+std::optional<QString> amountFormValue(const QString &text, bool fiat, double fiatRate, double factor);
 // The desktop conversion line under the amount field.
 QString conversionLine(const QString &text, bool fiat, double fiatRate, const QString &abbreviation,
                        const QString &fiatName, const QString &currencySymbol);
@@ -317,6 +318,8 @@ protected:
 private:
     void setChain(const ChainDataStructPtr &chain);
     double fiatRate() const;
+    // The chain's unit factor (0 without a chain).
+    double coinFactor() const;
     QString abbreviation() const;
     int m_step = 0;
     bool m_isFiat = false;

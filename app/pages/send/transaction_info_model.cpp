@@ -133,7 +133,11 @@ QString TransactionInfoModel::feeText(const QString &fee)
     const auto value = feeValue(fee);
     if (!value)
         return QString();
-    return QString::number(roundToDecimal(*value, 8).value_or(0), 'f', 10);
+    const double shown = roundToDecimal(*value, 8).value_or(0);
+    // A fee too small for the figure never reads as free.
+    if (shown == 0 && *value > 0)
+        return QStringLiteral("< 0.00000001");
+    return QString::number(shown, 'f', 10);
 }
 
 ChainDataStructPtr TransactionInfoModel::feeToken(const ChainDataStruct &chain, const QList<ChainDataStructPtr> &chains)
@@ -305,8 +309,9 @@ QCoro::Task<> TransactionInfoModel::send(QPointer<TransactionInfoModel> self)
     QString address = r.address;
     QString phrase = r.mnemonic;
     std::optional<QString> memo = r.memo;
-    // The send may pay at most the fee the user saw.
-    std::optional<QString> shownFee = feeText(*self->m_fee);
+    // The send may pay at most the fee the user saw: its exact quote, never the rounded figure, which
+    // can read less (or 0) where the fee is below the figure's last digit.
+    std::optional<QString> shownFee = self->m_fee;
     auto onSuccess = r.onSuccess;
     auto onError = r.onError;
     CVAppState *state = self->state();

@@ -119,8 +119,8 @@ public:
     TopBarModel *topBarModel() const { return m_topBar; }
     CorvaneTimerController *timerController() const { return m_timer; }
 
-    // The fee as shown: rounded to 8 decimals, written with 10 ("0.0000210000"); empty for a
-    // text that is no finite number.
+    // The fee as shown: rounded to 8 decimals, written with 10 ("0.0000210000"), or "< 0.00000001"
+    // for a fee above 0 that rounds to 0; empty for a text that is no finite number.
     static QString feeText(const QString &fee);
     // The asset in which the fee is paid: the chain's fee token when it names one, else itself.
     static ChainDataStructPtr feeToken(const ChainDataStruct &chain, const QList<ChainDataStructPtr> &chains);

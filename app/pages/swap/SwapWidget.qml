@@ -311,6 +311,10 @@ CVPage {
                             CVAmountField {
                                 id: amountField
                                 objectName: "swapAmountField"
+                                // A notice that names the amount ("Try another amount") keeps
+                                // off it, its fiat line and the shares.
+                                ToastKeepOut.next: true
+                                readonly property string toastKeepOutNamed: "amount"
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - fromAsset.width - 12
@@ -332,12 +336,16 @@ CVPage {
                         }
                         CVText {
                             objectName: "swapInputFiat"
+                            ToastKeepOut.next: true
+                            readonly property string toastKeepOutNamed: "amount"
                             anchors.right: parent.right
                             text: (page.rev, screen.inputFiat)
                             style: CorvaneTheme.override(CorvaneTheme.bodySmall, { color: CorvaneTheme.secondaryText })
                         }
                         Row {
                             objectName: "swapShortcuts"
+                            ToastKeepOut.next: true
+                            readonly property string toastKeepOutNamed: "amount"
                             visible: (page.rev, screen.unlocked)
                             anchors.right: parent.right
                             spacing: 8

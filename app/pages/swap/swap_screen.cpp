@@ -41,11 +41,15 @@ QString inputBalanceText(const AccountStruct *account, const ChainDataStruct &ch
         + abbreviation;
 }
 
-QString outputBalanceText(std::optional<double> balance, const QString &abbreviation)
+QString outputBalanceText(const AccountStruct *account, const ChainDataStruct &chain, const QString &abbreviation)
 {
-    const QString figure = balance ? corvane::formatNumber(*balance, corvane::FormatType::decimal,
-                                                           corvane::DecimalType::automatic)
-                                   : QStringLiteral("0");
+    if (!account)
+        return QStringLiteral("Balance: 0 ") + abbreviation;
+    // Cut toward zero at the 3 decimals shown before grouping, so the figure never rounds above
+    // what is held.
+    const QString cut = amounttext::shareOf(exactBalance(account, chain), 100, 3);
+    const QString figure = corvane::formatNumber(amounttext::toDouble(cut), corvane::FormatType::decimal,
+                                                 corvane::DecimalType::automatic);
     return QStringLiteral("Balance: ") + figure + QLatin1Char(' ') + abbreviation;
 }
 
@@ -186,8 +190,8 @@ QString SwapScreen::toBalance() const
 {
     if (!ready() || !unlocked())
         return {};
-    const auto account = m_model->toAccount();
-    return swapphone::outputBalanceText(account ? std::optional<double>(account->balance()) : std::nullopt,
+    const auto chain = m_model->toChain();
+    return swapphone::outputBalanceText(m_model->toAccount().get(), chain ? *chain : ChainDataStruct(),
                                         toAbbreviation());
 }
 

@@ -18,10 +18,11 @@ namespace swapphone {
 // The route's values as the page receives them (enum members by name).
 SwapRouteParams routeParams(const QVariantMap &values);
 // "Balance: 1234.5678 RUNE": what the input's account can spend (spendableAmount: cut toward zero at
-// 5 decimals, as the 100 % share writes it), ungrouped.
+// 5 decimals, as the 100 % share writes it), ungrouped. The desktop output's balance reads the same.
 QString inputBalanceText(const AccountStruct *account, const ChainDataStruct &chain, const QString &abbreviation);
-// "Balance: 1,234.568 RUNE": the output's balance grouped, at most 3 decimals; "0" without account.
-QString outputBalanceText(std::optional<double> balance, const QString &abbreviation);
+// "Balance: 1,234.567 RUNE": the output's balance grouped, cut toward zero at 3 decimals (never above
+// what is held); "0" without account.
+QString outputBalanceText(const AccountStruct *account, const ChainDataStruct &chain, const QString &abbreviation);
 // "+ 2.0 %".
 QString badgeText(double percent);
 } // namespace swapphone

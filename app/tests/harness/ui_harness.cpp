@@ -145,6 +145,28 @@ bool UiHarness::clickItem(QQuickItem *item)
     return true;
 }
 
+bool UiHarness::doubleClick(const QString &objectName, int gapMs, const std::function<bool()> &firstDone)
+{
+    QQuickItem *item = find(objectName);
+    if (!item || !m_window || gapMs < 2)
+        return false;
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, at);
+    const int firstPress = QTest::lastMouseTimestamp;
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, at);
+    processEvents(10);
+    if (firstDone && !waitUntil(firstDone))
+        return false;
+    CorvaneClock::instance()->advance(gapMs);
+    // QTest spaces its clicks beyond the double-click interval; this press comes `gapMs` after the
+    // first one, as the second press of a user's double press does.
+    QTest::lastMouseTimestamp = firstPress + gapMs - 1;
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, at);
+    processEvents(10);
+    return true;
+}
+
 QString UiHarness::text(const QString &objectName) const
 {
     QQuickItem *item = find(objectName);

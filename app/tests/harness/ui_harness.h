@@ -52,6 +52,11 @@ public:
     bool actionEnabled(const QString &objectName) const;
     bool click(const QString &objectName);
     bool clickItem(QQuickItem *item);
+    // A user's double press on the item: two clicks at its centre (the pointer stays there), their
+    // events `gapMs` apart by their own times, and the manual clock moved by as much between them,
+    // so the second lands on whatever the first one opened or is closing. With `firstDone`, the
+    // second press waits (polls counted) until it holds: what the first press opened has shown.
+    bool doubleClick(const QString &objectName, int gapMs, const std::function<bool()> &firstDone = {});
     // Moves the pointer onto the item before clicking, as a user does: hover handlers see it arrive.
     // The press waits until the item stops moving.
     bool pointAndClick(const QString &objectName);

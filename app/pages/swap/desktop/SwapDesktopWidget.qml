@@ -263,6 +263,10 @@ CVPage {
                         CVAmountField {
                             id: amountField
                             objectName: "swapAmountField"
+                            // A notice that names the amount ("Try another amount") keeps off
+                            // it, its fiat line and the shares.
+                            ToastKeepOut.next: true
+                            readonly property string toastKeepOutNamed: "amount"
                             width: parent.width
                             font: CorvaneTheme.headlineMedium.font
                             surfaceColor: CorvaneTheme.secondaryBackground
@@ -281,11 +285,16 @@ CVPage {
                         }
                         CVText {
                             objectName: "swapInputFiat"
+                            ToastKeepOut.next: true
+                            readonly property string toastKeepOutNamed: "amount"
                             anchors.right: parent.right
                             text: page.swap ? page.swap.inputFiatText : ""
                             style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
                         }
                         Row {
+                            objectName: "swapShortcuts"
+                            ToastKeepOut.next: true
+                            readonly property string toastKeepOutNamed: "amount"
                             visible: page.unlocked
                             anchors.right: parent.right
                             spacing: 8

@@ -466,8 +466,10 @@ QString SwapDesktopModel::fromBalanceText() const
 
 QString SwapDesktopModel::toBalanceText() const
 {
-    const QString b = m_toAccount ? rounded(m_toAccount->balance(), 5) : QStringLiteral("0");
-    return QStringLiteral("Balance: ") + b + QLatin1Char(' ') + toAbbreviation();
+    // Cut toward zero as the input's: a balance beside an amount never reads above what is held.
+    if (!m_toChain || !m_toAccount)
+        return QStringLiteral("Balance: 0 ") + toAbbreviation();
+    return swapphone::inputBalanceText(m_toAccount.get(), *m_toChain, toAbbreviation());
 }
 
 QString SwapDesktopModel::inputFiatText() const

@@ -104,15 +104,15 @@ TEST(RequestShareString, ExactTexts)
 {
     auto account = std::make_shared<AccountStruct>();
     account->setAddress(QStringLiteral("A"));
-    EXPECT_EQ(getRequestShareString(0.25, QStringLiteral("12"), account, QStringLiteral("BTC")),
+    EXPECT_EQ(getRequestShareString(QStringLiteral("0.25"), QStringLiteral("12"), account, QStringLiteral("BTC")),
               QStringLiteral("Send: 0.25 BTC\nTo my address: \nA With this memo: 12"));
     EXPECT_EQ(getRequestShareString(std::nullopt, QStringLiteral("12"), account, QStringLiteral("BTC")), QStringLiteral("A"));
-    EXPECT_EQ(getRequestShareString(1, std::nullopt, account, QStringLiteral("BTC")),
+    EXPECT_EQ(getRequestShareString(QStringLiteral("1"), std::nullopt, account, QStringLiteral("BTC")),
               QStringLiteral("Send: 1.0 BTC\nTo my address: \nA "));
-    EXPECT_EQ(getRequestShareString(1, QString(), nullptr, QStringLiteral("ETH")),
+    EXPECT_EQ(getRequestShareString(QStringLiteral("1"), QString(), nullptr, QStringLiteral("ETH")),
               QStringLiteral("Send: 1.0 ETH\nTo my address: \n With this memo: "));
     EXPECT_EQ(getRequestShareString(std::nullopt, std::nullopt, nullptr, QStringLiteral("ETH")), QString());
-    EXPECT_EQ(getRequestShareString(0.12346, QStringLiteral("a&b=c"), account, QStringLiteral("BTC")),
+    EXPECT_EQ(getRequestShareString(QStringLiteral("0.12346"), QStringLiteral("a&b=c"), account, QStringLiteral("BTC")),
               QStringLiteral("Send: 0.12346 BTC\nTo my address: \nA With this memo: a&b=c"));
 }
 

@@ -4,12 +4,14 @@
 #include "history_fixtures.h"
 #include "offline_services.h"
 #include "screen_fixture.h"
+#include "toast_lines.h"
 
 #include "app_state.h"
 #include "app_state_payments.h"
 #include "corvane/custom_functions/links.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
+#include "corvane/toast/toast_overlay_model.h"
 #include "corvane/util/corvane_util.h"
 #include "custom_code/actions/wallet_list.h"
 #include "pages/history/history_model.h"
@@ -640,6 +642,35 @@ TEST_F(HistoryTest, AFailedRefreshIsShownAsOneAndTheStoredRowsStay)
     unread.clear();
     mount(true);
     EXPECT_EQ(ui().text("historyEmptyText"), "No transactions found");
+}
+
+// A notice over a list's only row hides all there is to read: "Refresh incomplete" keeps off it on
+// both layouts.
+TEST_F(HistoryTest, ANoticeKeepsOffTheListsOnlyRow)
+{
+    addWallet();
+    state->setIsUnlocked(true);
+    const TransactionStructPtr only = smallHistory().first();
+    storeTransactions(state->currentWallet(), {only});
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        mount(desktop);
+        ASSERT_EQ(listed(), QStringList{only->id()});
+        QQuickItem *shown = row(only->id());
+        ASSERT_NE(shown, nullptr);
+        auto *toasts = ToastOverlayModel::instance();
+        toasts->clear();
+        AlertToast incomplete;
+        incomplete.title = QStringLiteral("Refresh incomplete");
+        incomplete.description = QStringLiteral("Bitcoin: the balance could not be read");
+        incomplete.showErrorIcon = true;
+        toasts->showCustomToast(std::move(incomplete), 10);
+        ui().rest(500); // it slides in, then finds its place
+        expectToastsClearOfRects(ui(), {shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()))});
+        shots(QStringLiteral("history-only-row-toast"));
+        toasts->clear();
+        harness.reset();
+    }
 }
 
 TEST_F(HistoryTest, EmptyAndWalletlessStatesOnBothLayouts)

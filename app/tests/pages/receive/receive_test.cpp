@@ -46,17 +46,18 @@ TEST(ReceiveTexts, AmountFormValuesConversionsAndToggles)
 {
     using namespace receive;
     struct Value { const char *text; bool fiat; double rate; const char *value; };
+    // Coin amounts are kept as typed (canonical, unrounded); fiat ones are cut at the asset's unit.
     const Value values[] = {
-        {"0.123456", false, 20000, "0.12346"}, {"0.000004", false, 20000, "0"}, {"0", false, 20000, "0"},
-        {"", false, 20000, nullptr},           {".", false, 20000, nullptr},    {"1.2.3", false, 20000, nullptr},
-        {"1e3", false, 20000, nullptr},        {"0.999996", false, 1, "1"},
-        {"30", true, 60, "0.5"},               {"10", true, 3, "3.33333"},
+        {"0.123456", false, 20000, "0.123456"}, {"0.000004", false, 20000, "0.000004"}, {"0", false, 20000, "0"},
+        {"", false, 20000, nullptr},            {".", false, 20000, nullptr},            {"1.2.3", false, 20000, nullptr},
+        {"1e3", false, 20000, nullptr},         {"0.999996", false, 1, "0.999996"},      {"007.50", false, 1, "7.5"},
+        {"30", true, 60, "0.5"},                {"10", true, 3, "3.33333333"},
         // A rate of 0 gives no finite coin amount: fiat input is invalid, coin input is not.
-        {"10", true, 0, nullptr},              {"10", false, 0, "10"},
+        {"10", true, 0, nullptr},               {"10", false, 0, "10"},
     };
     for (const Value &v : values) {
         SCOPED_TRACE(std::string(v.text) + (v.fiat ? " fiat" : " coin"));
-        EXPECT_EQ(amountFormValue(QString::fromLatin1(v.text), v.fiat, v.rate),
+        EXPECT_EQ(amountFormValue(QString::fromLatin1(v.text), v.fiat, v.rate, 1e8),
                   v.value ? std::optional(QString::fromLatin1(v.value)) : std::nullopt);
     }
 
@@ -108,12 +109,12 @@ protected:
 
     ChainDataStructPtr eth() const { return chain(Chains::Ethereum); }
 
-    // A wallet with an address on every coin but Cardano (no account there).
-    void addWallet(std::optional<Fiats> fiat = std::nullopt)
+    // A wallet with an address on every coin but Cardano (no account there, unless asked for).
+    void addWallet(std::optional<Fiats> fiat = std::nullopt, bool withCardano = false)
     {
         QList<ChainDataStructPtr> held;
         for (const auto &c : coins)
-            if (c->id() != Chains::Cardano)
+            if (withCardano || c->id() != Chains::Cardano)
                 held << c;
         auto wallet = walletFixture(held, {});
         for (const auto &a : wallet->accounts()) {
@@ -596,6 +597,43 @@ TEST_F(ReceiveTest, PhonePageWithoutAnAccountKeepsItsHeaderAndBackAndSaysWhy)
     }
 }
 
+// Whoever pays by the request pays what was asked: the payment code and the copied request carry
+// the amount as typed, in the standard number text, on both layouts.
+TEST_F(ReceiveTest, TheCodeAndTheCopiedRequestCarryTheAmountAsTypedOnBothLayouts)
+{
+    addWallet(std::nullopt, true);
+    struct Case { Chains chain; const char *typed; const char *carried; };
+    const Case cases[] = {
+        {Chains::Bitcoin, "0.0012345", "0.0012345"},
+        {Chains::Ethereum, "1.23456789", "1.23456789"},
+        {Chains::Cardano, "0.1", "0.1"},
+        {Chains::Bitcoin, "0.00000005", "5e-8"},
+    };
+    for (const bool desktop : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(desktop ? "desktop " : "phone ") + c.typed);
+            const ChainDataStructPtr coin = chain(c.chain);
+            if (desktop) {
+                openDialog(coin, false);
+                pressCircle(QStringLiteral("receiveAmountButton"));
+                typeInto(QStringLiteral("receiveAmountFieldInput"), QString::fromLatin1(c.typed));
+                press(QStringLiteral("receiveAmountContinue"));
+            } else {
+                state->setSelectedChain(coin);
+                mountPhone();
+                amountThroughSheet(QString::fromLatin1(c.typed));
+            }
+            const auto account = getAccountFromCurrentWallet(*coin->id(), state->currentWallet());
+            ASSERT_NE(account, nullptr);
+            const QString carried = QString::fromLatin1(c.carried);
+            EXPECT_EQ(qrOnScreen(), coin->shareUrlId() + u':' + account->address() + QStringLiteral("?amount=") + carried);
+            pressCircle(QStringLiteral("receiveCopy"));
+            EXPECT_EQ(clipboard.content, QStringLiteral("Send: ") + carried + u' ' + coin->abbreviation()
+                                             + QStringLiteral("\nTo my address: \n") + account->address() + u' ');
+            harness.reset();
+        }
+}
+
 TEST_F(ReceiveTest, PhoneAmountsAreHeldExactlyAndTextsThatAreNoAmountRefused)
 {
     mountPhone();
@@ -645,7 +683,7 @@ TEST_F(ReceiveTest, ALongAmountShowsItsBeginningInTheSheet)
     shots(QStringLiteral("sheet-long-amount"));
 }
 
-TEST_F(ReceiveTest, DesktopJourneyRoundsDropsZeroAndANewAssetClearsBoth)
+TEST_F(ReceiveTest, DesktopJourneyKeepsTheAmountDropsZeroAndANewAssetClearsBoth)
 {
     openDialog(chain(Chains::Bitcoin), false);
     ReceiveDialogModel *m = dialogModel();
@@ -660,7 +698,7 @@ TEST_F(ReceiveTest, DesktopJourneyRoundsDropsZeroAndANewAssetClearsBoth)
     EXPECT_EQ(ui().find("receiveShare"), nullptr) << "no Share at 1280";
     shots(QStringLiteral("dialog-plain"));
 
-    // Amount 0.123456 in coin units is stored as 0.12346.
+    // Amount 0.123456 in coin units is stored as typed; the amount line rounds it.
     pressCircle(QStringLiteral("receiveAmountButton"));
     EXPECT_EQ(m->step(), 2);
     EXPECT_EQ(ui().find("receiveDialog")->width(), 680);
@@ -671,8 +709,8 @@ TEST_F(ReceiveTest, DesktopJourneyRoundsDropsZeroAndANewAssetClearsBoth)
     shots(QStringLiteral("dialog-amount-form"));
     press(QStringLiteral("receiveAmountContinue"));
     EXPECT_EQ(m->step(), 1);
-    EXPECT_EQ(m->amount(), QStringLiteral("0.12346"));
-    EXPECT_EQ(text("receiveAmount"), "0.12346 BTC ($7,932.31)");
+    EXPECT_EQ(m->amount(), QStringLiteral("0.123456"));
+    EXPECT_EQ(text("receiveAmount"), "0.12346 BTC ($7,932.05)");
     EXPECT_EQ(m->amountButtonText(), "Change amount");
 
     // A memo through its form; the QR code carries both.
@@ -683,17 +721,17 @@ TEST_F(ReceiveTest, DesktopJourneyRoundsDropsZeroAndANewAssetClearsBoth)
     shots(QStringLiteral("dialog-memo-form"));
     press(QStringLiteral("receiveMemoContinue"));
     EXPECT_EQ(text("receiveMemo"), "a&b=c");
-    EXPECT_EQ(qrOnScreen(), QStringLiteral("bitcoin:") + kBtcAddress + QStringLiteral("?amount=0.12346&memo=a&b=c"));
+    EXPECT_EQ(qrOnScreen(), QStringLiteral("bitcoin:") + kBtcAddress + QStringLiteral("?amount=0.123456&memo=a&b=c"));
     shots(QStringLiteral("dialog-request"));
     pressCircle(QStringLiteral("receiveCopy"));
-    EXPECT_EQ(clipboard.content, QStringLiteral("Send: 0.12346 BTC\nTo my address: \n") + kBtcAddress
+    EXPECT_EQ(clipboard.content, QStringLiteral("Send: 0.123456 BTC\nTo my address: \n") + kBtcAddress
                                      + QStringLiteral(" With this memo: a&b=c"));
     EXPECT_EQ(lastToast().title, "Copied to clipboard");
 
-    // Change amount shows the stored value; 0 (or what rounds to 0) removes the amount.
+    // Change amount shows the stored value; 0 removes the amount.
     pressCircle(QStringLiteral("receiveAmountButton"));
-    EXPECT_EQ(ui().find("receiveAmountFieldInput")->property("text").toString(), "0.12346");
-    typeInto(QStringLiteral("receiveAmountFieldInput"), QStringLiteral("0.000004"));
+    EXPECT_EQ(ui().find("receiveAmountFieldInput")->property("text").toString(), "0.123456");
+    typeInto(QStringLiteral("receiveAmountFieldInput"), QStringLiteral("0.000"));
     press(QStringLiteral("receiveAmountContinue"));
     EXPECT_FALSE(m->amount().has_value());
     EXPECT_EQ(m->amountButtonText(), "Add amount");

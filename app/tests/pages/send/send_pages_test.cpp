@@ -182,7 +182,7 @@ TEST_F(SendPagesTest, PhoneJourneyFromTheAmountToTheHome)
     EXPECT_EQ(sendCalls[0].recipient, kAliceBtc);
     EXPECT_EQ(sendCalls[0].phrase, kPhrase);
     EXPECT_EQ(sendCalls[0].memo, std::nullopt);
-    EXPECT_EQ(sendCalls[0].shownFee, QStringLiteral("0.0000230000"));
+    EXPECT_EQ(sendCalls[0].shownFee, QStringLiteral("0.000023"));
     EXPECT_EQ(state->lastTransaction()->id(), "0xhash/1?");
     EXPECT_EQ(state->lastTransaction()->to(), QStringList{kAliceBtc});
     EXPECT_TRUE(state->pendingRecipient().isEmpty());
@@ -385,6 +385,28 @@ TEST_F(SendPagesTest, ADoublePressOnContinuePostsTheHeldPaymentAgainOnceAndAsksO
     EXPECT_EQ(held.reposts.load(), 1);
     pelko::services::ChainGateway::setRegistry(nullptr);
     g_heldRecord = nullptr;
+}
+
+// A second press never undoes the first: the password a double press on the recipient page's
+// Continue opens stays open (the second press lands beside it).
+TEST_F(SendPagesTest, ADoublePressOnTheRecipientPagesContinueKeepsThePasswordOpen)
+{
+    addWallet();
+    state->setSelectedChain(chain(Chains::Bitcoin));
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+    RouteParams params;
+    params.emplace_back(QStringLiteral("amount"), 0.1);
+    params.emplace_back(QStringLiteral("address"), kAliceBtc);
+    CVRouter::instance()->pushNamed(QStringLiteral("SelectDestination"), params);
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("addressField")));
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("recipientContinue")); }));
+    ASSERT_TRUE(ui().doubleClick(QStringLiteral("recipientContinue"), 100));
+    ASSERT_TRUE(ui().settleFor(QStringLiteral("confirmPasswordFieldInput")));
+    ui().advance(400);
+    settle();
+    EXPECT_NE(ui().find(QStringLiteral("confirmPasswordFieldInput")), nullptr);
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), "SelectDestination");
+    EXPECT_TRUE(passwordsTried.isEmpty());
 }
 
 TEST_F(SendPagesTest, AnAmountThatMovesNothingIsRefusedBeforeThePassword)

@@ -128,7 +128,7 @@ TEST_F(SendRoadTest, UnlockedWrongThenRightPasswordSendsAndGoesHome)
     ASSERT_TRUE(ui().click("transactionConfirm"));
     ASSERT_TRUE(ui().settleUntil([&] { return CVRouter::instance()->topRouteName() == "Home" && !running; }));
     ASSERT_EQ(sendCalls.size(), 1);
-    EXPECT_EQ(sendCalls[0].shownFee, QStringLiteral("0.0000210000"));
+    EXPECT_EQ(sendCalls[0].shownFee, QStringLiteral("0.000021"));
     EXPECT_EQ(sendCalls[0].memo, std::nullopt);
     EXPECT_EQ(state->lastTransaction()->id(), "0xhash/1?");
     EXPECT_EQ(state->lastTransaction()->amount(), 0.1);

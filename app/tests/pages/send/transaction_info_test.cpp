@@ -4,6 +4,7 @@
 #include "send_fixture.h"
 
 #include "corvane/custom_functions/amount_text.h"
+#include "custom_code/actions/send_transaction.h"
 #include "pages/send/transaction_info_model.h"
 
 namespace {
@@ -120,7 +121,7 @@ TEST_F(TransactionInfoTest, ShowsThePaymentQuotesTheFeeEvery25SecondsAndSendsThe
     EXPECT_EQ(sendCalls[0].recipient, kAliceBtc);
     EXPECT_EQ(sendCalls[0].phrase, kPhrase);
     EXPECT_EQ(sendCalls[0].memo, QStringLiteral("for lunch"));
-    EXPECT_EQ(sendCalls[0].shownFee, QStringLiteral("0.0002500000"));
+    EXPECT_EQ(sendCalls[0].shownFee, QStringLiteral("0.00025"));
     EXPECT_EQ(outcome.successes, QStringList{"0xhash/1?"});
     EXPECT_TRUE(state->tempPassword().isEmpty());
     // It never closes itself.
@@ -207,12 +208,41 @@ TEST_F(TransactionInfoTest, FeeTexts)
 {
     const std::vector<std::pair<QString, QString>> cases{
         {"0.00021", "0.0002100000"},  {"0.000021", "0.0000210000"}, {"0.123456789", "0.1234567900"},
-        {"0.000000005", "0.0000000100"}, {"1e-9", "0.0000000000"},   {"5", "5.0000000000"},
+        {"0.000000005", "0.0000000100"}, {"1e-9", "< 0.00000001"},   {"5", "5.0000000000"},
+        {"0", "0.0000000000"},           {"7.25e-16", "< 0.00000001"},
         {"", ""},                      {".", ""},                    {"abc", ""},
         {"inf", ""},
     };
     for (const auto &[fee, shown] : cases)
         EXPECT_EQ(TransactionInfoModel::feeText(fee), shown) << fee.toStdString();
+}
+
+// A fee below the figure's last digit reads as less than that digit, never as free, and the send
+// is bounded by the fee as quoted, never by the rounded figure (which would be 0).
+TEST_F(TransactionInfoTest, AFeeBelowTheShownPrecisionReadsAsLessAndBoundsTheSendByItsExactValue)
+{
+    auto wallet = addWallet();
+    getAccountFromCurrentWallet(Chains::Ethereum, wallet)->setBalance(1);
+    chain(Chains::Ethereum)->setConversion(1e18);
+    struct Case { const char *quote; const char *wei; };
+    const Case cases[] = {{"7.25e-16", "725"}, {"0.000000000000725", "725000"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.quote);
+        fees = {QString::fromLatin1(c.quote)};
+        openText(Chains::Ethereum, QStringLiteral("0.01"), std::nullopt, kAliceBtc, QString());
+        ASSERT_TRUE(waitQuoted(1));
+        EXPECT_EQ(ui().text("transactionFee"), "< 0.00000001 ETH");
+        EXPECT_EQ(ui().text("transactionPlusFee"), "+ Fee (< 0.00000001 ETH)");
+        state->setTempPassword(QStringLiteral("typed"));
+        ASSERT_TRUE(ui().click("transactionConfirm"));
+        ASSERT_TRUE(ui().waitUntil([&] { return !sendCalls.isEmpty(); }));
+        ASSERT_TRUE(sendCalls.last().shownFee.has_value());
+        EXPECT_EQ(pelko::services::toBaseUnits(Chains::Ethereum, state->supportedChains(), *sendCalls.last().shownFee),
+                  QString::fromLatin1(c.wei));
+        sendCalls.clear();
+        feeCalls.clear();
+        harness.reset();
+    }
 }
 
 TEST_F(TransactionInfoTest, AmountAndFeeAreCheckedAgainstTheirOwnTokens)

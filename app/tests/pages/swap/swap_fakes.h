@@ -299,4 +299,24 @@ protected:
     QStringList opened;
 };
 
+// The refusal the swap screens show when a provider gives no quote, over the screen on `ui`: it
+// says "Try another amount", so it keeps off the amount, its fiat line and the shares.
+inline void expectNoticeClearOfAmountControls(UiHarness &ui)
+{
+    // The refusal comes after the typing: no field has the keyboard any more.
+    ui.window()->contentItem()->forceActiveFocus();
+    auto *toasts = ToastOverlayModel::instance();
+    toasts->clear();
+    showErrorToast(QStringLiteral("Error"),
+                   QStringLiteral("The swap provider gave no quote for this swap. Try another amount or try again later."));
+    ui.rest(500); // it slides in, then finds its place
+    QList<QRectF> kept;
+    for (const char *name : {"swapAmountField", "swapInputFiat", "swapShortcuts"}) {
+        QQuickItem *control = ui.find(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        kept << control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+    }
+    expectToastsClearOfRects(ui, kept);
+}
+
 } // namespace swaptest

@@ -139,8 +139,22 @@ TEST_F(SwapPageTest, BalanceBadgeAndRouteTexts)
     sixDecimals.setConversion(1e6);
     held.setExactBalance(QStringLiteral("1999999999"), 1999.999999);
     EXPECT_EQ(swapphone::inputBalanceText(&held, sixDecimals, QStringLiteral("USDT")), QStringLiteral("Balance: 1999.99999 USDT"));
-    EXPECT_EQ(swapphone::outputBalanceText(1234.5678, QStringLiteral("RUNE")), QStringLiteral("Balance: 1,234.568 RUNE"));
-    EXPECT_EQ(swapphone::outputBalanceText(std::nullopt, QStringLiteral("RUNE")), QStringLiteral("Balance: 0 RUNE"));
+    // The output's balance is grouped and cut toward zero too: it never reads above what is held.
+    ChainDataStruct rune;
+    rune.setConversion(1e8);
+    struct Output { const char *baseUnits; double figure; const char *shown; };
+    const Output outputs[] = {
+        {"12345678901", 123.45678901, "Balance: 123.456 RUNE"},
+        {"123456780000", 1234.5678, "Balance: 1,234.567 RUNE"},
+        {"99999999", 0.99999999, "Balance: 0.999 RUNE"},
+        {"0", 0, "Balance: 0 RUNE"},
+    };
+    for (const Output &o : outputs) {
+        AccountStruct output;
+        output.setExactBalance(QString::fromLatin1(o.baseUnits), o.figure);
+        EXPECT_EQ(swapphone::outputBalanceText(&output, rune, QStringLiteral("RUNE")), QString::fromLatin1(o.shown));
+    }
+    EXPECT_EQ(swapphone::outputBalanceText(nullptr, rune, QStringLiteral("RUNE")), QStringLiteral("Balance: 0 RUNE"));
     EXPECT_EQ(swapphone::badgeText(2.0), QStringLiteral("+ 2.0 %"));
     EXPECT_EQ(swapphone::badgeText(12.35), QStringLiteral("+ 12.35 %"));
 
@@ -161,7 +175,7 @@ TEST_F(SwapPageTest, QuotedJourneyFromTypingToASuccessfulSwapWithAnEditedDestina
     EXPECT_EQ(text("swapFromTitle"), QStringLiteral("From Bitcoin"));
     EXPECT_EQ(text("swapToTitle"), QStringLiteral("To THORChain"));
     EXPECT_EQ(text("swapFromBalance"), QStringLiteral("Balance: 1.0 BTC"));
-    EXPECT_EQ(text("swapToBalance"), QStringLiteral("Balance: 1,234.568 RUNE"));
+    EXPECT_EQ(text("swapToBalance"), QStringLiteral("Balance: 1,234.567 RUNE"));
     EXPECT_EQ(text("swapOutputAmount"), QStringLiteral("0"));
     EXPECT_EQ(text("swapOutputFiat"), QStringLiteral("$0"));
     EXPECT_FALSE(shown("swapTabs"));
@@ -446,6 +460,22 @@ TEST_F(SwapPageTest, TheAmountFieldReadsACommaAsThePointAndRefusesAPasteWhole)
 }
 
 // A toast stands clear of the page's title and of its cards' titles.
+// A second press never undoes the first: the password a double press on Swap opens stays open.
+TEST_F(SwapPageTest, ADoublePressOnSwapKeepsThePasswordOpen)
+{
+    addWallet(true);
+    open();
+    typeAmount(QStringLiteral("0.5"));
+    ASSERT_TRUE(harness->actionEnabled(QStringLiteral("swapButton")));
+    ASSERT_TRUE(harness->doubleClick(QStringLiteral("swapButton"), 90,
+                                     [&] { return harness->find(QStringLiteral("confirmPasswordFieldInput")) != nullptr; }));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("confirmPasswordFieldInput")));
+    harness->advance(400);
+    harness->rest(100);
+    EXPECT_NE(harness->find(QStringLiteral("confirmPasswordFieldInput")), nullptr);
+    EXPECT_TRUE(swapCalls.isEmpty());
+}
+
 TEST_F(SwapPageTest, ToastsLeaveTheTitlesInSight)
 {
     addWallet(true);

@@ -932,6 +932,56 @@ TEST_F(SendDesktopTest, APendingSendIsReportedAsSentAndPressingTwiceSendsOnce)
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://etherscan.io/tx/0xbeef")});
 }
 
+// A second press never undoes the first. A double press on Continue opens the password step once
+// and keeps it, with the form behind it: the second press lands beside the smaller step.
+TEST_F(SendDesktopTest, ADoublePressOnContinueKeepsThePasswordStepAndTheForm)
+{
+    addWallet(true);
+    openDialog(eth(), 0.5, kBobFirst);
+    SendDialogModel *m = model();
+    ASSERT_TRUE(ui().waitUntil([m] { return m->continueEnabled(); }));
+    ASSERT_TRUE(ui().doubleClick(QStringLiteral("sendContinue"), 80));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("confirmPasswordFieldInput")));
+    ui().advance(400);
+    settle();
+    EXPECT_FALSE(*dialogDone);
+    ASSERT_TRUE(shown(QStringLiteral("sendDialog")));
+    EXPECT_EQ(model()->step(), SendDialogModel::Password);
+    EXPECT_EQ(model()->sendAmount(), QStringLiteral("0.5"));
+}
+
+// The home's Send: the dialog its first press opens is still open after the second.
+TEST_F(SendDesktopTest, ADoublePressOnTheHomesSendKeepsTheDialogOpen)
+{
+    addWallet(true);
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("HomeDesktop"), 1280, 800));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("homeDesktopPage")));
+    settle();
+    ASSERT_TRUE(ui().doubleClick(QStringLiteral("homeSend"), 100));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("sendDialog")));
+    ui().advance(400);
+    settle();
+    EXPECT_TRUE(shown(QStringLiteral("sendDialog")));
+}
+
+// A double press on Confirm posts once, and its second press, landing while the dialog closes,
+// reaches nothing beneath: no coin page opens under the pointer.
+TEST_F(SendDesktopTest, ADoublePressOnConfirmSendsOnceAndReachesNothingBeneath)
+{
+    addWallet(true);
+    openDialog(eth(), 0.5, kBobFirst);
+    toConfirmation();
+    ASSERT_TRUE(ui().waitUntil([this] { return ui().actionEnabled(QStringLiteral("transactionConfirm")); }));
+    settle();
+    ASSERT_TRUE(ui().doubleClick(QStringLiteral("transactionConfirm"), 90));
+    ASSERT_TRUE(ui().waitUntil([this] { return *dialogDone; }));
+    ui().advance(400);
+    settle();
+    EXPECT_EQ(sends.size(), 1);
+    EXPECT_EQ(CVRouter::instance()->topRouteName(), QStringLiteral("HomeDesktop"));
+    EXPECT_FALSE(shown(QStringLiteral("sendDialog")));
+}
+
 // "View details" only where the chain has an explorer to show the transaction.
 // The account's earlier payment is still held by the network: Continue stops before the password.
 TEST_F(SendDesktopTest, APaymentStillPendingStopsContinueBeforeThePassword)

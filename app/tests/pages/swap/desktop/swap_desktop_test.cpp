@@ -654,6 +654,19 @@ TEST_F(SwapDesktopTest, ToastsLeaveTheOutputAndTheSwapButtonInSight)
     harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-desktop-held-toasts"));
 }
 
+// A refusal that says "Try another amount" keeps off the amount, its fiat line and the shares.
+TEST_F(SwapDesktopTest, ANoticeToTryAnotherAmountKeepsOffTheAmountItsFiatLineAndTheShares)
+{
+    addWallet(true);
+    ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swapDesktop?initialAsset=Bitcoin"), 1280, 800));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
+    ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("0.25")));
+    harness->advance(1500);
+    ASSERT_TRUE(harness->settleUntil([&] { return harness->text(QStringLiteral("swapAmountOut")) == QStringLiteral("10.2"); }));
+    expectNoticeClearOfAmountControls(*harness);
+    harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-desktop-refusal-toast"));
+}
+
 TEST_F(SwapDesktopTest, ALongAmountShowsItsBeginning)
 {
     addWallet(true);
@@ -661,6 +674,19 @@ TEST_F(SwapDesktopTest, ALongAmountShowsItsBeginning)
     ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
     // The field spans its panel: an amount of more digits.
     expectLongAmountShowsItsBeginning(*harness, QStringLiteral("swapAmountField"), QStringLiteral("123456789012.123456789012345678"));
+}
+
+// The output's balance beside the amount never reads above what is held: cut toward zero, as
+// the input's.
+TEST_F(SwapDesktopTest, TheOutputsBalanceIsCutTowardZero)
+{
+    getSupportedChainfromId(Chains::Rune, coins)->setConversion(1e8);
+    auto wallet = addWallet(true);
+    getAccountFromCurrentWallet(Chains::Rune, wallet)->setExactBalance(QStringLiteral("12345678901"), 123.45678901);
+    ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swapDesktop?initialAsset=Bitcoin"), 1280, 800));
+    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
+    EXPECT_EQ(harness->text(QStringLiteral("swapToLabel")), QStringLiteral("To RUNE"));
+    EXPECT_EQ(harness->text(QStringLiteral("swapToBalance")), QStringLiteral("Balance: 123.45678 RUNE"));
 }
 
 TEST_F(SwapDesktopTest, DesktopJourneyFromQuoteToSwap)
