@@ -10,8 +10,12 @@
 //                  measured (below), with a price request still open on the hanging host: 0;
 //   rss_MB, anon_MB  VmRSS and RssAnon, idle, 4 s (fresh) or 10 s (unlocked) after the moment
 //                  measured: fresh at most 142 and 61 MB, unlocked at most 154 and 70 MB;
-//   cpu_s          (unlocked) the application's CPU time from the press that unlocks to 10 s after
-//                  the home shows unlocked: at most 0.5 s.
+//   enter_to_home_s (unlocked) from the Enter that unlocks to the first frame of the unlocked home,
+//                  the sheet fading out over it (the 300 ms fade of every leaving page, which the
+//                  specification fixes, is not counted): at most 0.222 s (0.8 of a peer desktop
+//                  wallet's 0.278 s);
+//   cpu_s          (unlocked) the application's CPU time from that Enter to 10 s after the home
+//                  shows unlocked: at most 0.184 s (0.8 of the peer's 0.23 s).
 // Every start has three chains from a stand-in backend in this process. The fresh starts measure
 // from their first page. BM_UnlockedHome starts over one stored wallet, with the hanging market
 // host, and measures from the moment its home is unlocked: bench_startup_unlock, preloaded into the
@@ -69,6 +73,7 @@ struct Run
     int stillFrames = 0;
     double privateMB = 0, anonMB = 0, rssMB = 0;
     double cpuS = 0;
+    double enterToHomeS = 0;
 };
 
 // The process time at the start of a log line ("   1.234 category: message").
@@ -317,7 +322,7 @@ std::optional<Run> runOnce(Start start, Market market, std::string *error)
     const double readAfter = start == Start::Fresh ? 4.0 : 10.0;
     Run run;
     bool routed = false;
-    std::optional<double> firstPage, logClockAtExec, measureFrom, cpuAtPress;
+    std::optional<double> firstPage, logClockAtExec, measureFrom, cpuAtPress, pressedAt;
     std::optional<qint64> measuredAtMs; // the moment measured, on this process's clock
     QByteArray pending;
     QByteArray log; // the whole of it, kept when the repetition fails
@@ -351,8 +356,12 @@ std::optional<Run> runOnce(Start start, Market market, std::string *error)
             else if (frame && measureFrom && *t >= *measureFrom + stillFrom && *t < *measureFrom + stillTo)
                 ++run.stillFrames;
             // "Bench: pressed unlock (cpu 1.234 s)": the last press is the one that unlocked.
-            if (const qsizetype at = line.indexOf("Bench: pressed unlock (cpu "); at >= 0)
+            if (line.contains("Bench: home shown") && pressedAt)
+                run.enterToHomeS = *t - *pressedAt;
+            if (const qsizetype at = line.indexOf("Bench: pressed unlock (cpu "); at >= 0) {
                 cpuAtPress = line.mid(at + 27).split(' ').value(0).toDouble();
+                pressedAt = *t;
+            }
             const bool moment = start == Start::Fresh ? firstPage.has_value() : line.contains("Bench: unlocked");
             if (moment && !measureFrom) {
                 measureFrom = start == Start::Fresh ? *firstPage : *t;
@@ -399,6 +408,7 @@ void measure(benchmark::State &state, Start start, Market market)
         sum.anonMB += run->anonMB;
         sum.rssMB += run->rssMB;
         sum.cpuS += run->cpuS;
+        sum.enterToHomeS += run->enterToHomeS;
         ++runs;
     }
     if (runs == 0)
@@ -407,8 +417,10 @@ void measure(benchmark::State &state, Start start, Market market)
     state.counters["rss_MB"] = sum.rssMB / runs;
     state.counters["anon_MB"] = sum.anonMB / runs;
     state.counters["private_MB"] = sum.privateMB / runs;
-    if (start == Start::UnlockedHome)
+    if (start == Start::UnlockedHome) {
+        state.counters["enter_to_home_s"] = sum.enterToHomeS / runs;
         state.counters["cpu_s"] = sum.cpuS / runs;
+    }
     state.SetLabel(g_display.isEmpty() ? "offscreen" : "Xvfb");
 }
 

@@ -1,7 +1,9 @@
 // Preloaded (LD_PRELOAD) into the application by the start-up benchmark, never linked into it: once
 // the home shows its connect pill, opens the unlock sheet, types the stored wallet's password
-// (PELKO_BENCH_PASSWORD) and confirms, with input events sent to the window as a user's would
-// arrive, then logs "Bench: unlocked" when the home shows its total. An offscreen window takes no
+// (PELKO_BENCH_PASSWORD) and confirms with Enter, with input events sent to the window as a user's
+// would arrive. Right after each frame it reads the screen: "Bench: home shown" once the home shows
+// its total with the sheet leaving (its 300 ms fade, as every leaving page's, over it) or gone, and
+// "Bench: unlocked" once the sheet has gone. An offscreen window takes no
 // input from outside, so this is how the benchmark reaches the unlocked home of the real binary.
 //
 // Like a user, it acts only on what has been drawn: an item is pressed once it has stayed in place
@@ -109,13 +111,14 @@ private:
         if (m_window != window) {
             m_window = window;
             connect(window, &QQuickWindow::frameSwapped, this, [frames = &m_frames] { ++*frames; }, Qt::DirectConnection);
+            // Read once each frame is out, so the moment is the frame's, not the next tick's.
+            connect(window, &QQuickWindow::frameSwapped, this, [this] {
+                if (m_confirmed && m_window)
+                    unlockedIn(m_window->contentItem());
+            }, Qt::QueuedConnection);
         }
-        if (findShown(root, QStringLiteral("homeTotal")) && !findShown(root, QStringLiteral("unlockSheet"))) {
-            qInfo("Bench: unlocked");
-            m_timer.stop();
-            deleteLater();
+        if (unlockedIn(root))
             return;
-        }
         // After a press, time for what it opens before the same press is made again.
         if (m_wait > 0) {
             --m_wait;
@@ -140,8 +143,9 @@ private:
                 qInfo("Bench: typed the password (%d characters in the field)", int(field->property("text").toString().size()));
                 return;
             }
-            if (button->property("actionEnabled").toBool() && settled(window, button)) {
-                click(window, button);
+            if (button->property("actionEnabled").toBool() && settled(window, button) && field->hasActiveFocus()) {
+                key(window, Qt::Key_Return);
+                m_confirmed = true;
                 // The process's CPU time at the press: the benchmark counts the unlock's from here.
                 timespec cpu{};
                 clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
@@ -158,6 +162,25 @@ private:
         }
     }
 
+    // Logs the unlocked home once it shows, and ends the driver once the sheet has gone.
+    bool unlockedIn(QQuickItem *root)
+    {
+        if (m_done || !findShown(root, QStringLiteral("homeTotal")))
+            return m_done;
+        QQuickItem *sheet = findShown(root, QStringLiteral("unlockSheet"));
+        if (m_confirmed && !m_homeShown && (!sheet || !sheet->isEnabled())) {
+            m_homeShown = true;
+            qInfo("Bench: home shown");
+        }
+        if (sheet)
+            return false;
+        m_done = true;
+        qInfo("Bench: unlocked");
+        m_timer.stop();
+        deleteLater();
+        return true;
+    }
+
     void pressed(int ticks)
     {
         m_wait = ticks;
@@ -172,6 +195,9 @@ private:
     QPointF m_seenAt;
     int m_seenFrame = -1;
     int m_wait = 0;
+    bool m_confirmed = false;
+    bool m_done = false;
+    bool m_homeShown = false;
 };
 
 void startDriver()

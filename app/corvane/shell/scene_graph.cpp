@@ -1,5 +1,7 @@
 #include "corvane/shell/scene_graph.h"
 
+#include "corvane/shell/frame_pacing.h"
+
 #include <QDebug>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -85,10 +87,15 @@ QByteArray readRenderer()
 
 SceneGraphChoice applySceneGraphChoice()
 {
+    const auto variable = [](const char *name) { return qgetenv(name); };
     const SceneGraphChoice choice =
-        chooseSceneGraph([](const char *name) { return qgetenv(name); }, x11OffersDirectRendering, readRenderer);
+        chooseSceneGraph(variable, x11OffersDirectRendering, readRenderer);
     if (choice.software)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (shouldPaceFrames(choice.software, variable)) {
+        FramePacer::install();
+        qInfo().noquote() << "Frames: paced to the screen";
+    }
     const QString renderer = QString::fromUtf8(choice.renderer);
     switch (choice.reason) {
     case SceneGraphChoice::Reason::UserNamedBackend:

@@ -38,8 +38,9 @@ SceneGraphChoice chooseSceneGraph(const std::function<QByteArray(const char *)> 
                                   const std::function<std::optional<bool>()> &directRendering,
                                   const std::function<QByteArray()> &probe);
 
-// Decides for this process and puts the choice in force: call once the QGuiApplication exists and
-// before any window is made. Logs the choice.
+// Decides for this process and puts the choice in force, with frames paced to the screen where the
+// software scene graph draws (frame_pacing.h): call once the QGuiApplication exists and before any
+// window is made. Logs the choice.
 SceneGraphChoice applySceneGraphChoice();
 
 } // namespace corvane

@@ -1,12 +1,15 @@
 #include "corvane/util/on_screen.h"
 
+#include "corvane/shell/window_cover.h"
+
 #include <QQuickWindow>
 
 namespace {
 bool isOnScreen(const QQuickItem *item)
 {
-    // A minimised window draws nothing.
-    if (!item || !item->isVisible() || !item->window() || item->window()->visibility() == QWindow::Minimized)
+    // A minimised window shows nothing, nor one that others cover entirely.
+    if (!item || !item->isVisible() || !item->window() || item->window()->visibility() == QWindow::Minimized
+        || CVWindowCover::instance()->isCovered(item->window()))
         return false;
     QRectF shown = item->mapRectToScene(item->boundingRect()) & QRectF(QPointF(0, 0), item->window()->size());
     for (const QQuickItem *i = item; i && !shown.isEmpty(); i = i->parentItem()) {
@@ -41,9 +44,16 @@ void CVOnScreen::watchWindow(QQuickWindow *window)
         disconnect(c);
     m_windowWatch.clear();
     // Emitted on the render thread; read on this one once the frame is out.
-    if (window)
+    if (window) {
+        CVWindowCover *cover = CVWindowCover::instance();
+        cover->watch(window);
         m_windowWatch << connect(window, &QQuickWindow::frameSwapped, this, &CVOnScreen::update, Qt::QueuedConnection)
-                      << connect(window, &QWindow::visibilityChanged, this, &CVOnScreen::update);
+                      << connect(window, &QWindow::visibilityChanged, this, &CVOnScreen::update)
+                      << connect(cover, &CVWindowCover::coverChanged, this, [this, window](QWindow *changed) {
+                             if (changed == window)
+                                 update();
+                         });
+    }
     update();
 }
 

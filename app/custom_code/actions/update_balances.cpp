@@ -25,7 +25,6 @@ namespace {
 
 const char kBalanceRefresh[] = "pelkoBalanceRefresh";
 const QString kPricesFailure = QStringLiteral("prices");
-const QString kBalanceFailure = QStringLiteral("balance");
 
 QList<Chains> chainsOf(const QList<AccountStructPtr> &accounts)
 {

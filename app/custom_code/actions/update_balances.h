@@ -56,6 +56,9 @@ QString chainNamesText(const CVAppState &state, const QList<Chains> &chains);
 // so an unread figure is never taken for a real one.
 QCoro::Task<> showRefreshFailures(QString text);
 
+// The kind of a balance refresh's failure episodes (chainFailuresBeginning).
+inline const QString kBalanceFailure = QStringLiteral("balance");
+
 // Whether a price refresh's outcome is to be shown: a failure that begins an episode (one toast
 // until prices load again, whoever reloads them); a success ends the episode.
 bool pricesFailureBegins(CVAppState *state, bool failed);

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
+#include "corvane/timer/clock_delay.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/biometric_storage.h"
 #include "custom_code/actions/password_records.h"
@@ -262,6 +263,35 @@ QCoro::Task<> UnlockBottomSheetModel::btnActions(std::optional<QString> biometri
     }
 }
 
+// Owns what it needs: past the unlock's deadline it runs on without the sheet. Each failure is told
+// where it happens, as in any refresh.
+QCoro::Task<> UnlockBottomSheetModel::settle(QPointer<CVAppState> state, QString phrase, bool synchronise,
+                                             Fiats initialFiat)
+{
+    struct Wiper { QString &p; ~Wiper() { pelko::services::wipeText(p); } } wiper{phrase};
+    const OnboardingServices &services = OnboardingServices::current();
+    if (synchronise && state->currentWallet()->cloudSynchronized() && services.syncWalletConfigs) {
+        try {
+            co_await services.syncWalletConfigs(phrase);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Unlock: cloud sync failed:" << e.what();
+            flows::reportSyncFailure(e, DerivateModel::kSyncFailed);
+        }
+        if (!state)
+            co_return;
+    }
+    if (defaultFiatOf(state) != initialFiat) {
+        co_await DerivateModel::reloadPrices(QStringLiteral("Unlock"));
+        if (!state)
+            co_return;
+    }
+    try {
+        co_await WalletScreensServices::current().refreshBalances(state);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Unlock: balance refresh failed:" << e.what();
+    }
+}
+
 // Static: the sheet may go while a step awaits; members are touched only through `self`.
 QCoro::Task<bool> UnlockBottomSheetModel::sequence(QPointer<UnlockBottomSheetModel> self, QString password,
                                                    bool setTempMnemonic)
@@ -338,27 +368,13 @@ QCoro::Task<bool> UnlockBottomSheetModel::sequence(QPointer<UnlockBottomSheetMod
 
     const Fiats initialFiat = defaultFiatOf(state);
     self->m_initialFiat = initialFiat;
-    if (self->m_request.synchronise && state->currentWallet()->cloudSynchronized() && services.syncWalletConfigs) {
-        try {
-            co_await services.syncWalletConfigs(*phrase);
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "Unlock: cloud sync failed:" << e.what();
-            flows::reportSyncFailure(e, DerivateModel::kSyncFailed);
-        }
-        if (!self)
-            co_return false;
-    }
-
-    if (defaultFiatOf(state) != initialFiat) {
-        co_await DerivateModel::reloadPrices(QStringLiteral("Unlock"));
-        if (!self)
-            co_return false;
-    }
-
+    // A node or backend that never answers would hold the sheet for each request's own deadline;
+    // past this one the wallet opens and the rest goes on as a background refresh.
+    const bool synchronise = self->m_request.synchronise;
     try {
-        co_await WalletScreensServices::current().refreshBalances(state);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Unlock: balance refresh failed:" << e.what();
+        co_await corvane::withClockTimeout(settle(state, *phrase, synchronise, initialFiat), kSettleDeadlineMs);
+    } catch (const corvane::async::TimeoutError &) {
+        qInfo().noquote() << "Unlock: synchronisation and balances go on in the background";
     }
     if (!self)
         co_return false;

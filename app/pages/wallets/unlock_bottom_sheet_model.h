@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class CVAppState;
 class CVPending;
 
 // Run after a successful unlock, once the sheet has closed, with the recovery phrase.
@@ -63,6 +64,10 @@ public:
     static inline const QString kEmptyPassword = QStringLiteral("Enter your password.");
     static inline const QString kWrongPassword = QStringLiteral("Incorrect password. Please try again.");
     static inline const QString kUnreadableStore = QStringLiteral("Your password records could not be read. Please try again.");
+    // The longest the sheet waits for the synchronisation and balance refresh that follow the
+    // password, on the application's clock.
+    static constexpr int kSettleDeadlineMs = 3000;
+
     static inline const QString kNoPhrase = QStringLiteral("Your recovery phrase could not be read. Please try again.");
 
     bool hasError() const { return m_hasError.value_or(false); }
@@ -105,6 +110,7 @@ public:
 private:
     static QCoro::Task<> runAttempt(QPointer<UnlockBottomSheetModel> self, std::optional<QString> biometricPassword);
     static QCoro::Task<bool> sequence(QPointer<UnlockBottomSheetModel> self, QString password, bool setTempMnemonic);
+    static QCoro::Task<> settle(QPointer<CVAppState> state, QString phrase, bool synchronise, Fiats initialFiat);
     void clearSecrets();
     void answerLocked();
     void setLoading(bool loading);

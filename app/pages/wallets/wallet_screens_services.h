@@ -16,7 +16,8 @@ class FileSaver;
 
 struct WalletScreensServices
 {
-    // Refreshes and saves the current wallet's balances; pelko::services::updateBalances when unset.
+    // Refreshes and saves the current wallet's balances; pelko::services::updateBalances, its
+    // failures told as the home's refresh tells them, when unset.
     std::function<QCoro::Task<>(CVAppState *)> updateBalances;
     // The save dialog of the keystore export; none answers "cannot be saved".
     pelko::platform::FileSaver *fileSaver = nullptr;

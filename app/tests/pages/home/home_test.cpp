@@ -24,6 +24,7 @@
 #include "pages/home/home_services.h"
 #include "pages/onboarding/onboarding_services.h"
 #include "pages/wallets/entry/wallet_entry.h"
+#include "pages/wallets/unlock_bottom_sheet_model.h"
 #include "pages/wallets/wallet_screens_services.h"
 #include "platform/clipboard.h"
 #include "platform/fakes/memory_secure_store.h"
@@ -360,6 +361,52 @@ TEST_F(HomeTest, DesktopUnlocksThroughTheConnectElementIntoTheTotal)
     EXPECT_EQ(ui().find("connectPill"), nullptr) << "the element turns into the current-wallet button";
     EXPECT_EQ(text("assetAmount", row(Chains::Bitcoin)), "0.5 BTC");
     EXPECT_EQ(text("assetValue", row(Chains::Bitcoin)), "€32,125");
+}
+
+// A backend and nodes that take the requests and never answer: the unlock's synchronisation and
+// balance refresh hold the sheet only until its own deadline on the application's clock; then the
+// home shows unlocked while both go on, and what fails late is told as a failed refresh is.
+TEST_F(HomeTest, WithABackendAndNodesThatNeverAnswerTheUnlockOpensTheHomeAtItsDeadline)
+{
+    addStoredWallet(Fiats::EUR);
+    corvane::async::AsyncResult<bool> syncAnswer, balanceAnswer;
+    int syncCalls = 0;
+    OnboardingServices::current().syncWalletConfigs = [&](QString) -> QCoro::Task<> {
+        ++syncCalls;
+        co_await syncAnswer;
+    };
+    WalletScreensServices::current().updateBalances = [&](CVAppState *) -> QCoro::Task<> {
+        ++unlockBalanceReads;
+        co_await balanceAnswer;
+        state->update([this] { state->setFiatTotal(nextTotal); });
+    };
+    mount(true);
+    ASSERT_TRUE(ui().click("connectPill"));
+    unlockThroughTheSheet(kPassword);
+    // The password check runs on a worker: the clock stands still until the sync is asked.
+    ASSERT_TRUE(ui().waitUntil([&] { return syncCalls == 1; }));
+
+    ui().advance(UnlockBottomSheetModel::kSettleDeadlineMs - 100);
+    EXPECT_FALSE(state->isUnlocked()) << "the order of steps holds within the deadline";
+    EXPECT_NE(ui().find("unlockSheet"), nullptr);
+    EXPECT_EQ(unlockBalanceReads, 0) << "the balances follow the synchronisation";
+
+    ui().advance(100);
+    ASSERT_TRUE(ui().waitUntil([&] {
+        ui().advance(100); // the sheet's fade
+        return state->isUnlocked() && !ui().find("unlockSheet");
+    }, 2000));
+    ASSERT_TRUE(ui().waitFor("homeTotal"));
+
+    // The backend fails late: told as a failed synchronisation is; the balances are asked next.
+    syncAnswer.setError(std::make_exception_ptr(std::runtime_error("backend unreachable")));
+    ASSERT_TRUE(ui().waitUntil([&] { return unlockBalanceReads == 1; }, 2000));
+    EXPECT_TRUE(ui().waitUntil([&] {
+        return lastToast().description == QStringLiteral("Your contacts and settings could not be synchronised; they will sync later.");
+    }, 2000)) << lastToast().title.toStdString();
+    nextTotal = 987.25;
+    balanceAnswer.setValue(true);
+    EXPECT_TRUE(ui().waitUntil([&] { return text("homeTotal") == QStringLiteral("€987.25"); }, 2000)) << text("homeTotal").toStdString();
 }
 
 TEST_F(HomeTest, TheHiddenTotalSurvivesARestartOnBothLayouts)
