@@ -61,8 +61,11 @@ SettingsChange changeCurrentSettings(CVAppState *state, const std::function<void
         w->setUnsyncedSettingsBase(std::make_shared<ConfigDataStruct>(base), baseMarks);
         QStringList marks = settingsMarks(*w);
         const qsizetype held = marks.size();
+        // An upload whose answer never came may have put the changed value in the copy: its
+        // marks stay until it is settled.
         for (const QString &mark : std::as_const(made.marks))
-            if (baseMarks.contains(mark) && sameSettingsMark(made.after, base, mark))
+            if (baseMarks.contains(mark) && sameSettingsMark(made.after, base, mark)
+                && !(w->hasSentSettings() && w->sentSettingsMarks().contains(mark)))
                 marks.removeAll(mark);
         if (marks.size() != held) {
             w->setUnsyncedSettingsFields(marks.isEmpty() ? std::nullopt : std::optional(marks));
