@@ -74,27 +74,34 @@ QCoro::Task<QList<WalletStructPtr>> getWallets(CVAppState *state)
     QJsonParseError error{};
     const auto doc = QJsonDocument::fromJson(text->toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
-        throw std::runtime_error("The stored wallet list is malformed");
-    for (const auto &item : doc.array()) {
+        throw StoredWalletsUnreadable("the wallet list is damaged");
+    const QJsonArray items = doc.array();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QJsonValue item = items.at(i);
+        const QString position = QStringLiteral("the wallet number %1").arg(i + 1);
         QJsonObject object;
         if (item.isString()) {
             const auto inner = QJsonDocument::fromJson(item.toString().toUtf8(), &error);
             if (error.error != QJsonParseError::NoError || !inner.isObject())
-                throw std::runtime_error("A stored wallet is malformed");
+                throw StoredWalletsUnreadable((position + QStringLiteral(" is damaged")).toStdString());
             object = inner.object();
         } else if (item.isObject()) {
             object = item.toObject();
         } else {
-            throw std::runtime_error("A stored wallet is malformed");
+            throw StoredWalletsUnreadable((position + QStringLiteral(" is damaged")).toStdString());
         }
+        const QJsonValue alias = object.value(QStringLiteral("alias"));
+        const QString named = alias.isString() ? QStringLiteral("the wallet \"%1\"").arg(alias.toString()) : position;
         WalletStructPtr wallet;
         try {
             wallet = WalletStruct::fromSerializableMap(object);
-        } catch (const std::exception &) {
-            throw std::runtime_error("A stored wallet is malformed");
+        } catch (const std::exception &e) {
+            // The reader names the part for keys, keystore and accounts.
+            throw StoredWalletsUnreadable(
+                QStringLiteral("%1 of %2 cannot be read").arg(QString::fromUtf8(e.what()), named).toStdString());
         }
         if (!wallet)
-            throw std::runtime_error("A stored wallet is malformed");
+            throw StoredWalletsUnreadable((named + QStringLiteral(" is damaged")).toStdString());
         wallets.append(wallet);
     }
     state->setWalletsReadable(true);

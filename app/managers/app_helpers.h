@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 class CVAppState;
 
@@ -41,10 +42,19 @@ QString getCurrentPath();
 // Stores the window's safe-area insets; does not notify.
 void setSafePadding(CVAppState *state, double top, double bottom);
 
+// The store answered, but what it holds is not a wallet list, or a wallet's keys, keystore or
+// accounts do not read: the message names the record, never the keyring.
+class StoredWalletsUnreadable : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The wallet list from the secure-store entry "wallet" (a JSON list of the wallets' JSON texts);
-// empty when the entry is absent. A malformed entry throws std::runtime_error, and a store that
-// cannot be read throws SecureStoreError: neither is ever taken as "no wallets". A successful read
-// marks the state's wallet list readable, which allows it to be saved.
+// empty when the entry is absent. A malformed entry throws StoredWalletsUnreadable, and a store
+// that cannot be read throws SecureStoreError: neither is ever taken as "no wallets". A user-data
+// part of a wallet that does not read costs nothing (WalletStruct::unreadableParts). A successful
+// read marks the state's wallet list readable, which allows it to be saved.
 QCoro::Task<QList<WalletStructPtr>> getWallets(CVAppState *state);
 
 // The idle lock: with wallets and no scan open, clears the unlocked flag through update().

@@ -358,8 +358,11 @@ void settleSentSettings(WalletStruct &wallet, const ConfigDataStruct &copy, cons
     auto notLanded = [&](const QString &mark) {
         if (byId) {
             const qsizetype at = sentMarks.indexOf(mark);
-            const QString id = copyIds->value(mark);
-            return id != wallet.sentSettingsIds().at(at) && id == wallet.sentSettingsReadIds().at(at);
+            const QString id = copyIds->value(mark), readId = wallet.sentSettingsReadIds().at(at);
+            // Neither copy carries an id for it: an older version wrote the field both times,
+            // and only its value can tell.
+            if (!id.isEmpty() || !readId.isEmpty())
+                return id != wallet.sentSettingsIds().at(at) && id == readId;
         }
         return !sameSettingsMark(copy, *sent, mark) && sameSettingsMark(copy, base, mark);
     };
@@ -397,6 +400,19 @@ QStringList readStoredSyncState(WalletStruct &wallet)
     wallet.clearUnreadableMarks();
     readStoredContacts(wallet);
     return unreadable;
+}
+
+namespace {
+AddressesNotKeptListener &addressesNotKeptListener()
+{
+    static AddressesNotKeptListener listener;
+    return listener;
+}
+} // namespace
+
+void setAddressesNotKeptListener(AddressesNotKeptListener listener)
+{
+    addressesNotKeptListener() = std::move(listener);
 }
 
 int successfulSyncCount()
@@ -689,7 +705,7 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                 // A field changed here that the copy has not seen is newer than the copy's: it
                 // stays, and so does every field the copy does not set (an emptied or default
                 // record). A change an earlier upload may have carried is settled first.
-                if (flags.configs()) {
+                if (flags.configs() && !wallet->settingsKept()) {
                     settleSentSettings(*wallet, copySettings, copyIds);
                     const QSet<QString> mine = keepLocalConfig
                                                    ? QSet<QString>(settingsFieldNames().begin(), settingsFieldNames().end())
@@ -740,6 +756,12 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
         const MergeContactResultStruct merge = mergeContacts(cloudContacts, wallet->contacts(), repairedBefore, &mergeDetails);
         wallet->setContacts(merge.mergedContacts());
         setRepairedContactIds(*wallet, repairedBefore + mergeDetails.repaired);
+        if (!mergeDetails.notKept.isEmpty()) {
+            qDebug().noquote() << "Cloud synchronisation:" << mergeDetails.notKept.size()
+                               << "address(es) typed here went with a contact deleted elsewhere";
+            if (const auto &listener = addressesNotKeptListener())
+                listener(mergeDetails.notKept);
+        }
         ContactIdTrail::record(mergeDetails.renamed);
 
         const bool userAction = disableConfigs || disableContacts || activate;
@@ -761,7 +783,11 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
             fail(Status::Unreadable, QStringLiteral("The cloud copy could not be read; it was left as it is"));
         } else if (wanted) {
             // What is sent, to clear afterwards only the marks of the values it carried.
-            const bool sentConfigs = flags.configs(), sentContacts = flags.contacts();
+            // Settings kept as their stored text are neither taken from the copy nor sent: the
+            // copy keeps its own.
+            const bool keptSettings = wallet->settingsKept();
+            const bool sentConfigs = flags.configs() && !keptSettings, sentContacts = flags.contacts();
+            const bool leftSettings = keptSettings && flags.configs();
             const ConfigDataStruct sentSettings = *wallet->settings();
             // Every address goes with an id, so that the device that sent it can tell later
             // whether the copy ever held it.
@@ -791,7 +817,8 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                 check();
             }
             QByteArray plain = buildCloudPayload(sentContacts ? merge.mergedContacts() : QList<ContactStructPtr>{},
-                                                 sentConfigs ? sentSettings : ConfigDataStruct(), sentIds);
+                                                 sentConfigs ? sentSettings : leftSettings ? copySettings : ConfigDataStruct(),
+                                                 leftSettings ? copyIds.value_or(SettingsIds()) : sentIds);
             auto seal = ChainGateway::onWorker([keys, plain]() mutable {
                 SealedCopy sealed = sealCloudCopy(keys->key, plain);
                 wipeBytes(plain);
@@ -905,6 +932,13 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
 QCoro::Task<> syncWalletConfigsOrThrow(CVAppState *state, QString phrase, const SupabaseClient *client)
 {
     using Status = CloudSyncResult::Status;
+    // Whatever road asks (the unlock, a wallet given new accounts), a wallet whose sync is off,
+    // or whose switch did not read, sends nothing.
+    const WalletStructPtr wallet = state ? state->currentWallet() : nullptr;
+    if (wallet && !wallet->cloudSynchronized() && !wallet->syncActivationPending()) {
+        wipeText(phrase);
+        co_return;
+    }
     const CloudSyncResult result = co_await syncWalletConfigs(state, std::move(phrase), false, false, false, false, client);
     if (result.status == Status::Failed || result.status == Status::OwnerConflict || result.status == Status::Unreadable)
         throw CloudSyncFailure(result.status, result.message);

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -130,6 +131,11 @@ void settleSentSettings(WalletStruct &wallet, const ConfigDataStruct &copy,
 // closes the upload; a pending "yes" stays pending. The worst case is one upload more. Then the
 // contacts are read as readStoredContacts does. Answers the marks that did not read.
 QStringList readStoredSyncState(WalletStruct &wallet);
+
+// Who hears of addresses typed here that a synchronisation found inside a contact another device
+// deleted (ContactMergeDetails::notKept): the screens install the telling; unset, they are logged.
+using AddressesNotKeptListener = std::function<void(const QList<std::pair<QString, QString>> &)>;
+void setAddressesNotKeptListener(AddressesNotKeptListener listener);
 
 // How many synchronisations have succeeded in this run of the application: a failure seen after
 // the count moved on belongs to a new episode.

@@ -365,6 +365,10 @@ MergeContactResultStruct mergeContacts(const QList<ContactStructPtr> &cloudIn, c
         // What the cloud lacks is sent: a deletion or an id made on this device.
         if (contact->deleted() != c.contact->deleted() || contact->internalId() != c.contact->internalId())
             update = true;
+        if (details && c.contact->deleted() && !l.contact->deleted())
+            for (const auto &address : l.contact->addresses())
+                if (address && !address->deleted() && !address->inCopy())
+                    details->notKept.append({l.contact->alias(), address->address()});
         common.append(contact);
         if (l.idUsable)
             deviceId.insert(contact.get(), l.contact->internalId());

@@ -22,6 +22,9 @@ struct ContactMergeDetails
     // Fresh ids given to contacts the copy holds (its id missing or repeated): they are still the
     // copy's contacts, so its deletions reach them until it holds the new id.
     QSet<QString> repaired;
+    // Addresses typed on this device (not yet in the copy) into a contact the copy has deleted
+    // since: they go with the contact. Each as (the contact's name, the address).
+    QList<std::pair<QString, QString>> notKept;
 };
 
 // The merged list (local-only contacts, cloud-only contacts, then the common ones in cloud order)

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/toast/toast_overlay_model.h"
+#include "custom_code/actions/cloud_sync.h"
 #include "custom_code/actions/contact_merge.h"
 #include "custom_code/actions/wallet_list.h"
 #include "pages/contacts/contact_flows.h"
@@ -57,7 +58,24 @@ private:
     QList<std::pair<ContactAddressStructPtr, ContactAddressStruct>> m_addresses;
 };
 
+// Every synchronisation, whichever road runs it, tells here of addresses it could not keep.
+const bool kNotKeptTold = [] {
+    pelko::services::setAddressesNotKeptListener([](const QList<std::pair<QString, QString>> &notKept) {
+        showErrorToast(QStringLiteral("Address not kept"), addressesNotKeptText(notKept), 10);
+    });
+    return true;
+}();
+
 } // namespace
+
+QString addressesNotKeptText(const QList<std::pair<QString, QString>> &notKept)
+{
+    QStringList lines;
+    for (const auto &[contact, address] : notKept)
+        lines.append(QStringLiteral("The address %1 was not kept: the contact \"%2\" was deleted on another device.")
+                         .arg(address, contact));
+    return lines.join(u' ');
+}
 
 QCoro::Task<SaveOutcome> saveContactsChange(ContactChange change, std::function<void()> notify, QString notThere)
 {

@@ -25,6 +25,10 @@ inline const QString kSyncContactsText = QStringLiteral("Confirm your password t
 inline const QString kContactNotThere = QStringLiteral("Nothing was changed: this contact is no longer in your address book.");
 inline const QString kAddressNotThere = QStringLiteral("Nothing was changed: this address is no longer in your address book.");
 
+// What the user reads of addresses typed here that a synchronisation found inside a contact
+// another device had deleted meanwhile: each (contact's name, address) named, as not kept.
+QString addressesNotKeptText(const QList<std::pair<QString, QString>> &notKept);
+
 enum class SaveOutcome {
     Saved,           // stored on the device (and synchronised when it could be): the screen may leave
     StoreFailed,     // the wallet list could not be stored: the error was shown, the change taken

@@ -3,6 +3,7 @@
 #include "corvane/async/detached.h"
 #include "corvane/timer/clock_delay.h"
 #include "corvane/util/corvane_util.h"
+#include "managers/app_helpers.h"
 
 #include <QDebug>
 #include <exception>
@@ -86,6 +87,13 @@ QCoro::Task<bool> LoadModel::runStep(Step step)
         co_return true;
     }
     const QString why = corvane::async::describeError(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const pelko::StoredWalletsUnreadable &e) {
+        if (self)
+            m_recordError = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
     qWarning().noquote() << "Load:" << name << "failed:" << why;
     // The page may have been closed while the step ran.
     if (!self)
@@ -109,6 +117,7 @@ QCoro::Task<void> LoadModel::loadSequence()
     QPointer<LoadModel> self(this);
     m_busy = true;
     m_errorText.clear();
+    m_recordError.clear();
     refresh();
     m_address = s->currentPath().toLower();
     if (m_address != QLatin1String("/") && m_address != QLatin1String("/load"))
@@ -128,7 +137,7 @@ QCoro::Task<void> LoadModel::loadSequence()
             // A wallet was set up but its list cannot be read: showing Home now would present an
             // empty wallet and invite a new one over the stored list. Stop and offer a retry.
             m_busy = false;
-            m_errorText = walletsErrorText;
+            m_errorText = m_recordError.isEmpty() ? walletsErrorText : recordErrorText(m_recordError);
             safeSetState();
             co_return;
         }

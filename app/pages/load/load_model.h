@@ -80,6 +80,14 @@ public:
     static inline const QString walletsErrorText = QStringLiteral(
         "Your wallets could not be read from the secure storage. Nothing has been changed; make sure the keyring is available and unlocked, then try again.");
 
+    // The store answered but a wallet record does not read: the record is named, never the keyring.
+    static QString recordErrorText(const QString &what)
+    {
+        return QStringLiteral("Your wallets could not be opened: %1. Nothing has been changed; the record is kept as "
+                              "it is stored.")
+            .arg(what);
+    }
+
     QCoro::Task<void> loadSequence();
     Q_INVOKABLE QCoro::QmlTask start();
     // Runs the sequence again after the wallets could not be read.
@@ -95,5 +103,6 @@ private:
     bool m_finished = false;
     bool m_busy = false;
     QString m_errorText;
+    QString m_recordError;
     QStringList m_failures;
 };

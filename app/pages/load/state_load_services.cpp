@@ -65,6 +65,8 @@ QCoro::Task<void> StateLoadServices::loadWallets()
     m_state->update();
     if (!repaired.isEmpty())
         co_await flows::reportRepairedSyncState(m_state, repaired);
+    // A user-data part that does not read is kept as stored and told once, by wallet and part.
+    co_await flows::reportKeptStoredParts(m_state);
 }
 
 QCoro::Task<void> StateLoadServices::getFiatPrice()

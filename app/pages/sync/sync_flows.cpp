@@ -313,6 +313,64 @@ QString repairedSyncStateText(const QStringList &aliases)
         .arg(names);
 }
 
+QString keptStoredPartsText(const QList<KeptStoredParts> &wallets)
+{
+    QStringList items;
+    bool syncChoice = false;
+    for (const KeptStoredParts &wallet : wallets) {
+        QStringList parts = wallet.parts;
+        syncChoice = syncChoice || parts.contains(QStringLiteral("the sync choice"));
+        const QString last = parts.takeLast();
+        const QString named = parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+        items.append(QStringLiteral("%1 of %2").arg(named, wallet.wallet));
+    }
+    QString text = QStringLiteral("Some stored data could not be read: %1. It is kept on this device as it was stored "
+                                  "and is never written over; everything else works as usual.")
+                       .arg(items.join(QStringLiteral("; ")));
+    if (syncChoice)
+        text += QStringLiteral(" Cloud sync stays off for a wallet whose sync choice could not be read until you "
+                               "choose again.");
+    return text;
+}
+
+QCoro::Task<> reportKeptStoredParts(CVAppState *state)
+{
+    QList<KeptStoredParts> untold;
+    bool changed = false;
+    const QList<WalletStructPtr> wallets = state->wallets();
+    for (qsizetype i = 0; i < wallets.size(); ++i) {
+        const WalletStructPtr &wallet = wallets.at(i);
+        if (!wallet)
+            continue;
+        const QStringList parts = wallet->unreadableParts(), told = wallet->toldUnreadableParts();
+        QStringList news;
+        for (const QString &part : parts)
+            if (!told.contains(part))
+                news.append(part);
+        if (!news.isEmpty())
+            untold.append({wallet->hasAlias() ? QStringLiteral("the wallet \"%1\"").arg(wallet->alias())
+                                              : QStringLiteral("the wallet number %1").arg(i + 1),
+                           news});
+        if (told != parts) {
+            // A part that reads again is told again should it ever fail once more.
+            wallet->setToldUnreadableParts(parts.isEmpty() ? std::nullopt : std::optional(parts));
+            changed = true;
+        }
+    }
+    if (!untold.isEmpty()) {
+        const QString text = keptStoredPartsText(untold);
+        qWarning().noquote() << text;
+        showErrorToast(QStringLiteral("Stored data kept"), text, 12);
+    }
+    if (!changed)
+        co_return;
+    try {
+        co_await pelko::services::setWallets(state, state->wallets());
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "What was told of the stored data was not stored:" << e.what();
+    }
+}
+
 QCoro::Task<> reportRepairedSyncState(CVAppState *state, QStringList aliases)
 {
     ToastOverlayModel::instance()->showMessage(repairedSyncStateText(aliases));

@@ -116,6 +116,22 @@ void reportSyncFailure(const std::exception &error, const QString &text);
 // Ends the failure episode (a synchronisation succeeded): the next failure is told again.
 void endFailureEpisode();
 
+// A wallet whose stored user data did not read in part (WalletStruct::unreadableParts): its name
+// in the words that name it ("the wallet "Main"", or by its place when the name is what did not
+// read) and the parts.
+struct KeptStoredParts
+{
+    QString wallet;
+    QStringList parts;
+};
+// What the user reads of those parts: named by wallet and part, kept as stored.
+QString keptStoredPartsText(const QList<KeptStoredParts> &wallets);
+// Tells the parts of the wallets in memory that the user has not been told of yet, as an error
+// toast that stays long enough to be read, and stores what was told so that each part is told
+// once (a failed write is logged; the part is then told again at the next start). Named by the
+// wallet's name, or its place when the name is what did not read.
+QCoro::Task<> reportKeptStoredParts(CVAppState *state);
+
 // What the user reads when stored sync marks of the wallets named did not read and were counted
 // as set (readStoredSyncState).
 QString repairedSyncStateText(const QStringList &aliases);

@@ -18,7 +18,9 @@
 // one above, on fixture quotes; fee-short: the whole Bitcoin balance beside a priced network fee;
 // token: its input's picker),
 // swap-details-dialog.
-// sync-repaired (the message after damaged sync records were repaired at start).
+// sync-repaired (the message after damaged sync records were repaired at start), stored-kept
+// (stored data that did not read, kept and told), address-not-kept (an address typed into a
+// contact deleted on another device).
 // payment-replace (the question before the password beside held payments no node shows),
 // payment-hold (a send held by an earlier payment), payment-notices (a payment proven gone, the
 // held payments listed at start, one posted again, one whose outcome was not proven),
@@ -38,6 +40,7 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/send_transaction.h"
+#include "pages/contacts/contact_save.h"
 #include "pages/load/load_model.h"
 #include "pages/send/held_way_forward.h"
 #include "pages/send/send_results.h"
@@ -84,6 +87,7 @@ int usage()
                            "       splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery,\n"
                            "       qr, scanner, overlay, media-source, file-format,\n"
                            "       coin-picker, coin-picker-locked, coin-picker-eur, components, keystore-dialog, message, sync-repaired,\n"
+                           "       stored-kept, address-not-kept,\n"
                            "       privacy-policy, privacy-policy-settings,\n"
                            "       amount-entry, amount-warning, amount-fiat, recipient-entry, recipient-warning, contact-picker\n";
     return 2;
@@ -192,6 +196,22 @@ int main(int argc, char *argv[])
         // The message after damaged sync records were read at start, naming two wallets.
         router->goNamed(base);
         toasts->showMessage(flows::repairedSyncStateText({QStringLiteral("Main wallet"), QStringLiteral("Savings")}));
+    } else if (what == QLatin1String("stored-kept")) {
+        // Stored data that did not read, kept and told: the longest form, two wallets.
+        router->goNamed(base);
+        showErrorToast(QStringLiteral("Stored data kept"),
+                       flows::keptStoredPartsText({{QStringLiteral("the wallet \"Main wallet\""),
+                                                    {QStringLiteral("the contacts"), QStringLiteral("the settings"),
+                                                     QStringLiteral("the sync choice")}},
+                                                   {QStringLiteral("the wallet number 2"), {QStringLiteral("a contact")}}}),
+                       60);
+    } else if (what == QLatin1String("address-not-kept")) {
+        // An address typed here into a contact another device deleted.
+        router->goNamed(base);
+        showErrorToast(QStringLiteral("Address not kept"),
+                       contacts::addressesNotKeptText({{QStringLiteral("José Fernández"),
+                                                        QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed")}}),
+                       60);
     } else if (what == QLatin1String("confirm")) {
         router->goNamed(base);
         router->showDialog(cvQmlUrl(QStringLiteral("corvane/components/ConfirmDialogWidget.qml")),

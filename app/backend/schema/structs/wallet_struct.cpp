@@ -1,7 +1,9 @@
 #include "backend/schema/structs/wallet_struct.h"
 
 #include "backend/schema/util/schema_util.h"
+#include "corvane/values/json_text.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -30,6 +32,9 @@ void WalletStruct::visitFields(V &v)
     v("repairedContactIds", &WalletStruct::m_repairedContactIds);
     v("sentSettingsIds", &WalletStruct::m_sentSettingsIds);
     v("sentSettingsReadIds", &WalletStruct::m_sentSettingsReadIds);
+    v("unsyncedSettingsBase", &WalletStruct::m_unsyncedSettingsBase);
+    v("unsyncedSettingsBaseMarks", &WalletStruct::m_unsyncedSettingsBaseMarks);
+    v("toldUnreadableParts", &WalletStruct::m_toldUnreadableParts);
 }
 
 StoredMap WalletStruct::toSerializableMap() const
@@ -64,25 +69,59 @@ bool readsAsTexts(const QJsonValue &v)
     return std::all_of(array.begin(), array.end(), [](const QJsonValue &e) { return e.isString(); });
 }
 
+bool unset(const QJsonValue &v)
+{
+    return v.isUndefined() || v.isNull();
+}
+
+// A record list is unset, an array, or the text of one. The list reader takes any other form as
+// unset, which would let the next write drop it.
+bool readsAsList(const QJsonValue &v)
+{
+    if (unset(v) || v.isArray())
+        return true;
+    return v.isString() && QJsonDocument::fromJson(v.toString().toUtf8()).isArray();
+}
+
+// A nested record is stored as an object or the text of one; null when it is neither.
+std::optional<QJsonObject> recordObject(const QJsonValue &v)
+{
+    if (v.isObject())
+        return v.toObject();
+    if (v.isString()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(v.toString().toUtf8());
+        if (doc.isObject())
+            return doc.object();
+    }
+    return std::nullopt;
+}
+
+// Reads a nested record whose lists (`listKeys`) must read too; null when it does not read.
+template <class R>
+std::shared_ptr<R> readRecord(const QJsonValue &v, std::initializer_list<const char *> listKeys)
+{
+    const auto object = recordObject(v);
+    if (!object)
+        return nullptr;
+    for (const char *key : listKeys)
+        if (!readsAsList(object->value(QLatin1String(key))))
+            return nullptr;
+    try {
+        return R::fromSerializableMap(*object);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+ConfigDataStructPtr readSettings(const QJsonValue &v)
+{
+    return readRecord<ConfigDataStruct>(v, {"supportedChains"});
+}
+
 // A settings record is stored as an object or the text of one.
 bool readsAsRecord(const QJsonValue &v)
 {
-    QJsonObject object;
-    if (v.isObject()) {
-        object = v.toObject();
-    } else if (v.isString()) {
-        const QJsonDocument doc = QJsonDocument::fromJson(v.toString().toUtf8());
-        if (!doc.isObject())
-            return false;
-        object = doc.object();
-    } else {
-        return false;
-    }
-    try {
-        return ConfigDataStruct::fromSerializableMap(object) != nullptr;
-    } catch (const StructReadError &) {
-        return false;
-    }
+    return readSettings(v) != nullptr;
 }
 
 // The marks this device keeps of its synchronisation, never the user's data or keys: each is
@@ -98,12 +137,85 @@ constexpr SyncMark kSyncMarks[] = {
     {"sentSettingsMarks", MarkForm::Texts},   {"sentSettingsBase", MarkForm::Record},
     {"syncActivationPending", MarkForm::Flag}, {"repairedContactIds", MarkForm::Texts},
     {"sentSettingsIds", MarkForm::Texts},     {"sentSettingsReadIds", MarkForm::Texts},
+    {"unsyncedSettingsBase", MarkForm::Record}, {"unsyncedSettingsBaseMarks", MarkForm::Texts},
 };
-// The wallet's own sync switches read a text as they always have ("true" or not), but a value of
-// another JSON type leaves them unset (on) rather than costing the wallet.
+// The wallet's own sync switches: the user's choices.
 constexpr const char *kSyncSwitches[] = {"cloudSynchronized", "syncContacts", "syncConfigs", "hasBeenAskedToSync"};
 
+const QString kContactsKey = QStringLiteral("contacts");
+
+struct KeyLister
+{
+    QStringList keys;
+    template <class M, class... D>
+    void operator()(const char *key, M, const D &...)
+    {
+        keys.append(QLatin1String(key));
+    }
+};
+
 } // namespace
+
+void WalletStruct::releaseSwitches()
+{
+    if (!m_switchesHeld)
+        return;
+    m_switchesHeld = false;
+    // Held off: the user's answer to come is given against that.
+    for (std::optional<bool> *member : {&m_cloudSynchronized, &m_syncContacts, &m_syncConfigs})
+        if (!member->has_value())
+            *member = false;
+    for (const char *key : kSyncSwitches)
+        m_kept.remove(QLatin1String(key));
+}
+
+void WalletStruct::pruneSettingsBase()
+{
+    if (!m_unsyncedSettingsBaseMarks)
+        return;
+    QStringList marks = *m_unsyncedSettingsBaseMarks;
+    const QStringList held = m_unsyncedSettingsFields.value_or(QStringList());
+    marks.erase(std::remove_if(marks.begin(), marks.end(), [&](const QString &m) { return !held.contains(m); }), marks.end());
+    setUnsyncedSettingsBase(m_unsyncedSettingsBase, marks);
+}
+
+QString WalletStruct::serialize() const
+{
+    const StoredMap map = toSerializableMap();
+    KeyLister lister;
+    visitFields(lister);
+    QString out = QStringLiteral("{");
+    auto member = [&](const QString &key, const QString &valueJson) {
+        if (out.size() > 1)
+            out += u',';
+        out += cv::json::quote(key) + u':' + valueJson;
+    };
+    for (const QString &key : std::as_const(lister.keys)) {
+        const auto stored = std::find_if(map.begin(), map.end(), [&](const auto &entry) { return entry.first == key; });
+        if (key == kContactsKey && (!m_keptContacts.isEmpty() || m_kept.contains(kContactsKey))) {
+            const QJsonValue whole = m_kept.value(kContactsKey);
+            if (contacts().isEmpty() && m_keptContacts.isEmpty()) {
+                member(key, cv::json::write(whole));
+                continue;
+            }
+            // The contacts that read, each kept one at its stored place, then a whole list that
+            // did not read as one more element: nothing the user stored is lost.
+            QStringList elements;
+            for (const auto &contact : contacts())
+                elements.append(cv::json::quote(contact ? contact->serialize() : ContactStruct().serialize()));
+            for (const auto &[at, value] : m_keptContacts)
+                elements.insert(std::min(at, elements.size()), cv::json::write(value));
+            if (!unset(whole))
+                elements.append(cv::json::write(whole));
+            member(key, cv::json::quote(u'[' + elements.join(u',') + u']'));
+        } else if (stored != map.end()) {
+            member(key, cv::json::quote(stored->second));
+        } else if (m_kept.contains(key)) {
+            member(key, cv::json::write(m_kept.value(key)));
+        }
+    }
+    return out + u'}';
+}
 
 WalletStructPtr WalletStruct::fromSerializableMap(const QJsonObject &map)
 {
@@ -111,7 +223,7 @@ WalletStructPtr WalletStruct::fromSerializableMap(const QJsonObject &map)
     QStringList unreadable;
     for (const SyncMark &mark : kSyncMarks) {
         const QJsonValue v = map.value(QLatin1String(mark.key));
-        if (v.isUndefined() || v.isNull())
+        if (unset(v))
             continue;
         const bool reads = mark.form == MarkForm::Flag    ? readsAsFlag(v)
                            : mark.form == MarkForm::Texts ? readsAsTexts(v)
@@ -121,14 +233,80 @@ WalletStructPtr WalletStruct::fromSerializableMap(const QJsonObject &map)
             unreadable.append(QLatin1String(mark.key));
         }
     }
-    for (const char *key : kSyncSwitches) {
+    const QString toldKey = QStringLiteral("toldUnreadableParts");
+    if (!unset(map.value(toldKey)) && !readsAsTexts(map.value(toldKey)))
+        readable.remove(toldKey);
+    // The user's own data: a part that does not read is kept as stored and named.
+    QHash<QString, QJsonValue> kept;
+    QStringList parts;
+    auto keep = [&](const QString &key, const QString &part) {
+        qWarning().noquote() << "A stored wallet's" << key << "does not read; it is kept as stored";
+        kept.insert(key, map.value(key));
+        readable.remove(key);
+        if (!parts.contains(part))
+            parts.append(part);
+    };
+    const QString aliasKey = QStringLiteral("alias"), settingsKey = QStringLiteral("settings");
+    if (!unset(map.value(aliasKey)) && !map.value(aliasKey).isString())
+        keep(aliasKey, QStringLiteral("the name"));
+    if (!unset(map.value(settingsKey)) && !readsAsRecord(map.value(settingsKey)))
+        keep(settingsKey, QStringLiteral("the settings"));
+    const bool switchesHeld = std::any_of(std::begin(kSyncSwitches), std::end(kSyncSwitches), [&](const char *key) {
         const QJsonValue v = map.value(QLatin1String(key));
-        if (!v.isUndefined() && !v.isNull() && !v.isString()) {
-            readable.remove(QLatin1String(key));
-            unreadable.append(QLatin1String(key));
+        return !unset(v) && !readsAsFlag(v);
+    });
+    if (switchesHeld) {
+        // Every switch is held, the ones that read too: their stored texts go back as they were.
+        for (const char *key : kSyncSwitches)
+            if (!unset(map.value(QLatin1String(key))))
+                keep(QLatin1String(key), QStringLiteral("the sync choice"));
+    }
+    // Keys, keystore and accounts are never guessed at: a wallet without them is no wallet.
+    if (!readsAsList(map.value(QStringLiteral("accounts"))))
+        throw StructReadError("the accounts");
+
+    QList<std::pair<qsizetype, QJsonValue>> keptContacts;
+    std::optional<QList<ContactStructPtr>> contacts;
+    const QJsonValue storedContacts = map.value(kContactsKey);
+    readable.remove(kContactsKey);
+    if (!unset(storedContacts)) {
+        QJsonArray array;
+        if (storedContacts.isArray())
+            array = storedContacts.toArray();
+        else if (storedContacts.isString() && QJsonDocument::fromJson(storedContacts.toString().toUtf8()).isArray())
+            array = QJsonDocument::fromJson(storedContacts.toString().toUtf8()).array();
+        else
+            keep(kContactsKey, QStringLiteral("the contacts"));
+        if (!kept.contains(kContactsKey)) {
+            contacts.emplace();
+            for (qsizetype i = 0; i < array.size(); ++i) {
+                if (ContactStructPtr contact = readRecord<ContactStruct>(array.at(i), {"addresses"})) {
+                    contacts->append(std::move(contact));
+                } else {
+                    qWarning().noquote() << "A stored wallet's contact does not read; it is kept as stored";
+                    keptContacts.append({i, array.at(i)});
+                    if (!parts.contains(QStringLiteral("a contact")))
+                        parts.append(QStringLiteral("a contact"));
+                }
+            }
         }
     }
-    WalletStructPtr wallet = cvstruct::read<WalletStruct>(readable);
+
+    WalletStructPtr wallet;
+    try {
+        wallet = cvstruct::read<WalletStruct>(readable);
+    } catch (const StructReadError &) {
+        for (const auto &[key, words] : {std::pair{"accounts", "the accounts"}, {"keystore", "the keystore"},
+                                         {"createdAt", "the creation time"}}) {
+            try {
+                cvstruct::read<WalletStruct>(QJsonObject{{QLatin1String(key), readable.value(QLatin1String(key))}});
+            } catch (const StructReadError &) {
+                throw StructReadError(words);
+            }
+        }
+        throw;
+    }
+    wallet->m_contacts = std::move(contacts);
     for (const auto &contact : wallet->contacts()) {
         const auto &addresses = contact ? contact->addresses() : cvstruct::emptyList<ContactAddressStructPtr>();
         if (std::any_of(addresses.begin(), addresses.end(), [](const auto &a) { return a && a->marksUnreadable(); })) {
@@ -137,6 +315,10 @@ WalletStructPtr WalletStruct::fromSerializableMap(const QJsonObject &map)
         }
     }
     wallet->m_unreadableMarks = unreadable;
+    wallet->m_unreadableParts = parts;
+    wallet->m_kept = kept;
+    wallet->m_keptContacts = keptContacts;
+    wallet->m_switchesHeld = switchesHeld;
     return wallet;
 }
 
@@ -152,6 +334,7 @@ size_t WalletStruct::hashCode() const
 
 void WalletStruct::updateSettings(const std::function<void(ConfigDataStruct &)> &change)
 {
+    m_kept.remove(QStringLiteral("settings"));
     if (!m_settings)
         m_settings = std::make_shared<ConfigDataStruct>();
     change(*m_settings);

@@ -8,7 +8,9 @@
 #include "backend/schema/structs/contact_struct.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,7 @@ public:
     QString alias() const { return m_alias.value_or(QString()); }
     WalletStruct &setAlias(std::optional<QString> value)
     {
+        m_kept.remove(QStringLiteral("alias"));
         m_alias = std::move(value);
         return *this;
     }
@@ -68,30 +71,36 @@ public:
     ConfigDataStructPtr settings() const { return m_settings ? m_settings : std::make_shared<ConfigDataStruct>(); }
     WalletStruct &setSettings(ConfigDataStructPtr value)
     {
+        m_kept.remove(QStringLiteral("settings"));
         m_settings = std::move(value);
         return *this;
     }
     bool hasSettings() const { return m_settings != nullptr; }
 
-    bool cloudSynchronized() const { return m_cloudSynchronized.value_or(true); }
+    // The sync switches. While a stored switch does not read (switchesHeld) every switch the user
+    // has not set since reads as off and the user counts as not asked: the safer choice.
+    bool cloudSynchronized() const { return m_cloudSynchronized.value_or(!m_switchesHeld); }
     WalletStruct &setCloudSynchronized(std::optional<bool> value)
     {
+        releaseSwitches();
         m_cloudSynchronized = std::move(value);
         return *this;
     }
     bool hasCloudSynchronized() const { return m_cloudSynchronized.has_value(); }
 
-    bool syncContacts() const { return m_syncContacts.value_or(true); }
+    bool syncContacts() const { return m_syncContacts.value_or(!m_switchesHeld); }
     WalletStruct &setSyncContacts(std::optional<bool> value)
     {
+        releaseSwitches();
         m_syncContacts = std::move(value);
         return *this;
     }
     bool hasSyncContacts() const { return m_syncContacts.has_value(); }
 
-    bool syncConfigs() const { return m_syncConfigs.value_or(true); }
+    bool syncConfigs() const { return m_syncConfigs.value_or(!m_switchesHeld); }
     WalletStruct &setSyncConfigs(std::optional<bool> value)
     {
+        releaseSwitches();
         m_syncConfigs = std::move(value);
         return *this;
     }
@@ -100,10 +109,13 @@ public:
     bool hasBeenAskedToSync() const { return m_hasBeenAskedToSync.value_or(false); }
     WalletStruct &setHasBeenAskedToSync(std::optional<bool> value)
     {
+        releaseSwitches();
         m_hasBeenAskedToSync = std::move(value);
         return *this;
     }
     bool hasHasBeenAskedToSync() const { return m_hasBeenAskedToSync.has_value(); }
+    // A stored switch did not read: the switches are held off until the user sets one.
+    bool switchesHeld() const { return m_switchesHeld; }
 
     // A change of the contacts, or of the settings, stored on this device that has not reached
     // the cloud copy yet: the next synchronisation sends it rather than taking the copy's.
@@ -133,6 +145,7 @@ public:
     WalletStruct &setUnsyncedSettingsFields(std::optional<QStringList> value)
     {
         m_unsyncedSettingsFields = std::move(value);
+        pruneSettingsBase();
         return *this;
     }
     bool hasUnsyncedSettingsFields() const { return m_unsyncedSettingsFields.has_value(); }
@@ -195,6 +208,42 @@ public:
     }
     bool hasRepairedContactIds() const { return m_repairedContactIds.has_value(); }
 
+    // The settings each marked field held before its first unsynced change: what the cloud copy
+    // held last as far as this device knows. A change back to it lifts the mark. Kept only for the
+    // marks in unsyncedSettingsBaseMarks, which never names a mark the wallet no longer holds.
+    ConfigDataStructPtr unsyncedSettingsBase() const { return m_unsyncedSettingsBase; }
+    const QStringList &unsyncedSettingsBaseMarks() const
+    {
+        return m_unsyncedSettingsBaseMarks ? *m_unsyncedSettingsBaseMarks : cvstruct::emptyList<QString>();
+    }
+    WalletStruct &setUnsyncedSettingsBase(ConfigDataStructPtr base, QStringList marks)
+    {
+        const bool any = base && !marks.isEmpty();
+        m_unsyncedSettingsBase = any ? std::move(base) : nullptr;
+        m_unsyncedSettingsBaseMarks = any ? std::optional(std::move(marks)) : std::nullopt;
+        return *this;
+    }
+
+    // The user-data parts the stored record held in a form they cannot be read in, in words
+    // ("the name", "the contacts", "a contact", "the settings", "the sync choice"). Each is kept
+    // as its stored text and written back as it was: the name, the settings and a switch until
+    // the user gives that part a new value, a contact (or a contact list that did not read) for
+    // good, beside the contacts that read. Never stored.
+    const QStringList &unreadableParts() const { return m_unreadableParts; }
+    // The parts the user has been told of (unreadableParts as last told), so that each is told
+    // once. A device-only record; one that does not read counts as none told.
+    const QStringList &toldUnreadableParts() const
+    {
+        return m_toldUnreadableParts ? *m_toldUnreadableParts : cvstruct::emptyList<QString>();
+    }
+    WalletStruct &setToldUnreadableParts(std::optional<QStringList> value)
+    {
+        m_toldUnreadableParts = std::move(value);
+        return *this;
+    }
+    // Whether the settings are kept as their stored text (and read as unset here).
+    bool settingsKept() const { return m_kept.contains(QStringLiteral("settings")); }
+
     // The device-only marks the stored record held in a form they cannot be read in (a wrong JSON
     // type, a text that is no value of theirs): read as unset, by their stored names ("contacts"
     // for an address's marks). Never stored; readStoredSyncState gives them their meaning.
@@ -208,10 +257,14 @@ public:
 
     StoredMap toSerializableMap() const override;
     MapForm toMap() const override;
+    // The stored text: the stored map, with each part kept as its stored text (unreadableParts)
+    // written back as it was read.
+    QString serialize() const override;
     QString className() const override { return QStringLiteral("WalletStruct"); }
-    // Reads a stored map. Throws StructReadError for a value of the wrong type, but for the
-    // device-only sync marks: one of those that does not read is left unset and named in
-    // unreadableMarks, so that a damaged mark never costs the wallet.
+    // Reads a stored map. Throws StructReadError (naming the part) for keys, keystore, accounts or
+    // the creation time in a form they cannot be read in. A device-only sync mark that does not
+    // read is left unset and named in unreadableMarks; a user-data part that does not read is kept
+    // and named in unreadableParts: neither ever costs the wallet.
     static WalletStructPtr fromSerializableMap(const QJsonObject &map);
 
     // Field by field, defaults applied; hashCode agrees with it.
@@ -243,7 +296,23 @@ private:
     std::optional<QStringList> m_repairedContactIds;
     std::optional<QStringList> m_sentSettingsIds;
     std::optional<QStringList> m_sentSettingsReadIds;
+    ConfigDataStructPtr m_unsyncedSettingsBase;
+    std::optional<QStringList> m_unsyncedSettingsBaseMarks;
+    std::optional<QStringList> m_toldUnreadableParts;
     QStringList m_unreadableMarks;
+    QStringList m_unreadableParts;
+    // Whole parts kept as stored, by stored name: written in place of an unset value.
+    QHash<QString, QJsonValue> m_kept;
+    // Contacts that did not read, with their place in the stored list: written back beside the
+    // others. A whole list that did not read is kept here too, as one element.
+    QList<std::pair<qsizetype, QJsonValue>> m_keptContacts;
+    bool m_switchesHeld = false;
+
+    // A switch set by the user ends the hold: every held switch takes its held value (off) and the
+    // switches' stored texts go.
+    void releaseSwitches();
+    // Drops the base of every mark the wallet no longer holds.
+    void pruneSettingsBase();
 };
 
 inline size_t qHash(const WalletStruct &record, size_t seed = 0)

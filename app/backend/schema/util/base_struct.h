@@ -39,7 +39,7 @@ public:
     // The stored map: every field that holds a value, encoded by its kind, in field order.
     virtual StoredMap toSerializableMap() const = 0;
     // The stored text: compact JSON object of the stored map, keys in field order.
-    QString serialize() const;
+    virtual QString serialize() const;
 
     // Field values by name; unset fields are left out.
     virtual MapForm toMap() const = 0;

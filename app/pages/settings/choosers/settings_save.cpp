@@ -25,6 +25,8 @@ void SettingsChange::undo() const
                 copySettingsMark(m.before, now, mark);
                 if (!m.marksHeld.contains(mark))
                     marks.removeAll(mark);
+                else if (!marks.contains(mark))
+                    marks.append(mark);  // the change had lifted it
             }
         });
         m.wallet->setUnsyncedSettingsFields(marks.isEmpty() ? std::nullopt : std::optional(marks));
@@ -38,12 +40,37 @@ SettingsChange changeCurrentSettings(CVAppState *state, const std::function<void
     out.writesBefore = state->walletListWrites();
     // Each changed field is marked on the record with the change, so that whatever happens to the
     // synchronisation (off, failing, the app ended) the next one keeps the device's value.
+    // A mark set here remembers the value before it, the one the copy held last as far as this
+    // device knows; a change back to it lifts the mark, so a net change of nothing sends nothing
+    // over another device's later choice.
     const auto changeAndMark = [&](const WalletStructPtr &w) {
-        SettingsChange::Made made{w, *w->settings(), {}, {}, pelko::services::settingsMarks(*w)};
+        using namespace pelko::services;
+        SettingsChange::Made made{w, *w->settings(), {}, {}, settingsMarks(*w)};
         w->updateSettings(change);
         made.after = *w->settings();
-        made.marks = pelko::services::changedSettingsFields(made.before, made.after);
-        pelko::services::markSettingsUnsynced(*w, made.marks);
+        made.marks = changedSettingsFields(made.before, made.after);
+        ConfigDataStruct base = w->unsyncedSettingsBase() ? *w->unsyncedSettingsBase() : ConfigDataStruct();
+        QStringList baseMarks = w->unsyncedSettingsBaseMarks();
+        for (const QString &mark : std::as_const(made.marks)) {
+            if (!made.marksHeld.contains(mark) && !baseMarks.contains(mark)) {
+                copySettingsMark(made.before, base, mark);
+                baseMarks.append(mark);
+            }
+        }
+        markSettingsUnsynced(*w, made.marks);
+        w->setUnsyncedSettingsBase(std::make_shared<ConfigDataStruct>(base), baseMarks);
+        QStringList marks = settingsMarks(*w);
+        const qsizetype held = marks.size();
+        // An upload whose answer never came may have put the changed value in the copy: its
+        // marks stay until it is settled.
+        for (const QString &mark : std::as_const(made.marks))
+            if (baseMarks.contains(mark) && sameSettingsMark(made.after, base, mark)
+                && !(w->hasSentSettings() && w->sentSettingsMarks().contains(mark)))
+                marks.removeAll(mark);
+        if (marks.size() != held) {
+            w->setUnsyncedSettingsFields(marks.isEmpty() ? std::nullopt : std::optional(marks));
+            w->setUnsyncedSettings(marks.isEmpty() ? std::nullopt : std::optional(true));
+        }
         out.made.append(made);
     };
     changeAndMark(state->currentWallet());

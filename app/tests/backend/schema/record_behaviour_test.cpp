@@ -112,13 +112,15 @@ TEST(Records, NestedRecordReadsFromTextOrObject)
 
 TEST(Records, WrongValueTypesFailTheRead)
 {
-    EXPECT_THROW(WalletStruct::fromSerializableMap(obj(R"({"alias":5})")), StructReadError);
-    EXPECT_THROW(WalletStruct::fromSerializableMap(obj(R"({"settings":5})")), StructReadError);
     EXPECT_THROW(TransactionStruct::fromSerializableMap(obj(R"({"to":["a"]})")), StructReadError);
-    // A record list whose value is neither text nor array is simply unset.
-    EXPECT_FALSE(WalletStruct::fromSerializableMap(obj(R"({"accounts":{"a":1}})"))->hasAccounts());
-    EXPECT_FALSE(WalletStruct::fromSerializableMap(obj(R"({"accounts":"{}"})"))->hasAccounts());
-    EXPECT_FALSE(WalletStruct::fromSerializableMap(obj(R"({"accounts":"not json"})"))->hasAccounts());
+    // A wallet's own name and settings are the user's data: kept as stored and named, never a
+    // failed read.
+    EXPECT_EQ(WalletStruct::fromSerializableMap(obj(R"({"alias":5})"))->unreadableParts(), QStringList{"the name"});
+    EXPECT_EQ(WalletStruct::fromSerializableMap(obj(R"({"settings":5})"))->unreadableParts(), QStringList{"the settings"});
+    // Accounts that are not a list stop the wallet.
+    EXPECT_THROW(WalletStruct::fromSerializableMap(obj(R"({"accounts":{"a":1}})")), StructReadError);
+    EXPECT_THROW(WalletStruct::fromSerializableMap(obj(R"({"accounts":"{}"})")), StructReadError);
+    EXPECT_THROW(WalletStruct::fromSerializableMap(obj(R"({"accounts":"not json"})")), StructReadError);
 }
 
 TEST(Records, OneUnreadableListElementFailsTheWholeRead)

@@ -341,6 +341,14 @@ TEST(SettingsMerge, AnOpenUploadIsSettledByTheIdsTheCopyCarries)
         {"put back by a write that had not seen the upload", settings(Fiats::USD, Chains::Bitcoin),
          SettingsIds{{fiat, "f0"}, {QStringLiteral("defaultOutputCrypto"), "o1"}}, {fiat, input}},
         {"a copy without ids", settings(Fiats::USD, Chains::Ethereum), std::nullopt, {fiat}},
+        // An older version rewrote the copy after the upload landed (dropping the ids) and a
+        // newer one then changed another field: a mark neither copy gave an id is read by value.
+        {"no id either side, a later value elsewhere", settings(Fiats::EUR, Chains::Solana),
+         SettingsIds{{fiat, "e1"}, {QStringLiteral("defaultOutputCrypto"), "o2"}}, {}},
+        {"no id either side, the value sent", settings(Fiats::EUR, Chains::Ethereum),
+         SettingsIds{{fiat, "e1"}, {QStringLiteral("defaultOutputCrypto"), "o2"}}, {}},
+        {"no id either side, the value from before", settings(Fiats::EUR, Chains::Bitcoin),
+         SettingsIds{{fiat, "e1"}, {QStringLiteral("defaultOutputCrypto"), "o2"}}, {input}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,7 +397,7 @@ TEST(CloudCopy, SettingsIdsTravelInsideTheSettingsText)
 // of the fixture has EUR marked, an upload open and an address typed here.
 TEST(SyncMarks, AStoredMarkThatDoesNotReadCountsAsSet)
 {
-    enum Effect { Contacts, Settings, Activation, SwitchOn };
+    enum Effect { Contacts, Settings, Activation, SwitchOff };
     const struct
     {
         const char *key;  // "contacts/..." for a mark of an address
@@ -399,7 +407,7 @@ TEST(SyncMarks, AStoredMarkThatDoesNotReadCountsAsSet)
         {"contacts/syncId", Contacts},      {"unsyncedSettings", Settings},    {"unsyncedSettingsFields", Settings},
         {"sentSettings", Settings},         {"sentSettingsMarks", Settings},   {"sentSettingsBase", Settings},
         {"sentSettingsIds", Settings},      {"sentSettingsReadIds", Settings}, {"syncActivationPending", Activation},
-        {"syncContacts", SwitchOn},         {"syncConfigs", SwitchOn},         {"cloudSynchronized", SwitchOn},
+        {"syncContacts", SwitchOff},        {"syncConfigs", SwitchOff},        {"cloudSynchronized", SwitchOff},
     };
     const QJsonValue values[] = {QJsonValue(QStringLiteral("1")), QJsonValue(QStringLiteral("yes")),
                                  QJsonValue(QStringLiteral("[")), QJsonValue(true), QJsonValue(1),
@@ -440,10 +448,10 @@ TEST(SyncMarks, AStoredMarkThatDoesNotReadCountsAsSet)
             WalletStructPtr read;
             ASSERT_NO_THROW(read = WalletStruct::fromSerializableMap(damaged));
             const QStringList named = readStoredSyncState(*read);
-            // A switch's text reads as it always has ("true" or not), and any text is an id: only
-            // another type is named there.
-            const bool readable = value.isString() && (mark.effect == SwitchOn || key == u"contacts/syncId");
-            EXPECT_EQ(named, readable ? QStringList() : QStringList{key.section(u'/', 0, 0)});
+            // Any text is an id. A switch is the user's choice, not a mark: it is held off, kept
+            // and named among the parts (see the stored parts' tests), never repaired.
+            const bool readable = value.isString() && key == u"contacts/syncId";
+            EXPECT_EQ(named, readable || mark.effect == SwitchOff ? QStringList() : QStringList{key.section(u'/', 0, 0)});
             if (readable)
                 continue;
             EXPECT_EQ(read->alias(), QStringLiteral("Main"));
@@ -458,10 +466,13 @@ TEST(SyncMarks, AStoredMarkThatDoesNotReadCountsAsSet)
                 EXPECT_EQ(read->hasSentSettings(), !key.startsWith(u"sent"));
                 break;
             case Activation: EXPECT_TRUE(read->syncActivationPending()); break;
-            case SwitchOn:
-                EXPECT_TRUE(key == u"syncContacts" ? read->syncContacts()
-                            : key == u"syncConfigs" ? read->syncConfigs()
-                                                    : read->cloudSynchronized());
+            case SwitchOff:
+                EXPECT_EQ(read->unreadableParts(), QStringList{QStringLiteral("the sync choice")});
+                EXPECT_FALSE(key == u"syncContacts" ? read->syncContacts()
+                             : key == u"syncConfigs" ? read->syncConfigs()
+                                                     : read->cloudSynchronized());
+                EXPECT_FALSE(read->cloudSynchronized());
+                EXPECT_FALSE(read->hasBeenAskedToSync());
                 break;
             }
             if (mark.effect != Settings) {

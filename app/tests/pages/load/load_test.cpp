@@ -233,6 +233,30 @@ TEST_F(LoadFixture, UnreadableWalletsStopTheSequenceWithARetryAndChooseNoPage)
     EXPECT_EQ(steps.count(QStringLiteral("chains")), 1);
 }
 
+// The store answered but a wallet's record does not read: the page names the record, not the
+// keyring, and still offers the retry.
+TEST_F(LoadFixture, ARecordThatDoesNotReadIsNamedNotBlamedOnTheKeyring)
+{
+    hasWallet = true;
+    services->loadWalletsFn = [this]() -> QCoro::Task<void> {
+        steps << QStringLiteral("wallets");
+        throw pelko::StoredWalletsUnreadable("the accounts of the wallet \"Main\" cannot be read");
+        co_return;
+    };
+    LoadModel model;
+    model.start();
+    EXPECT_EQ(model.errorText(), QStringLiteral("Your wallets could not be opened: the accounts of the wallet \"Main\" "
+                                                "cannot be read. Nothing has been changed; the record is kept as it is stored."));
+    EXPECT_FALSE(model.errorText().contains(QStringLiteral("keyring")));
+    EXPECT_FALSE(model.finished());
+
+    // The store itself failing next is the keyring's again.
+    walletsFail = true;
+    services->loadWalletsFn = [this] { steps << QStringLiteral("wallets"); return fail("bad wallet list"); };
+    model.retry();
+    EXPECT_EQ(model.errorText(), LoadModel::walletsErrorText);
+}
+
 TEST_F(LoadFixture, ClosingThePageWhileAFailingStepIsPendingIsSafe)
 {
     // Each step in turn fails after the page is gone; nothing may touch the deleted model.

@@ -1029,3 +1029,165 @@ TEST_F(TwoDevices, AnOutageIsToldInPlainWords)
 }
 
 } // namespace
+
+// A stored sync switch in a form it cannot be read in counts as off: the unlock's synchronisation
+// sends nothing (no cloud copy is made), the user is told once, by wallet and part, and asked
+// again. A switch stored off sends nothing either, and so does a wallet whose accounts text was
+// cut (it stops the list, named as such).
+TEST_F(TwoDevices, AStoredSwitchThatDoesNotReadNeverSendsAndIsToldOnce)
+{
+    const QString told = QStringLiteral("Stored data kept / Some stored data could not be read: the sync choice of the "
+                                        "wallet \"Main\". It is kept on this device as it was stored and is never "
+                                        "written over; everything else works as usual. Cloud sync stays off for a "
+                                        "wallet whose sync choice could not be read until you choose again.");
+    struct Case
+    {
+        const char *name;
+        const char *key;
+        QJsonValue value;
+        bool copyMade;     // what reaches the backend: a cloud copy
+        bool toldOfIt;     // the toast above
+        bool loads = true;
+    };
+    const Case cases[] = {
+        {"switch on (control)", "cloudSynchronized", QStringLiteral("true"), true, false},
+        {"switch off", "cloudSynchronized", QStringLiteral("false"), false, false},
+        {"switch off as a JSON bool", "cloudSynchronized", false, false, true},
+        {"switch on as a JSON bool", "cloudSynchronized", true, false, true},
+        {"contacts switch a number", "syncContacts", 0, false, true},
+        {"asked an array", "hasBeenAskedToSync", QJsonArray{}, false, true},
+        {"switch off, accounts cut", "accounts", QStringLiteral("[\"{\\\"chain\\\":\\\"Bitc"), false, false, false},
+    };
+    pelko::pgtest::Connection admin(db.conninfo());
+    auto load = [](CVAppState *device) -> QCoro::Task<QString> {
+        try {
+            StateLoadServices services(device);
+            co_await services.loadWallets();
+        } catch (const std::exception &e) {
+            co_return QString::fromUtf8(e.what());
+        }
+        co_return QString();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(admin.exec("delete from wallet_configs").ok);
+        WalletStructPtr main = walletOf(deviceA);
+        if (QLatin1String(c.key) == u"accounts")
+            main->setCloudSynchronized(false);
+        QJsonObject damaged = QJsonDocument::fromJson(main->serialize().toUtf8()).object();
+        damaged.insert(QLatin1String(c.key), c.value);
+        auto spare = std::make_shared<WalletStruct>();
+        spare->setAlias(QStringLiteral("Spare")).setSettings(std::make_shared<ConfigDataStruct>());
+        storeA.entries.insert(CVAppState::walletListKey,
+                              QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromUtf8(QJsonDocument(damaged).toJson()),
+                                                                         spare->serialize()})
+                                                    .toJson()));
+        deviceA.setWallets({});
+        deviceA.setCurrentWallet(nullptr);
+        deviceA.setCurrentWalletIndex(0);
+        ToastOverlayModel::instance()->clear();
+
+        const QString failure = QCoro::waitFor(load(&deviceA));
+        if (!c.loads) {
+            EXPECT_EQ(failure, QStringLiteral("the accounts of the wallet \"Main\" cannot be read"));
+        } else {
+            ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+            ASSERT_EQ(deviceA.wallets().size(), 2);
+            EXPECT_EQ(shownToasts(), c.toldOfIt ? QStringList{told} : QStringList());
+            if (c.toldOfIt) {
+                EXPECT_FALSE(deviceA.currentWallet()->cloudSynchronized());
+                EXPECT_FALSE(deviceA.currentWallet()->hasBeenAskedToSync()) << "asked again";
+            }
+            // The unlock's synchronisation.
+            use(&deviceA);
+            try {
+                QCoro::waitFor(pelko::services::syncWalletConfigsOrThrow(&deviceA, kPhrase, client.get()));
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << e.what();
+            }
+            // Told once: the next start says nothing of it, and the stored text is still there.
+            ToastOverlayModel::instance()->clear();
+            ASSERT_TRUE(QCoro::waitFor(load(&deviceA)).isEmpty());
+            EXPECT_TRUE(shownToasts().isEmpty()) << shownToasts().join(u'|').toStdString();
+            const QJsonObject stored = QJsonDocument::fromJson(
+                QJsonDocument::fromJson(storeA.entries.value(CVAppState::walletListKey).toUtf8()).array().at(0).toString().toUtf8()).object();
+            EXPECT_EQ(stored.value(QLatin1String(c.key)), c.value);
+        }
+        const QJsonValue rows = QCoro::waitFor(client->rpc(
+            QStringLiteral("getwalletconfigs"), QJsonObject{{QStringLiteral("get_id"), pelko::services::hashAddressAsWalletId(kAddress)}}));
+        EXPECT_EQ(!rows.toArray().isEmpty(), c.copyMade) << "what reached the backend";
+    }
+}
+
+// A setting changed and changed back on one device (CHF to GBP to CHF) is no change: the other
+// device's later choice (AUD) stands on both and in the copy.
+TEST_F(TwoDevices, ASettingChangedAndChangedBackSendsNothingOverTheOtherDevicesLaterChoice)
+{
+    ASSERT_TRUE(sync(deviceB));
+    ASSERT_TRUE(sync(&deviceA));
+    chooseFiat(&deviceA, Fiats::CHF);
+    ASSERT_TRUE(sync(&deviceA));
+    ASSERT_TRUE(sync(deviceB));
+    ASSERT_EQ(deviceB->currentWallet()->settings()->defaultFiat(), Fiats::CHF);
+
+    // Offline on A: there and back.
+    chooseFiat(&deviceA, Fiats::GBP);
+    EXPECT_EQ(deviceA.currentWallet()->unsyncedSettingsFields(), QStringList{QStringLiteral("defaultFiat")});
+    chooseFiat(&deviceA, Fiats::CHF);
+    EXPECT_TRUE(deviceA.currentWallet()->unsyncedSettingsFields().isEmpty()) << "a net change of nothing";
+    // Stored so, and read so at the next start.
+    use(&deviceA);
+    QCoro::waitFor(pelko::services::setWallets(&deviceA, deviceA.wallets()));
+
+    chooseFiat(deviceB, Fiats::AUD);
+    ASSERT_TRUE(sync(deviceB));
+    ASSERT_TRUE(sync(&deviceA));
+    ASSERT_TRUE(sync(deviceB));
+    EXPECT_EQ(deviceA.currentWallet()->settings()->defaultFiat(), Fiats::AUD);
+    EXPECT_EQ(deviceB->currentWallet()->settings()->defaultFiat(), Fiats::AUD);
+    EXPECT_EQ(cloudCopy().settings->defaultFiat(), Fiats::AUD);
+
+    // A change that stays a change is still sent.
+    chooseFiat(&deviceA, Fiats::GBP);
+    chooseFiat(&deviceA, Fiats::JPY);
+    ASSERT_TRUE(sync(&deviceA));
+    EXPECT_EQ(cloudCopy().settings->defaultFiat(), Fiats::JPY);
+}
+
+// An address saved on one device into a contact the other deleted meanwhile is told as not kept,
+// naming the address and saying where the contact went.
+TEST_F(TwoDevices, AnAddressAddedToAContactDeletedElsewhereIsToldAsNotKept)
+{
+    const QString w = QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed");
+    shareJose({entry(QStringLiteral("0xfB6916095ca1df60bB79Ce92cE3Ea74c37c5d359"))});
+    use(deviceB);
+    ASSERT_EQ(QCoro::waitFor(contacts::saveDeletedContact(QStringLiteral("joseId01"))), contacts::SaveOutcome::Saved);
+
+    const QString notKept = QStringLiteral("Address not kept / The address ") + w
+                            + QStringLiteral(" was not kept: the contact \"José\" was deleted on another device.");
+    // Saved while the backend is down, told when the unlock's synchronisation finds the deletion.
+    backendDown(true);
+    use(&deviceA);
+    ASSERT_EQ(QCoro::waitFor(contacts::saveNewAddress(QStringLiteral("joseId01"), entry(w))), contacts::SaveOutcome::Saved);
+    backendDown(false);
+    ToastOverlayModel::instance()->clear();
+    EXPECT_EQ(unlockSync(&deviceA).status, pelko::services::CloudSyncResult::Status::Synced);
+    EXPECT_EQ(shownToasts(), QStringList{notKept});
+    ToastOverlayModel::instance()->clear();
+    EXPECT_EQ(unlockSync(&deviceA).status, pelko::services::CloudSyncResult::Status::Synced);
+    EXPECT_TRUE(shownToasts().isEmpty()) << "told once";
+
+    // Saved with the backend up: the save's own synchronisation tells it.
+    auto ann = person(QStringLiteral("annId"), QStringLiteral("Ann"), {{QStringLiteral("0xfB6916095ca1df60bB79Ce92cE3Ea74c37c5d359"), Chains::Ethereum}});
+    deviceA.update([&] { deviceA.currentWallet()->updateContacts([&](QList<ContactStructPtr> &l) { l.append(ann); }); });
+    ASSERT_TRUE(sync(&deviceA));
+    ASSERT_TRUE(sync(deviceB));
+    use(deviceB);
+    ASSERT_EQ(QCoro::waitFor(contacts::saveDeletedContact(QStringLiteral("annId"))), contacts::SaveOutcome::Saved);
+    // A's save reads the copy only at its own synchronisation.
+    use(&deviceA);
+    ToastOverlayModel::instance()->clear();
+    ASSERT_EQ(QCoro::waitFor(contacts::saveNewAddress(QStringLiteral("annId"), entry(w))), contacts::SaveOutcome::Saved);
+    EXPECT_EQ(shownToasts(), QStringList{QStringLiteral("Address not kept / The address ") + w
+                                         + QStringLiteral(" was not kept: the contact \"Ann\" was deleted on another device.")});
+}

@@ -156,6 +156,53 @@ TEST_F(SaveRuleTest, TakingBackLeavesALaterChangeAlone)
     EXPECT_EQ(stored.first()->settings()->defaultInputCrypto(), Chains::Solana);
 }
 
+// A change back to the value before the first unsynced change lifts the mark, also across a
+// restart; a change that stays a change keeps it, and taking back a change that had lifted a
+// mark puts the mark back.
+TEST_F(SaveRuleTest, AChangeBackToTheValueBeforeLiftsItsMark)
+{
+    const QString fiat = QStringLiteral("defaultFiat"), input = QStringLiteral("defaultInputCrypto");
+    using Step = std::function<void(ConfigDataStruct &)>;
+    auto toFiat = [](Fiats f) -> Step { return [f](ConfigDataStruct &s) { s.setDefaultFiat(f); }; };
+    auto toInput = [](Chains c) -> Step { return [c](ConfigDataStruct &s) { s.setDefaultInputCrypto(c); }; };
+    const struct
+    {
+        const char *name;
+        QList<Step> steps;
+        bool restartAfterFirst;
+        QStringList marks;
+    } cases[] = {
+        {"there and back", {toFiat(Fiats::GBP), toFiat(Fiats::USD)}, false, {}},
+        {"there, elsewhere, back", {toFiat(Fiats::GBP), toFiat(Fiats::CHF), toFiat(Fiats::USD)}, false, {}},
+        {"there and back across a restart", {toFiat(Fiats::GBP), toFiat(Fiats::USD)}, true, {}},
+        {"there, then elsewhere", {toFiat(Fiats::GBP), toFiat(Fiats::CHF)}, false, {fiat}},
+        {"one field back, another changed", {toFiat(Fiats::GBP), toInput(Chains::Solana), toFiat(Fiats::USD)}, false, {input}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        addWallet(false, std::nullopt, true);
+        for (qsizetype i = 0; i < c.steps.size(); ++i) {
+            EXPECT_EQ(QCoro::waitFor(settings::saveSettingsChange(QStringLiteral("s"), settings::changeCurrentSettings(state, c.steps[i]))),
+                      SaveOutcome::Stored);
+            if (i == 0 && c.restartAfterFirst) {
+                const WalletStructPtr read = storedWallets().first();
+                state->setWallets({read});
+                state->setCurrentWallet(read);
+            }
+        }
+        EXPECT_EQ(state->currentWallet()->unsyncedSettingsFields(), c.marks);
+        EXPECT_EQ(storedWallets().first()->unsyncedSettingsFields(), c.marks);
+    }
+
+    // Taken back: the change that lifted the mark could not be stored.
+    const WalletStructPtr wallet = addWallet(false, std::nullopt, true);
+    ASSERT_EQ(choose(Fiats::GBP), SaveOutcome::Stored);
+    store.failWrites[QStringLiteral("wallet")] = 1;
+    EXPECT_EQ(choose(Fiats::USD), SaveOutcome::NotStored);
+    EXPECT_EQ(wallet->settings()->defaultFiat(), Fiats::GBP);
+    EXPECT_EQ(wallet->unsyncedSettingsFields(), QStringList{fiat});
+}
+
 TEST_F(SaveRuleTest, WithoutAWalletNothingIsAskedOrStored)
 {
     store.journal.clear();
