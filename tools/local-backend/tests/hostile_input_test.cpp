@@ -837,13 +837,16 @@ TEST_F(Hostile, AnswersNobodyTakesCountAgainstTheBufferCap) {
     const std::string answer = ordinary.readAll();
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200") && answer.ends_with(R"([{"id":1}])")) << answer.substr(0, 200);
 
-    // Held at most: the cap, the answers the workers were making, and the allocator's own.
-    long long boundKiB = static_cast<long long>(kCap >> 10) + 24 * 1024;
-#if defined(__SANITIZE_ADDRESS__)
-    boundKiB += 256 * 1024 + boundKiB / 2;
-#endif
+    // Held at most: the cap, the answers the workers were making, and the allocator's own. Under
+    // AddressSanitizer every answer made and freed waits in its quarantine (256 MiB) with its shadow
+    // and redzones, so the resident size there says nothing of what the gateway holds.
+#if !defined(__SANITIZE_ADDRESS__)
+    const long long boundKiB = static_cast<long long>(kCap >> 10) + 24 * 1024;
     const long long grown = memoryKiB("VmHWM") - before;
     EXPECT_LT(grown, boundKiB) << "the unread answers grew the resident size by " << grown / 1024 << " MiB";
+#else
+    (void)before;
+#endif
 }
 
 // Requests pipelined and followed by a half-close are each answered before the close: once the
