@@ -11,8 +11,8 @@
 //   rss_MB, anon_MB  VmRSS and RssAnon, idle, 4 s (fresh) or 10 s (unlocked) after the moment
 //                  measured: fresh at most 142 and 61 MB, unlocked at most 154 and 70 MB;
 //   enter_to_home_s (unlocked) from the Enter that unlocks to the first frame of the unlocked home,
-//                  the sheet fading out over it (the 300 ms fade of every leaving page, which the
-//                  specification fixes, is not counted): at most 0.222 s (0.8 of a peer desktop
+//                  the sheet fading out over it (the 300 ms fade every leaving page has is not
+//                  counted): at most 0.222 s (0.8 of a peer desktop
 //                  wallet's 0.278 s);
 //   cpu_s          (unlocked) the application's CPU time from that Enter to 10 s after the home
 //                  shows unlocked: at most 0.184 s (0.8 of the peer's 0.23 s).
