@@ -1,9 +1,25 @@
-# pelko_add_gtest(NAME name LABELS l1 [l2...] SOURCES ... LIBS ... [ENV ...] [PROPERTIES key value ...])
-# One executable per area; every GoogleTest case becomes a CTest test carrying the labels.
+# pelko_test_code(target): test programs and their doubles are glue around the libraries under
+# test, compiled optimised for debugging (-Og): about 40% less compile time than -O2, the libraries
+# keeping the build type's optimisation.
+function(pelko_test_code target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+endfunction()
+
+# pelko_add_gtest(NAME name LABELS l1 [l2...] SOURCES ... LIBS ... [PCH kind] [ENV ...] [PROPERTIES key value ...])
+# One executable per area; every GoogleTest case becomes a CTest test carrying the labels. PCH names
+# the kind of precompiled headers (cmake/PelkoPrecompiled.cmake), by default the folder's
+# PELKO_TEST_PCH.
 function(pelko_add_gtest)
-  cmake_parse_arguments(T "" "NAME" "LABELS;SOURCES;LIBS;ENV;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;PCH" "LABELS;SOURCES;LIBS;ENV;PROPERTIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  pelko_test_code(${T_NAME})
+  if(NOT T_PCH)
+    set(T_PCH ${PELKO_TEST_PCH})
+  endif()
+  if(T_PCH)
+    pelko_precompile(${T_NAME} ${T_PCH})
+  endif()
   # Discovery hands each property on as single words, so a second label would be read as the name
   # of a property: the first goes with discovery, and a script ctest reads after the discovered
   # tests gives them every label.
