@@ -18,8 +18,7 @@
 // one above, on fixture quotes; fee-short: the whole Bitcoin balance beside a priced network fee;
 // token: its input's picker),
 // swap-details-dialog.
-// sync-repaired (the message after damaged sync records were repaired at start), stored-kept
-// (stored data that did not read, kept and told), address-not-kept (an address typed into a
+// stored-kept (stored data that did not read, kept and told), address-not-kept (an address typed into a
 // contact deleted on another device).
 // payment-replace (the question before the password beside held payments no node shows),
 // payment-hold (a send held by an earlier payment), payment-notices (a payment proven gone, the
@@ -86,7 +85,7 @@ int usage()
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
                            "       splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery,\n"
                            "       qr, scanner, overlay, media-source, file-format,\n"
-                           "       coin-picker, coin-picker-locked, coin-picker-eur, components, keystore-dialog, message, sync-repaired,\n"
+                           "       coin-picker, coin-picker-locked, coin-picker-eur, components, keystore-dialog, message,\n"
                            "       stored-kept, address-not-kept,\n"
                            "       privacy-policy, privacy-policy-settings,\n"
                            "       amount-entry, amount-warning, amount-fiat, recipient-entry, recipient-warning, contact-picker\n";
@@ -192,17 +191,13 @@ int main(int argc, char *argv[])
         // The bottom message, above the phone's navigation bar.
         router->goNamed(base);
         toasts->showMessage(QStringLiteral("Address copied to clipboard"));
-    } else if (what == QLatin1String("sync-repaired")) {
-        // The message after damaged sync records were read at start, naming two wallets.
-        router->goNamed(base);
-        toasts->showMessage(flows::repairedSyncStateText({QStringLiteral("Main wallet"), QStringLiteral("Savings")}));
     } else if (what == QLatin1String("stored-kept")) {
         // Stored data that did not read, kept and told: the longest form, two wallets.
         router->goNamed(base);
         showErrorToast(QStringLiteral("Stored data kept"),
                        flows::keptStoredPartsText({{QStringLiteral("the wallet \"Main wallet\""),
                                                     {QStringLiteral("the contacts"), QStringLiteral("the settings"),
-                                                     QStringLiteral("the sync choice")}},
+                                                     QStringLiteral("the sync choice"), QStringLiteral("the sync record")}},
                                                    {QStringLiteral("the wallet number 2"), {QStringLiteral("a contact")}}}),
                        60);
     } else if (what == QLatin1String("address-not-kept")) {
