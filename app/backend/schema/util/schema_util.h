@@ -353,6 +353,7 @@ MapForm mapForm(const R &record)
     return w.map;
 }
 
+// The stored names of a record's fields, in field order.
 struct KeyLister
 {
     QStringList keys;
