@@ -1,15 +1,10 @@
-#include "pending_payments.h"
+#include "payments/held_checks.h"
 
 #include "app_state.h"
-#include "app_state_payments.h"
-#include "corvane/async/detached.h"
-#include "corvane/custom_functions/lookups.h"
-#include "corvane/custom_functions/payment_codes.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/send_transaction.h"
-#include "managers/toast_service.h"
+#include "payments/held_store.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QPointer>
 
@@ -23,237 +18,6 @@
 #include <mutex>
 
 namespace pelko::services {
-
-namespace {
-
-// Held payments listed in one notice; the rest are counted.
-constexpr int kListedAtStart = 3;
-constexpr int kNoticeSeconds = 12;
-
-PendingPayment toPending(Chains chain, Chains network, const QString &address, const chainlib::PaymentRecord &record,
-                         const PaymentWords &words)
-{
-    PendingPayment p;
-    p.amount = words.amount.trimmed();
-    p.recipient = words.recipient.trimmed();
-    p.since = QDateTime::currentMSecsSinceEpoch();
-    p.chain = chain;
-    p.network = network;
-    p.address = address;
-    p.hash = QString::fromStdString(record.hash);
-    for (const auto &out : record.outputs)
-        p.outputs.append({QString::fromStdString(out.txid), out.index});
-    if (record.nonce)
-        p.nonce = QString::fromStdString(*record.nonce);
-    if (record.sequence)
-        p.sequence = QString::fromStdString(*record.sequence);
-    if (record.blockhash)
-        p.blockhash = QString::fromStdString(*record.blockhash);
-    if (record.lastValidBlockHeight)
-        p.lastValidBlockHeight = QString::fromStdString(*record.lastValidBlockHeight);
-    if (record.signedAtHeight)
-        p.signedAtHeight = QString::fromStdString(*record.signedAtHeight);
-    p.signedBytes = QString::fromStdString(record.signedBytes);
-    if (record.proofProgress)
-        p.proofProgress = QString::fromStdString(*record.proofProgress);
-    p.cancels = words.cancels;
-    return p;
-}
-
-bool spendsOneOf(const chainlib::PaymentRecord &record, const std::vector<chainlib::OutPoint> &outputs)
-{
-    return std::any_of(record.outputs.begin(), record.outputs.end(), [&](const chainlib::OutPoint &spent) {
-        return std::find(outputs.begin(), outputs.end(), spent) != outputs.end();
-    });
-}
-
-QString capitalized(QString text)
-{
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
-}
-
-// "a", "a or b", "a, b or c".
-QString alternatives(const QStringList &words)
-{
-    if (words.size() < 2)
-        return words.value(0);
-    return words.mid(0, words.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + words.last();
-}
-
-QString wordsOf(const HeldWords &words, const std::string &hash)
-{
-    const auto it = words.find(hash);
-    return it != words.end() ? it->second
-                             : QStringLiteral("a payment (") + shortHash(QString::fromStdString(hash)) + QLatin1Char(')');
-}
-
-const PendingPayment *heldPayment(CVAppState &state, Chains network, const QString &address, const QString &hash)
-{
-    for (const auto &p : PendingPayments::of(state).list())
-        if (p.isFrom(network, address) && p.hash == hash)
-            return &p;
-    return nullptr;
-}
-
-} // namespace
-
-// ---- the user's words ------------------------------------------------------------------------
-
-void showPaymentNotice(const QString &title, const QString &text, bool failed)
-{
-    qInfo().noquote() << title + QStringLiteral(": ") + text;
-    auto *service = pelko::ToastService::current();
-    if (!service)
-        return;
-    pelko::CustomToast toast;
-    toast.title = title;
-    toast.description = text;
-    toast.showErrorIcon = failed;
-    toast.durationSeconds = kNoticeSeconds;
-    corvane::async::runDetached(service->showCustomToast(std::move(toast)),
-                                corvane::async::logErrorSink(QStringLiteral("Payment notice: ")));
-}
-
-QString heldPaymentWords(const CVAppState &state, const PendingPayment &payment)
-{
-    const QString hash = QStringLiteral(" (") + shortHash(payment.hash) + QLatin1Char(')');
-    const auto record = getSupportedChainfromId(payment.chain, state.supportedChains());
-    const QString abbreviation = record ? record->abbreviation() : QString();
-    if (payment.amount.isEmpty() || payment.recipient.isEmpty() || abbreviation.isEmpty())
-        return QStringLiteral("a payment") + hash;
-    return payment.amount + QLatin1Char(' ') + abbreviation + QStringLiteral(" to ") + shortFormatAddress(payment.recipient)
-           + hash;
-}
-
-HeldWords heldWordsOf(CVAppState &state, Chains network, const QString &address)
-{
-    HeldWords words;
-    for (const auto &p : PendingPayments::of(state).list())
-        if (p.network == network && (address.isEmpty() || p.isFrom(network, address)))
-            words[p.hash.toStdString()] = heldPaymentWords(state, p);
-    return words;
-}
-
-QString replacementText(const QStringList &words, PaymentKind kind)
-{
-    const QString self = kind == PaymentKind::swap ? QStringLiteral("This swap") : QStringLiteral("This payment");
-    if (words.size() > 1)
-        return QStringLiteral("No node shows ") + alternatives(words) + QStringLiteral(" yet. ") + self
-               + QStringLiteral(" takes their place: if this one confirms, those will not arrive.");
-    return QStringLiteral("No node shows ") + words.value(0) + QStringLiteral(" yet. ") + self
-           + QStringLiteral(" takes its place: if this one confirms, that one will not arrive.");
-}
-
-QString cannotReplaceText(const QStringList &words, bool wayForward)
-{
-    return capitalized(alternatives(words))
-           + QStringLiteral(" is still waiting and no node shows it; this one could not be built to take its place, so "
-                            "nothing was signed.")
-           + (wayForward ? QString() : QStringLiteral(" Try again later."));
-}
-
-QString unprovenText(const QString &words)
-{
-    return capitalized(words)
-           + QStringLiteral(" is no longer held: another payment from this account took its place, or this one went "
-                            "through: check before sending it again.");
-}
-
-QString wentThroughText(const QString &words)
-{
-    return capitalized(words) + QStringLiteral(" went through before the cancel; nothing was cancelled.");
-}
-
-bool isWentThroughText(const QString &text)
-{
-    return text.endsWith(wentThroughText(QString()));
-}
-
-QString stuckText(const QString &hash)
-{
-    return QStringLiteral("A payment from this account (") + shortHash(hash)
-           + QStringLiteral(") is still held, so nothing new was signed.");
-}
-
-QString notSentText(const QString &words)
-{
-    return capitalized(words)
-           + QStringLiteral(" never arrived: the network will not take it, and nothing of it was paid. Send it again if "
-                            "it is still due.");
-}
-
-QString unreadableHoldText()
-{
-    return QStringLiteral("A payment record stored on this device could not be read, and it may be one of this "
-                          "account's, so nothing new is signed from it.");
-}
-
-QString heldAtStartText(const QStringList &resent, const QStringList &cannotResend)
-{
-    const auto listed = [](const QStringList &words) {
-        QString text = words.mid(0, kListedAtStart).join(QStringLiteral("; "));
-        if (words.size() > kListedAtStart)
-            text += QStringLiteral(" and %1 more").arg(words.size() - kListedAtStart);
-        return text;
-    };
-    QStringList sentences;
-    if (resent.size() == 1)
-        sentences << QStringLiteral("No node shows ") + resent.first()
-                         + QStringLiteral(" yet. It will be sent again the next time you use its account.");
-    else if (resent.size() > 1)
-        sentences << QStringLiteral("No node shows these payments yet: ") + listed(resent)
-                         + QStringLiteral(". Each will be sent again the next time you use its account.");
-    if (cannotResend.size() == 1)
-        sentences << QStringLiteral("No node shows ") + cannotResend.first()
-                         + QStringLiteral(" yet, and it cannot be sent again: its signed transaction is not kept in a "
-                                          "form that can be posted.");
-    else if (cannotResend.size() > 1)
-        sentences << QStringLiteral("No node shows these payments yet, and they cannot be sent again (their signed "
-                                    "transactions are not kept in a form that can be posted): ")
-                         + listed(cannotResend) + QLatin1Char('.');
-    return sentences.join(QLatin1Char(' '));
-}
-
-QString unreadableAtStartText()
-{
-    return QStringLiteral("A payment record stored on this device could not be read. Until it is let go, no new "
-                          "payment is signed from the accounts it may belong to (every account, when it does not "
-                          "say which).");
-}
-
-QString wayForwardText(const WayForward &way)
-{
-    switch (way.kind) {
-    case WayForward::Kind::letGoUnreadable:
-        return QStringLiteral("You can let the unreadable record go: the accounts it held are then free. Whatever "
-                              "payment it was may already have been paid, or may still arrive.");
-    case WayForward::Kind::cancel:
-        return QStringLiteral("The outcome of ") + way.words
-               + QStringLiteral(" could not be proven for a long while: it may already have been paid. You can cancel "
-                                "it: a payment of 0 from this account to itself takes its place, for a network fee you "
-                                "see before it is sent, and if it has not gone through, it never can.");
-    case WayForward::Kind::letGo:
-        break;
-    }
-    return QStringLiteral("The outcome of ") + way.words
-           + QStringLiteral(" could not be proven for a long while: it may already have been paid, or may still "
-                            "arrive. You can let it go: its account is then free for new payments.");
-}
-
-QString wayForwardAction(const WayForward &way)
-{
-    return way.kind == WayForward::Kind::cancel ? QStringLiteral("Cancel it") : QStringLiteral("Let it go");
-}
-
-QString postedAgainText(const QString &words)
-{
-    return QStringLiteral("No node showed ") + words
-           + QStringLiteral(", so it was sent again unchanged. It can still be paid only once.");
-}
-
-// ---- held payments ---------------------------------------------------------------------------
 
 std::vector<chainlib::PaymentRecord> heldRecords(CVAppState &state, Chains network, const QString &address)
 {
@@ -462,7 +226,7 @@ void applyCheck(CVAppState *state, Chains network, const QString &address, const
     for (const QString &hash : check.reposted) {
         if (check.settled.contains(hash))
             continue;
-        if (const PendingPayment *p = heldPayment(*state, network, address, hash); p && payments.firstRepostOf(hash))
+        if (const PendingPayment *p = payments.find(network, address, hash); p && payments.firstRepostOf(hash))
             showPaymentNotice(kPostedAgainTitle, postedAgainText(heldPaymentWords(*state, *p)));
     }
     // A cancel is told through the payment it cancels, never as a payment of its own: once that
@@ -472,7 +236,7 @@ void applyCheck(CVAppState *state, Chains network, const QString &address, const
         if (!p.isFrom(network, address) || !p.cancels)
             continue;
         if (check.mined.contains(*p.cancels)) {
-            if (const PendingPayment *held = heldPayment(*state, network, address, *p.cancels))
+            if (const PendingPayment *held = payments.find(network, address, *p.cancels))
                 showPaymentNotice(kNothingCancelledTitle, wentThroughText(heldPaymentWords(*state, *held)));
             cancels << p.hash;
         } else if (check.settled.contains(p.hash)) {
@@ -496,73 +260,6 @@ void applyCheck(CVAppState *state, Chains network, const QString &address, const
     payments.setStuck(network, address, stuck ? QString::fromStdString(*stuck) : QString(), check.canCancel);
 }
 
-// ---- records stored before posting -----------------------------------------------------------
-
-SigningRecords::SigningRecords(CVAppState *state, const ChainDataStruct &chain, const QString &address,
-                               PaymentWords words)
-    : m_payments(&PendingPayments::of(*state)), m_chain(chain.id()), m_network(paymentNetwork(chain)),
-      m_address(address), m_words(std::move(words)),
-      m_held(m_network ? heldWordsOf(*state, *m_network, address) : HeldWords{}), m_shared(std::make_shared<Shared>())
-{
-}
-
-QString SigningRecords::cannotReplace(const PaymentCheck &check, std::optional<std::size_t> index) const
-{
-    return cannotReplaceText(check, m_held, index);
-}
-
-std::function<void(const chainlib::PaymentRecord &)> SigningRecords::onSigned(const PaymentCheck &check) const
-{
-    return [self = *this, check](const chainlib::PaymentRecord &record) {
-        if (!self.m_chain || !self.m_network || self.m_address.isEmpty() || record.hash.empty())
-            throw PaymentNotPosted(PendingPayments::notStoredText.toStdString());
-        // Whatever the library chose to spend, a payment that could be mined beside a held one
-        // that no node shows never leaves this device.
-        for (std::size_t i = 0; i < check.spendOneOf.size(); ++i) {
-            if (!spendsOneOf(record, check.spendOneOf[i])) {
-                qWarning().noquote() << QStringLiteral("A new payment spends none of the outputs of held payment %1: "
-                                                       "not posted")
-                                            .arg(QString::fromStdString(check.spendOneOfHashes[i]));
-                throw PaymentNotPosted(self.cannotReplace(check, i).toStdString());
-            }
-        }
-        const QString refusal = self.m_payments->holdFromWorker(
-            toPending(*self.m_chain, *self.m_network, self.m_address, record, self.m_words));
-        if (!refusal.isEmpty())
-            throw PaymentNotPosted(refusal.toStdString());
-        std::lock_guard lock(self.m_shared->mutex);
-        self.m_shared->stored.append(QString::fromStdString(record.hash));
-    };
-}
-
-QStringList SigningRecords::stored() const
-{
-    std::lock_guard lock(m_shared->mutex);
-    return m_shared->stored;
-}
-
-void rememberPayment(CVAppState *state, const ChainDataStruct &chain, const QString &address,
-                     chainlib::PaymentRecord record, const std::string &hash, PaymentWords words)
-{
-    const auto network = paymentNetwork(chain);
-    if (!network || !chain.id() || address.isEmpty())
-        return;
-    if (record.hash.empty())
-        record.hash = hash;
-    if (record.hash.empty())
-        return;
-    // The record's hash is what the network is asked about; another reported hash is a fault of
-    // the chain's code, and a look-up of it could keep the account waiting for good.
-    if (record.hash != hash && !hash.empty())
-        qWarning().noquote() << "A payment's record names another hash than the one reported";
-    auto &payments = PendingPayments::of(*state);
-    if (payments.holds(*network, address, QString::fromStdString(record.hash)))
-        return;
-    payments.remember(toPending(*chain.id(), *network, address, record, words));
-}
-
-// ---- the check before a new payment ----------------------------------------------------------
-
 namespace {
 
 std::mutex g_namerMutex;
@@ -580,41 +277,6 @@ HeldOutputNamer heldOutputNamer()
 {
     std::lock_guard lock(g_namerMutex);
     return g_namer ? g_namer : HeldOutputNamer(familiesHeldOutputNamer);
-}
-
-// The way forward from the account's held payment `hash`.
-std::optional<WayForward> wayForwardOf(CVAppState &state, Chains network, const QString &address, const QString &hash,
-                                       bool canCancel)
-{
-    const PendingPayment *held = heldPayment(state, network, address, hash);
-    if (!held)
-        return std::nullopt;
-    WayForward way;
-    way.kind = canCancel && held->nonce ? WayForward::Kind::cancel : WayForward::Kind::letGo;
-    way.chain = held->chain;
-    way.network = network;
-    way.address = held->address;
-    way.hash = held->hash;
-    way.words = heldPaymentWords(state, *held);
-    return way;
-}
-
-// The way forward from the held payment `hash`, when the check found it stuck and nothing a node
-// shows keeps the account waiting besides.
-std::optional<WayForward> wayForwardFrom(CVAppState &state, Chains network, const QString &address,
-                                         const PaymentCheck &check, const std::string &hash)
-{
-    const QString named = QString::fromStdString(hash);
-    if (check.shownPending || !check.stuck.contains(named))
-        return std::nullopt;
-    return wayForwardOf(state, network, address, named, check.canCancel);
-}
-
-WayForward unreadableWay()
-{
-    WayForward way;
-    way.kind = WayForward::Kind::letGoUnreadable;
-    return way;
 }
 
 } // namespace
@@ -647,12 +309,6 @@ std::optional<std::size_t> familiesHeldOutputNamer(chainlib::Chain &chain, const
         qWarning().noquote() << "Could not tell whether a held payment's outputs can be spent:" << e.what();
     }
     return std::nullopt;
-}
-
-std::optional<WayForward> heldWayForward(CVAppState &state, Chains network, const QString &address)
-{
-    const auto stuck = PendingPayments::of(state).stuck(network, address);
-    return stuck ? wayForwardOf(state, network, address, stuck->hash, stuck->canCancel) : std::nullopt;
 }
 
 void setHeldOutputNamer(HeldOutputNamer namer)
@@ -748,152 +404,6 @@ QCoro::Task<HeldPaymentsCheck> pendingPaymentRefusal(CVAppState *state, ChainDat
     }
     applyCheck(state, *network, address, check);
     co_return result;
-}
-
-// ---- the look-up at start --------------------------------------------------------------------
-
-namespace {
-
-std::mutex g_wayForwardUiMutex;
-WayForwardUi g_wayForwardUi;
-
-} // namespace
-
-void letGo(CVAppState *state, const WayForward &way)
-{
-    auto &payments = PendingPayments::of(*state);
-    if (way.kind == WayForward::Kind::letGoUnreadable)
-        payments.letGoUnreadable();
-    else
-        payments.letGo(way.network, way.address, way.hash);
-}
-
-void setWayForwardUi(WayForwardUi ui)
-{
-    std::lock_guard lock(g_wayForwardUiMutex);
-    g_wayForwardUi = std::move(ui);
-}
-
-QCoro::Task<> offerWayForward(QString title, QString text, WayForward way)
-{
-    WayForwardUi ui;
-    {
-        std::lock_guard lock(g_wayForwardUiMutex);
-        ui = g_wayForwardUi;
-    }
-    if (!ui) {
-        qInfo().noquote() << title + QStringLiteral(": ") + text;
-        co_return;
-    }
-    co_await ui(std::move(title), std::move(text), std::move(way));
-}
-
-QCoro::Task<> listHeldPayments(CVAppState *state)
-{
-    QPointer<CVAppState> guard(state);
-    QPointer<PendingPayments> payments(&PendingPayments::of(*state));
-    payments->beginStartListing();
-    struct Done
-    {
-        QPointer<PendingPayments> payments;
-        ~Done()
-        {
-            if (payments)
-                payments->endStartListing();
-        }
-    } done{payments};
-
-    // One look-up per account, with a chain object of the asset that made its payments.
-    struct Account
-    {
-        Chains network;
-        QString address;
-        Chains asset;
-    };
-    QList<Account> accounts;
-    for (const auto &p : payments->list()) {
-        const bool known = std::any_of(accounts.begin(), accounts.end(),
-                                       [&](const Account &a) { return p.isFrom(a.network, a.address); });
-        if (!known)
-            accounts.append({p.network, p.address, p.chain});
-    }
-    QStringList resent, cannotResend;
-    QList<WayForward> ways;
-    for (const Account &account : accounts) {
-        if (!guard || !payments)
-            co_return;
-        const std::vector<chainlib::PaymentRecord> held = heldRecords(*guard, account.network, account.address);
-        auto record = getSupportedChainfromId(account.asset, guard->supportedChains());
-        if (!record)
-            record = getSupportedChainfromId(account.network, guard->supportedChains());
-        if (!record || held.empty())
-            continue;
-        PaymentCheck check;
-        try {
-            auto task = ChainGateway::withChain(ChainGateway::prepare(*guard, *record),
-                                                [held](chainlib::Chain &c) { return checkPayments(c, held, false); });
-            check = co_await std::move(task);
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "Could not ask the network about held payments at start:" << e.what();
-            continue;
-        }
-        if (!guard || !payments)
-            co_return;
-        const HeldWords words = heldWordsOf(*guard, account.network, account.address);
-        // Past its depth, whatever cannot be proven is offered its way forward; what no node shows
-        // before then is listed.
-        for (const QString &hash : check.stuck)
-            if (const auto way = wayForwardFrom(*guard, account.network, account.address, check, hash.toStdString()))
-                ways << *way;
-        for (const QString &hash : check.unseen) {
-            const bool offered = std::any_of(ways.begin(), ways.end(), [&](const WayForward &w) {
-                return w.hash == hash && w.network == account.network;
-            });
-            if (!offered)
-                (check.cannotRepost.contains(hash) ? cannotResend : resent) << wordsOf(words, hash.toStdString());
-        }
-        applyCheck(guard, account.network, account.address, check);
-    }
-    if (!resent.isEmpty() || !cannotResend.isEmpty())
-        showPaymentNotice(kHeldAtStartTitle, heldAtStartText(resent, cannotResend));
-    // The offers wait for the user: the posting services do not.
-    if (payments)
-        payments->endStartListing();
-    if (payments && payments->hasUnreadable())
-        co_await offerWayForward(kUnreadableTitle, unreadableAtStartText(), unreadableWay());
-    for (const WayForward &way : std::as_const(ways)) {
-        // Taken meanwhile (a send's check, the user's own choice) or settled: nothing to offer.
-        if (!guard || !payments || !payments->holds(way.network, way.address, way.hash))
-            continue;
-        co_await offerWayForward(kHeldAtStartTitle, QString(), way);
-    }
-}
-
-void watchHeldPaymentsAtStart(CVAppState *state)
-{
-    auto &payments = PendingPayments::of(*state);
-    QObject::connect(&payments, &PendingPayments::loaded, state, [state] {
-        auto &held = PendingPayments::of(*state);
-        if (held.list().isEmpty() && !held.hasUnreadable())
-            return;
-        // Closed at once: a post that comes before the offered chains are known waits for the list.
-        held.beginStartListing();
-        auto start = [state] {
-            corvane::async::runDetached(listHeldPayments(state),
-                                        corvane::async::logErrorSink(QStringLiteral("Held payments at start: ")));
-        };
-        if (!state->supportedChains().isEmpty()) {
-            start();
-            return;
-        }
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(state, &CVAppState::changed, state, [state, start, connection] {
-            if (state->supportedChains().isEmpty())
-                return;
-            QObject::disconnect(*connection);
-            start();
-        });
-    });
 }
 
 } // namespace pelko::services
