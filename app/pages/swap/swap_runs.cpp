@@ -9,8 +9,9 @@
 #include "pages/send/held_way_forward.h"
 #include "pages/swap/swap_services.h"
 #include "payments/claims.h"
-#include "payments/held_checks.h"
+#include "payments/held_words.h"
 #include "payments/in_flight.h"
+#include "payments/way_forward.h"
 #include "platform/clipboard.h"
 
 #include <QDebug>

@@ -5,7 +5,7 @@
 #include "corvane/toast/overlay_toast_service.h"
 #include "corvane/toast/toast_overlay_model.h"
 #include "pages/send/send_results.h"
-#include "payments/held_checks.h"
+#include "payments/held_words.h"
 #include "ui_harness.h"
 
 #include <QQuickItem>

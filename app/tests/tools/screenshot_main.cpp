@@ -265,10 +265,9 @@ int main(int argc, char *argv[])
             toast.color = CorvaneTheme::instance()->warning();
             ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
         } else if (what == QLatin1String("payment-cancel-fee")) {
-            heldDialog(heldwayforward::kCancelTitle,
-                       heldwayforward::cancelFeeText(QStringLiteral("1234.123456789012345678 USDT to 0x52908...9EE7 "
-                                                                    "(0xab12\u2026cd34)"),
-                                                     QStringLiteral("0.000123456789012345 ETH")),
+            heldDialog(kCancelTitle,
+                       cancelFeeText(QStringLiteral("1234.123456789012345678 USDT to 0x52908...9EE7 (0xab12\u2026cd34)"),
+                                     QStringLiteral("0.000123456789012345 ETH")),
                        QStringLiteral("Confirm"), QStringLiteral("Back"));
         } else if (what == QLatin1String("payment-unreadable")) {
             way.kind = WayForward::Kind::letGoUnreadable;

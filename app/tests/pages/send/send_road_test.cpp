@@ -12,6 +12,7 @@
 #include "pages/send/transaction_info_model.h"
 #include "pages/swap/swap_runs.h"
 #include "pages/swap/swap_services.h"
+#include "payments/held_at_start.h"
 #include "payments/held_store.h"
 
 #include <QScopeGuard>
