@@ -14,6 +14,7 @@
 #include "pages/swap/swap_services.h"
 #include "payments/held_at_start.h"
 #include "payments/held_store.h"
+#include "payments/held_words.h"
 
 #include <QScopeGuard>
 
