@@ -37,30 +37,30 @@
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/overlay_toast_service.h"
 #include "corvane/toast/toast_overlay_model.h"
-#include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/send_transaction.h"
 #include "pages/contacts/contact_save.h"
 #include "pages/load/load_model.h"
-#include "pages/send/held_way_forward.h"
-#include "pages/send/send_results.h"
-#include "pages/sync/sync_flows.h"
-#include "screenshot_components.h"
-#include "screenshot_contacts_pages.h"
-#include "screenshot_history.h"
-#include "screenshot_send_entry.h"
-#include "screenshot_swap_desktop.h"
-#include "screenshot_home.h"
-#include "screenshot_receive.h"
-#include "screenshot_settings_choosers.h"
-#include "screenshot_still.h"
-#include "screenshot_send_desktop.h"
-#include "screenshot_contacts.h"
-#include "screenshot_send.h"
-#include "screenshot_wallets_entry.h"
-#include "screenshot_swap.h"
 #include "pages/load/load_services.h"
 #include "pages/onboarding/onboarding_flows.h"
 #include "pages/onboarding/setup_keystore_model.h"
+#include "pages/send/held_way_forward.h"
+#include "pages/send/send_results.h"
+#include "pages/sync/sync_flows.h"
+#include "payments/held_checks.h"
+#include "screenshot_components.h"
+#include "screenshot_contacts.h"
+#include "screenshot_contacts_pages.h"
+#include "screenshot_history.h"
+#include "screenshot_home.h"
+#include "screenshot_receive.h"
+#include "screenshot_send.h"
+#include "screenshot_send_desktop.h"
+#include "screenshot_send_entry.h"
+#include "screenshot_settings_choosers.h"
+#include "screenshot_still.h"
+#include "screenshot_swap.h"
+#include "screenshot_swap_desktop.h"
+#include "screenshot_wallets_entry.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -260,10 +260,9 @@ int main(int argc, char *argv[])
             toast.color = CorvaneTheme::instance()->warning();
             ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
         } else if (what == QLatin1String("payment-cancel-fee")) {
-            heldDialog(heldwayforward::kCancelTitle,
-                       heldwayforward::cancelFeeText(QStringLiteral("1234.123456789012345678 USDT to 0x52908...9EE7 "
-                                                                    "(0xab12\u2026cd34)"),
-                                                     QStringLiteral("0.000123456789012345 ETH")),
+            heldDialog(kCancelTitle,
+                       cancelFeeText(QStringLiteral("1234.123456789012345678 USDT to 0x52908...9EE7 (0xab12\u2026cd34)"),
+                                     QStringLiteral("0.000123456789012345 ETH")),
                        QStringLiteral("Confirm"), QStringLiteral("Back"));
         } else if (what == QLatin1String("payment-unreadable")) {
             way.kind = WayForward::Kind::letGoUnreadable;
