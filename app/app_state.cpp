@@ -1,9 +1,9 @@
 #include "app_state.h"
 
-#include "app_state_payments.h"
 #include "app_state_store.h"
 #include "backend/schema/util/fiat_currencies.h"
 #include "corvane/async/detached.h"
+#include "payments/held_store.h"
 #include "platform/deployment.h"
 
 #include <QDebug>

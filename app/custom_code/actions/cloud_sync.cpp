@@ -386,18 +386,24 @@ QStringList readStoredSyncState(WalletStruct &wallet)
     auto any = [&](std::initializer_list<const char *> keys) {
         return std::any_of(keys.begin(), keys.end(), [&](const char *key) { return unreadable.contains(QLatin1String(key)); });
     };
-    if (any({"unsyncedContacts", "repairedContactIds", "contacts"}))
-        wallet.setUnsyncedContacts(true);
-    const bool upload = any({"sentSettings", "sentSettingsMarks", "sentSettingsBase", "sentSettingsIds", "sentSettingsReadIds"});
-    if (upload || any({"unsyncedSettings", "unsyncedSettingsFields"})) {
-        wallet.setUnsyncedSettingsFields(settingsFieldNames());
-        wallet.setUnsyncedSettings(true);
-    }
-    if (upload)
-        wallet.setSentSettings(nullptr);
-    if (any({"syncActivationPending"}))
-        wallet.setSyncActivationPending(true);
-    wallet.clearUnreadableMarks();
+    // In memory only: the stored texts stay as they are until a synchronisation or a change sets
+    // the marks anew.
+    wallet.rebuildUnreadableMarks([&](WalletStruct &w) {
+        if (any({"unsyncedContacts", "repairedContactIds", "contacts"}))
+            w.setUnsyncedContacts(true);
+        const bool upload = any({"sentSettings", "sentSettingsMarks", "sentSettingsBase", "sentSettingsIds", "sentSettingsReadIds"});
+        if (upload || any({"unsyncedSettings", "unsyncedSettingsFields"})) {
+            w.setUnsyncedSettingsFields(settingsFieldNames());
+            w.setUnsyncedSettings(true);
+        }
+        if (upload)
+            w.setSentSettings(nullptr);
+        if (any({"syncActivationPending"}))
+            w.setSyncActivationPending(true);
+        // A value from before that is not known: no change back lifts a mark.
+        if (any({"unsyncedSettingsBase", "unsyncedSettingsBaseMarks"}))
+            w.setUnsyncedSettingsBase(nullptr, {});
+    });
     readStoredContacts(wallet);
     return unreadable;
 }
@@ -505,8 +511,11 @@ QByteArray buildCloudPayload(const QList<ContactStructPtr> &contacts, const Conf
             QList<ContactAddressStructPtr> addresses;
             for (const auto &address : contact->addresses()) {
                 auto bare = address ? std::make_shared<ContactAddressStruct>(*address) : nullptr;
-                if (bare)
+                if (bare) {
                     bare->setInCopy(std::nullopt);
+                    // Nor does it carry a stored text this device keeps because it did not read.
+                    bare->setSyncId(address->hasSyncId() ? std::optional(address->syncId()) : std::nullopt);
+                }
                 addresses.append(bare);
             }
             sent.setAddresses(addresses);

@@ -128,8 +128,10 @@ void settleSentSettings(WalletStruct &wallet, const ConfigDataStruct &copy,
 // and the addresses' origins). A mark present but unreadable counts as set: a contacts mark, an
 // address's origin or the repaired ids mark the contacts unsynced (their addresses count as typed
 // here); a settings mark or anything of an open upload marks every settings field unsynced and
-// closes the upload; a pending "yes" stays pending. The worst case is one upload more. Then the
-// contacts are read as readStoredContacts does. Answers the marks that did not read.
+// closes the upload; a pending "yes" stays pending; a settings base lets no change back lift a
+// mark. The worst case is one upload more. That meaning lives in memory: the marks' stored texts
+// are kept until the app sets them anew. Then the contacts are read as readStoredContacts does.
+// Answers the marks that did not read.
 QStringList readStoredSyncState(WalletStruct &wallet);
 
 // Who hears of addresses typed here that a synchronisation found inside a contact another device

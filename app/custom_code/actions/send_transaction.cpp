@@ -1,13 +1,13 @@
 #include "send_transaction.h"
 
 #include "app_state.h"
-#include "app_state_payments.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/helper_error.h"
 #include "corvane/custom_functions/lookups.h"
 #include "custom_code/actions/chain_gateway.h"
-#include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/secret_text.h"
+#include "payments/held_store.h"
+#include "payments/signing_records.h"
 
 #include <chainlib/chains/cardano/cardano.h>
 #include <chainlib/errors.h>
@@ -61,36 +61,6 @@ std::optional<unsigned> decimalsOf(double factor)
         return std::nullopt;
     return static_cast<unsigned>(whole.size() - 1);
 }
-
-} // namespace
-
-QString shortHash(const QString &hash)
-{
-    if (hash.size() <= 10)
-        return hash;
-    return hash.left(6) + QChar(0x2026) + hash.right(4);
-}
-
-QString pendingPaymentText(const QString &hash)
-{
-    if (hash.isEmpty())
-        return QStringLiteral("A payment from this account is still waiting to be confirmed. Send again once it is "
-                              "confirmed.");
-    return QStringLiteral("A payment from this account is still waiting to be confirmed (") + shortHash(hash)
-           + QStringLiteral("). Send again once it is confirmed.");
-}
-
-bool isHoldText(const QString &text)
-{
-    // Told by the fixed parts of the texts themselves (the one before the hash, the one after the
-    // held payment's words), so that new words for them keep this true.
-    return text.startsWith(pendingPaymentText(QString()).section(QLatin1Char('.'), 0, 0))
-           || text.endsWith(stuckText(QString()).section(QLatin1Char(')'), 1))
-           || text.contains(cannotReplaceText({}, true).section(QLatin1Char(';'), 1, 1)) || text == unreadableHoldText()
-           || text == paymentInProgressText(PaymentKind::send) || text == paymentInProgressText(PaymentKind::swap);
-}
-
-namespace {
 
 // What a failure the library let through is, for the user's words.
 enum class Raw {

@@ -5,7 +5,7 @@
 
 #include "backend/schema/structs/chain_data_struct.h"
 #include "backend/schema/structs/send_result_struct.h"
-#include "custom_code/actions/pending_payments.h"
+#include "payments/way_forward.h"
 
 #include <chainlib/units.h>
 
@@ -51,17 +51,6 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
 // stored and held like any payment before a byte is posted. The phrase must open the account.
 QCoro::Task<QString> getCancelFee(CVAppState *state, WayForward way, QString phrase);
 QCoro::Task<SendResultStruct> cancelHeldPayment(CVAppState *state, WayForward way, QString phrase, QString shownFee);
-
-// "0xab12…cd34": the first six characters of a hash or signature, "…", its last four.
-QString shortHash(const QString &hash);
-
-// The refusal of a new send or swap while the account's earlier payment waits for confirmation,
-// naming it by its short hash (a text without it when the hash is empty). The network's check is
-// pendingPaymentRefusal (pending_payments.h).
-QString pendingPaymentText(const QString &hash);
-// Whether a refusal is a hold, not a failure: an earlier payment of the account keeps this one
-// waiting (pendingPaymentText, cannotReplaceText, paymentInProgressText).
-bool isHoldText(const QString &text);
 
 // Where a failure is read: a payment (send or swap), or a quote (fee or swap) that sends nothing.
 enum class ErrorRoad { payment, quote };

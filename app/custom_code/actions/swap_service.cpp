@@ -1,16 +1,16 @@
 #include "swap_service.h"
 
 #include "app_state.h"
-#include "app_state_payments.h"
 #include "corvane/async/timeout.h"
 #include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/helper_error.h"
 #include "corvane/custom_functions/lookups.h"
 #include "custom_code/actions/chain_gateway.h"
-#include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/send_transaction.h"
+#include "payments/held_store.h"
+#include "payments/signing_records.h"
 
 #include <chainlib/held_payments.h>
 #include <chainlib/swaps/swap_types.h>

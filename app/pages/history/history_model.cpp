@@ -1,7 +1,6 @@
 #include "pages/history/history_model.h"
 
 #include "app_state.h"
-#include "app_state_payments.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/lookups.h"
@@ -9,6 +8,7 @@
 #include "pages/history/history_services.h"
 #include "pages/history/transaction_rows.h"
 #include "pages/wallets/entry/wallet_entry_models.h"
+#include "payments/held_store.h"
 
 #include <QDebug>
 

@@ -38,11 +38,10 @@ QCoro::Task<void> StateLoadServices::loadWallets()
     updateWalletsDefaultCryptos(wallets, chains);
     // Older versions could leave two contacts under one id (the screens find a contact by its id)
     // and kept no record of which addresses came from the cloud copy; a sync mark that does not
-    // read counts as set, and the user hears once of each wallet repaired so.
-    QStringList repaired;
+    // read counts as set, kept as stored and told below as a kept part.
     for (const WalletStructPtr &wallet : wallets)
-        if (wallet && !pelko::services::readStoredSyncState(*wallet).isEmpty())
-            repaired.append(wallet->alias());
+        if (wallet)
+            pelko::services::readStoredSyncState(*wallet);
     m_state->setWallets(wallets);
     if (!wallets.isEmpty() && !m_state->hasSetupWallet()) {
         // The start before stopped between the list write and the flag write.
@@ -63,9 +62,7 @@ QCoro::Task<void> StateLoadServices::loadWallets()
     if (!own.isEmpty())
         m_state->setSupportedChains(own);
     m_state->update();
-    if (!repaired.isEmpty())
-        co_await flows::reportRepairedSyncState(m_state, repaired);
-    // A user-data part that does not read is kept as stored and told once, by wallet and part.
+    // A part or sync mark that does not read is kept as stored and told once, by wallet and part.
     co_await flows::reportKeptStoredParts(m_state);
 }
 

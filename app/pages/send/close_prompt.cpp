@@ -3,7 +3,7 @@
 #include "corvane/async/async_result.h"
 #include "corvane/async/detached.h"
 #include "corvane/nav/router.h"
-#include "managers/payment_in_flight.h"
+#include "payments/in_flight.h"
 
 #include <QCloseEvent>
 #include <QDebug>

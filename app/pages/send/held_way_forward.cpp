@@ -7,12 +7,12 @@
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/toast_overlay_model.h"
-#include "custom_code/actions/payment_claims.h"
 #include "custom_code/actions/secret_text.h"
-#include "custom_code/actions/send_transaction.h"
 #include "pages/send/send_results.h"
 #include "pages/send/send_services.h"
 #include "pages/wallets/unlock_bottom_sheet_model.h"
+#include "payments/claims.h"
+#include "payments/held_words.h"
 #include "platform/clipboard.h"
 
 #include <QCoro/QCoroSignal>
@@ -21,6 +21,12 @@
 
 namespace heldwayforward {
 
+using pelko::services::cancelFeeText;
+using pelko::services::cancelSentText;
+using pelko::services::kCancelSentTitle;
+using pelko::services::kCancelTitle;
+using pelko::services::kLetGoTitle;
+using pelko::services::letGoneText;
 using pelko::services::WayForward;
 
 namespace {
@@ -128,18 +134,6 @@ QCoro::Task<> cancelRoad(WayForward way)
 
 } // namespace
 
-QString cancelFeeText(const QString &words, const QString &fee)
-{
-    return QStringLiteral("The cancel costs at most ") + fee + QStringLiteral(". Once it is confirmed, ") + words
-           + QStringLiteral(" can never arrive.");
-}
-
-QString cancelSentText(const QString &words, const QString &hash)
-{
-    return QStringLiteral("The cancel of ") + words + QStringLiteral(" was sent (") + pelko::services::shortHash(hash)
-           + QStringLiteral("). Once it is confirmed, that payment can never arrive.");
-}
-
 QCoro::Task<> offer(QString title, QString text, WayForward way)
 {
     const QString risk = pelko::services::wayForwardText(way);
@@ -153,13 +147,9 @@ QCoro::Task<> offer(QString title, QString text, WayForward way)
         co_return;
     }
     SendServices::current().runLetGo(way);
-    QString words = way.words;
-    if (!words.isEmpty())
-        words[0] = words[0].toUpper();
     AlertToast toast;
     toast.title = kLetGoTitle;
-    toast.description = way.kind == WayForward::Kind::letGoUnreadable ? QStringLiteral("The unreadable record was let go.")
-                                                                      : words + QStringLiteral(" is no longer held.");
+    toast.description = letGoneText(way);
     toast.color = CorvaneTheme::instance()->warning();
     ToastOverlayModel::instance()->showCustomToast(std::move(toast), 8);
 }

@@ -3,9 +3,9 @@
 // offered in one dialog that says what it risks, with one action and "Not now". Letting go
 // drops the held payment (or the records that did not read); the cancel of an EVM payment asks for
 // the password (the unlock sheet while locked), shows the most it costs and is sent and held like
-// any payment.
+// any payment. What the way forward is and its words are the hold's (payments/way_forward.h).
 
-#include "custom_code/actions/pending_payments.h"
+#include "payments/way_forward.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -13,15 +13,6 @@
 namespace heldwayforward {
 
 inline const QString kNotNow = QStringLiteral("Not now");
-inline const QString kLetGoTitle = QStringLiteral("Payment let go");
-inline const QString kCancelTitle = QStringLiteral("Cancel the payment?");
-inline const QString kCancelSentTitle = QStringLiteral("Cancel sent");
-
-// "The cancel costs at most 0.00042 ETH. Once it is confirmed, <words> can never arrive."
-QString cancelFeeText(const QString &words, const QString &fee);
-// After the cancel went out: "The cancel of <words> was sent (0xab12…cd34). Once it is confirmed,
-// that payment can never arrive."
-QString cancelSentText(const QString &words, const QString &hash);
 
 // Offers `way` under `title`: `text` (what keeps the user waiting; may be empty), then what the
 // way forward risks. Completes when the user has chosen and what they chose has run.

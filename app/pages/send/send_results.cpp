@@ -18,6 +18,7 @@
 #include "pages/send/held_way_forward.h"
 #include "pages/send/send_services.h"
 #include "pages/wallets/confirm_password_model.h"
+#include "payments/held_words.h"
 #include "platform/clipboard.h"
 
 #include <QDebug>

@@ -3,8 +3,8 @@
 
 #include "backend/schema/structs/chain_data_struct.h"
 #include "backend/schema/structs/transaction_struct.h"
-#include "custom_code/actions/payment_claims.h"
-#include "custom_code/actions/pending_payments.h"
+#include "payments/claims.h"
+#include "payments/held_checks.h"
 
 #include <QString>
 

@@ -2,13 +2,13 @@
 
 #include "app_state.h"
 #include "corvane/nav/router.h"
-#include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/send_transaction.h"
 #include "custom_code/actions/swap_to_send.h"
 #include "custom_code/actions/update_balances.h"
 #include "custom_code/actions/wallet_keystore.h"
 #include "pages/send/app_swap_ui.h"
 #include "pages/swap/swap_runs.h"
+#include "payments/held_checks.h"
 #include "platform/clipboard.h"
 
 SendServices &SendServices::current()

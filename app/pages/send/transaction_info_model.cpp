@@ -11,9 +11,9 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "corvane/values/number_text.h"
 #include "custom_code/actions/secret_text.h"
-#include "managers/payment_in_flight.h"
 #include "pages/send/send_services.h"
 #include "pages/wallets/wallet_screens_services.h"
+#include "payments/in_flight.h"
 
 #include <boost/multiprecision/cpp_dec_float.hpp>
 

@@ -6,11 +6,12 @@
 #include "corvane/util/corvane_util.h"
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/send_transaction.h"
-#include "custom_code/actions/payment_claims.h"
-#include "custom_code/actions/pending_payments.h"
-#include "managers/payment_in_flight.h"
 #include "pages/send/held_way_forward.h"
 #include "pages/swap/swap_services.h"
+#include "payments/claims.h"
+#include "payments/held_words.h"
+#include "payments/in_flight.h"
+#include "payments/way_forward.h"
 #include "platform/clipboard.h"
 
 #include <QDebug>

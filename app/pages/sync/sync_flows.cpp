@@ -295,31 +295,14 @@ void reportKeptForLater()
         ToastOverlayModel::instance()->showMessage(kSyncLaterText);
 }
 
-QString repairedSyncStateText(const QStringList &aliases)
-{
-    QStringList named;
-    for (const QString &alias : aliases)
-        named.append(QStringLiteral("\"%1\"").arg(alias));
-    const QString last = named.isEmpty() ? QString() : named.takeLast();
-    const QString names = named.isEmpty() ? last : named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-    if (aliases.size() == 1)
-        return QStringLiteral("The sync record of the wallet %1 on this device was damaged and has been repaired: its "
-                              "contacts and settings are kept as on this device and will be sent at the next "
-                              "synchronisation.")
-            .arg(names);
-    return QStringLiteral("The sync records of the wallets %1 on this device were damaged and have been repaired: "
-                          "their contacts and settings are kept as on this device and will be sent at the next "
-                          "synchronisation.")
-        .arg(names);
-}
-
 QString keptStoredPartsText(const QList<KeptStoredParts> &wallets)
 {
     QStringList items;
-    bool syncChoice = false;
+    bool syncChoice = false, syncRecord = false;
     for (const KeptStoredParts &wallet : wallets) {
         QStringList parts = wallet.parts;
         syncChoice = syncChoice || parts.contains(QStringLiteral("the sync choice"));
+        syncRecord = syncRecord || parts.contains(QStringLiteral("the sync record"));
         const QString last = parts.takeLast();
         const QString named = parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
         items.append(QStringLiteral("%1 of %2").arg(named, wallet.wallet));
@@ -330,6 +313,9 @@ QString keptStoredPartsText(const QList<KeptStoredParts> &wallets)
     if (syncChoice)
         text += QStringLiteral(" Cloud sync stays off for a wallet whose sync choice could not be read until you "
                                "choose again.");
+    if (syncRecord)
+        text += QStringLiteral(" The contacts and settings of a wallet whose sync record could not be read are kept as "
+                               "on this device and will be sent at the next synchronisation.");
     return text;
 }
 
@@ -368,16 +354,6 @@ QCoro::Task<> reportKeptStoredParts(CVAppState *state)
         co_await pelko::services::setWallets(state, state->wallets());
     } catch (const std::exception &e) {
         qWarning().noquote() << "What was told of the stored data was not stored:" << e.what();
-    }
-}
-
-QCoro::Task<> reportRepairedSyncState(CVAppState *state, QStringList aliases)
-{
-    ToastOverlayModel::instance()->showMessage(repairedSyncStateText(aliases));
-    try {
-        co_await pelko::services::setWallets(state, state->wallets());
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "The repaired sync record was not stored:" << e.what();
     }
 }
 

@@ -116,7 +116,7 @@ void reportSyncFailure(const std::exception &error, const QString &text);
 // Ends the failure episode (a synchronisation succeeded): the next failure is told again.
 void endFailureEpisode();
 
-// A wallet whose stored user data did not read in part (WalletStruct::unreadableParts): its name
+// A wallet whose stored data did not read in part (WalletStruct::unreadableParts): its name
 // in the words that name it ("the wallet "Main"", or by its place when the name is what did not
 // read) and the parts.
 struct KeptStoredParts
@@ -131,12 +131,5 @@ QString keptStoredPartsText(const QList<KeptStoredParts> &wallets);
 // once (a failed write is logged; the part is then told again at the next start). Named by the
 // wallet's name, or its place when the name is what did not read.
 QCoro::Task<> reportKeptStoredParts(CVAppState *state);
-
-// What the user reads when stored sync marks of the wallets named did not read and were counted
-// as set (readStoredSyncState).
-QString repairedSyncStateText(const QStringList &aliases);
-// Tells it, and stores the repaired list so that it is told once. A failed write is logged; the
-// repair is then told again at the next start.
-QCoro::Task<> reportRepairedSyncState(CVAppState *state, QStringList aliases);
 
 } // namespace flows

@@ -4,8 +4,8 @@
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/overlay_toast_service.h"
 #include "corvane/toast/toast_overlay_model.h"
-#include "custom_code/actions/pending_payments.h"
 #include "pages/send/send_results.h"
+#include "payments/held_words.h"
 #include "ui_harness.h"
 
 #include <QQuickItem>

@@ -3,9 +3,9 @@
 #include "screenshot_fixtures.h"
 
 #include "app_state.h"
-#include "app_state_payments.h"
 #include "corvane/nav/router.h"
 #include "pages/history/history_services.h"
+#include "payments/held_store.h"
 
 #include <QTimer>
 

@@ -18,8 +18,7 @@
 // one above, on fixture quotes; fee-short: the whole Bitcoin balance beside a priced network fee;
 // token: its input's picker),
 // swap-details-dialog.
-// sync-repaired (the message after damaged sync records were repaired at start), stored-kept
-// (stored data that did not read, kept and told), address-not-kept (an address typed into a
+// stored-kept (stored data that did not read, kept and told), address-not-kept (an address typed into a
 // contact deleted on another device).
 // payment-replace (the question before the password beside held payments no node shows),
 // payment-hold (a send held by an earlier payment), payment-notices (a payment proven gone, the
@@ -38,30 +37,30 @@
 #include "corvane/theme/corvane_theme.h"
 #include "corvane/toast/overlay_toast_service.h"
 #include "corvane/toast/toast_overlay_model.h"
-#include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/send_transaction.h"
 #include "pages/contacts/contact_save.h"
 #include "pages/load/load_model.h"
-#include "pages/send/held_way_forward.h"
-#include "pages/send/send_results.h"
-#include "pages/sync/sync_flows.h"
-#include "screenshot_components.h"
-#include "screenshot_contacts_pages.h"
-#include "screenshot_history.h"
-#include "screenshot_send_entry.h"
-#include "screenshot_swap_desktop.h"
-#include "screenshot_home.h"
-#include "screenshot_receive.h"
-#include "screenshot_settings_choosers.h"
-#include "screenshot_still.h"
-#include "screenshot_send_desktop.h"
-#include "screenshot_contacts.h"
-#include "screenshot_send.h"
-#include "screenshot_wallets_entry.h"
-#include "screenshot_swap.h"
 #include "pages/load/load_services.h"
 #include "pages/onboarding/onboarding_flows.h"
 #include "pages/onboarding/setup_keystore_model.h"
+#include "pages/send/held_way_forward.h"
+#include "pages/send/send_results.h"
+#include "pages/sync/sync_flows.h"
+#include "payments/held_checks.h"
+#include "screenshot_components.h"
+#include "screenshot_contacts.h"
+#include "screenshot_contacts_pages.h"
+#include "screenshot_history.h"
+#include "screenshot_home.h"
+#include "screenshot_receive.h"
+#include "screenshot_send.h"
+#include "screenshot_send_desktop.h"
+#include "screenshot_send_entry.h"
+#include "screenshot_settings_choosers.h"
+#include "screenshot_still.h"
+#include "screenshot_swap.h"
+#include "screenshot_swap_desktop.h"
+#include "screenshot_wallets_entry.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -86,7 +85,7 @@ int usage()
                            "ROUTE: a route name, a page address starting with '/', or one of\n"
                            "       splash, load, load-error, toast, loading-toast, notice, confirm, info, gallery,\n"
                            "       qr, scanner, overlay, media-source, file-format,\n"
-                           "       coin-picker, coin-picker-locked, coin-picker-eur, components, keystore-dialog, message, sync-repaired,\n"
+                           "       coin-picker, coin-picker-locked, coin-picker-eur, components, keystore-dialog, message,\n"
                            "       stored-kept, address-not-kept,\n"
                            "       privacy-policy, privacy-policy-settings,\n"
                            "       amount-entry, amount-warning, amount-fiat, recipient-entry, recipient-warning, contact-picker\n";
@@ -192,17 +191,13 @@ int main(int argc, char *argv[])
         // The bottom message, above the phone's navigation bar.
         router->goNamed(base);
         toasts->showMessage(QStringLiteral("Address copied to clipboard"));
-    } else if (what == QLatin1String("sync-repaired")) {
-        // The message after damaged sync records were read at start, naming two wallets.
-        router->goNamed(base);
-        toasts->showMessage(flows::repairedSyncStateText({QStringLiteral("Main wallet"), QStringLiteral("Savings")}));
     } else if (what == QLatin1String("stored-kept")) {
         // Stored data that did not read, kept and told: the longest form, two wallets.
         router->goNamed(base);
         showErrorToast(QStringLiteral("Stored data kept"),
                        flows::keptStoredPartsText({{QStringLiteral("the wallet \"Main wallet\""),
                                                     {QStringLiteral("the contacts"), QStringLiteral("the settings"),
-                                                     QStringLiteral("the sync choice")}},
+                                                     QStringLiteral("the sync choice"), QStringLiteral("the sync record")}},
                                                    {QStringLiteral("the wallet number 2"), {QStringLiteral("a contact")}}}),
                        60);
     } else if (what == QLatin1String("address-not-kept")) {
@@ -265,10 +260,9 @@ int main(int argc, char *argv[])
             toast.color = CorvaneTheme::instance()->warning();
             ToastOverlayModel::instance()->showCustomToast(std::move(toast), 12);
         } else if (what == QLatin1String("payment-cancel-fee")) {
-            heldDialog(heldwayforward::kCancelTitle,
-                       heldwayforward::cancelFeeText(QStringLiteral("1234.123456789012345678 USDT to 0x52908...9EE7 "
-                                                                    "(0xab12\u2026cd34)"),
-                                                     QStringLiteral("0.000123456789012345 ETH")),
+            heldDialog(kCancelTitle,
+                       cancelFeeText(QStringLiteral("1234.123456789012345678 USDT to 0x52908...9EE7 (0xab12\u2026cd34)"),
+                                     QStringLiteral("0.000123456789012345 ETH")),
                        QStringLiteral("Confirm"), QStringLiteral("Back"));
         } else if (what == QLatin1String("payment-unreadable")) {
             way.kind = WayForward::Kind::letGoUnreadable;

@@ -7,6 +7,7 @@
 #include "corvane/nav/router.h"
 #include "pages/send/send_services.h"
 #include "pages/send/transaction_info_model.h"
+#include "payments/held_words.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -22,22 +22,29 @@ MapForm ContactAddressStruct::toMap() const
     return cvstruct::mapForm(*this);
 }
 
+QString ContactAddressStruct::serialize() const
+{
+    return cvstruct::serializeKeeping(*this, m_kept);
+}
+
 ContactAddressStructPtr ContactAddressStruct::fromSerializableMap(const QJsonObject &map)
 {
     QJsonObject readable = map;
-    bool unreadable = false;
+    QHash<QString, QJsonValue> kept;
     const QJsonValue inCopy = map.value(QLatin1String("inCopy")), syncId = map.value(QLatin1String("syncId"));
     if (!inCopy.isUndefined() && !inCopy.isNull()
         && !(inCopy.isString() && (inCopy.toString() == u"true" || inCopy.toString() == u"false"))) {
         readable.remove(QLatin1String("inCopy"));
-        unreadable = true;
+        kept.insert(QStringLiteral("inCopy"), inCopy);
     }
     if (!syncId.isUndefined() && !syncId.isNull() && !syncId.isString()) {
         readable.remove(QLatin1String("syncId"));
-        unreadable = true;
+        kept.insert(QStringLiteral("syncId"), syncId);
     }
     ContactAddressStructPtr out = cvstruct::read<ContactAddressStruct>(readable);
-    out->m_marksUnreadable = unreadable;
+    if (kept.contains(QStringLiteral("inCopy")))
+        out->m_inCopy = false;
+    out->m_kept = std::move(kept);
     return out;
 }
 

@@ -4,7 +4,9 @@
 #include "backend/schema/util/base_struct.h"
 #include "backend/schema/enums/enums.h"
 
+#include <QHash>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -45,9 +47,11 @@ public:
     // that carried it was answered. A deletion in the copy reaches the address only then; one
     // added here and not yet sent stays. Kept on the device only, never sent. Unset (an older
     // version's record) reads as held; loading gives such records a value (readStoredContacts).
+    // A stored value that does not read counts as typed here (false), the safer side.
     bool inCopy() const { return m_inCopy.value_or(true); }
     ContactAddressStruct &setInCopy(std::optional<bool> value)
     {
+        m_kept.remove(QStringLiteral("inCopy"));
         m_inCopy = std::move(value);
         return *this;
     }
@@ -55,24 +59,28 @@ public:
 
     // The id this address carries in the cloud copy: drawn by the device that first sends it, and
     // kept by every device after. A device that finds its own id in the copy knows its upload
-    // landed, even when the answer never came. Unset on records from older versions.
+    // landed, even when the answer never came. Unset on records from older versions, and on one
+    // whose stored value does not read.
     QString syncId() const { return m_syncId.value_or(QString()); }
     ContactAddressStruct &setSyncId(std::optional<QString> value)
     {
+        m_kept.remove(QStringLiteral("syncId"));
         m_syncId = std::move(value);
         return *this;
     }
     bool hasSyncId() const { return m_syncId.has_value(); }
 
-    // The record held inCopy or syncId in a form that does not read; both were left unset (never
-    // stored; the wallet's reader reports it).
-    bool marksUnreadable() const { return m_marksUnreadable; }
+    // The record held inCopy or syncId in a form that does not read, and neither has been set
+    // since: its stored text is kept and written back as it was (the wallet's reader reports it).
+    bool marksUnreadable() const { return !m_kept.isEmpty(); }
 
     StoredMap toSerializableMap() const override;
     MapForm toMap() const override;
+    // The stored text, with a mark that did not read written back as it was stored.
+    QString serialize() const override;
     QString className() const override { return QStringLiteral("ContactAddressStruct"); }
     // Reads a stored map. Throws StructReadError for a value of the wrong type, but for inCopy
-    // and syncId, which are left unset (marksUnreadable).
+    // and syncId, which are kept as stored (marksUnreadable).
     static ContactAddressStructPtr fromSerializableMap(const QJsonObject &map);
 
     // Chain, address and deletion, defaults applied (inCopy and syncId aside); hashCode agrees.
@@ -89,7 +97,8 @@ private:
     std::optional<bool> m_deleted;
     std::optional<bool> m_inCopy;
     std::optional<QString> m_syncId;
-    bool m_marksUnreadable = false;
+    // The marks that did not read, as stored, by stored name.
+    QHash<QString, QJsonValue> m_kept;
 };
 
 inline size_t qHash(const ContactAddressStruct &record, size_t seed = 0)

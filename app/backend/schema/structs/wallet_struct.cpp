@@ -124,8 +124,9 @@ bool readsAsRecord(const QJsonValue &v)
     return readSettings(v) != nullptr;
 }
 
-// The marks this device keeps of its synchronisation, never the user's data or keys: each is
-// rebuilt from what the wallet holds when it does not read (readStoredSyncState).
+// The marks this device keeps of its synchronisation, never the user's data or keys. One that
+// does not read is kept as its stored text until the app sets it anew, and counts as set in
+// memory (readStoredSyncState).
 struct SyncMark
 {
     const char *key;
@@ -143,16 +144,7 @@ constexpr SyncMark kSyncMarks[] = {
 constexpr const char *kSyncSwitches[] = {"cloudSynchronized", "syncContacts", "syncConfigs", "hasBeenAskedToSync"};
 
 const QString kContactsKey = QStringLiteral("contacts");
-
-struct KeyLister
-{
-    QStringList keys;
-    template <class M, class... D>
-    void operator()(const char *key, M, const D &...)
-    {
-        keys.append(QLatin1String(key));
-    }
-};
+const QString kSyncRecordPart = QStringLiteral("the sync record");
 
 } // namespace
 
@@ -181,23 +173,10 @@ void WalletStruct::pruneSettingsBase()
 
 QString WalletStruct::serialize() const
 {
-    const StoredMap map = toSerializableMap();
-    KeyLister lister;
-    visitFields(lister);
-    QString out = QStringLiteral("{");
-    auto member = [&](const QString &key, const QString &valueJson) {
-        if (out.size() > 1)
-            out += u',';
-        out += cv::json::quote(key) + u':' + valueJson;
-    };
-    for (const QString &key : std::as_const(lister.keys)) {
-        const auto stored = std::find_if(map.begin(), map.end(), [&](const auto &entry) { return entry.first == key; });
-        if (key == kContactsKey && (!m_keptContacts.isEmpty() || m_kept.contains(kContactsKey))) {
-            const QJsonValue whole = m_kept.value(kContactsKey);
-            if (contacts().isEmpty() && m_keptContacts.isEmpty()) {
-                member(key, cv::json::write(whole));
-                continue;
-            }
+    QHash<QString, QJsonValue> kept = m_kept;
+    if (!m_keptContacts.isEmpty() || m_kept.contains(kContactsKey)) {
+        const QJsonValue whole = m_kept.value(kContactsKey);
+        if (!contacts().isEmpty() || !m_keptContacts.isEmpty()) {
             // The contacts that read, each kept one at its stored place, then a whole list that
             // did not read as one more element: nothing the user stored is lost.
             QStringList elements;
@@ -207,14 +186,10 @@ QString WalletStruct::serialize() const
                 elements.insert(std::min(at, elements.size()), cv::json::write(value));
             if (!unset(whole))
                 elements.append(cv::json::write(whole));
-            member(key, cv::json::quote(u'[' + elements.join(u',') + u']'));
-        } else if (stored != map.end()) {
-            member(key, cv::json::quote(stored->second));
-        } else if (m_kept.contains(key)) {
-            member(key, cv::json::write(m_kept.value(key)));
+            kept.insert(kContactsKey, u'[' + elements.join(u',') + u']');
         }
     }
-    return out + u'}';
+    return cvstruct::serializeKeeping(*this, kept);
 }
 
 WalletStructPtr WalletStruct::fromSerializableMap(const QJsonObject &map)
@@ -233,11 +208,15 @@ WalletStructPtr WalletStruct::fromSerializableMap(const QJsonObject &map)
             unreadable.append(QLatin1String(mark.key));
         }
     }
+    QHash<QString, QJsonValue> kept;
+    for (const QString &key : std::as_const(unreadable)) {
+        qWarning().noquote() << "A stored wallet's" << key << "does not read; it counts as set and is kept as stored";
+        kept.insert(key, map.value(key));
+    }
     const QString toldKey = QStringLiteral("toldUnreadableParts");
     if (!unset(map.value(toldKey)) && !readsAsTexts(map.value(toldKey)))
         readable.remove(toldKey);
     // The user's own data: a part that does not read is kept as stored and named.
-    QHash<QString, QJsonValue> kept;
     QStringList parts;
     auto keep = [&](const QString &key, const QString &part) {
         qWarning().noquote() << "A stored wallet's" << key << "does not read; it is kept as stored";
@@ -314,6 +293,8 @@ WalletStructPtr WalletStruct::fromSerializableMap(const QJsonObject &map)
             break;
         }
     }
+    if (!unreadable.isEmpty())
+        parts.append(kSyncRecordPart);
     wallet->m_unreadableMarks = unreadable;
     wallet->m_unreadableParts = parts;
     wallet->m_kept = kept;
@@ -338,6 +319,14 @@ void WalletStruct::updateSettings(const std::function<void(ConfigDataStruct &)> 
     if (!m_settings)
         m_settings = std::make_shared<ConfigDataStruct>();
     change(*m_settings);
+}
+
+void WalletStruct::rebuildUnreadableMarks(const std::function<void(WalletStruct &)> &rebuild)
+{
+    const QHash<QString, QJsonValue> kept = m_kept;
+    rebuild(*this);
+    m_kept = kept;
+    m_unreadableMarks.clear();
 }
 
 void WalletStruct::updateContacts(const std::function<void(QList<ContactStructPtr> &)> &change)

@@ -119,9 +119,11 @@ public:
 
     // A change of the contacts, or of the settings, stored on this device that has not reached
     // the cloud copy yet: the next synchronisation sends it rather than taking the copy's.
+    // Each sync mark's setter ends the keeping of its stored text (unreadableMarks).
     bool unsyncedContacts() const { return m_unsyncedContacts.value_or(false); }
     WalletStruct &setUnsyncedContacts(std::optional<bool> value)
     {
+        m_kept.remove(QStringLiteral("unsyncedContacts"));
         m_unsyncedContacts = std::move(value);
         return *this;
     }
@@ -130,6 +132,7 @@ public:
     bool unsyncedSettings() const { return m_unsyncedSettings.value_or(false); }
     WalletStruct &setUnsyncedSettings(std::optional<bool> value)
     {
+        m_kept.remove(QStringLiteral("unsyncedSettings"));
         m_unsyncedSettings = std::move(value);
         return *this;
     }
@@ -144,6 +147,7 @@ public:
     }
     WalletStruct &setUnsyncedSettingsFields(std::optional<QStringList> value)
     {
+        m_kept.remove(QStringLiteral("unsyncedSettingsFields"));
         m_unsyncedSettingsFields = std::move(value);
         pruneSettingsBase();
         return *this;
@@ -175,6 +179,8 @@ public:
     WalletStruct &setSentSettings(ConfigDataStructPtr sent, QStringList marks = {}, ConfigDataStructPtr base = nullptr,
                                   QStringList ids = {}, QStringList readIds = {})
     {
+        for (const char *key : {"sentSettings", "sentSettingsMarks", "sentSettingsBase", "sentSettingsIds", "sentSettingsReadIds"})
+            m_kept.remove(QLatin1String(key));
         m_sentSettings = std::move(sent);
         const bool open = m_sentSettings != nullptr;
         m_sentSettingsMarks = open ? std::optional(std::move(marks)) : std::nullopt;
@@ -190,6 +196,7 @@ public:
     bool syncActivationPending() const { return m_syncActivationPending.value_or(false); }
     WalletStruct &setSyncActivationPending(std::optional<bool> value)
     {
+        m_kept.remove(QStringLiteral("syncActivationPending"));
         m_syncActivationPending = std::move(value);
         return *this;
     }
@@ -203,6 +210,7 @@ public:
     }
     WalletStruct &setRepairedContactIds(std::optional<QStringList> value)
     {
+        m_kept.remove(QStringLiteral("repairedContactIds"));
         m_repairedContactIds = std::move(value);
         return *this;
     }
@@ -218,17 +226,20 @@ public:
     }
     WalletStruct &setUnsyncedSettingsBase(ConfigDataStructPtr base, QStringList marks)
     {
+        m_kept.remove(QStringLiteral("unsyncedSettingsBase"));
+        m_kept.remove(QStringLiteral("unsyncedSettingsBaseMarks"));
         const bool any = base && !marks.isEmpty();
         m_unsyncedSettingsBase = any ? std::move(base) : nullptr;
         m_unsyncedSettingsBaseMarks = any ? std::optional(std::move(marks)) : std::nullopt;
         return *this;
     }
 
-    // The user-data parts the stored record held in a form they cannot be read in, in words
-    // ("the name", "the contacts", "a contact", "the settings", "the sync choice"). Each is kept
-    // as its stored text and written back as it was: the name, the settings and a switch until
-    // the user gives that part a new value, a contact (or a contact list that did not read) for
-    // good, beside the contacts that read. Never stored.
+    // The parts the stored record held in a form they cannot be read in, in words ("the name",
+    // "the contacts", "a contact", "the settings", "the sync choice", "the sync record" for the
+    // device-only sync marks). Each is kept as its stored text and written back as it was: the
+    // name, the settings and a switch until the user gives that part a new value, a sync mark
+    // until the app sets it anew, a contact (or a contact list that did not read) for good,
+    // beside the contacts that read. Never stored.
     const QStringList &unreadableParts() const { return m_unreadableParts; }
     // The parts the user has been told of (unreadableParts as last told), so that each is told
     // once. A device-only record; one that does not read counts as none told.
@@ -245,10 +256,14 @@ public:
     bool settingsKept() const { return m_kept.contains(QStringLiteral("settings")); }
 
     // The device-only marks the stored record held in a form they cannot be read in (a wrong JSON
-    // type, a text that is no value of theirs): read as unset, by their stored names ("contacts"
-    // for an address's marks). Never stored; readStoredSyncState gives them their meaning.
+    // type, a text that is no value of theirs): read as unset and kept as their stored texts, by
+    // their stored names ("contacts" for an address's marks). Never stored; readStoredSyncState
+    // gives them their meaning.
     const QStringList &unreadableMarks() const { return m_unreadableMarks; }
-    void clearUnreadableMarks() { m_unreadableMarks.clear(); }
+    // Gives those marks their meaning in memory through `rebuild`, which sets them (and marks they
+    // imply) by their setters: the stored texts stay kept all the same, and every store write
+    // gives them back until the app sets a mark anew. Clears unreadableMarks.
+    void rebuildUnreadableMarks(const std::function<void(WalletStruct &)> &rebuild);
 
     // Changes the settings in place, storing a new empty settings record first when unset.
     void updateSettings(const std::function<void(ConfigDataStruct &)> &change);
@@ -263,8 +278,9 @@ public:
     QString className() const override { return QStringLiteral("WalletStruct"); }
     // Reads a stored map. Throws StructReadError (naming the part) for keys, keystore, accounts or
     // the creation time in a form they cannot be read in. A device-only sync mark that does not
-    // read is left unset and named in unreadableMarks; a user-data part that does not read is kept
-    // and named in unreadableParts: neither ever costs the wallet.
+    // read is left unset, kept and named in unreadableMarks; a user-data part that does not read
+    // is kept and named in unreadableParts (so is "the sync record" for a mark): neither ever
+    // costs the wallet.
     static WalletStructPtr fromSerializableMap(const QJsonObject &map);
 
     // Field by field, defaults applied; hashCode agrees with it.
@@ -301,7 +317,7 @@ private:
     std::optional<QStringList> m_toldUnreadableParts;
     QStringList m_unreadableMarks;
     QStringList m_unreadableParts;
-    // Whole parts kept as stored, by stored name: written in place of an unset value.
+    // Parts and sync marks kept as stored, by stored name: written in place of the value held.
     QHash<QString, QJsonValue> m_kept;
     // Contacts that did not read, with their place in the stored list: written back beside the
     // others. A whole list that did not read is kept here too, as one element.

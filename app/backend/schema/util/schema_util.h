@@ -7,11 +7,13 @@
 #include "backend/schema/util/base_struct.h"
 #include "corvane/nav/serialization.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -349,6 +351,43 @@ MapForm mapForm(const R &record)
     MapFormWriter<R> w{record, {}};
     R::visitFields(w);
     return w.map;
+}
+
+// The stored names of a record's fields, in field order.
+struct KeyLister
+{
+    QStringList keys;
+    template <class M, class... D>
+    void operator()(const char *key, M, const D &...)
+    {
+        keys.append(QLatin1String(key));
+    }
+};
+
+// The stored text of a record, with each key of `kept` written as the JSON value it holds (a
+// stored value that did not read, as it was stored) in place of the record's own value for it.
+template <class R>
+QString serializeKeeping(const R &record, const QHash<QString, QJsonValue> &kept)
+{
+    const StoredMap map = storedMap(record);
+    KeyLister lister;
+    R::visitFields(lister);
+    QString out = QStringLiteral("{");
+    for (const QString &key : std::as_const(lister.keys)) {
+        QString value;
+        if (const auto held = kept.constFind(key); held != kept.constEnd()) {
+            value = cv::json::write(*held);
+        } else {
+            const auto stored = std::find_if(map.begin(), map.end(), [&](const auto &entry) { return entry.first == key; });
+            if (stored == map.end())
+                continue;
+            value = cv::json::quote(stored->second);
+        }
+        if (out.size() > 1)
+            out += u',';
+        out += cv::json::quote(key) + u':' + value;
+    }
+    return out + u'}';
 }
 
 template <class R>

@@ -10,12 +10,12 @@
 #include "corvane/model/corvane_model.h"
 #include "corvane/model/text_controller.h"
 #include "corvane/timer/corvane_clock.h"
-#include "custom_code/actions/payment_claims.h"
-#include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/swap_service.h"
-#include "pages/send/transaction_info_model.h"
 #include "pages/send/entry/select_contact_model.h"
+#include "pages/send/transaction_info_model.h"
 #include "pages/wallets/confirm_password_model.h"
+#include "payments/claims.h"
+#include "payments/held_checks.h"
 
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>

@@ -392,22 +392,67 @@ TEST(CloudCopy, SettingsIdsTravelInsideTheSettingsText)
     }
 }
 
+namespace {
+
+// A value stored as itself or as the text of a JSON array or object.
+QJsonValue decoded(const QJsonValue &v)
+{
+    if (!v.isString())
+        return v;
+    const QJsonDocument doc = QJsonDocument::fromJson(v.toString().toUtf8());
+    return doc.isArray() ? QJsonValue(doc.array()) : doc.isObject() ? QJsonValue(doc.object()) : v;
+}
+
+// A stored mark of a wallet's text; "contacts/..." names one of its first contact's first address.
+QJsonValue storedMark(const QString &walletText, const QString &key)
+{
+    const QJsonObject wallet = QJsonDocument::fromJson(walletText.toUtf8()).object();
+    if (!key.startsWith(u"contacts/"))
+        return wallet.value(key);
+    const QJsonObject contact = decoded(decoded(wallet.value(QStringLiteral("contacts"))).toArray().at(0)).toObject();
+    return decoded(decoded(contact.value(QStringLiteral("addresses"))).toArray().at(0)).toObject().value(key.mid(9));
+}
+
+} // namespace
+
 // Every device-only sync mark of a stored wallet, in each form it cannot be read in: the wallet
-// reads, the mark counts as set (never as "nothing unsynced"), and the mark is named. The wallet
-// of the fixture has EUR marked, an upload open and an address typed here.
+// reads, the mark counts as set (never as "nothing unsynced"), and the mark is named. Its stored
+// text goes back unchanged with every write, a change elsewhere in the wallet too, and means the
+// same when read again, until the app sets that mark anew. The wallet of the fixture has EUR
+// marked (and its value before), an upload open and an address typed here.
 TEST(SyncMarks, AStoredMarkThatDoesNotReadCountsAsSet)
 {
-    enum Effect { Contacts, Settings, Activation, SwitchOff };
+    enum Effect { Contacts, Settings, Activation, Base, SwitchOff };
+    using Set = void (*)(WalletStruct &);
+    const Set sent = [](WalletStruct &w) {
+        w.setSentSettings(std::make_shared<ConfigDataStruct>(settings(Fiats::JPY, Chains::Bitcoin)), {QStringLiteral("defaultFiat")},
+                          std::make_shared<ConfigDataStruct>(), {QStringLiteral("e2")}, {QStringLiteral("e1")});
+    };
+    const Set fields = [](WalletStruct &w) { w.setUnsyncedSettingsFields(QStringList{QStringLiteral("defaultFiat")}); };
+    const Set base = [](WalletStruct &w) { w.setUnsyncedSettingsBase(std::make_shared<ConfigDataStruct>(), {QStringLiteral("defaultFiat")}); };
     const struct
     {
         const char *key;  // "contacts/..." for a mark of an address
         Effect effect;
+        Set anew;  // the app sets the mark: a synchronisation, an upload, a change
     } marks[] = {
-        {"unsyncedContacts", Contacts},     {"repairedContactIds", Contacts},  {"contacts/inCopy", Contacts},
-        {"contacts/syncId", Contacts},      {"unsyncedSettings", Settings},    {"unsyncedSettingsFields", Settings},
-        {"sentSettings", Settings},         {"sentSettingsMarks", Settings},   {"sentSettingsBase", Settings},
-        {"sentSettingsIds", Settings},      {"sentSettingsReadIds", Settings}, {"syncActivationPending", Activation},
-        {"syncContacts", SwitchOff},        {"syncConfigs", SwitchOff},        {"cloudSynchronized", SwitchOff},
+        {"unsyncedContacts", Contacts, [](WalletStruct &w) { w.setUnsyncedContacts(std::nullopt); }},
+        {"repairedContactIds", Contacts, [](WalletStruct &w) { w.setRepairedContactIds(QStringList{QStringLiteral("annId")}); }},
+        {"contacts/inCopy", Contacts, [](WalletStruct &w) { w.contacts()[0]->addresses()[0]->setInCopy(true); }},
+        {"contacts/syncId", Contacts, [](WalletStruct &w) { w.contacts()[0]->addresses()[0]->setSyncId(QStringLiteral("s2")); }},
+        {"unsyncedSettings", Settings, [](WalletStruct &w) { w.setUnsyncedSettings(true); }},
+        {"unsyncedSettingsFields", Settings, fields},
+        {"sentSettings", Settings, sent},
+        {"sentSettingsMarks", Settings, sent},
+        {"sentSettingsBase", Settings, sent},
+        {"sentSettingsIds", Settings, sent},
+        {"sentSettingsReadIds", Settings, sent},
+        {"syncActivationPending", Activation, [](WalletStruct &w) { w.setSyncActivationPending(std::nullopt); }},
+        {"unsyncedSettingsBase", Base, base},
+        {"unsyncedSettingsBaseMarks", Base, base},
+        {"syncContacts", SwitchOff, [](WalletStruct &w) { w.setSyncContacts(true); }},
+        {"syncConfigs", SwitchOff, [](WalletStruct &w) { w.setSyncConfigs(false); }},
+        {"cloudSynchronized", SwitchOff, [](WalletStruct &w) { w.setCloudSynchronized(true); }},
     };
     const QJsonValue values[] = {QJsonValue(QStringLiteral("1")), QJsonValue(QStringLiteral("yes")),
                                  QJsonValue(QStringLiteral("[")), QJsonValue(true), QJsonValue(1),
@@ -422,14 +467,18 @@ TEST(SyncMarks, AStoredMarkThatDoesNotReadCountsAsSet)
     wallet.setAlias(QStringLiteral("Main")).setSettings(std::make_shared<ConfigDataStruct>(eur)).setContacts(QList<ContactStructPtr>{ann});
     wallet.setSyncContacts(false).setSyncConfigs(false).setRepairedContactIds(QStringList{QStringLiteral("annId")});
     markSettingsUnsynced(wallet, {QStringLiteral("defaultFiat")});
+    wallet.setUnsyncedSettingsBase(std::make_shared<ConfigDataStruct>(), {QStringLiteral("defaultFiat")});
     wallet.setSentSettings(std::make_shared<ConfigDataStruct>(eur), {QStringLiteral("defaultFiat")}, std::make_shared<ConfigDataStruct>(),
                            {QStringLiteral("e1")}, {QString()});
     const QJsonObject intact = QJsonDocument::fromJson(wallet.serialize().toUtf8()).object();
     {
         const WalletStructPtr read = WalletStruct::fromSerializableMap(intact);
         EXPECT_TRUE(readStoredSyncState(*read).isEmpty()) << "control: an intact record";
+        EXPECT_TRUE(read->unreadableParts().isEmpty());
         EXPECT_FALSE(read->unsyncedContacts());
         EXPECT_EQ(read->unsyncedSettingsFields(), QStringList{QStringLiteral("defaultFiat")});
+        EXPECT_EQ(read->unsyncedSettingsBaseMarks(), QStringList{QStringLiteral("defaultFiat")});
+        EXPECT_EQ(read->serialize(), wallet.serialize());
     }
     for (const auto &mark : marks) {
         for (const QJsonValue &value : values) {
@@ -445,39 +494,74 @@ TEST(SyncMarks, AStoredMarkThatDoesNotReadCountsAsSet)
             } else {
                 damaged.insert(key, value);
             }
-            WalletStructPtr read;
-            ASSERT_NO_THROW(read = WalletStruct::fromSerializableMap(damaged));
-            const QStringList named = readStoredSyncState(*read);
-            // Any text is an id. A switch is the user's choice, not a mark: it is held off, kept
-            // and named among the parts (see the stored parts' tests), never repaired.
+            // Any text is an id.
             const bool readable = value.isString() && key == u"contacts/syncId";
-            EXPECT_EQ(named, readable || mark.effect == SwitchOff ? QStringList() : QStringList{key.section(u'/', 0, 0)});
+            // A switch is the user's choice, not a mark: it is held off, kept and named among the
+            // parts (see the stored parts' tests).
+            const QStringList named = readable || mark.effect == SwitchOff ? QStringList() : QStringList{key.section(u'/', 0, 0)};
+            const QStringList parts = readable ? QStringList()
+                                      : QStringList{mark.effect == SwitchOff ? QStringLiteral("the sync choice") : QStringLiteral("the sync record")};
+            auto load = [&](const QJsonObject &stored) {
+                WalletStructPtr read;
+                EXPECT_NO_THROW(read = WalletStruct::fromSerializableMap(stored));
+                if (!read)
+                    return read;
+                EXPECT_EQ(readStoredSyncState(*read), named);
+                EXPECT_EQ(read->unreadableParts(), parts);
+                if (readable)
+                    return read;
+                switch (mark.effect) {
+                case Contacts:
+                    EXPECT_TRUE(read->unsyncedContacts());
+                    EXPECT_FALSE(read->contacts()[0]->addresses()[0]->inCopy());
+                    break;
+                case Settings:
+                    EXPECT_EQ(unsyncedSettingsFields(*read), QSet<QString>(settingsFieldNames().begin(), settingsFieldNames().end()));
+                    // An open upload that does not read is closed; an intact one is settled as ever.
+                    EXPECT_EQ(read->hasSentSettings(), !key.startsWith(u"sent"));
+                    break;
+                case Activation: EXPECT_TRUE(read->syncActivationPending()); break;
+                case Base:
+                    // The value before is not known: a change back lifts no mark.
+                    EXPECT_TRUE(read->unsyncedSettingsBaseMarks().isEmpty());
+                    EXPECT_EQ(read->unsyncedSettingsBase(), nullptr);
+                    break;
+                case SwitchOff:
+                    EXPECT_FALSE(key == u"syncContacts" ? read->syncContacts()
+                                 : key == u"syncConfigs" ? read->syncConfigs()
+                                                         : read->cloudSynchronized());
+                    EXPECT_FALSE(read->cloudSynchronized());
+                    EXPECT_FALSE(read->hasBeenAskedToSync());
+                    break;
+                }
+                if (mark.effect != Settings) {
+                    EXPECT_EQ(read->unsyncedSettingsFields(), QStringList{QStringLiteral("defaultFiat")}) << "the other marks hold";
+                }
+                return read;
+            };
+            const WalletStructPtr read = load(damaged);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->alias(), QStringLiteral("Main"));
             if (readable)
                 continue;
-            EXPECT_EQ(read->alias(), QStringLiteral("Main"));
-            switch (mark.effect) {
-            case Contacts:
-                EXPECT_TRUE(read->unsyncedContacts());
-                EXPECT_FALSE(read->contacts()[0]->addresses()[0]->inCopy());
-                break;
-            case Settings:
-                EXPECT_EQ(unsyncedSettingsFields(*read), QSet<QString>(settingsFieldNames().begin(), settingsFieldNames().end()));
-                // An open upload that does not read is closed; an intact one is settled as ever.
-                EXPECT_EQ(read->hasSentSettings(), !key.startsWith(u"sent"));
-                break;
-            case Activation: EXPECT_TRUE(read->syncActivationPending()); break;
-            case SwitchOff:
-                EXPECT_EQ(read->unreadableParts(), QStringList{QStringLiteral("the sync choice")});
-                EXPECT_FALSE(key == u"syncContacts" ? read->syncContacts()
-                             : key == u"syncConfigs" ? read->syncConfigs()
-                                                     : read->cloudSynchronized());
-                EXPECT_FALSE(read->cloudSynchronized());
-                EXPECT_FALSE(read->hasBeenAskedToSync());
-                break;
-            }
-            if (mark.effect != Settings) {
-                EXPECT_EQ(read->unsyncedSettingsFields(), QStringList{QStringLiteral("defaultFiat")}) << "the other marks hold";
-            }
+
+            // Written back as stored, and read again the same; a change elsewhere keeps it too.
+            const QString written = read->serialize();
+            EXPECT_EQ(storedMark(written, key), value) << written.toStdString();
+            const WalletStructPtr again = load(QJsonDocument::fromJson(written.toUtf8()).object());
+            ASSERT_TRUE(again);
+            again->setAlias(QStringLiteral("Renamed"));
+            const QString renamed = again->serialize();
+            EXPECT_EQ(storedMark(renamed, key), value) << renamed.toStdString();
+            EXPECT_EQ(WalletStruct::fromSerializableMap(QJsonDocument::fromJson(renamed.toUtf8()).object())->alias(), QStringLiteral("Renamed"));
+
+            // Set anew by the app: the new value replaces the stored text, and reads.
+            mark.anew(*again);
+            const QString replaced = again->serialize();
+            EXPECT_NE(storedMark(replaced, key), value) << replaced.toStdString();
+            const WalletStructPtr after = WalletStruct::fromSerializableMap(QJsonDocument::fromJson(replaced.toUtf8()).object());
+            EXPECT_TRUE(after->unreadableMarks().isEmpty()) << after->unreadableMarks().join(u',').toStdString();
+            EXPECT_TRUE(after->unreadableParts().isEmpty()) << after->unreadableParts().join(u',').toStdString();
         }
     }
 }

@@ -4,10 +4,10 @@
 #include "../../test_support.h"
 
 #include "app_state.h"
-#include "app_state_payments.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/send_transaction.h"
 #include "custom_code/actions/swap_service.h"
+#include "payments/held_store.h"
 #include "platform/deployment.h"
 #include "platform/fakes/memory_secure_store.h"
 

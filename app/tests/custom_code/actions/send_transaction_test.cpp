@@ -6,8 +6,8 @@
 #include "app_state.h"
 #include "corvane/values/number_text.h"
 #include "custom_code/actions/chain_gateway.h"
-#include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/send_transaction.h"
+#include "payments/held_checks.h"
 
 #include <chainlib/chains/cardano/cardano.h>
 #include <chainlib/errors.h>

@@ -7,7 +7,6 @@
 #include "toast_lines.h"
 
 #include "app_state.h"
-#include "app_state_payments.h"
 #include "corvane/custom_functions/links.h"
 #include "corvane/nav/router.h"
 #include "corvane/theme/corvane_theme.h"
@@ -20,6 +19,7 @@
 #include "pages/onboarding/onboarding_services.h"
 #include "pages/wallets/entry/wallet_entry.h"
 #include "pages/wallets/wallet_screens_services.h"
+#include "payments/held_store.h"
 #include "platform/fakes/memory_secure_store.h"
 
 #include <QCoro/QCoroTask>

@@ -26,6 +26,7 @@
 #include "pages/wallets/entry/wallet_entry.h"
 #include "pages/wallets/unlock_bottom_sheet_model.h"
 #include "pages/wallets/wallet_screens_services.h"
+#include "payments/held_words.h"
 #include "platform/clipboard.h"
 #include "platform/fakes/memory_secure_store.h"
 

@@ -4,9 +4,9 @@
 #include "send_fixture.h"
 
 #include "corvane/async/detached.h"
-#include "managers/payment_in_flight.h"
 #include "pages/send/close_prompt.h"
 #include "pages/send/transaction_info_model.h"
+#include "payments/in_flight.h"
 #include "platform/file_picker.h"
 #include "platform/share_sheet.h"
 

@@ -7,6 +7,7 @@
 #include "custom_code/actions/wallet_list.h"
 #include "pages/send/select_destination_model.h"
 #include "pages/send/entry/enter_amount_model.h"
+#include "payments/held_words.h"
 #include "platform/deployment.h"
 
 #include "evm_test_support.h"

@@ -3,14 +3,14 @@
 #include "send_fixture.h"
 
 #include "corvane/nav/router.h"
-#include "app_state_payments.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/send_transaction.h"
 #include "pages/send/enter_token_amount_model.h"
-#include "pages/send/select_destination_model.h"
 #include "pages/send/entry/enter_amount_model.h"
 #include "pages/send/entry/enter_recipient_model.h"
 #include "pages/send/entry/send_entry_services.h"
+#include "pages/send/select_destination_model.h"
+#include "payments/held_store.h"
 
 #include <QTest>
 

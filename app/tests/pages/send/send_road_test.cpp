@@ -6,13 +6,15 @@
 #include "custom_code/actions/send_transaction.h"
 #include "custom_code/actions/swap_to_send.h"
 #include "custom_code/actions/wallet_list.h"
-#include "app_state_payments.h"
 #include "pages/send/held_way_forward.h"
 #include "pages/send/select_destination_model.h"
 #include "pages/send/send_results.h"
 #include "pages/send/transaction_info_model.h"
 #include "pages/swap/swap_runs.h"
 #include "pages/swap/swap_services.h"
+#include "payments/held_at_start.h"
+#include "payments/held_store.h"
+#include "payments/held_words.h"
 
 #include <QScopeGuard>
 

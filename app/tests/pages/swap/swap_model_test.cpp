@@ -11,6 +11,8 @@
 #include "pages/send/send_results.h"
 #include "pages/send/send_services.h"
 #include "pages/swap/swap_model.h"
+#include "payments/held_store.h"
+#include "payments/held_words.h"
 #include "platform/deployment.h"
 
 #include <QScopeGuard>

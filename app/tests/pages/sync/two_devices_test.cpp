@@ -869,8 +869,9 @@ TEST_F(TwoDevices, ADeletionOfAnAddressWhoseUploadLandedUnansweredStaysADeletion
 // undamaged wallet. The marks of the fixture say that the device's EUR and its address of José are
 // changes the copy lacks; the copy holds GBP and that address deleted. A mark present in a form
 // that does not read counts as set: the load reads both wallets, says once that the wallet's sync
-// record was repaired, and the next synchronisation keeps the device's changes and sends them. An
-// absent mark is nothing unsynced, as an older version's record.
+// record is kept as stored, writes it back as it was beside the other wallet's record, and the
+// next synchronisation keeps the device's changes and sends them. An absent mark is nothing
+// unsynced, as an older version's record.
 TEST_F(TwoDevices, AStoredSyncMarkThatDoesNotReadCountsAsSetAndCostsNoWallet)
 {
     const QString x = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
@@ -879,7 +880,7 @@ TEST_F(TwoDevices, AStoredSyncMarkThatDoesNotReadCountsAsSetAndCostsNoWallet)
         const char *name;
         std::optional<QJsonValue> mark;  // stored as unsyncedContacts and unsyncedSettings; none: absent
         bool kept;                       // the device's changes stand
-        bool repaired;                   // the user is told of a repair
+        bool repaired;                   // the user is told of a sync record kept as stored
     };
     const Case cases[] = {
         {"the text true", QJsonValue(QStringLiteral("true")), true, false},
@@ -928,6 +929,12 @@ TEST_F(TwoDevices, AStoredSyncMarkThatDoesNotReadCountsAsSetAndCostsNoWallet)
         deviceA.setWallets({});
         deviceA.setCurrentWalletIndex(0);
         ToastOverlayModel::instance()->clear();
+        auto stored = [&] {
+            QList<QJsonObject> out;
+            for (const QJsonValue &item : QJsonDocument::fromJson(storeA.entries.value(CVAppState::walletListKey).toUtf8()).array())
+                out.append(QJsonDocument::fromJson(item.toString().toUtf8()).object());
+            return out;
+        };
 
         // Caught inside the coroutine: a waitFor whose task throws after a suspension never returns.
         auto load = [](CVAppState *device) -> QCoro::Task<QString> {
@@ -947,15 +954,24 @@ TEST_F(TwoDevices, AStoredSyncMarkThatDoesNotReadCountsAsSetAndCostsNoWallet)
         const QStringList told = shownToasts();
         if (c.repaired) {
             ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
-            EXPECT_TRUE(told[0].contains(QStringLiteral("\"Main\""))) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains(QStringLiteral("the sync record of the wallet \"Main\""))) << told[0].toStdString();
             EXPECT_FALSE(told[0].contains(QStringLiteral("keyring"), Qt::CaseInsensitive));
         } else {
             EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
         }
-        // Told once: the next start reads the repaired record.
+        // Told once, though the next start reads the same marks; each write gives them back as
+        // they were stored, and leaves the other wallet as it was.
         ToastOverlayModel::instance()->clear();
         ASSERT_TRUE(QCoro::waitFor(load(&deviceA)).isEmpty());
         EXPECT_TRUE(shownToasts().isEmpty()) << shownToasts().join(u'|').toStdString();
+        QCoro::waitFor(deviceA.saveWallets());
+        const QList<QJsonObject> back = stored();
+        ASSERT_EQ(back.size(), 2);
+        if (c.repaired) {
+            for (const char *key : {"unsyncedContacts", "unsyncedSettings"})
+                EXPECT_EQ(back[0].value(QLatin1String(key)), *c.mark) << key;
+        }
+        EXPECT_EQ(back[1], QJsonDocument::fromJson(spare->serialize().toUtf8()).object());
 
         const auto next = unlockSync(&deviceA);
         EXPECT_EQ(next.status, pelko::services::CloudSyncResult::Status::Synced) << next.message.toStdString();

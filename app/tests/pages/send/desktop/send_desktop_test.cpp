@@ -32,6 +32,7 @@
 #include "pages/send/desktop/send_desktop_services.h"
 #include "pages/send/desktop/send_dialog_model.h"
 #include "pages/wallets/confirm_password_model.h"
+#include "payments/held_words.h"
 #include "platform/clipboard.h"
 #include "platform/fakes/memory_secure_store.h"
 

@@ -1,4 +1,4 @@
-#include "managers/payment_in_flight.h"
+#include "payments/in_flight.h"
 
 namespace pelko {
 

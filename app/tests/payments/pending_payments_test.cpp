@@ -7,10 +7,11 @@
 #include "payment_network.h"
 
 #include "app_state.h"
-#include "app_state_payments.h"
-#include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/send_transaction.h"
 #include "managers/toast_service.h"
+#include "payments/held_at_start.h"
+#include "payments/held_checks.h"
+#include "payments/held_store.h"
 
 #include <chainlib/chains/cardano/cardano.h>
 #include <chainlib/http_client.h>

@@ -6,13 +6,13 @@
 // before which bytes were posted. The chain objects run on the chain workers: everything shared
 // is guarded by the mutex.
 
-#include "../../test_support.h"
+#include "../test_support.h"
 
-#include "app_state_payments.h"
 #include "backend/schema/structs/chain_data_struct.h"
 #include "corvane/async/async_result.h"
 #include "custom_code/actions/chain_gateway.h"
-#include "custom_code/actions/pending_payments.h"
+#include "payments/held_checks.h"
+#include "payments/held_store.h"
 #include "platform/fakes/memory_secure_store.h"
 
 #include <chainlib/chain_factory.h>

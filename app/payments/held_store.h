@@ -140,6 +140,8 @@ public:
     // Whether load() has run to its end.
     bool isLoaded() const { return m_loaded; }
     bool holds(Chains network, const QString &address, const QString &hash) const;
+    // The account's held payment with this hash, if any; valid until the list next changes.
+    const PendingPayment *find(Chains network, const QString &address, const QString &hash) const;
     // Keeps the payment, in place of one of its account with the same hash.
     void remember(PendingPayment payment);
     // For a chain worker about to post a payment's bytes: has the UI thread keep the payment and

@@ -1,4 +1,4 @@
-#include "app_state_payments.h"
+#include "payments/held_store.h"
 
 #include "app_state.h"
 #include "app_state_store.h"
@@ -502,8 +502,15 @@ PendingPayments &PendingPayments::of(CVAppState &state)
 
 bool PendingPayments::holds(Chains network, const QString &address, const QString &hash) const
 {
-    return std::any_of(m_list.begin(), m_list.end(),
-                       [&](const PendingPayment &p) { return p.isFrom(network, address) && p.hash == hash; });
+    return find(network, address, hash) != nullptr;
+}
+
+const PendingPayment *PendingPayments::find(Chains network, const QString &address, const QString &hash) const
+{
+    for (const auto &p : m_list)
+        if (p.isFrom(network, address) && p.hash == hash)
+            return &p;
+    return nullptr;
 }
 
 void PendingPayments::put(PendingPayment payment)

@@ -1,6 +1,6 @@
-#include "payment_claims.h"
+#include "payments/claims.h"
 
-#include "app_state_payments.h"
+#include "payments/held_store.h"
 
 namespace pelko::services {
 

@@ -2,7 +2,7 @@
 // chain classes before any key is known, over loopback indexers that answer as the providers do
 // (BlockCypher's transaction outputs with "spent_by", Blockfrost's pages of unspent outputs).
 
-#include "custom_code/actions/pending_payments.h"
+#include "payments/held_checks.h"
 
 #include <chainlib/chains/bitcoin/bitcoin.h>
 #include <chainlib/chains/cardano/cardano.h>

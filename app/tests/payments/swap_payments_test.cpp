@@ -6,10 +6,10 @@
 #include "payment_network.h"
 
 #include "app_state.h"
-#include "app_state_payments.h"
-#include "custom_code/actions/pending_payments.h"
 #include "custom_code/actions/send_transaction.h"
 #include "custom_code/actions/swap_service.h"
+#include "payments/held_checks.h"
+#include "payments/held_store.h"
 
 #include <chainlib/http_client.h>
 #include <chainlib/rpc_service.h>
