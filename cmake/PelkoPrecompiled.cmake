@@ -7,10 +7,9 @@
 #   qt_state          + QCoro and Qt GUI
 #   qt_services       + the chain library's heavy headers
 #   qt_ui             + Qt Quick and QML
-# and each with _test: + GoogleTest and GoogleMock. Qt Test stays out: its headers read macros
-# Qt sets per folder, which would make a shared header unusable in the other folders.
-# Programs of a single file gain nothing: they are left as they are. The test programs of one kind
-# share one precompiled header where pelko_precompile_holder made one for it.
+# and each with _test: + GoogleTest and GoogleMock (Qt Test is left to the files that use it).
+# Programs of a single file gain nothing: they are left as they are. The test programs of a kind
+# that pelko_precompile_holder named share one precompiled header per folder.
 set(PELKO_PCH_std <algorithm> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
 set(PELKO_PCH_chainlib ${PELKO_PCH_std} <boost/multiprecision/cpp_int.hpp> <nlohmann/json.hpp>)
 set(PELKO_PCH_qt_core ${PELKO_PCH_std} <QDateTime> <QDebug> <QHash> <QJsonArray> <QJsonDocument>
@@ -34,21 +33,30 @@ function(pelko_precompile target kind)
   if(count LESS 2)
     return()
   endif()
-  if(TARGET pelko_pch_${kind})
-    target_precompile_headers(${target} REUSE_FROM pelko_pch_${kind})
-  else()
+  get_property(libs GLOBAL PROPERTY PELKO_PCH_LIBS_${kind})
+  if(NOT libs)
     target_precompile_headers(${target} PRIVATE ${PELKO_PCH_${kind}})
+    return()
   endif()
+  # One holder per folder: Qt defines some macros per folder (QT_TESTCASE_BUILDDIR), and a header
+  # precompiled under other macro values is not used.
+  file(RELATIVE_PATH folder ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  string(MAKE_C_IDENTIFIER "pelko_pch_${kind}_${folder}" holder)
+  if(NOT TARGET ${holder})
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${holder}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The holder of the ${kind} precompiled header.\n")
+    add_library(${holder} OBJECT ${source})
+    target_link_libraries(${holder} PRIVATE ${libs} GTest::gtest GTest::gmock)
+    pelko_test_code(${holder})
+    target_precompile_headers(${holder} PRIVATE ${PELKO_PCH_${kind}})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
 endfunction()
 
-# pelko_precompile_holder(kind lib...): one precompiled header of that kind for every test program
-# of it, built with the flags the programs get from the libraries they link (lib...). A program
-# whose flags differ where the headers read them gets a warning (-Winvalid-pch) and parses them.
+# pelko_precompile_holder(kind lib...): the test programs of that kind in one folder share one
+# precompiled header, built with the flags the programs get from the libraries they link (lib...).
+# A program whose flags differ where the headers read them is warned (-Winvalid-pch) and parses
+# them itself.
 function(pelko_precompile_holder kind)
-  set(source ${CMAKE_CURRENT_BINARY_DIR}/pelko_pch_${kind}.cpp)
-  file(CONFIGURE OUTPUT ${source} CONTENT "// The holder of the ${kind} precompiled header.\n")
-  add_library(pelko_pch_${kind} OBJECT ${source})
-  target_link_libraries(pelko_pch_${kind} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
-  pelko_test_code(pelko_pch_${kind})
-  target_precompile_headers(pelko_pch_${kind} PRIVATE ${PELKO_PCH_${kind}})
+  set_property(GLOBAL PROPERTY PELKO_PCH_LIBS_${kind} ${ARGN})
 endfunction()
