@@ -852,6 +852,24 @@ MakeSwapParams bitcoinSale(const std::string& memo, SupportedChains to) {
   return p;
 }
 
+// A BTC sale to `to` whose quote answer carries `memo`: quoted and sent once with that memo, or
+// refused with `refusal` at the quote and again at the signature, nothing sent.
+void expectQuoteAndSale(SwapFactory& factory, SupportedChains to, const std::string& memo,
+                        const std::optional<std::string>& refusal) {
+  GetQuoteParams ask = quoteParams();
+  ask.to = to;
+  ask.destination = kPayee;
+  ask.affiliateBps = 0;
+  const SwapQuote quote = factory.quote(ask);
+  EXPECT_EQ(quote.error, refusal);
+  if (!refusal) {
+    EXPECT_EQ(quote.memo, memo);
+  }
+  const SwapResponse swap = factory.make(bitcoinSale(memo, to));
+  EXPECT_EQ(swap.error, refusal);
+  EXPECT_EQ(sentLog().size(), refusal ? 0u : 1u);
+}
+
 }  // namespace
 
 // From a BTC, ETH or DASH source the Maya node names the bought asset by its short code, one or
@@ -897,19 +915,7 @@ TEST(MayaQuote, EveryShortCodeOfTheNetworkReadsAsItsAsset) {
     answer["memo"] = memo;
     maya.answer(Reply::json(answer));
     configureFactory({{"swaps.mayaQuoteUrl", maya.url()}});
-    GetQuoteParams ask = quoteParams();
-    ask.to = row.to;
-    ask.destination = kPayee;
-    ask.affiliateBps = 0;
-    const SwapQuote quote = factory.quote(ask);
-    EXPECT_EQ(quote.error, row.refusal);
-    if (!row.refusal) {
-      EXPECT_EQ(quote.memo, memo);
-    }
-
-    const SwapResponse swap = factory.make(bitcoinSale(memo, row.to));
-    EXPECT_EQ(swap.error, row.refusal);
-    EXPECT_EQ(sentLog().size(), row.refusal ? 0u : 1u);
+    expectQuoteAndSale(factory, row.to, memo, row.refusal);
   }
   // The network's codes of assets the wallet does not offer are known too, so they read as theirs.
   MayaSwaps swaps;
@@ -964,19 +970,7 @@ TEST(ThorQuote, AShortenedTokenIsTakenOnlyWhereTheNetworksPoolsNameOnePoolTheAss
     thor.answer(Reply::json(answer));
     thor.listPools(row.pools);
     configureFactory({{"swaps.thorNodeUrl", thor.url()}});
-    GetQuoteParams ask = quoteParams();
-    ask.to = row.to;
-    ask.destination = kPayee;
-    ask.affiliateBps = 0;
-    const SwapQuote quote = factory.quote(ask);
-    EXPECT_EQ(quote.error, row.refusal);
-    if (!row.refusal) {
-      EXPECT_EQ(quote.memo, memo);
-    }
-
-    const SwapResponse swap = factory.make(bitcoinSale(memo, row.to));
-    EXPECT_EQ(swap.error, row.refusal);
-    EXPECT_EQ(sentLog().size(), row.refusal ? 0u : 1u);
+    expectQuoteAndSale(factory, row.to, memo, row.refusal);
   }
 
   // A second pool listed between the quote and the signature: nothing is signed.

@@ -101,6 +101,18 @@ protected:
         CVRouter::instance()->pushNamed(QStringLiteral("EnterTokenAmount"));
         ASSERT_TRUE(ui().settleFor(QStringLiteral("amountField")));
     }
+    // Bitcoin selected, the recipient page pushed for 0.1 BTC to Alice, its Continue enabled.
+    void openRecipientPage()
+    {
+        state->setSelectedChain(chain(Chains::Bitcoin));
+        ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
+        RouteParams params;
+        params.emplace_back(QStringLiteral("amount"), 0.1);
+        params.emplace_back(QStringLiteral("address"), kAliceBtc);
+        CVRouter::instance()->pushNamed(QStringLiteral("SelectDestination"), params);
+        ASSERT_TRUE(ui().settleFor(QStringLiteral("addressField")));
+        ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("recipientContinue")); }));
+    }
     void typeAmount(const QString &text)
     {
         ASSERT_TRUE(ui().type(QStringLiteral("amountField"), text));
@@ -364,14 +376,7 @@ TEST_F(SendPagesTest, ADoublePressOnContinuePostsTheHeldPaymentAgainOnceAndAsksO
     payment.amount = QStringLiteral("0.25");
     payment.recipient = kAliceBtc;
     PendingPayments::of(*state).remember(payment);
-    state->setSelectedChain(chain(Chains::Bitcoin));
-    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
-    RouteParams params;
-    params.emplace_back(QStringLiteral("amount"), 0.1);
-    params.emplace_back(QStringLiteral("address"), kAliceBtc);
-    CVRouter::instance()->pushNamed(QStringLiteral("SelectDestination"), params);
-    ASSERT_TRUE(ui().settleFor(QStringLiteral("addressField")));
-    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("recipientContinue")); }));
+    ASSERT_NO_FATAL_FAILURE(openRecipientPage());
     ASSERT_TRUE(ui().click(QStringLiteral("recipientContinue")));
     ASSERT_TRUE(ui().settleFor(QStringLiteral("primaryButton")));
     ASSERT_TRUE(ui().click(QStringLiteral("recipientContinue")));
@@ -392,14 +397,7 @@ TEST_F(SendPagesTest, ADoublePressOnContinuePostsTheHeldPaymentAgainOnceAndAsksO
 TEST_F(SendPagesTest, ADoublePressOnTheRecipientPagesContinueKeepsThePasswordOpen)
 {
     addWallet();
-    state->setSelectedChain(chain(Chains::Bitcoin));
-    ASSERT_TRUE(ui().mountRoute(QStringLiteral("Contacts"), 390, 844));
-    RouteParams params;
-    params.emplace_back(QStringLiteral("amount"), 0.1);
-    params.emplace_back(QStringLiteral("address"), kAliceBtc);
-    CVRouter::instance()->pushNamed(QStringLiteral("SelectDestination"), params);
-    ASSERT_TRUE(ui().settleFor(QStringLiteral("addressField")));
-    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("recipientContinue")); }));
+    ASSERT_NO_FATAL_FAILURE(openRecipientPage());
     ASSERT_TRUE(ui().doubleClick(QStringLiteral("recipientContinue"), 100));
     ASSERT_TRUE(ui().settleFor(QStringLiteral("confirmPasswordFieldInput")));
     ui().advance(400);

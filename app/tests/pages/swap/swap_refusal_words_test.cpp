@@ -22,6 +22,18 @@ using namespace swaptest;
 const QString kOwnRune = QStringLiteral("thor1ownrune0000000000000000000000000own");
 const std::string kApproval = "0x5e1f0000000000000000000000000000000000000000000000000000000a9c07";
 
+// The swap page of each layout at its size, and the card its quote's words show in.
+const struct SwapLayout
+{
+    const char *name;
+    QString address;
+    int width, height;
+    const char *card;
+} kLayouts[] = {
+    {"phone", QStringLiteral("/swap?initialFromToken=USDT&initialToToken=Rune"), 390, 844, "swapToCard"},
+    {"desktop", QStringLiteral("/swapDesktop?initialAsset=USDT"), 1280, 800, "swapToPanel"},
+};
+
 // Derives keys; the service asks it nothing else while no payment of the account is held.
 class KeyChain : public chainlib::BaseChain
 {
@@ -120,16 +132,7 @@ TEST_F(SwapRefusalWordsTest, ARefusalAfterAMinedApprovalNamesItOnBothLayouts)
 {
     const QString expected = QStringLiteral("The price moved; ask for a new quote. The token approval (0x5e1f\u20269c07) "
                                             "was mined and its fee paid; the allowance stays for your next try.");
-    const struct
-    {
-        const char *name;
-        QString address;
-        int width, height;
-    } layouts[] = {
-        {"phone", QStringLiteral("/swap?initialFromToken=USDT&initialToToken=Rune"), 390, 844},
-        {"desktop", QStringLiteral("/swapDesktop?initialAsset=USDT"), 1280, 800},
-    };
-    for (const auto &layout : layouts) {
+    for (const auto &layout : kLayouts) {
         SCOPED_TRACE(layout.name);
         {
             std::lock_guard lock(mutex);
@@ -161,17 +164,7 @@ TEST_F(SwapRefusalWordsTest, TheLongestRefusalShowsWholeInItsCardOnBothLayouts)
     const QString expected = QString::fromStdString(refusal)
                              + QStringLiteral(" The token approval (0x5e1f\u20269c07) was mined and its fee paid; the "
                                               "allowance stays for your next try.");
-    const struct
-    {
-        const char *name;
-        QString address;
-        int width, height;
-        const char *card;
-    } layouts[] = {
-        {"phone", QStringLiteral("/swap?initialFromToken=USDT&initialToToken=Rune"), 390, 844, "swapToCard"},
-        {"desktop", QStringLiteral("/swapDesktop?initialAsset=USDT"), 1280, 800, "swapToPanel"},
-    };
-    for (const auto &layout : layouts) {
+    for (const auto &layout : kLayouts) {
         SCOPED_TRACE(layout.name);
         {
             std::lock_guard lock(mutex);
@@ -199,16 +192,7 @@ TEST_F(SwapRefusalWordsTest, AQuoteBelowTheNetworksMinimumIsTooSmallAndTheAmount
     auto tooSmall = failedQuote(SwapProviders::Maya, words);
     tooSmall->setMinAmountIn(QStringLiteral("150.5"));
     const SwapQuoteStructPtr good = answers.first();
-    const struct
-    {
-        const char *name;
-        QString address;
-        int width, height;
-    } layouts[] = {
-        {"phone", QStringLiteral("/swap?initialFromToken=USDT&initialToToken=Rune"), 390, 844},
-        {"desktop", QStringLiteral("/swapDesktop?initialAsset=USDT"), 1280, 800},
-    };
-    for (const auto &layout : layouts) {
+    for (const auto &layout : kLayouts) {
         SCOPED_TRACE(layout.name);
         // Another provider's failure beside it: the minimum is what the user can mend.
         answers = {failedQuote(SwapProviders::Thor, QStringLiteral("Connection timeout")), tooSmall};

@@ -56,6 +56,19 @@ QT_END_NAMESPACE
 
 namespace {
 
+// Loads the stored wallets as the start does and says why it failed, if it did. Caught inside the
+// coroutine: a waitFor whose task throws after a suspension never returns.
+QCoro::Task<QString> loadStoredWallets(CVAppState *device)
+{
+    try {
+        StateLoadServices services(device);
+        co_await services.loadWallets();
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    co_return QString();
+}
+
 const std::string kSecret = "contact-pages-sync-secret-32-chars!!";
 const QString kPhrase = QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow");
 const QString kAddress = QStringLiteral("bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu");
@@ -936,17 +949,7 @@ TEST_F(TwoDevices, AStoredSyncMarkThatDoesNotReadCountsAsSetAndCostsNoWallet)
             return out;
         };
 
-        // Caught inside the coroutine: a waitFor whose task throws after a suspension never returns.
-        auto load = [](CVAppState *device) -> QCoro::Task<QString> {
-            try {
-                StateLoadServices services(device);
-                co_await services.loadWallets();
-            } catch (const std::exception &e) {
-                co_return QString::fromUtf8(e.what());
-            }
-            co_return QString();
-        };
-        const QString failure = QCoro::waitFor(load(&deviceA));
+        const QString failure = QCoro::waitFor(loadStoredWallets(&deviceA));
         // The device cannot store anything until its list reads: the rows after would wait.
         ASSERT_TRUE(failure.isEmpty()) << "the wallets did not load: " << failure.toStdString();
         ASSERT_EQ(deviceA.wallets().size(), 2);
@@ -962,7 +965,7 @@ TEST_F(TwoDevices, AStoredSyncMarkThatDoesNotReadCountsAsSetAndCostsNoWallet)
         // Told once, though the next start reads the same marks; each write gives them back as
         // they were stored, and leaves the other wallet as it was.
         ToastOverlayModel::instance()->clear();
-        ASSERT_TRUE(QCoro::waitFor(load(&deviceA)).isEmpty());
+        ASSERT_TRUE(QCoro::waitFor(loadStoredWallets(&deviceA)).isEmpty());
         EXPECT_TRUE(shownToasts().isEmpty()) << shownToasts().join(u'|').toStdString();
         QCoro::waitFor(deviceA.saveWallets());
         const QList<QJsonObject> back = stored();
@@ -1075,15 +1078,6 @@ TEST_F(TwoDevices, AStoredSwitchThatDoesNotReadNeverSendsAndIsToldOnce)
         {"switch off, accounts cut", "accounts", QStringLiteral("[\"{\\\"chain\\\":\\\"Bitc"), false, false, false},
     };
     pelko::pgtest::Connection admin(db.conninfo());
-    auto load = [](CVAppState *device) -> QCoro::Task<QString> {
-        try {
-            StateLoadServices services(device);
-            co_await services.loadWallets();
-        } catch (const std::exception &e) {
-            co_return QString::fromUtf8(e.what());
-        }
-        co_return QString();
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(admin.exec("delete from wallet_configs").ok);
@@ -1103,7 +1097,7 @@ TEST_F(TwoDevices, AStoredSwitchThatDoesNotReadNeverSendsAndIsToldOnce)
         deviceA.setCurrentWalletIndex(0);
         ToastOverlayModel::instance()->clear();
 
-        const QString failure = QCoro::waitFor(load(&deviceA));
+        const QString failure = QCoro::waitFor(loadStoredWallets(&deviceA));
         if (!c.loads) {
             EXPECT_EQ(failure, QStringLiteral("the accounts of the wallet \"Main\" cannot be read"));
         } else {
@@ -1123,7 +1117,7 @@ TEST_F(TwoDevices, AStoredSwitchThatDoesNotReadNeverSendsAndIsToldOnce)
             }
             // Told once: the next start says nothing of it, and the stored text is still there.
             ToastOverlayModel::instance()->clear();
-            ASSERT_TRUE(QCoro::waitFor(load(&deviceA)).isEmpty());
+            ASSERT_TRUE(QCoro::waitFor(loadStoredWallets(&deviceA)).isEmpty());
             EXPECT_TRUE(shownToasts().isEmpty()) << shownToasts().join(u'|').toStdString();
             const QJsonObject stored = QJsonDocument::fromJson(
                 QJsonDocument::fromJson(storeA.entries.value(CVAppState::walletListKey).toUtf8()).array().at(0).toString().toUtf8()).object();

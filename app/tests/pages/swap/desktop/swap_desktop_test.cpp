@@ -645,11 +645,7 @@ TEST_F(SwapDesktopTest, ToastsLeaveTheTitlesInSight)
 TEST_F(SwapDesktopTest, ToastsLeaveTheOutputAndTheSwapButtonInSight)
 {
     addWallet(true);
-    ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swapDesktop?initialAsset=Bitcoin"), 1280, 800));
-    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
-    ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("0.25")));
-    harness->advance(1500);
-    ASSERT_TRUE(harness->settleUntil([&] { return harness->text(QStringLiteral("swapAmountOut")) == QStringLiteral("10.2"); }));
+    ASSERT_NO_FATAL_FAILURE(mountQuoted());
     expectHeldPaymentToastsClearOf(*harness, {QStringLiteral("swapToPanel"), QStringLiteral("swapButton")});
     harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-desktop-held-toasts"));
 }
@@ -658,11 +654,7 @@ TEST_F(SwapDesktopTest, ToastsLeaveTheOutputAndTheSwapButtonInSight)
 TEST_F(SwapDesktopTest, ANoticeToTryAnotherAmountKeepsOffTheAmountItsFiatLineAndTheShares)
 {
     addWallet(true);
-    ASSERT_TRUE(harness->mountRoute(QStringLiteral("/swapDesktop?initialAsset=Bitcoin"), 1280, 800));
-    ASSERT_TRUE(harness->settleFor(QStringLiteral("swapAmountField")));
-    ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("0.25")));
-    harness->advance(1500);
-    ASSERT_TRUE(harness->settleUntil([&] { return harness->text(QStringLiteral("swapAmountOut")) == QStringLiteral("10.2"); }));
+    ASSERT_NO_FATAL_FAILURE(mountQuoted());
     expectNoticeClearOfAmountControls(*harness);
     harness->shots("PELKO_SWAP_SHOTS", QStringLiteral("swap-desktop-refusal-toast"));
 }
