@@ -129,7 +129,7 @@ struct PaymentRecord {
 // What the network says of a remembered payment.
 enum class PaymentState {
     pending,  // held but not confirmed
-    mined,    // confirmed (successfully or not): its nonce, sequence or outputs are used
+    mined,    // confirmed and succeeded: its nonce, sequence or outputs are used
     gone,     // the network shows it never will be: what it spent is free again
     // Nothing of it is known: not confirmed, not held where the family can see what is held (the
     // Bitcoin indexer's unconfirmed transactions, the EVM node's pool; Cosmos and Cardano show
@@ -141,6 +141,11 @@ enum class PaymentState {
     // mined later, but no answer proves whether this payment or another one took it. What it
     // spent is free again; the user is told to check before paying it again.
     unproven,
+    // The network took it but it failed (an EVM receipt with status 0, a Cosmos answer with a
+    // non-zero code, a Solana error at confirmed or finalized): its fee was paid and nothing else
+    // moved. Its counter or outputs are used, as for a mined one. A family that cannot tell
+    // success from failure (a block body alone) answers unproven, never mined.
+    failed,
 };
 
 // cancelPayment found the held payment itself mined at its nonce: nothing was cancelled (a cancel
