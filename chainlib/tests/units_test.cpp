@@ -56,3 +56,12 @@ TEST(Units, IntegersHexAndUint256Range) {
     EXPECT_EQ(fromBigEndian(Bytes{1, 0}), 256);
     EXPECT_THROW(toBigEndian(BigInt(0x010203), 2), ChainError);
 }
+
+TEST(Units, APaymentAmountIsAWholeNumberOfBaseUnitsAboveZero) {
+    const std::pair<const char*, const char*> taken[] = {
+        {"1", "1"}, {"1500", "1500"}, {"1500.000", "1500"}, {"1.5e3", "1500"}, {"+7", "7"}, {"007", "7"},
+    };
+    for (const auto& [text, value] : taken) EXPECT_EQ(paymentAmount(text), BigInt(value)) << text;
+    for (const char* text : {"0", "0.0", "-1", "0.001", "1.5", "1500.0001", "15e-1", "", "abc", "1,5", "1e999"})
+        EXPECT_THROW(paymentAmount(text), ChainError) << text;
+}

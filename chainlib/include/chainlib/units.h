@@ -20,6 +20,11 @@ using Uint256 = boost::multiprecision::number<boost::multiprecision::cpp_int_bac
 BigInt parseInteger(std::string_view text);
 // Any decimal number text ("1500.9", "-0.5", "1e3", "2.5E-1") cut to a whole number toward zero.
 BigInt truncateDecimal(std::string_view text);
+// The amount of a payment, in base units: a whole number above zero, in any decimal form that
+// says so exactly ("1500", "1500.0", "1.5e3"). A fraction of a base unit or zero would sign a
+// payment of another amount than asked, so it throws ChainError("The amount must be a whole number
+// of base units above zero") before anything is asked of a node.
+BigInt paymentAmount(std::string_view text);
 // amount × 10^decimals, exactly, truncated toward zero: ("0.29", 8) -> 29000000.
 BigInt toBaseUnits(std::string_view amount, unsigned decimals);
 // baseUnits / 10^decimals as the shortest exact decimal text: (29000000, 8) -> "0.29".

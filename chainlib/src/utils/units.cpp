@@ -99,6 +99,30 @@ BigInt parseInteger(std::string_view text) {
 
 BigInt truncateDecimal(std::string_view text) { return truncateScaled(parseDecimal(text), 0); }
 
+BigInt paymentAmount(std::string_view text) {
+    const char* refusal = "The amount must be a whole number of base units above zero";
+    Decimal d;
+    try {
+        d = parseDecimal(text);
+    } catch (const ChainError&) {
+        throw ChainError(refusal);
+    }
+    // Whole only when every digit below the point is zero.
+    if (d.exponent < 0) {
+        const std::size_t fraction = static_cast<std::size_t>(-d.exponent);
+        const std::size_t from = d.digits.size() > fraction ? d.digits.size() - fraction : 0;
+        if (d.digits.find_first_not_of('0', from) != std::string::npos) throw ChainError(refusal);
+    }
+    BigInt value;
+    try {
+        value = truncateScaled(d, 0);
+    } catch (const ChainError&) {
+        throw ChainError(refusal);
+    }
+    if (value <= 0) throw ChainError(refusal);
+    return value;
+}
+
 BigInt toBaseUnits(std::string_view amount, unsigned decimals) {
     if (decimals > 100) throw ChainError("Invalid decimals");
     return truncateScaled(parseDecimal(amount), static_cast<long>(decimals));
