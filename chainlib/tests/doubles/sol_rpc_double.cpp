@@ -5,6 +5,8 @@
 #include <chainlib/hash.h>
 #include <chainlib/jwt.h>
 
+#include <algorithm>
+
 namespace chainlib::test {
 
 namespace {
@@ -27,12 +29,28 @@ std::uint64_t readU64(const Bytes& d, std::size_t offset) {
 // The route key of batch requests: no method is named so.
 const std::string kBatchRoute = "(batch)";
 
+// A minContextSlot the node has not reached at the level asked: agave's -32016, naming the slot
+// the node is at.
+struct SlotNotReached {
+    std::uint64_t contextSlot;
+};
+const Json kInstructionError = {{"InstructionError", {0, {{"Custom", 1}}}}};
+
 Json rpcAnswer(const Json& id, const Json& result) {
     return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}};
 }
 
 Json rpcErrorAnswer(const Json& id, const RpcFailure& f) {
     return Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", f.code}, {"message", f.message}}}};
+}
+
+Json rpcErrorAnswer(const Json& id, const SlotNotReached& f) {
+    return Json{{"jsonrpc", "2.0"},
+                {"id", id},
+                {"error",
+                 {{"code", -32016},
+                  {"message", "Minimum context slot has not been reached"},
+                  {"data", {{"contextSlot", f.contextSlot}}}}}};
 }
 
 Bytes tokenAccountData(const SolRpcDouble::TokenAccount& a) {
@@ -83,6 +101,8 @@ SolRpcDouble::SolRpcDouble(std::string publicKeyPem) : publicKeyPem_(std::move(p
                     last = Reply::json(rpcAnswer(id, dispatch(method, params, node)));
                 } catch (const RpcFailure& f) {
                     last = failure(f);
+                } catch (const SlotNotReached& f) {
+                    last = Reply::json(rpcErrorAnswer(id, f));
                 }
             }
             {
@@ -100,6 +120,8 @@ SolRpcDouble::SolRpcDouble(std::string publicKeyPem) : publicKeyPem_(std::move(p
             return Reply::json(rpcAnswer(id, dispatch(request.at("method").get<std::string>(), params, node)));
         } catch (const RpcFailure& f) {
             return failure(f);
+        } catch (const SlotNotReached& f) {
+            return Reply::json(rpcErrorAnswer(id, f));
         }
     });
 }
@@ -118,6 +140,20 @@ void SolRpcDouble::setOutcome(Outcome outcome, int after) {
     std::lock_guard lock(mutex_);
     outcome_ = outcome;
     confirmAfter_ = after;
+}
+
+void SolRpcDouble::addTransactionsOf(const std::string& address, int count) {
+    std::lock_guard lock(mutex_);
+    for (int i = 0; i < count; ++i) {
+        const std::string signature =
+            base58Encode(sha256(asBytes("other-" + address + "-" + std::to_string(others_.size()))));
+        others_.push_back({address, signature + signature.substr(0, 20), tip_});
+    }
+}
+
+void SolRpcDouble::stampStatusesWith(std::optional<std::size_t> front) {
+    std::lock_guard lock(mutex_);
+    stampFrom_ = front;
 }
 
 void SolRpcDouble::setBlockhashValid(bool valid) {
@@ -227,6 +263,7 @@ void SolRpcDouble::catchUp() {
     gapEnds_.clear();
     historyKept_ = true;
     slotsPerSend_ = 0;
+    stampFrom_.reset();
 }
 
 std::uint64_t SolRpcDouble::slotOf(std::size_t node) const {
@@ -361,28 +398,10 @@ Json SolRpcDouble::dispatch(const std::string& method, const Json& params, std::
         if (history && !historyKept_) throw RpcFailure{-32011, "Transaction history is not available from this node"};
         const int query = ++statusQueries_;
         Json value = Json::array();
-        for (const Json& wanted : signatures) {
-            // The node sees a transaction once it has reached the slot the transaction landed at:
-            // in its status cache for a while, and in its ledger, when asked to search it, for as
-            // long as the ledger keeps that slot.
-            const auto landed = landed_.find(wanted.get<std::string>());
-            const bool known = landed != landed_.end() && landed->second <= slot &&
-                               (slot - landed->second < kStatusCacheSlots || (history && ledgerHolds(node, landed->second)));
-            if (!known || outcome_ == Outcome::never) {
-                value.push_back(nullptr);
-            } else if (outcome_ == Outcome::failed) {
-                value.push_back(Json{{"slot", 311115150}, {"confirmations", nullptr},
-                                     {"err", {{"InstructionError", {0, {{"Custom", 1}}}}}},
-                                     {"confirmationStatus", "confirmed"}});
-            } else {
-                const bool done = query > confirmAfter_;
-                value.push_back(Json{{"slot", 311115150}, {"confirmations", done ? Json(nullptr) : Json(0)},
-                                     {"err", nullptr},
-                                     {"confirmationStatus", done ? "finalized" : "processed"}});
-            }
-        }
-        return Json{{"context", context(slot)}, {"value", value}};
+        for (const Json& wanted : signatures) value.push_back(signatureStatus(wanted.get<std::string>(), node, history, query));
+        return Json{{"context", context(stampFrom_ ? slotOf(*stampFrom_) : slot)}, {"value", value}};
     }
+    if (method == "getSignaturesForAddress") return signaturesFor(params, node);
     if (method == "getFirstAvailableBlock") {
         std::lock_guard lock(mutex_);
         return firstAvailableOf(node);
@@ -393,6 +412,68 @@ Json SolRpcDouble::dispatch(const std::string& method, const Json& params, std::
         return finalizedOf(node);
     }
     throw RpcFailure{-32601, "Method not found"};
+}
+
+Json SolRpcDouble::signatureStatus(const std::string& signature, std::size_t node, bool history, int query) const {
+    // The node sees a transaction once it has reached the slot the transaction landed at: in its
+    // status cache for a while, and in its ledger, when asked to search it, for as long as the
+    // ledger keeps that slot.
+    const std::uint64_t slot = slotOf(node);
+    const auto landed = landed_.find(signature);
+    const bool known = landed != landed_.end() && landed->second <= slot &&
+                       (slot - landed->second < kStatusCacheSlots || (history && ledgerHolds(node, landed->second)));
+    if (!known || outcome_ == Outcome::never) return nullptr;
+    const bool done = query > confirmAfter_;
+    const bool failed = outcome_ == Outcome::failed || outcome_ == Outcome::failedFinalized;
+    const char* level = !done ? "processed" : outcome_ == Outcome::failed ? "confirmed" : "finalized";
+    return Json{{"slot", landed->second},
+                {"confirmations", !done ? Json(0) : outcome_ == Outcome::failed ? Json(10) : Json(nullptr)},
+                {"err", failed ? kInstructionError : Json(nullptr)},
+                {"status", failed ? Json{{"Err", kInstructionError}} : Json{{"Ok", nullptr}}},
+                {"confirmationStatus", level}};
+}
+
+Json SolRpcDouble::signaturesFor(const Json& params, std::size_t node) const {
+    const std::string address = params.at(0).get<std::string>();
+    const Json config = params.size() > 1 ? params.at(1) : Json::object();
+    const std::string commitment = config.value("commitment", "finalized");
+    if (commitment != "confirmed" && commitment != "finalized")
+        throw RpcFailure{-32602, "Method does not support commitment below `confirmed`"};
+    const std::uint64_t limit = config.value("limit", 1000);
+    if (limit < 1 || limit > 1000) throw RpcFailure{-32602, "Invalid limit; max 1000"};
+    std::lock_guard lock(mutex_);
+    if (!historyKept_) throw RpcFailure{-32011, "Transaction history is not available from this node"};
+    const std::uint64_t at = commitment == "finalized" ? finalizedOf(node) : slotOf(node);
+    if (config.contains("minContextSlot") && config["minContextSlot"].get<std::uint64_t>() > at) throw SlotNotReached{at};
+    struct Entry {
+        std::string signature;
+        std::uint64_t slot;
+        bool failed;
+    };
+    std::vector<Entry> entries;
+    if (outcome_ != Outcome::never) {
+        for (const sol::Transaction& tx : sent_) {
+            const bool takesPart = std::any_of(tx.message.accountKeys.begin(), tx.message.accountKeys.end(),
+                                               [&](const sol::PublicKey& k) { return k.toBase58() == address; });
+            const std::string signature = base58Encode(tx.signatures[0]);
+            if (takesPart) entries.push_back({signature, landed_.at(signature), outcome_ == Outcome::failed || outcome_ == Outcome::failedFinalized});
+        }
+    }
+    for (const Other& o : others_)
+        if (o.address == address) entries.push_back({o.signature, o.slot, false});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.slot > b.slot; });
+    Json list = Json::array();
+    for (const Entry& e : entries) {
+        if (e.slot > at || !ledgerHolds(node, e.slot)) continue;
+        if (list.size() == limit) break;
+        list.push_back(Json{{"signature", e.signature},
+                            {"slot", e.slot},
+                            {"err", e.failed ? kInstructionError : Json(nullptr)},
+                            {"memo", nullptr},
+                            {"blockTime", 1745463619 + static_cast<std::int64_t>(e.slot - kStartSlot) / 3},
+                            {"confirmationStatus", commitment}});
+    }
+    return list;
 }
 
 Reply SolRpcDouble::answerBatch(const Json& calls) {
@@ -416,6 +497,8 @@ Reply SolRpcDouble::answerBatch(const Json& calls) {
         try {
             answers.push_back(rpcAnswer(id, dispatch(method, call.value("params", Json::array()), callNode)));
         } catch (const RpcFailure& f) {
+            answers.push_back(rpcErrorAnswer(id, f));
+        } catch (const SlotNotReached& f) {
             answers.push_back(rpcErrorAnswer(id, f));
         }
     }

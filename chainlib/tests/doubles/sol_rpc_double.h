@@ -12,7 +12,10 @@
 // last slots: getFirstAvailableBlock says where its ledger starts; or have a gap where it jumped
 // to a newer snapshot, while it still names its old first block); every answer names the node's
 // slot ("context.slot": the finalized one for isBlockhashValid and getLatestBlockhash, the
-// processed one otherwise). Block heights are slots (none is skipped). A batch (a JSON array of
+// processed one otherwise), unless a proxy stamps another node's slot on the statuses. Asked for an
+// address's transactions (getSignaturesForAddress, at confirmed or finalized), a node lists those
+// its ledger holds up to its slot at that level, newest first, and refuses a minContextSlot it has
+// not reached there (-32016, the slot it is at in "data"). Block heights are slots (none is skipped). A batch (a JSON array of
 // calls in one request) reaches one node, which answers every call in it, as a balancer hands one
 // HTTP request to one node, unless the double splits batches as some proxies do.
 #include "http_double.h"
@@ -59,10 +62,14 @@ public:
     std::uint64_t slotOfBlockhash(const std::string& hash) const;
     // The finalized slot of the first node now.
     std::uint64_t finalizedSlot() const;
-    // How getSignatureStatuses answers for accepted transactions: confirmed after `after` queries
-    // (processed before), never (null: unknown to the node), or failed with an instruction error.
-    enum class Outcome { confirmed, never, failed };
+    // How getSignatureStatuses answers for accepted transactions: finalized after `after` queries
+    // (processed before), never (null: unknown to the node, and listed for no address: the network
+    // dropped it), or failed with an instruction error, at processed for `after` queries and then
+    // at confirmed (failed) or finalized (failedFinalized). The address listings follow it.
+    enum class Outcome { confirmed, never, failed, failedFinalized };
     void setOutcome(Outcome outcome, int after = 0);
+    // `count` other transactions that `address` takes part in land now (incoming payments, say).
+    void addTransactionsOf(const std::string& address, int count);
 
     // How isBlockhashValid answers for the double's blockhash.
     void setBlockhashValid(bool valid);
@@ -84,6 +91,9 @@ public:
     // Hands each call of a batch to the node its method is routed to, as a proxy that splits
     // batches across its nodes does; the answers still come back as one array.
     void splitBatches();
+    // A proxy that stamps the slot of node `front` on every getSignatureStatuses answer, whichever
+    // node (or index trailing it) the statuses come from; none: each node names its own.
+    void stampStatusesWith(std::optional<std::size_t> front);
     // The node restarts from a snapshot at its slot now: its ledger holds nothing from where it
     // started to there, while getFirstAvailableBlock answers as before. Its status cache comes with
     // the snapshot.
@@ -101,8 +111,8 @@ public:
     void advanceSlots(std::uint64_t slots);
     void setSlotsPerSend(std::uint64_t perSend);
     // Every node reaches the tip, and requests reach them as they should again: no routes, no
-    // scripted answer to a send or a batch, no split batches, no slots passing while a send is
-    // answered; the nodes keep their history again, without gaps.
+    // scripted answer to a send or a batch, no split batches, no stamped statuses, no slots passing
+    // while a send is answered; the nodes keep their history again, without gaps.
     void catchUp();
 
     std::vector<sol::Transaction> sent() const;                  // accepted, in order
@@ -125,6 +135,8 @@ private:
     std::string blockhashAt(std::uint64_t finalized) const;
     bool validAt(const std::string& hash, std::size_t node) const;
     Json context(std::uint64_t slot) const;
+    Json signatureStatus(const std::string& signature, std::size_t node, bool history, int query) const;
+    Json signaturesFor(const Json& params, std::size_t node) const;
 
     HttpDouble http_;
     std::string publicKeyPem_;
@@ -156,6 +168,12 @@ private:
     std::map<std::size_t, std::uint64_t> gapEnds_;  // node: the first slot its ledger holds after its gap
     mutable std::map<std::string, std::uint64_t> blockhashes_;  // handed out: the slot of each
     std::map<std::string, std::uint64_t> landed_;               // signature: the slot it landed at
+    struct Other {
+        std::string address, signature;
+        std::uint64_t slot;
+    };
+    std::vector<Other> others_;  // transactions of addresses other than the wallet's sends
+    std::optional<std::size_t> stampFrom_;
 };
 
 }  // namespace chainlib::test

@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <tuple>
 
 using namespace chainlib;
 using test::SolRpcDouble;
@@ -151,11 +154,65 @@ TEST_F(SolanaChain, BalanceFeeAndSend) {
 
 TEST_F(SolanaChain, BadInputFailsBeforeAnythingIsSent) {
     node.setLamports(me()["address"], 2000000);
-    for (const char* amount : {"0.5", "-1", "1e3", "18446744073709551616"})
+    for (const char* amount : {"0.5", "-1", "18446744073709551616"})
         EXPECT_THROW(sol.makeTransation(me()["keypair"], other()["address"], amount), ChainError) << amount;
     EXPECT_THROW(sol.makeTransation(me()["keypair"], "bad", "1"), ChainError);
     EXPECT_THROW(sol.makeTransation(me()["keypair"].get<std::string>().substr(0, 64), other()["address"], "1"), ChainError);
     EXPECT_EQ(count(node.methods(), "sendTransaction"), 0);
+}
+
+// A payment's amount is a whole number of base units above zero, in any decimal form that says so
+// exactly: a fraction of a base unit or zero would sign a transfer of another amount than asked
+// (of 0), and one beyond a u64 cannot be carried. SOL and PELKO, estimate and send alike refuse it
+// before anything is asked of the node.
+TEST(SolanaAmounts, OnlyAWholeNumberOfBaseUnitsAboveZeroIsAskedOfTheNode) {
+    const std::string notWhole = "The amount must be a whole number of base units above zero";
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"0.001", notWhole}, {"0", notWhole},   {"0.0", notWhole}, {"0e3", notWhole},
+        {"-0", notWhole},    {"1.5", notWhole}, {"1e-3", notWhole}, {"-1000", notWhole},
+        {"", notWhole},      {"abc", notWhole}, {"18446744073709551616", "Amount out of range"},
+    };
+    for (const bool token : {false, true}) {
+        SCOPED_TRACE(token ? "PELKO" : "SOL");
+        SolRpcDouble node{test::rsaTestKey().publicPem};
+        node.setLamports(me()["address"], 10000000);
+        const auto chain = [&]() -> std::unique_ptr<Solana> {
+            if (!token) return std::make_unique<Solana>(contextFor(node.url()));
+            return std::make_unique<PelkoSPL>(contextFor(node.url()));
+        }();
+        if (token) {
+            const PelkoSPL& pelko = dynamic_cast<const PelkoSPL&>(*chain);
+            node.addTokenAccount({sol::associatedTokenAddress(sol::PublicKey::fromBase58(me()["address"].get<std::string>()),
+                                                              pelko.mintAddress()).toBase58(),
+                                  pelko.mintAddress().toBase58(), me()["address"], 5000});
+        }
+        for (const auto& [amount, text] : refused) {
+            SCOPED_TRACE(amount);
+            for (const bool send : {false, true}) {
+                try {
+                    if (send) chain->makeTransation(me()["keypair"], other()["address"], amount);
+                    else chain->getFeeEstimate(me()["keypair"], other()["address"], amount, "");
+                    ADD_FAILURE() << "taken";
+                } catch (const ChainError& e) {
+                    EXPECT_EQ(std::string(e.what()), text);
+                }
+            }
+        }
+        EXPECT_TRUE(node.methods().empty());
+        // The same amount in other exact forms: a transfer of 1000 base units each time.
+        for (const char* amount : {"1000", "1000.0", "1e3", "0.1e4"}) {
+            SCOPED_TRACE(amount);
+            EXPECT_EQ(chain->getFeeEstimate(me()["keypair"], other()["address"], amount, ""), "5000");
+            PaymentRecord record;
+            chain->makeTransation(me()["keypair"], other()["address"], amount, {.record = &record});
+            const sol::Transaction tx = sol::Transaction::deserialize(fromHex(record.signedBytes));
+            const Bytes& data = tx.message.instructions.back().data;
+            ASSERT_GE(data.size(), 8u);
+            std::uint64_t units = 0;
+            for (std::size_t i = 0; i < 8; ++i) units |= std::uint64_t(data[data.size() - 8 + i]) << (8 * i);
+            EXPECT_EQ(units, 1000u);
+        }
+    }
 }
 
 TEST(SolanaTransport, RequestsWithoutAValidTokenAreRefused) {
@@ -442,22 +499,43 @@ TEST(SolanaRealAnswers, DocumentedAnswersReadThroughTheReaders) {
     EXPECT_EQ(record.lastValidBlockHeight, "3090");
     for (const auto& r : node.requests()) EXPECT_NE(r.json().value("method", ""), "sendTransaction");
 
-    // Statuses: finalized (with and without apiVersion) and failed are mined; unknown, with the
-    // blockhash called invalid by a node behind the record's slot, is unseen.
+    // Statuses: finalized (with and without apiVersion) are mined, failed (an error at confirmed)
+    // failed, the same error at processed pending; unknown, with the blockhash called invalid by a
+    // node behind the record's slot, is unseen.
     const auto& statuses = answers["getSignatureStatuses"];
+    Json failedAtProcessed = statuses["failed"];
+    failedAtProcessed["result"]["value"][0]["confirmationStatus"] = "processed";
+    failedAtProcessed["result"]["value"][0]["confirmations"] = 0;
+    Json failedAtFinalized = statuses["failed"];
+    failedAtFinalized["result"]["value"][0]["confirmationStatus"] = "finalized";
+    failedAtFinalized["result"]["value"][0]["confirmations"] = nullptr;
+    Json withoutErr = statuses["finalized"];
+    withoutErr["result"]["value"][0].erase("err");
     serve("isBlockhashValid", answers["isBlockhashValid"]);
-    for (const auto& [name, expected] : std::vector<std::pair<std::string, PaymentState>>{
-             {"finalized", PaymentState::mined}, {"finalizedWithApiVersion", PaymentState::mined},
-             {"failed", PaymentState::mined}, {"unknown", PaymentState::unseen}}) {
+    for (const auto& [name, answer, expected] : std::vector<std::tuple<std::string, Json, std::optional<PaymentState>>>{
+             {"finalized", statuses["finalized"], PaymentState::mined},
+             {"finalizedWithApiVersion", statuses["finalizedWithApiVersion"], PaymentState::mined},
+             {"failed", statuses["failed"], PaymentState::failed},
+             {"failed at finalized", failedAtFinalized, PaymentState::failed},
+             {"failed at processed", failedAtProcessed, PaymentState::pending},
+             {"unknown", statuses["unknown"], PaymentState::unseen},
+             // A status that does not say whether it failed cannot be read as a success.
+             {"finalized without err", withoutErr, std::nullopt}}) {
         SCOPED_TRACE(name);
-        serve("getSignatureStatuses", statuses[name]);
-        EXPECT_EQ(sol.paymentState(record), expected);
+        serve("getSignatureStatuses", answer);
+        if (expected) {
+            EXPECT_EQ(sol.paymentState(record), *expected);
+        } else {
+            EXPECT_THROW(sol.paymentState(record), ChainError);
+        }
     }
     serve("getSlot", answers["getSlot"]);
     EXPECT_EQ(sol.headHeight(), 1234u);
-    // The documented expiry and null look-up, both read at QuickNode's slot: they prove the payment
+    // The documented expiry and null look-up, both read at QuickNode's slot, borne out by the
+    // documented listings of the payer's transactions (neither the payment): they prove the payment
     // gone only for a blockhash whose slot lies no more than the status cache's 300 slots before;
-    // for one a slot earlier they prove nothing.
+    // for one a slot earlier they prove nothing. A listing refused for its minContextSlot proves
+    // nothing; one that names the payment is read as its status.
     Json expired = answers["isBlockhashValid"];
     expired["result"]["context"] = statuses["finalizedWithApiVersion"]["result"]["context"];
     Json unknown = statuses["unknown"];
@@ -466,7 +544,32 @@ TEST(SolanaRealAnswers, DocumentedAnswersReadThroughTheReaders) {
     serve("getSignatureStatuses", unknown);
     PaymentRecord held = record;
     held.signedAtHeight = "335501562";
-    EXPECT_EQ(sol.paymentState(held), PaymentState::gone);
+    const auto& listings = answers["getSignaturesForAddress"];
+    Json listsPayment = listings["quicknode"];
+    listsPayment["result"][0]["signature"] = held.hash;
+    Json listsPaymentFailed = listsPayment;
+    listsPaymentFailed["result"][0]["err"] = statuses["failed"]["result"]["value"][0]["err"];
+    Json listedWithoutSlot = listings["quicknode"];
+    listedWithoutSlot["result"][0].erase("slot");
+    for (const auto& [name, listing, expected] : std::vector<std::tuple<std::string, Json, std::optional<PaymentState>>>{
+             {"solana.com", listings["solana"], PaymentState::gone},
+             {"QuickNode", listings["quicknode"], PaymentState::gone},
+             {"-32016", listings["minContextSlotNotReached"], PaymentState::unseen},
+             {"an entry without its slot", listedWithoutSlot, PaymentState::unseen},
+             {"the payment listed", listsPayment, PaymentState::mined},
+             {"the payment listed with an error", listsPaymentFailed, PaymentState::failed}}) {
+        SCOPED_TRACE(name);
+        serve("getSignaturesForAddress", listing);
+        EXPECT_EQ(sol.paymentState(held), expected);
+    }
+    serve("getSignaturesForAddress", listings["quicknode"]);
+    for (const auto& r : node.requests()) {
+        const Json request = r.json();
+        if (request.value("method", "") != "getSignaturesForAddress") continue;
+        EXPECT_EQ(request["params"][0], me()["address"]);
+        EXPECT_EQ(request["params"][1]["commitment"], "finalized");
+        EXPECT_EQ(request["params"][1]["minContextSlot"], expired["result"]["context"]["slot"]);
+    }
     PaymentRecord older = record;
     older.signedAtHeight = "335501561";
     EXPECT_EQ(sol.paymentState(older), PaymentState::unseen);

@@ -388,8 +388,10 @@ TEST(SolanaPayment, PaymentStateAsksTheNode) {
     };
     const std::vector<Case> cases = {
         {"confirmed", Outcome::confirmed, 0, false, PaymentState::mined},
-        {"confirmed with an error: its fee was taken", Outcome::failed, 0, true, PaymentState::mined},
+        {"confirmed with an error: its fee was taken", Outcome::failed, 0, true, PaymentState::failed},
+        {"finalized with an error", Outcome::failedFinalized, 0, true, PaymentState::failed},
         {"only processed", Outcome::confirmed, 100, true, PaymentState::pending},
+        {"an error at processed: the block may be skipped", Outcome::failed, 100, false, PaymentState::pending},
         {"unseen, blockhash valid", Outcome::never, 0, true, PaymentState::unseen},
         {"unseen, blockhash expired", Outcome::never, 0, false, PaymentState::gone},
         {"node down", Outcome::never, 0, true, std::nullopt},
@@ -415,6 +417,116 @@ TEST(SolanaPayment, PaymentStateAsksTheNode) {
     w.node.setOutcome(Outcome::never);
     w.node.setBlockhashValid(false);
     EXPECT_EQ(w.build()->paymentState({.hash = "5xYz", .from = me()["address"]}), PaymentState::unseen);
+}
+
+// An error counts once the cluster confirmed it: a block only processed may still be skipped and
+// the transaction, sent again by the node until its blockhash expires, land in another without it.
+// The send is told failed only on an answer at confirmed or finalized, and the held payment's check
+// (and a post again that the node refuses) reads every answer as the send does.
+TEST(SolanaPayment, AnErrorCountsOnceConfirmedAndTheSendAndTheCheckAgree) {
+    struct Row {
+        std::string name;
+        Outcome outcome;
+        int processedFirst;  // status answers at processed before the one at confirmed or finalized
+        std::string kind;    // of the send
+        PaymentState state;  // of the check after it
+    };
+    const std::vector<Row> rows = {
+        {"an error at processed, then at confirmed", Outcome::failed, 3, "failed", PaymentState::failed},
+        {"an error at processed, then at finalized", Outcome::failedFinalized, 3, "failed", PaymentState::failed},
+        {"an error at finalized at once", Outcome::failedFinalized, 0, "failed", PaymentState::failed},
+        {"an error at processed all through the wait", Outcome::failed, 1000, "pending", PaymentState::pending},
+        {"processed, then finalized without an error", Outcome::confirmed, 3, "sent", PaymentState::mined},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PaymentWorld w;
+        w.node.setOutcome(row.outcome, row.processedFirst);
+        auto sol = w.build();
+        PaymentRecord record;
+        const SendOutcome out = sendFrom(*sol, record);
+        expectOutcome(out, record, row.kind, "The transaction failed on the network. Signature: " + record.hash);
+        if (row.kind == "failed") {
+            // Not before the first answer past processed.
+            EXPECT_EQ(count(w.node.methods(), "getSignatureStatuses"), row.processedFirst + 1);
+        }
+        EXPECT_EQ(sol->paymentState(record), row.state);
+        w.node.answerSendWith(rpcError(-32002, "Transaction simulation failed: Blockhash not found"), false);
+        EXPECT_EQ(sol->repost(record), row.state);
+        if (row.kind == "pending") {
+            // The processed block is skipped, and the transaction lands in another without an error.
+            w.node.setOutcome(Outcome::confirmed);
+            EXPECT_EQ(sol->paymentState(record), PaymentState::mined);
+        }
+        EXPECT_EQ(w.node.sent().size(), 1u);
+    }
+}
+
+// A status answer whose slot runs ahead of the data it carries: a proxy stamps its front node's
+// slot on statuses served from an index 200 slots behind it. The payment landed, but its status
+// there is null, stamped past its blockhash's expiry and within the status cache's span. The null
+// is borne out only by the fee payer's transactions, listed at finalized by a node that has
+// reached the expiry's slot (minContextSlot) and reaching back to the blockhash's slot: the index
+// refuses that listing (-32016), and the payment is pending, never gone and never "nothing was
+// sent"; a node at the tip lists it, and it is sent. A list that does not reach back (the payer took
+// part in 150 transactions since), or a record that names no sender, proves nothing. Controls: a
+// payment the network never took is proven gone as before, now with the listing.
+TEST(SolanaPayment, AStatusStampedAheadOfItsDataNeverProvesAPaymentGone) {
+    const std::string expired = "The network did not take the transaction before it expired; nothing was sent. Try again.";
+    struct Row {
+        std::string name;
+        bool taken;
+        std::size_t listedBy;  // the node that lists the payer's transactions
+        int othersOfPayer;     // other transactions of the payer since its blockhash
+        std::string kind;      // of the send, whose wait reads the stamped statuses
+        PaymentState state;    // of the check after it, on the same nodes
+        bool withoutSender = false;
+    };
+    const std::vector<Row> rows = {
+        {"landed; the index lists the payer's transactions", true, 1, 0, "pending", PaymentState::unseen},
+        {"landed; the node at the tip lists them", true, 0, 0, "sent", PaymentState::mined},
+        {"never taken; the index lists the payer's transactions", false, 1, 0, "pending", PaymentState::unseen},
+        {"never taken; the payer took part in 150 transactions since", false, 0, 150, "pending", PaymentState::unseen},
+        {"never taken; a record without its sender", false, 0, 0, "failed", PaymentState::unseen, true},
+        // Controls: the listing bears the null out.
+        {"never taken; the node at the tip lists the payer's transactions", false, 0, 0, "failed", PaymentState::gone},
+        {"never taken; the payer took part in 3 transactions since", false, 0, 3, "failed", PaymentState::gone},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PaymentWorld w;
+        // Node 1 is the index, 200 slots behind the front node 0, whose slot the proxy stamps on it.
+        w.node.setNodesBehind({0, 200});
+        w.node.stampStatusesWith(0);
+        w.node.route("getSignatureStatuses", {1});
+        w.node.route("getSignaturesForAddress", {row.listedBy});
+        // The payment lands 32 slots after its blockhash's; 170 slots pass while the send is answered:
+        // the blockhash has expired at finalized, the front node is 202 slots past its slot.
+        w.node.setSlotsPerSend(170);
+        if (!row.taken) w.node.answerSendWith(Reply{503, "", "text/plain"}, false);
+        w.node.addTransactionsOf(me()["address"], row.othersOfPayer);
+        auto sol = w.build();
+        PaymentRecord record;
+        expectOutcome(sendFrom(*sol, record), record, row.kind, expired);
+        // The send's own record names its sender; one that does not is never proven gone.
+        if (row.withoutSender) record.from.clear();
+        EXPECT_EQ(sol->paymentState(record), row.state);
+        if (row.taken) {
+            w.expectMinedAndPaidOnce(record);
+        } else if (row.state == PaymentState::gone) {
+            // The listing was asked at finalized, pinned at the slot the expiry was read at, for the payer.
+            bool pinned = false;
+            for (const auto& r : w.node.http().requests()) {
+                const Json request = r.json();
+                if (request.value("method", "") != "getSignaturesForAddress") continue;
+                const Json& params = request["params"];
+                EXPECT_EQ(params[0], me()["address"]);
+                EXPECT_EQ(params[1]["commitment"], "finalized");
+                pinned = params[1]["minContextSlot"] == w.node.finalizedSlot();
+            }
+            EXPECT_TRUE(pinned);
+        }
+    }
 }
 
 // Behind a provider's balancer, nodes at different slots answer one payment. A payment the

@@ -10,6 +10,7 @@
 #include <chainlib/ed25519.h>
 #include <chainlib/encoding.h>
 #include <chainlib/hd.h>
+#include <chainlib/units.h>
 
 #include <algorithm>
 #include <cctype>
@@ -60,6 +61,18 @@ constexpr std::uint64_t kDefaultStatusCacheSlots = 300;
 constexpr std::int64_t kNoHistoryCode = -32011;
 // A slot or block height far beyond the chain's for centuries; anything else is a hostile answer.
 constexpr std::int64_t kMaxSlot = 1'000'000'000'000;
+// How many of the fee payer's latest transactions one look-up lists to bear out a null status: a
+// wallet's account rarely takes part in more within a blockhash's life, and a list that ends before
+// reaching back to the blockhash's slot proves nothing.
+constexpr std::size_t kPayerListLimit = 100;
+
+// A payment's amount in base units: a whole number above zero that a transfer instruction can
+// carry, refused before anything is asked of a node.
+std::uint64_t transferUnits(const std::string& amount) {
+    const BigInt units = paymentAmount(amount);
+    if (units > std::numeric_limits<std::uint64_t>::max()) throw ChainError("Amount out of range");
+    return units.convert_to<std::uint64_t>();
+}
 
 // A node's refusal of a transaction in the user's words: one on the list, or the plain one for
 // an answer that refused by its status.
@@ -215,7 +228,7 @@ SolUnsignedTransaction Solana::buildTransactionParameters(const std::string& pri
                                                           const std::string& amount) {
     const sol::PublicKey sender = addressOfSeed(getPrivateKeyFromHex(privateKeyHex));
     const sol::PublicKey recipient = sol::PublicKey::fromBase58(to);
-    const std::uint64_t lamports = sol::parseU64Amount(amount);
+    const std::uint64_t lamports = transferUnits(amount);
     const RecentBlockhash recent = latestBlockhash();
     return {sol::compileV0(sender, {sol::systemTransfer(sender, recipient, lamports)}, recent.blockhash),
             sender, recent.slot, recent.lastValidBlockHeight};
@@ -266,17 +279,28 @@ Json signatureStatusParams(const std::string& signature, bool history) {
 }
 
 // A getSignatureStatuses answer for one signature: its status (null: unseen) and the slot it was
-// read at.
+// read at. A status says whether the transaction failed ("err", null when it succeeded); one that
+// does not cannot be told from a success, so it is no answer.
 SolSlotRead readSignatureStatus(const Json& result, bool history) {
     if (!result.is_object() || !result.contains("value") || !result["value"].is_array() ||
-        result["value"].size() != 1 || !(result["value"][0].is_null() || result["value"][0].is_object()))
+        result["value"].size() != 1 ||
+        !(result["value"][0].is_null() || (result["value"][0].is_object() && result["value"][0].contains("err"))))
         throw ChainError("Unexpected getSignatureStatuses answer");
     return {result["value"][0], contextSlot(result), history};
 }
 
+// Whether the cluster has confirmed the status's block. A block only processed may still be
+// skipped, and the transaction then land in another one, with another outcome.
 bool confirmed(const Json& status) {
     const auto level = status.find("confirmationStatus");
     return level != status.end() && level->is_string() && (*level == "confirmed" || *level == "finalized");
+}
+
+// Whether the status carries an error: the transaction was taken, its fee paid, and nothing else
+// moved.
+bool failedOnChain(const Json& status) {
+    const auto err = status.find("err");
+    return err != status.end() && !err->is_null();
 }
 
 // A node's refusal to search a history it does not keep: its code, or its words in whatever form
@@ -365,7 +389,44 @@ Solana::SolLookUp Solana::lookUp(const PaymentRecord& record) {
             return {seen.value, false};
         }
     }
-    return {seen.value, true};
+    // One answer's stamp proves nothing of the data under it: a proxy may stamp its front node's
+    // slot on statuses served from an index that trails it. The null is borne out only by the fee
+    // payer's transactions, listed by a node that has itself reached the expiry's slot at finalized
+    // (it refuses a minContextSlot it has not reached), reaching back to the blockhash's slot
+    // without the payment.
+    std::vector<Json> listed;
+    try {
+        listed = payerSignatures(sol::PublicKey::fromBase58(record.from), *validity.readAt);
+    } catch (const std::exception& e) {
+        settings().debugLog("The fee payer's transactions could not bear out the look-up of " + signature + ": " + e.what());
+        return {Json(), false};
+    }
+    bool reachesBack = listed.size() < kPayerListLimit;
+    for (const Json& entry : listed) {
+        // Listed: it landed, and its entry tells how as a status does.
+        if (entry["signature"] == signature) return {entry, false};
+        reachesBack = reachesBack || *slotValue(entry["slot"]) < *blockhashSlot;
+    }
+    if (!reachesBack) {
+        settings().debugLog("The fee payer's transactions listed for " + signature + " do not reach back to its blockhash");
+        return {Json(), false};
+    }
+    return {Json(), true};
+}
+
+std::vector<Json> Solana::payerSignatures(const sol::PublicKey& payer, std::uint64_t minContextSlot) {
+    const Json config{{"commitment", "finalized"}, {"minContextSlot", minContextSlot}, {"limit", kPayerListLimit}};
+    const Json result = rpc_.request("getSignaturesForAddress", Json::array({payer.toBase58(), config}));
+    const auto unexpected = [] { return ChainError("Unexpected getSignaturesForAddress answer"); };
+    if (!result.is_array() || result.size() > kPayerListLimit) throw unexpected();
+    std::vector<Json> out;
+    for (const Json& entry : result) {
+        if (!entry.is_object() || !entry.contains("signature") || !entry["signature"].is_string() ||
+            !entry.contains("slot") || !slotValue(entry["slot"]) || !entry.contains("err"))
+            throw unexpected();
+        out.push_back(entry);
+    }
+    return out;
 }
 
 std::string Solana::awaitConfirmation(const PaymentRecord& record) {
@@ -382,9 +443,10 @@ std::string Solana::awaitConfirmation(const PaymentRecord& record) {
             settings().debugLog(std::string("Signature status query failed: ") + e.what());
         }
         if (seen && seen->status.is_object()) {
-            const auto err = seen->status.find("err");
-            if (err != seen->status.end() && !err->is_null()) {
-                settings().debugLog("Transaction " + signature + " failed on the network: " + err->dump());
+            // An error counts once the cluster confirmed it: at processed the block may still be
+            // skipped and the transaction land elsewhere, as the held payment's check reads it too.
+            if (confirmed(seen->status) && failedOnChain(seen->status)) {
+                settings().debugLog("Transaction " + signature + " failed on the network: " + seen->status["err"].dump());
                 throw ChainError("The transaction failed on the network. Signature: " + signature);
             }
             if (confirmed(seen->status)) return signature;
@@ -465,7 +527,7 @@ PaymentState Solana::repost(const PaymentRecord& record) {
     // A refusal alone proves nothing (a lagging node knows no blockhash yet): the look-up decides.
     try {
         const PaymentState state = paymentState(record);
-        if (state == PaymentState::mined || state == PaymentState::gone) return state;
+        if (state == PaymentState::mined || state == PaymentState::failed || state == PaymentState::gone) return state;
     } catch (const std::exception& e) {
         settings().debugLog(std::string("The look-up after a refused post failed: ") + e.what());
     }
@@ -474,7 +536,10 @@ PaymentState Solana::repost(const PaymentRecord& record) {
 
 PaymentState Solana::paymentState(const PaymentRecord& record) {
     const SolLookUp seen = lookUp(record);
-    if (seen.status.is_object()) return confirmed(seen.status) ? PaymentState::mined : PaymentState::pending;
+    if (seen.status.is_object()) {
+        if (!confirmed(seen.status)) return PaymentState::pending;
+        return failedOnChain(seen.status) ? PaymentState::failed : PaymentState::mined;
+    }
     // No status: nothing of it is known, which proves nothing either way (unseen), unless a status
     // cache that still spans its blockhash shows it absent after the blockhash expired.
     return seen.expired ? PaymentState::gone : PaymentState::unseen;
@@ -568,7 +633,7 @@ SolUnsignedTransaction PelkoSPL::buildTransactionParameters(const std::string& p
                                                             const std::string& amount) {
     const sol::PublicKey sender = addressOfSeed(getPrivateKeyFromHex(privateKeyHex));
     const sol::PublicKey recipient = sol::PublicKey::fromBase58(to);
-    const std::uint64_t units = sol::parseU64Amount(amount);
+    const std::uint64_t units = transferUnits(amount);
     const auto source = tokenAccounts(sender);
     if (source.empty()) throw ChainError("No associated account for sender");
     // One transfer takes from one account: the associated one when it holds the amount, else the

@@ -92,6 +92,23 @@ const answers = {
   },
   // solana.com
   isBlockhashValid: answer({ context: { slot: 2483 }, value: false }),
+  getSignaturesForAddress: {
+    // solana.com
+    solana: answer([{
+      signature: '5h6xBEauJ3PK6SWCZ1PGjBvj8vDdWG3KpwATGy1ARAXFSDwt8GFXM7W5Ncn16wmqokgpiKRLuS83KUxyZyv2sUYv',
+      slot: 114, err: null, memo: null, blockTime: null, confirmationStatus: 'finalized',
+    }]),
+    // QuickNode reference
+    quicknode: answer([{
+      blockTime: 1745463619, confirmationStatus: 'finalized', err: null, memo: null,
+      signature: '2tDqVFnHmfmYsp48dDXcK7V4MycnyvpMKjKLMJ7egRujMNo44fyCnHCyN8MuWuCb2B6kEeMfQmccLzPoSxU9WSiK', slot: 335501813,
+    }]),
+    // A node whose slot at the level asked is below minContextSlot (agave's -32016, the slot it is
+    // at in "data", as providers document it).
+    minContextSlotNotReached: failure({
+      code: -32016, message: 'Minimum context slot has not been reached', data: { contextSlot: 335501700 },
+    }),
+  },
   getFirstAvailableBlock: [answer(250000), answer(116113408)],
   getSlot: answer(1234),
   getTokenAccountsByOwner: { base64: base64Listing, jsonParsed: parsedListing },

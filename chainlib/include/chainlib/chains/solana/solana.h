@@ -80,38 +80,45 @@ public:
     ChainKeys getKeysFromPrivateHex(const std::string& privateKeyHex) override;
     bool validateAddress(const std::string& address) noexcept override;
     std::string getBalance(const std::string& address) override;
-    // Builds the transfer exactly as a send would and asks the node its fee; sends nothing.
+    // Builds the transfer exactly as a send would and asks the node its fee; sends nothing. An
+    // amount that is not a whole number of base units above zero is a ChainError before anything
+    // is asked of the node (so is one in makeTransation).
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const std::string& memo) override;
     // memo and type are accepted and not used. Fills options.record (signature, sender,
     // blockhash, the blockhash's slot as signedAtHeight, its lastValidBlockHeight, signed bytes)
     // and hands it to options.onSigned before the broadcast. Returns the signature once the network
-    // reports it confirmed (or finalized) without error within the wait; a status with an error is
-    // a ChainError naming the signature; a payment proven gone (see paymentState) is a ChainError
-    // (nothing was taken); a wait that runs out is NotYetConfirmed with the signature (it may still
-    // land). Only a refusal on the list (or a 4xx other than 408 and 429) fails the broadcast, in
+    // reports it confirmed (or finalized) without error within the wait; an error at confirmed or
+    // finalized is a ChainError naming the signature (one at processed is waited on: the block may
+    // be skipped and the transaction land in another); a payment proven gone (see paymentState) is
+    // a ChainError (nothing was taken); a wait that runs out is NotYetConfirmed with the signature
+    // (it may still land). The send and paymentState read every answer alike. Only a refusal on the list (or a 4xx other than 408 and 429) fails the broadcast, in
     // the user's words, the node's own text only logged; any other answer is waited for like an
     // accepted one, "already processed" and "Blockhash not found" included, in whatever form or
     // status they come (a gateway's plain text too).
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
-    // Mined once confirmed (with or without an error). Gone only on proof from a node's status
-    // cache, each answer read by its own slot (never by which node gave it: a proxy may hand two
-    // requests, or two parts of one batch, to two nodes): the record's blockhash expired at the
-    // finalized level, read at or past the blockhash's slot (signedAtHeight), and the signature
-    // unseen, searching the history, by a look-up whose context slot is at or past that expiry's
-    // and no more than "solana.statusCacheSlots" past the blockhash's slot. A null read later proves
-    // nothing, whatever the node says of its ledger (a ledger can start late, or have a gap where a
-    // node jumped to a newer snapshot, while it names an early first block). A node without
-    // history (-32011) is asked again without it: a null from it never proves anything. A record
-    // without its blockhash, its slot or its last valid height (an older one, whose
-    // signedAtHeight is a later slot the app read) is never gone. Held but unconfirmed: pending;
-    // no status: unseen.
+    // Mined once confirmed (or finalized) without an error, failed once confirmed with one (an
+    // error at processed is pending). Gone only on proof from a node's status cache, each answer
+    // read by its own slot (never by which node gave it: a proxy may hand two requests, or two
+    // parts of one batch, to two nodes): the record's blockhash expired at the finalized level,
+    // read at or past the blockhash's slot (signedAtHeight), and the signature unseen, searching
+    // the history, by a look-up whose context slot is at or past that expiry's and no more than
+    // "solana.statusCacheSlots" past the blockhash's slot; and, since one answer's slot may be a
+    // stamp over older data, borne out by the fee payer's (record.from) transactions at
+    // finalized, listed by a node that has reached the expiry's slot (minContextSlot), reaching
+    // back to the blockhash's slot without the payment (listed, its entry is read as its status).
+    // A null read later proves nothing, whatever the node says of its ledger (a ledger can start
+    // late, or have a gap where a node jumped to a newer snapshot, while it names an early first
+    // block). A node without history (-32011) is asked again without it: a null from it never
+    // proves anything. A record without its blockhash, its slot, its last valid height (an older
+    // one, whose signedAtHeight is a later slot the app read) or its sender is never gone. Held
+    // but unconfirmed: pending; no status: unseen.
     PaymentState paymentState(const PaymentRecord& record) override;
     // Posts the record's signed bytes again: pending unless the node refuses them (or does not
-    // know their blockhash) and the signature's status then shows the payment mined, or the
-    // proof of paymentState shows it gone.
+    // know their blockhash) and the signature's status then shows the payment mined or failed, or
+    // the proof of paymentState shows it gone.
     PaymentState repost(const PaymentRecord& record) override;
     // The finalized slot (the unit of signedAtHeight).
     std::optional<std::uint64_t> headHeight() override;
@@ -154,6 +161,10 @@ protected:
     // The signature's status, searching the history (asked again without it of a node that keeps
     // none, -32011): null when the node has not seen it.
     SolSlotRead signatureStatus(const std::string& signature);
+    // The fee payer's latest transactions (at most 100, newest first) at the finalized level, from
+    // a node whose finalized slot has reached minContextSlot: each entry as the node gives it, with
+    // its signature, slot and err.
+    std::vector<Json> payerSignatures(const sol::PublicKey& payer, std::uint64_t minContextSlot);
     // Whether the blockhash is valid at the finalized level, and the slot that was read at.
     struct BlockhashValidity {
         bool valid = true;
