@@ -769,6 +769,10 @@ TEST(SolanaPayment, ANullStatusProvesAPaymentGoneOnlyWithinTheStatusCachesSpan) 
         w.node.advanceSlots(row.slotsOn);
         if (row.arrange) row.arrange(w.node);
         EXPECT_EQ(sol->paymentState(record), row.expected);
+        if (row.expected == PaymentState::gone) {
+            // Borne out by a second read: the payer's transactions.
+            EXPECT_GE(count(w.node.methods(), "getSignaturesForAddress"), 1);
+        }
         if (row.taken) w.expectMinedAndPaidOnce(record);
     }
 }
