@@ -130,6 +130,16 @@ TEST(CosmosAnswers, TheEventSearchNamesTheTransactionThatTookTheSequence) {
         const PaymentRecord record{.hash = row.hash, .from = kMayaSender, .sequence = row.sequence};
         EXPECT_EQ(node.chain("maya")->paymentState(record), row.expected);
     }
+    // The payment itself, committed with code 5: failed.
+    Gateway node;
+    Json failed = answer("search_maya_send.json");
+    for (Json& item : failed["tx_responses"]) item["code"] = 5;
+    node.http.reply("GET", std::string("/cosmos/auth/v1beta1/accounts/") + kMayaSender, Reply::json(answer("account_base.json")));
+    node.http.reply("GET", std::string("/cosmos/tx/v1beta1/txs/") + kMayaSend,
+                    Reply::json({{"code", 5}, {"message", "tx not found"}, {"details", Json::array()}}, 404));
+    node.http.reply("GET", "/cosmos/tx/v1beta1/txs", Reply::json(failed));
+    const PaymentRecord record{.hash = kMayaSend, .from = kMayaSender, .sequence = "8"};
+    EXPECT_EQ(node.chain("maya")->paymentState(record), PaymentState::failed);
 }
 
 TEST(CosmosAnswers, EveryAccountTypeGivesItsNumberAndSequence) {

@@ -66,6 +66,9 @@ public:
     // "NativeTransactionFee" of the row's network constants, in fee base units.
     virtual std::string getNativeTransactionFee();
     // The fee of a send (estimateFee); a failure reads in the user's words, the raw text logged.
+    // An amount that is no whole number of base units above zero is refused before any node is
+    // asked; Maya and THORChain also take the empty amount (their native fee alone, as a swap's
+    // quote asks it).
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const std::string& memo) final;
 
