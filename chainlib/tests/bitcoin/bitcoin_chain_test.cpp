@@ -132,7 +132,7 @@ TEST(BitcoinFee, EstimateAsksForTheSendAndReturnsTheVerifiedFee) {
         std::string dataHex;  // "" when no memo output is expected
     };
     const std::vector<Case> cases = {
-        {"1500.9", "", 1500, ""},
+        {"1500.0", "", 1500, ""},
         {"1e3", "", 1000, ""},
         {"120000", "=:BTC.BTC:bc1q", 120000, "3d3a4254432e4254433a62633171"},
         {"5000", " ", 5000, "20"},

@@ -483,7 +483,7 @@ TEST(BitcoinPayment, AssemblyRefusalsReadInTheUsersWords) {
          "The indexer refused the request; nothing was sent. Try again later.", "Limits reached."},
         {"an assembly error without text", [](BtcIndexerDouble& d) { d.failNextNew(500, "<html>oops</html>"); }, "1000",
          "Unable to create transaction", ""},
-        {"invalid amount", [](BtcIndexerDouble&) {}, "-5", "Invalid amount", ""},
+        {"invalid amount", [](BtcIndexerDouble&) {}, "-5", "The amount must be a whole number of base units above zero", ""},
     };
     for (const auto& chain : kChains) {
         for (const auto& c : cases) {
@@ -678,5 +678,30 @@ TEST(BitcoinPayment, PaymentStateIsMinedPendingOrGoneOnlyOnProof) {
     EXPECT_ANY_THROW(chainLogging("bitcoin", foreign.url() + "/v1/#chainName#/main", log)->paymentState(record));
     for (const std::string& bad : {std::string("../addrs"), std::string(63, 'a'), std::string(64, 'g')}) {
         EXPECT_THROW(unreachable->paymentState(PaymentRecord{.hash = bad}), ChainError) << bad;
+    }
+}
+
+// A fraction of a satoshi or zero would be cut to another amount than asked (a payment of 0 built,
+// signed and posted): the send and the estimate refuse it before anything is asked of the indexer,
+// on Bitcoin, Litecoin and Dash.
+TEST(BitcoinPayment, AnAmountThatIsNoWholeNumberOfBaseUnitsAboveZeroAsksNothing) {
+    for (const auto& chain : kChains) {
+        auto indexer = indexerFor(chain, {50000, 40000, 60000});
+        auto log = std::make_shared<std::string>();
+        auto obj = chainLogging(chain, indexer->urlTemplate(), log);
+        for (const std::string amount : {"0.001", "0", "0.0", "-1", "1e-3", "1500.5"}) {
+            for (const bool estimate : {true, false}) {
+                SCOPED_TRACE(chain + (estimate ? ": estimate of " : ": send of ") + amount);
+                const SendOutcome out = sendOutcome([&] {
+                    return estimate ? obj->getFeeEstimate(key(chain), to(chain), amount, TransactionOptions{})
+                                    : obj->makeTransation(key(chain), to(chain), amount);
+                });
+                EXPECT_EQ(out.kind, "failed");
+                EXPECT_EQ(out.text, "The amount must be a whole number of base units above zero");
+            }
+        }
+        EXPECT_TRUE(indexer->requests().empty()) << chain << ": nothing asked of the indexer";
+        // The same whole amount in another decimal form is the payment asked for.
+        EXPECT_EQ(sendOutcome([&] { return obj->makeTransation(key(chain), to(chain), "1.4e5"); }).kind, "sent") << chain;
     }
 }

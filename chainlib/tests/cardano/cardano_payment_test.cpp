@@ -531,3 +531,23 @@ TEST(CardanoPayment, AScriptAnswerThatDoesNotReadSendsNothing) {
         EXPECT_TRUE(indexer.http.requests("POST", "/api/v0/tx/submit").empty());
     }
 }
+
+// A fraction of a lovelace or zero would be cut to another amount than asked: the send and the
+// estimate refuse it before anything is asked of the indexer (not even the tip).
+TEST(CardanoPayment, AnAmountThatIsNoWholeNumberOfLovelaceAboveZeroAsksNothing) {
+    TwoOutputs w;
+    const std::size_t before = w.indexer.http.requestCount();
+    for (const std::string amount : {"0.001", "0", "0.0", "-1", "1e-3", "2000000.5"}) {
+        for (const bool estimate : {true, false}) {
+            SCOPED_TRACE((estimate ? "estimate of " : "send of ") + amount);
+            const SendOutcome out = sendOutcome([&] {
+                return estimate ? w.chain->getFeeEstimate(w.seed, kRecipient, amount, TransactionOptions{})
+                                : w.chain->makeTransation(w.seed, kRecipient, amount);
+            });
+            EXPECT_EQ(out.kind, "failed");
+            EXPECT_EQ(out.text, "The amount must be a whole number of base units above zero");
+        }
+    }
+    EXPECT_EQ(w.indexer.http.requestCount(), before) << "nothing asked of the indexer";
+    EXPECT_EQ(w.send("2.0e6").kind, "sent") << "a whole amount in another decimal form";
+}

@@ -52,6 +52,49 @@ TEST(CosmosAnswers, TransactionLookUpsReadTheCommittedResult) {
     bare.erase("tx_response");
     node.http.reply("GET", std::string("/cosmos/tx/v1beta1/txs/") + kMayaSend, Reply::json(bare));
     EXPECT_THROW(cosmos::lookUpTx(node.client, kMayaSend), ChainException);
+    // Committed with a code: failed (5, insufficient funds, as the SDK writes it); a code that does
+    // not read is no answer.
+    Json failed = answer("tx_maya_send.json");
+    failed["tx_response"]["code"] = 5;
+    failed["tx_response"]["codespace"] = "sdk";
+    failed["tx_response"]["raw_log"] = "spendable balance 3cacao is smaller than 2000000cacao: insufficient funds";
+    node.http.reply("GET", std::string("/cosmos/tx/v1beta1/txs/") + kMayaSend, Reply::json(failed));
+    const auto found = cosmos::lookUpTx(node.client, kMayaSend);
+    ASSERT_TRUE(found.committed);
+    EXPECT_EQ(cosmos::committedState(*found.committed), PaymentState::failed);
+    EXPECT_EQ(cosmos::committedState(answer("tx_maya_send.json")["tx_response"]), PaymentState::mined);
+    failed["tx_response"]["code"] = "five";
+    node.http.reply("GET", std::string("/cosmos/tx/v1beta1/txs/") + kMayaSend, Reply::json(failed));
+    EXPECT_THROW(cosmos::lookUpTx(node.client, kMayaSend), ChainException);
+}
+
+// CometBFT's block_results, as documented: one result per transaction of the body, in its order,
+// the code a number, digits in a text, or left out when zero. An answer of another height or
+// count contradicts the body; one that does not read gives nothing.
+TEST(CosmosAnswers, BlockResultsSayWhetherEachTransactionSucceeded) {
+    HttpDouble rpc;
+    const HttpClient client{HttpClient::Options{.baseUrl = rpc.url(), .acceptAllStatus = true}};
+    const Json documented = answer("block_results_cometbft.json");
+    rpc.reply("GET", "/block_results", Reply::json(documented));
+    EXPECT_EQ(cosmos::blockResultCodes(client, 12, 1), std::vector<std::int64_t>{0});
+    ASSERT_EQ(rpc.requests("GET", "/block_results").size(), 1u);
+    EXPECT_EQ(rpc.requests("GET", "/block_results")[0].params.find("height")->second, "12");
+    Json results = documented;
+    results["result"]["txs_results"][0]["code"] = 5;
+    results["result"]["txs_results"].push_back(Json::object());  // a zero code left out
+    rpc.reply("GET", "/block_results", Reply::json(results));
+    EXPECT_EQ(cosmos::blockResultCodes(client, 12, 2), (std::vector<std::int64_t>{5, 0}));
+    EXPECT_THROW(cosmos::blockResultCodes(client, 12, 3), ChainException) << "another count";
+    EXPECT_THROW(cosmos::blockResultCodes(client, 13, 2), ChainException) << "another height";
+    results["result"]["txs_results"] = nullptr;  // a block without transactions
+    rpc.reply("GET", "/block_results", Reply::json(results));
+    EXPECT_EQ(cosmos::blockResultCodes(client, 12, 0), std::vector<std::int64_t>{});
+    results["result"]["txs_results"] = Json::array({{{"code", -3}}});
+    rpc.reply("GET", "/block_results", Reply::json(results));
+    EXPECT_FALSE(cosmos::blockResultCodes(client, 12, 1));
+    rpc.reply("GET", "/block_results",
+              Reply::json({{"jsonrpc", "2.0"}, {"id", -1}, {"error", {{"code", -32603}, {"message", "Internal error"}}}}, 500));
+    EXPECT_FALSE(cosmos::blockResultCodes(client, 12, 1));
 }
 
 // The event search's real answer names the transaction that took the sequence by its Base64
@@ -87,6 +130,16 @@ TEST(CosmosAnswers, TheEventSearchNamesTheTransactionThatTookTheSequence) {
         const PaymentRecord record{.hash = row.hash, .from = kMayaSender, .sequence = row.sequence};
         EXPECT_EQ(node.chain("maya")->paymentState(record), row.expected);
     }
+    // The payment itself, committed with code 5: failed.
+    Gateway node;
+    Json failed = answer("search_maya_send.json");
+    for (Json& item : failed["tx_responses"]) item["code"] = 5;
+    node.http.reply("GET", std::string("/cosmos/auth/v1beta1/accounts/") + kMayaSender, Reply::json(answer("account_base.json")));
+    node.http.reply("GET", std::string("/cosmos/tx/v1beta1/txs/") + kMayaSend,
+                    Reply::json({{"code", 5}, {"message", "tx not found"}, {"details", Json::array()}}, 404));
+    node.http.reply("GET", "/cosmos/tx/v1beta1/txs", Reply::json(failed));
+    const PaymentRecord record{.hash = kMayaSend, .from = kMayaSender, .sequence = "8"};
+    EXPECT_EQ(node.chain("maya")->paymentState(record), PaymentState::failed);
 }
 
 TEST(CosmosAnswers, EveryAccountTypeGivesItsNumberAndSequence) {
@@ -161,6 +214,8 @@ TEST(CosmosAnswers, BalancesByDenominationOrPageByPage) {
     EXPECT_THROW(node.chain("kujira")->getBalance(address), ChainException);
 }
 
+// A block's transactions with their signers: the documented example is an amino transaction of an
+// older chain, which names nobody (it proves nothing of any account's sequence).
 TEST(CosmosAnswers, BlocksGiveTheirHeightAndTheirTransactionsHashes) {
     Gateway node;
     node.http.reply("GET", "/cosmos/base/tendermint/v1beta1/blocks/latest", Reply::json(answer("block_latest.json")));
@@ -170,6 +225,10 @@ TEST(CosmosAnswers, BlocksGiveTheirHeightAndTheirTransactionsHashes) {
     ASSERT_TRUE(hashes);
     ASSERT_EQ(hashes->size(), 1u);
     EXPECT_TRUE(cosmos::sameHash(hashes->front(), "D70952032620CC4E2737EB8AC379806359D8E0B17B0488F627997A0B043ABDED"));
+    const auto block = cosmos::readBlock(node.client, 1000);
+    ASSERT_TRUE(block);
+    ASSERT_EQ(block->size(), 1u);
+    EXPECT_FALSE(block->front().signers);
     // The latest block asked for by a height it does not have, and a block without its data.
     node.http.reply("GET", "/cosmos/base/tendermint/v1beta1/blocks/23145677", Reply::json(answer("block_latest.json")));
     EXPECT_FALSE(cosmos::blockTransactions(node.client, 23145677));

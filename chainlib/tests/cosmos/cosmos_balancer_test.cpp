@@ -197,18 +197,35 @@ TEST(CosmosBalancer, AHeldPaymentIsGoneOnlyOnProofReadAtOneHeight) {
              n.eventSearch = false;
          },
          PaymentState::pending},
+        // The account reads prove nothing there; the blocks from the signing height up show the
+        // other transaction of the account at its sequence, each block naming its own height.
         {"no event search, and answers that state no height",
          [](CosmosNodeDouble& n) {
              n.advance(5);
              n.eventSearch = false;
              n.statesHeight = false;
          },
-         PaymentState::unproven},
+         PaymentState::gone},
         {"no event search, and a node that reads the account at the latest height whatever is asked",
          [](CosmosNodeDouble& n) {
              n.advance(5);
              n.eventSearch = false;
              n.pinsHeight = false;
+         },
+         PaymentState::gone},
+        {"no event search, and a node that keeps no state below the tip, its blocks kept",
+         [](CosmosNodeDouble& n) {
+             n.advance(5);
+             n.eventSearch = false;
+             n.stateKeptFrom = 1006;
+         },
+         PaymentState::gone},
+        {"no event search, no state kept and the block that used the sequence not kept",
+         [](CosmosNodeDouble& n) {
+             n.advance(5);
+             n.eventSearch = false;
+             n.stateKeptFrom = 1006;
+             n.earliestHeight = 1002;
          },
          PaymentState::unproven},
     };
@@ -293,7 +310,17 @@ TEST(CosmosBalancer, ACommittedPaymentIsGoneOnlyFromANodeThatCanKnow) {
          PaymentState::unproven},
         {"its indexer stopped before the payment's block, the block kept", [](CosmosNodeDouble&) {},
          PaymentState::mined},
+        // Its block, read from the signing height up, holds it, and the block's results say it
+        // succeeded.
         {"its indexer stopped, on a node that reads no earlier state", [](CosmosNodeDouble& n) { n.pinsHeight = false; },
+         PaymentState::mined},
+        {"its indexer stopped, on a node pruned above the payment's block, the blocks kept",
+         [](CosmosNodeDouble& n) { n.stateKeptFrom = 1003; }, PaymentState::mined},
+        {"its indexer stopped, its state pruned, and no RPC giving the block's results",
+         [](CosmosNodeDouble& n) {
+             n.stateKeptFrom = 1003;
+             n.servesResults = false;
+         },
          PaymentState::unproven},
     };
     for (const int refusal : {501, 403, 429}) {
@@ -435,5 +462,167 @@ TEST(CosmosBalancer, AUsedSequenceSettlesTheHeldPaymentOnceDeep) {
             const auto paid = std::count(taken.begin(), taken.end(), held.hash);
             EXPECT_EQ(paid, row.fate == Fate::committed || row.fate == Fate::stampedLater ? 1 : 0) << "taken once at most";
         }
+    }
+}
+
+// A payment the network took but failed in its block (code 5, insufficient funds: its fee paid,
+// nothing else moved) is failed, never mined, on every road that can tell: the look-up by hash,
+// the results of the block that holds it (the CometBFT RPC's block_results), found by the
+// account's sequence or, behind a pruned node, read from the signing height up. A block body alone
+// cannot tell success from failure: unproven. Beside each, the same payment succeeding.
+TEST(CosmosBalancer, APaymentTheNetworkTookButFailedIsFailedNeverMined) {
+    struct Row {
+        std::string name;
+        std::function<void(PaymentWorld&)> arrange;  // once the payment is in block 1001
+        PaymentState failing;
+        PaymentState succeeding;
+    };
+    const auto noIndex = [](PaymentWorld& w) {
+        w.node.indexStoppedAt = 1000;
+        w.node.eventSearch = false;
+    };
+    const std::vector<Row> rows = {
+        {"read through the index", [](PaymentWorld&) {}, PaymentState::failed, PaymentState::mined},
+        {"read through its block's results, the indexer stopped before it and no event search", noIndex,
+         PaymentState::failed, PaymentState::mined},
+        {"behind a pruned node: its block read from the signing height up, then its results",
+         [&](PaymentWorld& w) {
+             noIndex(w);
+             w.node.stateKeptFrom = 1003;
+         },
+         PaymentState::failed, PaymentState::mined},
+        {"a block body alone: the RPC gives no results",
+         [&](PaymentWorld& w) {
+             noIndex(w);
+             w.node.servesResults = false;
+         },
+         PaymentState::unproven, PaymentState::unproven},
+        {"a block body alone behind a pruned node: no RPC set",
+         [&](PaymentWorld& w) {
+             noIndex(w);
+             w.node.stateKeptFrom = 1003;
+             for (const char* rpc : {"cosmos.thorRpcUrl", "cosmos.mayaRpcUrl", "cosmos.kujiraRpcUrl"}) w.settings.values.erase(rpc);
+         },
+         PaymentState::unproven, PaymentState::unproven},
+    };
+    for (const std::string key : {"rune", "cacao", "kuji"}) {
+        const std::string denom = key == "kuji" ? "ukuji" : key;
+        for (const auto& row : rows) {
+            for (const bool failing : {true, false}) {
+                SCOPED_TRACE(key + ": " + row.name + (failing ? ", failing" : ", succeeding"));
+                PaymentWorld w(key);
+                if (failing)
+                    w.node.failInBlock = CosmosNodeDouble::Refusal{
+                        5, "spendable balance 3" + denom + " is smaller than 10" + denom + ": insufficient funds", "sdk"};
+                PaymentRecord record;
+                // The node's check takes it; the block fails it.
+                ASSERT_EQ(w.send({.record = &record}).kind, "sent");
+                w.node.failInBlock.reset();
+                row.arrange(w);
+                w.node.advance(5);
+                const PaymentState expected = failing ? row.failing : row.succeeding;
+                EXPECT_EQ(w.build()->paymentState(record), expected);
+                EXPECT_EQ(w.build()->repost(record), expected);
+                EXPECT_EQ(w.taken(), std::vector<std::string>{record.hash}) << "taken once";
+            }
+        }
+    }
+}
+
+// One answer that contradicts another proves nothing, and the proof goes on: the account read at
+// pinned heights says the sequence was used in a block whose body holds no transaction of the
+// account at it (a replica that served another chain's block, or a block the node garbled); a
+// block's results that list another number of transactions than its body; a look-up by hash that
+// fails. None lets a held payment go or settles a committed one.
+TEST(CosmosBalancer, AnAnswerThatContradictsAnotherEndsNoProof) {
+    for (const std::string key : {"rune", "cacao", "kuji"}) {
+        const std::string block1001 = "/cosmos/base/tendermint/v1beta1/blocks/1001";
+        const Json emptyBlock = {{"block", {{"header", {{"height", "1001"}}}, {"data", {{"txs", Json::array()}}}}}};
+        {
+            SCOPED_TRACE(key + ": the block the state names holds no transaction of the account");
+            PaymentWorld w(key);
+            w.node.loseNextTransfer(Reply{503, "", "text/plain"});
+            PaymentRecord held;
+            ASSERT_EQ(w.send({.record = &held}).kind, "pending");
+            PaymentRecord other;
+            ASSERT_EQ(w.send({.record = &other}, "11").kind, "sent");
+            w.node.eventSearch = false;
+            w.node.advance(5);
+            // The first check reads it where the state says and from the signing height up; the next,
+            // where the state says (the search from the signing height has read past it).
+            for (int i = 0; i < 3; ++i) w.node.http.enqueue("GET", block1001, Reply::json(emptyBlock));
+            EXPECT_EQ(w.build()->paymentState(held), PaymentState::pending);
+            EXPECT_EQ(w.build()->repost(held), PaymentState::pending);
+            // Read as it is, the block shows the other transaction took the sequence.
+            EXPECT_EQ(w.build()->paymentState(held), PaymentState::gone);
+        }
+        {
+            SCOPED_TRACE(key + ": results for another number of transactions, a look-up that fails");
+            PaymentWorld w(key);
+            PaymentRecord record;
+            ASSERT_EQ(w.send({.record = &record}).kind, "sent");
+            w.node.indexOff = Reply{500, "upstream failed", "text/plain"};
+            w.node.advance(5);
+            const Json twoResults = {{"jsonrpc", "2.0"},
+                                     {"id", -1},
+                                     {"result", {{"height", "1001"}, {"txs_results", Json::array({Json::object(), Json::object()})}}}};
+            w.rpc.enqueue("GET", "/block_results", Reply::json(twoResults));
+            EXPECT_EQ(w.build()->paymentState(record), PaymentState::pending) << "asked again at the next check";
+            EXPECT_EQ(w.build()->paymentState(record), PaymentState::mined);
+        }
+    }
+}
+
+// A swap's deposit on Kujira (a bank transfer with the swap's memo to the vault the swap network
+// lists) behind a pruned node that keeps its blocks: proven from the block that holds it, like any
+// payment of its family, whether the node's index knows it or not.
+TEST(CosmosBalancer, AKujiraSwapDepositBehindAPrunedNodeIsProvenFromItsBlock) {
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "failed in its block" : "succeeded");
+        PaymentWorld w("kuji");
+        const std::string vault = accountAddress("kuji", 1);
+        w.settings.values["swaps.mayaNodeUrl"] = w.node.url();
+        w.node.http.reply("GET", "/mayachain/inbound_addresses",
+                          Reply::json(Json::array({{{"chain", "KUJI"},
+                                                    {"pub_key", "mayapub1addwnpepq"},
+                                                    {"address", vault},
+                                                    {"halted", false},
+                                                    {"global_trading_paused", false},
+                                                    {"chain_trading_paused", false},
+                                                    {"chain_lp_actions_paused", false},
+                                                    {"gas_rate", "3000"},
+                                                    {"gas_rate_units", "ukuji"},
+                                                    {"dust_threshold", "0"}}})));
+        w.node.answerAfterTaking = [](const std::string&) { return Reply{503, "", "text/plain"}; };
+        w.node.indexStoppedAt = 1000;
+        w.node.eventSearch = false;
+        if (failing) w.node.failInBlock = CosmosNodeDouble::Refusal{5, "insufficient funds", "sdk"};
+        ChainFactory& factory = ChainFactory::initialize("kujira");
+        factory.setSettings(w.settings);
+        factory.setRegistry(nullptr);
+        factory.setApiToken("token-1");
+        factory.setProviderKey("");
+        MakeSwapParams p;
+        p.from = SupportedChains::kuji;
+        p.to = SupportedChains::btc;
+        p.amount = "5000";
+        p.memo = "=:BTC.BTC:bc1qxyz";
+        p.destination = "bc1qxyz";
+        p.inboundAddress = vault;
+        p.privateKey = w.keyHex();
+        const SwapResponse r = SwapFactory(SwapperType::maya).make(p);
+        ASSERT_TRUE(r.pending) << r.error.value_or("");
+        ASSERT_TRUE(r.record);
+        ASSERT_EQ(w.node.executed().size(), 1u);
+        EXPECT_EQ(w.node.executed()[0].recipient, vault);
+        EXPECT_EQ(w.node.executed()[0].bodyMemo, "=:BTC.BTC:bc1qxyz");
+        w.node.answerAfterTaking = nullptr;
+        w.node.failInBlock.reset();
+        // Pruned: no state below 1003; the deposit is in block 1001.
+        w.node.stateKeptFrom = 1003;
+        w.node.advance(5);
+        const PaymentState expected = failing ? PaymentState::failed : PaymentState::mined;
+        EXPECT_EQ(w.build()->paymentState(*r.record), expected);
+        EXPECT_EQ(w.build()->repost(*r.record), expected);
     }
 }

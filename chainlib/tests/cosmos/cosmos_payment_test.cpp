@@ -316,7 +316,7 @@ TEST(CosmosPayment, ALostAnswerCommittedAsAFailureNamesTheHash) {
     EXPECT_EQ(out.kind, "failed");
     EXPECT_EQ(out.text, "The transaction failed on the network; its fee was paid. Transaction hash: " + record.hash);
     EXPECT_TRUE(w.logged("out of gas in location"));
-    EXPECT_EQ(w.build()->paymentState(record), PaymentState::mined);
+    EXPECT_EQ(w.build()->paymentState(record), PaymentState::failed);
 }
 
 // Failures before signing read in the user's words; the transport's text stays in the log.
@@ -494,5 +494,49 @@ TEST(CosmosPayment, AHeldAnswerIsReadInAnyFormAndStatus) {
             EXPECT_EQ(w.build()->repost(record), PaymentState::mined);
             EXPECT_EQ(w.taken(), std::vector<std::string>{record.hash}) << "paid once";
         }
+    }
+}
+
+// A fraction of a base unit or zero would sign a payment of another amount than asked: every road
+// of every chain of the family refuses it before anything is asked of a node (account, head,
+// constants, RPC status, fee probe).
+TEST(CosmosPayment, AnAmountThatIsNoWholeNumberOfBaseUnitsAboveZeroAsksNothing) {
+    const std::string refusal = "The amount must be a whole number of base units above zero";
+    for (const std::string key : {"cacao", "maya", "rune", "kuji", "usk"}) {
+        PaymentWorld w(key);
+        const std::string key0 = w.keyHex();
+        const std::string to = accountAddress(key, 1);
+        const bool deposits = key != "kuji" && key != "usk";
+        const auto asked = [&] {
+            return w.node.http.requestCount() + w.rpc.requestCount() + w.midgard.requestCount();
+        };
+        const std::size_t before = asked();
+        for (const std::string amount : {"0.001", "0", "0.0", "-1", "1e-3"}) {
+            std::vector<std::pair<std::string, std::function<void()>>> roads = {
+                {"send", [&] { w.build()->makeTransation(key0, to, amount, {.memo = "m"}); }},
+                {"fee estimate", [&] { w.build()->getFeeEstimate(key0, to, amount, "m"); }},
+                {"built", [&] { w.build()->buildTransactionParameters(key0, to, amount, TransactionTypes::regular); }},
+            };
+            if (deposits)
+                roads.push_back({"deposit", [&] {
+                                     w.build()->makeTransation(
+                                         key0, "", amount, {.memo = "=:BTC.BTC:bc1qxyz", .type = TransactionTypes::deposit});
+                                 }});
+            for (const auto& [road, run] : roads) {
+                SCOPED_TRACE(key + ", " + road + " of " + amount);
+                const SendOutcome out = sendOutcome([&] {
+                    run();
+                    return std::string();
+                });
+                EXPECT_EQ(out.kind, "failed");
+                EXPECT_EQ(out.text, refusal);
+            }
+        }
+        EXPECT_EQ(asked(), before) << key << ": nothing asked of a node";
+        // A whole amount in another decimal form is the same payment.
+        PaymentRecord record;
+        EXPECT_EQ(w.send({.record = &record}, "1.0e1").kind, "sent");
+        ASSERT_EQ(w.node.executed().size(), 1u);
+        EXPECT_EQ(w.node.executed()[0].coinAmount, "10");
     }
 }

@@ -80,6 +80,8 @@ struct CosmosWorld {
                            {"cosmos.mayaMidgardUrl", midgard.url()},
                            {"cosmos.thorNodeUrl", node.url()},
                            {"cosmos.thorRpcUrl", rpc.url()},
+                           {"cosmos.mayaRpcUrl", rpc.url()},
+                           {"cosmos.kujiraRpcUrl", rpc.url()},
                            {"cosmos.kujiraNodeUrl", node.url()},
                            {"cosmos.confirmPollIntervalMs", "10"},
                            {"cosmos.confirmPollLimitMs", "300"}};
@@ -89,6 +91,7 @@ struct CosmosWorld {
         };
         node.probeChainId = chainIdOf(chainKey) + "-fee-probe";
         rpc.reply("GET", "/status", Reply::json(tendermintStatus(chainIdOf(chainKey))));
+        rpc.handle("GET", "/block_results", [this](const RecordedRequest& r) { return node.blockResults(r); });
     }
 
     template <typename T = Maya>

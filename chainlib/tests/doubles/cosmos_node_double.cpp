@@ -71,6 +71,9 @@ CosmosNodeDouble::CosmosNodeDouble(std::string chainId, std::string prefix, Expe
     http.handle("GET", "/cosmos/tx/v1beta1/txs", [this](const RecordedRequest& r) { return search(r); });
     http.handle("GET", "/cosmos/base/tendermint/v1beta1/blocks/latest",
                 [this](const RecordedRequest&) { return latestBlock(); });
+    for (std::uint64_t height = 990; height <= height_; ++height)
+        http.handle("GET", "/cosmos/base/tendermint/v1beta1/blocks/" + std::to_string(height),
+                    [this, height](const RecordedRequest&) { return block(height); });
 }
 
 std::uint64_t CosmosNodeDouble::Account::sequenceAt(std::uint64_t height) const {
@@ -81,8 +84,17 @@ std::uint64_t CosmosNodeDouble::Account::sequenceAt(std::uint64_t height) const 
 }
 
 void CosmosNodeDouble::advance(std::uint64_t blocks) {
-    std::lock_guard lock(mutex_);
-    height_ += blocks;
+    std::uint64_t from = 0;
+    {
+        std::lock_guard lock(mutex_);
+        from = height_ + 1;
+        height_ += blocks;
+    }
+    // Empty blocks are served too, the first few thousand of each advance (a search from a
+    // signing height reads no further).
+    for (std::uint64_t height = from; height < from + std::min<std::uint64_t>(blocks, 4096); ++height)
+        http.handle("GET", "/cosmos/base/tendermint/v1beta1/blocks/" + std::to_string(height),
+                    [this, height](const RecordedRequest&) { return block(height); });
 }
 
 Reply CosmosNodeDouble::stating(Reply reply, std::uint64_t height) const {
@@ -117,7 +129,7 @@ Reply CosmosNodeDouble::account(const RecordedRequest& request, const std::strin
         at = std::stoull(*pinned);
         if (at > state)
             return Reply::json({{"code", 3}, {"message", "invalid height: requested height is in the future"}}, 400);
-        if (at < earliestHeight)
+        if (at < earliestHeight || at < stateKeptFrom)
             return Reply::json({{"code", 2},
                                 {"message", "failed to load state at height " + *pinned + "; version does not exist"}},
                                500);
@@ -197,7 +209,8 @@ Reply CosmosNodeDouble::search(const RecordedRequest& request) {
     for (const auto& [hash, c] : committed_) {
         const std::string accountSequence = c.signer + "/" + std::to_string(c.sequence);
         if (accountSequence != wanted || c.height > indexed || c.height < earliestHeight) continue;
-        Json response = cosmosTxResponse(0, hash, "[]")["tx_response"];
+        Json response = c.failure ? cosmosTxResponse(c.failure->code, hash, c.failure->log, c.failure->codespace)["tx_response"]
+                                  : cosmosTxResponse(0, hash, "[]")["tx_response"];
         response["height"] = std::to_string(c.height);
         response["events"] = Json::array(
             {{{"type", "tx"}, {"attributes", Json::array({{{"key", "acc_seq"}, {"value", accountSequence}, {"index", true}}})}}});
@@ -242,6 +255,44 @@ Reply CosmosNodeDouble::block(std::uint64_t height) {
                                 {"block", block},
                                 {"sdk_block", block}}),
                    state);
+}
+
+Reply CosmosNodeDouble::blockResults(const RecordedRequest& request) {
+    const auto asked = request.params.find("height");
+    std::lock_guard lock(mutex_);
+    const auto error = [](int code, const std::string& message, const std::string& data) {
+        return Reply::json({{"jsonrpc", "2.0"}, {"id", -1}, {"error", {{"code", code}, {"message", message}, {"data", data}}}},
+                           500);
+    };
+    if (!servesResults) return Reply{404, "404 page not found", "text/plain"};
+    if (asked == request.params.end()) return error(-32602, "Invalid params", "height must be given in this double");
+    const std::uint64_t height = std::stoull(asked->second);
+    const std::uint64_t state = height_ - std::min(height_, accountLag.state);
+    if (height < earliestHeight || height > state)
+        return error(-32603, "Internal error",
+                     "height " + std::to_string(height) + " is not available, lowest height is " +
+                         std::to_string(earliestHeight));
+    Json results = Json::array();
+    for (const auto& [hash, c] : committed_) {
+        if (c.height != height) continue;
+        Json result = {{"data", nullptr}, {"log", "[]"}, {"info", ""}, {"gas_wanted", "200000"},
+                       {"gas_used", "81234"}, {"events", Json::array()}, {"codespace", ""}};
+        if (c.failure) {
+            result["code"] = c.failure->code;
+            result["log"] = c.failure->log;
+            result["codespace"] = c.failure->codespace;
+        }
+        results.push_back(result);
+    }
+    return Reply::json({{"jsonrpc", "2.0"},
+                        {"id", -1},
+                        {"result",
+                         {{"height", std::to_string(height)},
+                          {"txs_results", results.empty() ? Json(nullptr) : results},
+                          {"begin_block_events", Json::array()},
+                          {"end_block_events", nullptr},
+                          {"validator_updates", nullptr},
+                          {"consensus_param_updates", nullptr}}}});
 }
 
 void CosmosNodeDouble::unknownAccount(const std::string& address) {
@@ -514,7 +565,7 @@ void CosmosNodeDouble::commit(const std::string& address, const std::string& has
     a.waiting--;
     a.sequence++;
     a.history.emplace_back(height_, a.sequence);
-    committed_[hash] = {address, sequences_[hash], height_, posted_[hash]};
+    committed_[hash] = {address, sequences_[hash], height_, posted_[hash], failInBlock};
     std::erase(mempool_, std::make_pair(address, hash));
     const std::uint64_t height = height_;
     http.handle("GET", "/cosmos/base/tendermint/v1beta1/blocks/" + std::to_string(height),
@@ -554,8 +605,9 @@ Reply CosmosNodeDouble::lookUp(const std::string& hash) {
                                     {"details", Json::array()}},
                                    404),
                        state);
-    Json answer = failInBlock ? cosmosTxResponse(failInBlock->code, hash, failInBlock->log, failInBlock->codespace)
-                              : cosmosTxResponse(0, hash, "[]");
+    const auto& failure = it->second.failure;
+    Json answer = failure ? cosmosTxResponse(failure->code, hash, failure->log, failure->codespace)
+                          : cosmosTxResponse(0, hash, "[]");
     answer["tx_response"]["height"] = std::to_string(it->second.height);
     answer["tx"] = Json::object();
     return stating(Reply::json(answer), state);

@@ -87,7 +87,9 @@ public:
         std::string codespace = "sdk";
     };
     std::optional<Refusal> refuseWith;
-    // Take transactions, then fail them in the block with this result (fee and sequence used).
+    // Take transactions, then fail them in the block with this result (fee and sequence used):
+    // each transaction committed while it is set keeps it, in the look-up, the event search and
+    // its block's results.
     std::optional<Refusal> failInBlock;
     // A broken node that executes whatever it is sent, signature or not.
     bool skipSignatureCheck = false;
@@ -115,7 +117,7 @@ public:
     // SDK answers it (code 19, "tx already exists in cache"); one committed, with the sequence
     // mismatch.
 
-    // The chain starts at height 1000; `advance` adds empty blocks.
+    // The chain starts at height 1000; `advance` adds empty blocks (served up to 4096 of them).
     void advance(std::uint64_t blocks);
     // How far the node that answers a kind of read trails: its state behind the tip, and its
     // transaction index behind its own state. Account reads and the latest block; look-ups by hash
@@ -135,6 +137,12 @@ public:
     int searchRefusal = 501;
     // A node restored from a snapshot: no block, state or index entry below this height.
     std::uint64_t earliestHeight = 0;
+    // A pruned node: no state below this height, its blocks kept.
+    std::uint64_t stateKeptFrom = 0;
+    // The CometBFT RPC's "/block_results?height=" for the blocks this node keeps, in the shape
+    // CometBFT 0.37 writes (a zero "code" left out); a world routes its RPC double here.
+    bool servesResults = true;
+    Reply blockResults(const RecordedRequest& request);
     // An indexer that stopped: look-ups and searches know nothing committed above this height.
     std::optional<std::uint64_t> indexStoppedAt;
     // A node whose transaction index is turned off answers every look-up and search with this.
@@ -179,6 +187,7 @@ private:
         std::uint64_t sequence = 0;
         std::uint64_t height = 0;
         std::string bytes;  // Base64, as a block carries it
+        std::optional<Refusal> failure;  // the block's result for it, when it failed
     };
     // Commits a transaction of the mempool in a block of its own and serves that block.
     void commit(const std::string& address, const std::string& hash);

@@ -194,5 +194,13 @@ TEST(RadixBalance, SendFeeAndHistoryFailWithoutTraffic) {
     EXPECT_THROW(chain->makeTransation(key, to, "1"), ChainException);
     EXPECT_THROW(chain->getFeeEstimate(key, to, "1", ""), ChainException);
     EXPECT_EQ(failureText([&] { chain->getTransactions(to); }), "Exception: No endpoint found");
+    // An amount that is no whole number of subunits above zero is refused as such, as on every family.
+    for (const std::string amount : {"0.001", "0", "-1"}) {
+        SCOPED_TRACE(amount);
+        EXPECT_EQ(failureText([&] { chain->makeTransation(key, to, amount); }),
+                  "The amount must be a whole number of base units above zero");
+        EXPECT_EQ(failureText([&] { chain->getFeeEstimate(key, to, amount, ""); }),
+                  "The amount must be a whole number of base units above zero");
+    }
     EXPECT_EQ(node.requestCount(), 0u);
 }

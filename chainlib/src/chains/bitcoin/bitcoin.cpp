@@ -42,10 +42,11 @@ std::string indexerUrl(const ChainSettings& settings, const std::string& chainNa
     return url;
 }
 
-// Whole base units, cut toward zero ("1500.9" -> 1500, "1e3" -> 1000).
+// Whole base units above zero ("1500", "1e3"); a fraction of a base unit or zero is refused
+// (paymentAmount), never cut to another amount than asked.
 std::uint64_t amountValue(const std::string& amount) {
-    const BigInt value = truncateDecimal(amount);
-    if (value < 0 || value > std::numeric_limits<std::int64_t>::max()) throw ChainError("Invalid amount");
+    const BigInt value = paymentAmount(amount);
+    if (value > std::numeric_limits<std::int64_t>::max()) throw ChainError("Invalid amount");
     return value.convert_to<std::uint64_t>();
 }
 
@@ -406,6 +407,7 @@ std::string Bitcoin::getFeeEstimate(const std::string& privateKeyHex, const std:
 
 std::string Bitcoin::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const TransactionOptions& options) {
+    amountValue(amount);  // before anything is asked of the indexer
     return beforeSigning([&] {
         const ChainKeys keys = getKeysFromPrivateHex(privateKeyHex);
         // The very skeleton the send asks for, so that the fee shown is the fee signed.
@@ -629,6 +631,7 @@ std::string Bitcoin::broadcast(const std::string& body, const PaymentRecord& rec
 
 std::string Bitcoin::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const TransactionOptions& options) {
+    amountValue(amount);  // before anything is asked of the indexer
     const ChainKeys keys = getKeysFromPrivateHex(privateKeyHex);
     const SignedPayment payment = beforeSigning(
         [&] { return sign(privateKeyHex, skeletonFor(keys.address, to, amount, options), to, amount, options); });

@@ -342,7 +342,8 @@ cardano::BuiltTransaction Cardano::buildTransaction(const std::string& masterSee
     // The ledger refuses outputs to another network or to a reward address; say so before signing.
     if (!recipient || !recipient->mainnet || recipient->kind == cardano::AddressKind::reward)
         throw ChainException("Invalid recipient address");
-    const BigInt lovelace = truncateDecimal(amount);
+    // A fraction of a lovelace or zero is refused, never cut to another amount than asked.
+    const BigInt lovelace = paymentAmount(amount);
     // A lagging indexer still lists what a pending payment spends; spending it again would make
     // a conflicting transaction, so the selection never sees it.
     auto utxos = unspentOutputs(keys.address);
@@ -427,6 +428,7 @@ std::string Cardano::getFeeEstimate(const std::string& privateKeyHex, const std:
 
 std::string Cardano::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const TransactionOptions& options) {
+    paymentAmount(amount);  // before anything is asked of the indexer
     return inUserWords([&] {
         const BigInt fee = buildTransaction(privateKeyHex, to, amount, options).fee;
         sendFeeBound({}).checkCeiling(fee);
@@ -436,6 +438,7 @@ std::string Cardano::getFeeEstimate(const std::string& privateKeyHex, const std:
 
 std::string Cardano::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                     const std::string& amount, const TransactionOptions& options) {
+    paymentAmount(amount);  // before anything is asked of the indexer
     // The tip as the payment is signed: the way forward from a hold counts its depth from here. A
     // tip that cannot be read leaves it unset (the caller then keeps the head it reads first, a
     // later one), and the payment goes on.

@@ -1,6 +1,7 @@
 #include "cosmos_answers.h"
 
 #include "cosmos_refusals.h"
+#include "cosmos_tx.h"
 #include "utils/answer_text.h"
 
 #include <chainlib/encoding.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <variant>
 
 namespace chainlib::cosmos {
 
@@ -123,83 +125,203 @@ Search searchSequence(const HttpClient& node, const std::string& address, std::u
 // The most account reads below a used height that look for one where the sequence was unused
 // (each twice as far down as the last: 2^24 blocks, years of any of these chains).
 constexpr std::uint64_t kDownwardReads = 24;
+// Where no state is kept at the heights asked (a pruned node), the blocks are read one by one from
+// the signing height up: at most this many in one check, and this many past the signing height in
+// all, so that a check costs a bounded number of requests and the search ends.
+constexpr std::uint64_t kScanPerCheck = 32;
+constexpr std::uint64_t kScanBlocks = 1024;
 
-// What the blocks say of the transaction that took the account's sequence. mined or gone: the block
-// that used it, at least `depth` blocks below the head, holds the payment or not. notDeep: the
-// sequence was used less than `depth` blocks down. unknown: a read failed, stated another height
-// than the one asked (a node that keeps no state there, or reads only its latest), or found no
-// height where the sequence was unused.
-enum class BlockProof { mined, gone, notDeep, unknown };
+// What the blocks say of the transaction that took the account's sequence. mined or failed: the
+// payment is in a block whose results say it succeeded or failed; bodyOnly: it is in a block whose
+// results no node gave (success and failure alike leave a body); gone: the block that used the
+// sequence, at least `depth` blocks below the head, holds another transaction of the account at
+// it. notDeep: the sequence was used less than `depth` blocks down. scanning: the blocks read so
+// far hold neither, and the next check reads on. unknown: a read failed, stated another height
+// than the one asked, two answers disagree, or the search found nothing within its bounds.
+enum class BlockProof { mined, failed, bodyOnly, gone, notDeep, scanning, unknown };
+
+// What one block's body says of the account's sequence: the payment itself (at `index` among the
+// block's transactions), another transaction of the account at that sequence, one of the account
+// at a later sequence (so the sequence was used before this block), or none of these.
+struct InBlock {
+    enum Kind { payment, other, later, none } kind = none;
+    std::size_t index = 0;
+    std::size_t count = 0;
+};
+
+std::optional<InBlock> lookInBlock(const HttpClient& node, std::uint64_t height, const PaymentRecord& record,
+                                   const Bytes& account, std::uint64_t sequence) {
+    const auto transactions = readBlock(node, height);
+    if (!transactions) return std::nullopt;
+    InBlock seen{.count = transactions->size()};
+    for (std::size_t i = 0; i < transactions->size(); ++i) {
+        const BlockTx& tx = (*transactions)[i];
+        if (sameHash(tx.hash, record.hash)) return InBlock{InBlock::payment, i, seen.count};
+        if (!tx.signers) continue;  // bytes this reader does not know name nobody
+        for (const TxSigner& signer : *tx.signers) {
+            if (signer.account != account) continue;
+            if (signer.sequence == sequence) return InBlock{InBlock::other, i, seen.count};
+            if (signer.sequence > sequence) seen.kind = InBlock::later;
+        }
+    }
+    return seen;
+}
+
+// The payment is at `index` of the block at `height`: its results say whether it succeeded. Results
+// that contradict the body prove nothing: the next check asks again (`goOn`), until the search's
+// bound has passed.
+BlockProof fromResults(const HttpClient* rpc, std::uint64_t height, const InBlock& seen, const PaymentRecord& record,
+                       bool goOn, const ChainSettings& settings) {
+    if (!rpc) {
+        settings.debugLog("Block " + std::to_string(height) + " holds " + record.hash +
+                          "; no RPC is set to read its results");
+        return BlockProof::bodyOnly;
+    }
+    std::optional<std::vector<std::int64_t>> codes;
+    try {
+        codes = blockResultCodes(*rpc, height, seen.count);
+    } catch (const ChainException& e) {
+        settings.debugLog(std::string("The block's results contradict its body: ") + e.what());
+        if (goOn) return BlockProof::scanning;
+    } catch (const std::exception& e) {
+        settings.debugLog(std::string("The block's results could not be read: ") + e.what());
+    }
+    if (!codes) {
+        settings.debugLog("Block " + std::to_string(height) + " holds " + record.hash + "; its results were not given");
+        return BlockProof::bodyOnly;
+    }
+    const std::int64_t code = (*codes)[seen.index];
+    if (code == 0) return BlockProof::mined;
+    settings.debugLog("Transaction " + record.hash + " failed in block " + std::to_string(height) + " with code " +
+                      std::to_string(code));
+    return BlockProof::failed;
+}
+
+// The blocks from the signing height up (at most kScanBlocks), each body read for the payment or another transaction of
+// the account at its sequence (see kScanPerCheck), going on where the record's progress says the
+// last check stopped. Needs no state and no index: a pruned node that keeps its blocks answers it.
+BlockProof scanBlocks(const HttpClient& node, const HttpClient* rpc, const PaymentRecord& record, const Bytes& account,
+                      std::uint64_t sequence, std::uint64_t signedAt, std::uint64_t head, std::uint64_t depth,
+                      const ChainSettings& settings) {
+    const std::uint64_t last = std::min(head, signedAt + kScanBlocks);
+    // From the signing height itself: the payment is in a later block, but another transaction of
+    // the account may have taken the sequence there, before a replica's account read showed it.
+    std::uint64_t from = signedAt;
+    if (record.proofProgress)
+        if (const auto progress = heightText(*record.proofProgress); progress && *progress > from && *progress <= last + 1)
+            from = *progress;
+    std::uint64_t reads = 0;
+    for (std::uint64_t height = from; height <= last; ++height) {
+        if (reads++ == kScanPerCheck) return BlockProof::scanning;
+        const auto seen = lookInBlock(node, height, record, account, sequence);
+        if (!seen) {
+            settings.debugLog("The node gave no readable block " + std::to_string(height));
+            return BlockProof::unknown;
+        }
+        switch (seen->kind) {
+            case InBlock::payment: return fromResults(rpc, height, *seen, record, head < signedAt + kScanBlocks, settings);
+            case InBlock::other:
+                if (head >= height && head - height >= depth) return BlockProof::gone;
+                return BlockProof::notDeep;
+            case InBlock::later:
+                settings.debugLog("The sequence of " + record.hash + " was used before block " + std::to_string(height));
+                return BlockProof::unknown;
+            case InBlock::none: break;
+        }
+        record.proofProgress = std::to_string(height + 1);
+    }
+    if (last < signedAt + kScanBlocks) return BlockProof::scanning;  // the head has not reached the bound
+    settings.debugLog("No block within " + std::to_string(kScanBlocks) + " of the signing of " + record.hash +
+                      " used its sequence");
+    return BlockProof::unknown;
+}
 
 // The account read at heights pinned from the one stored at signing, or from `depth` blocks below
 // `head` when that is lower, each answer stating the height asked, finds the block at which the
-// sequence was used; that block's body says which transaction took it. The stored height is only
-// where the reads start: a record stamped after signing (no head read then) may find the sequence
-// used there by the payment itself, so a sequence used there is followed down to its block like
-// any other, and never taken as proof by itself. Each read halves the span left or doubles the step,
-// so a check costs a few dozen requests at most, however far apart the heights are.
-BlockProof fromBlocks(const HttpClient& node, const PaymentRecord& record, std::uint64_t sequence,
+// sequence was used; that block's body says which transaction took it, and its results whether the
+// payment succeeded. The stored height is only where the reads start: a record stamped after
+// signing (no head read then) may find the sequence used there by the payment itself, so a sequence
+// used there is followed down to its block like any other, and never taken as proof by itself.
+// Each read halves the span left or doubles the step, so a check costs a few dozen requests at
+// most, however far apart the heights are. A block that does not hold a transaction of the account
+// at the sequence contradicts the reads: it proves nothing. Where the state cannot say (pruned) or
+// contradicts a block, the blocks are read from the signing height up instead.
+BlockProof fromBlocks(const HttpClient& node, const HttpClient* rpc, const PaymentRecord& record, std::uint64_t sequence,
                       std::uint64_t signedAt, std::uint64_t head, std::uint64_t depth, const ChainSettings& settings) {
-    if (head < depth) return BlockProof::notDeep;
-    // Whether the sequence was used at `height`; none when the node cannot say at that height.
-    const auto usedAt = [&](std::uint64_t height) -> std::optional<bool> {
-        try {
-            const AccountRead read = readAccount(node, record.from, height);
-            if (read.height == height) return accountNumberField(read.account, "sequence") > sequence;
-            settings.debugLog("The node read the account at another height than the one asked");
-        } catch (const std::exception& e) {
-            settings.debugLog(std::string("The account could not be read at an earlier height: ") + e.what());
-        }
-        return std::nullopt;
-    };
-    // Only a use at or below `top` is deep enough to settle on.
-    const std::uint64_t top = head - depth;
-    const std::uint64_t start = std::min(signedAt, top);
-    const auto atStart = usedAt(start);
-    if (!atStart) return BlockProof::unknown;
-    std::uint64_t unused = start;
-    std::uint64_t used = top;
-    if (*atStart) {
-        // Used already where the reads start: down, step by growing step, to a height where it was
-        // not. Heights start at 1 (a node reads 0 as its latest).
-        used = start;
-        std::optional<std::uint64_t> found;
-        for (std::uint64_t step = 1, reads = 0; reads < kDownwardReads && used > 1; ++reads, step *= 2) {
-            const std::uint64_t height = used > step + 1 ? used - step : 1;
-            const auto taken = usedAt(height);
-            if (!taken) return BlockProof::unknown;
-            if (!*taken) {
-                found = height;
-                break;
-            }
-            used = height;
-        }
-        if (!found) {
-            settings.debugLog("No height was found at which the sequence of " + record.hash + " was unused");
-            return BlockProof::unknown;
-        }
-        unused = *found;
-    } else {
-        if (start == top) return BlockProof::notDeep;
-        const auto atTop = usedAt(top);
-        if (!atTop) return BlockProof::unknown;
-        if (!*atTop) return BlockProof::notDeep;
-    }
-    while (used - unused > 1) {
-        const std::uint64_t middle = unused + (used - unused) / 2;
-        const auto taken = usedAt(middle);
-        if (!taken) return BlockProof::unknown;
-        (*taken ? used : unused) = middle;
-    }
-    const auto transactions = blockTransactions(node, used);
-    if (!transactions) {
-        settings.debugLog("The node gave no readable block " + std::to_string(used));
+    Bytes account;
+    try {
+        const auto decoded = bech32Decode(record.from, 90);
+        account = convertBits(decoded.data, 5, 8, false);
+    } catch (const std::exception&) {
+        settings.debugLog("The payment's sender is no Bech32 address");
         return BlockProof::unknown;
     }
-    const bool own = std::any_of(transactions->begin(), transactions->end(),
-                                 [&](const std::string& hash) { return sameHash(hash, record.hash); });
-    if (!own) settings.debugLog("Block " + std::to_string(used) + " used the sequence of " + record.hash + " without it");
-    return own ? BlockProof::mined : BlockProof::gone;
+    const auto fromState = [&]() -> std::variant<BlockProof, std::uint64_t> {
+        if (head < depth) return BlockProof::notDeep;
+        // Whether the sequence was used at `height`; none when the node cannot say at that height.
+        const auto usedAt = [&](std::uint64_t height) -> std::optional<bool> {
+            try {
+                const AccountRead read = readAccount(node, record.from, height);
+                if (read.height == height) return accountNumberField(read.account, "sequence") > sequence;
+                settings.debugLog("The node read the account at another height than the one asked");
+            } catch (const std::exception& e) {
+                settings.debugLog(std::string("The account could not be read at an earlier height: ") + e.what());
+            }
+            return std::nullopt;
+        };
+        // Only a use at or below `top` is deep enough to settle on.
+        const std::uint64_t top = head - depth;
+        const std::uint64_t start = std::min(signedAt, top);
+        const auto atStart = usedAt(start);
+        if (!atStart) return BlockProof::unknown;
+        std::uint64_t unused = start;
+        std::uint64_t used = top;
+        if (*atStart) {
+            // Used already where the reads start: down, step by growing step, to a height where it
+            // was not. Heights start at 1 (a node reads 0 as its latest).
+            used = start;
+            std::optional<std::uint64_t> found;
+            for (std::uint64_t step = 1, reads = 0; reads < kDownwardReads && used > 1; ++reads, step *= 2) {
+                const std::uint64_t height = used > step + 1 ? used - step : 1;
+                const auto taken = usedAt(height);
+                if (!taken) return BlockProof::unknown;
+                if (!*taken) {
+                    found = height;
+                    break;
+                }
+                used = height;
+            }
+            if (!found) {
+                settings.debugLog("No height was found at which the sequence of " + record.hash + " was unused");
+                return BlockProof::unknown;
+            }
+            unused = *found;
+        } else {
+            if (start == top) return BlockProof::notDeep;
+            const auto atTop = usedAt(top);
+            if (!atTop) return BlockProof::unknown;
+            if (!*atTop) return BlockProof::notDeep;
+        }
+        while (used - unused > 1) {
+            const std::uint64_t middle = unused + (used - unused) / 2;
+            const auto taken = usedAt(middle);
+            if (!taken) return BlockProof::unknown;
+            (*taken ? used : unused) = middle;
+        }
+        return used;
+    };
+    const auto state = fromState();
+    if (const auto* proof = std::get_if<BlockProof>(&state); proof && *proof == BlockProof::notDeep) return *proof;
+    if (const auto* used = std::get_if<std::uint64_t>(&state)) {
+        const auto seen = lookInBlock(node, *used, record, account, sequence);
+        if (seen && seen->kind == InBlock::payment)
+            return fromResults(rpc, *used, *seen, record, head < signedAt + kScanBlocks, settings);
+        if (seen && seen->kind == InBlock::other) return BlockProof::gone;
+        settings.debugLog(seen ? "Block " + std::to_string(*used) + " holds no transaction of the account at the sequence of " +
+                                     record.hash + " that the state says it used"
+                               : "The node gave no readable block " + std::to_string(*used));
+    }
+    return scanBlocks(node, rpc, record, account, sequence, signedAt, head, depth, settings);
 }
 
 }  // namespace
@@ -225,7 +347,9 @@ std::string textMember(const Json& object, const char* key) {
 
 std::int64_t codeMember(const Json& object) {
     const auto it = object.find("code");
-    return it == object.end() ? 0 : jsonToInt64(*it).value_or(-1);
+    if (it == object.end() || it->is_null()) return 0;
+    const auto code = jsonToInt64(*it);
+    return code && *code >= 0 ? *code : -1;
 }
 
 bool sameHash(const std::string& a, const std::string& b) { return lowered(a) == lowered(b); }
@@ -388,7 +512,7 @@ std::string readBalance(const HttpClient& node, const std::string& address, cons
     throw ChainException("The node lists more balances for this account than are read");
 }
 
-std::optional<std::vector<std::string>> blockTransactions(const HttpClient& node, std::uint64_t height) {
+std::optional<std::vector<BlockTx>> readBlock(const HttpClient& node, std::uint64_t height) {
     const HttpResponse response = node.get("/base/tendermint/v1beta1/blocks/" + std::to_string(height));
     const auto answer = parseBody(response.body);
     if (response.status != 200 || !answer || !answer->is_object()) return std::nullopt;
@@ -399,19 +523,70 @@ std::optional<std::vector<std::string>> blockTransactions(const HttpClient& node
     if (header == block->end() || !header->is_object() || heightMember(*header, "height") != height ||
         data == block->end() || !data->is_object())
         return std::nullopt;
-    std::vector<std::string> hashes;
+    std::vector<BlockTx> out;
     const auto txs = data->find("txs");
-    if (txs == data->end() || txs->is_null()) return hashes;  // proto3 JSON may leave an empty list out
+    if (txs == data->end() || txs->is_null()) return out;  // proto3 JSON may leave an empty list out
     if (!txs->is_array()) return std::nullopt;
     try {
         for (const Json& tx : *txs) {
             if (!tx.is_string()) return std::nullopt;
-            hashes.push_back(toHex(sha256(base64Decode(tx.get_ref<const std::string&>()))));
+            const Bytes bytes = base64Decode(tx.get_ref<const std::string&>());
+            out.push_back({toHex(sha256(bytes)), txSigners(bytes)});
         }
     } catch (const std::exception&) {
         return std::nullopt;
     }
+    return out;
+}
+
+std::optional<std::vector<std::string>> blockTransactions(const HttpClient& node, std::uint64_t height) {
+    auto block = readBlock(node, height);
+    if (!block) return std::nullopt;
+    std::vector<std::string> hashes;
+    for (BlockTx& tx : *block) hashes.push_back(std::move(tx.hash));
     return hashes;
+}
+
+namespace {
+
+// A result's "code": absent (CometBFT leaves a zero out), a JSON integer, or digits in a text.
+std::optional<std::int64_t> resultCode(const Json& result) {
+    const auto it = result.find("code");
+    if (it == result.end() || it->is_null()) return 0;
+    if (it->is_string()) {
+        const auto value = heightText(it->get<std::string>());
+        if (!value || *value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+        return static_cast<std::int64_t>(*value);
+    }
+    const auto value = jsonToInt64(*it);
+    if (!value || *value < 0 || *value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::int64_t>> blockResultCodes(const HttpClient& rpc, std::uint64_t height,
+                                                          std::size_t count) {
+    const HttpResponse response = rpc.get("/block_results", {{"height", std::to_string(height)}});
+    const auto answer = parseBody(response.body);
+    if (response.status != 200 || !answer || !answer->is_object()) return std::nullopt;
+    const auto result = answer->find("result");
+    if (result == answer->end() || !result->is_object()) return std::nullopt;
+    if (heightMember(*result, "height") != height) throw ChainException("The node gave the results of another height");
+    const auto list = result->find("txs_results");
+    std::vector<std::int64_t> codes;
+    const std::size_t listed = list == result->end() || list->is_null() ? 0 : list->is_array() ? list->size() : count + 1;
+    // One result per transaction of the body, in its order: another count is another block's.
+    if (listed != count)
+        throw ChainException("The block's results list " + std::to_string(listed) + " transactions, its body " +
+                             std::to_string(count));
+    if (count == 0) return codes;
+    for (const Json& item : *list) {
+        const auto code = item.is_object() ? resultCode(item) : std::nullopt;
+        if (!code) return std::nullopt;
+        codes.push_back(*code);
+    }
+    return codes;
 }
 
 TxLookUp lookUpTx(const HttpClient& node, const std::string& hash) {
@@ -423,12 +598,16 @@ TxLookUp lookUpTx(const HttpClient& node, const std::string& hash) {
     if (response.status != 200 || !answer || !answer->is_object())
         throw ChainException("The node's transaction look-up failed (HTTP status " + std::to_string(response.status) + ")");
     const auto it = answer->find("tx_response");
-    if (it == answer->end() || !it->is_object() || !sameHash(textMember(*it, "txhash"), hash))
+    if (it == answer->end() || !it->is_object() || !sameHash(textMember(*it, "txhash"), hash) || codeMember(*it) < 0)
         throw ChainException("Unexpected transaction answer from the node");
     return {*it, statedHeight(response)};
 }
 
-Settlement settle(const HttpClient& node, const PaymentRecord& record, std::uint64_t depth,
+PaymentState committedState(const Json& response) {
+    return codeMember(response) == 0 ? PaymentState::mined : PaymentState::failed;
+}
+
+Settlement settle(const HttpClient& node, const HttpClient* rpc, const PaymentRecord& record, std::uint64_t depth,
                   const ChainSettings& settings) {
     std::optional<std::uint64_t> sequence;
     if (record.sequence && !record.from.empty()) {
@@ -448,7 +627,7 @@ Settlement settle(const HttpClient& node, const PaymentRecord& record, std::uint
         if (!sequence) throw;
         settings.debugLog(std::string("The look-up of transaction ") + record.hash + " failed: " + e.what());
     }
-    if (own.committed) return {PaymentState::mined, own.committed};
+    if (own.committed) return {committedState(*own.committed), own.committed};
     // Nothing has taken its sequence: the node shows only what is committed.
     if (!sequence || accountNumberField(account->account, "sequence") <= *sequence) return {PaymentState::unseen};
 
@@ -460,7 +639,12 @@ Settlement settle(const HttpClient& node, const PaymentRecord& record, std::uint
     } catch (const std::exception& e) {
         settings.debugLog(std::string("The transaction search failed: ") + e.what());
     }
-    if (search.taker && sameHash(search.taker->hash, record.hash)) return {PaymentState::mined, search.taker->response};
+    if (search.taker && sameHash(search.taker->hash, record.hash)) {
+        if (codeMember(search.taker->response) >= 0)
+            return {committedState(search.taker->response), search.taker->response};
+        settings.debugLog("The search named " + record.hash + " with a code that does not read");
+        search.taker.reset();  // proves nothing; the blocks go on
+    }
     auto head = higher(account->height, own.height);
     const auto tip = [&] {
         if (!head) {
@@ -485,10 +669,14 @@ Settlement settle(const HttpClient& node, const PaymentRecord& record, std::uint
     const auto signedAt = heightText(*record.signedAtHeight);
     if (!signedAt) throw ChainException("The payment's signing height is not a whole number");
     if (!tip()) throw ChainException("The node gave no height to count the payment's depth from");
-    switch (fromBlocks(node, record, *sequence, *signedAt, *head, depth, settings)) {
+    switch (fromBlocks(node, rpc, record, *sequence, *signedAt, *head, depth, settings)) {
         case BlockProof::mined: return {PaymentState::mined};
+        case BlockProof::failed: return {PaymentState::failed};
+        // In a block, so never committed later; whether it succeeded only its results say.
+        case BlockProof::bodyOnly: return {PaymentState::unproven};
         case BlockProof::gone: return {PaymentState::gone};
-        case BlockProof::notDeep: return {PaymentState::pending};
+        case BlockProof::notDeep:
+        case BlockProof::scanning: return {PaymentState::pending};
         case BlockProof::unknown: break;
     }
     // Nothing this node keeps says which transaction took it. Once deep, that is as far as any

@@ -75,6 +75,11 @@ std::map<CosmosChains, CosmosChainSpecs> CosmosChainSpecs::chainSpecs(const Chai
                                       "/account/txs/kujira/"));
     t.emplace(CosmosChains::usk, row(cosmos::kUskDenom, "kujira", kujiraNode, cosmosPath, 6,
                                      "kaiyo-1", "", "/account/txs/kujira/"));
+    const std::string mayaRpc = settings.value("cosmos.mayaRpcUrl");
+    const std::string thorRpc = settings.value("cosmos.thorRpcUrl");
+    const std::string kujiraRpc = settings.value("cosmos.kujiraRpcUrl");
+    for (auto& [chain, spec] : t)
+        spec.rpcUrl = spec.prefix == "maya" ? mayaRpc : spec.prefix == "thor" ? thorRpc : spec.prefix == "kujira" ? kujiraRpc : "";
     return t;
 }
 

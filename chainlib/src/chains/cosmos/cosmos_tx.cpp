@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace chainlib::cosmos {
 
@@ -125,6 +126,28 @@ std::uint64_t signerSequence(ByteView authInfoBytes) {
         info.signer_infos_size() != 1)
         throw ChainError("Could not read the transaction's signer");
     return info.signer_infos(0).sequence();
+}
+
+std::optional<std::vector<TxSigner>> txSigners(ByteView txRaw) {
+    ::cosmos::tx::v1beta1::TxRaw raw;
+    ::cosmos::tx::v1beta1::AuthInfo info;
+    if (txRaw.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+        !raw.ParseFromArray(txRaw.data(), static_cast<int>(txRaw.size())) ||
+        !info.ParseFromString(raw.auth_info_bytes()) || info.signer_infos_size() == 0)
+        return std::nullopt;
+    std::vector<TxSigner> signers;
+    for (const auto& signer : info.signer_infos()) {
+        TxSigner out{.sequence = signer.sequence()};
+        if (signer.has_public_key() && signer.public_key().type_url() == kSecp256k1PubKey) {
+            ::cosmos::crypto::secp256k1::PubKey key;
+            if (key.ParseFromString(signer.public_key().value()) && key.key().size() == 33) {
+                const auto account = hash160(asBytes(key.key()));
+                out.account = Bytes(account.begin(), account.end());
+            }
+        }
+        signers.push_back(std::move(out));
+    }
+    return signers;
 }
 
 SignedTx signTx(Bytes bodyBytes, Bytes authInfoBytes, const std::string& chainId,

@@ -6,6 +6,7 @@
 #include <chainlib/chains/cosmos/cosmos_types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,17 @@ Bytes encodeSignDoc(ByteView bodyBytes, ByteView authInfoBytes, const std::strin
 
 // The account sequence the one signer signed for.
 std::uint64_t signerSequence(ByteView authInfoBytes);
+
+// A signer of a transaction as its bytes name it: the account of its key (hash160 of a
+// compressed secp256k1 key; none for a key of another type or a signer without its key, whom the
+// bytes alone do not name) and the sequence it signed for.
+struct TxSigner {
+    std::optional<Bytes> account;
+    std::uint64_t sequence = 0;
+};
+// The signers of a TxRaw; none when the bytes are no TxRaw this reader knows (an amino
+// transaction of an older chain, or any other bytes).
+std::optional<std::vector<TxSigner>> txSigners(ByteView txRaw);
 
 // Signs SHA-256 of the sign document with the private key.
 SignedTx signTx(Bytes bodyBytes, Bytes authInfoBytes, const std::string& chainId,

@@ -55,7 +55,8 @@ Maya::Maya(ChainContext context, CosmosChains c)
       specs(CosmosChainSpecs::forChain(c, settings())),
       chain(c),
       nodeClient_(HttpClient::Options{
-          .baseUrl = specs.nodeUrl, .timeout = requestTimeout(), .acceptAllStatus = true}) {
+          .baseUrl = specs.nodeUrl, .timeout = requestTimeout(), .acceptAllStatus = true}),
+      rpcClient_(HttpClient::Options{.baseUrl = specs.rpcUrl, .timeout = requestTimeout(), .acceptAllStatus = true}) {
     apiParams = specs.apiParams;
 }
 
@@ -65,6 +66,8 @@ const HttpClient& Maya::nodeClient() const {
     if (specs.nodeUrl.empty()) throw ChainException("The node address of this chain is not set");
     return nodeClient_;
 }
+
+const HttpClient* Maya::rpcClient() const { return specs.rpcUrl.empty() ? nullptr : &rpcClient_; }
 
 Maya::OperationScope::OperationScope(Maya& chain) : chain_(chain) {
     if (chain_.operationDepth_++ == 0) chain_.feeMemo_ = {};
@@ -201,6 +204,9 @@ std::string Maya::getNativeTransactionFee() {
 
 std::string Maya::getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                  const std::string& amount, const std::string& memo) {
+    // The native fee does not depend on the amount, and a swap's quote asks it without one; an
+    // amount given is checked as a payment's, before anything is asked of a node.
+    if (!amount.empty()) paymentAmount(amount);
     return inUserWords([&] { return estimateFee(privateKeyHex, to, amount, memo); });
 }
 
@@ -281,7 +287,9 @@ cosmos::SignedTx Maya::buildTransactionParameters(const std::string& privateKeyH
     const SecretBytes key = getPrivateKeyFromHex(privateKeyHex);
     const Bytes publicKey = secp256k1::publicKey(key, true);
     const std::string own = addressOf(publicKey);
-    const std::string amount = wholeNumber(amountText, "amount");
+    // Before anything is asked of the node: a fraction of a base unit or zero is refused, never
+    // signed as another amount than asked.
+    const std::string amount = toDecimalString(paymentAmount(amountText));
     const Json account = fetchAccount(own);
 
     const bool deposit = type == TransactionTypes::deposit;
@@ -370,6 +378,7 @@ auto Maya::inUserWords(Step&& step) -> decltype(step()) {
 
 std::string Maya::makeTransation(const std::string& privateKeyHex, const std::string& to,
                                  const std::string& amount, const TransactionOptions& options) {
+    paymentAmount(amount);  // before anything is asked of the node
     OperationScope scope(*this);
     // Read before signing: the payment can only be in a later block. A node that does not give it
     // still takes the payment; the record is then stamped with the first head read after it.
@@ -456,10 +465,14 @@ std::string Maya::awaitCommit(const PaymentRecord& sent) {
     const std::string& hash = sent.hash;
     const auto interval = msSetting("cosmos.confirmPollIntervalMs", milliseconds(1000), milliseconds(60000));
     const auto limit = msSetting("cosmos.confirmPollLimitMs", milliseconds(60000), milliseconds(3600000));
-    const auto settled = [&](const Json& committed) {
-        if (accepted(committed)) return hash;
-        settings().debugLog("Transaction " + hash + " failed on the network: " + textMember(committed, "raw_log"));
+    const auto failedOnNetwork = [&] {
         throw ChainError("The transaction failed on the network; its fee was paid. Transaction hash: " + hash);
+    };
+    const auto settled = [&](const Json& committed) {
+        if (cosmos::committedState(committed) == PaymentState::mined) return hash;
+        settings().debugLog("Transaction " + hash + " failed on the network: " + textMember(committed, "raw_log"));
+        failedOnNetwork();
+        return hash;
     };
     const long long polls = pollCount(interval, limit);
     for (long long poll = 1;; ++poll) {
@@ -479,11 +492,14 @@ std::string Maya::awaitCommit(const PaymentRecord& sent) {
     // paymentState decides, and the end of the wait does not.
     cosmos::Settlement settlement;
     try {
-        settlement = cosmos::settle(nodeClient(), sent, goneDepth(), settings());
+        settlement = cosmos::settle(nodeClient(), rpcClient(), sent, goneDepth(), settings());
     } catch (const std::exception& e) {
         settings().debugLog(std::string("The look-up of transaction " + hash + " failed: ") + e.what());
     }
     if (settlement.committed) return settled(*settlement.committed);
+    // Found in its block, its results read.
+    if (settlement.state == PaymentState::mined) return hash;
+    if (settlement.state == PaymentState::failed) failedOnNetwork();
     if (settlement.state == PaymentState::gone) {
         settings().debugLog("Another transaction took the sequence of transaction " + hash);
         throw ChainError("The network did not take the transaction; nothing was sent. Try again later.");
@@ -528,7 +544,7 @@ PaymentState Maya::repost(const PaymentRecord& record) {
 }
 
 PaymentState Maya::paymentState(const PaymentRecord& record) {
-    return cosmos::settle(nodeClient(), record, goneDepth(), settings()).state;
+    return cosmos::settle(nodeClient(), rpcClient(), record, goneDepth(), settings()).state;
 }
 
 // ---- Thor ----
@@ -555,6 +571,7 @@ cosmos::SignedTx Thor::buildTransactionParameters(const std::string& privateKeyH
                                                   const std::string& recipient,
                                                   const std::string& amount, TransactionTypes type,
                                                   const CosmosBuildOptions& options) {
+    paymentAmount(amount);  // before the RPC is asked for the chain id
     OperationScope scope(*this);
     CosmosBuildOptions own;
     own.chainId = statusChainId();

@@ -124,13 +124,17 @@ std::string Radix::getBalance(const std::string& address) {
     throw ChainError("Unknown error while getting balance");
 }
 
-std::string Radix::getFeeEstimate(const std::string&, const std::string&, const std::string&,
+// An amount that is no whole number of subunits above zero is refused as on every family, before
+// anything else is said of the payment.
+std::string Radix::getFeeEstimate(const std::string&, const std::string&, const std::string& amount,
                                   const std::string&) {
+    paymentAmount(amount);
     throw ChainException("Not implemented for Radix");
 }
 
-std::string Radix::makeTransation(const std::string&, const std::string&, const std::string&,
+std::string Radix::makeTransation(const std::string&, const std::string&, const std::string& amount,
                                   const TransactionOptions&) {
+    paymentAmount(amount);
     throw ChainException("Not implemented for Radix");
 }
 

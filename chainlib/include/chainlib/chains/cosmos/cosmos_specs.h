@@ -6,7 +6,10 @@
 //   "cosmos.mayaNodeUrl"      Maya node; its Cosmos REST interface is under "/cosmos"
 //   "cosmos.mayaMidgardUrl"   Maya Midgard; network constants at "/v2/mayachain/constants"
 //   "cosmos.thorNodeUrl"      THORChain node; REST under "/cosmos", constants at "/thorchain/constants"
-//   "cosmos.thorRpcUrl"       THORChain RPC; "/status" names the network
+//   "cosmos.thorRpcUrl"       THORChain CometBFT RPC; "/status" names the network,
+//                             "/block_results" tells a held payment's success or failure
+//   "cosmos.mayaRpcUrl", "cosmos.kujiraRpcUrl"   the CometBFT RPC of Maya and Kujira, for
+//       "/block_results" (unset: a held payment found only in a block body reads unproven)
 //   "cosmos.kujiraNodeUrl"    Kujira node; REST under "/cosmos"
 //   "cosmos.cosmosHubNodeUrl" Cosmos Hub node (no factory name builds it)
 //   "cosmos.timeoutMs"        every request's time limit (30000)
@@ -42,6 +45,7 @@ struct CosmosChainSpecs {
     unsigned decimals = 0;  // unitFactor == 10^decimals
     std::string chainId;
     std::string constantsUrl;  // empty where the chain has no network constants
+    std::string rpcUrl;  // the chain's CometBFT RPC; empty when not set
     APIParams apiParams;
     std::optional<std::string> feeDenom;  // when the fee is paid in another denomination
     std::optional<std::string> gasLimit;  // decimal text; half a coin when absent

@@ -66,6 +66,9 @@ public:
     // "NativeTransactionFee" of the row's network constants, in fee base units.
     virtual std::string getNativeTransactionFee();
     // The fee of a send (estimateFee); a failure reads in the user's words, the raw text logged.
+    // An amount that is no whole number of base units above zero is refused before any node is
+    // asked; Maya and THORChain also take the empty amount (their native fee alone, as a swap's
+    // quote asks it).
     std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount, const std::string& memo) final;
 
@@ -83,7 +86,8 @@ public:
     // Submits a serialised TxRaw; the node's decoded answer on status 200 or 202.
     Json broadcastTx(ByteView txBytes);
     // Returns the hash of the signed bytes (SHA-256, upper-case hex) once the node has accepted
-    // them. The record (hash, sender, sequence, signed bytes, and the latest block height read
+    // them. An amount that is no whole number of base units above zero is refused before anything
+    // is asked of a node. The record (hash, sender, sequence, signed bytes, and the latest block height read
     // before signing as signedAtHeight, when the node gave one) goes to options.record and
     // options.onSigned before they are posted. A refusal (the node's check result with a code
     // other than 0, or a 4xx but 408 and 429) is a ChainError in the user's words (its text only
@@ -97,15 +101,18 @@ public:
     std::string makeTransation(const std::string& privateKeyHex, const std::string& to,
                                const std::string& amount,
                                const TransactionOptions& options = {}) override;
-    // Mined once the chain shows it committed (successfully or not); gone only on the proof of
-    // cosmos_answers.h (another transaction shown taking its sequence "cosmos.goneDepth" blocks
-    // deep, by the event search or by the block that used it, each from answers that state their
-    // height); unseen while its sequence is unused; unproven when its sequence is used, nothing
-    // the node keeps shows which transaction took it, and that depth has passed since signing;
-    // pending otherwise. A failed look-up by hash does not stop the proof from blocks.
+    // Mined once the chain shows it committed with code 0, failed once committed with another code
+    // (by the look-up, the event search, or the results of the block that holds it, read from the
+    // chain's RPC); gone only on the proof of cosmos_answers.h (another transaction shown taking
+    // its sequence "cosmos.goneDepth" blocks deep, by the event search or by the block that used
+    // it, each from answers that state their height, or read from the blocks where the node keeps
+    // no state there); unseen while its sequence is unused; unproven when it is in a block whose
+    // results no node gives, or when its sequence is used, nothing the node keeps shows which
+    // transaction took it, and that depth has passed since signing; pending otherwise. A failed
+    // look-up by hash does not stop the proof from blocks.
     PaymentState paymentState(const PaymentRecord& record) override;
     // Posts the signed bytes again. Taken, held already or without an answer: pending. Refused
-    // (its sequence used, as a rule): mined, gone or unproven as paymentState finds it, else
+    // (its sequence used, as a rule): mined, failed, gone or unproven as paymentState finds it, else
     // pending.
     // Throws when the record's bytes are missing or are not those its hash names.
     PaymentState repost(const PaymentRecord& record) override;
@@ -130,6 +137,8 @@ protected:
     // shown fee of a send.
     FeeBound sendFeeBound(const std::optional<std::string>& shownFee) const;
     const HttpClient& nodeClient() const;
+    // The chain's CometBFT RPC (specs.rpcUrl); none when it is not set.
+    const HttpClient* rpcClient() const;
     // The account bytes of a recipient, which must carry the row's own prefix.
     Bytes recipientAccount(const std::string& recipient) const;
     // Reads the history item's common fields; "events" is not read.
@@ -163,6 +172,7 @@ private:
     Json fetchAccount(const std::string& address) const;
 
     HttpClient nodeClient_;
+    HttpClient rpcClient_;
     int operationDepth_ = 0;
     struct FeeMemo {
         bool done = false;
