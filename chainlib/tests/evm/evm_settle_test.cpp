@@ -151,20 +151,17 @@ TEST(EvmSettle, BehindABalancerTheRecipientIsPaidOnce) {
     std::function<void(EvmBalancer&, const AnvilNode&)> arrange;
     std::string outcome;
     std::string text;  // of a failure
-    bool waitRunsOut = false;  // no receipt can show within the wait
   };
   const std::string nonceLow = *ETHErrorDictionary().find("nonce too low");
-  // Where the look-ups by hash trail, the block that used the nonce and its receipts show the
-  // payment mined by the end of the wait.
   const std::vector<Row> taken = {
       {"the wait ends with the count passed while look-ups by hash trail",
-       [](EvmBalancer& b, const AnvilNode&) { b.lagFor(1000, EvmBalancer::byHash); }, "sent", "", true},
+       [](EvmBalancer& b, const AnvilNode&) { b.lagFor(1000, EvmBalancer::byHash); }, "pending", ""},
       {"a gateway posted the bytes again once mined: nonce too low, look-ups by hash trail",
        [](EvmBalancer& b, const AnvilNode&) {
          b.postNextTwice();
          b.lagFor(1000, EvmBalancer::byHash);
        },
-       "sent", "", true},
+       "pending", ""},
       {"HTTP 400 carrying the JSON-RPC error already known",
        [](EvmBalancer& b, const AnvilNode&) { b.answerNextPost(rpcError(400, "already known"), true); }, "sent", ""},
       {"HTTP 400 carrying Besu's Known transaction",
@@ -218,7 +215,7 @@ TEST(EvmSettle, BehindABalancerTheRecipientIsPaidOnce) {
     EvmBalancer balancer(node->url());
     row.arrange(balancer, *node);
     // A wait that ends only where nothing can show the receipt.
-    auto chain = buildChain<Ethereum>(c.asset, behind(balancer.url(), row.waitRunsOut ? 300 : 20000));
+    auto chain = buildChain<Ethereum>(c.asset, behind(balancer.url(), row.outcome == "pending" ? 300 : 20000));
     const std::string amount = c.asset == "ethereum" ? "777" : "250000";
     const U256 before = held(*node, c.asset);
 
@@ -398,7 +395,8 @@ TEST(EvmSettle, AUsedNonceEndsTheHoldAtABoundedCostPerCheck) {
 
 // The stored progress is read only as this code writes it for the payment's own nonce: anything
 // else (empty, another nonce's, heights past the head, a block that lists nothing at the nonce,
-// an empty range turned round) starts the proof again, which finds the taker as if none were kept.
+// an empty range turned round, blocks above the range that lie below it) starts the proof again,
+// which finds the taker as if none were kept.
 TEST(EvmSettle, StoredProgressThatDoesNotFitStartsTheProofAgain) {
   AnvilNode node(AnvilNode::Options{1, true});
   node.rpc("anvil_mine", {"0x5"});
@@ -412,7 +410,8 @@ TEST(EvmSettle, StoredProgressThatDoesNotFitStartsTheProofAgain) {
   for (const std::string stored :
        {"", "garbage", "evm nonce=1 low=- top=20 read=999", "evm nonce=0 low=- top=99999999999 read=0",
         "evm nonce=0 taker=3", "evm nonce=0 low=25 top=20 read=0", "evm nonce=0 low=5 top=20 read=99999999999999999999",
-        "evm nonce=0 nonce=0 taker=9"}) {
+        "evm nonce=0 nonce=0 taker=9", "evm nonce=0 low=5 top=20 read=0 used=99999",
+        "evm nonce=0 low=5 top=20 read=0 used=10 past=3", "evm nonce=0 low=5 top=20 read=0 used=10 past=99999"}) {
     SCOPED_TRACE(stored);
     PaymentRecord record = held;
     record.proofProgress = stored;

@@ -398,9 +398,9 @@ std::string EvmSender::waitForReceipt(const Signed& tx) {
       log("The nonce of transaction " + hash + " was mined by another transaction");
       throw FinalError(kNotTakenText);
     }
-    // Its own block's receipts, where the look-ups by hash never answered.
+    // Its own block's receipts, where the look-ups by hash never answered. Mined, it stays
+    // pending here: the caller's next check of its record reads it so.
     if (state == PaymentState::failed) throw FinalError(revertedText(hash));
-    if (state == PaymentState::mined) return hash;
   } catch (const FinalError&) {
     throw;
   } catch (const std::exception& e) {

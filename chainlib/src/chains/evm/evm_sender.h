@@ -107,8 +107,8 @@ class EvmSender {
   // 408 and 429, or nothing posted, is a failure; every other answer (an unknown error, a 5xx, a
   // gateway's page, a lost connection) is waited for like an accepted one. The wait ends mined,
   // reverted (a failure naming the hash), gone by paymentState's proof (a failure) or
-  // NotYetConfirmed: its end proves nothing; paymentState's mined or failed at its end counts as
-  // the receipt would. Every failure is a ChainError in plain words (the
+  // NotYetConfirmed: its end proves nothing; paymentState's failed at its end counts as a
+  // reverted receipt would. Every failure is a ChainError in plain words (the
   // dictionary's, or a general sentence, the node's text only logged).
   std::string sendAndWait(const CallRequest& call, ByteView privateKey32,
                           std::optional<U256> maxFee = std::nullopt, std::optional<U256> shownFee = std::nullopt);
