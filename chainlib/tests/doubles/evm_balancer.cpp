@@ -48,6 +48,13 @@ void EvmBalancer::keepStates(std::uint64_t blocks, std::string words) {
   prunedWords_ = std::move(words);
 }
 
+void EvmBalancer::failFor(std::function<bool(const Json&)> which, int code, std::string message) {
+  std::lock_guard lock(mutex_);
+  failing_ = std::move(which);
+  failCode_ = code;
+  failMessage_ = std::move(message);
+}
+
 void EvmBalancer::answerNextPost(Reply reply, bool forward, std::function<void()> meanwhile) {
   std::lock_guard lock(mutex_);
   nextPost_ = Instead{std::move(reply), forward, std::move(meanwhile)};
@@ -76,14 +83,22 @@ bool EvmBalancer::pendingCount(const Json& request) {
 Reply EvmBalancer::handle(const RecordedRequest& recorded) {
   const Json request = recorded.json();
   std::function<bool(const Json&)> behind;
+  std::function<bool(const Json&)> failing;
   std::uint64_t lag = 0;
   {
     std::lock_guard lock(mutex_);
     methods_.push_back(request.value("method", ""));
     behind = behind_;
+    failing = failing_;
     lag = lag_;
   }
   if (request.value("method", "") == "eth_sendRawTransaction") return post(request);
+  if (failing && failing(request)) {
+    std::lock_guard lock(mutex_);
+    Json error = failure(request, failCode_, failMessage_);
+    error["error"]["data"] = failMessage_;
+    return Reply::json(error);
+  }
   if (pruned(request)) {
     std::lock_guard lock(mutex_);
     return Reply::json(failure(request, -32000, prunedWords_));
@@ -132,12 +147,12 @@ Json EvmBalancer::behind(const Json& request, std::uint64_t lag) const {
     return n;
   };
   if (method == "eth_blockNumber") return answer(request, quantity(head));
-  if (method == "eth_getTransactionCount" || method == "eth_getBlockByNumber") {
+  if (method == "eth_getTransactionCount" || method == "eth_getBlockByNumber" || method == "eth_getBlockReceipts") {
     Json moved = request;
     const std::size_t tagAt = method == "eth_getTransactionCount" ? 1 : 0;
     const auto n = at(request["params"][tagAt]);
     if (!n)
-      return method == "eth_getBlockByNumber" ? answer(request, nullptr) : failure(request, -32000, "header not found");
+      return method == "eth_getTransactionCount" ? failure(request, -32000, "header not found") : answer(request, nullptr);
     moved["params"][tagAt] = quantity(*n);
     return forward(moved);
   }

@@ -26,9 +26,9 @@ class EvmBalancer {
   std::string url() const { return http_.url() + "/"; }
 
   // Requests for which `behind` answers true are answered as a backend `blocks` under the
-  // upstream's head answers them: its head, counts and blocks are those of that height (a
-  // number above it: an error, or no block); a receipt or transaction look-up finds only what
-  // was mined at or below it.
+  // upstream's head answers them: its head, counts, blocks and blocks' receipts are those of that
+  // height (a number above it: an error, or no block); a receipt or transaction look-up finds
+  // only what was mined at or below it.
   void lagFor(std::uint64_t blocks, std::function<bool(const Json& request)> behind);
   // Reads of state (counts, balances, calls, code) at a block number more than `blocks` under the
   // upstream's head are answered with the JSON-RPC error `words`, as a node that keeps only the
@@ -36,6 +36,12 @@ class EvmBalancer {
   void keepStates(std::uint64_t blocks, std::string words = kMissingTrieNode);
   static constexpr const char* kMissingTrieNode =
       "missing trie node 4a7c6e2b9f3d1c0e8b5a7f6d4c3b2a1908f7e6d5c4b3a29180f7e6d5c4b3a291 (path ) <nil>";
+
+  // Requests for which `which` answers true are answered with the JSON-RPC error `code` and
+  // `message` (its data the message again, as go-ethereum gives it), as a node still building its
+  // transaction index answers every look-up by hash ("transaction indexing is in progress").
+  void failFor(std::function<bool(const Json& request)> which, int code, std::string message);
+  static constexpr const char* kIndexing = "transaction indexing is in progress";
 
   // The next broadcast is forwarded to the upstream (or not) and answered with `reply` instead;
   // `meanwhile` runs first (the chain moving on while the post is on its way).
@@ -66,6 +72,9 @@ class EvmBalancer {
   mutable std::mutex mutex_;
   std::uint64_t lag_ = 0;
   std::function<bool(const Json&)> behind_;
+  std::function<bool(const Json&)> failing_;
+  int failCode_ = 0;
+  std::string failMessage_;
   std::optional<std::uint64_t> keptStates_;
   std::string prunedWords_;
   struct Instead {

@@ -129,6 +129,75 @@ TEST(EvmAnswers, BlocksNameTheTransactionAtANonce) {
             "The node answered with a block of another height");
 }
 
+// A block's receipts (eth_getBlockReceipts, which needs no transaction index) say whether a
+// transaction the block lists succeeded, as nodes give them and with the L2 fields; receipts of
+// another block, two of one transaction or another shape are refused, never read as an outcome.
+TEST(EvmAnswers, ABlocksReceiptsSayWhetherItsTransactionSucceeded) {
+  OneAnswer node("eth_getBlockReceipts");
+  EthRpc rpc = node.rpc();
+  Json cases = answers("block_receipts.json");
+  // Each mainnet and L2 receipt as the one receipt of its block.
+  for (const auto& c : answers("receipts.json")) {
+    const Json& r = c["answer"];
+    cases.push_back({{"name", c["name"]}, {"block", r["blockNumber"]}, {"blockHash", r["blockHash"]},
+                     {"answer", Json::array({r})},
+                     {"asks", Json::array({{{"hash", r["transactionHash"]}, {"expect", c["expect"]}}})}});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c["name"].get<std::string>());
+    node.result = c["answer"];
+    const auto number = static_cast<std::uint64_t>(fromQuantity(c["block"].get<std::string>()));
+    for (const auto& ask : c["asks"]) {
+      std::optional<bool> succeeded;
+      EXPECT_EQ(errorOf([&] { succeeded = rpc.succeededInBlock(number, c["blockHash"], ask["hash"]); }), "<no error>");
+      if (ask["expect"].is_null()) {
+        EXPECT_FALSE(succeeded);
+      } else {
+        ASSERT_TRUE(succeeded);
+        EXPECT_EQ(*succeeded, ask["expect"] == "succeeded");
+      }
+      // A body that named no hash for itself: the receipts' block number alone.
+      EXPECT_EQ(errorOf([&] { rpc.succeededInBlock(number, "", ask["hash"]); }), "<no error>");
+    }
+  }
+
+  const Json real = answers("block_receipts.json")[0];
+  const std::string blockHash = real["blockHash"];
+  const std::string hash = real["answer"][1]["transactionHash"];
+  struct Row {
+    std::string name;
+    std::function<void(Json&)> change;
+    std::string expected;  // succeeded, failed, not listed, or the refusal
+  };
+  const std::string otherBlock = "The node answered with the receipts of another block";
+  const std::vector<Row> rows = {
+      {"status 0", [](Json& r) { r[1]["status"] = "0x0"; }, "failed"},
+      {"an empty block", [](Json& r) { r = Json::array(); }, "not listed"},
+      {"a block the node does not have", [](Json& r) { r = nullptr; }, "The node does not have the block"},
+      {"another block number", [](Json& r) { r[1]["blockNumber"] = "0x15"; }, otherBlock},
+      {"another block's hash (another fork)", [](Json& r) { r[1]["blockHash"] = "0x" + std::string(64, 'c'); }, otherBlock},
+      {"no block hash", [](Json& r) { r[1].erase("blockHash"); }, otherBlock},
+      {"two receipts of the transaction", [](Json& r) { r.push_back(r[1]); }, "Unexpected receipts in the node's answer"},
+      {"status 2", [](Json& r) { r[1]["status"] = "0x2"; }, "Unexpected receipt in the node's answer"},
+      {"an object, not a list", [](Json& r) { r = r[1]; }, "Unexpected receipts in the node's answer"},
+      {"an entry that is no object", [](Json& r) { r[0] = "0x1"; }, "Unexpected receipt in the node's answer"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    node.result = real["answer"];
+    row.change(node.result);
+    std::optional<bool> succeeded;
+    const std::string refusal = errorOf([&] { succeeded = rpc.succeededInBlock(0x14, blockHash, hash); });
+    if (row.expected == "succeeded" || row.expected == "failed" || row.expected == "not listed") {
+      EXPECT_EQ(refusal, "<no error>");
+      EXPECT_EQ(succeeded.has_value(), row.expected != "not listed");
+      if (succeeded) EXPECT_EQ(*succeeded, row.expected == "succeeded");
+    } else {
+      EXPECT_EQ(refusal, row.expected);
+    }
+  }
+}
+
 // A transaction the node holds unmined bids its fee cap and tip (a legacy or access-list one its
 // gas price for both); a mined one, of any type, bids nothing any more.
 TEST(EvmAnswers, TransactionsSayWhatTheyBidWhileInAPool) {

@@ -341,7 +341,7 @@ TEST(EvmBuild, NativeTransferCarriesTheMemo) {
   EXPECT_EQ(errorOf([&] { eth->buildTransactionParameters(key, "0x123", "5", TransactionTypes::regular); }),
             "invalid ethereum address");
   EXPECT_EQ(errorOf([&] { eth->buildTransactionParameters(key, kRecipient, "1.5", TransactionTypes::regular); }),
-            "Invalid amount");
+            "The amount must be a whole number of base units above zero");
   EXPECT_EQ(errorOf([&] { eth->getBalance("0x123"); }), "invalid ethereum address");
   EXPECT_EQ(errorOf([&] { eth->getPrivateKeyFromHex("00"); }), "Invalid private key");
   EXPECT_EQ(errorOf([&] { eth->getPrivateKeyFromHex(std::string(64, '0')); }), "Invalid private key");

@@ -267,8 +267,9 @@ TEST(EvmPayment, TheRecordIsHandedOverBeforeTheBroadcast) {
 }
 
 // A held payment posted again: pending unless the node refuses the bytes and the look-up then
-// proves it mined (its receipt, or the block that used its nonce lists it) or gone (that block
-// lists another transaction, the set depth under the head).
+// proves it mined or failed (its receipt, or the block that used its nonce lists it and that
+// block's receipts say which) or gone (that block lists another transaction, the set depth under
+// the head). Its block without receipts proves only that the nonce is used: unproven once deep.
 TEST(EvmPayment, APostAgainIsPendingUnlessTheLookUpProvesMinedOrGone) {
   UnsignedTransaction tx;
   tx.chainId = 1;
@@ -291,6 +292,8 @@ TEST(EvmPayment, APostAgainIsPendingUnlessTheLookUpProvesMinedOrGone) {
     std::uint64_t depth;
     bool receipt;
     PaymentState expected;
+    std::string status = "0x1";  // of the payment's receipt, by hash and in its block's receipts
+    bool blockReceipts = true;   // whether the node serves a block's receipts
   };
   const std::vector<Row> rows = {
       {"taken", nullptr, std::nullopt, 0, false, PaymentState::pending},
@@ -302,6 +305,14 @@ TEST(EvmPayment, APostAgainIsPendingUnlessTheLookUpProvesMinedOrGone) {
       {"nonce too low, mined itself", rpcError(-32000, "nonce too low"), held.hash, 0, true, PaymentState::mined},
       {"nonce too low, mined itself, its receipt not shown yet", rpcError(-32000, "nonce too low"), held.hash, 0, false,
        PaymentState::mined},
+      {"nonce too low, mined itself and failed", rpcError(-32000, "nonce too low"), held.hash, 0, true,
+       PaymentState::failed, "0x0"},
+      {"nonce too low, mined itself and failed, its receipt not shown yet", rpcError(-32000, "nonce too low"), held.hash,
+       0, false, PaymentState::failed, "0x0"},
+      {"nonce too low, its own block without receipts, shallow", rpcError(-32000, "nonce too low"), held.hash, 2, false,
+       PaymentState::pending, "0x1", false},
+      {"nonce too low, its own block without receipts, 3 blocks deep", rpcError(-32000, "nonce too low"), held.hash, 3,
+       false, PaymentState::unproven, "0x1", false},
       {"Nonce Too Low, taken by another 3 blocks deep", rpcError(-32000, "Nonce Too Low"), another, 3, false,
        PaymentState::gone},
       {"nonce too low, taken by another 2 blocks deep", rpcError(-32000, "nonce too low"), another, 2, false,
@@ -336,15 +347,27 @@ TEST(EvmPayment, APostAgainIsPendingUnlessTheLookUpProvesMinedOrGone) {
          }},
         {"eth_getTransactionReceipt", [&](const Json& p) -> Json {
            if (!row.receipt) return nullptr;
-           return Json{{"transactionHash", p[0]}, {"status", "0x1"}, {"blockNumber", toQuantity(head - row.depth)}};
+           return Json{{"transactionHash", p[0]}, {"status", row.status}, {"blockNumber", toQuantity(head - row.depth)}};
+         }},
+        {"eth_getBlockReceipts", [&](const Json& p) -> Json {
+           if (!row.blockReceipts) throw RpcFailure{-32601, "the method eth_getBlockReceipts does not exist/is not available"};
+           const auto number = static_cast<std::uint64_t>(quantityOf(p[0]));
+           Json receipts = Json::array();
+           if (row.taker && number == usedIn)
+             receipts.push_back({{"transactionHash", *row.taker}, {"blockNumber", toQuantity(number)}, {"status", row.status}});
+           return receipts;
          }},
         {"eth_getTransactionByHash", [&](const Json&) -> Json { return nullptr; }},
     });
     ChainSettings settings = evmSettings(node.url(), "", "");
     settings.values["evm.goneDepth"] = "3";
     auto eth = buildChain<Ethereum>("ethereum", settings);
-    EXPECT_EQ(eth->repost(held), row.expected);
+    // A post again settles what it proves of the payment; that its outcome is not proven is the
+    // check's to say.
+    const bool unproven = row.expected == PaymentState::unproven;
+    EXPECT_EQ(eth->repost(held), unproven ? PaymentState::pending : row.expected);
     EXPECT_EQ(posted, "0x" + held.signedBytes) << "the same bytes";
+    if (unproven) EXPECT_EQ(eth->paymentState(held), PaymentState::unproven);
   }
   // Nothing to post, or bytes that are another payment's: nothing is posted.
   auto eth = buildChain<Ethereum>("ethereum", evmSettings("http://127.0.0.1:1/", "", ""));

@@ -133,6 +133,43 @@ TEST(EvmSend, TheEstimateIsTheMostTheSendCanPay) {
   EXPECT_EQ(bsc->getFeeEstimate(kWalletKey, kRecipient, "1", ""), "21000000000000");
 }
 
+// An amount that is not a whole number of base units above zero (a fraction of one, zero, a sign)
+// would sign a payment of another amount than asked: it is refused before anything is asked of a
+// node, in the estimate and in the send, for the coin and for every kind of token payment (a
+// transfer, a router's approval and deposit, a swap).
+TEST(EvmSend, AnAmountThatIsNoWholeNumberOfBaseUnitsAboveZeroAsksNothingOfTheNode) {
+  ScriptedNode node;
+  const ChainSettings settings = evmSettings(node.http.url(), "", "", 5, 5000);
+  auto eth = buildChain("ethereum", settings);
+  auto usdt = buildChain("usdt", settings);
+  const std::string refusal = "The amount must be a whole number of base units above zero";
+  const std::string arb = "0x912CE59144191C1204E64559FE8253a0e49E6548";
+  const std::string above = "115792089237316195423570985008687907853269984665640564039457584007913129639936";
+  struct Row {
+    std::string amount;
+    std::string text;
+  };
+  std::vector<Row> rows = {{above, "The amount is above what a transaction can carry"}};
+  for (const char* amount : {"0.001", "0", "0.0", "1.5", "15e-1", "-1", ""}) rows.push_back({amount, refusal});
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.amount);
+    EXPECT_EQ(errorOf([&] { eth->getFeeEstimate(kWalletKey, kRecipient, row.amount, ""); }), row.text);
+    EXPECT_EQ(errorOf([&] { eth->makeTransation(kWalletKey, kRecipient, row.amount); }), row.text);
+    EXPECT_EQ(errorOf([&] { usdt->getFeeEstimate(kWalletKey, kRecipient, row.amount, ""); }), row.text);
+    for (const auto type : {TransactionTypes::regular, TransactionTypes::approval, TransactionTypes::depositWithExpiry,
+                            TransactionTypes::exactInputSingle}) {
+      EXPECT_EQ(errorOf([&] {
+                  usdt->makeTransation(kWalletKey, kRecipient, row.amount,
+                                       {.memo = "=:ETH.ETH:" + kWallet, .type = type, .toAssetAddress = arb});
+                }),
+                row.text);
+    }
+  }
+  EXPECT_TRUE(node.http.requests().empty()) << "nothing asked of the node";
+  // A whole amount in any exact form is priced.
+  EXPECT_EQ(eth->getFeeEstimate(kWalletKey, kRecipient, "1.000", ""), "567000");
+}
+
 TEST(EvmSend, NodeFeesAboveTheCeilingOrTheShownFeeSignNothing) {
   struct Case {
     const char* name;

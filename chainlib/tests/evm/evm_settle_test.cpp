@@ -7,13 +7,17 @@
 #include "doubles/send_outcome.h"
 
 #include "chains/evm/eth_error_dictionary.h"
+#include "chains/evm/evm_sender.h"
 #include "chains/evm/utils/abi.h"
 #include "chains/evm/utils/evm_address.h"
+#include "utils/answer_text.h"
 
 #include <chainlib/chains/evm/ethereum.h>
 #include <chainlib/encoding.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace chainlib;
 using namespace chainlib::evm;
@@ -56,6 +60,79 @@ std::unique_ptr<AnvilNode> nodeFor(const std::string& asset) {
   }
   return node;
 }
+
+// A chain scripted for the proof of a used nonce, in the nodes' answer shapes: the wallet's
+// nonce 4 used by the payment `hash` in block `minedIn`, the counts at block numbers saying it used
+// from `countsUsedFrom` on (a backend on another fork, or a block behind, may say so a block
+// early), the payment's receipt by hash shown or not (or answered as a node still building its
+// index answers it), and every block and block's receipts served.
+struct ScriptedChain {
+  HttpDouble http;
+  std::string hash = "0x" + std::string(64, 'a');
+  std::uint64_t head = 1000;
+  std::optional<std::uint64_t> minedIn = 960;
+  std::uint64_t countsUsedFrom = 959;
+  std::string status = "0x1";
+  // What a look-up by hash answers: "none" (null), "receipt", or "indexing" (the error).
+  std::string byHash = "none";
+
+  static std::string blockHash(std::uint64_t n) {
+    std::string digits = toHexQuantity(BigInt(n)).substr(2);
+    return "0x" + std::string(64 - digits.size(), 'e') + digits;
+  }
+  bool lists(std::uint64_t n) const { return minedIn && n == *minedIn; }
+
+  ScriptedChain() {
+    const std::string wallet = lowered(kWallet);
+    http.jsonRpc("/", {
+        {"eth_blockNumber", [this](const Json&) { return Json(toHexQuantity(BigInt(head))); }},
+        {"eth_getTransactionCount", [this](const Json& p) {
+           const std::string tag = p[1];
+           if (tag == "latest" || tag == "pending") return Json("0x5");
+           const auto n = static_cast<std::uint64_t>(parseHexQuantity(tag));
+           if (n > head) throw RpcFailure{-32000, "header not found"};
+           return Json(n >= countsUsedFrom ? "0x5" : "0x4");
+         }},
+        {"eth_getTransactionReceipt", [this](const Json& p) -> Json {
+           if (byHash == "indexing") throw RpcFailure{-32000, EvmBalancer::kIndexing};
+           if (byHash == "none" || !minedIn) return nullptr;
+           return receipt(*minedIn, p[0]);
+         }},
+        {"eth_getTransactionByHash", [this](const Json&) -> Json {
+           if (byHash == "indexing") throw RpcFailure{-32000, EvmBalancer::kIndexing};
+           return nullptr;
+         }},
+        {"eth_getBlockByNumber", [this, wallet](const Json& p) -> Json {
+           const auto n = static_cast<std::uint64_t>(parseHexQuantity(p[0].get<std::string>()));
+           if (n > head) return nullptr;
+           Json txs = Json::array();
+           if (lists(n))
+             txs.push_back({{"blockHash", blockHash(n)}, {"blockNumber", toHexQuantity(BigInt(n))}, {"from", wallet},
+                            {"gas", "0x5208"}, {"hash", hash}, {"nonce", "0x4"}, {"to", lowered(kRecipient)},
+                            {"transactionIndex", "0x0"}, {"type", "0x2"}, {"value", "0x309"}});
+           return Json{{"hash", blockHash(n)}, {"number", toHexQuantity(BigInt(n))}, {"transactions", txs}};
+         }},
+        {"eth_getBlockReceipts", [this](const Json& p) -> Json {
+           const auto n = static_cast<std::uint64_t>(parseHexQuantity(p[0].get<std::string>()));
+           if (n > head) return nullptr;
+           Json receipts = Json::array();
+           if (lists(n)) receipts.push_back(receipt(n, hash));
+           return receipts;
+         }},
+    });
+  }
+
+  Json receipt(std::uint64_t n, const std::string& of) const {
+    return {{"blockHash", blockHash(n)}, {"blockNumber", toHexQuantity(BigInt(n))}, {"contractAddress", nullptr},
+            {"cumulativeGasUsed", "0x5208"}, {"effectiveGasPrice", "0x44103f3"}, {"from", lowered(kWallet)},
+            {"gasUsed", "0x5208"}, {"logs", Json::array()}, {"status", status}, {"to", lowered(kRecipient)},
+            {"transactionHash", of}, {"transactionIndex", "0x0"}, {"type", "0x2"}};
+  }
+  PaymentRecord record() const {
+    return {.hash = hash, .from = kWallet, .nonce = "4", .signedAtHeight = "900"};
+  }
+  std::size_t requestCount() const { return http.requests().size(); }
+};
 
 // Another transaction of the wallet (to someone else), mined at the next nonce.
 void spendNonceElsewhere(const AnvilNode& node) {
@@ -318,7 +395,8 @@ TEST(EvmSettle, AUsedNonceEndsTheHoldAtABoundedCostPerCheck) {
 
 // The stored progress is read only as this code writes it for the payment's own nonce: anything
 // else (empty, another nonce's, heights past the head, a block that lists nothing at the nonce,
-// an empty range turned round) starts the proof again, which finds the taker as if none were kept.
+// an empty range turned round, blocks above the range that lie below it) starts the proof again,
+// which finds the taker as if none were kept.
 TEST(EvmSettle, StoredProgressThatDoesNotFitStartsTheProofAgain) {
   AnvilNode node(AnvilNode::Options{1, true});
   node.rpc("anvil_mine", {"0x5"});
@@ -332,11 +410,130 @@ TEST(EvmSettle, StoredProgressThatDoesNotFitStartsTheProofAgain) {
   for (const std::string stored :
        {"", "garbage", "evm nonce=1 low=- top=20 read=999", "evm nonce=0 low=- top=99999999999 read=0",
         "evm nonce=0 taker=3", "evm nonce=0 low=25 top=20 read=0", "evm nonce=0 low=5 top=20 read=99999999999999999999",
-        "evm nonce=0 nonce=0 taker=9"}) {
+        "evm nonce=0 nonce=0 taker=9", "evm nonce=0 low=5 top=20 read=0 used=99999",
+        "evm nonce=0 low=5 top=20 read=0 used=10 past=3", "evm nonce=0 low=5 top=20 read=0 used=10 past=99999"}) {
     SCOPED_TRACE(stored);
     PaymentRecord record = held;
     record.proofProgress = stored;
     EXPECT_EQ(chain->paymentState(record), PaymentState::gone);
     EXPECT_EQ(record.proofProgress, "evm nonce=0 taker=9");
   }
+}
+
+// A payment the network took but failed (a receipt with status 0) is its own outcome, beside a
+// successful one, on every road that looks it up: the check, the post again, and the cancel's
+// look-up before anything is signed. Where the look-ups by hash trail, or the node is still
+// building its transaction index (go-ethereum answers each such look-up with -32000 "transaction
+// indexing is in progress" for hours after a restart), the block that used the nonce and that
+// block's receipts, which need no index, say the same. On anvil.
+TEST(EvmSettle, APaymentTheNetworkTookButFailedReadsFailedOnEveryRoad) {
+  struct LookUps {
+    std::string name;
+    std::function<void(EvmBalancer&)> arrange;
+  };
+  const std::vector<LookUps> lookUps = {
+      {"look-ups by hash answer", [](EvmBalancer&) {}},
+      {"look-ups by hash trail", [](EvmBalancer& b) { b.lagFor(100000, EvmBalancer::byHash); }},
+      {"transaction indexing is in progress",
+       [](EvmBalancer& b) { b.failFor(EvmBalancer::byHash, -32000, EvmBalancer::kIndexing); }},
+  };
+  for (const bool reverts : {false, true}) {
+    for (const auto& l : lookUps) {
+      SCOPED_TRACE(std::string(reverts ? "reverted, " : "succeeded, ") + l.name);
+      AnvilNode node(AnvilNode::Options{1, true});
+      EvmBalancer balancer(node.url());
+      auto chain = buildChain<Ethereum>("ethereum", behind(balancer.url(), 20000, 3));
+      const PaymentRecord held = signedOnly(*chain, "777");
+      // Code at the recipient that reverts every call: the payment, signed as a plain transfer,
+      // fails once mined, its fee paid.
+      if (reverts) node.setCode(kRecipient, "0x60006000fd");
+      const U256 before = q(node.rpc("eth_getBalance", {kRecipient, "latest"}));
+      node.waitReceipt(node.rpc("eth_sendRawTransaction", {"0x" + held.signedBytes}).get<std::string>());
+      ASSERT_EQ(node.rpc("eth_getTransactionReceipt", {held.hash})["status"], reverts ? "0x0" : "0x1");
+      l.arrange(balancer);
+
+      const PaymentState expected = reverts ? PaymentState::failed : PaymentState::mined;
+      EXPECT_EQ(chain->paymentState(held), expected);
+      EXPECT_EQ(chain->repost(held), expected);
+      const auto posts = [&] {
+        const auto methods = balancer.methods();
+        return std::count(methods.begin(), methods.end(), "eth_sendRawTransaction");
+      };
+      const auto postedBefore = posts();
+      bool signedOne = false;
+      const std::string ended = errorOf([&] {
+        chain->cancelPayment(kWalletKey, held, {.onSigned = [&](const PaymentRecord&) { signedOne = true; }});
+      });
+      EXPECT_EQ(ended, reverts ? kHeldPaymentFailedText : kHeldPaymentMinedText);
+      EXPECT_FALSE(signedOne);
+      EXPECT_EQ(posts(), postedBefore) << "the cancel posts nothing";
+      EXPECT_EQ(q(node.rpc("eth_getBalance", {kRecipient, "latest"})) - before, U256(reverts ? 0 : 777));
+    }
+  }
+}
+
+// One count that contradicts the block it names proves nothing. The count at block 959 says the
+// nonce used while block 959 lists nothing at it (the payment is in 960: a backend a block behind,
+// or on another fork): the check leaves the payment pending, never unproven, and the next check
+// reads it from its receipt; where no receipt comes (the node builds its index), the search of the
+// blocks goes on from its cursor across checks, never narrowed to the block the counts named,
+// and finds it mined or failed from its block's receipts, at a bounded cost per check. A nonce
+// that no block shows taken reads unproven only once its use is as deep as "gone" needs.
+TEST(EvmSettle, ACountThatContradictsItsBlockProvesNothing) {
+  struct Row {
+    std::string name;
+    std::string byHash;                    // the look-ups by hash from the second check on
+    std::string status;                    // of the payment's receipt
+    std::optional<std::uint64_t> minedIn;  // none: no block lists the nonce
+    PaymentState expected;
+    int checks;                            // the most checks until it reads so
+  };
+  const std::vector<Row> rows = {
+      {"the receipt shows at the next check", "receipt", "0x1", 960, PaymentState::mined, 2},
+      {"the receipt shows at the next check, failed", "receipt", "0x0", 960, PaymentState::failed, 2},
+      {"no receipt: its block found by the search", "indexing", "0x1", 960, PaymentState::mined, 4},
+      {"no receipt: its block found by the search, failed", "indexing", "0x0", 960, PaymentState::failed, 4},
+      {"no receipt, low in the range: found from the signing up", "none", "0x1", 930, PaymentState::mined, 4},
+  };
+  constexpr std::size_t kMostRequests = 64;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedChain net;
+    net.minedIn = row.minedIn;
+    net.countsUsedFrom = *row.minedIn - 1;
+    net.status = row.status;
+    ChainSettings settings = behind(net.http.url() + "/", 20000, 3);
+    auto chain = buildChain<Ethereum>("ethereum", settings);
+    const PaymentRecord record = net.record();
+    EXPECT_EQ(chain->paymentState(record), PaymentState::pending) << "one contradicting count proves nothing";
+    EXPECT_TRUE(record.proofProgress);
+    net.byHash = row.byHash;
+    PaymentState state = PaymentState::pending;
+    int checks = 1;
+    while (state == PaymentState::pending && checks < row.checks + 1) {
+      ++checks;
+      const std::size_t before = net.requestCount();
+      state = chain->paymentState(record);
+      EXPECT_LE(net.requestCount() - before, kMostRequests) << "check " << checks;
+    }
+    EXPECT_EQ(state, row.expected);
+    EXPECT_LE(checks, row.checks);
+    EXPECT_EQ(chain->paymentState(record), row.expected) << "settled for good";
+  }
+
+  // The nonce used at the head, and no block from the signing up lists it: pending once the
+  // blocks are all read, until the head is three blocks (the depth) past the first check.
+  ScriptedChain net;
+  net.minedIn.reset();
+  net.byHash = "indexing";
+  auto chain = buildChain<Ethereum>("ethereum", behind(net.http.url() + "/", 20000, 3));
+  const PaymentRecord record = net.record();
+  for (int check = 1; check <= 6; ++check) {
+    SCOPED_TRACE(check);
+    EXPECT_EQ(chain->paymentState(record), PaymentState::pending);
+  }
+  net.head = 1002;
+  EXPECT_EQ(chain->paymentState(record), PaymentState::pending);
+  net.head = 1003;
+  EXPECT_EQ(chain->paymentState(record), PaymentState::unproven);
 }

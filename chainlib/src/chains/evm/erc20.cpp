@@ -86,7 +86,7 @@ evm::CallRequest ERC20::buildTransactionParameters(const SecretBytes& privateKey
       return call;
     }
     case TransactionTypes::exactInputSingle: {
-      U256 amount = parseTruncatedAmount(amountText);
+      U256 amount = parsePaymentAmount(amountText);
       call.from = addressOfKey(privateKey);
       call.to = requireAddress(routerAddress_);
       abi::ExactInputSingleParams p;
@@ -100,21 +100,21 @@ evm::CallRequest ERC20::buildTransactionParameters(const SecretBytes& privateKey
       return call;
     }
     case TransactionTypes::depositWithExpiry: {
-      U256 amount = parseTruncatedAmount(amountText);
+      U256 amount = parsePaymentAmount(amountText);
       call.from = addressOfKey(privateKey);
       call.to = requireAddress(routerAddress_);
       call.data = abi::depositWithExpiry(recipient, assetAddress(), amount, options.memo, secondsFromNow(3600));
       return call;
     }
     case TransactionTypes::approval: {
-      U256 amount = parseTruncatedAmount(amountText);
+      U256 amount = parsePaymentAmount(amountText);
       call.from = addressOfKey(privateKey);
       call.to = assetAddress();
       call.data = abi::approve(requireAddress(routerAddress_), amount);
       return call;
     }
     case TransactionTypes::regular: {
-      U256 amount = parseTruncatedAmount(amountText);
+      U256 amount = parsePaymentAmount(amountText);
       call.from = addressOfKey(privateKey);
       call.to = assetAddress();
       call.data = abi::transfer(recipient, amount, options.memo);
@@ -161,7 +161,7 @@ std::string ERC20::makeTransation(const std::string& privateKeyHex, const std::s
     throw ChainError("A quote is read with a call and is never sent as a transaction");
   evm::CallRequest call = buildTransactionParameters(key, to, amount, options.type, options);
   if (options.type == TransactionTypes::approval)
-    return ensureAllowance(key, routerAddress_, evm::parseTruncatedAmount(amount), options);
+    return ensureAllowance(key, routerAddress_, evm::parsePaymentAmount(amount), options);
   return sender().withRecord(options.record, options.onSigned).sendAndWait(call, key, maxSendFee(options),
                                                                          shownSendFee(options));
 }

@@ -121,18 +121,49 @@ std::optional<Receipt> EthRpc::getTransactionReceipt(const std::string& hash) {
   blockHeight(*block, "receipt block");
   Receipt receipt;
   receipt.transactionHash = named->get<std::string>();
+  receipt.success = succeeded(r);
+  return receipt;
+}
+
+bool EthRpc::succeeded(const Json& r) {
+  const auto unexpected = [] { return ChainError("Unexpected receipt in the node's answer"); };
   const auto status = r.find("status");
   if (status == r.end() || status->is_null()) {
     // Before Byzantium a receipt carried the state root instead: mined, as the node reports.
     const auto root = r.find("root");
     if (root == r.end() || !root->is_string()) throw unexpected();
-    receipt.success = true;
-    return receipt;
+    return true;
   }
   const U256 code = quantity(*status, "status");
   if (code > 1) throw unexpected();
-  receipt.success = code == 1;
-  return receipt;
+  return code == 1;
+}
+
+std::optional<bool> EthRpc::succeededInBlock(std::uint64_t number, const std::string& blockHash,
+                                             const std::string& hash) {
+  const Json receipts = request("eth_getBlockReceipts", {toQuantity(U256(number))});
+  if (receipts.is_null()) throw ChainError("The node does not have the block");
+  if (!receipts.is_array() || receipts.size() > kMaxBlockTransactions)
+    throw ChainError("Unexpected receipts in the node's answer");
+  const std::string wanted = loweredText(hash);
+  std::optional<bool> found;
+  for (const auto& r : receipts) {
+    if (!r.is_object()) throw ChainError("Unexpected receipt in the node's answer");
+    const auto named = r.find("transactionHash");
+    if (named == r.end() || !named->is_string() || loweredText(named->get<std::string>()) != wanted) continue;
+    // The receipts of one block, the very one whose body listed the transaction.
+    const auto block = r.find("blockNumber");
+    if (block == r.end() || block->is_null() || blockHeight(*block, "receipt block") != number)
+      throw ChainError("The node answered with the receipts of another block");
+    if (!blockHash.empty()) {
+      const auto named = r.find("blockHash");
+      if (named == r.end() || !named->is_string() || loweredText(named->get<std::string>()) != blockHash)
+        throw ChainError("The node answered with the receipts of another block");
+    }
+    if (found) throw ChainError("Unexpected receipts in the node's answer");
+    found = succeeded(r);
+  }
+  return found;
 }
 
 bool EthRpc::knowsTransaction(const std::string& hash) {
@@ -193,12 +224,22 @@ std::optional<std::string> EthRpc::pendingTransactionHash(const Address& from, c
   return found;
 }
 
-std::optional<std::string> EthRpc::transactionAtNonce(std::uint64_t number, const Address& from, const U256& nonce) {
+std::optional<std::string> EthRpc::transactionAtNonce(std::uint64_t number, const Address& from, const U256& nonce,
+                                                       std::string* blockHash) {
   const Json block = request("eth_getBlockByNumber", {toQuantity(U256(number)), true});
   if (!block.is_object()) throw ChainError("The node does not have the block");
   const auto stated = block.find("number");
   if (stated == block.end() || blockHeight(*stated, "block number") != number)
     throw ChainError("The node answered with a block of another height");
+  if (blockHash) {
+    blockHash->clear();
+    const auto own = block.find("hash");
+    if (own != block.end() && !own->is_null()) {
+      if (!own->is_string() || !isTransactionHash(loweredText(own->get<std::string>())))
+        throw ChainError("Unexpected block hash in the node's answer");
+      *blockHash = loweredText(own->get<std::string>());
+    }
+  }
   const auto txs = block.find("transactions");
   if (txs == block.end() || !txs->is_array() || txs->size() > kMaxBlockTransactions)
     throw ChainError("Unexpected transactions in the node's block");

@@ -71,12 +71,23 @@ class EthRpc {
   // The hash (lowercase) of the transaction from `from` with `nonce` that the block of that number
   // lists (eth_getBlockByNumber with its transactions); none when it lists none. ChainError when
   // the node does not have the block, names another height, or lists an unreadable, oversized or
-  // self-contradicting set (two transactions of the sender at that nonce).
-  std::optional<std::string> transactionAtNonce(std::uint64_t blockNumber, const Address& from, const U256& nonce);
+  // self-contradicting set (two transactions of the sender at that nonce). `blockHash`, when
+  // given, receives the hash the block names for itself (empty when it names none).
+  std::optional<std::string> transactionAtNonce(std::uint64_t blockNumber, const Address& from, const U256& nonce,
+                                                std::string* blockHash = nullptr);
+  // Whether the transaction `hash` succeeded, from the receipts of the block of that number
+  // (eth_getBlockReceipts, which needs no transaction index); none when those receipts do not
+  // list it. ChainError when the node does not have the block, or answers receipts of another
+  // block (another number, or another hash than a non-empty `blockHash`), an unreadable or
+  // oversized list, or two receipts of the transaction.
+  std::optional<bool> succeededInBlock(std::uint64_t blockNumber, const std::string& blockHash,
+                                       const std::string& hash);
 
   static Json toJson(const CallRequest& call);
 
  private:
+  // A mined receipt's outcome: its status 0 or 1, or, before Byzantium, a state root (succeeded).
+  static bool succeeded(const Json& receipt);
   bool hasEndpoint_;
   JsonRpcClient client_;
 };

@@ -150,7 +150,7 @@ evm::CallRequest Ethereum::buildTransactionParameters(const SecretBytes& private
   evm::CallRequest call;
   call.from = addressOfKey(privateKey);
   call.to = evm::requireAddress(to);
-  call.value = evm::parseWholeAmount(amount);
+  call.value = evm::parsePaymentAmount(amount);
   const std::string& memo = options.memo.empty() ? std::string("PELKOPAY") : options.memo;
   call.data = toBytes(memo);
   return call;
@@ -194,13 +194,15 @@ Ethereum::Cancel Ethereum::cancelOf(const SecretBytes& key, const PaymentRecord&
   if (!from || *from != self) throw ChainError("The held payment is not from this account.");
   if (rpc().getTransactionCount(self, "latest") > nonce) {
     // Used by the held payment itself (it went through), or by another transaction.
-    bool heldMined = false;
+    PaymentState heldState = PaymentState::pending;
     try {
-      heldMined = sender().paymentState(held) == PaymentState::mined;
+      heldState = sender().paymentState(held);
     } catch (const std::exception& e) {
       settings().debugLog(std::string("The look-up of the held payment before its cancel failed: ") + e.what());
     }
-    if (heldMined) throw HeldPaymentMined(evm::kHeldPaymentMinedText);
+    if (heldState == PaymentState::mined) throw HeldPaymentMined(evm::kHeldPaymentMinedText);
+    // It took its nonce and failed: it stays held until its own check reads it failed.
+    if (heldState == PaymentState::failed) throw ChainError(evm::kHeldPaymentFailedText);
     throw ChainError("The held payment's nonce is already used by a mined transaction: the payment is settled and "
                      "cannot be cancelled.");
   }

@@ -52,6 +52,11 @@ PostVerdict judgePost(const std::exception& e) {
   }
 }
 
+// What a payment the network mined but reverted reads as.
+std::string revertedText(const std::string& hash) {
+  return ETHErrorDictionary().getErrorDescription("execution reverted") + " Transaction hash: " + hash;
+}
+
 // A bid that nodes take in place of `held`: a tenth more, and at least 1 wei more.
 U256 outbidding(const U256& held) {
   const U256 tenth = (held + 9) / 10;
@@ -73,14 +78,29 @@ struct ProofCursor {
   std::optional<std::uint64_t> low;  // the next block read upward; none: downward only
   std::uint64_t top = 0;             // the blocks below it are left to read downward
   std::uint64_t read = 0;            // block bodies read for the payment so far
-  bool done() const { return top == 0 || (low && *low >= top); }
+  // The oldest height whose count showed the nonce used: how deep its use is at least.
+  std::uint64_t usedBy = 0;
+  // Where the range was narrowed to the blocks the counts named: the blocks from here up to the
+  // head are read once the range is, in case those counts were wrong.
+  std::optional<std::uint64_t> past;
+  bool rangeDone() const { return top == 0 || (low && *low >= top); }
+  bool done() const { return rangeDone() && !past; }
+  // A range read to its end goes on above it, up to the head now.
+  void widen(std::uint64_t head) {
+    if (!rangeDone() || !past) return;
+    low = *past;
+    top = std::max(head + 1, *past);
+    past.reset();
+  }
 };
 
 std::string writeCursor(const ProofCursor& c) {
   std::string text = "evm nonce=" + c.nonce.str();
   if (c.taker) return text + " taker=" + std::to_string(*c.taker);
-  return text + " low=" + (c.low ? std::to_string(*c.low) : std::string("-")) + " top=" + std::to_string(c.top) +
-         " read=" + std::to_string(c.read);
+  text += " low=" + (c.low ? std::to_string(*c.low) : std::string("-")) + " top=" + std::to_string(c.top) +
+          " read=" + std::to_string(c.read) + " used=" + std::to_string(c.usedBy);
+  if (c.past) text += " past=" + std::to_string(*c.past);
+  return text;
 }
 
 // The cursor a record keeps for `nonce`, read against the head now; none when unset, of another
@@ -107,12 +127,19 @@ std::optional<ProofCursor> readCursor(const std::optional<std::string>& text, co
   }
   const auto top = number("top");
   const auto read = number("read");
-  if (fields.size() != 4 || !top || !read || *top > head + 1) return std::nullopt;
+  const auto used = number("used");
+  const std::size_t expected = fields.count("past") ? 6 : 5;
+  if (fields.size() != expected || !top || !read || !used || *top > head + 1 || *used > head) return std::nullopt;
   c.top = *top;
   c.read = *read;
+  c.usedBy = *used;
   if (fields["low"] != "-") {
     c.low = number("low");
     if (!c.low || *c.low > c.top) return std::nullopt;
+  }
+  if (fields.count("past")) {
+    c.past = number("past");
+    if (!c.past || *c.past < c.top || *c.past > head + 1) return std::nullopt;
   }
   return c;
 }
@@ -270,8 +297,9 @@ void EvmSender::broadcast(const Bytes& raw, const Signed& tx) {
       // A replacement's nonce is used by the held payment itself when that one went through.
       throwIfReplacedMined(true);
       try {
-        if (paymentState(hash, tx.from, tx.nonce, tx.signedAt) == PaymentState::gone)
-          throw FinalError(verdict.known->description);
+        const PaymentState state = paymentState(hash, tx.from, tx.nonce, tx.signedAt);
+        if (state == PaymentState::gone) throw FinalError(verdict.known->description);
+        if (state == PaymentState::failed) throw FinalError(revertedText(hash));
       } catch (const FinalError&) {
         throw;
       } catch (const std::exception& lookUp) {
@@ -308,7 +336,7 @@ PaymentState EvmSender::repost(const PaymentRecord& record) {
   // transaction at its nonce): the look-up decides.
   try {
     const PaymentState state = paymentState(record);
-    if (state == PaymentState::mined || state == PaymentState::gone) return state;
+    if (state == PaymentState::mined || state == PaymentState::failed || state == PaymentState::gone) return state;
   } catch (const std::exception& e) {
     log(std::string("The look-up after a refused post failed: ") + e.what());
   }
@@ -354,10 +382,7 @@ std::string EvmSender::waitForReceipt(const Signed& tx) {
       // A failed query counts as an answer without a receipt.
     }
     if (receipt) {
-      if (!receipt->success) {
-        throw FinalError(ETHErrorDictionary().getErrorDescription("execution reverted") +
-                         " Transaction hash: " + hash);
-      }
+      if (!receipt->success) throw FinalError(revertedText(hash));
       return hash;
     }
     throwIfReplacedMined(false);
@@ -368,10 +393,14 @@ std::string EvmSender::waitForReceipt(const Signed& tx) {
   // the block that used its nonce, listing another transaction deep enough, settles it.
   throwIfReplacedMined(true);
   try {
-    if (paymentState(hash, tx.from, tx.nonce, tx.signedAt) == PaymentState::gone) {
+    const PaymentState state = paymentState(hash, tx.from, tx.nonce, tx.signedAt);
+    if (state == PaymentState::gone) {
       log("The nonce of transaction " + hash + " was mined by another transaction");
       throw FinalError(kNotTakenText);
     }
+    // Its own block's receipts, where the look-ups by hash never answered. Mined, it stays
+    // pending here: the caller's next check of its record reads it so.
+    if (state == PaymentState::failed) throw FinalError(revertedText(hash));
   } catch (const FinalError&) {
     throw;
   } catch (const std::exception& e) {
@@ -390,23 +419,51 @@ PaymentState EvmSender::paymentState(const PaymentRecord& record) {
 
 PaymentState EvmSender::paymentState(const std::string& hash, const Address& from, const std::optional<U256>& nonce,
                                      std::optional<std::uint64_t> signedAt, std::optional<std::string>* progress) {
-  if (rpc_.getTransactionReceipt(hash)) return PaymentState::mined;
+  // A look-up by hash needs the node's transaction index (one that is still building it answers
+  // every such look-up with an error for hours): its failure proves nothing and never stops the
+  // proof from counts and blocks, which needs none.
+  std::exception_ptr byHashFailed;
+  std::optional<Receipt> receipt;
+  try {
+    receipt = rpc_.getTransactionReceipt(hash);
+  } catch (const std::exception& e) {
+    log("The receipt of transaction " + hash + " cannot be looked up: " + e.what());
+    byHashFailed = std::current_exception();
+  }
+  if (receipt) return receipt->success ? PaymentState::mined : PaymentState::failed;
+  bool freeAtHead = false;
   if (nonce)
-    if (const auto settled = nonceUsed(hash, from, *nonce, signedAt, progress)) return *settled;
-  if (rpc_.knowsTransaction(hash)) return PaymentState::pending;
-  return nonce && rpc_.getTransactionCount(from, "pending") > *nonce ? PaymentState::pending : PaymentState::unseen;
+    if (const auto settled = nonceUsed(hash, from, *nonce, signedAt, progress, &freeAtHead)) return *settled;
+  bool known = false;
+  try {
+    known = rpc_.knowsTransaction(hash);
+  } catch (const std::exception& e) {
+    log("Transaction " + hash + " cannot be looked up: " + e.what());
+    if (!byHashFailed) byHashFailed = std::current_exception();
+  }
+  if (known) return PaymentState::pending;
+  if (nonce) {
+    if (rpc_.getTransactionCount(from, "pending") > *nonce) return PaymentState::pending;
+    // Neither mined at the head nor held in the node's pool, as its counts say.
+    if (freeAtHead) return PaymentState::unseen;
+  }
+  if (byHashFailed) std::rethrow_exception(byHashFailed);
+  return PaymentState::unseen;
 }
 
 std::optional<PaymentState> EvmSender::nonceUsed(const std::string& hash, const Address& from, const U256& nonce,
                                                  std::optional<std::uint64_t> signedAt,
-                                                 std::optional<std::string>* progress) {
+                                                 std::optional<std::string>* progress, bool* freeAtHead) {
   // Each count is read at a block number, so it is the count of that block whichever backend
   // answers; a backend that does not have the block answers an error or nothing.
   const auto usedAt = [&](std::uint64_t number) { return rpc_.getTransactionCount(from, number) > nonce; };
   std::uint64_t head = 0;
   try {
     head = rpc_.blockNumber();
-    if (!usedAt(head)) return std::nullopt;
+    if (!usedAt(head)) {
+      *freeAtHead = true;
+      return std::nullopt;
+    }
   } catch (const std::exception& e) {
     log("The count at the head proves nothing of transaction " + hash + ": " + e.what());
     return std::nullopt;
@@ -417,12 +474,23 @@ std::optional<PaymentState> EvmSender::nonceUsed(const std::string& hash, const 
   const auto keep = [&](const ProofCursor& c) {
     if (progress) *progress = writeCursor(c);
   };
-  std::optional<std::pair<std::uint64_t, std::string>> taker;
+  // The block that lists a transaction at the nonce: its height, the transaction and the block's hash.
+  struct Taker {
+    std::uint64_t block;
+    std::string hash;
+    std::string blockHash;
+  };
+  std::optional<Taker> taker;
+  const auto listedAt = [&](std::uint64_t block) {
+    std::string blockHash;
+    if (const auto listed = rpc_.transactionAtNonce(block, from, nonce, &blockHash))
+      taker = Taker{block, *listed, blockHash};
+    return taker.has_value();
+  };
   if (cursor && cursor->taker) {
     // Found by an earlier check: read again at its height, it settles the payment once deep.
     try {
-      if (const auto listed = rpc_.transactionAtNonce(*cursor->taker, from, nonce))
-        taker.emplace(*cursor->taker, *listed);
+      listedAt(*cursor->taker);
     } catch (const std::exception& e) {
       log("The block found to take the nonce of transaction " + hash + " cannot be read again: " + e.what());
     }
@@ -432,6 +500,7 @@ std::optional<PaymentState> EvmSender::nonceUsed(const std::string& hash, const 
     // The oldest height whose count showed the nonce used, and the newest that showed it free.
     std::uint64_t used = head;
     std::optional<std::uint64_t> unused;
+    bool contradicted = false;
     try {
       // The first block whose count passes the nonce: stepping back from the head by doubling
       // strides (a recent block is found in a few look-ups, within a pruned node's state), then
@@ -449,20 +518,26 @@ std::optional<PaymentState> EvmSender::nonceUsed(const std::string& hash, const 
         (usedAt(middle) ? used : *unused) = middle;
       }
       // That block's own answer names the transaction that took the nonce.
-      const auto listed = rpc_.transactionAtNonce(used, from, nonce);
-      if (!listed) throw ChainError("block " + std::to_string(used) + " lists no transaction at the nonce");
-      taker.emplace(used, *listed);
+      if (!listedAt(used)) {
+        contradicted = true;
+        throw ChainError("block " + std::to_string(used) + " lists no transaction at the nonce");
+      }
     } catch (const std::exception& e) {
       // A node that keeps the state of recent blocks only answers no count further back, and
-      // backends at other heights may disagree; the blocks themselves full nodes keep, and the
-      // taking one lies between the head at signing (or the newest height shown free) and the
-      // oldest shown used.
+      // backends at other heights or on another fork may disagree; the blocks themselves full
+      // nodes keep, and the taking one lies after the head at signing.
       log("The counts further back prove nothing of transaction " + hash + " (" + e.what() +
           "); reading the blocks instead");
-      std::optional<std::uint64_t> low = signedAt;
-      if (unused) low = std::max(low.value_or(0), *unused + 1);
-      if (low && *low > used) low.reset();
-      cursor = ProofCursor{.nonce = nonce, .low = low, .top = used + 1};
+      if (contradicted || !signedAt || *signedAt > used) {
+        // Counts that a block contradicts name no block and no depth: every block from the
+        // signing to the head is read, and the use counts as deep only from this head on.
+        cursor = ProofCursor{.nonce = nonce, .low = signedAt, .top = head + 1,
+                             .usedBy = contradicted ? head : used};
+        if (cursor->low && *cursor->low > cursor->top) cursor->low = cursor->top;
+      } else {
+        // Below the oldest count shown used first, then the blocks above it.
+        cursor = ProofCursor{.nonce = nonce, .low = signedAt, .top = used + 1, .usedBy = used, .past = used + 1};
+      }
     }
   }
   if (!taker) {
@@ -470,61 +545,94 @@ std::optional<PaymentState> EvmSender::nonceUsed(const std::string& hash, const 
     // took it lately: both ends are read in turn, a few blocks per check.
     ProofCursor& c = *cursor;
     const std::uint64_t left = wait_.proofBlocks - std::min(c.read, wait_.proofBlocks);
-    for (std::uint64_t i = 0; i < std::min(left, wait_.proofBlocksPerCheck) && !c.done() && !taker; ++i) {
+    for (std::uint64_t i = 0; i < std::min(left, wait_.proofBlocksPerCheck) && !taker; ++i) {
+      c.widen(head);
+      if (c.done()) break;
       const bool down = !c.low || c.read % 2 == 0;
       const std::uint64_t at = down ? c.top - 1 : *c.low;
       ++c.read;
-      std::optional<std::string> listed;
       try {
-        listed = rpc_.transactionAtNonce(at, from, nonce);
+        if (listedAt(at)) break;
       } catch (const std::exception& e) {
         // Read again next time; the read still counts against the bound.
         log("Block " + std::to_string(at) + " cannot be read for the nonce of transaction " + hash + ": " + e.what());
         keep(c);
         return PaymentState::pending;
       }
-      if (listed)
-        taker.emplace(at, *listed);
-      else if (down)
+      if (down)
         --c.top;
       else
         ++*c.low;
     }
     if (!taker) {
+      c.widen(head);
       keep(c);
-      if (c.done() || c.read >= wait_.proofBlocks) {
+      // Unproven only once the search is over and the nonce's use lies as deep as "gone" needs:
+      // until then a block not yet read, or a count that was wrong, may still name the taker.
+      const bool over = c.done() || c.read >= wait_.proofBlocks;
+      const bool deep = head >= c.usedBy && head - c.usedBy >= wait_.goneDepth;
+      if (over && deep) {
         log("No block read shows what took the nonce of transaction " + hash + "; its outcome is not proven");
         return PaymentState::unproven;
       }
       return PaymentState::pending;
     }
   }
-  const auto& [block, takerHash] = *taker;
-  if (takerHash == lowered(hash)) return PaymentState::mined;
-  keep(ProofCursor{.nonce = nonce, .taker = block});
-  // Another transaction took it. Gone once a later answer shows that block deep enough under the
-  // head that no reorganisation will bring this one back.
-  try {
-    const std::uint64_t later = rpc_.blockNumber();
-    if (later >= block && later - block >= wait_.goneDepth) return PaymentState::gone;
-  } catch (const std::exception& e) {
-    log("The head after the block that took the nonce of transaction " + hash + " cannot be read: " + e.what());
+  keep(ProofCursor{.nonce = nonce, .taker = taker->block});
+  // Settled once a later answer shows that block deep enough under the head that no
+  // reorganisation will bring another outcome.
+  const auto deepUnder = [&] {
+    try {
+      const std::uint64_t later = rpc_.blockNumber();
+      return later >= taker->block && later - taker->block >= wait_.goneDepth;
+    } catch (const std::exception& e) {
+      log("The head after the block that took the nonce of transaction " + hash + " cannot be read: " + e.what());
+    }
+    return false;
+  };
+  if (taker->hash == lowered(hash)) {
+    // Its own block: the body shows it took the nonce, not whether it succeeded; that block's
+    // receipts say.
+    std::optional<bool> succeeded;
+    try {
+      succeeded = rpc_.succeededInBlock(taker->block, taker->blockHash, hash);
+    } catch (const std::exception& e) {
+      log("The receipts of block " + std::to_string(taker->block) + " cannot be read for transaction " + hash + ": " +
+          e.what());
+    }
+    if (succeeded) return *succeeded ? PaymentState::mined : PaymentState::failed;
+    if (deepUnder()) {
+      log("Transaction " + hash + " took its nonce in block " + std::to_string(taker->block) +
+          ", but no receipt says whether it succeeded; its outcome is not proven");
+      return PaymentState::unproven;
+    }
+    return PaymentState::pending;
   }
-  log("The nonce of transaction " + hash + " was taken by " + takerHash + " in block " + std::to_string(block) +
-      ", not yet " + std::to_string(wait_.goneDepth) + " blocks deep");
+  // Another transaction took it.
+  if (deepUnder()) return PaymentState::gone;
+  log("The nonce of transaction " + hash + " was taken by " + taker->hash + " in block " +
+      std::to_string(taker->block) + ", not yet " + std::to_string(wait_.goneDepth) + " blocks deep");
   return PaymentState::pending;
 }
 
 void EvmSender::throwIfReplacedMined(bool fully) {
   if (!replaced_) return;
+  PaymentState state = PaymentState::pending;
   try {
-    const bool mined = fully ? paymentState(*replaced_) == PaymentState::mined
-                             : rpc_.getTransactionReceipt(replaced_->hash).has_value();
-    if (!mined) return;
+    if (fully) {
+      state = paymentState(*replaced_);
+    } else if (const auto receipt = rpc_.getTransactionReceipt(replaced_->hash)) {
+      state = receipt->success ? PaymentState::mined : PaymentState::failed;
+    }
   } catch (const std::exception& e) {
     log("The look-up of held transaction " + replaced_->hash + " proved nothing: " + e.what());
     return;
   }
+  if (state == PaymentState::failed) {
+    log("Held transaction " + replaced_->hash + " was mined at its nonce and failed before its replacement");
+    throw FinalError(kHeldPaymentFailedText);
+  }
+  if (state != PaymentState::mined) return;
   log("Held transaction " + replaced_->hash + " was mined at its nonce before its replacement");
   throw HeldPaymentMined(kHeldPaymentMinedText);
 }

@@ -18,6 +18,11 @@ namespace chainlib::evm {
 // Why a replacement of a held payment ends with nothing replaced (HeldPaymentMined).
 inline constexpr const char* kHeldPaymentMinedText =
     "The payment went through before the cancel; nothing was cancelled.";
+// Why it ends when the held payment took its nonce but failed: a ChainError, the held payment
+// stays held until its own check reads it failed.
+inline constexpr const char* kHeldPaymentFailedText =
+    "The payment reached the network before the cancel but failed there; only its fee was paid. Nothing was "
+    "cancelled.";
 
 struct ReceiptWait {
   std::chrono::milliseconds interval{1000};
@@ -70,7 +75,8 @@ class EvmSender {
   // The held payment may be mined while the replacement is made: its own receipt is looked for
   // before signing, after posting and at each poll of the wait, and a used-nonce refusal or the
   // end of the wait is read through its look-up (paymentState); where it took the nonce,
-  // sendAndWait throws HeldPaymentMined.
+  // sendAndWait throws HeldPaymentMined, or where it failed there, a ChainError
+  // (kHeldPaymentFailedText).
   EvmSender& replacing(const PaymentRecord& held, U256 nonce, std::optional<FeeBid> bid) {
     replaced_ = held;
     replacesNonce_ = nonce;
@@ -101,28 +107,33 @@ class EvmSender {
   // 408 and 429, or nothing posted, is a failure; every other answer (an unknown error, a 5xx, a
   // gateway's page, a lost connection) is waited for like an accepted one. The wait ends mined,
   // reverted (a failure naming the hash), gone by paymentState's proof (a failure) or
-  // NotYetConfirmed: its end proves nothing. Every failure is a ChainError in plain words (the
+  // NotYetConfirmed: its end proves nothing; paymentState's failed at its end counts as a
+  // reverted receipt would. Every failure is a ChainError in plain words (the
   // dictionary's, or a general sentence, the node's text only logged).
   std::string sendAndWait(const CallRequest& call, ByteView privateKey32,
                           std::optional<U256> maxFee = std::nullopt, std::optional<U256> shownFee = std::nullopt);
   // Posts the signed bytes of a held payment again. pending unless the node refuses them and
-  // the look-up that follows proves the payment mined or gone (paymentState).
+  // the look-up that follows proves the payment mined, failed or gone (paymentState).
   PaymentState repost(const PaymentRecord& record);
   // What the network says now of the transaction `hash` that took `nonce` from `from`, signed when
-  // the head was `signedAt`. mined: it has a receipt (reverted or not), or the block that used its
-  // nonce lists it. gone: the block that used its nonce lists another transaction of the sender at
-  // that nonce, and a later answer puts the head at least goneDepth blocks above that block. Each
-  // of these is read from answers that state their height (counts at a block number to find the
-  // block, that block itself), so look-ups from backends at other heights, or whose index trails,
-  // never combine into a proof. Where the node keeps no state for the counts at older heights (or
-  // its counts and blocks disagree), the block is looked for among block bodies (which full nodes
-  // keep): upward from `signedAt` and downward from the oldest height whose count shows the nonce
-  // used, proofBlocksPerCheck per check, going on where `progress` says the last check stopped
-  // (and saying there where this one did). A nonce used at the head means the payment's bytes can
-  // never be mined later: pending only while that block is found but not deep enough, or the
-  // search goes on within its bound; unproven once the bound is spent, or the blocks are all
-  // read, without it. Without a used nonce: pending when the node holds it, unseen otherwise.
-  // Throws on a failed first query.
+  // the head was `signedAt`. mined or failed: its receipt (status 1 or 0), or the block that used
+  // its nonce lists it and that block's receipts (eth_getBlockReceipts) say which. gone: the block
+  // that used its nonce lists another transaction of the sender at that nonce, and a later answer
+  // puts the head at least goneDepth blocks above that block. Each of these is read from answers
+  // that state their height (counts at a block number to find the block, that block itself), so
+  // look-ups from backends at other heights, or whose index trails, never combine into a proof.
+  // A look-up by hash that fails (a node still building its transaction index) proves nothing and
+  // never stops that proof. Where the node keeps no state for the counts at older heights, or a
+  // count names a block that lists nothing at the nonce, the block is looked for among block
+  // bodies (which full nodes keep) from `signedAt` up to the head, proofBlocksPerCheck per check,
+  // going on where `progress` says the last check stopped (and saying there where this one did):
+  // first below the oldest height whose count shows the nonce used, then, should those counts
+  // have been wrong, above it; after a contradicting count, the whole range. A nonce used at the
+  // head means the payment's bytes can never be mined later: pending while the search goes on
+  // within its bound, or the block is found but not deep enough; unproven once the search is over
+  // without it, or found listing this payment whose receipts no node gives, and the nonce's use
+  // lies goneDepth blocks deep. Without a used nonce: pending when the node holds it, unseen
+  // otherwise. Throws on a failed first query that nothing else answered for.
   PaymentState paymentState(const std::string& hash, const Address& from, const std::optional<U256>& nonce,
                             std::optional<std::uint64_t> signedAt = std::nullopt,
                             std::optional<std::string>* progress = nullptr);
@@ -149,11 +160,13 @@ class EvmSender {
   // returns when it was taken or may have been.
   void broadcast(const Bytes& raw, const Signed& tx);
   // The state of a payment whose nonce the head's count shows used (see paymentState); none when
-  // that count says it is not used or cannot be read.
+  // that count says it is not used (`freeAtHead` set) or cannot be read.
   std::optional<PaymentState> nonceUsed(const std::string& hash, const Address& from, const U256& nonce,
-                                        std::optional<std::uint64_t> signedAt, std::optional<std::string>* progress);
+                                        std::optional<std::uint64_t> signedAt, std::optional<std::string>* progress,
+                                        bool* freeAtHead);
   // The held payment a replacement is made for: HeldPaymentMined when its receipt is found (or,
-  // `fully`, its look-up finds it mined at its nonce). A failed look-up proves nothing.
+  // `fully`, its look-up finds it mined at its nonce), a ChainError when it failed there. A failed
+  // look-up proves nothing.
   void throwIfReplacedMined(bool fully);
   // The text a user reads for a failure before or at the broadcast.
   std::string describe(const std::exception& e) const;

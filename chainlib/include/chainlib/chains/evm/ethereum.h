@@ -46,7 +46,10 @@ class Ethereum : public BaseChain {
   std::string getBalance(const std::string& address) override;
   std::string getFeeEstimate(const std::string& privateKeyHex, const std::string& to,
                              const std::string& amount, const std::string& memo) override;
-  // The unsigned call: a value transfer carrying the memo (or "PELKOPAY") as data.
+  // The unsigned call: a value transfer carrying the memo (or "PELKOPAY") as data. The amount is
+  // a whole number of wei above zero (evm::parsePaymentAmount), else ChainError before anything
+  // is asked of a node; for tokens, of the token's base units, in every payment (a quote reads
+  // any amount).
   virtual evm::CallRequest buildTransactionParameters(const SecretBytes& privateKey, const std::string& to,
                                                       const std::string& amount, TransactionTypes type,
                                                       const TransactionOptions& options = {});
@@ -57,15 +60,16 @@ class Ethereum : public BaseChain {
   // "latest"); the hash is the sender's first transaction not yet mined in the node's pending
   // block, if any.
   std::optional<PendingTransaction> pendingTransaction(const std::string& address) override;
-  // Mined with a receipt, or listed in the block that used its nonce; gone when that block lists
-  // another transaction at the nonce, evm.goneDepth blocks under the head. On a node that keeps
-  // recent state only, that block is looked for among the block bodies from the record's
-  // signedAtHeight on, a few per check, going on where record.proofProgress says the last check
-  // stopped; unproven when the nonce is used at the head and the bound is spent without it (see
-  // EvmSender).
+  // Mined or failed by its receipt's status, or listed in the block that used its nonce and that
+  // block's receipts say which; gone when that block lists another transaction at the nonce,
+  // evm.goneDepth blocks under the head. On a node that keeps recent state only, or whose counts
+  // contradict the block they name, that block is looked for among the block bodies from the
+  // record's signedAtHeight on, a few per check, going on where record.proofProgress says the
+  // last check stopped; unproven when the nonce is used at the head, its use evm.goneDepth deep,
+  // and the bound is spent without it (see EvmSender).
   PaymentState paymentState(const PaymentRecord& record) override;
   // Posts the record's signed bytes again: pending unless the node refuses them and
-  // paymentState then proves the payment mined or gone.
+  // paymentState then proves the payment mined, failed or gone.
   PaymentState repost(const PaymentRecord& record) override;
   // The node's newest block (eth_blockNumber); every payment records it as signedAtHeight.
   std::optional<std::uint64_t> headHeight() override;
@@ -78,7 +82,8 @@ class Ethereum : public BaseChain {
   // has none) by what nodes ask of a replacement. Refused (ChainError, nothing signed) when the
   // held payment names no nonce, is not from this account, was signed for another network, or its
   // nonce is already used by a mined transaction (it is then settled, not cancellable); that
-  // transaction being the held payment itself, HeldPaymentMined.
+  // transaction being the held payment itself, HeldPaymentMined, or, where it failed there, a
+  // ChainError saying so (the held payment stays held until its check reads it failed).
   bool canCancel() const override { return true; }
   // The most the cancel can cost now, in wei: its gas limit times its max fee per gas (gas price).
   std::string getCancelFeeEstimate(const std::string& privateKeyHex, const PaymentRecord& held) override;
@@ -87,7 +92,8 @@ class Ethereum : public BaseChain {
   // does (options.shownFee bounds it; FeeRefused above it), and answers its hash. The held
   // payment's own receipt is looked for before signing, after posting and while waiting, and a
   // used-nonce refusal is read through its look-up: where it went through, HeldPaymentMined
-  // (nothing was cancelled; a cancel already posted can never be mined).
+  // (nothing was cancelled; a cancel already posted can never be mined), where it failed there, a
+  // ChainError saying so.
   std::string cancelPayment(const std::string& privateKeyHex, const PaymentRecord& held,
                             const TransactionOptions& options = {}) override;
 

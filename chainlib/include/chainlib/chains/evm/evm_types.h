@@ -38,6 +38,9 @@ U256 parseWholeAmount(std::string_view text);
 // A non-negative decimal number text, fraction and exponent allowed ("1.5e3"), read exactly and
 // cut toward zero; anything else fails with ChainError("Invalid amount").
 U256 parseTruncatedAmount(std::string_view text);
+// The amount a payment moves, in base units (paymentAmount): a whole number above zero and
+// within uint256, else ChainError before anything is asked of a node.
+U256 parsePaymentAmount(std::string_view text);
 
 // JSON-RPC quantities ("0x1a"); reading fails with ChainError.
 std::string toQuantity(const U256& value);

@@ -41,6 +41,15 @@ U256 parseTruncatedAmount(std::string_view text) {
   return toU256(value);
 }
 
+U256 parsePaymentAmount(std::string_view text) {
+  const BigInt value = paymentAmount(text);
+  try {
+    return toUint256(value);
+  } catch (const std::exception&) {
+    throw ChainError("The amount is above what a transaction can carry");
+  }
+}
+
 std::string toQuantity(const U256& value) { return toHexQuantity(BigInt(value)); }
 
 U256 fromQuantity(std::string_view text) {
