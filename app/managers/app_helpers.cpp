@@ -1,6 +1,7 @@
 #include "managers/app_helpers.h"
 
 #include "app_state.h"
+#include "payments/in_flight.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -117,7 +118,16 @@ void clearAndLock(CVAppState *state)
 
 IdleDetector *idleDetector()
 {
-    static IdleDetector *detector = new IdleDetector();
+    static IdleDetector *detector = [] {
+        auto *d = new IdleDetector();
+        // Waiting on a send or swap the user started is activity: the wallet never locks under
+        // its processing screen, and a full delay starts once its outcome is known.
+        if (PaymentsInFlight::instance()->active())
+            d->hold();
+        QObject::connect(PaymentsInFlight::instance(), &PaymentsInFlight::changed, d,
+                         [d](bool active) { active ? d->hold() : d->release(); });
+        return d;
+    }();
     return detector;
 }
 

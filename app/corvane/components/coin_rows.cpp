@@ -105,6 +105,9 @@ QString CoinItemModel::valueText(const QVariant &chain, const QVariant &account)
     const auto a = cvhandle::account(account);
     if (!a)
         return QString();
+    // A balance beside a price never read has no value to show; nothing is worth nothing.
+    if (a->balance() != 0 && !chainOrEmpty(chain).hasFiatRate())
+        return QStringLiteral("-");
     return coinrows::valueText(chainOrEmpty(chain).fiatRate(), a->balance(),
                                fiatCurrencySymbol(walletFiatCurrency(*CVAppState::instance())));
 }

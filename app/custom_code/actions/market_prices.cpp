@@ -129,7 +129,8 @@ QCoro::Task<> getFiatPrice(CVAppState *state, QList<ChainDataStructPtr> chains)
         co_return;
     // The MAYA token has no market of its own: 40 USDT.
     if (const auto maya = getSupportedChainfromId(Chains::Maya, guard->supportedChains())) {
-        if (const auto usdt = getSupportedChainfromId(Chains::USDT, guard->supportedChains())) {
+        const auto usdt = getSupportedChainfromId(Chains::USDT, guard->supportedChains());
+        if (usdt && usdt->hasFiatRate()) {
             maya->setFiatRate(40 * usdt->fiatRate());
             maya->setPercent24h(0.0);
             maya->setVolume24(0.0);

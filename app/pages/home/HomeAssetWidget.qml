@@ -85,7 +85,8 @@ CorvaneView {
                     anchors.right: parent.right
                     text: root.row ? (root.rev, root.row.changeText(root.chain)) : ""
                     style: CorvaneTheme.override(CorvaneTheme.bodyMedium, {
-                        color: root.row && (root.rev, root.row.changePositive(root.chain)) ? CorvaneTheme.success : CorvaneTheme.error })
+                        color: !(root.row && (root.rev, root.row.changeKnown(root.chain))) ? CorvaneTheme.secondaryText
+                             : (root.rev, root.row.changePositive(root.chain)) ? CorvaneTheme.success : CorvaneTheme.error })
                 }
             }
         }

@@ -168,7 +168,9 @@ CorvaneView {
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 8
                 text: root.row ? (root.rev, root.row.changeText(root.chain)) : ""
-                style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: root.isPositive ? CorvaneTheme.success : CorvaneTheme.error })
+                style: CorvaneTheme.override(CorvaneTheme.bodyMedium, {
+                    color: !(root.row && (root.rev, root.row.changeKnown(root.chain))) ? CorvaneTheme.secondaryText
+                         : root.isPositive ? CorvaneTheme.success : CorvaneTheme.error })
             }
         }
         // Volume

@@ -138,7 +138,10 @@ QString CoinDetailsPageModel::coinAmountText() const
 
 QString CoinDetailsPageModel::fiatValueText() const
 {
-    const double value = (m_account ? m_account->balance() : 0) * (m_chain ? m_chain->fiatRate() : 0);
+    const double balance = m_account ? m_account->balance() : 0;
+    if (m_chain && balance != 0 && !m_chain->hasFiatRate())
+        return home::valueText(balance, *m_chain, symbol()) + QLatin1Char(' ') + home::fiatCode(*appState());
+    const double value = balance * (m_chain ? m_chain->fiatRate() : 0);
     // The desktop rounds to cents; the phone writes the value as it is (to three decimals).
     const QString money = m_desktop ? home::moneyText(value, symbol())
                                     : corvane::formatNumber(value, corvane::FormatType::decimal,
@@ -153,6 +156,8 @@ QString CoinDetailsPageModel::priceLabel() const
 
 QString CoinDetailsPageModel::priceText() const
 {
+    if (m_chain && !m_chain->hasFiatRate())
+        return home::priceText(*m_chain, symbol());
     const double rate = m_chain ? m_chain->fiatRate() : 0;
     return m_desktop ? home::moneyText(rate, symbol())
                      : corvane::formatNumber(rate, corvane::FormatType::decimal, corvane::DecimalType::automatic,

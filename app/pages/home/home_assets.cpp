@@ -77,6 +77,39 @@ QString moneyText(double value, const QString &symbol)
     return corvane::formatNumber(rounded, corvane::FormatType::decimal, corvane::DecimalType::automatic, symbol);
 }
 
+namespace {
+const QString kUnknown = QStringLiteral("-");
+} // namespace
+
+QString priceText(const ChainDataStruct &chain, const QString &symbol)
+{
+    return chain.hasFiatRate() ? moneyText(chain.fiatRate(), symbol) : kUnknown;
+}
+
+QString valueText(double balance, const ChainDataStruct &chain, const QString &symbol)
+{
+    if (balance != 0 && !chain.hasFiatRate())
+        return kUnknown;
+    return moneyText(balance * chain.fiatRate(), symbol);
+}
+
+QString changeText(const ChainDataStruct &chain, bool desktop)
+{
+    return chain.hasPercent24h() ? changeText(chain.percent24h(), desktop) : kUnknown;
+}
+
+bool totalKnown(const CVAppState &state)
+{
+    for (const auto &account : state.currentWallet()->accounts()) {
+        if (!account || !account->chain() || account->balance() == 0)
+            continue;
+        const auto chain = getSupportedChainfromId(*account->chain(), state.supportedChains());
+        if (chain && !chain->hasFiatRate())
+            return false;
+    }
+    return true;
+}
+
 QString totalText(const CVAppState &state, bool desktop)
 {
     if (state.hideBalance())
@@ -85,6 +118,8 @@ QString totalText(const CVAppState &state, bool desktop)
     // Desktop: a wallet without an alias is no loaded wallet, whatever total is left over.
     if (desktop && state.currentWallet()->alias().isEmpty())
         return moneyText(0, symbol);
+    if (!totalKnown(state))
+        return kUnknown;
     return moneyText(state.fiatTotal(), symbol);
 }
 

@@ -30,9 +30,16 @@ AccountStructPtr shownAccount(const CVAppState &state, const ChainDataStructPtr 
 QString fiatCode(const CVAppState &state);
 // A fiat amount rounded to 2 decimals with the currency's symbol: "$1,234.5", "€0".
 QString moneyText(double value, const QString &symbol);
-// The total: masked while hidden ("******" on the phone, "*****" on desktop), else moneyText; on
-// desktop 0 while the current wallet has no alias.
+// The total: masked while hidden ("******" on the phone, "*****" on desktop), "-" while a held
+// asset's price is unknown, else moneyText; on desktop 0 while the current wallet has no alias.
 QString totalText(const CVAppState &state, bool desktop);
+// A price or change never read is unknown and shows "-": a made-up 0 would read as a real price.
+// A value is unknown only where a balance meets an unknown price (nothing is worth nothing).
+QString priceText(const ChainDataStruct &chain, const QString &symbol);
+QString valueText(double balance, const ChainDataStruct &chain, const QString &symbol);
+QString changeText(const ChainDataStruct &chain, bool desktop);
+// Whether the current wallet's total is known: no account with a balance lacks its price.
+bool totalKnown(const CVAppState &state);
 // The 24-hour change: the phone signs only a rise ("+2.5%", "0.0%", "-1.2%"), desktop also zero
 // ("+0.0%"). The colour follows the same rule.
 QString changeText(double percent24h, bool desktop);

@@ -147,12 +147,17 @@ QString HomeAssetModel::abbreviationText(const QVariant &chain)
 
 QString HomeAssetModel::priceText(const QVariant &chain)
 {
-    return home::moneyText(chainOf(chain).fiatRate(), symbol());
+    return home::priceText(chainOf(chain), symbol());
 }
 
 QString HomeAssetModel::changeText(const QVariant &chain)
 {
-    return home::changeText(chainOf(chain).percent24h(), false);
+    return home::changeText(chainOf(chain), false);
+}
+
+bool HomeAssetModel::changeKnown(const QVariant &chain)
+{
+    return chainOf(chain).hasPercent24h();
 }
 
 bool HomeAssetModel::changePositive(const QVariant &chain)
@@ -173,7 +178,7 @@ QString HomeAssetModel::valueText(const QVariant &chain, const QVariant &account
     if (hideBalance)
         return QStringLiteral("******");
     const auto a = cvhandle::account(account);
-    return home::moneyText((a ? a->balance() : 0) * chainOf(chain).fiatRate(), symbol());
+    return home::valueText(a ? a->balance() : 0, chainOf(chain), symbol());
 }
 
 bool HomeAssetModel::isFavorite(const QVariant &chain)
@@ -291,7 +296,7 @@ QString HomeDesktopAssetModel::valueText(const QVariant &chain, const QVariant &
     if (hideBalance)
         return QStringLiteral("*****");
     const auto a = cvhandle::account(account);
-    return home::moneyText((a ? a->balance() : 0) * chainOf(chain).fiatRate(), symbol());
+    return home::valueText(a ? a->balance() : 0, chainOf(chain), symbol());
 }
 
 QString HomeDesktopAssetModel::amountText(const QVariant &chain, const QVariant &account, bool hideBalance)
@@ -304,12 +309,17 @@ QString HomeDesktopAssetModel::amountText(const QVariant &chain, const QVariant 
 
 QString HomeDesktopAssetModel::priceText(const QVariant &chain)
 {
-    return home::moneyText(chainOf(chain).fiatRate(), symbol());
+    return home::priceText(chainOf(chain), symbol());
 }
 
 QString HomeDesktopAssetModel::changeText(const QVariant &chain)
 {
-    return home::changeText(chainOf(chain).percent24h(), true);
+    return home::changeText(chainOf(chain), true);
+}
+
+bool HomeDesktopAssetModel::changeKnown(const QVariant &chain)
+{
+    return HomeAssetModel::changeKnown(chain);
 }
 
 bool HomeDesktopAssetModel::changePositive(const QVariant &chain)
@@ -319,7 +329,8 @@ bool HomeDesktopAssetModel::changePositive(const QVariant &chain)
 
 QString HomeDesktopAssetModel::volumeText(const QVariant &chain)
 {
-    return corvane::formatNumber(chainOf(chain).volume24(), corvane::FormatType::compact);
+    const ChainDataStruct &c = chainOf(chain);
+    return c.hasVolume24() ? corvane::formatNumber(c.volume24(), corvane::FormatType::compact) : QStringLiteral("-");
 }
 
 bool HomeDesktopAssetModel::isFavorite(const QVariant &chain)

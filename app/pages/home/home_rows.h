@@ -74,6 +74,8 @@ public:
     Q_INVOKABLE static QString priceText(const QVariant &chain);
     Q_INVOKABLE static QString changeText(const QVariant &chain);
     Q_INVOKABLE static bool changePositive(const QVariant &chain);
+    // A change never read shows in the secondary colour, as no rise or fall.
+    Q_INVOKABLE static bool changeKnown(const QVariant &chain);
     Q_INVOKABLE static QString balanceText(const QVariant &account, bool hideBalance);
     Q_INVOKABLE static QString valueText(const QVariant &chain, const QVariant &account, bool hideBalance);
     Q_INVOKABLE static bool isFavorite(const QVariant &chain);
@@ -123,6 +125,8 @@ public:
     Q_INVOKABLE static QString priceText(const QVariant &chain);
     Q_INVOKABLE static QString changeText(const QVariant &chain);
     Q_INVOKABLE static bool changePositive(const QVariant &chain);
+    // A change never read shows in the secondary colour, as no rise or fall.
+    Q_INVOKABLE static bool changeKnown(const QVariant &chain);
     Q_INVOKABLE static QString volumeText(const QVariant &chain);
     Q_INVOKABLE static bool isFavorite(const QVariant &chain);
     Q_INVOKABLE static QVariant menuBalance(const QVariant &account) { return HomeAssetModel::menuBalance(account); }

@@ -54,15 +54,10 @@ pelko::platform::ShareSheet *ReceiveServices::shareSheetOrPlatform() const
 
 namespace receive {
 
-double roundedAmount(double amount)
+QString amountLine(const QString &amount, const QString &abbreviation, double fiatRate, const QString &currencySymbol)
 {
-    return *roundToDecimal(amount, 5);
-}
-
-QString amountLine(double amount, const QString &abbreviation, double fiatRate, const QString &currencySymbol)
-{
-    const double fiat = *roundToDecimal(amount * fiatRate, 2);
-    return cv::standardNumberText(roundedAmount(amount)) + u' ' + abbreviation + QStringLiteral(" (")
+    const double fiat = *roundToDecimal(amounttext::toDouble(amount) * fiatRate, 2);
+    return amounttext::standardForm(amount) + u' ' + abbreviation + QStringLiteral(" (")
         + formatNumber(fiat, FormatType::decimal, DecimalType::automatic, currencySymbol) + u')';
 }
 
@@ -352,7 +347,7 @@ QString ShareAddressModel::amountText() const
     if (!m_amount)
         return {};
     const QString abbreviation = m_chain ? m_chain->abbreviation() : QString();
-    return receive::amountLine(amounttext::toDouble(*m_amount), orDefault(abbreviation, QStringLiteral("BNB")), m_chain ? m_chain->fiatRate() : 0,
+    return receive::amountLine(*m_amount, orDefault(abbreviation, QStringLiteral("BNB")), m_chain ? m_chain->fiatRate() : 0,
                                fiatSymbol());
 }
 
@@ -561,7 +556,7 @@ QString ReceiveDialogModel::amountText() const
 {
     if (!m_amount)
         return {};
-    return receive::amountLine(amounttext::toDouble(*m_amount), abbreviation(), fiatRate(), fiatSymbol());
+    return receive::amountLine(*m_amount, abbreviation(), fiatRate(), fiatSymbol());
 }
 
 QString ReceiveDialogModel::requestAbbreviation() const

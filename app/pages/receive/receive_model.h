@@ -57,10 +57,9 @@ inline const QString kAmountDebounceKey = QStringLiteral("_model.amountTFTextCon
 inline const QString kMemoDebounceKey = QStringLiteral("_model.memoTFTextController");
 constexpr int kMemoMaxLength = memorule::kMaxLength;
 
-// The amount as the amount line and the request text show it: rounded to 5 decimals.
-double roundedAmount(double amount);
-// "<amount rounded to 5> <abbreviation> (<fiat of amount × rate rounded to 2>)".
-QString amountLine(double amount, const QString &abbreviation, double fiatRate, const QString &currencySymbol);
+// "<amount> <abbreviation> (<fiat of amount × rate rounded to 2>)": the amount digit for digit as
+// the payment code and the copied request carry it, so the user checks the number they ask for.
+QString amountLine(const QString &amount, const QString &abbreviation, double fiatRate, const QString &currencySymbol);
 // The desktop amount form's amount (decimal text): the amount as typed, unrounded, or in fiat mode
 // the fiat divided by the rate, cut at the smallest unit of an asset with unit factor `factor`;
 // none for text that is no amount and, in fiat mode, for a rate of 0 (no finite amount), so

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "corvane/timer/corvane_clock.h"
 #include "managers/app_helpers.h"
+#include "payments/in_flight.h"
 #include "platform/file_dialog_desktop.h"
 
 #include <QSignalSpy>
@@ -103,6 +104,31 @@ TEST(IdleLock, NeverFiresWhileTheDesktopChooserIsOpen)
     EXPECT_TRUE(state.isUnlocked());
     CorvaneClock::instance()->advance(1000);
     EXPECT_FALSE(state.isUnlocked()) << "the lock works again once the chooser is gone";
+    detector->initialize(std::chrono::milliseconds(0), {});
+    CorvaneClock::useManualTime(false);
+}
+
+// A send or swap the user started may wait a minute for its confirmation under its processing
+// screen: that wait is activity, however long, and a full delay starts once its outcome is known.
+TEST(IdleLock, NeverFiresWhileAPaymentTheUserStartedRuns)
+{
+    CorvaneClock::useManualTime(true);
+    CVAppState state;
+    unlockedWithWallet(state);
+    IdleDetector *detector = idleDetector();
+    detector->initialize(std::chrono::seconds(60), [&] { clearAndLock(&state); });
+    CorvaneClock::instance()->advance(50000);
+    {
+        const pelko::PaymentInFlight send;
+        {
+            const pelko::PaymentInFlight swap; // a second one nests
+        }
+        CorvaneClock::instance()->advance(10 * 60000);
+        EXPECT_TRUE(state.isUnlocked()) << "locked under the processing screen";
+    }
+    EXPECT_EQ(detector->remainingMs(), 60000);
+    CorvaneClock::instance()->advance(60000);
+    EXPECT_FALSE(state.isUnlocked()) << "the lock works again once the payment's outcome is known";
     detector->initialize(std::chrono::milliseconds(0), {});
     CorvaneClock::useManualTime(false);
 }

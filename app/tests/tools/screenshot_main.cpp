@@ -381,6 +381,8 @@ int main(int argc, char *argv[])
     if (still::on()) {
         still::stopLottieAnimations(window);
         still::pump(300);
+        if (!still::settleAnimations(window))
+            QTextStream(stderr) << "an animation was still running when the picture was taken\n";
     }
     const QImage image = window->grabWindow();
     // A picture asked of OpenGL that another renderer drew would compare nothing.

@@ -50,6 +50,29 @@ void stopLottieAnimations(QQuickWindow *window)
     });
 }
 
+bool settleAnimations(QQuickWindow *window)
+{
+    const auto ending = [window] {
+        int running = 0;
+        unseen::forEachObject(window, [&](QObject *o) {
+            if (!unseen::isRunning(o))
+                return;
+            // A Lottie animation is put on its last frame before this; a QML one that loops
+            // for good never ends.
+            const QVariant loops = o->property("loops");
+            if (o->inherits("QQuickAbstractAnimation") && !(loops.isValid() && loops.toInt() < 0))
+                ++running;
+        });
+        return running;
+    };
+    for (int poll = 0; poll < 1500; ++poll) {
+        if (ending() == 0)
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return ending() == 0;
+}
+
 bool writeLater(QQuickWindow *window, const QString &out, int laterMs)
 {
     QTest::qWait(laterMs);

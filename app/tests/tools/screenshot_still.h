@@ -23,6 +23,13 @@ bool on();
 // their own, whenever it gets to them.
 void stopLottieAnimations(QQuickWindow *window);
 
+// Processes events until no animation that ends is running in the window (those that loop for good
+// move on real time and show in the later picture). Qt Quick advances an animation by the frames it
+// draws, so on a loaded machine one can still be under way when the application's clock has long
+// passed its end; a picture taken then would catch it half-way. Bounded by a count of polls; false
+// when one still runs after them.
+bool settleAnimations(QQuickWindow *window);
+
 // Beside the picture OUT.png: OUT-later.png, taken `laterMs` later with the application's clock
 // standing (what differs between the two moves on real time). False when it could not be written.
 bool writeLater(QQuickWindow *window, const QString &out, int laterMs);

@@ -452,6 +452,46 @@ TEST_F(HomeTest, TheDesktopTotalOfAWalletWithoutAliasIsZero)
     EXPECT_EQ(text("homeTotal"), "€1,234.5") << "the phone shows the total";
 }
 
+// A price never read is unknown, not $0: its price, change and any value built on it show "-",
+// and so does the total while a held asset has no price. A zero balance is worth 0 whatever the
+// price; once the price is read the figures show as usual.
+TEST_F(HomeTest, APriceNeverReadShowsAsUnknownOnBothLayouts)
+{
+    addWallet(Fiats::EUR);
+    state->setIsUnlocked(true);
+    state->setFiatTotal(0);
+    nextTotal = 0;
+    for (const Chains id : {Chains::Bitcoin, Chains::Ethereum})
+        chain(id)->setFiatRate(std::nullopt).setPercent24h(std::nullopt).setVolume24(std::nullopt);
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        harness.reset();
+        mount(desktop);
+        EXPECT_EQ(text("homeTotal"), "-") << "Bitcoin is held and has no price";
+        EXPECT_EQ(text("assetPrice", row(Chains::Bitcoin)), "-");
+        EXPECT_EQ(text("assetChange", row(Chains::Bitcoin)), "-");
+        EXPECT_EQ(text("assetValue", row(Chains::Bitcoin)), "-");
+        EXPECT_EQ(text("assetPrice", row(Chains::Ethereum)), "-");
+        EXPECT_EQ(text("assetValue", row(Chains::Ethereum)), "€0") << "nothing is worth nothing";
+        EXPECT_NE(text("assetPrice", row(Chains::Solana)), "-") << "a price read shows";
+        if (desktop)
+            EXPECT_EQ(text("assetVolume", row(Chains::Bitcoin)), "-");
+    }
+
+    // Read at last: the figures show, the total too.
+    chain(Chains::Bitcoin)->setFiatRate(64250.0).setPercent24h(0.0);
+    state->setFiatTotal(1234.5);
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop read" : "phone read");
+        harness.reset();
+        mount(desktop);
+        EXPECT_EQ(text("homeTotal"), "€1,234.5");
+        EXPECT_EQ(text("assetPrice", row(Chains::Bitcoin)), "€64,250");
+        EXPECT_EQ(text("assetChange", row(Chains::Bitcoin)), desktop ? "+0.0%" : "0.0%");
+        EXPECT_EQ(text("assetValue", row(Chains::Bitcoin)), "€32,125");
+    }
+}
+
 TEST_F(HomeTest, FavouritesComeFirstAndNameOrdersByCharacterCode)
 {
     addWallet();

@@ -72,9 +72,11 @@ TEST(ReceiveTexts, AmountFormValuesConversionsAndToggles)
     EXPECT_EQ(conversionLine(QString(), false, 20000, "BTC", "USD", "$"), QStringLiteral("0.00"));
     EXPECT_EQ(conversionLine(QStringLiteral("10"), true, 0, "BTC", "USD", "$"), QStringLiteral("0.00"));
 
-    EXPECT_EQ(amountLine(0.5, "ETH", 3000, "$"), QStringLiteral("0.5 ETH ($1,500)"));
-    EXPECT_EQ(amountLine(10.0 / 3, "ETH", 3, "€"), QStringLiteral("3.33333 ETH (€10)"));
-    EXPECT_EQ(amountLine(0, "ETH", 3000, "$"), QStringLiteral("0.0 ETH ($0)"));
+    // The amount digit for digit, as the code carries it; only the fiat figure is rounded.
+    EXPECT_EQ(amountLine("0.5", "ETH", 3000, "$"), QStringLiteral("0.5 ETH ($1,500)"));
+    EXPECT_EQ(amountLine("3.333333333", "ETH", 3, "€"), QStringLiteral("3.333333333 ETH (€10)"));
+    EXPECT_EQ(amountLine("0.0012345", "BTC", 1000, "$"), QStringLiteral("0.0012345 BTC ($1.23)"));
+    EXPECT_EQ(amountLine("1.23456789", "ETH", 0, "$"), QStringLiteral("1.23456789 ETH ($0)"));
 }
 
 class ReceiveTest : public ScreenFixture
@@ -627,6 +629,8 @@ TEST_F(ReceiveTest, TheCodeAndTheCopiedRequestCarryTheAmountAsTypedOnBothLayouts
             ASSERT_NE(account, nullptr);
             const QString carried = QString::fromLatin1(c.carried);
             EXPECT_EQ(qrOnScreen(), coin->shareUrlId() + u':' + account->address() + QStringLiteral("?amount=") + carried);
+            EXPECT_TRUE(text("receiveAmount").startsWith(carried + u' ' + coin->abbreviation() + QStringLiteral(" (")))
+                << text("receiveAmount").toStdString() << ": the line shows the amount the code asks for";
             pressCircle(QStringLiteral("receiveCopy"));
             EXPECT_EQ(clipboard.content, QStringLiteral("Send: ") + carried + u' ' + coin->abbreviation()
                                              + QStringLiteral("\nTo my address: \n") + account->address() + u' ');
@@ -643,12 +647,12 @@ TEST_F(ReceiveTest, PhoneAmountsAreHeldExactlyAndTextsThatAreNoAmountRefused)
     ASSERT_TRUE(m->takeAmount(QStringLiteral("0.123456789012345678")));
     settle();
     EXPECT_EQ(qrOnScreen(), QStringLiteral("ethereum:") + kEthAddress + QStringLiteral("?amount=0.123456789012345678"));
-    // Ten dollars at a rate of 3 in fiat mode: all decimals in the code, 5 on screen.
+    // Ten dollars at a rate of 3 in fiat mode: all decimals in the code and on screen.
     eth()->setFiatRate(3);
     ASSERT_TRUE(m->takeAmount(amounttext::fromDouble(10.0 / 3)));
     settle();
     EXPECT_EQ(qrOnScreen(), QStringLiteral("ethereum:") + kEthAddress + QStringLiteral("?amount=3.3333333333333335"));
-    EXPECT_EQ(text("receiveAmount"), "3.33333 ETH ($10)");
+    EXPECT_EQ(text("receiveAmount"), "3.3333333333333335 ETH ($10)");
     for (const char *refused : {"", "Infinity", "NaN", "-1", "1e3"})
         EXPECT_FALSE(m->takeAmount(QString::fromLatin1(refused))) << refused;
     EXPECT_EQ(m->amount(), QStringLiteral("3.3333333333333335"));
