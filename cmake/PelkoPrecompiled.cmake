@@ -9,7 +9,7 @@
 #   qt_ui             + Qt Quick and QML
 # and each with _test: + GoogleTest and GoogleMock (Qt Test is left to the files that use it).
 # Programs of a single file gain nothing: they are left as they are. The test programs of a kind
-# that pelko_precompile_holder named share one precompiled header per folder.
+# that pelko_precompile_holder named share one precompiled header.
 set(PELKO_PCH_std <algorithm> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
 set(PELKO_PCH_chainlib ${PELKO_PCH_std} <boost/multiprecision/cpp_int.hpp> <nlohmann/json.hpp>)
 set(PELKO_PCH_qt_core ${PELKO_PCH_std} <QDateTime> <QDebug> <QHash> <QJsonArray> <QJsonDocument>
@@ -23,9 +23,26 @@ foreach(kind std chainlib qt_core qt_state qt_services)
 endforeach()
 set(PELKO_PCH_qt_ui_test ${PELKO_PCH_qt_ui} ${PELKO_PCH_gtest})
 
+# A precompiled header is used only where the compile agrees with the one that made it: the same
+# position independence (shared libraries' -fPIC against the programs' default), and every macro
+# defined when it was made defined alike (macros defined only in the user are fine when the headers
+# never read them). Each header file is about 200 MB, so one is made per kind and kind of code, and
+# the targets that agree with it reuse it (REUSE_FROM):
+#   - libraries: each makes its own (one library reusing another's would depend on it); the test
+#     doubles, shared too, reuse the one of the first library of their kind (their -Og -g1 takes a
+#     header made at -O2 -g);
+#   - test programs: one holder per kind for the whole project (pelko_precompile_holder), built with
+#     the libraries the programs link and without Qt Test, whose per-folder macros
+#     (QT_TESTCASE_BUILDDIR) the headers never read.
+# Shared libraries define no <target>_EXPORTS: nothing reads it, and it would differ between the
+# library that made the header and the ones reusing it.
 function(pelko_precompile target kind)
   if(NOT DEFINED PELKO_PCH_${kind})
     message(FATAL_ERROR "pelko_precompile: no header kind '${kind}'")
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
   endif()
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
@@ -33,30 +50,44 @@ function(pelko_precompile target kind)
   if(count LESS 2)
     return()
   endif()
+  get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
+  if(type STREQUAL "SHARED_LIBRARY" OR pic)
+    set(code pic)
+  else()
+    set(code default)
+  endif()
   get_property(libs GLOBAL PROPERTY PELKO_PCH_LIBS_${kind})
-  if(NOT libs)
-    target_precompile_headers(${target} PRIVATE ${PELKO_PCH_${kind}})
+  if(libs AND code STREQUAL "default")
+    set(holder pelko_pch_${kind})
+    if(NOT TARGET ${holder})
+      set(source ${CMAKE_CURRENT_BINARY_DIR}/${holder}.cpp)
+      file(CONFIGURE OUTPUT ${source} CONTENT "// The holder of the ${kind} precompiled header.\n")
+      add_library(${holder} OBJECT ${source})
+      target_link_libraries(${holder} PRIVATE ${libs} GTest::gtest GTest::gmock)
+      pelko_test_code(${holder})
+      target_precompile_headers(${holder} PRIVATE ${PELKO_PCH_${kind}})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${holder})
     return()
   endif()
-  # One holder per folder: Qt defines some macros per folder (QT_TESTCASE_BUILDDIR), and a header
-  # precompiled under other macro values is not used.
-  file(RELATIVE_PATH folder ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
-  string(MAKE_C_IDENTIFIER "pelko_pch_${kind}_${folder}" holder)
-  if(NOT TARGET ${holder})
-    set(source ${CMAKE_CURRENT_BINARY_DIR}/${holder}.cpp)
-    file(CONFIGURE OUTPUT ${source} CONTENT "// The holder of the ${kind} precompiled header.\n")
-    add_library(${holder} OBJECT ${source})
-    target_link_libraries(${holder} PRIVATE ${libs} GTest::gtest GTest::gmock)
-    pelko_test_code(${holder})
-    target_precompile_headers(${holder} PRIVATE ${PELKO_PCH_${kind}})
+  get_property(owner GLOBAL PROPERTY PELKO_PCH_OWNER_${kind}_${code})
+  get_target_property(test_code ${target} PELKO_TEST_CODE)
+  if(owner AND test_code)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+    return()
   endif()
-  target_precompile_headers(${target} REUSE_FROM ${holder})
+  target_precompile_headers(${target} PRIVATE ${PELKO_PCH_${kind}})
+  if(NOT owner)
+    set_property(GLOBAL PROPERTY PELKO_PCH_OWNER_${kind}_${code} ${target})
+  endif()
 endfunction()
 
-# pelko_precompile_holder(kind lib...): the test programs of that kind in one folder share one
-# precompiled header, built with the flags the programs get from the libraries they link (lib...).
-# A program whose flags differ where the headers read them is warned (-Winvalid-pch) and parses
-# them itself.
+# pelko_precompile_holder(kind lib...): the test programs of that kind share one precompiled header,
+# built with the flags the programs get from the libraries they link (lib...; Qt Test and Qt Quick
+# Test are left out, see above). A program whose flags differ where the headers read them is warned
+# (-Winvalid-pch) and parses them itself.
 function(pelko_precompile_holder kind)
-  set_property(GLOBAL PROPERTY PELKO_PCH_LIBS_${kind} ${ARGN})
+  set(libs ${ARGN})
+  list(REMOVE_ITEM libs Qt6::Test Qt6::QuickTest)
+  set_property(GLOBAL PROPERTY PELKO_PCH_LIBS_${kind} ${libs})
 endfunction()
