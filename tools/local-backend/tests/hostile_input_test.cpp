@@ -229,7 +229,10 @@ std::optional<int> acceptedSocketOption(int port, int level, int option) {
     return found;
 }
 
-TEST_F(Hostile, AnswersAreSentWithoutWaitingForAcknowledgements) {
+// Answers go out at once, and what the kernel may hold of them for one client is fixed and small:
+// left to itself it grew an accepted socket's send buffer to megabytes (4 MiB for a client that
+// never read), beside a cap that counted none of it.
+TEST_F(Hostile, AnswersAreSentAtOnceFromAFixedSendBuffer) {
     start();
     auto c = client();
     c->set_keep_alive(true);
@@ -237,6 +240,9 @@ TEST_F(Hostile, AnswersAreSentWithoutWaitingForAcknowledgements) {
     const auto nodelay = acceptedSocketOption(port, IPPROTO_TCP, TCP_NODELAY);
     ASSERT_TRUE(nodelay.has_value()) << "the accepted connection was not found";
     EXPECT_NE(*nodelay, 0);
+    const auto sendBuffer = acceptedSocketOption(port, SOL_SOCKET, SO_SNDBUF);
+    ASSERT_TRUE(sendBuffer.has_value());
+    EXPECT_LE(*sendBuffer, 64 * 1024) << "the accepted socket's send buffer is left to the kernel";
 }
 
 TEST_F(Hostile, SlowClientsNeitherStarveOthersNorStayForever) {
@@ -837,7 +843,8 @@ TEST_F(Hostile, AtTheCapFloodsThatKeepSendingOrReconnectingMakeRoomForNewcomers)
 // them were not counted against the buffer cap (256 such clients raised the resident size by 94 MB
 // under a 16 MiB cap), and while the cap was over ordinary requests were refused. Now the answers
 // count, no request goes to a worker while they keep the bytes over the cap, those not taken for a
-// while make room, and an ordinary request is answered.
+// while make room, and an ordinary request is answered; a connection given up on is reset, so that
+// the kernel frees what it held for it.
 TEST_F(Hostile, AnswersNobodyTakesCountAgainstTheBufferCap) {
     constexpr int kReaders = 128, kRequests = 4;
     constexpr size_t kCap = size_t(16) << 20;
@@ -865,6 +872,23 @@ TEST_F(Hostile, AnswersNobodyTakesCountAgainstTheBufferCap) {
     for (polls = 0; polls < 3000 && !readable(ordinary.fd, 10); ++polls) advanceClock(std::chrono::milliseconds(100));
     const std::string answer = ordinary.readAll();
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200") && answer.ends_with(R"([{"id":1}])")) << answer.substr(0, 200);
+
+    // Past their time the connections whose clients took none of their answers are reset: closed
+    // gracefully, the kernel kept each as an orphan with its unsent queue, uncounted.
+    const auto allReset = [&] {
+        return std::all_of(readers.begin(), readers.end(), [](const auto& r) {
+            tcp_info info{};
+            socklen_t len = sizeof info;
+            return ::getsockopt(r->fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_state == TCP_CLOSE;
+        });
+    };
+    for (polls = 0; polls < 3000 && !allReset(); ++polls) {
+        advanceClock(std::chrono::milliseconds(3600 * 1000 + 1));
+        pollOnce();
+    }
+    EXPECT_TRUE(allReset()) << "a connection whose client took none of its answer was closed gracefully";
+    for (polls = 0; polls < 2000 && !gatewaySockets(port).accepted.empty(); ++polls) pollOnce();
+    EXPECT_TRUE(gatewaySockets(port).accepted.empty()) << "the gateway still holds connections";
 
     // Held at most: the cap, the answers the workers were making, and the allocator's own. Under
     // AddressSanitizer every answer made and freed waits in its quarantine (256 MiB) with its shadow
