@@ -783,7 +783,7 @@ TEST_F(Hostile, AtTheCapFloodsThatKeepSendingOrReconnectingMakeRoomForNewcomers)
         });
         const std::string keepAlive = "GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " + anonKey + "\r\n\r\n";
         const std::string once = keepAlive.substr(0, keepAlive.size() - 2) + "Connection: close\r\n\r\n";
-        std::atomic<bool> done{false};
+        std::atomic<bool> done{false}, filled{false};
         std::atomic<int> joins{0};
         // The flood: kCap connections as their kind leaves them (a slow sender's first bytes and then
         // a byte a round, a header that never ends, or a request answered and then nothing); one
@@ -811,6 +811,7 @@ TEST_F(Hostile, AtTheCapFloodsThatKeepSendingOrReconnectingMakeRoomForNewcomers)
             };
             std::vector<Member> members(kCap);
             for (auto& m : members) join(m);
+            filled = true;
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
             while (!done && joins < kMaxJoins && std::chrono::steady_clock::now() < until) {
                 for (auto& m : members) {
@@ -823,6 +824,8 @@ TEST_F(Hostile, AtTheCapFloodsThatKeepSendingOrReconnectingMakeRoomForNewcomers)
                 if (kind != Flood::partialHeader) pollOnce();
             }
         });
+        // The ordinary requests begin once the flood holds the cap.
+        for (int polls = 0; polls < 3000 && !filled; ++polls) pollOnce();
         std::map<int, int> statuses;
         for (int i = 0; i < kOrdinary; ++i) {
             RawConnection ordinary(port);
