@@ -7,12 +7,14 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace pelko::gateway {
@@ -94,12 +96,39 @@ size_t unsentBytes(int fd) {
     return ::ioctl(fd, SIOCOUTQNSD, &n) == 0 && n > 0 ? static_cast<size_t>(n) : 0;
 }
 
+// Connection buffers. A large one is a mapping of its own: its pages become resident only as bytes
+// arrive in it, and go back to the system as soon as it is freed. Taken from the heap, large
+// buffers freed in a churn (stalled bodies closed one after the other to make room) stayed
+// resident, and the gateway grew past its cap.
+template <class T>
+struct MappedAllocator {
+    using value_type = T;
+    static constexpr size_t kMappedFrom = 256 * 1024;
+    MappedAllocator() = default;
+    template <class U>
+    MappedAllocator(const MappedAllocator<U>&) {}
+    T* allocate(size_t n) {
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kMappedFrom) return static_cast<T*>(::operator new(bytes));
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t n) {
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kMappedFrom) ::operator delete(p);
+        else ::munmap(p, bytes);
+    }
+    friend bool operator==(const MappedAllocator&, const MappedAllocator&) { return true; }
+};
+using Buffer = std::basic_string<char, std::char_traits<char>, MappedAllocator<char>>;
+
 }  // namespace
 
 struct GatedServer::Connection {
     int fd;
-    std::string buffer;             // received, not yet consumed by a request
-    std::string outgoing;           // of the answers, what the client has not taken yet
+    Buffer buffer;                  // received, not yet consumed by a request
+    Buffer outgoing;                // of the answers, what the client has not taken yet
     Clock::time_point deadline;     // for the whole of the next request, or for the client to take some of its answer
     Clock::time_point acceptedAt;
     Clock::time_point answerTakenAt;  // when its client last took some of its answer, or the answer began to wait
@@ -322,22 +351,46 @@ void GatedServer::closeWhenSent(std::unique_ptr<Connection> c) {
     if (c->unsent == 0 || c->failed) return close(std::move(c));
     ::shutdown(c->fd, SHUT_WR);
     c->closeWhenSent = true;
-    c->buffer = std::string();
+    c->buffer = Buffer();
     count(*c);
     c->answerTakenAt = limits_.now();
     c->deadline = c->answerTakenAt + limits_.requestTimeout;
     wait(std::move(c));
 }
 
+// Whether what the connection received, with what waits to be read, holds a whole request (or one
+// that is refused, and so answered): read ahead without taking the bytes. One whose bytes cannot be
+// looked at counts as holding one.
+bool GatedServer::holdsWholeRequest(const Connection& c) const {
+    int unread = 0;
+    if (::ioctl(c.fd, FIONREAD, &unread) != 0) return true;
+    if (unread <= 0) return false;  // a whole request in its buffer would be with a worker
+    const auto wholeWith = [&](const RequestFrame& frame) {
+        return frame.headerBytes > 0 && c.buffer.size() + static_cast<size_t>(unread) >= frame.headerBytes + frame.bodyBytes;
+    };
+    // Its header block already in: only the count of bytes to come matters.
+    const RequestFrame received = frameRequest(c.buffer, limits_.frame);
+    if (received.state != RequestFrame::State::incomplete) return true;
+    if (received.headerBytes > 0) return wholeWith(received);
+    std::string bytes(c.buffer);
+    const size_t ahead = std::min(static_cast<size_t>(unread), limits_.frame.maxHeaderBytes + 1);
+    bytes.resize(c.buffer.size() + ahead);
+    const ssize_t n = ::recv(c.fd, bytes.data() + c.buffer.size(), ahead, MSG_PEEK | MSG_DONTWAIT);
+    if (n < 0) return true;
+    bytes.resize(c.buffer.size() + static_cast<size_t>(n));
+    const RequestFrame frame = frameRequest(bytes, limits_.frame);
+    return frame.state != RequestFrame::State::incomplete || wholeWith(frame);
+}
+
 // Takes out of the wait loop the waiting connection that began waiting longest ago (of those holding
 // bytes, if asked), whatever its age; null when none may go. One whose client took some of its
-// answer a short while ago is spared. Those whose bytes have arrived and wait to be read go last:
-// their request may be whole, and a whole request is served before a connection that has none.
+// answer a short while ago is spared. Those that hold a whole request, its bytes waiting to be
+// read, go last: a whole request is served before a connection that has none.
 std::unique_ptr<GatedServer::Connection> GatedServer::takeLongestWaiting(bool holdingBytes) {
     const auto now = limits_.now();
     std::lock_guard g(mutex_);
     auto chosen = waiting_.end();
-    bool chosenUnread = false;
+    bool chosenWhole = false;
     for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
         const Connection& c = *it->second;
         const bool answering = !c.outgoing.empty() || c.unsent > 0;
@@ -345,13 +398,11 @@ std::unique_ptr<GatedServer::Connection> GatedServer::takeLongestWaiting(bool ho
         if (c.lingering && !answering) continue;
         if (holdingBytes && c.buffer.empty() && !answering) continue;
         if (answering && now - c.answerTakenAt < limits_.untakenAnswer) continue;
-        int unread = 0;
-        const bool hasUnread = !answering && !c.draining && (::ioctl(c.fd, FIONREAD, &unread) != 0 || unread > 0);
-        if (chosen != waiting_.end() &&
-            std::pair(hasUnread, c.waitBegan) >= std::pair(chosenUnread, chosen->second->waitBegan))
+        const bool whole = !answering && !c.draining && holdsWholeRequest(c);
+        if (chosen != waiting_.end() && std::pair(whole, c.waitBegan) >= std::pair(chosenWhole, chosen->second->waitBegan))
             continue;
         chosen = it;
-        chosenUnread = hasUnread;
+        chosenWhole = whole;
     }
     if (chosen == waiting_.end()) return nullptr;
     auto c = std::move(chosen->second);
@@ -391,7 +442,7 @@ void GatedServer::evict(std::unique_ptr<Connection> c) {
     ::shutdown(c->fd, SHUT_WR);
     c->draining = true;
     c->lingering = true;
-    c->buffer = std::string();
+    c->buffer = Buffer();
     count(*c);
     c->deadline = limits_.now() + kLinger;
     --open_;
@@ -418,7 +469,7 @@ void GatedServer::makeRoom(Connection& c) {
     const RequestFrame frame = frameRequest(c.buffer, limits_.frame);
     answer(c.fd, 503, frame.method, frame.path);
     c.failed = true;
-    c.buffer = std::string();
+    c.buffer = Buffer();
     count(c);
 }
 
@@ -461,7 +512,7 @@ void GatedServer::writeTo(Connection& c) {
     if (c.failed || sent == 0) return;
     c.outgoing.erase(0, sent);
     if (c.outgoing.empty()) {
-        c.outgoing = std::string();
+        c.outgoing = Buffer();
         c.waitBegan = ++waits_;
     }
     count(c);
@@ -476,7 +527,7 @@ void GatedServer::refuse(Connection& c, const RequestFrame& frame) {
     answer(c.fd, frame.status, frame.method, frame.path);
     ::shutdown(c.fd, SHUT_WR);
     c.draining = true;
-    c.buffer = std::string();
+    c.buffer = Buffer();
     count(c);
     c.deadline = limits_.now() + limits_.requestTimeout;
 }
@@ -629,7 +680,7 @@ void GatedServer::serve(std::unique_ptr<Connection> c) {
     AnswerStream stream(std::string_view(c->buffer).substr(0, length), *c);
     const bool ok = process_request(stream, last, closed, nullptr);
     c->buffer.erase(0, length);
-    if (c->buffer.empty()) c->buffer = std::string();
+    if (c->buffer.empty()) c->buffer = Buffer();
     else c->buffer.shrink_to_fit();
     observeKernel(*c);
     // This connection's own answer stays (it was made while within the cap); older ones may go.

@@ -89,6 +89,7 @@ private:
     void closeWhenSent(std::unique_ptr<Connection> c);
     void observeKernel(Connection& c);
     void count(Connection& c);
+    bool holdsWholeRequest(const Connection& c) const;
     std::unique_ptr<Connection> takeLongestWaiting(bool holdingBytes);
     bool evictUntilWithinCap();
     void makeRoom(Connection& c);

@@ -382,7 +382,8 @@ private:
 // 1,600 connections that each announce a 1 MiB body, send all of it but the last byte and stall,
 // once held the lot (the gateway grew past 600 MB): now it keeps at most its connection cap and the
 // bytes its buffer cap allows, closing the quietest to make room, and a request that comes while
-// they stall is answered at once.
+// they stall is answered at once. Closed one after the other to make room, their buffers once
+// stayed resident after they were freed (the gateway grew by 70 to 120 MiB under a 64 MiB cap).
 TEST_F(Hostile, AFloodOfStalledConnectionsStaysWithinTheCaps) {
     constexpr int kFlood = 1600;
     if (raiseDescriptorLimit(kFlood + 1000) < kFlood + 1000) GTEST_SKIP() << "too few file descriptors allowed";
