@@ -372,7 +372,9 @@ bool GatedServer::holdsWholeRequest(const Connection& c) const {
     const RequestFrame received = frameRequest(c.buffer, limits_.frame);
     if (received.state != RequestFrame::State::incomplete) return true;
     if (received.headerBytes > 0) return wholeWith(received);
-    std::string bytes(c.buffer);
+    // Under the lock, for every connection that may go: one buffer per thread, kept.
+    thread_local std::string bytes;
+    bytes.assign(c.buffer.data(), c.buffer.size());
     const size_t ahead = std::min(static_cast<size_t>(unread), limits_.frame.maxHeaderBytes + 1);
     bytes.resize(c.buffer.size() + ahead);
     const ssize_t n = ::recv(c.fd, bytes.data() + c.buffer.size(), ahead, MSG_PEEK | MSG_DONTWAIT);
