@@ -130,7 +130,6 @@ struct GatedServer::Connection {
     Buffer buffer;                  // received, not yet consumed by a request
     Buffer outgoing;                // of the answers, what the client has not taken yet
     Clock::time_point deadline;     // for the whole of the next request, or for the client to take some of its answer
-    Clock::time_point acceptedAt;
     Clock::time_point answerTakenAt;  // when its client last took some of its answer, or the answer began to wait
     bool started = false;           // a byte of the next request has arrived
     bool eof = false;               // the client will send nothing more
@@ -263,8 +262,7 @@ bool GatedServer::process_and_close_socket(socket_t sock) {
         }
     }
     ++open_;
-    c->acceptedAt = limits_.now();
-    c->deadline = c->acceptedAt + limits_.requestTimeout;
+    c->deadline = limits_.now() + limits_.requestTimeout;
     c->waitBegan = ++waits_;
     wait(std::move(c));
     return true;
@@ -455,7 +453,6 @@ void GatedServer::evict(std::unique_ptr<Connection> c) {
 // A connection beyond the cap, with none that may make room: answered 503 and closed as an evicted
 // one is, so that the answer reaches it.
 void GatedServer::refuseNewcomer(std::unique_ptr<Connection> c) {
-    c->acceptedAt = limits_.now();
     c->waitBegan = ++waits_;
     ++open_;
     evict(std::move(c));

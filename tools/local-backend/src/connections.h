@@ -10,10 +10,10 @@
 // Many clients cannot exhaust it either: the open connections and the bytes held for them
 // (requests arriving, answers leaving, in the gateway and in the kernel's send queues) are capped.
 // Each accepted socket gets a fixed send buffer, counted while the kernel holds bytes of its
-// answers. Beyond a cap a waiting connection with no whole request is answered 503 and closed to
-// make room, the one that began waiting longest ago first, whatever its age or what it sent last;
-// one whose client took some of its answer a short while ago is spared. When none can be closed the
-// newcomer is refused with 503. No request goes to a worker while answers waiting for their clients
+// answers. Beyond a cap a waiting connection is answered 503 and closed to make room: those that
+// hold no whole request before those that do, and of these the one that began waiting longest ago,
+// whatever its age or what it sent last; one whose client took some of its answer a short while ago
+// is spared. When none can be closed the newcomer is refused with 503. No request goes to a worker while answers waiting for their clients
 // keep the bytes over the cap. A connection given up on while the kernel still holds answer bytes
 // for it is reset, so that its queue is freed at once rather than kept by the kernel after the close.
 //
