@@ -1,17 +1,20 @@
 #include "connections.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace pelko::gateway {
@@ -86,14 +89,47 @@ size_t sendWhatFits(int fd, const char* ptr, size_t size, bool& failed) {
     return sent;
 }
 
+// Bytes of its answers the kernel holds for the connection and has not sent: what a client that
+// does not read leaves there.
+size_t unsentBytes(int fd) {
+    int n = 0;
+    return ::ioctl(fd, SIOCOUTQNSD, &n) == 0 && n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+// Connection buffers. A large one is a mapping of its own: its pages become resident only as bytes
+// arrive in it, and go back to the system as soon as it is freed. Taken from the heap, large
+// buffers freed in a churn (stalled bodies closed one after the other to make room) stayed
+// resident, and the gateway grew past its cap.
+template <class T>
+struct MappedAllocator {
+    using value_type = T;
+    static constexpr size_t kMappedFrom = 256 * 1024;
+    MappedAllocator() = default;
+    template <class U>
+    MappedAllocator(const MappedAllocator<U>&) {}
+    T* allocate(size_t n) {
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kMappedFrom) return static_cast<T*>(::operator new(bytes));
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t n) {
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kMappedFrom) ::operator delete(p);
+        else ::munmap(p, bytes);
+    }
+    friend bool operator==(const MappedAllocator&, const MappedAllocator&) { return true; }
+};
+using Buffer = std::basic_string<char, std::char_traits<char>, MappedAllocator<char>>;
+
 }  // namespace
 
 struct GatedServer::Connection {
     int fd;
-    std::string buffer;             // received, not yet consumed by a request
-    std::string outgoing;           // of the answers, what the client has not taken yet
+    Buffer buffer;                  // received, not yet consumed by a request
+    Buffer outgoing;                // of the answers, what the client has not taken yet
     Clock::time_point deadline;     // for the whole of the next request, or for the client to take some of its answer
-    Clock::time_point acceptedAt;
     Clock::time_point answerTakenAt;  // when its client last took some of its answer, or the answer began to wait
     bool started = false;           // a byte of the next request has arrived
     bool eof = false;               // the client will send nothing more
@@ -104,11 +140,16 @@ struct GatedServer::Connection {
     // the close does not reset the answer; no longer counted among the open connections.
     bool lingering = false;
     bool closeAfterAnswer = false;  // the answer being written is the connection's last
+    // Its last answer written, it waits only for the kernel to send the rest: closed once it has,
+    // reset when the client takes none of it in time.
+    bool closeWhenSent = false;
     uint32_t events = 0;            // what the wait loop watches it for; 0 while a worker has it
     size_t drained = 0;
     size_t requests = 0;
     size_t counted = 0;             // its buffers' capacity, as counted in the server's buffered bytes
     size_t countedAnswer = 0;       // of that, its answer's
+    size_t sendBuffer = 0;          // its kernel send buffer, as the kernel counts it
+    size_t unsent = 0;              // of its answers, what the kernel had not sent when last looked at
     uint64_t waitBegan = 0;         // when it began to wait for its request or for its client to take
                                     // its answer, in the server's order; bytes arriving do not change it
 };
@@ -199,24 +240,29 @@ void GatedServer::closeConnections() {
 }
 
 bool GatedServer::process_and_close_socket(socket_t sock) {
-    // At the cap the quietest waiting connection that may go makes room; when none may, the
-    // newcomer is refused.
+    // Answers go out at once rather than waiting for the client's acknowledgement (Nagle).
+    const int on = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    // A fixed send buffer: the kernel would grow it to megabytes for a client that does not read.
+    ::setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &limits_.sendBufferBytes, sizeof limits_.sendBufferBytes);
+    int sendBuffer = 0;
+    socklen_t length = sizeof sendBuffer;
+    ::getsockopt(sock, SOL_SOCKET, SO_SNDBUF, &sendBuffer, &length);
+    auto c = std::make_unique<Connection>();
+    c->fd = sock;
+    c->sendBuffer = sendBuffer > 0 ? static_cast<size_t>(sendBuffer) : 2 * static_cast<size_t>(limits_.sendBufferBytes);
+    // At the cap a waiting connection that may go makes room; when none may, the newcomer is
+    // refused.
     if (open_ >= limits_.maxConnections) {
         if (auto longest = takeLongestWaiting(false)) {
             evict(std::move(longest));
         } else {
-            refuseNewcomer(sock);
+            refuseNewcomer(std::move(c));
             return true;
         }
     }
     ++open_;
-    // Answers go out at once rather than waiting for the client's acknowledgement (Nagle).
-    const int on = 1;
-    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    auto c = std::make_unique<Connection>();
-    c->fd = sock;
-    c->acceptedAt = limits_.now();
-    c->deadline = c->acceptedAt + limits_.requestTimeout;
+    c->deadline = limits_.now() + limits_.requestTimeout;
     c->waitBegan = ++waits_;
     wait(std::move(c));
     return true;
@@ -224,14 +270,17 @@ bool GatedServer::process_and_close_socket(socket_t sock) {
 
 // Gives a connection to the wait loop, watched for what it waits on: its client taking the rest
 // of an answer, else more bytes.
+// One that only waits for the kernel to send the rest of its answers is not watched (its client
+// may have closed its side, which stays readable): the loop looks at its queue each round.
 void GatedServer::wait(std::unique_ptr<Connection> c) {
-    const uint32_t wanted = c->outgoing.empty() ? (EPOLLIN | EPOLLRDHUP) : EPOLLOUT;
+    const uint32_t wanted = c->closeWhenSent ? 0 : c->outgoing.empty() ? (EPOLLIN | EPOLLRDHUP) : EPOLLOUT;
     const int fd = c->fd;
     if (c->events != wanted) {
         epoll_event ev{};
         ev.events = wanted;
         ev.data.fd = fd;
-        if (::epoll_ctl(epoll_, c->events ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev) != 0) return close(std::move(c));
+        const int op = wanted == 0 ? EPOLL_CTL_DEL : c->events ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
+        if (::epoll_ctl(epoll_, op, fd, &ev) != 0) return close(std::move(c));
         c->events = wanted;
     }
     {
@@ -244,9 +293,16 @@ void GatedServer::wait(std::unique_ptr<Connection> c) {
     close(std::move(c));
 }
 
+// A connection the kernel still holds unsent answer bytes for is reset: closed gracefully, the
+// kernel would keep its queue, past the cap, until the client took it or a long time passed.
 void GatedServer::close(std::unique_ptr<Connection> c) {
     if (!c) return;
-    ::shutdown(c->fd, SHUT_RDWR);
+    if (unsentBytes(c->fd) > 0) {
+        const linger reset{1, 0};
+        ::setsockopt(c->fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    } else {
+        ::shutdown(c->fd, SHUT_RDWR);
+    }
     ::close(c->fd);
     buffered_ -= c->counted;
     answers_ -= c->countedAnswer;
@@ -262,8 +318,9 @@ void GatedServer::count(Connection& c) {
         else total -= counted - now;
         counted = now;
     };
-    // An empty buffer holds nothing on the heap.
-    const size_t answer = c.outgoing.empty() ? 0 : c.outgoing.capacity();
+    // An empty buffer holds nothing on the heap; the kernel's send buffer counts while it holds
+    // bytes of the answers.
+    const size_t answer = (c.outgoing.empty() ? 0 : c.outgoing.capacity()) + (c.unsent > 0 ? c.sendBuffer : 0);
     update(answers_, c.countedAnswer, answer);
     update(buffered_, c.counted, (c.buffer.empty() ? 0 : c.buffer.capacity()) + answer);
 }
@@ -272,27 +329,80 @@ void GatedServer::count(Connection& c) {
 // until they are taken or closed.
 bool GatedServer::answersOverCap() const { return answers_ > 0 && buffered_ > limits_.maxBufferedBytes; }
 
+// Looks at what the kernel has not sent of the connection's answers: its send buffer counts while
+// there is any, and what was sent since the last look counts as the client taking its answer.
+void GatedServer::observeKernel(Connection& c) {
+    const size_t unsent = unsentBytes(c.fd);
+    if (unsent < c.unsent) {
+        c.answerTakenAt = limits_.now();
+        const auto wait = c.closeWhenSent || c.started ? limits_.requestTimeout : limits_.idleTimeout;
+        c.deadline = std::max(c.deadline, c.answerTakenAt + wait);
+    }
+    c.unsent = unsent;
+    count(c);
+}
+
+// Closes a connection whose last answer is written: at once when the kernel has sent all of it,
+// else once it has, or with a reset when the client takes none of it for the request time limit.
+void GatedServer::closeWhenSent(std::unique_ptr<Connection> c) {
+    observeKernel(*c);
+    if (c->unsent == 0 || c->failed) return close(std::move(c));
+    ::shutdown(c->fd, SHUT_WR);
+    c->closeWhenSent = true;
+    c->buffer = Buffer();
+    count(*c);
+    c->answerTakenAt = limits_.now();
+    c->deadline = c->answerTakenAt + limits_.requestTimeout;
+    wait(std::move(c));
+}
+
+// Whether what the connection received, with what waits to be read, holds a whole request (or one
+// that is refused, and so answered): read ahead without taking the bytes. One whose bytes cannot be
+// looked at counts as holding one.
+bool GatedServer::holdsWholeRequest(const Connection& c) const {
+    int unread = 0;
+    if (::ioctl(c.fd, FIONREAD, &unread) != 0) return true;
+    if (unread <= 0) return false;  // a whole request in its buffer would be with a worker
+    const auto wholeWith = [&](const RequestFrame& frame) {
+        return frame.headerBytes > 0 && c.buffer.size() + static_cast<size_t>(unread) >= frame.headerBytes + frame.bodyBytes;
+    };
+    // Its header block already in: only the count of bytes to come matters.
+    const RequestFrame received = frameRequest(c.buffer, limits_.frame);
+    if (received.state != RequestFrame::State::incomplete) return true;
+    if (received.headerBytes > 0) return wholeWith(received);
+    // Under the lock, for every connection that may go: one buffer per thread, kept.
+    thread_local std::string bytes;
+    bytes.assign(c.buffer.data(), c.buffer.size());
+    const size_t ahead = std::min(static_cast<size_t>(unread), limits_.frame.maxHeaderBytes + 1);
+    bytes.resize(c.buffer.size() + ahead);
+    const ssize_t n = ::recv(c.fd, bytes.data() + c.buffer.size(), ahead, MSG_PEEK | MSG_DONTWAIT);
+    if (n < 0) return true;
+    bytes.resize(c.buffer.size() + static_cast<size_t>(n));
+    const RequestFrame frame = frameRequest(bytes, limits_.frame);
+    return frame.state != RequestFrame::State::incomplete || wholeWith(frame);
+}
+
 // Takes out of the wait loop the waiting connection that began waiting longest ago (of those holding
-// bytes, if asked); null when none may go. One younger than a moment is spared (what its client sent
-// with it is being read), and so is one whose client took some of its answer a short while ago.
-// Those whose bytes have arrived and wait to be read go last: their request may be whole.
+// bytes, if asked), whatever its age; null when none may go. One whose client took some of its
+// answer a short while ago is spared. Those that hold a whole request, its bytes waiting to be
+// read, go last: a whole request is served before a connection that has none.
 std::unique_ptr<GatedServer::Connection> GatedServer::takeLongestWaiting(bool holdingBytes) {
     const auto now = limits_.now();
     std::lock_guard g(mutex_);
     auto chosen = waiting_.end();
-    bool chosenUnread = false;
+    bool chosenWhole = false;
     for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
         const Connection& c = *it->second;
-        if (c.lingering || (holdingBytes && c.buffer.empty() && c.outgoing.empty())) continue;
-        if (now - c.acceptedAt < limits_.protectAfterAccept) continue;
-        if (!c.outgoing.empty() && now - c.answerTakenAt < limits_.untakenAnswer) continue;
-        int unread = 0;
-        const bool hasUnread = ::ioctl(c.fd, FIONREAD, &unread) != 0 || unread > 0;
-        if (chosen != waiting_.end() &&
-            std::pair(hasUnread, c.waitBegan) >= std::pair(chosenUnread, chosen->second->waitBegan))
+        const bool answering = !c.outgoing.empty() || c.unsent > 0;
+        // A lingering connection goes by itself shortly, unless its client does not take what it holds.
+        if (c.lingering && !answering) continue;
+        if (holdingBytes && c.buffer.empty() && !answering) continue;
+        if (answering && now - c.answerTakenAt < limits_.untakenAnswer) continue;
+        const bool whole = !answering && !c.draining && holdsWholeRequest(c);
+        if (chosen != waiting_.end() && std::pair(whole, c.waitBegan) >= std::pair(chosenWhole, chosen->second->waitBegan))
             continue;
         chosen = it;
-        chosenUnread = hasUnread;
+        chosenWhole = whole;
     }
     if (chosen == waiting_.end()) return nullptr;
     auto c = std::move(chosen->second);
@@ -314,7 +424,7 @@ bool GatedServer::evictUntilWithinCap() {
 // Closes a connection to make room for others. Unless it is in the middle of an answer it is told
 // why: a request it was sending, or one it sends as it is closed, has that answer.
 void GatedServer::evict(std::unique_ptr<Connection> c) {
-    if (!c->outgoing.empty() || c->draining) return close(std::move(c));
+    if (!c->outgoing.empty() || c->unsent > 0 || c->draining || c->closeWhenSent) return close(std::move(c));
     // What has arrived is read first: closing on unread bytes would reset the connection, and the
     // answer with it.
     char chunk[16384];
@@ -332,7 +442,7 @@ void GatedServer::evict(std::unique_ptr<Connection> c) {
     ::shutdown(c->fd, SHUT_WR);
     c->draining = true;
     c->lingering = true;
-    c->buffer = std::string();
+    c->buffer = Buffer();
     count(*c);
     c->deadline = limits_.now() + kLinger;
     --open_;
@@ -342,10 +452,7 @@ void GatedServer::evict(std::unique_ptr<Connection> c) {
 
 // A connection beyond the cap, with none that may make room: answered 503 and closed as an evicted
 // one is, so that the answer reaches it.
-void GatedServer::refuseNewcomer(int fd) {
-    auto c = std::make_unique<Connection>();
-    c->fd = fd;
-    c->acceptedAt = limits_.now();
+void GatedServer::refuseNewcomer(std::unique_ptr<Connection> c) {
     c->waitBegan = ++waits_;
     ++open_;
     evict(std::move(c));
@@ -361,7 +468,7 @@ void GatedServer::makeRoom(Connection& c) {
     const RequestFrame frame = frameRequest(c.buffer, limits_.frame);
     answer(c.fd, 503, frame.method, frame.path);
     c.failed = true;
-    c.buffer = std::string();
+    c.buffer = Buffer();
     count(c);
 }
 
@@ -404,12 +511,13 @@ void GatedServer::writeTo(Connection& c) {
     if (c.failed || sent == 0) return;
     c.outgoing.erase(0, sent);
     if (c.outgoing.empty()) {
-        c.outgoing = std::string();
+        c.outgoing = Buffer();
         c.waitBegan = ++waits_;
     }
     count(c);
     c.answerTakenAt = limits_.now();
     c.deadline = c.answerTakenAt + limits_.requestTimeout;
+    observeKernel(c);
 }
 
 // Answers what the wait loop will not hand to a worker, with "Connection: close", and stops
@@ -418,7 +526,7 @@ void GatedServer::refuse(Connection& c, const RequestFrame& frame) {
     answer(c.fd, frame.status, frame.method, frame.path);
     ::shutdown(c.fd, SHUT_WR);
     c.draining = true;
-    c.buffer = std::string();
+    c.buffer = Buffer();
     count(c);
     c.deadline = limits_.now() + limits_.requestTimeout;
 }
@@ -453,16 +561,16 @@ void GatedServer::handOver(std::unique_ptr<Connection> c) {
 // worker, one that cannot be framed is refused, else it waits for more.
 void GatedServer::proceed(std::unique_ptr<Connection> c) {
     if (c->failed) return close(std::move(c));
-    if (c->draining) return c->eof ? close(std::move(c)) : wait(std::move(c));
+    if (c->draining) return c->eof ? closeWhenSent(std::move(c)) : wait(std::move(c));
     const RequestFrame frame = frameRequest(c->buffer, limits_.frame);
     switch (frame.state) {
     case RequestFrame::State::complete:
         return handOver(std::move(c));
     case RequestFrame::State::refused:
         refuse(*c, frame);
-        return c->eof ? close(std::move(c)) : wait(std::move(c));
+        return c->eof ? closeWhenSent(std::move(c)) : wait(std::move(c));
     case RequestFrame::State::incomplete:
-        if (c->eof) return close(std::move(c));
+        if (c->eof) return closeWhenSent(std::move(c));
         expectContinue(*c, frame);
         return wait(std::move(c));
     }
@@ -489,8 +597,10 @@ void GatedServer::waitLoop() {
             }
             if (!c->outgoing.empty()) {
                 writeTo(*c);
-                if (c->failed || (c->outgoing.empty() && c->closeAfterAnswer)) {
+                if (c->failed) {
                     close(std::move(c));
+                } else if (c->outgoing.empty() && c->closeAfterAnswer) {
+                    closeWhenSent(std::move(c));
                 } else if (!c->outgoing.empty()) {
                     wait(std::move(c));
                 } else {
@@ -504,12 +614,18 @@ void GatedServer::waitLoop() {
         }
         // Out of time: a request still arriving is answered 408; an answer the client does not
         // take, an idle or a draining connection just closes.
-        std::vector<std::unique_ptr<Connection>> expired;
+        // Those whose answers the kernel has sent since the last round are no longer charged its
+        // send buffer, and those that waited only for that close.
+        std::vector<std::unique_ptr<Connection>> expired, sent;
         {
             std::lock_guard g(mutex_);
             const auto now = limits_.now();
             for (auto it = waiting_.begin(); it != waiting_.end();) {
-                if (it->second->deadline <= now) {
+                if (it->second->unsent > 0) observeKernel(*it->second);
+                if (it->second->closeWhenSent && it->second->unsent == 0) {
+                    sent.push_back(std::move(it->second));
+                    it = waiting_.erase(it);
+                } else if (it->second->deadline <= now) {
                     expired.push_back(std::move(it->second));
                     it = waiting_.erase(it);
                 } else {
@@ -517,6 +633,7 @@ void GatedServer::waitLoop() {
                 }
             }
         }
+        for (auto& c : sent) close(std::move(c));
         for (auto& c : expired) {
             if (c->started && !c->draining && c->outgoing.empty()) {
                 RequestFrame timedOut = frameRequest(c->buffer, limits_.frame);
@@ -555,17 +672,16 @@ void GatedServer::serve(std::unique_ptr<Connection> c) {
     // The expectation was answered here (or the body is already in): the parser must not answer it
     // again.
     const size_t length = frame.headerBytes - dropExpectation(c->buffer, frame.headerBytes) + frame.bodyBytes;
-    // After a half-close every whole request already received is answered; the last one closes.
-    const bool last = ++c->requests >= keep_alive_max_count_ || !is_running() ||
-                      (c->eof && frameRequest(std::string_view(c->buffer).substr(length), limits_.frame).state !=
-                                     RequestFrame::State::complete);
+    // After a half-close every whole request already received is answered: the connection closes
+    // once no whole one is left (proceed()), however the end of its bytes was seen.
+    const bool last = ++c->requests >= keep_alive_max_count_ || !is_running();
     bool closed = false;
     AnswerStream stream(std::string_view(c->buffer).substr(0, length), *c);
     const bool ok = process_request(stream, last, closed, nullptr);
     c->buffer.erase(0, length);
-    if (c->buffer.empty()) c->buffer = std::string();
+    if (c->buffer.empty()) c->buffer = Buffer();
     else c->buffer.shrink_to_fit();
-    count(*c);
+    observeKernel(*c);
     // This connection's own answer stays (it was made while within the cap); older ones may go.
     if (buffered_ > limits_.maxBufferedBytes) evictUntilWithinCap();
     const auto now = limits_.now();
@@ -574,7 +690,8 @@ void GatedServer::serve(std::unique_ptr<Connection> c) {
     c->continued = false;
     c->started = !c->buffer.empty();
     c->closeAfterAnswer = !ok || closed || last;
-    if (c->failed || (c->outgoing.empty() && c->closeAfterAnswer)) return close(std::move(c));
+    if (c->failed) return close(std::move(c));
+    if (c->outgoing.empty() && c->closeAfterAnswer) return closeWhenSent(std::move(c));
     if (!c->outgoing.empty()) {
         c->deadline = now + limits_.requestTimeout;
         return wait(std::move(c));

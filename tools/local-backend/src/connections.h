@@ -4,16 +4,18 @@
 // back. What the client does not take of the answer at once waits in the loop too, and the next
 // pipelined request queues behind the other connections' requests. A client that takes longer than
 // the request time limit to send its request is answered 408 and closed; one that takes none of its
-// answer for as long is closed; an idle keep-alive connection is closed after the idle limit. So a
+// answer for as long is reset; an idle keep-alive connection is closed after the idle limit. So a
 // few slow or pipelining clients cannot starve the others.
 //
-// Many clients cannot exhaust it either: the open connections and the bytes they hold (requests
-// arriving, answers leaving) are capped. Beyond a cap the waiting connection that began waiting
-// longest ago (for its request, or for its client to take its answer) is answered 503 and closed
-// to make room, whatever it sent last; only a connection a moment old is spared (what its client
-// sent with it is being read), and one whose client takes none of its answer goes only after a
-// while. When none can be closed the newcomer is refused with 503. No request goes to a worker
-// while answers waiting for their clients keep the bytes over the cap.
+// Many clients cannot exhaust it either: the open connections and the bytes held for them
+// (requests arriving, answers leaving, in the gateway and in the kernel's send queues) are capped.
+// Each accepted socket gets a fixed send buffer, counted while the kernel holds bytes of its
+// answers. Beyond a cap a waiting connection is answered 503 and closed to make room: those that
+// hold no whole request before those that do, and of these the one that began waiting longest ago,
+// whatever its age or what it sent last; one whose client took some of its answer a short while ago
+// is spared. When none can be closed the newcomer is refused with 503. No request goes to a worker while answers waiting for their clients
+// keep the bytes over the cap. A connection given up on while the kernel still holds answer bytes
+// for it is reset, so that its queue is freed at once rather than kept by the kernel after the close.
 //
 // The wait loop frames every request itself (request_frame.h) and a worker's parser sees only that
 // request's bytes: whatever part of it the parser leaves unread is dropped with it. A request that
@@ -46,10 +48,11 @@ struct ConnectionLimits {
     std::chrono::milliseconds requestTimeout{10000};  // first byte to the end of the request; also
                                                       // the longest a client may take none of its answer
     std::chrono::milliseconds idleTimeout{5000};      // between requests of a kept-alive connection
-    // A connection younger than this is never closed to make room.
-    std::chrono::milliseconds protectAfterAccept{50};
-    // One whose client has taken none of its answer for less is not closed to make room either.
+    // A connection whose client has taken none of its answer for less is not closed to make room.
     std::chrono::milliseconds untakenAnswer{500};
+    // Each accepted socket's send buffer, fixed (the kernel doubles it, and would otherwise grow it
+    // to megabytes for a client that does not read): what the kernel holds for one client.
+    int sendBufferBytes = 32 * 1024;
     FrameLimits frame;
     std::function<Clock::time_point()> now = [] { return Clock::now(); };  // tests move their own
 };
@@ -83,13 +86,16 @@ private:
     void handOver(std::unique_ptr<Connection> c);
     void wait(std::unique_ptr<Connection> c);
     void close(std::unique_ptr<Connection> c);
+    void closeWhenSent(std::unique_ptr<Connection> c);
+    void observeKernel(Connection& c);
     void count(Connection& c);
+    bool holdsWholeRequest(const Connection& c) const;
     std::unique_ptr<Connection> takeLongestWaiting(bool holdingBytes);
     bool evictUntilWithinCap();
     void makeRoom(Connection& c);
     bool answersOverCap() const;
     void evict(std::unique_ptr<Connection> c);
-    void refuseNewcomer(int fd);
+    void refuseNewcomer(std::unique_ptr<Connection> c);
     void answer(int fd, int status, const std::string& method, const std::string& path);
 
     ConnectionLimits limits_;
@@ -101,7 +107,8 @@ private:
     std::deque<std::unique_ptr<Connection>> queue_;
     bool closing_ = false;
     std::atomic<size_t> open_{0};      // connections accepted and not yet closed
-    std::atomic<size_t> buffered_{0};  // the capacity of their buffers
+    // The capacity of their buffers, and the send buffers of those the kernel holds answer bytes for.
+    std::atomic<size_t> buffered_{0};
     std::atomic<size_t> answers_{0};   // of that, what answers waiting for their clients take
     std::atomic<uint64_t> waits_{0};   // orders the connections by when they began to wait
     std::atomic<size_t> lingering_{0}; // closed to make room, still reading what arrives

@@ -303,7 +303,6 @@ struct Gateway::Impl {
         limits.maxBufferedBytes = o.maxBufferedBytes;
         limits.requestTimeout = std::chrono::milliseconds(o.requestTimeoutMs);
         limits.idleTimeout = std::chrono::milliseconds(o.idleTimeoutMs);
-        limits.protectAfterAccept = std::chrono::milliseconds(o.protectAfterAcceptMs);
         limits.untakenAnswer = std::chrono::milliseconds(o.untakenAnswerMs);
         limits.frame = FrameLimits{kMaxHeaderBytes, kMaxBodyBytes};
         limits.now = o.clock;

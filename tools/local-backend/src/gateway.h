@@ -23,14 +23,12 @@ struct Options {
     int schemaReloadIntervalMs = 1000;  // a name not in the cache reloads it at most this often
     int requestTimeoutMs = 10000;       // how long a client may take to send its request
     int idleTimeoutMs = 5000;           // how long a kept-alive connection may wait for its next request
-    // Open connections, and the bytes they hold in all (requests arriving, answers leaving): beyond
-    // either the connection waiting longest is closed to make room. Far above what the application
-    // opens (a few).
+    // Open connections, and the bytes held for them in all (requests arriving, answers leaving, in
+    // the gateway and in the kernel's send queues): beyond either a connection without a whole
+    // request, the one waiting longest first, is closed to make room. Far above what the
+    // application opens (a few).
     int maxConnections = 256;
     std::size_t maxBufferedBytes = std::size_t(64) << 20;
-    // A connection this young is never closed to make room: what its client sent with the
-    // connection is being read. Past it, it may go whatever it sent last.
-    int protectAfterAcceptMs = 50;
     // A connection whose client has taken none of its answer for this long may be closed to make
     // room, as one waiting on a request.
     int untakenAnswerMs = 500;

@@ -103,20 +103,8 @@ RequestFrame frameRequest(std::string_view bytes, const FrameLimits& limits) {
     return f;
 }
 
-size_t dropExpectation(std::string& buffer, size_t headerBytes) {
-    size_t removed = 0;
-    size_t pos = buffer.find("\r\n") + 2;
-    while (pos + 2 < headerBytes - removed) {
-        const size_t stop = buffer.find("\r\n", pos);
-        const std::string_view line(buffer.data() + pos, stop - pos);
-        if (sameNoCase(line.substr(0, std::min(line.find(':'), line.size())), "expect")) {
-            buffer.erase(pos, stop + 2 - pos);
-            removed += stop + 2 - pos;
-        } else {
-            pos = stop + 2;
-        }
-    }
-    return removed;
+bool namesExpect(std::string_view line) {
+    return sameNoCase(line.substr(0, std::min(line.find(':'), line.size())), "expect");
 }
 
 }  // namespace pelko::gateway

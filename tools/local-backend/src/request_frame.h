@@ -32,8 +32,25 @@ struct RequestFrame {
 // Frames the request at the start of `bytes`.
 RequestFrame frameRequest(std::string_view bytes, const FrameLimits& limits);
 
+// Whether a header line names the Expect header.
+bool namesExpect(std::string_view line);
+
 // Removes the request's Expect header lines from `buffer` (the connection layer answers the
 // expectation itself); returns how many bytes were removed from its header block.
-size_t dropExpectation(std::string& buffer, size_t headerBytes);
+template <class String>
+size_t dropExpectation(String& buffer, size_t headerBytes) {
+    size_t removed = 0;
+    size_t pos = buffer.find("\r\n") + 2;
+    while (pos + 2 < headerBytes - removed) {
+        const size_t stop = buffer.find("\r\n", pos);
+        if (namesExpect(std::string_view(buffer.data() + pos, stop - pos))) {
+            buffer.erase(pos, stop + 2 - pos);
+            removed += stop + 2 - pos;
+        } else {
+            pos = stop + 2;
+        }
+    }
+    return removed;
+}
 
 }  // namespace pelko::gateway

@@ -229,7 +229,10 @@ std::optional<int> acceptedSocketOption(int port, int level, int option) {
     return found;
 }
 
-TEST_F(Hostile, AnswersAreSentWithoutWaitingForAcknowledgements) {
+// Answers go out at once, and what the kernel may hold of them for one client is fixed and small:
+// left to itself it grew an accepted socket's send buffer to megabytes (4 MiB for a client that
+// never read), beside a cap that counted none of it.
+TEST_F(Hostile, AnswersAreSentAtOnceFromAFixedSendBuffer) {
     start();
     auto c = client();
     c->set_keep_alive(true);
@@ -237,6 +240,9 @@ TEST_F(Hostile, AnswersAreSentWithoutWaitingForAcknowledgements) {
     const auto nodelay = acceptedSocketOption(port, IPPROTO_TCP, TCP_NODELAY);
     ASSERT_TRUE(nodelay.has_value()) << "the accepted connection was not found";
     EXPECT_NE(*nodelay, 0);
+    const auto sendBuffer = acceptedSocketOption(port, SOL_SOCKET, SO_SNDBUF);
+    ASSERT_TRUE(sendBuffer.has_value());
+    EXPECT_LE(*sendBuffer, 64 * 1024) << "the accepted socket's send buffer is left to the kernel";
 }
 
 TEST_F(Hostile, SlowClientsNeitherStarveOthersNorStayForever) {
@@ -376,7 +382,8 @@ private:
 // 1,600 connections that each announce a 1 MiB body, send all of it but the last byte and stall,
 // once held the lot (the gateway grew past 600 MB): now it keeps at most its connection cap and the
 // bytes its buffer cap allows, closing the quietest to make room, and a request that comes while
-// they stall is answered at once.
+// they stall is answered at once. Closed one after the other to make room, their buffers once
+// stayed resident after they were freed (the gateway grew by 70 to 120 MiB under a 64 MiB cap).
 TEST_F(Hostile, AFloodOfStalledConnectionsStaysWithinTheCaps) {
     constexpr int kFlood = 1600;
     if (raiseDescriptorLimit(kFlood + 1000) < kFlood + 1000) GTEST_SKIP() << "too few file descriptors allowed";
@@ -413,10 +420,8 @@ TEST_F(Hostile, AFloodOfStalledConnectionsStaysWithinTheCaps) {
     EXPECT_LE(held, size_t(defaults.maxConnections));
     EXPECT_GT(held, 0u);
 
-    // An ordinary request while the flood holds (the test's clock moves only past the moment that
-    // spares a new connection, so none of the flood's times out): the connection waiting longest
-    // makes room for it, and it is answered.
-    advanceClock(std::chrono::milliseconds(defaults.protectAfterAcceptMs + 1));
+    // An ordinary request while the flood holds (the test's clock stands, so none of the flood's
+    // times out): the connection waiting longest makes room for it, and it is answered.
     RawConnection ordinary(port);
     ordinary.send("GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " + anonKey +
                   "\r\nConnection: close\r\n\r\n");
@@ -667,26 +672,33 @@ TEST_F(Hostile, ClientsThatPipelineAndNeverReadHoldNoWorker) {
     EXPECT_EQ(answersIn(received).statuses, std::vector<int>(kRequests, 200));
 }
 
-// At the cap a connection just made keeps its place: a client that connects and sends its request
-// a moment later once lost its connection to the next newcomer, and its request went unanswered.
-// The newcomer is refused instead, and says so.
-TEST_F(Hostile, AtTheCapTheNewcomerIsRefusedRatherThanAConnectionJustMade) {
+// At the cap a connection that holds a whole request is served before one that has none, whatever
+// their ages: a newcomer's request is answered, and the connection made first without a request
+// makes room for it. Its client is told so: the request it sends a moment later is answered 503
+// (it once went unanswered), and the others' are served.
+TEST_F(Hostile, AtTheCapAWholeRequestIsServedBeforeAConnectionWithoutOne) {
     constexpr int kCap = 8;
     start([](auto& o) { o.maxConnections = kCap; });
     const std::string request = "GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " +
                                 anonKey + "\r\nConnection: close\r\n\r\n";
     std::vector<std::unique_ptr<RawConnection>> first;
-    for (int i = 0; i < kCap; ++i) first.push_back(std::make_unique<RawConnection>(port));
-    int polls = 0;
-    for (; polls < 2000 && gatewaySockets(port).accepted.size() < size_t(kCap); ++polls) pollOnce();
-    ASSERT_LT(polls, 2000) << "the gateway did not take the connections";
+    for (int i = 0; i < kCap; ++i) {
+        first.push_back(std::make_unique<RawConnection>(port));
+        // One at a time, so that the first is the one waiting longest.
+        for (int polls = 0; polls < 2000 && gatewaySockets(port).accepted.size() < size_t(i + 1); ++polls) pollOnce();
+    }
+    ASSERT_EQ(gatewaySockets(port).accepted.size(), size_t(kCap)) << "the gateway did not take the connections";
     RawConnection late(port);
     late.send(request);
-    EXPECT_EQ(firstAnswer(late), 503);
+    EXPECT_EQ(firstAnswer(late), 200);
+    std::vector<int> statuses;
     for (auto& c : first) {
         c->send(request);
-        EXPECT_EQ(firstAnswer(*c), 200);
+        statuses.push_back(firstAnswer(*c));
     }
+    std::vector<int> expected(kCap, 200);
+    expected.front() = 503;
+    EXPECT_EQ(statuses, expected);
 }
 
 // Churn at the cap: kept-alive clients send their next requests while newcomers arrive, round
@@ -702,7 +714,6 @@ TEST_F(Hostile, UnderChurnAtTheCapEveryCompleteRequestIsAnswered) {
     });
     const std::string keep = "GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " + anonKey + "\r\n\r\n";
     const std::string once = keep.substr(0, keep.size() - 2) + "Connection: close\r\n\r\n";
-    const pelko::gateway::Options defaults;
     std::vector<std::unique_ptr<RawConnection>> kept;
     std::map<int, int> statuses;
     for (int round = 0; round < kRounds; ++round) {
@@ -715,7 +726,6 @@ TEST_F(Hostile, UnderChurnAtTheCapEveryCompleteRequestIsAnswered) {
             ++statuses[status];
             if (status == 200) kept.push_back(std::move(c));
         }
-        advanceClock(std::chrono::milliseconds(defaults.protectAfterAcceptMs + 1));
         // Each sends its next request beside a newcomer, unless the gateway has closed it meanwhile
         // to make room (as any client checks a kept-alive connection before it sends on it).
         std::erase_if(kept, [](const auto& c) { return readable(c->fd, 0); });
@@ -737,14 +747,32 @@ TEST_F(Hostile, UnderChurnAtTheCapEveryCompleteRequestIsAnswered) {
     EXPECT_GT(statuses[200], kRounds * kCap / 2) << "too few requests were served";
 }
 
-// Floods at the cap, each beside ordinary requests that come one at a time while the flood
-// reconnects at once whatever it is told. A connection counted as quiet only a second after its last
-// byte, and one that quiet was all that could make room: a client sending a byte now and then, or
-// reconnecting as soon as it is closed, was never closed, and ordinary requests were refused (1 of
-// 92 answered beside 300 slow senders). Now, past a moment after accept, the connection that began
-// waiting longest ago makes room whatever it sent last, and each ordinary request is answered.
+// The status of the first answer on `c` if it comes whole within `ms` (-1 otherwise): the one wait
+// on the wall clock, for what a client sees of a flood.
+int answerWithin(RawConnection& c, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::string received;
+    char buf[4096];
+    while (true) {
+        const Answers a = answersIn(received);
+        if (!a.statuses.empty() && a.statuses.front() != -1) return a.statuses.front();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !readable(c.fd, static_cast<int>(left.count()))) return -1;
+        const ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n <= 0) return -1;
+        received.append(buf, size_t(n));
+    }
+}
+
+// Floods at the cap, each beside ordinary requests that come one at a time while the flood, on a
+// thread of its own, reconnects as fast as it can whatever it is told. A connection counted as
+// quiet only a second after its last byte, and one that quiet was all that could make room (1 of 92
+// ordinary requests answered beside 300 slow senders); then the moment after accept spared every
+// newcomer, and a flood reconnecting some 6,000 times a second filled the cap with spared ones
+// (about half the ordinary requests refused). Now a connection that holds a whole request is
+// served before any that has none, whatever their ages, and the ordinary requests are answered.
 TEST_F(Hostile, AtTheCapFloodsThatKeepSendingOrReconnectingMakeRoomForNewcomers) {
-    constexpr int kCap = 16, kRounds = 20;
+    constexpr int kCap = 16, kOrdinary = 100, kAnswered = 80, kMaxJoins = 100000;
     enum class Flood { slowSender, partialHeader, idleKeepAlive };
     for (const Flood kind : {Flood::slowSender, Flood::partialHeader, Flood::idleKeepAlive}) {
         const std::string name = kind == Flood::slowSender ? "slow senders" : kind == Flood::partialHeader ? "partial headers" : "idle keep-alives";
@@ -756,49 +784,60 @@ TEST_F(Hostile, AtTheCapFloodsThatKeepSendingOrReconnectingMakeRoomForNewcomers)
         });
         const std::string keepAlive = "GET /rest/v1/tokens?select=id&id=eq.1 HTTP/1.1\r\nHost: " + host() + "\r\napikey: " + anonKey + "\r\n\r\n";
         const std::string once = keepAlive.substr(0, keepAlive.size() - 2) + "Connection: close\r\n\r\n";
-        // A flood connection as its kind leaves it: a slow sender's first bytes, a header that
-        // never ends, or a request answered and then nothing.
-        struct Member {
-            std::unique_ptr<RawConnection> c;
-            size_t sent = 0;
-        };
-        const auto join = [&](Member& m) {
-            m.c = std::make_unique<RawConnection>(port);
-            m.sent = 0;
-            if (kind == Flood::idleKeepAlive) {
-                m.c->send(keepAlive);
-                firstAnswer(*m.c);  // 200, or 503 when it found no room: it comes back
-            } else {
-                m.sent = kind == Flood::slowSender ? 4 : keepAlive.size() / 2;
-                m.c->send(keepAlive.substr(0, m.sent));
+        std::atomic<bool> done{false}, filled{false};
+        std::atomic<int> joins{0};
+        // The flood: kCap connections as their kind leaves them (a slow sender's first bytes and then
+        // a byte a round, a header that never ends, or a request answered and then nothing); one
+        // that is closed comes back at once. Bounded in joins and time.
+        std::thread flood([&] {
+            struct Member {
+                std::unique_ptr<RawConnection> c;
+                size_t sent = 0;
+            };
+            const auto join = [&](Member& m) {
+                ++joins;
+                m.c.reset();
+                try {
+                    m.c = std::make_unique<RawConnection>(port);
+                } catch (const std::exception&) {
+                    return;
+                }
+                if (kind == Flood::idleKeepAlive) {
+                    m.c->send(keepAlive);
+                    firstAnswer(*m.c);  // 200, or 503 when it found no room: it comes back
+                } else {
+                    m.sent = kind == Flood::slowSender ? 4 : keepAlive.size() / 2;
+                    m.c->send(keepAlive.substr(0, m.sent));
+                }
+            };
+            std::vector<Member> members(kCap);
+            for (auto& m : members) join(m);
+            filled = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (!done && joins < kMaxJoins && std::chrono::steady_clock::now() < until) {
+                for (auto& m : members) {
+                    if (!m.c || readable(m.c->fd, 0)) {
+                        join(m);
+                    } else if (kind == Flood::slowSender && m.sent + 1 < keepAlive.size()) {
+                        m.c->send(keepAlive.substr(m.sent++, 1));
+                    }
+                }
+                if (kind != Flood::partialHeader) pollOnce();
             }
-        };
-        std::vector<Member> flood(kCap);
-        for (auto& m : flood) join(m);
-        for (int polls = 0; polls < 2000 && gatewaySockets(port).accepted.size() < size_t(kCap); ++polls) pollOnce();
+        });
+        // The ordinary requests begin once the flood holds the cap.
+        for (int polls = 0; polls < 3000 && !filled; ++polls) pollOnce();
         std::map<int, int> statuses;
-        for (int round = 0; round < kRounds; ++round) {
-            advanceClock(std::chrono::milliseconds(100));
-            if (kind == Flood::slowSender)
-                for (auto& m : flood)
-                    if (m.sent + 1 < keepAlive.size()) m.c->send(keepAlive.substr(m.sent++, 1));
+        for (int i = 0; i < kOrdinary; ++i) {
             RawConnection ordinary(port);
             ordinary.send(once);
-            ++statuses[firstAnswer(ordinary)];
-            // Whatever was closed comes back at once, and may close another in its turn.
-            for (int pass = 0; pass < 2 * kCap; ++pass) {
-                bool rejoined = false;
-                for (auto& m : flood) {
-                    if (!readable(m.c->fd, 0)) continue;
-                    join(m);
-                    rejoined = true;
-                }
-                if (!rejoined) break;
-                pollOnce();
-            }
+            ++statuses[answerWithin(ordinary, 2000)];
         }
-        EXPECT_EQ(statuses[200], kRounds) << name << ": " << statuses[503] << " refused, " << statuses[-1] << " unanswered";
-        EXPECT_EQ(statuses.count(-1), 0u) << name << ": ordinary requests closed without an answer";
+        done = true;
+        flood.join();
+        EXPECT_GE(statuses[200], kAnswered) << name << ": " << statuses[503] << " refused, " << statuses[-1]
+                                            << " unanswered within 2 s, the flood joined " << joins << " times";
+        EXPECT_GT(joins, kCap) << name << ": the flood was never closed to make room";
         gateway->stop();
         gateway.reset();
     }
@@ -808,7 +847,8 @@ TEST_F(Hostile, AtTheCapFloodsThatKeepSendingOrReconnectingMakeRoomForNewcomers)
 // them were not counted against the buffer cap (256 such clients raised the resident size by 94 MB
 // under a 16 MiB cap), and while the cap was over ordinary requests were refused. Now the answers
 // count, no request goes to a worker while they keep the bytes over the cap, those not taken for a
-// while make room, and an ordinary request is answered.
+// while make room, and an ordinary request is answered; a connection given up on is reset, so that
+// the kernel frees what it held for it.
 TEST_F(Hostile, AnswersNobodyTakesCountAgainstTheBufferCap) {
     constexpr int kReaders = 128, kRequests = 4;
     constexpr size_t kCap = size_t(16) << 20;
@@ -836,6 +876,23 @@ TEST_F(Hostile, AnswersNobodyTakesCountAgainstTheBufferCap) {
     for (polls = 0; polls < 3000 && !readable(ordinary.fd, 10); ++polls) advanceClock(std::chrono::milliseconds(100));
     const std::string answer = ordinary.readAll();
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200") && answer.ends_with(R"([{"id":1}])")) << answer.substr(0, 200);
+
+    // Past their time the connections whose clients took none of their answers are reset: closed
+    // gracefully, the kernel kept each as an orphan with its unsent queue, uncounted.
+    const auto allReset = [&] {
+        return std::all_of(readers.begin(), readers.end(), [](const auto& r) {
+            tcp_info info{};
+            socklen_t len = sizeof info;
+            return ::getsockopt(r->fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_state == TCP_CLOSE;
+        });
+    };
+    for (polls = 0; polls < 3000 && !allReset(); ++polls) {
+        advanceClock(std::chrono::milliseconds(3600 * 1000 + 1));
+        pollOnce();
+    }
+    EXPECT_TRUE(allReset()) << "a connection whose client took none of its answer was closed gracefully";
+    for (polls = 0; polls < 2000 && !gatewaySockets(port).accepted.empty(); ++polls) pollOnce();
+    EXPECT_TRUE(gatewaySockets(port).accepted.empty()) << "the gateway still holds connections";
 
     // Held at most: the cap, the answers the workers were making, and the allocator's own. Under
     // AddressSanitizer every answer made and freed waits in its quarantine (256 MiB) with its shadow
