@@ -74,14 +74,21 @@ void ProofSearch::continueFor(Chains network, const QString &address)
     m_scheduled[key] = true;
     ++m_steps[key];
     QPointer<ProofSearch> self(this);
-    schedule(kInterval, this, [self, network, address] {
+    ForWallet forWallet{m_state->currentWallet(), m_state->currentWallet() != nullptr};
+    schedule(kInterval, this, [self, network, address, forWallet] {
         if (self)
-            corvane::async::runDetached(step(self, network, address),
+            corvane::async::runDetached(step(self, network, address, forWallet),
                                         corvane::async::logErrorSink(QStringLiteral("Background proof search: ")));
     });
 }
 
-QCoro::Task<> ProofSearch::step(QPointer<ProofSearch> self, Chains network, QString address)
+bool ProofSearch::ForWallet::stillCurrent(const CVAppState &state) const
+{
+    const auto current = state.currentWallet();
+    return any ? current && current == wallet.lock() : !current;
+}
+
+QCoro::Task<> ProofSearch::step(QPointer<ProofSearch> self, Chains network, QString address, ForWallet forWallet)
 {
     const QString key = accountKey(network, address);
     CVAppState *state = self->m_state;
@@ -90,6 +97,11 @@ QCoro::Task<> ProofSearch::step(QPointer<ProofSearch> self, Chains network, QStr
         if (self)
             self->m_scheduled.remove(key);
     };
+    // Asked for another wallet than the current one: nothing is written for it.
+    if (!forWallet.stillCurrent(*state)) {
+        end();
+        co_return;
+    }
     // A send or swap from the account checks its held payments itself: this look-up waits.
     if (PaymentClaims::broadcasts().holder(network, address)) {
         end();
@@ -124,6 +136,8 @@ QCoro::Task<> ProofSearch::step(QPointer<ProofSearch> self, Chains network, QStr
     if (!self || !guard)
         co_return;
     end();
+    if (!forWallet.stillCurrent(*guard))
+        co_return;
     // Applied as any check's: what settled is told, and a search still moving goes on.
     applyCheck(guard, network, address, check);
 }

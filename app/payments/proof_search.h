@@ -2,9 +2,11 @@
 // A held payment past its depth whose proof the family has not finished (its cursor moved at the
 // last look-up) is looked up again in the background, a bounded number of times a minute, so that
 // the next send or swap from its account meets its outcome, not the hold again. Nothing is posted:
-// it only asks, and what it finds is applied and told as any check's is.
+// it only asks, and what it finds is applied and told as any check's is, for the wallet that was
+// current when it was asked for (another one's, nothing is written).
 
 #include "backend/schema/enums/enums.h"
+#include "backend/schema/structs/wallet_struct.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -14,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class CVAppState;
 
@@ -42,7 +45,15 @@ public:
 
 private:
     explicit ProofSearch(CVAppState *state);
-    static QCoro::Task<> step(QPointer<ProofSearch> self, Chains network, QString address);
+    // The wallet that was current when the search was asked for: a step for it writes nothing once
+    // another is.
+    struct ForWallet
+    {
+        std::weak_ptr<WalletStruct> wallet;
+        bool any = false; // a wallet was current
+        bool stillCurrent(const CVAppState &state) const;
+    };
+    static QCoro::Task<> step(QPointer<ProofSearch> self, Chains network, QString address, ForWallet forWallet);
 
     CVAppState *m_state;
     QHash<QString, int> m_steps;     // by account: steps taken this run

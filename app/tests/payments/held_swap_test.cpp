@@ -658,6 +658,43 @@ TEST_F(HeldSwapTest, APastDepthSearchGoesOnInTheBackgroundUntilItsOutcome)
     }
 }
 
+// A step asked for one wallet writes nothing once another is current: the next attempt asks again.
+TEST_F(HeldSwapTest, ABackgroundStepForAnotherWalletWritesNothing)
+{
+    use(kSellers[1]);
+    {
+        std::lock_guard lock(net.mutex);
+        net.head = 1000;
+        net.depth = 6;
+    }
+    const QString hash = heldSend(kSellers[1], "0x0000000000000000000000000000000000000def");
+    const std::string h = hash.toStdString();
+    {
+        std::lock_guard lock(net.mutex);
+        net.head = 2000;
+        net.progressTo[h] = "block:1100";
+    }
+    await(pendingPaymentRefusal(state.get(), chain(Chains::Ethereum), QString::fromStdString(kSellers[1].sender)));
+    ASSERT_EQ(steps.size(), 1u);
+    auto other = std::make_shared<WalletStruct>();
+    other->setAlias(QStringLiteral("Other"));
+    state->setCurrentWallet(other);
+    {
+        std::lock_guard lock(net.mutex);
+        net.states[h] = chainlib::PaymentState::failed;
+        net.asked.clear();
+    }
+    auto step = std::move(steps.back());
+    steps.clear();
+    step();
+    ASSERT_TRUE(pelko::test::waitUntil([&] { return !ProofSearch::of(*state).isSearching(Chains::Ethereum,
+                                                                                         QString::fromStdString(kSellers[1].sender)); }));
+    EXPECT_NE(heldOf(hash), nullptr);
+    EXPECT_TRUE(steps.empty());
+    std::lock_guard lock(net.mutex);
+    EXPECT_TRUE(net.asked.empty());
+}
+
 // Every word about a held sale names the swap as the user saw it: posted again, not sent, failed,
 // its way forward; never the vault.
 TEST_F(HeldSwapTest, EveryWordAboutAHeldSaleNamesTheSwap)
