@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "corvane/components/record_handles.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/links.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/custom_functions/payment_codes.h"
@@ -116,7 +117,8 @@ QString TransactionRowModel::failedFeeText(const TransactionStruct &tx)
         const auto fee = getSupportedChainfromId(feeAsset, appState()->supportedChains());
         abbreviation = fee && !fee->abbreviation().isEmpty() ? fee->abbreviation() : enumName(feeAsset);
     }
-    return QStringLiteral("Fee ") + rounded(tx.fee(), 100000000) + QLatin1Char(' ')
+    // Plain decimals, however small (never an exponent).
+    return QStringLiteral("Fee ") + amounttext::rounded(QString::number(tx.fee(), 'f', 18), 12) + QLatin1Char(' ')
            + abbreviation;
 }
 

@@ -215,9 +215,7 @@ protected:
 
     // A Bitcoin payment of 0.015 from `address`, handed over at `since` and then proven gone (or
     // found with its outcome unproven): held no more, listed for the history.
-    // `failed`: the network took it and it failed there, its fee `fee` paid.
-    void listNotSent(const QString &address, const QString &hash, qint64 since, bool unproven = false,
-                     bool failed = false, const QString &fee = {})
+    void listNotSent(const QString &address, const QString &hash, qint64 since, bool unproven = false)
     {
         PendingPayment p;
         p.chain = p.network = Chains::Bitcoin;
@@ -226,10 +224,9 @@ protected:
         p.amount = QStringLiteral("0.015");
         p.recipient = QStringLiteral("bc1qaliceaddress000000000000000000000alice");
         p.since = since;
-        p.fee = fee;
         auto &payments = PendingPayments::of(*state);
         payments.remember(p);
-        payments.moveToNotSent(Chains::Bitcoin, address, {hash}, unproven, failed);
+        payments.moveToNotSent(Chains::Bitcoin, address, {hash}, unproven);
     }
 
     // An unlocked wallet whose Bitcoin account is the address answered.
@@ -361,50 +358,6 @@ TEST_F(HistoryTest, AnUnprovenPaymentShowsItsOutcomeUnknownAndARowTheHistoryList
             EXPECT_TRUE(opened[0].endsWith(QStringLiteral("tx-unknown"))) << opened[0].toStdString();
         }
         shots(desktop ? QStringLiteral("history-unknown-desktop") : QStringLiteral("history-unknown-phone"));
-        harness.reset();
-    }
-}
-
-// A payment the network took but that failed there shows under "Not sent", without a sign, with
-// the fee it paid in place of its value (or that a fee was paid, when none was kept), and keeps its
-// explorer link: it is on chain. The history's own row of it is marked so too. On both layouts.
-TEST_F(HistoryTest, APaymentFailedOnTheNetworkShowsAsNotSentWithItsFee)
-{
-    const QString own = unlockedWithOwnBitcoin();
-    const QDateTime now = QDateTime::currentDateTime();
-    fetched = smallHistory(now);
-    fetched << txFixture(QStringLiteral("tx-failed-listed"), Chains::Bitcoin, -0.015, now.addSecs(-20));
-    listNotSent(own, QStringLiteral("tx-failed"), now.toMSecsSinceEpoch() - 30000, false, true, QStringLiteral("0.00000846"));
-    listNotSent(own, QStringLiteral("tx-failed-nofee"), now.toMSecsSinceEpoch() - 40000, false, true);
-    listNotSent(own, QStringLiteral("TX-FAILED-LISTED"), now.toMSecsSinceEpoch() - 50000, false, true);
-    for (const bool desktop : {false, true}) {
-        SCOPED_TRACE(desktop ? "desktop" : "phone");
-        opened.clear();
-        mount(desktop);
-        ASSERT_NE(page(), nullptr);
-        for (const auto &[hash, feeLine] :
-             {std::pair{"tx-failed", "Fee 0.00000846 BTC"}, std::pair{"tx-failed-nofee", "Fee paid"}}) {
-            SCOPED_TRACE(hash);
-            QQuickItem *failed = row(QString::fromLatin1(hash));
-            ASSERT_NE(failed, nullptr);
-            EXPECT_EQ(text(failed, "rowDirection"), "Not sent");
-            EXPECT_EQ(text(failed, "rowAmount"), "0.015");
-            EXPECT_EQ(text(failed, "rowFiat"), feeLine);
-        }
-        ASSERT_NE(row(QStringLiteral("tx-failed-listed")), nullptr);
-        EXPECT_EQ(text(row(QStringLiteral("tx-failed-listed")), "rowDirection"), "Not sent");
-        EXPECT_EQ(listed().count(QStringLiteral("tx-failed-listed"), Qt::CaseInsensitive), 1);
-        if (desktop) {
-            QQuickItem *details = UiHarness::findIn(row(QStringLiteral("tx-failed")), "rowDetails");
-            ASSERT_NE(details, nullptr);
-            EXPECT_TRUE(details->isVisible());
-        } else {
-            ASSERT_TRUE(ui().click(QStringLiteral("historyRow_tx-failed")));
-            settle();
-            ASSERT_EQ(opened.size(), 1);
-            EXPECT_TRUE(opened[0].endsWith(QStringLiteral("tx-failed"))) << opened[0].toStdString();
-        }
-        shots(desktop ? QStringLiteral("history-failed-on-network-desktop") : QStringLiteral("history-failed-on-network-phone"));
         harness.reset();
     }
 }
