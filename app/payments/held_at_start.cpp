@@ -46,7 +46,8 @@ QCoro::Task<> listHeldPayments(CVAppState *state)
         if (!known)
             accounts.append({p.network, p.address, p.chain});
     }
-    QStringList resent, cannotResend;
+    QStringList resent, cannotResend, resentSwaps;
+    QList<QPair<QString, NotResent>> notResent;
     QList<WayForward> ways;
     for (const Account &account : accounts) {
         if (!guard || !payments)
@@ -57,10 +58,13 @@ QCoro::Task<> listHeldPayments(CVAppState *state)
             record = getSupportedChainfromId(account.network, guard->supportedChains());
         if (!record || held.empty())
             continue;
+        // Swap sales are judged now too (nothing is posted), so that the notice says what will happen.
+        const HeldSwapTerms swaps = heldSwapTerms(*guard, account.network, account.address);
         PaymentCheck check;
         try {
-            auto task = ChainGateway::withChain(ChainGateway::prepare(*guard, *record),
-                                                [held](chainlib::Chain &c) { return checkPayments(c, held, false); });
+            auto task = ChainGateway::withChain(ChainGateway::prepare(*guard, *record), [held, swaps](chainlib::Chain &c) {
+                return checkPayments(c, held, false, swaps);
+            });
             check = co_await std::move(task);
         } catch (const std::exception &e) {
             qWarning().noquote() << "Could not ask the network about held payments at start:" << e.what();
@@ -78,13 +82,23 @@ QCoro::Task<> listHeldPayments(CVAppState *state)
             const bool offered = std::any_of(ways.begin(), ways.end(), [&](const WayForward &w) {
                 return w.hash == hash && w.network == account.network;
             });
-            if (!offered)
-                (check.cannotRepost.contains(hash) ? cannotResend : resent) << wordsOf(words, hash.toStdString());
+            if (offered || check.notResent.contains(hash))
+                continue; // told by its own notice
+            const std::string h = hash.toStdString();
+            const PendingPayment *p = payments->find(account.network, account.address, hash);
+            if (check.cannotRepost.contains(hash))
+                cannotResend << wordsOf(words, h);
+            else if (check.refusedBefore.contains(hash) && p)
+                notResent.append({wordsOf(words, h), p->notResent});
+            else if (swaps.count(h))
+                resentSwaps << wordsOf(words, h);
+            else
+                resent << wordsOf(words, h);
         }
         applyCheck(guard, account.network, account.address, check);
     }
-    if (!resent.isEmpty() || !cannotResend.isEmpty())
-        showPaymentNotice(kHeldAtStartTitle, heldAtStartText(resent, cannotResend));
+    if (!resent.isEmpty() || !cannotResend.isEmpty() || !resentSwaps.isEmpty() || !notResent.isEmpty())
+        showPaymentNotice(kHeldAtStartTitle, heldAtStartText(resent, cannotResend, resentSwaps, notResent));
     // The offers wait for the user: the posting services do not.
     if (payments)
         payments->endStartListing();

@@ -3,8 +3,11 @@
 #include "app_state.h"
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/send_transaction.h"
+#include "custom_code/actions/swap_service.h"
 #include "payments/held_store.h"
+#include "payments/proof_search.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QPointer>
 
@@ -12,6 +15,7 @@
 #include <chainlib/chains/cardano/cardano.h>
 #include <chainlib/encoding.h>
 #include <chainlib/held_payments.h>
+#include <chainlib/swaps/maya/maya_swaps.h>
 
 #include <algorithm>
 #include <charconv>
@@ -48,6 +52,65 @@ std::vector<chainlib::PaymentRecord> heldRecords(CVAppState &state, Chains netwo
     return records;
 }
 
+HeldSwapTerms heldSwapTerms(CVAppState &state, Chains network, const QString &address)
+{
+    HeldSwapTerms terms;
+    for (const auto &p : PendingPayments::of(state).list()) {
+        if (!p.isFrom(network, address) || !p.swap || p.swap->provider == SwapProviders::Uniswap)
+            continue;
+        RepostTerms t;
+        t.provider = p.swap->provider;
+        t.sold = p.chain;
+        t.vault = p.swap->vault.toStdString();
+        t.expiresAt = p.swap->expiresAt;
+        t.already = p.notResent;
+        terms.emplace(p.hash.toStdString(), std::move(t));
+    }
+    return terms;
+}
+
+std::optional<NotResent> judgeRepost(const RepostTerms &terms, qint64 nowMs, bool *readFailed)
+{
+    if (terms.already != NotResent::none)
+        return terms.already;
+    if (terms.expiresAt && nowMs >= *terms.expiresAt)
+        return NotResent::expired;
+    chainlib::SupportedChains sold;
+    try {
+        sold = getSupportedChain(terms.sold);
+    } catch (const std::exception &) {
+        // Not an asset the networks swap: nothing to check it against, so it is not posted.
+        return NotResent::vaultChanged;
+    }
+    std::unique_ptr<chainlib::MayaSwaps> network;
+    if (terms.provider == SwapProviders::Maya)
+        network = std::make_unique<chainlib::MayaSwaps>();
+    else
+        network = std::make_unique<chainlib::ThorSwaps>();
+    // A native deposit (RUNE, CACAO) pays no vault: only its quote's time bounds it.
+    if (network->getTxType(sold) == std::vector<chainlib::TransactionTypes>{chainlib::TransactionTypes::deposit})
+        return std::nullopt;
+    if (terms.vault.empty())
+        return NotResent::vaultChanged;
+    try {
+        const chainlib::ListedVault listed = network->listedVault(sold);
+        chainlib::MayaSwaps::verifyVault(listed, terms.vault, std::string());
+    } catch (const chainlib::ChainError &e) {
+        const std::string what = e.what();
+        if (what == chainlib::chainHaltedText(chainlib::swapAssetChain(sold)))
+            return NotResent::halted;
+        if (what == chainlib::kVaultNotListed)
+            return NotResent::vaultChanged;
+        qWarning().noquote() << "Could not read the network's vaults before posting a swap again:"
+                             << QString::fromStdString(what);
+        *readFailed = true;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Could not read the network's vaults before posting a swap again:" << e.what();
+        *readFailed = true;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // Whether the family's depth has passed since a payment was signed at `signedAt`, read against the
@@ -66,7 +129,8 @@ bool pastDepth(std::uint64_t depth, std::optional<std::uint64_t> head, const std
 
 } // namespace
 
-PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::PaymentRecord> &held, bool repost)
+PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::PaymentRecord> &held, bool repost,
+                           const HeldSwapTerms &swaps)
 {
     using chainlib::PaymentState;
     PaymentCheck check;
@@ -108,15 +172,30 @@ PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::P
         bool failed = false;
         auto state = lookUp(record, &failed);
         bool cannotRepost = state == PaymentState::unseen && record.signedBytes.empty();
+        // A swap sale goes out again only while the network would still credit it: its vault
+        // listed, trading open, its quote in time. Judged before every post, and at start.
+        bool judgedOut = false;
+        if (state == PaymentState::unseen && !cannotRepost) {
+            if (const auto terms = swaps.find(record.hash); terms != swaps.end()) {
+                bool readFailed = false;
+                const auto why = judgeRepost(terms->second, QDateTime::currentMSecsSinceEpoch(), &readFailed);
+                judgedOut = why.has_value() || readFailed;
+                if (why && terms->second.already == NotResent::none)
+                    check.notResent.insert(hash, *why);
+                else if (why)
+                    check.refusedBefore.append(hash);
+            }
+        }
         // Nothing shows it: a node may never have been given it, so it goes out again, with the
         // very bytes that were signed. That settles it only when the network proves it mined or
         // gone; a node that shows it since has taken it, and it is pending; otherwise it stays as
         // unseen as it was (an indexer's refusal that proves nothing is no taking).
-        if (repost && state == PaymentState::unseen && !cannotRepost) {
+        if (repost && state == PaymentState::unseen && !cannotRepost && !judgedOut) {
             qInfo().noquote() << QStringLiteral("No node shows payment %1: posting it again").arg(hash);
             try {
                 const PaymentState reposted = chain.repost(record);
-                if (reposted == PaymentState::mined || reposted == PaymentState::gone) {
+                if (reposted == PaymentState::mined || reposted == PaymentState::gone
+                    || reposted == PaymentState::failed) {
                     state = reposted;
                 } else {
                     try {
@@ -136,19 +215,24 @@ PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::P
         // What the family's proof read is kept with the payment, for its next check.
         if (record.proofProgress && record.proofProgress != progressBefore)
             check.progress.insert(hash, QString::fromStdString(*record.proofProgress));
-        if (state == PaymentState::mined || state == PaymentState::gone || state == PaymentState::unproven) {
+        if (state == PaymentState::mined || state == PaymentState::gone || state == PaymentState::unproven
+            || state == PaymentState::failed) {
             // Its counter or an output is used for good: the account is free again.
             check.settled.append(hash);
             if (state == PaymentState::gone)
                 check.gone.append(hash);
             else if (state == PaymentState::unproven)
                 check.unproven.append(hash);
+            else if (state == PaymentState::failed)
+                check.failed.append(hash);
             else
                 check.mined.append(hash);
-            if (state == PaymentState::mined && record.nonce)
+            // A failed one took its nonce and spent its outputs as a mined one does.
+            const bool taken = state == PaymentState::mined || state == PaymentState::failed;
+            if (taken && record.nonce)
                 minedNonces.push_back(*record.nonce);
             // What a mined one spent is spent for good, though a lagging indexer may still offer it.
-            if (state == PaymentState::mined)
+            if (taken)
                 check.avoid.insert(check.avoid.end(), record.outputs.begin(), record.outputs.end());
             continue;
         }
@@ -254,10 +338,27 @@ void applyCheck(CVAppState *state, Chains network, const QString &address, const
         showPaymentNotice(kNotSentTitle, notSentText(heldPaymentWords(*state, gone)), true);
     for (const PendingPayment &open : payments.moveToNotSent(network, address, told(check.unproven), true))
         showPaymentNotice(kUnprovenTitle, unprovenText(heldPaymentWords(*state, open)), true);
+    // Taken by the network and failed there: the user was told it was on its way, and only its fee
+    // moved.
+    for (const PendingPayment &failed : payments.moveToNotSent(network, address, told(check.failed), false, true))
+        showPaymentNotice(kFailedTitle, failedText(heldPaymentWords(*state, failed)), true);
+    // A swap sale the network would no longer credit: never posted again, told once.
+    QHash<QString, NotResent> notResent = check.notResent;
+    for (const QString &hash : check.settled)
+        notResent.remove(hash);
+    for (const PendingPayment &kept : payments.markNotResent(network, address, notResent))
+        showPaymentNotice(kNotResentTitle, notResentText(heldPaymentWords(*state, kept), kept.notResent), true);
     if (!check.settled.isEmpty() || !cancels.isEmpty())
         payments.forget(network, address, check.settled + cancels);
     const auto stuck = stuckHolding(check);
     payments.setStuck(network, address, stuck ? QString::fromStdString(*stuck) : QString(), check.canCancel);
+    // Past its depth with its proof still moving: the search goes on by itself, so that the next
+    // attempt meets its outcome.
+    const bool moving = std::any_of(check.stuck.begin(), check.stuck.end(), [&](const QString &hash) {
+        return check.progress.contains(hash) && !check.settled.contains(hash);
+    });
+    if (moving)
+        ProofSearch::of(*state).continueFor(network, address);
 }
 
 namespace {
@@ -335,6 +436,7 @@ QCoro::Task<HeldPaymentsCheck> pendingPaymentRefusal(CVAppState *state, ChainDat
     }
     const std::vector<chainlib::PaymentRecord> held =
         network ? heldRecords(*state, *network, address) : std::vector<chainlib::PaymentRecord>{};
+    const HeldSwapTerms swaps = network ? heldSwapTerms(*state, *network, address) : HeldSwapTerms{};
     // The planned payment's amount in base units, as the family is asked for it.
     if (planned) {
         try {
@@ -354,10 +456,10 @@ QCoro::Task<HeldPaymentsCheck> pendingPaymentRefusal(CVAppState *state, ChainDat
     Answer answer;
     try {
         ChainPrep prep = ChainGateway::prepare(*state, chain);
-        auto task = ChainGateway::withChain(std::move(prep), [held, a = address.toStdString(), planned,
+        auto task = ChainGateway::withChain(std::move(prep), [held, swaps, a = address.toStdString(), planned,
                                                               namer = heldOutputNamer()](chainlib::Chain &c) {
             Answer out;
-            out.check = checkPayments(c, held);
+            out.check = checkPayments(c, held, true, swaps);
             if (out.check.pendingHash)
                 return out;
             // Beside a held payment no node shows, the user is asked only about a payment that can

@@ -3,12 +3,14 @@
 // means for a new one. What each send or swap signs is stored (payments/held_store.h) before a byte
 // of it is posted, and held until the network shows it mined or proves it gone. While an account
 // has one that a node shows, no new payment from it is signed; one that no node shows is posted
-// again with its own bytes whenever its account is used, and the user is told (payments/held_words.h):
-// when it is posted again, when a new payment takes its place, when it is proven gone, and at
-// start, before anything posts it again.
+// again with its own bytes whenever its account is used (a swap's sale to a vault only while the
+// network would still credit it), and the user is told (payments/held_words.h): when it is posted
+// again, when a swap's sale will not be, when a new payment takes its place, when it is proven
+// gone or failed on the network, and at start, before anything posts it again.
 
 #include "backend/schema/enums/enums.h"
 #include "backend/schema/structs/chain_data_struct.h"
+#include "payments/held_store.h"
 #include "payments/held_words.h"
 #include "payments/way_forward.h"
 
@@ -20,6 +22,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +83,28 @@ std::optional<std::size_t> familiesHeldOutputNamer(chainlib::Chain &chain, const
 // The held payments of an account, as the chain library takes them.
 std::vector<chainlib::PaymentRecord> heldRecords(CVAppState &state, Chains network, const QString &address);
 
+// What is checked before a held swap sale is posted again: the network that takes it, the asset
+// sold (whose chain's vault it pays), that vault, and when its quote expires.
+struct RepostTerms
+{
+    SwapProviders provider = SwapProviders::Thor;
+    Chains sold = Chains::Bitcoin;
+    std::string vault;
+    std::optional<qint64> expiresAt; // ms since the epoch
+    // Found before: never posted again.
+    NotResent already = NotResent::none;
+};
+// By hash.
+using HeldSwapTerms = std::map<std::string, RepostTerms>;
+// The terms of an account's held swap sales through a liquidity network (a pool swap, a plain
+// send and an approval have none: they are posted again as they are).
+HeldSwapTerms heldSwapTerms(CVAppState &state, Chains network, const QString &address);
+// Whether the network would still credit a held swap sale now (`nowMs`), read from its own
+// inbound-address list (blocking: on a worker): none when it would, or when the list could not
+// be read (nothing is posted then either, and nothing is decided); otherwise why it never will.
+// `readFailed` is set when the list could not be read.
+std::optional<NotResent> judgeRepost(const RepostTerms &terms, qint64 nowMs, bool *readFailed);
+
 // What the network says of an account's held payments.
 struct PaymentCheck
 {
@@ -87,6 +112,9 @@ struct PaymentCheck
     // mined): forgotten.
     QStringList settled;
     QStringList mined;                       // of those, the ones the network shows mined
+    // The ones the network took but that failed: their fee was paid, nothing else moved, and their
+    // counter or outputs are used as a mined one's.
+    QStringList failed;
     QStringList gone;                        // the ones the network proved gone
     // The ones whose counter is used with no answer proving which payment took it: the account is
     // free, and the user is told to check before paying again.
@@ -94,6 +122,11 @@ struct PaymentCheck
     QStringList reposted;                    // posted again, and shown by a node since
     QStringList unseen;                      // no node shows them, even after a re-post
     QStringList cannotRepost;                // of those, the ones whose bytes cannot be posted
+    // Swap sales found now, before a post, that the network would no longer credit: never posted
+    // again, and told once.
+    QHash<QString, NotResent> notResent;
+    // Of the unseen ones, swap sales not posted again because of an earlier finding.
+    QStringList refusedBefore;
     // Unseen, or their look-up failed, and the family's depth has passed since they were signed:
     // their outcome cannot be proven, and the user may take the way forward (canCancel: the
     // family's cancel).
@@ -126,10 +159,13 @@ QString heldRefusalText(const PaymentCheck &check);
 
 // Asks the chain about each payment (blocking: on a worker, with a chain object of the account's
 // network) and, unless `repost` is false, posts the bytes of each one it finds nothing of again,
-// then asks once more whether a node shows it now. Only mined and gone settle a payment; a failed
-// look-up or re-post leaves it held. The head height is read where a held one has no height yet or
-// no node shows it (for its depth).
-PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::PaymentRecord> &held, bool repost = true);
+// then asks once more whether a node shows it now. A swap sale of `swaps` no node shows is judged
+// first (judgeRepost), even when nothing is posted: it goes out again only while the network would
+// credit it. Only mined, gone, failed and unproven settle a payment; a failed look-up or re-post
+// leaves it held. The head height is read where a held one has no height yet or no node shows it
+// (for its depth).
+PaymentCheck checkPayments(chainlib::Chain &chain, const std::vector<chainlib::PaymentRecord> &held, bool repost = true,
+                           const HeldSwapTerms &swaps = {});
 // Applies what the check found (UI thread): mined ones are forgotten; gone ones, and unproven ones,
 // leave for the not-sent list and are told, once; a cancel is never told as a payment of its own,
 // but as "went through before the cancel" once the payment it cancels is mined; a payment posted

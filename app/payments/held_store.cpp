@@ -173,6 +173,68 @@ QStringList elementTexts(const QString &text)
     return elements;
 }
 
+const std::pair<NotResent, const char *> kNotResentNames[] = {
+    {NotResent::vaultChanged, "vaultChanged"}, {NotResent::halted, "halted"}, {NotResent::expired, "expired"}};
+
+std::optional<NotResent> notResentOf(const QString &text)
+{
+    for (const auto &[why, name] : kNotResentNames)
+        if (text == QLatin1String(name))
+            return why;
+    return std::nullopt;
+}
+
+QString notResentName(NotResent why)
+{
+    for (const auto &[w, name] : kNotResentNames)
+        if (w == why)
+            return QString::fromLatin1(name);
+    return QString();
+}
+
+std::optional<HeldSwap> swapOf(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    HeldSwap swap;
+    const auto provider = deserializeEnum<SwapProviders>(boundedText(o.value(QLatin1String("provider"))));
+    if (!provider)
+        return std::nullopt;
+    swap.provider = *provider;
+    if (const QJsonValue v = o.value(QLatin1String("vault")); !v.isUndefined()) {
+        const auto vault = boundedText(v);
+        if (!vault)
+            return std::nullopt;
+        swap.vault = *vault;
+    }
+    if (const QJsonValue v = o.value(QLatin1String("expiresAt")); !v.isUndefined()) {
+        const double ms = v.toDouble(-1);
+        if (ms < double(kEarliestMs) || ms > double(kLatestMs) || ms != std::floor(ms))
+            return std::nullopt;
+        swap.expiresAt = static_cast<qint64>(ms);
+    }
+    if (const QJsonValue v = o.value(QLatin1String("buys")); !v.isUndefined()) {
+        swap.buys = deserializeEnum<Chains>(boundedText(v));
+        if (!swap.buys)
+            return std::nullopt;
+    }
+    return swap;
+}
+
+QJsonObject swapObject(const HeldSwap &swap)
+{
+    QJsonObject o;
+    o.insert(QLatin1String("provider"), enumName(swap.provider));
+    if (!swap.vault.isEmpty() && swap.vault.size() <= kMaxTextField)
+        o.insert(QLatin1String("vault"), swap.vault);
+    if (swap.expiresAt && *swap.expiresAt >= kEarliestMs && *swap.expiresAt <= kLatestMs)
+        o.insert(QLatin1String("expiresAt"), static_cast<double>(*swap.expiresAt));
+    if (swap.buys)
+        o.insert(QLatin1String("buys"), enumName(*swap.buys));
+    return o;
+}
+
 std::optional<PendingPayment> decodeOne(const QJsonValue &value, bool *bytesDamaged)
 {
     if (!value.isObject())
@@ -274,6 +336,33 @@ std::optional<PendingPayment> decodeOne(const QJsonValue &value, bool *bytesDama
     if (const QJsonValue v = o.value(QLatin1String("outcome")); !v.isUndefined()) {
         if (v.toString() == QLatin1String("unproven"))
             p.unproven = true;
+        else if (v.toString() == QLatin1String("failed"))
+            p.failed = true;
+        else
+            *bytesDamaged = true;
+    }
+    // A swap's terms that do not read leave a sale whose vault cannot be checked: it is marked
+    // never to be posted again, rather than posted as a send.
+    if (const QJsonValue v = o.value(QLatin1String("swap")); !v.isUndefined()) {
+        const auto swap = swapOf(v);
+        if (swap) {
+            p.swap = *swap;
+        } else {
+            p.swap = HeldSwap{};
+            p.notResent = NotResent::vaultChanged;
+            *bytesDamaged = true;
+        }
+    }
+    if (const QJsonValue v = o.value(QLatin1String("notResent")); !v.isUndefined()) {
+        const auto why = notResentOf(v.toString());
+        // Unknown reasons still keep it from being posted again.
+        p.notResent = why && *why != NotResent::none ? *why : NotResent::vaultChanged;
+        if (!why || *why == NotResent::none)
+            *bytesDamaged = true;
+    }
+    if (const QJsonValue v = o.value(QLatin1String("fee")); !v.isUndefined()) {
+        if (v.isString() && isAmountText(v.toString()))
+            p.fee = v.toString();
         else
             *bytesDamaged = true;
     }
@@ -362,6 +451,14 @@ QJsonObject storedObject(const PendingPayment &p)
         o.insert(QLatin1String("cancels"), *p.cancels);
     if (p.unproven)
         o.insert(QLatin1String("outcome"), QStringLiteral("unproven"));
+    else if (p.failed)
+        o.insert(QLatin1String("outcome"), QStringLiteral("failed"));
+    if (p.swap)
+        o.insert(QLatin1String("swap"), swapObject(*p.swap));
+    if (p.notResent != NotResent::none)
+        o.insert(QLatin1String("notResent"), notResentName(p.notResent));
+    if (isAmountText(p.fee))
+        o.insert(QLatin1String("fee"), p.fee);
     return o;
 }
 
@@ -376,8 +473,20 @@ QString storedForm(const PendingPayment &p)
     const bool addHeight = p.signedAtHeight && !stored.contains(QLatin1String("signedAtHeight"));
     const bool progressed = p.proofProgress && p.proofProgress->size() <= kMaxProofProgress
                             && stored.value(QLatin1String("proofProgress")) != QJsonValue(*p.proofProgress);
-    if (!addHeight && !progressed)
+    // Never to be posted again: that is kept over whatever the text said.
+    const bool refused =
+        p.notResent != NotResent::none && stored.value(QLatin1String("notResent")).toString() != notResentName(p.notResent);
+    if (!addHeight && !progressed && !refused)
         return p.storedText;
+    if (refused) {
+        QJsonObject updated = stored;
+        updated.insert(QLatin1String("notResent"), notResentName(p.notResent));
+        if (progressed)
+            updated.insert(QLatin1String("proofProgress"), *p.proofProgress);
+        if (addHeight)
+            updated.insert(QLatin1String("signedAtHeight"), *p.signedAtHeight);
+        return QString::fromUtf8(QJsonDocument(updated).toJson(QJsonDocument::Compact));
+    }
     if (stored.contains(QLatin1String("proofProgress"))) {
         // A cursor already in the text is replaced: the entry is written as its fields read.
         QJsonObject updated = stored;
@@ -636,7 +745,7 @@ void PendingPayments::forget(Chains network, const QString &address, const QStri
 }
 
 QList<PendingPayment> PendingPayments::moveToNotSent(Chains network, const QString &address, const QStringList &hashes,
-                                                     bool unproven)
+                                                     bool unproven, bool failed)
 {
     QList<PendingPayment> moved;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -652,7 +761,10 @@ QList<PendingPayment> PendingPayments::moveToNotSent(Chains network, const QStri
         gone.amount = p.amount;
         gone.recipient = p.recipient;
         gone.since = p.since.value_or(now);
+        gone.swap = p.swap;
+        gone.fee = p.fee;
         gone.unproven = unproven;
+        gone.failed = failed && !unproven;
         moved.append(std::move(gone));
     }
     if (moved.isEmpty())
@@ -671,12 +783,32 @@ QList<PendingPayment> PendingPayments::moveToNotSent(Chains network, const QStri
 void PendingPayments::dropWords(Chains network, const QString &address, const QString &hash)
 {
     for (auto &p : m_list) {
-        if (p.isFrom(network, address) && p.hash == hash && (!p.amount.isEmpty() || !p.recipient.isEmpty())) {
+        if (p.isFrom(network, address) && p.hash == hash
+            && (!p.amount.isEmpty() || !p.recipient.isEmpty() || p.swap || !p.fee.isEmpty())) {
             p.amount.clear();
             p.recipient.clear();
+            p.swap.reset();
+            p.fee.clear();
             persist();
         }
     }
+}
+
+QList<PendingPayment> PendingPayments::markNotResent(Chains network, const QString &address,
+                                                     const QHash<QString, NotResent> &why)
+{
+    QList<PendingPayment> marked;
+    for (auto &p : m_list) {
+        const auto reason = why.constFind(p.hash);
+        if (reason == why.cend() || *reason == NotResent::none || !p.isFrom(network, address)
+            || p.notResent != NotResent::none)
+            continue;
+        p.notResent = *reason;
+        marked.append(p);
+    }
+    if (!marked.isEmpty())
+        persist();
+    return marked;
 }
 
 void PendingPayments::setSignedAtHeights(Chains network, const QString &address, const QHash<QString, QString> &heights)

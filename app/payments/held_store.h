@@ -29,6 +29,25 @@ struct PendingOutput
     bool operator==(const PendingOutput &) const = default;
 };
 
+// A swap's sale, as its held payment keeps it: who takes it, which vault it pays and until when, so
+// that it is posted again only while the network would still credit it, and what the user swapped,
+// to name it as they saw it.
+struct HeldSwap
+{
+    SwapProviders provider = SwapProviders::Thor;
+    // The vault (inbound address) it pays; empty for a sale that pays none (a native deposit, a
+    // pool swap).
+    QString vault;
+    // Ms since the epoch: its quote's expiry (a router deposit's own when that is earlier). None
+    // when the quote named none.
+    std::optional<qint64> expiresAt;
+    std::optional<Chains> buys; // the asset bought
+    bool operator==(const HeldSwap &) const = default;
+};
+
+// Why a held swap sale is never posted again, once found before a post.
+enum class NotResent { none, vaultChanged, halted, expired };
+
 struct PendingPayment
 {
     Chains chain = Chains::Ethereum;   // the asset that was sent or sold
@@ -59,9 +78,19 @@ struct PendingPayment
     // A cancel: the hash of the held payment it takes the place of (at the same nonce). Its own
     // outcome is never told as a payment's: the held payment's is.
     std::optional<QString> cancels;
+    // A swap's sale: what it pays and buys. None for a plain send, an approval, or an entry stored
+    // before it was kept (those are posted again as sends are).
+    std::optional<HeldSwap> swap;
+    // Found, before a post, that the network would no longer credit it: never posted again.
+    NotResent notResent = NotResent::none;
+    // The network fee the user was shown for it, in units of the network's asset (decimal text);
+    // empty where none was shown or for an entry stored before it was kept.
+    QString fee;
     // In the not-sent list: its counter was used and no answer proved by which payment, so it may
     // have gone through (listed as an outcome unknown); otherwise it was proven gone.
     bool unproven = false;
+    // In the not-sent list: the network took it but it failed; its fee was paid.
+    bool failed = false;
     // The entry exactly as it was stored, when a field of it did not read (bytes, words, time): it
     // is written back as it was, so that nothing of it is lost (a height learnt since is added).
     QString storedText;
@@ -158,8 +187,12 @@ public:
     // not-sent one (the oldest dropped beyond its bound). Answers those moved.
     // `unproven`: their counters were used and no answer proved which payment took them; they are
     // kept marked so.
+    // `failed`: the network took them and they failed; kept marked so.
     QList<PendingPayment> moveToNotSent(Chains network, const QString &address, const QStringList &hashes,
-                                        bool unproven = false);
+                                        bool unproven = false, bool failed = false);
+    // The account's held swap sales with these hashes are never posted again, for the reason given.
+    // Answers those newly marked.
+    QList<PendingPayment> markNotResent(Chains network, const QString &address, const QHash<QString, NotResent> &why);
     // The account's payment with this hash names no amount or recipient any more (an approval made
     // for a swap pays neither).
     void dropWords(Chains network, const QString &address, const QString &hash);

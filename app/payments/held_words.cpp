@@ -87,6 +87,17 @@ QString heldPaymentWords(const CVAppState &state, const PendingPayment &payment)
     const QString hash = QStringLiteral(" (") + shortHash(payment.hash) + QLatin1Char(')');
     const auto record = getSupportedChainfromId(payment.chain, state.supportedChains());
     const QString abbreviation = record ? record->abbreviation() : QString();
+    if (payment.swap && !payment.amount.isEmpty() && !abbreviation.isEmpty()) {
+        // Named as the user saw it: what was sold, for what; the vault is no address of theirs.
+        const auto bought =
+            payment.swap->buys ? getSupportedChainfromId(*payment.swap->buys, state.supportedChains()) : nullptr;
+        QString words = QStringLiteral("the swap of ") + payment.amount + QLatin1Char(' ') + abbreviation;
+        if (bought && !bought->abbreviation().isEmpty())
+            words += QStringLiteral(" for ") + bought->abbreviation();
+        return words + hash;
+    }
+    if (payment.swap)
+        return QStringLiteral("a swap") + hash;
     if (payment.amount.isEmpty() || payment.recipient.isEmpty() || abbreviation.isEmpty())
         return QStringLiteral("a payment") + hash;
     return payment.amount + QLatin1Char(' ') + abbreviation + QStringLiteral(" to ") + shortFormatAddress(payment.recipient)
@@ -156,7 +167,34 @@ QString unreadableHoldText()
                           "account's, so nothing new is signed from it.");
 }
 
-QString heldAtStartText(const QStringList &resent, const QStringList &cannotResend)
+QString failedText(const QString &words)
+{
+    return capitalized(words) + QStringLiteral(" failed on the network: its fee was paid and nothing else moved.");
+}
+
+QString notResentReason(NotResent why)
+{
+    switch (why) {
+    case NotResent::halted:
+        return QStringLiteral("trading on the swap network is halted");
+    case NotResent::expired:
+        return QStringLiteral("its quote has expired");
+    case NotResent::vaultChanged:
+    case NotResent::none:
+        break;
+    }
+    return QStringLiteral("the swap network no longer lists the vault it pays");
+}
+
+QString notResentText(const QString &words, NotResent why)
+{
+    return capitalized(words) + QStringLiteral(" was not sent again: ") + notResentReason(why)
+           + QStringLiteral(". No node shows it; it stays on hold until it can no longer arrive, and then you can let "
+                            "it go.");
+}
+
+QString heldAtStartText(const QStringList &resent, const QStringList &cannotResend, const QStringList &resentSwaps,
+                        const QList<QPair<QString, NotResent>> &notResent)
 {
     const auto listed = [](const QStringList &words) {
         QString text = words.mid(0, kListedAtStart).join(QStringLiteral("; "));
@@ -171,6 +209,17 @@ QString heldAtStartText(const QStringList &resent, const QStringList &cannotRese
     else if (resent.size() > 1)
         sentences << QStringLiteral("No node shows these payments yet: ") + listed(resent)
                          + QStringLiteral(". Each will be sent again the next time you use its account.");
+    if (resentSwaps.size() == 1)
+        sentences << QStringLiteral("No node shows ") + resentSwaps.first()
+                         + QStringLiteral(" yet. It will be sent again the next time you use its account, but only "
+                                          "while its quote is valid and the swap network still lists its vault.");
+    else if (resentSwaps.size() > 1)
+        sentences << QStringLiteral("No node shows these swaps yet: ") + listed(resentSwaps)
+                         + QStringLiteral(". Each will be sent again the next time you use its account, but only "
+                                          "while its quote is valid and the swap network still lists its vault.");
+    for (const auto &[words, why] : notResent)
+        sentences << QStringLiteral("No node shows ") + words + QStringLiteral(" yet, and it will not be sent again: ")
+                         + notResentReason(why) + QLatin1Char('.');
     if (cannotResend.size() == 1)
         sentences << QStringLiteral("No node shows ") + cannotResend.first()
                          + QStringLiteral(" yet, and it cannot be sent again: its signed transaction is not kept in a "

@@ -5,7 +5,10 @@
 
 #include "backend/schema/enums/enums.h"
 #include "payments/claims.h"
+#include "payments/held_store.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -30,7 +33,9 @@ QString pendingPaymentText(const QString &hash);
 bool isHoldText(const QString &text);
 
 // "0.1 BTC to bc1qxy...0wlh (0xab12…cd34)": the amount, asset and recipient the user confirmed and
-// the short hash; "a payment (0xab12…cd34)" when the record names no amount or recipient.
+// the short hash; a swap's sale as the user saw it, "the swap of 1 ETH for BTC (0xab12…cd34)",
+// never by the vault it pays; "a payment (0xab12…cd34)" when the record names no amount or
+// recipient.
 QString heldPaymentWords(const CVAppState &state, const PendingPayment &payment);
 // The words of each held payment of an account by hash (for texts made on a chain worker).
 using HeldWords = std::map<std::string, QString>;
@@ -51,6 +56,14 @@ inline const QString kNotSentTitle = QStringLiteral("Payment not sent");
 // "<words> never arrived: the network will not take it, and nothing of it was paid. Send it again
 // if it is still due."
 QString notSentText(const QString &words);
+inline const QString kFailedTitle = QStringLiteral("Payment failed");
+// "<words> failed on the network: its fee was paid and nothing else moved."
+QString failedText(const QString &words);
+inline const QString kNotResentTitle = QStringLiteral("Swap not sent again");
+// Why a held swap sale is not posted again, in plain words ("its quote has expired").
+QString notResentReason(NotResent why);
+// "<words> was not sent again: <reason>. ..." for a held swap sale the network would no longer credit.
+QString notResentText(const QString &words, NotResent why);
 inline const QString kUnprovenTitle = QStringLiteral("Check this payment");
 // "<words> is no longer held: another payment from this account took its place, or this one went
 // through: check before sending it again."
@@ -66,8 +79,11 @@ bool isWentThroughText(const QString &text);
 QString stuckText(const QString &hash);
 inline const QString kHeldAtStartTitle = QStringLiteral("Payments waiting");
 // At start: the held payments no node shows, that each of `resent` is sent again at its account's
-// next use, and that none of `cannotResend` (their signed bytes missing or damaged) can be.
-QString heldAtStartText(const QStringList &resent, const QStringList &cannotResend = {});
+// next use, each of `resentSwaps` (swap sales) too but only while the network would credit it,
+// that none of `cannotResend` (their signed bytes missing or damaged) can be, and that none of
+// `notResent` (swap sales, each with why) will be.
+QString heldAtStartText(const QStringList &resent, const QStringList &cannotResend = {},
+                        const QStringList &resentSwaps = {}, const QList<QPair<QString, NotResent>> &notResent = {});
 inline const QString kUnreadableTitle = QStringLiteral("Unreadable record");
 // At start: a stored record that does not read, and what it holds.
 QString unreadableAtStartText();

@@ -39,6 +39,8 @@ PendingPayment toPending(Chains chain, Chains network, const QString &address, c
     if (record.proofProgress)
         p.proofProgress = QString::fromStdString(*record.proofProgress);
     p.cancels = words.cancels;
+    p.swap = words.swap;
+    p.fee = words.fee.trimmed();
     return p;
 }
 

@@ -6,6 +6,7 @@
 #include "backend/schema/enums/enums.h"
 #include "backend/schema/structs/chain_data_struct.h"
 #include "payments/held_checks.h"
+#include "payments/held_store.h"
 #include "payments/held_words.h"
 
 #include <chainlib/chain.h>
@@ -38,6 +39,8 @@ struct PaymentWords
     QString amount;
     QString recipient;
     std::optional<QString> cancels; // a cancel: the hash of the held payment it takes the place of
+    std::optional<HeldSwap> swap;   // a swap's sale: what it pays and buys
+    QString fee;                    // the network fee shown, in units of the network's asset
 };
 
 // The records one send or swap from an account stores before posting. Made on the UI thread;

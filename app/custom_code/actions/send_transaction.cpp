@@ -465,6 +465,7 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
     const std::optional<Chains> network = paymentNetwork(chain);
     std::shared_ptr<PaymentClaim> claim;
     std::vector<chainlib::PaymentRecord> held;
+    HeldSwapTerms swaps;
     if (!refused && network) {
         claim = PaymentClaims::broadcasts().claim(*network, from, PaymentKind::send);
         if (!claim) {
@@ -482,16 +483,19 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
             co_return result;
         }
         held = heldRecords(*state, *network, from);
+        swaps = heldSwapTerms(*state, *network, from);
     }
 
     // Each signed record is stored, with its bytes and what the user confirmed, before the library
     // posts it.
-    const PaymentWords words{amount, recipient};
+    PaymentWords words{amount, recipient};
+    if (shownFee)
+        words.fee = *shownFee;
     const SigningRecords records(state, chain, from, words);
     auto task = ChainGateway::withChain(
         std::move(prep),
         [phrase = secret.str(), to = recipient.toStdString(), memo = memo.value_or(QString()).toStdString(), base,
-         refused, shownFeeBase, held, records](chainlib::Chain &c) mutable -> Outcome {
+         refused, shownFeeBase, held, swaps, records](chainlib::Chain &c) mutable -> Outcome {
             chainlib::ScopedWipe wipePhrase(phrase);
             std::string key = privateKeyFromPhrase(c, phrase);
             chainlib::ScopedWipe wipeKey(key);
@@ -505,7 +509,7 @@ QCoro::Task<SendResultStruct> makeTransaction(CVAppState *state, QString amount,
                 return out;
             }
             // Nothing is signed while an earlier payment from the account may still be mined.
-            out.check = checkPayments(c, held);
+            out.check = checkPayments(c, held, true, swaps);
             if (out.check.pendingHash) {
                 out.error = heldRefusalText(out.check).toStdString();
                 return out;

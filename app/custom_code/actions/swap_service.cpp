@@ -13,8 +13,10 @@
 #include "payments/signing_records.h"
 
 #include <chainlib/held_payments.h>
+#include <chainlib/swaps/maya/maya_swaps.h>
 #include <chainlib/swaps/swap_types.h>
 
+#include <QDateTime>
 #include <QPointer>
 #include <QSet>
 
@@ -295,6 +297,51 @@ QString ownAddress(CVAppState *state, const ChainDataStruct &target)
     throw HelperError(QStringLiteral("No account for ") + enumName(id));
 }
 
+// A router deposit's own expiry, after the time it is signed (the EVM family's depositWithExpiry).
+constexpr qint64 kRouterDepositLifetimeMs = 3600 * 1000;
+
+// What a swap's transactions are stored with: the amount sold and what it pays, and for a sale
+// to a liquidity network's vault what is checked before it is ever posted again (the vault, when
+// its quote expires, or a router deposit's own expiry when that is earlier), the asset bought and
+// the network fee shown (units of the fee asset).
+PaymentWords swapWords(CVAppState *state, Chains sold, Chains bought, SwapProviders provider,
+                       const SwapQuoteStruct &quote, const QString &amount, const QString &paid)
+{
+    PaymentWords words{amount, paid};
+    HeldSwap swap;
+    swap.provider = provider;
+    swap.buys = bought;
+    if (provider != SwapProviders::Uniswap) {
+        swap.vault = quote.inboundAddress();
+        if (const auto expires = quote.expiresAt(); expires && expires->isValid())
+            swap.expiresAt = expires->toMSecsSinceEpoch();
+        try {
+            const auto kinds = provider == SwapProviders::Maya ? chainlib::MayaSwaps().getTxType(getSupportedChain(sold))
+                                                               : chainlib::ThorSwaps().getTxType(getSupportedChain(sold));
+            if (std::find(kinds.begin(), kinds.end(), chainlib::TransactionTypes::depositWithExpiry) != kinds.end()) {
+                // Read before signing, so never later than the one the deposit carries.
+                const qint64 own = QDateTime::currentMSecsSinceEpoch() + kRouterDepositLifetimeMs;
+                swap.expiresAt = swap.expiresAt ? std::min(*swap.expiresAt, own) : own;
+            }
+        } catch (const std::exception &) {
+            // Not an asset the networks swap: the library refuses the sale itself.
+        }
+    }
+    words.swap = swap;
+    if (const auto fee = quote.exactNetworkFee()) {
+        try {
+            const auto record = getSupportedChainfromId(sold, state->supportedChains());
+            const auto feeRecord =
+                record ? getSupportedChainfromId(record->feeToken().value_or(sold), state->supportedChains()) : nullptr;
+            if (feeRecord && feeRecord->conversion() >= 1)
+                words.fee = amounttext::fromBaseUnits(*fee, int(std::lround(std::log10(feeRecord->conversion()))));
+        } catch (const std::exception &) {
+            // Named without its fee.
+        }
+    }
+    return words;
+}
+
 } // namespace
 
 std::chrono::milliseconds quoteTimeLimit()
@@ -470,10 +517,13 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
     if (const auto fee = quote.exactNetworkFee())
         params.shownFee = fee->toStdString();
     const std::vector<chainlib::PaymentRecord> held = heldRecords(*state, network, from);
+    const HeldSwapTerms swaps = heldSwapTerms(*state, network, from);
     // Each transaction of the swap, approvals included, is stored before the library posts it, with
-    // what it pays: the sale to the network's vault (Uniswap: to the receiving address).
+    // what it pays: the sale to the network's vault (Uniswap: to the receiving address), and what
+    // is checked before it is ever posted again.
     const QString paid = quote.inboundAddress().isEmpty() ? payee : quote.inboundAddress();
-    const SigningRecords records(state, sourceRecord, from, {amount, paid});
+    const PaymentWords words = swapWords(state, input, target, provider, quote, amount, paid);
+    const SigningRecords records(state, sourceRecord, from, words);
 
     ChainPrep prep = ChainGateway::prepare(*state, sourceRecord);
     prep.applyToFactoryInstance();
@@ -484,9 +534,9 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
         chainlib::SwapResponse answer;
         bool open = false; // a thrown failure that proves nothing of what was posted
     };
-    auto work = ChainGateway::onWorker([params = std::move(params), type, prep, held, records]() mutable {
+    auto work = ChainGateway::onWorker([params = std::move(params), type, prep, held, swaps, records]() mutable {
         Attempt attempt;
-        attempt.check = checkPayments(*prep.build(), held);
+        attempt.check = checkPayments(*prep.build(), held, true, swaps);
         if (attempt.check.pendingHash) {
             attempt.answer.error = heldRefusalText(attempt.check).toStdString();
             return attempt;
@@ -533,7 +583,7 @@ QCoro::Task<SwapResultStruct> makeSwap(CVAppState *state, AccountStruct source, 
     // Whatever was handed to the network is held until it is settled, as a send's is.
     if (answer.record || answer.hash)
         rememberPayment(state, sourceRecord, from, answer.record.value_or(chainlib::PaymentRecord{}),
-                        answer.hash.value_or(std::string()), {amount, paid});
+                        answer.hash.value_or(std::string()), words);
     // An approval pays neither the amount nor the vault: only the swap itself keeps those words.
     const QString swapHash =
         QString::fromStdString(answer.record ? answer.record->hash : answer.hash.value_or(std::string()));

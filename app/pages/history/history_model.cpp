@@ -15,22 +15,28 @@
 namespace {
 CVAppState *appState() { return HistoryServices::current().appState(); }
 
-// The wallet's payments the network proved gone (or whose outcome was not proven), as sent
-// transactions that never left; none that `listed` (the wallet's history) shows by its hash.
+// The wallet's payments the network proved gone (or whose outcome was not proven, or that failed on
+// the network), as sent transactions that never left; none that `listed` (the wallet's history) shows
+// by its hash (a failed one is marked among those).
 QList<TransactionStructPtr> notSentOf(CVAppState &state, const WalletStructPtr &wallet,
-                                      const QList<TransactionStructPtr> &listed, QSet<const TransactionStruct *> *unknown)
+                                      const QList<TransactionStructPtr> &listed, QSet<const TransactionStruct *> *unknown,
+                                      QSet<const TransactionStruct *> *failed)
 {
     QList<TransactionStructPtr> rows;
     if (!wallet)
         return rows;
-    QSet<QString> hashes;
+    QHash<QString, const TransactionStruct *> hashes;
     for (const auto &tx : listed)
         if (tx && !tx->id().isEmpty())
-            hashes.insert(tx->id().toLower());
+            hashes.insert(tx->id().toLower(), tx.get());
     for (const PendingPayment &p : PendingPayments::of(state).notSent()) {
-        // Shown by the network after all: the history's own row tells what became of it.
-        if (hashes.contains(p.hash.toLower()))
+        // Shown by the network after all: the history's own row tells what became of it, but for
+        // one that failed there, which it lists as any payment sent.
+        if (const auto shown = hashes.constFind(p.hash.toLower()); shown != hashes.cend()) {
+            if (p.failed && !p.unproven)
+                failed->insert(*shown);
             continue;
+        }
         const bool own = std::any_of(wallet->accounts().begin(), wallet->accounts().end(), [&](const AccountStructPtr &a) {
             return a && a->chain() == p.chain && sameSendingAddress(a->address(), p.address);
         });
@@ -47,6 +53,11 @@ QList<TransactionStructPtr> notSentOf(CVAppState &state, const WalletStructPtr &
             tx->setDate(QDateTime::fromMSecsSinceEpoch(*p.since));
         if (p.unproven)
             unknown->insert(tx.get());
+        else if (p.failed) {
+            failed->insert(tx.get());
+            if (!p.fee.isEmpty())
+                tx->setFee(amounttext::toDouble(p.fee));
+        }
         rows << tx;
     }
     return rows;
@@ -73,6 +84,8 @@ QVariant HistoryRows::data(const QModelIndex &index, int role) const
             return TransactionRowModel::kNotSent;
         if (e.tx && m_unknown.contains(e.tx.get()))
             return TransactionRowModel::kOutcomeUnknown;
+        if (e.tx && m_failed.contains(e.tx.get()))
+            return TransactionRowModel::kFailedOnNetwork;
         return e.tx ? int(history::categoryOf(*e.tx)) : 0;
     default: return {};
     }
@@ -86,13 +99,14 @@ QHash<int, QByteArray> HistoryRows::roleNames() const
 }
 
 void HistoryRows::setGroups(const QList<TransactionDayGroup> *groups, QSet<const TransactionStruct *> notSent,
-                            QSet<const TransactionStruct *> unknown)
+                            QSet<const TransactionStruct *> unknown, QSet<const TransactionStruct *> failed)
 {
     const int before = count();
     beginResetModel();
     m_groups = groups;
     m_notSent = std::move(notSent);
     m_unknown = std::move(unknown);
+    m_failed = std::move(failed);
     m_entries.clear();
     if (groups) {
         qsizetype size = groups->size();
@@ -200,11 +214,11 @@ void TransactionsPageModel::recompute()
     CVAppState *state = appState();
     const auto wallet = state->currentWallet();
     QList<TransactionStructPtr> all = wallet ? getTransactionsFromAccounts(wallet->accounts()) : QList<TransactionStructPtr>();
-    QSet<const TransactionStruct *> unknownRows;
-    const QList<TransactionStructPtr> notSent = notSentOf(*state, wallet, all, &unknownRows);
+    QSet<const TransactionStruct *> unknownRows, failedRows;
+    const QList<TransactionStructPtr> notSent = notSentOf(*state, wallet, all, &unknownRows, &failedRows);
     QSet<const TransactionStruct *> notSentRows;
     for (const auto &tx : notSent)
-        if (!unknownRows.contains(tx.get()))
+        if (!unknownRows.contains(tx.get()) && !failedRows.contains(tx.get()))
             notSentRows.insert(tx.get());
     all += notSent;
     m_transactions = filterTransactions(all, m_filter ? *m_filter : TransactionsFilterStruct());
@@ -214,7 +228,7 @@ void TransactionsPageModel::recompute()
         m_dates << g.day;
     m_shownUnlocked = state->isUnlocked();
     if (m_shownUnlocked)
-        m_rows->setGroups(&m_groups, notSentRows, unknownRows);
+        m_rows->setGroups(&m_groups, notSentRows, unknownRows, failedRows);
     else
         m_rows->setGroups(nullptr);
 }

@@ -51,9 +51,10 @@ public:
 
     // One pass over the held groups; no groups empties the list. The transactions in `notSent` are
     // payments the network proved gone (TransactionRowModel::kNotSent), those in `unknown` payments
-    // whose outcome was not proven (kOutcomeUnknown).
+    // whose outcome was not proven (kOutcomeUnknown), those in `failed` payments the network took
+    // and failed (kFailedOnNetwork).
     void setGroups(const QList<TransactionDayGroup> *groups, QSet<const TransactionStruct *> notSent = {},
-                   QSet<const TransactionStruct *> unknown = {});
+                   QSet<const TransactionStruct *> unknown = {}, QSet<const TransactionStruct *> failed = {});
 
 signals:
     void countChanged();
@@ -63,6 +64,7 @@ private:
     const QList<TransactionDayGroup> *m_groups = nullptr;
     QSet<const TransactionStruct *> m_notSent;
     QSet<const TransactionStruct *> m_unknown;
+    QSet<const TransactionStruct *> m_failed;
 };
 
 class TransactionsPageModel : public CorvaneModel

@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "corvane/components/record_handles.h"
+#include "corvane/custom_functions/amount_text.h"
 #include "corvane/custom_functions/links.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/custom_functions/payment_codes.h"
@@ -106,9 +107,24 @@ void TransactionRowModel::lookupContact(const QVariant &transaction, int categor
     safeSetState();
 }
 
+QString TransactionRowModel::failedFeeText(const TransactionStruct &tx)
+{
+    if (!tx.hasFee() || !tx.chain())
+        return QStringLiteral("Fee paid");
+    QString abbreviation = enumName(*tx.chain());
+    if (const auto record = getSupportedChainfromId(*tx.chain(), appState()->supportedChains())) {
+        const Chains feeAsset = record->feeToken().value_or(*tx.chain());
+        const auto fee = getSupportedChainfromId(feeAsset, appState()->supportedChains());
+        abbreviation = fee && !fee->abbreviation().isEmpty() ? fee->abbreviation() : enumName(feeAsset);
+    }
+    // Plain decimals, however small (never an exponent).
+    return QStringLiteral("Fee ") + amounttext::rounded(QString::number(tx.fee(), 'f', 18), 12) + QLatin1Char(' ')
+           + abbreviation;
+}
+
 QString TransactionRowModel::categoryText(int category)
 {
-    if (category == kNotSent)
+    if (category == kNotSent || category == kFailedOnNetwork)
         return QStringLiteral("Not sent");
     if (category == kOutcomeUnknown)
         return QStringLiteral("Outcome unknown");
@@ -120,7 +136,8 @@ QString TransactionRowModel::amountText(const QVariant &transaction, int categor
     const auto tx = cvhandle::transaction(transaction);
     if (!tx)
         return QString();
-    return category == kNotSent || category == kOutcomeUnknown ? history::notSentAmountText(*tx)
+    return category == kNotSent || category == kOutcomeUnknown || category == kFailedOnNetwork
+               ? history::notSentAmountText(*tx)
                                                                : history::amountText(*tx, toCategory(category));
 }
 
@@ -129,6 +146,8 @@ QString TransactionRowModel::fiatText(const QVariant &transaction, int category,
     const auto tx = cvhandle::transaction(transaction);
     if (!tx)
         return QString();
+    if (category == kFailedOnNetwork)
+        return failedFeeText(*tx);
     const auto c = cvhandle::chain(chain);
     const QString fiat = history::fiatName(*appState());
     return category == kNotSent || category == kOutcomeUnknown ? history::notSentFiatText(*tx, c.get(), fiat)
@@ -139,7 +158,7 @@ QString TransactionRowModel::amountTone(const QVariant &transaction, int categor
 {
     if (toCategory(category) == TransactionCategories::received)
         return QStringLiteral("success");
-    if (category == kNotSent || category == kOutcomeUnknown)
+    if (category == kNotSent || category == kOutcomeUnknown || category == kFailedOnNetwork)
         return QStringLiteral("grey");
     const auto tx = cvhandle::transaction(transaction);
     return desktop && tx && tx->amount() != 0 ? QStringLiteral("error") : QStringLiteral("grey");

@@ -52,6 +52,12 @@ public:
     // The row category of a payment whose counter was used with no answer proving which payment
     // took it: it may have gone through, so its explorer link stays.
     static constexpr int kOutcomeUnknown = 3;
+    // The row category of a payment the network took but that failed there: listed as not sent,
+    // with the fee it paid, and its explorer link (it is on chain).
+    static constexpr int kFailedOnNetwork = 4;
+    // A failed payment's fee line: "Fee 0.00042 ETH" in the network's asset; "Fee paid" when the
+    // fee shown was not kept.
+    static QString failedFeeText(const TransactionStruct &tx);
 
     // The lookup of the counterparty in the current wallet's contacts.
     Q_INVOKABLE void lookupContact(const QVariant &transaction, int category);
@@ -65,7 +71,7 @@ public:
     Q_INVOKABLE static QString amountTone(const QVariant &transaction, int category, bool desktop);
     Q_INVOKABLE static QString abbreviationText(const QVariant &transaction, const QVariant &chain);
     Q_INVOKABLE static bool canOpen(const QVariant &transaction, const QVariant &chain);
-    // A payment not sent offers no explorer: its hash was never on chain.
+    // A payment not sent offers no explorer: its hash was never on chain (a failed one's is).
     Q_INVOKABLE static bool offersExplorer(int category) { return category != kNotSent; }
     Q_INVOKABLE static void openExplorer(const QVariant &transaction, int category, const QVariant &chain);
 

@@ -5,6 +5,8 @@
 #include "payments/held_store.h"
 #include "platform/fakes/memory_secure_store.h"
 
+#include <QRegularExpression>
+
 using namespace pelko::platform;
 using pelko::test::await;
 using pelko::test::decodeLines;
@@ -227,3 +229,63 @@ TEST(AppState, AStoredHashNotOfItsFamilysFormIsAnUnreadableEntry)
         EXPECT_FALSE(payments.unreadableHolds(row.network, QStringLiteral("another")));
     }
 }
+
+// A swap's sale keeps its terms (network, vault, quote expiry, what it buys), its fee, and once found
+// the reason it is never posted again; a failed one's outcome stays in the not-sent list. An entry
+// stored before these were kept reads without them; swap terms or a reason that do not read leave
+// a sale that is never posted again.
+TEST(AppState, AHeldSwapSaleKeepsItsTermsAndWhyItIsNotPostedAgain)
+{
+    auto sale = pendingPayment(Chains::Ethereum, Chains::Ethereum, QStringLiteral("0xAbC0000000000000000000000000000000000001"),
+                               kEvmHash);
+    sale.nonce = QStringLiteral("4");
+    sale.amount = QStringLiteral("1");
+    sale.recipient = QStringLiteral("0x90f79bf6eb2c4f870365e785982e1f101e93b906");
+    sale.swap = HeldSwap{SwapProviders::Maya, sale.recipient, 1750000900000, Chains::Bitcoin};
+    sale.fee = QStringLiteral("0.00042");
+    auto failed = pendingPayment(Chains::Rune, Chains::Rune, QStringLiteral("thor1sender"), kCosmosHash);
+    failed.failed = true;
+    failed.fee = QStringLiteral("0.02");
+
+    const auto decoded = decodeStoredPayments(encodePendingPayments({sale, failed}));
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_EQ(decoded->payments.size(), 2);
+    EXPECT_EQ(decoded->payments[0], sale);
+    EXPECT_EQ(decoded->payments[1], failed);
+    EXPECT_EQ(decoded->damaged, 0);
+
+    sale.notResent = NotResent::expired;
+    const QString text = encodePendingPayments({sale});
+    EXPECT_TRUE(text.contains(QStringLiteral("\"notResent\":\"expired\""))) << text.toStdString();
+    EXPECT_EQ(decodeStoredPayments(text)->payments.value(0), sale);
+
+    const struct
+    {
+        const char *name;
+        QString stored;
+        bool swap;
+        NotResent why;
+    } rows[] = {
+        {"stored before the terms were kept",
+         QString(text).remove(QRegularExpression(QStringLiteral(",\"swap\":\\{[^}]*\\}"))).remove(QStringLiteral(",\"notResent\":\"expired\"")),
+         false, NotResent::none},
+        {"terms that do not read", QString(text).replace(QStringLiteral("\"Maya\""), QStringLiteral("7")), true,
+         NotResent::expired},
+        {"terms that do not read, no reason yet",
+         QString(text).replace(QStringLiteral("\"Maya\""), QStringLiteral("7")).remove(QStringLiteral(",\"notResent\":\"expired\"")),
+         true, NotResent::vaultChanged},
+        {"a reason that does not read", QString(text).replace(QStringLiteral("\"expired\""), QStringLiteral("\"later\"")), true,
+         NotResent::vaultChanged},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.stored, text);
+        const auto read = decodeStoredPayments(row.stored);
+        ASSERT_TRUE(read.has_value());
+        ASSERT_EQ(read->payments.size(), 1);
+        EXPECT_EQ(read->payments[0].swap.has_value(), row.swap);
+        EXPECT_EQ(read->payments[0].notResent, row.why);
+        EXPECT_EQ(read->payments[0].hash, kEvmHash);
+    }
+}
+

@@ -55,6 +55,13 @@ void showHistoryShot(const QString &what, bool wide)
         gone.since = QDateTime::currentMSecsSinceEpoch() - 150 * 1000;
         payments.remember(gone);
         payments.moveToNotSent(Chains::Bitcoin, own, {gone.hash}, true);
+        // And one the network took but that failed there: its fee paid.
+        gone.hash = QStringLiteral("c3d1770000000000000000000000000000000000000000000000000000005e10");
+        gone.amount = QStringLiteral("0.0031");
+        gone.fee = QStringLiteral("0.00000846");
+        gone.since = QDateTime::currentMSecsSinceEpoch() - 210 * 1000;
+        payments.remember(gone);
+        payments.moveToNotSent(Chains::Bitcoin, own, {gone.hash}, false, true);
     }
     CVRouter::instance()->goNamed(wide ? QStringLiteral("TransactionsDesktop") : QStringLiteral("Transactions"));
     if (what == QLatin1String("history-filter")) {

@@ -23,6 +23,8 @@
 // payment-replace (the question before the password beside held payments no node shows),
 // payment-hold (a send held by an earlier payment), payment-notices (a payment proven gone, the
 // held payments listed at start, one posted again, one whose outcome was not proven),
+// payment-swap-notices (a held swap's sale not sent again, a payment failed on the network, held
+// swap sales listed at start),
 // payment-let-go|cancel (a hold's way forward), payment-nothing-cancelled (a cancel the held
 // payment beat): the longest forms of their texts.
 // The pointer rests outside the window unless hover:X,Y puts it at that point.
@@ -242,6 +244,13 @@ int main(int argc, char *argv[])
             showPaymentNotice(kHeldAtStartTitle, heldAtStartText({first, second, first, second, first}, {second, first}));
             showPaymentNotice(kPostedAgainTitle, postedAgainText(first));
             showPaymentNotice(kUnprovenTitle, unprovenText(second), true);
+        } else if (what == QLatin1String("payment-swap-notices")) {
+            // A held swap's sale in its words: not sent again, failed on the network, and at start.
+            const QString swap = QStringLiteral("the swap of 1234.123456789012345678 USDT for BTC (0xab12…cd34)");
+            const QString sale = QStringLiteral("the swap of 0.00012345 BTC for ETH (5f2e9a…7c01)");
+            showPaymentNotice(kNotResentTitle, notResentText(swap, NotResent::vaultChanged), true);
+            showPaymentNotice(kFailedTitle, failedText(second), true);
+            showPaymentNotice(kHeldAtStartTitle, heldAtStartText({first}, {}, {sale}, {{swap, NotResent::expired}}));
         } else if (what == QLatin1String("payment-let-go") || what == QLatin1String("payment-cancel")) {
             // The way forward where the user meets the hold: a send's refusal.
             QString refusal = cannotReplaceText({first}, true);
