@@ -525,6 +525,10 @@ QCoro::Task<bool> SettingsComponentModel::enableCloudSync()
         co_return false;
     const bool wasOn = wallet->cloudSynchronized();
     const bool wasPending = wallet->syncActivationPending();
+    const QStringList switchKeys{QStringLiteral("cloudSynchronized"), QStringLiteral("syncContacts"),
+                                 QStringLiteral("syncConfigs"), QStringLiteral("hasBeenAskedToSync"),
+                                 QStringLiteral("syncActivationPending")};
+    const WalletStruct::KeptTexts keptBefore = wallet->keptTexts(switchKeys);
     auto mark = [&](bool on, bool pending) {
         state->update([&] {
             state->updateWalletsAtIndex(index, [&](WalletStructPtr w) {
@@ -538,8 +542,11 @@ QCoro::Task<bool> SettingsComponentModel::enableCloudSync()
     mark(true, true);
     if (!co_await flows::storeWalletList(state, QStringLiteral("Settings: the wallet list was"))) {
         // The switch shows what is stored.
-        if (state->wallets().value(index) == wallet)
+        if (state->wallets().value(index) == wallet) {
             mark(wasOn, wasPending);
+            // What did not read stays as it was stored.
+            wallet->restoreKeptTexts(switchKeys, keptBefore);
+        }
         co_return false;
     }
     co_await flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your wallet."), false, true);

@@ -7,6 +7,19 @@
 
 namespace settings {
 
+namespace {
+
+// The stored names a settings change writes: the settings and the marks of their synchronisation.
+const QStringList &keptSettingsKeys()
+{
+    static const QStringList keys{QStringLiteral("settings"), QStringLiteral("unsyncedSettings"),
+                                  QStringLiteral("unsyncedSettingsFields"), QStringLiteral("unsyncedSettingsBase"),
+                                  QStringLiteral("unsyncedSettingsBaseMarks")};
+    return keys;
+}
+
+} // namespace
+
 CVAppState *choosersState()
 {
     return SyncFlowServices::current().appState();
@@ -17,11 +30,14 @@ void SettingsChange::undo() const
     using namespace pelko::services;
     for (const Made &m : made) {
         QStringList marks = settingsMarks(*m.wallet);
+        bool whole = true;
         m.wallet->updateSettings([&](ConfigDataStruct &now) {
             for (const QString &mark : m.marks) {
                 // Changed again since: that later change is not this one's to take back.
-                if (!sameSettingsMark(now, m.after, mark))
+                if (!sameSettingsMark(now, m.after, mark)) {
+                    whole = false;
                     continue;
+                }
                 copySettingsMark(m.before, now, mark);
                 if (!m.marksHeld.contains(mark))
                     marks.removeAll(mark);
@@ -31,6 +47,12 @@ void SettingsChange::undo() const
         });
         m.wallet->setUnsyncedSettingsFields(marks.isEmpty() ? std::nullopt : std::optional(marks));
         m.wallet->setUnsyncedSettings(marks.isEmpty() ? std::nullopt : std::optional(true));
+        if (whole) {
+            // Nothing changed since: the record goes back to what was stored, texts that did not
+            // read included, so the next write stores them as they were.
+            m.wallet->setUnsyncedSettingsBase(m.baseBefore, m.baseMarksBefore);
+            m.wallet->restoreKeptTexts(keptSettingsKeys(), m.keptBefore);
+        }
     }
 }
 
@@ -45,7 +67,8 @@ SettingsChange changeCurrentSettings(CVAppState *state, const std::function<void
     // over another device's later choice.
     const auto changeAndMark = [&](const WalletStructPtr &w) {
         using namespace pelko::services;
-        SettingsChange::Made made{w, *w->settings(), {}, {}, settingsMarks(*w)};
+        SettingsChange::Made made{w, *w->settings(), {}, {}, settingsMarks(*w), w->unsyncedSettingsBase(),
+                                  w->unsyncedSettingsBaseMarks(), w->keptTexts(keptSettingsKeys())};
         w->updateSettings(change);
         made.after = *w->settings();
         made.marks = changedSettingsFields(made.before, made.after);
