@@ -9,6 +9,7 @@
 #include "custom_code/actions/recovery_phrase.h"
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/wallet_list.h"
+#include "custom_code/actions/wallet_work.h"
 #include "managers/app_helpers.h"
 
 #include <chainlib/chains/bitcoin/bitcoin.h>

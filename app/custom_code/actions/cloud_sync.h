@@ -128,8 +128,8 @@ void settleSentSettings(WalletStruct &wallet, const ConfigDataStruct &copy,
 // and the addresses' origins). A mark present but unreadable counts as set: a contacts mark, an
 // address's origin or the repaired ids mark the contacts unsynced (their addresses count as typed
 // here); a settings mark or anything of an open upload marks every settings field unsynced and
-// closes the upload; a settings base lets no change back lift a mark. A pending "yes" that does
-// not read is not pending: a guess never turns on a switch the user set off. The worst case is one upload more. That meaning lives in memory: the marks' stored texts
+// closes the upload; a pending "yes" stays pending; a settings base lets no change back lift a
+// mark. The worst case is one upload more. That meaning lives in memory: the marks' stored texts
 // are kept until the app sets them anew. Then the contacts are read as readStoredContacts does.
 // Answers the marks that did not read.
 QStringList readStoredSyncState(WalletStruct &wallet);
@@ -143,25 +143,6 @@ void setAddressesNotKeptListener(AddressesNotKeptListener listener);
 // the count moved on belongs to a new episode.
 int successfulSyncCount();
 
-// Work started for one wallet (a synchronisation, the unlock's background step): the wallet is
-// taken when the work is asked for, and the work ends for good once that wallet leaves the list,
-// stops being the current wallet, or is locked after it was unlocked. The secrets it holds are
-// wiped at that moment, not when its requests end. UI thread only; copies share one watch.
-class WalletWork
-{
-public:
-    WalletWork(CVAppState *state, WalletStructPtr wallet);
-    const WalletStructPtr &wallet() const;
-    // Still for its wallet (looked at now, as well as at each change the state tells).
-    bool holds() const;
-    // Runs `wipe` when the work ends (at once when it has ended), or when the last copy goes.
-    void onEnd(std::function<void()> wipe) const;
-
-private:
-    struct Watch;
-    std::shared_ptr<Watch> m_watch;
-};
-
 struct CloudSyncResult
 {
     enum class Status {
@@ -170,22 +151,16 @@ struct CloudSyncResult
         OwnerConflict,  // the backend refused a write: the copy is bound to another owner proof
         Unreadable,     // the copy cannot be read with this wallet's phrase (another owner's, or
                         // damaged) and was left as it is; only the user may replace it
-        WalletChanged,  // the wallet it was asked for left the list, was switched away from or locked:
-                        // nothing is read, merged, marked or sent after
+        WalletChanged,  // the wallet left the list while the synchronisation ran; nothing applied after
     };
     Status status = Status::Synced;
     QString message;     // empty when synced
     bool uploaded = false;
 };
 
-// One synchronisation of `wallet`, or of the wallet current when it is asked for (see the header
-// comment). Never throws: failures are logged and answered in the result. Runs one at a time; the
-// wallet is taken when it is asked for, not when its turn comes, and it acts only for that wallet
-// while that wallet is the current one (WalletWork): once it is not, the run ends as
-// WalletChanged. A phrase that does not derive the wallet's own Bitcoin address is refused before
-// the copy is read, and nothing is written. The phrase is wiped here. A run for a wallet whose
-// sync is off sends nothing unless it is the user's own (activate or a deletion). `client`
-// defaults to the started backend.
+// One synchronisation of the current wallet (see the header comment). Never throws: failures are
+// logged and answered in the result. Runs one at a time, and applies only to the wallet that was
+// current when it started. The phrase is wiped here. `client` defaults to the started backend.
 // A deletion (either disable flag) changes the wallet's sync flags only once every cloud write
 // has succeeded; after a failure they stay as they were, in memory and in the store.
 // The cloud's settings are merged field by field (mergeSettings): the fields marked unsynced on
@@ -195,12 +170,6 @@ struct CloudSyncResult
 QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase, bool keepLocalConfig,
                                                bool disableConfigs, bool disableContacts, bool activate,
                                                const SupabaseClient *client = nullptr);
-QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, WalletStructPtr wallet, QString phrase,
-                                               bool keepLocalConfig, bool disableConfigs, bool disableContacts,
-                                               bool activate, const SupabaseClient *client = nullptr);
-
-// The text of a run refused because its phrase is not the wallet's.
-inline const QString kPhraseNotWalletsText = QStringLiteral("The recovery phrase does not belong to this wallet");
 
 // A failed synchronisation as an exception, for the callers that report it their own way.
 class CloudSyncFailure : public std::runtime_error
@@ -218,7 +187,6 @@ private:
 
 // A plain synchronisation (no flag given) that throws CloudSyncFailure when it failed or the
 // backend refused its writes: the unlock's and a newly built wallet's.
-// The wallet is the one current when it is asked for.
 QCoro::Task<> syncWalletConfigsOrThrow(CVAppState *state, QString phrase, const SupabaseClient *client = nullptr);
 
 } // namespace pelko::services

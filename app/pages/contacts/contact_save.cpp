@@ -6,6 +6,7 @@
 #include "custom_code/actions/cloud_sync.h"
 #include "custom_code/actions/contact_merge.h"
 #include "custom_code/actions/wallet_list.h"
+#include "custom_code/actions/wallet_work.h"
 #include "pages/contacts/contact_flows.h"
 #include "pages/sync/sync_flows.h"
 
@@ -29,7 +30,7 @@ public:
     explicit ContactsSnapshot(const WalletStruct &wallet)
         : m_hadList(wallet.hasContacts()), m_list(wallet.contacts()),
           m_unsynced(wallet.hasUnsyncedContacts() ? std::optional(wallet.unsyncedContacts()) : std::nullopt),
-          m_kept(wallet.keptTexts(keptKeys()))
+          m_record(wallet)
     {
         for (const auto &contact : m_list) {
             if (!contact)
@@ -51,18 +52,16 @@ public:
         wallet.setUnsyncedContacts(m_unsynced);
         // Texts kept as stored (they did not read) go back too: the next write stores them as
         // they were.
-        wallet.restoreKeptTexts(keptKeys(), m_kept);
+        pelko::services::restoreKeptTexts(wallet, m_record);
     }
 
 private:
-    static QStringList keptKeys() { return {QStringLiteral("contacts"), QStringLiteral("unsyncedContacts")}; }
-
     bool m_hadList;
     QList<ContactStructPtr> m_list;
     std::optional<bool> m_unsynced;
     QList<std::pair<ContactStructPtr, ContactStruct>> m_contacts;
     QList<std::pair<ContactAddressStructPtr, ContactAddressStruct>> m_addresses;
-    WalletStruct::KeptTexts m_kept;
+    WalletStruct m_record;
 };
 
 // Every synchronisation, whichever road runs it, tells here of addresses it could not keep.

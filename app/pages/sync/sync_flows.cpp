@@ -5,6 +5,7 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/wallet_list.h"
+#include "custom_code/actions/wallet_work.h"
 #include "pages/home/home_services.h"
 #include "pages/send/app_swap_ui.h"
 #include "pages/wallets/wallet_flows.h"

@@ -9,6 +9,7 @@
 #include "custom_code/actions/password_records.h"
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/wallet_keystore.h"
+#include "custom_code/actions/wallet_work.h"
 #include "managers/app_helpers.h"
 #include "pages/onboarding/derivate_model.h"
 #include "pages/onboarding/onboarding_services.h"

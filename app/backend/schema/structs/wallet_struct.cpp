@@ -177,6 +177,9 @@ void WalletStruct::pruneSettingsBase()
 QString WalletStruct::serialize() const
 {
     QHash<QString, QJsonValue> kept = m_kept;
+    // What was told, once told anew, replaces a stored text that did not read.
+    if (m_toldUnreadableParts)
+        kept.remove(QStringLiteral("toldUnreadableParts"));
     // A whole list that did not read stays a text of its own: under "contacts" while nothing else
     // is there, beside the list that reads (keptContacts) once there is one. Inside that list it
     // would read as one more contact, and be told again as such.
@@ -224,7 +227,9 @@ WalletStructPtr WalletStruct::fromSerializableMap(const QJsonObject &map)
     }
     QHash<QString, QJsonValue> kept;
     for (const QString &key : std::as_const(unreadable)) {
-        qWarning().noquote() << "A stored wallet's" << key << "does not read; it counts as set and is kept as stored";
+        qWarning().noquote() << "A stored wallet's" << key << "does not read;"
+                             << (key == kActivationKey ? "it counts as not asked for" : "it counts as set")
+                             << "and is kept as stored";
         kept.insert(key, map.value(key));
     }
     // Kept as stored like a sync mark (none counts as told), until the app tells anew.
@@ -359,47 +364,6 @@ void WalletStruct::rebuildUnreadableMarks(const std::function<void(WalletStruct 
     rebuild(*this);
     m_kept = kept;
     m_unreadableMarks.clear();
-}
-
-WalletStruct::KeptTexts WalletStruct::keptTexts(const QStringList &keys) const
-{
-    KeptTexts out;
-    for (const QString &key : keys)
-        if (m_kept.contains(key))
-            out.texts.insert(key, m_kept.value(key));
-    if (keys.contains(kContactsKey)) {
-        out.contacts = m_keptContacts;
-        if (m_kept.contains(kKeptContactsKey))
-            out.texts.insert(kKeptContactsKey, m_kept.value(kKeptContactsKey));
-    }
-    out.switchesHeld = m_switchesHeld;
-    out.switches = {m_cloudSynchronized, m_syncContacts, m_syncConfigs, m_hasBeenAskedToSync};
-    return out;
-}
-
-void WalletStruct::restoreKeptTexts(const QStringList &keys, const KeptTexts &before)
-{
-    for (const QString &key : keys)
-        if (before.texts.contains(key))
-            m_kept.insert(key, before.texts.value(key));
-    if (keys.contains(kContactsKey)) {
-        m_keptContacts = before.contacts;
-        if (before.texts.contains(kKeptContactsKey))
-            m_kept.insert(kKeptContactsKey, before.texts.value(kKeptContactsKey));
-    }
-    const bool switches = std::any_of(std::begin(kSyncSwitches), std::end(kSyncSwitches),
-                                      [&](const char *key) { return keys.contains(QLatin1String(key)); });
-    if (switches && before.switchesHeld && !m_switchesHeld) {
-        // Held again, each switch as it was read (unset when it did not read).
-        m_switchesHeld = true;
-        m_cloudSynchronized = before.switches[0];
-        m_syncContacts = before.switches[1];
-        m_syncConfigs = before.switches[2];
-        m_hasBeenAskedToSync = before.switches[3];
-        for (const char *key : kSyncSwitches)
-            if (before.texts.contains(QLatin1String(key)))
-                m_kept.insert(QLatin1String(key), before.texts.value(QLatin1String(key)));
-    }
 }
 
 void WalletStruct::updateContacts(const std::function<void(QList<ContactStructPtr> &)> &change)

@@ -14,7 +14,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -240,9 +239,7 @@ public:
     // device-only sync marks). Each is kept as its stored text and written back as it was: the
     // name, the settings and a switch until the user gives that part a new value, a sync mark
     // until the app sets it anew, a contact (or a contact list that did not read) for good,
-    // beside the contacts that read (a whole list under its own key, keptContacts, once the wallet
-    // holds contacts that read). A damaged activation mark holds the switches as a damaged switch
-    // does ("the sync choice"). Never stored.
+    // beside the contacts that read. Never stored.
     const QStringList &unreadableParts() const { return m_unreadableParts; }
     // The parts the user has been told of (unreadableParts as last told), so that each is told
     // once. A device-only record; one that does not read counts as none told.
@@ -252,7 +249,6 @@ public:
     }
     WalletStruct &setToldUnreadableParts(std::optional<QStringList> value)
     {
-        m_kept.remove(QStringLiteral("toldUnreadableParts"));
         m_toldUnreadableParts = std::move(value);
         return *this;
     }
@@ -268,22 +264,6 @@ public:
     // imply) by their setters: the stored texts stay kept all the same, and every store write
     // gives them back until the app sets a mark anew. Clears unreadableMarks.
     void rebuildUnreadableMarks(const std::function<void(WalletStruct &)> &rebuild);
-
-    // The stored texts kept for `keys` (stored names; "contacts" covers the contacts kept one by
-    // one too), taken before a change so that taking the change back after a failed store write
-    // restores exactly what was stored.
-    struct KeptTexts
-    {
-        QHash<QString, QJsonValue> texts;
-        QList<std::pair<qsizetype, QJsonValue>> contacts;
-        bool switchesHeld = false;
-        std::array<std::optional<bool>, 4> switches;  // cloudSynchronized, syncContacts, syncConfigs, asked
-    };
-    KeptTexts keptTexts(const QStringList &keys) const;
-    // Puts back the kept texts of `keys` as `before` holds them (the values must have been put
-    // back through the setters first: they drop the texts). A key `before` does not hold stays as
-    // the setters left it.
-    void restoreKeptTexts(const QStringList &keys, const KeptTexts &before);
 
     // Changes the settings in place, storing a new empty settings record first when unset.
     void updateSettings(const std::function<void(ConfigDataStruct &)> &change);
@@ -340,8 +320,7 @@ private:
     // Parts and sync marks kept as stored, by stored name: written in place of the value held.
     QHash<QString, QJsonValue> m_kept;
     // Contacts that did not read, with their place in the stored list: written back beside the
-    // others. A whole list that did not read is kept in m_kept ("contacts"), and goes under its
-    // own key (keptContacts) once a list that reads is stored beside it.
+    // others. A whole list that did not read is kept here too, as one element.
     QList<std::pair<qsizetype, QJsonValue>> m_keptContacts;
     bool m_switchesHeld = false;
 

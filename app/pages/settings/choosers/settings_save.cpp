@@ -3,22 +3,10 @@
 #include "app_state.h"
 #include "custom_code/actions/cloud_sync.h"
 #include "custom_code/actions/wallet_list.h"
+#include "custom_code/actions/wallet_work.h"
 #include "pages/sync/sync_flows.h"
 
 namespace settings {
-
-namespace {
-
-// The stored names a settings change writes: the settings and the marks of their synchronisation.
-const QStringList &keptSettingsKeys()
-{
-    static const QStringList keys{QStringLiteral("settings"), QStringLiteral("unsyncedSettings"),
-                                  QStringLiteral("unsyncedSettingsFields"), QStringLiteral("unsyncedSettingsBase"),
-                                  QStringLiteral("unsyncedSettingsBaseMarks")};
-    return keys;
-}
-
-} // namespace
 
 CVAppState *choosersState()
 {
@@ -51,7 +39,7 @@ void SettingsChange::undo() const
             // Nothing changed since: the record goes back to what was stored, texts that did not
             // read included, so the next write stores them as they were.
             m.wallet->setUnsyncedSettingsBase(m.baseBefore, m.baseMarksBefore);
-            m.wallet->restoreKeptTexts(keptSettingsKeys(), m.keptBefore);
+            pelko::services::restoreKeptTexts(*m.wallet, m.recordBefore);
         }
     }
 }
@@ -68,7 +56,7 @@ SettingsChange changeCurrentSettings(CVAppState *state, const std::function<void
     const auto changeAndMark = [&](const WalletStructPtr &w) {
         using namespace pelko::services;
         SettingsChange::Made made{w, *w->settings(), {}, {}, settingsMarks(*w), w->unsyncedSettingsBase(),
-                                  w->unsyncedSettingsBaseMarks(), w->keptTexts(keptSettingsKeys())};
+                                  w->unsyncedSettingsBaseMarks(), *w};
         w->updateSettings(change);
         made.after = *w->settings();
         made.marks = changedSettingsFields(made.before, made.after);

@@ -36,11 +36,11 @@ struct SettingsChange
         ConfigDataStruct before, after;
         QStringList marks;      // the marks the change set (changedSettingsFields)
         QStringList marksHeld;  // the marks the wallet held before
-        // What else the change replaced: the base of the marks, and the stored texts kept for
-        // the settings and their marks (they did not read), all put back with the change.
+        // What else the change replaced: the base of the marks, and the record as it was (for
+        // the stored texts kept for what did not read), all put back with the change.
         ConfigDataStructPtr baseBefore;
         QStringList baseMarksBefore;
-        WalletStruct::KeptTexts keptBefore;
+        WalletStruct recordBefore;
     };
     QList<Made> made;
     int writesBefore = 0;  // wallet-list writes landed before the change

@@ -12,6 +12,7 @@
 #include "custom_code/actions/cloud_sync.h"
 #include "custom_code/actions/contact_merge.h"
 #include "custom_code/actions/wallet_list.h"
+#include "custom_code/actions/wallet_work.h"
 #include "gateway.h"
 #include "managers/app_helpers.h"
 #include "jwt.h"
