@@ -131,6 +131,14 @@ TEST(StoredParts, AUserDataPartThatDoesNotReadIsKeptAndNamedAndCostsNothingElse)
         {"sync switch a bool true", "cloudSynchronized", true, {QStringLiteral("the sync choice")}, Contacts | BobToo | Settings | Name | SwitchOff},
         {"contacts switch a number", "syncContacts", 1, {QStringLiteral("the sync choice")}, Contacts | BobToo | Settings | Name | SwitchOff},
         {"asked a word", "hasBeenAskedToSync", QStringLiteral("yes"), {QStringLiteral("the sync choice")}, Contacts | BobToo | Settings | Name | SwitchOff},
+        // A "yes" to the copy that does not read is none: the switches are held as for a damaged one.
+        {"activation a bool", "syncActivationPending", false, {QStringLiteral("the sync choice"), QStringLiteral("the sync record")},
+         Contacts | BobToo | Settings | Name | SwitchOff},
+        {"activation cut", "syncActivationPending", QStringLiteral("tr"), {QStringLiteral("the sync choice"), QStringLiteral("the sync record")},
+         Contacts | BobToo | Settings | Name | SwitchOff},
+        {"activation the text false", "syncActivationPending", QStringLiteral("false"), {}, Contacts | BobToo | Settings | Name},
+        // What was told does not read: kept, and counts as nothing told.
+        {"told parts a number", "toldUnreadableParts", 4, {}, Contacts | BobToo | Settings | Name},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -156,6 +164,8 @@ TEST(StoredParts, AUserDataPartThatDoesNotReadIsKeptAndNamedAndCostsNothingElse)
         EXPECT_EQ(names, (row.still & BobToo) ? QStringList({"Ann", "Bob"}) : (row.still & Contacts) ? QStringList{"Ann"} : QStringList());
         EXPECT_EQ(main->settings()->defaultFiat(), (row.still & Settings) ? Fiats::EUR : Fiats::USD);
         EXPECT_EQ(main->alias(), (row.still & Name) ? QStringLiteral("Main") : QString());
+        EXPECT_FALSE(main->syncActivationPending());
+        EXPECT_TRUE(main->toldUnreadableParts().isEmpty());
         if (row.still & SwitchOff) {
             // The safer choice: off, and the user is asked again.
             EXPECT_FALSE(main->cloudSynchronized());
@@ -213,26 +223,38 @@ TEST(StoredParts, KeysKeystoreAndAccountsThatDoNotReadStopTheListNamingTheRecord
     }
 }
 
-// A contact list kept as its stored text takes new contacts beside it: the stored text goes on
-// as one element of the list, and nothing the user stored is lost.
-TEST(StoredParts, ContactsAddedBesideAKeptListKeepItsText)
+// A contact list kept as its stored text stays a text of its own beside the contacts added (by
+// the user or a merge), under its own key: read again, it is the same kept list, already told, and
+// never one more contact inside the new list.
+TEST(StoredParts, AKeptContactListStaysBesideTheContactsAddedAndIsToldOnce)
 {
     QJsonObject damaged = objectOf(storedWallet(QStringLiteral("Main"), Fiats::EUR)->serialize());
     const QString broken = cut(damaged.value(QStringLiteral("contacts")).toString());
     damaged.insert(QStringLiteral("contacts"), broken);
     Store s;
     s.put({damaged});
-    const QList<WalletStructPtr> wallets = await(getWallets(&s.state));
-    wallets[0]->updateContacts([](QList<ContactStructPtr> &list) {
-        list.append(person(QStringLiteral("cy"), QStringLiteral("Cy"), QStringLiteral("1BoatSLRHtKNngkdXEeobR76b53LETtpyT")));
-    });
-    s.state.setWallets(wallets);
-    await(s.state.saveWallets());
-    const QJsonArray stored = QJsonDocument::fromJson(s.stored()[0].value(QStringLiteral("contacts")).toString().toUtf8()).array();
-    ASSERT_EQ(stored.size(), 2);
-    EXPECT_EQ(stored.at(1).toString(), broken);
-    const WalletStructPtr again = await(getWallets(&s.state))[0];
-    ASSERT_EQ(again->contacts().size(), 1);
-    EXPECT_EQ(again->contacts()[0]->alias(), QStringLiteral("Cy"));
-    EXPECT_EQ(again->unreadableParts(), QStringList{QStringLiteral("a contact")});
+    QList<WalletStructPtr> wallets = await(getWallets(&s.state));
+    ASSERT_EQ(wallets[0]->unreadableParts(), QStringList{QStringLiteral("the contacts")});
+    // Told, as the start tells it.
+    wallets[0]->setToldUnreadableParts(wallets[0]->unreadableParts());
+    for (const QString &name : {QStringLiteral("Cy"), QStringLiteral("Di")}) {
+        wallets[0]->updateContacts([&](QList<ContactStructPtr> &list) {
+            list.append(person(name.toLower(), name, QStringLiteral("1BoatSLRHtKNngkdXEeobR76b53LETtpyT")));
+        });
+        s.state.setWallets(wallets);
+        await(s.state.saveWallets());
+        const QJsonObject stored = s.stored()[0];
+        const QJsonArray list = QJsonDocument::fromJson(stored.value(QStringLiteral("contacts")).toString().toUtf8()).array();
+        EXPECT_EQ(stored.value(QStringLiteral("keptContacts")).toString(), broken) << "its stored text, as it was";
+        for (const QJsonValue &element : list)
+            EXPECT_NE(element.toString(), broken) << "never an element of the list";
+        wallets = await(getWallets(&s.state));
+        QStringList names;
+        for (const auto &c : wallets[0]->contacts())
+            names << c->alias();
+        EXPECT_EQ(names.size(), list.size());
+        EXPECT_EQ(wallets[0]->unreadableParts(), QStringList{QStringLiteral("the contacts")});
+        EXPECT_EQ(wallets[0]->toldUnreadableParts(), wallets[0]->unreadableParts()) << "nothing new to tell";
+    }
+    EXPECT_EQ(wallets[0]->contacts().size(), 2);
 }

@@ -9,10 +9,13 @@
 #include "custom_code/actions/recovery_phrase.h"
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/wallet_list.h"
+#include "custom_code/actions/wallet_work.h"
 #include "managers/app_helpers.h"
 
+#include <chainlib/chains/bitcoin/bitcoin.h>
 #include <chainlib/encoding.h>
 #include <chainlib/hash.h>
+#include <chainlib/secp256k1.h>
 
 #include <openssl/evp.h>
 
@@ -78,10 +81,42 @@ corvane::async::AsyncMutex &syncLock()
     return lock;
 }
 
-// The wallet a synchronisation started for left the list.
+// The wallet a synchronisation started for left the list, or is no longer in use.
 struct WalletGone
 {
 };
+
+// The phrase given does not derive the wallet's own Bitcoin address.
+struct PhraseNotWallets
+{
+};
+
+// What one run holds of the wallet's secrets; wiped as soon as its wallet is left.
+struct RunSecrets
+{
+    std::unique_ptr<SecretUtf8> phrase;
+    std::shared_ptr<const CloudSyncKeys> keys;
+    void wipe()
+    {
+        phrase.reset();
+        keys.reset();
+    }
+};
+
+struct DerivedKeys
+{
+    std::shared_ptr<const CloudSyncKeys> keys;
+    std::string address;
+};
+
+// The wallet's Bitcoin address as its accounts are derived: native SegWit at the chain's path.
+std::string bitcoinAddressOf(chainlib::PhraseKeys &keys)
+{
+    const chainlib::BTCChainSpecs &spec = chainlib::BTCChainSpecs::chainSpecs(chainlib::BTCChains::bitcoin);
+    const chainlib::Bytes publicKey = chainlib::secp256k1::publicKey(keys.bip32Key(spec.derivationPath));
+    const auto hash = chainlib::hash160(publicKey);
+    return chainlib::segwitAddressEncode(spec.network.bech32Prefix, 0, hash);
+}
 
 // The sync flags one run decides on; held back until commit() when `deferred`.
 class PendingSyncFlags
@@ -398,8 +433,8 @@ QStringList readStoredSyncState(WalletStruct &wallet)
         }
         if (upload)
             w.setSentSettings(nullptr);
-        if (any({"syncActivationPending"}))
-            w.setSyncActivationPending(true);
+        // A "yes" that does not read is none: the switches are held off and the user asked again
+        // (WalletStruct::switchesHeld), so no run takes the copy up on a guess.
         // A value from before that is not known: no change back lifts a mark.
         if (any({"unsyncedSettingsBase", "unsyncedSettingsBaseMarks"}))
             w.setUnsyncedSettingsBase(nullptr, {});
@@ -419,6 +454,74 @@ AddressesNotKeptListener &addressesNotKeptListener()
 void setAddressesNotKeptListener(AddressesNotKeptListener listener)
 {
     addressesNotKeptListener() = std::move(listener);
+}
+
+struct WalletWork::Watch
+{
+    QPointer<CVAppState> state;
+    WalletStructPtr wallet;
+    bool sawUnlocked = false;
+    bool ended = false;
+    QList<std::function<void()>> wipes;
+    QMetaObject::Connection connection;
+
+    void look()
+    {
+        if (ended)
+            return;
+        const bool inUse = state && wallet && state->currentWallet() == wallet && state->wallets().contains(wallet);
+        if (inUse && state->isUnlocked())
+            sawUnlocked = true;
+        // Asked for before the unlock (the unlock's own step): only a lock after it ends the work.
+        else if (!inUse || sawUnlocked)
+            end();
+    }
+    void end()
+    {
+        ended = true;
+        QObject::disconnect(connection);
+        const QList<std::function<void()>> run = std::exchange(wipes, {});
+        for (const auto &wipe : run)
+            wipe();
+    }
+    ~Watch()
+    {
+        QObject::disconnect(connection);
+        for (const auto &wipe : std::as_const(wipes))
+            wipe();
+    }
+};
+
+WalletWork::WalletWork(CVAppState *state, WalletStructPtr wallet) : m_watch(std::make_shared<Watch>())
+{
+    m_watch->state = state;
+    m_watch->wallet = std::move(wallet);
+    if (state) {
+        m_watch->connection = QObject::connect(state, &CVAppState::changed, [watch = std::weak_ptr<Watch>(m_watch)] {
+            if (const auto held = watch.lock())
+                held->look();
+        });
+    }
+    m_watch->look();
+}
+
+const WalletStructPtr &WalletWork::wallet() const
+{
+    return m_watch->wallet;
+}
+
+bool WalletWork::holds() const
+{
+    m_watch->look();
+    return !m_watch->ended;
+}
+
+void WalletWork::onEnd(std::function<void()> wipe) const
+{
+    if (m_watch->ended)
+        wipe();
+    else
+        m_watch->wipes.append(std::move(wipe));
 }
 
 int successfulSyncCount()
@@ -588,24 +691,45 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                                                bool disableConfigs, bool disableContacts, bool activate,
                                                const SupabaseClient *client)
 {
+    // The wallet of this run is the one current now, not the one current when its turn comes.
+    WalletStructPtr wallet = state ? state->currentWallet() : nullptr;
+    return syncWalletConfigs(state, std::move(wallet), std::move(phrase), keepLocalConfig, disableConfigs,
+                             disableContacts, activate, client);
+}
+
+QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, WalletStructPtr wallet, QString phrase,
+                                               bool keepLocalConfig, bool disableConfigs, bool disableContacts,
+                                               bool activate, const SupabaseClient *client)
+{
     using Status = CloudSyncResult::Status;
-    auto phraseBytes = std::make_shared<SecretUtf8>(phrase);
+    CloudSyncResult result;
+    if (!state || !wallet || !state->wallets().contains(wallet)) {
+        wipeText(phrase);
+        result.status = Status::Failed;
+        result.message = QStringLiteral("There is no wallet to synchronise");
+        co_return result;
+    }
+    // What this run holds of the phrase goes as soon as its wallet is left (WalletWork), even
+    // while it waits for its turn or for the backend.
+    const WalletWork work(state, wallet);
+    auto secrets = std::make_shared<RunSecrets>();
+    secrets->phrase = std::make_unique<SecretUtf8>(phrase);
     wipeText(phrase);
+    work.onEnd([secrets] { secrets->wipe(); });
 
     // Two runs would interleave their reads and writes of one copy.
     const auto hold = co_await syncLock().lock();
 
-    CloudSyncResult result;
     QPointer<CVAppState> guard(state);
-    const WalletStructPtr wallet = state ? state->currentWallet() : nullptr;
-    auto alive = [&] { return guard && wallet && state->wallets().contains(wallet); };
+    auto alive = [&] { return guard && work.holds(); };
     auto check = [&] {
         if (!alive())
             throw WalletGone{};
     };
     if (!alive()) {
-        result.status = Status::Failed;
-        result.message = QStringLiteral("There is no wallet to synchronise");
+        qDebug().noquote() << "Cloud synchronisation: the wallet it was asked for is no longer in use; nothing done";
+        result.status = Status::WalletChanged;
+        result.message = QStringLiteral("The wallet changed before it was synchronised");
         co_return result;
     }
     auto fail = [&](Status status, const QString &message) {
@@ -619,10 +743,15 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
     // The user's "yes" to synchronising holds until a run has turned both parts on, whichever road
     // runs next (the unlock's too) and whatever the copy's marks say: a run without it would
     // leave parts off that an earlier run or the copy turned off. A deletion asked since is the
-    // user's later word.
+    // user's later word, and a switch set off since is too.
     const bool deleting = disableConfigs || disableContacts;
-    if (wallet->syncActivationPending() && !deleting)
+    if (wallet->syncActivationPending() && wallet->cloudSynchronized() && !deleting)
         activate = true;
+    // A wallet whose sync is off sends nothing but the user's own activation or deletion.
+    if (!wallet->cloudSynchronized() && !activate && !deleting) {
+        qDebug().noquote() << "Cloud synchronisation: sync is off for this wallet; nothing done";
+        co_return result;
+    }
     // A deletion changes the wallet's flags only once the cloud holds the emptied parts and their
     // marks: until then the wallet keeps syncing what the user still believes is deleted, or
     // keeps what is still in the cloud. Any other run applies a flag as soon as it is known.
@@ -644,10 +773,31 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
             throw std::runtime_error("The wallet has no Bitcoin account");
         const QString walletId = hashAddressAsWalletId(address);
 
-        auto derive = ChainGateway::onWorker([phraseBytes]() { return std::make_shared<const CloudSyncKeys>(CloudSyncKeys::fromPhrase(phraseBytes->str())); });
-        const std::shared_ptr<const CloudSyncKeys> keys = co_await std::move(derive);
-        phraseBytes.reset();
+        // The worker takes its own copy, gone with it; this run's goes once the keys are known.
+        auto derive = ChainGateway::onWorker([phrase = std::make_shared<SecretUtf8>(secrets->phrase->str())]() {
+            chainlib::PhraseKeys phraseKeysOf = phraseKeys(phrase->str());
+            DerivedKeys out;
+            out.keys = std::make_shared<const CloudSyncKeys>(CloudSyncKeys::fromSeed(phraseKeysOf.seed()));
+            out.address = bitcoinAddressOf(phraseKeysOf);
+            return out;
+        });
+        DerivedKeys derived = co_await std::move(derive);
+        secrets->phrase.reset();
         check();
+        // Sealed under another wallet's key and bound to its owner proof, this wallet's copy would
+        // be lost to it for good.
+        if (QString::fromStdString(derived.address).compare(address, Qt::CaseInsensitive) != 0) {
+            derived.keys.reset();
+            throw PhraseNotWallets{};
+        }
+        secrets->keys = std::move(derived.keys);
+        // Each use takes the keys anew: once the wallet is left they are gone.
+        auto keys = [&]() -> std::shared_ptr<const CloudSyncKeys> {
+            check();
+            if (!secrets->keys)
+                throw WalletGone{};
+            return secrets->keys;
+        };
 
         // Arguments are built before the co_await: GCC 12 cannot keep an initializer list across one.
         const QJsonObject getArgs{{QStringLiteral("get_id"), walletId}};
@@ -700,8 +850,8 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
                     return v.toString();
                 };
                 SealedCopy sealed{text("data"), text("iv"), text("tag")};
-                auto open = ChainGateway::onWorker([keys, sealed]() {
-                    QByteArray plain = openCloudCopy(keys->key, sealed);
+                auto open = ChainGateway::onWorker([k = keys(), sealed]() {
+                    QByteArray plain = openCloudCopy(k->key, sealed);
                     CloudPayload payload = decodeCloudPayload(plain);
                     wipeBytes(plain);
                     return payload;
@@ -828,14 +978,14 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
             QByteArray plain = buildCloudPayload(sentContacts ? merge.mergedContacts() : QList<ContactStructPtr>{},
                                                  sentConfigs ? sentSettings : leftSettings ? copySettings : ConfigDataStruct(),
                                                  leftSettings ? copyIds.value_or(SettingsIds()) : sentIds);
-            auto seal = ChainGateway::onWorker([keys, plain]() mutable {
-                SealedCopy sealed = sealCloudCopy(keys->key, plain);
+            auto seal = ChainGateway::onWorker([k = keys(), plain]() mutable {
+                SealedCopy sealed = sealCloudCopy(k->key, plain);
                 wipeBytes(plain);
                 return sealed;
             });
             const SealedCopy sealed = co_await std::move(seal);
             check();
-            const QString &proof = keys->ownerProof;
+            const QString proof = keys()->ownerProof;
             if (copyExists) {
                 const QJsonObject updateArgs{{QStringLiteral("update_id"), walletId},
                                              {QStringLiteral("update_data"), sealed.data},
@@ -896,14 +1046,22 @@ QCoro::Task<CloudSyncResult> syncWalletConfigs(CVAppState *state, QString phrase
         activated = activate && result.status == Status::Synced;
     } catch (const WalletGone &) {
         gone = true;
+    } catch (const PhraseNotWallets &) {
+        // Nothing was read or written: the wallet's copy and records stay as they are.
+        result.status = Status::Failed;
+        result.message = kPhraseNotWalletsText;
+        qWarning().noquote() << "Cloud synchronisation:" << kPhraseNotWalletsText;
+        secrets->wipe();
+        co_return result;
     } catch (const WalletConfigOwnerError &e) {
         fail(Status::OwnerConflict, QString::fromUtf8(e.what()));
     } catch (const std::exception &e) {
         fail(Status::Failed, QString::fromUtf8(e.what()));
     }
 
+    secrets->wipe();
     if (gone || !alive()) {
-        qDebug().noquote() << "Cloud synchronisation: the wallet left the list; nothing more is applied";
+        qDebug().noquote() << "Cloud synchronisation: the wallet is no longer in use; nothing more is applied";
         result.status = Status::WalletChanged;
         result.message = QStringLiteral("The wallet changed while it was being synchronised");
         co_return result;
@@ -944,11 +1102,12 @@ QCoro::Task<> syncWalletConfigsOrThrow(CVAppState *state, QString phrase, const 
     // Whatever road asks (the unlock, a wallet given new accounts), a wallet whose sync is off,
     // or whose switch did not read, sends nothing.
     const WalletStructPtr wallet = state ? state->currentWallet() : nullptr;
-    if (wallet && !wallet->cloudSynchronized() && !wallet->syncActivationPending()) {
+    if (wallet && !wallet->cloudSynchronized()) {
         wipeText(phrase);
         co_return;
     }
-    const CloudSyncResult result = co_await syncWalletConfigs(state, std::move(phrase), false, false, false, false, client);
+    const CloudSyncResult result =
+        co_await syncWalletConfigs(state, wallet, std::move(phrase), false, false, false, false, client);
     if (result.status == Status::Failed || result.status == Status::OwnerConflict || result.status == Status::Unreadable)
         throw CloudSyncFailure(result.status, result.message);
 }

@@ -128,8 +128,8 @@ void settleSentSettings(WalletStruct &wallet, const ConfigDataStruct &copy,
 // and the addresses' origins). A mark present but unreadable counts as set: a contacts mark, an
 // address's origin or the repaired ids mark the contacts unsynced (their addresses count as typed
 // here); a settings mark or anything of an open upload marks every settings field unsynced and
-// closes the upload; a pending "yes" stays pending; a settings base lets no change back lift a
-// mark. The worst case is one upload more. That meaning lives in memory: the marks' stored texts
+// closes the upload; a settings base lets no change back lift a mark. A pending "yes" that does
+// not read is none (its switches are held off): a guess never turns on a switch the user set off. The worst case is one upload more. That meaning lives in memory: the marks' stored texts
 // are kept until the app sets them anew. Then the contacts are read as readStoredContacts does.
 // Answers the marks that did not read.
 QStringList readStoredSyncState(WalletStruct &wallet);
@@ -151,16 +151,18 @@ struct CloudSyncResult
         OwnerConflict,  // the backend refused a write: the copy is bound to another owner proof
         Unreadable,     // the copy cannot be read with this wallet's phrase (another owner's, or
                         // damaged) and was left as it is; only the user may replace it
-        WalletChanged,  // the wallet left the list while the synchronisation ran; nothing applied after
+        WalletChanged,  // the wallet it was asked for left the list, was switched away from or locked
+                        // (WalletWork): nothing is read, merged, marked or sent after
     };
     Status status = Status::Synced;
     QString message;     // empty when synced
     bool uploaded = false;
 };
 
-// One synchronisation of the current wallet (see the header comment). Never throws: failures are
-// logged and answered in the result. Runs one at a time, and applies only to the wallet that was
-// current when it started. The phrase is wiped here. `client` defaults to the started backend.
+// One synchronisation of the wallet current when it is asked for (see the header comment and the
+// overload in wallet_work.h). Never throws: failures are logged and answered in the result. Runs
+// one at a time, and acts only for that wallet. The phrase is wiped here. `client` defaults to the
+// started backend.
 // A deletion (either disable flag) changes the wallet's sync flags only once every cloud write
 // has succeeded; after a failure they stay as they were, in memory and in the store.
 // The cloud's settings are merged field by field (mergeSettings): the fields marked unsynced on

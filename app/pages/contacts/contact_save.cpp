@@ -6,6 +6,7 @@
 #include "custom_code/actions/cloud_sync.h"
 #include "custom_code/actions/contact_merge.h"
 #include "custom_code/actions/wallet_list.h"
+#include "custom_code/actions/wallet_work.h"
 #include "pages/contacts/contact_flows.h"
 #include "pages/sync/sync_flows.h"
 
@@ -22,13 +23,14 @@ namespace {
 
 // The address book as it was before a change, to take the change back when it cannot be stored.
 // The changes alter shared records in place, so each record's fields are kept, not just the list;
-// so is the mark of a change not yet synchronised.
+// so are the mark of a change not yet synchronised and the texts kept as stored.
 class ContactsSnapshot
 {
 public:
     explicit ContactsSnapshot(const WalletStruct &wallet)
         : m_hadList(wallet.hasContacts()), m_list(wallet.contacts()),
-          m_unsynced(wallet.hasUnsyncedContacts() ? std::optional(wallet.unsyncedContacts()) : std::nullopt)
+          m_unsynced(wallet.hasUnsyncedContacts() ? std::optional(wallet.unsyncedContacts()) : std::nullopt),
+          m_record(wallet)
     {
         for (const auto &contact : m_list) {
             if (!contact)
@@ -48,6 +50,9 @@ public:
             *record = fields;
         wallet.setContacts(m_hadList ? std::optional(m_list) : std::nullopt);
         wallet.setUnsyncedContacts(m_unsynced);
+        // Texts kept as stored (they did not read) go back too: the next write stores them as
+        // they were.
+        pelko::services::restoreKeptTexts(wallet, m_record);
     }
 
 private:
@@ -56,6 +61,7 @@ private:
     std::optional<bool> m_unsynced;
     QList<std::pair<ContactStructPtr, ContactStruct>> m_contacts;
     QList<std::pair<ContactAddressStructPtr, ContactAddressStruct>> m_addresses;
+    WalletStruct m_record;
 };
 
 // Every synchronisation, whichever road runs it, tells here of addresses it could not keep.

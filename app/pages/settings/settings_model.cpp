@@ -11,6 +11,7 @@
 #include "custom_code/actions/biometric_storage.h"
 #include "custom_code/actions/cloud_sync.h"
 #include "custom_code/actions/wallet_list.h"
+#include "custom_code/actions/wallet_work.h"
 #include "pages/home/home_services.h"
 #include "pages/onboarding/onboarding_flows.h"
 #include "pages/onboarding/onboarding_services.h"
@@ -525,6 +526,7 @@ QCoro::Task<bool> SettingsComponentModel::enableCloudSync()
         co_return false;
     const bool wasOn = wallet->cloudSynchronized();
     const bool wasPending = wallet->syncActivationPending();
+    const WalletStruct recordBefore = *wallet;
     auto mark = [&](bool on, bool pending) {
         state->update([&] {
             state->updateWalletsAtIndex(index, [&](WalletStructPtr w) {
@@ -538,8 +540,16 @@ QCoro::Task<bool> SettingsComponentModel::enableCloudSync()
     mark(true, true);
     if (!co_await flows::storeWalletList(state, QStringLiteral("Settings: the wallet list was"))) {
         // The switch shows what is stored.
-        if (state->wallets().value(index) == wallet)
-            mark(wasOn, wasPending);
+        if (state->wallets().value(index) == wallet) {
+            // What did not read stays as it was stored: switches held off stay held, and
+            // every kept text goes back.
+            if (recordBefore.switchesHeld())
+                *wallet = recordBefore;
+            else {
+                mark(wasOn, wasPending);
+                pelko::services::restoreKeptTexts(*wallet, recordBefore);
+            }
+        }
         co_return false;
     }
     co_await flows::syncWalletInfo(QStringLiteral("Confirm your password to synchronize your wallet."), false, true);

@@ -5,6 +5,7 @@
 #include "corvane/toast/toast_overlay_model.h"
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/wallet_list.h"
+#include "custom_code/actions/wallet_work.h"
 #include "pages/home/home_services.h"
 #include "pages/send/app_swap_ui.h"
 #include "pages/wallets/wallet_flows.h"
@@ -209,6 +210,8 @@ QCoro::Task<bool> storeWalletList(CVAppState *state, QString what)
 QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool activate, SyncFailureReport report)
 {
     CVAppState *state = services().appState();
+    // The wallet whose change asks for this synchronisation: the run acts for it alone.
+    const WalletStructPtr wallet = state->currentWallet();
     // The phrase lives in the state only while this flow needs it, whatever happens below.
     auto clear = qScopeGuard([state] { state->clearTempMnemonic(); });
     const QString button = QStringLiteral("Sync");
@@ -226,12 +229,18 @@ QCoro::Task<bool> syncWalletInfo(QString description, bool keepLocalConfig, bool
     }
     QString phrase = state->tempMnemonic();
     state->clearTempMnemonic();
+    // The phrase was given for the wallet current now: another than the one asked for has nothing
+    // to synchronise here.
+    if (state->currentWallet() != wallet) {
+        pelko::services::wipeText(phrase);
+        co_return false;
+    }
     pelko::services::CloudSyncResult result;
     if (services().syncWalletConfigs)
         result = co_await services().syncWalletConfigs(phrase, keepLocalConfig, activate);
     else
-        result = co_await pelko::services::syncWalletConfigs(state, phrase, keepLocalConfig, false, false, activate,
-                                                             services().backend);
+        result = co_await pelko::services::syncWalletConfigs(state, wallet, std::exchange(phrase, QString()), keepLocalConfig,
+                                                             false, false, activate, services().backend);
     pelko::services::wipeText(phrase);
     if (result.status == pelko::services::CloudSyncResult::Status::Synced) {
         endFailureEpisode();

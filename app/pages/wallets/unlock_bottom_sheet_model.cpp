@@ -9,6 +9,7 @@
 #include "custom_code/actions/password_records.h"
 #include "custom_code/actions/secret_text.h"
 #include "custom_code/actions/wallet_keystore.h"
+#include "custom_code/actions/wallet_work.h"
 #include "managers/app_helpers.h"
 #include "pages/onboarding/derivate_model.h"
 #include "pages/onboarding/onboarding_services.h"
@@ -270,19 +271,28 @@ QCoro::Task<> UnlockBottomSheetModel::settle(QPointer<CVAppState> state, QString
 {
     struct Wiper { QString &p; ~Wiper() { pelko::services::wipeText(p); } } wiper{phrase};
     const OnboardingServices &services = OnboardingServices::current();
+    // Past the deadline this step runs on its own: it acts for the wallet being unlocked only, and
+    // ends at once when that wallet is locked, switched away from or disconnected.
+    const pelko::services::WalletWork work(state, state->currentWallet());
     if (synchronise && state->currentWallet()->cloudSynchronized() && services.syncWalletConfigs) {
+        // Handed over whole: the synchronisation wipes it when its wallet is left.
+        auto sync = services.syncWalletConfigs(std::exchange(phrase, QString()));
         try {
-            co_await services.syncWalletConfigs(phrase);
+            co_await std::move(sync);
         } catch (const std::exception &e) {
             qWarning().noquote() << "Unlock: cloud sync failed:" << e.what();
-            flows::reportSyncFailure(e, DerivateModel::kSyncFailed);
+            if (state && work.holds())
+                flows::reportSyncFailure(e, DerivateModel::kSyncFailed);
         }
         if (!state)
             co_return;
     }
+    pelko::services::wipeText(phrase);
+    if (!work.holds())
+        co_return;
     if (defaultFiatOf(state) != initialFiat) {
         co_await DerivateModel::reloadPrices(QStringLiteral("Unlock"));
-        if (!state)
+        if (!state || !work.holds())
             co_return;
     }
     try {

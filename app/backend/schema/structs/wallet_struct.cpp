@@ -144,6 +144,9 @@ constexpr SyncMark kSyncMarks[] = {
 constexpr const char *kSyncSwitches[] = {"cloudSynchronized", "syncContacts", "syncConfigs", "hasBeenAskedToSync"};
 
 const QString kContactsKey = QStringLiteral("contacts");
+const QString kKeptContactsKey = QStringLiteral("keptContacts");
+const QString kActivationKey = QStringLiteral("syncActivationPending");
+const QString kSyncChoicePart = QStringLiteral("the sync choice");
 const QString kSyncRecordPart = QStringLiteral("the sync record");
 
 } // namespace
@@ -174,22 +177,36 @@ void WalletStruct::pruneSettingsBase()
 QString WalletStruct::serialize() const
 {
     QHash<QString, QJsonValue> kept = m_kept;
-    if (!m_keptContacts.isEmpty() || m_kept.contains(kContactsKey)) {
-        const QJsonValue whole = m_kept.value(kContactsKey);
-        if (!contacts().isEmpty() || !m_keptContacts.isEmpty()) {
-            // The contacts that read, each kept one at its stored place, then a whole list that
-            // did not read as one more element: nothing the user stored is lost.
-            QStringList elements;
-            for (const auto &contact : contacts())
-                elements.append(cv::json::quote(contact ? contact->serialize() : ContactStruct().serialize()));
-            for (const auto &[at, value] : m_keptContacts)
-                elements.insert(std::min(at, elements.size()), cv::json::write(value));
-            if (!unset(whole))
-                elements.append(cv::json::write(whole));
-            kept.insert(kContactsKey, u'[' + elements.join(u',') + u']');
+    // What was told, once told anew, replaces a stored text that did not read.
+    if (m_toldUnreadableParts)
+        kept.remove(QStringLiteral("toldUnreadableParts"));
+    // A whole list that did not read stays a text of its own: under "contacts" while nothing else
+    // is there, beside the list that reads (keptContacts) once there is one. Inside that list it
+    // would read as one more contact, and be told again as such.
+    const QJsonValue whole = m_kept.value(kContactsKey);
+    QJsonValue besideList = m_kept.value(kKeptContactsKey);
+    kept.remove(kKeptContactsKey);
+    if (!contacts().isEmpty() || !m_keptContacts.isEmpty()) {
+        QStringList elements;
+        for (const auto &contact : contacts())
+            elements.append(cv::json::quote(contact ? contact->serialize() : ContactStruct().serialize()));
+        for (const auto &[at, value] : m_keptContacts)
+            elements.insert(std::min(at, elements.size()), cv::json::write(value));
+        if (!unset(whole)) {
+            if (unset(besideList))
+                besideList = whole;
+            else
+                elements.append(cv::json::write(whole));  // two lists that did not read: neither is lost
         }
+        kept.insert(kContactsKey, u'[' + elements.join(u',') + u']');
     }
-    return cvstruct::serializeKeeping(*this, kept);
+    QString out = cvstruct::serializeKeeping(*this, kept);
+    if (!unset(besideList)) {
+        out.chop(1);
+        out += (out.size() > 1 ? QStringLiteral(",") : QString()) + cv::json::quote(kKeptContactsKey) + u':'
+               + cv::json::write(besideList) + u'}';
+    }
+    return out;
 }
 
 WalletStructPtr WalletStruct::fromSerializableMap(const QJsonObject &map)
@@ -210,12 +227,18 @@ WalletStructPtr WalletStruct::fromSerializableMap(const QJsonObject &map)
     }
     QHash<QString, QJsonValue> kept;
     for (const QString &key : std::as_const(unreadable)) {
-        qWarning().noquote() << "A stored wallet's" << key << "does not read; it counts as set and is kept as stored";
+        qWarning().noquote() << "A stored wallet's" << key << "does not read;"
+                             << (key == kActivationKey ? "it counts as not asked for" : "it counts as set")
+                             << "and is kept as stored";
         kept.insert(key, map.value(key));
     }
+    // Kept as stored like a sync mark (none counts as told), until the app tells anew.
     const QString toldKey = QStringLiteral("toldUnreadableParts");
-    if (!unset(map.value(toldKey)) && !readsAsTexts(map.value(toldKey)))
+    if (!unset(map.value(toldKey)) && !readsAsTexts(map.value(toldKey))) {
+        qWarning().noquote() << "A stored wallet's" << toldKey << "does not read; it is kept as stored";
+        kept.insert(toldKey, map.value(toldKey));
         readable.remove(toldKey);
+    }
     // The user's own data: a part that does not read is kept as stored and named.
     QStringList parts;
     auto keep = [&](const QString &key, const QString &part) {
@@ -230,7 +253,10 @@ WalletStructPtr WalletStruct::fromSerializableMap(const QJsonObject &map)
         keep(aliasKey, QStringLiteral("the name"));
     if (!unset(map.value(settingsKey)) && !readsAsRecord(map.value(settingsKey)))
         keep(settingsKey, QStringLiteral("the settings"));
-    const bool switchesHeld = std::any_of(std::begin(kSyncSwitches), std::end(kSyncSwitches), [&](const char *key) {
+    // A "yes" to the copy that does not read is no "yes": the switches are held off and the user
+    // asked again, as for a switch that does not read.
+    const bool activationUnread = unreadable.contains(kActivationKey);
+    const bool switchesHeld = activationUnread || std::any_of(std::begin(kSyncSwitches), std::end(kSyncSwitches), [&](const char *key) {
         const QJsonValue v = map.value(QLatin1String(key));
         return !unset(v) && !readsAsFlag(v);
     });
@@ -238,7 +264,9 @@ WalletStructPtr WalletStruct::fromSerializableMap(const QJsonObject &map)
         // Every switch is held, the ones that read too: their stored texts go back as they were.
         for (const char *key : kSyncSwitches)
             if (!unset(map.value(QLatin1String(key))))
-                keep(QLatin1String(key), QStringLiteral("the sync choice"));
+                keep(QLatin1String(key), kSyncChoicePart);
+        if (!parts.contains(kSyncChoicePart))
+            parts.append(kSyncChoicePart);
     }
     // Keys, keystore and accounts are never guessed at: a wallet without them is no wallet.
     if (!readsAsList(map.value(QStringLiteral("accounts"))))
@@ -269,6 +297,15 @@ WalletStructPtr WalletStruct::fromSerializableMap(const QJsonObject &map)
                 }
             }
         }
+    }
+
+    // A whole list that did not read, stored beside the list that reads.
+    const QJsonValue besideList = map.value(kKeptContactsKey);
+    if (!unset(besideList)) {
+        qWarning().noquote() << "A stored wallet's kept contact list is kept as stored";
+        kept.insert(kKeptContactsKey, besideList);
+        if (!parts.contains(QStringLiteral("the contacts")))
+            parts.append(QStringLiteral("the contacts"));
     }
 
     WalletStructPtr wallet;

@@ -239,10 +239,12 @@ public:
     // device-only sync marks). Each is kept as its stored text and written back as it was: the
     // name, the settings and a switch until the user gives that part a new value, a sync mark
     // until the app sets it anew, a contact (or a contact list that did not read) for good,
-    // beside the contacts that read. Never stored.
+    // beside the contacts that read (a whole list under its own key, keptContacts). A "yes" to the
+    // copy that does not read holds the switches as a damaged switch does. Never stored.
     const QStringList &unreadableParts() const { return m_unreadableParts; }
     // The parts the user has been told of (unreadableParts as last told), so that each is told
-    // once. A device-only record; one that does not read counts as none told.
+    // once. A device-only record; one that does not read counts as none told, and is kept as
+    // stored until the app tells anew.
     const QStringList &toldUnreadableParts() const
     {
         return m_toldUnreadableParts ? *m_toldUnreadableParts : cvstruct::emptyList<QString>();
@@ -320,7 +322,8 @@ private:
     // Parts and sync marks kept as stored, by stored name: written in place of the value held.
     QHash<QString, QJsonValue> m_kept;
     // Contacts that did not read, with their place in the stored list: written back beside the
-    // others. A whole list that did not read is kept here too, as one element.
+    // others. A whole list that did not read is kept in m_kept ("contacts"), and goes under its
+    // own key (keptContacts) once a list that reads is stored beside it.
     QList<std::pair<qsizetype, QJsonValue>> m_keptContacts;
     bool m_switchesHeld = false;
 

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "custom_code/actions/cloud_sync.h"
 #include "custom_code/actions/wallet_list.h"
+#include "custom_code/actions/wallet_work.h"
 #include "pages/sync/sync_flows.h"
 
 namespace settings {
@@ -17,11 +18,14 @@ void SettingsChange::undo() const
     using namespace pelko::services;
     for (const Made &m : made) {
         QStringList marks = settingsMarks(*m.wallet);
+        bool whole = true;
         m.wallet->updateSettings([&](ConfigDataStruct &now) {
             for (const QString &mark : m.marks) {
                 // Changed again since: that later change is not this one's to take back.
-                if (!sameSettingsMark(now, m.after, mark))
+                if (!sameSettingsMark(now, m.after, mark)) {
+                    whole = false;
                     continue;
+                }
                 copySettingsMark(m.before, now, mark);
                 if (!m.marksHeld.contains(mark))
                     marks.removeAll(mark);
@@ -31,6 +35,12 @@ void SettingsChange::undo() const
         });
         m.wallet->setUnsyncedSettingsFields(marks.isEmpty() ? std::nullopt : std::optional(marks));
         m.wallet->setUnsyncedSettings(marks.isEmpty() ? std::nullopt : std::optional(true));
+        if (whole) {
+            // Nothing changed since: the record goes back to what was stored, texts that did not
+            // read included, so the next write stores them as they were.
+            m.wallet->setUnsyncedSettingsBase(m.baseBefore, m.baseMarksBefore);
+            pelko::services::restoreKeptTexts(*m.wallet, m.recordBefore);
+        }
     }
 }
 
@@ -45,7 +55,8 @@ SettingsChange changeCurrentSettings(CVAppState *state, const std::function<void
     // over another device's later choice.
     const auto changeAndMark = [&](const WalletStructPtr &w) {
         using namespace pelko::services;
-        SettingsChange::Made made{w, *w->settings(), {}, {}, settingsMarks(*w)};
+        SettingsChange::Made made{w, *w->settings(), {}, {}, settingsMarks(*w), w->unsyncedSettingsBase(),
+                                  w->unsyncedSettingsBaseMarks(), *w};
         w->updateSettings(change);
         made.after = *w->settings();
         made.marks = changedSettingsFields(made.before, made.after);

@@ -26,7 +26,8 @@ struct SettingsChange
 {
     // Takes the change back on each wallet record it was made on: every field (or shown asset) it
     // changed that still holds the changed value returns to its former one, and loses the unsynced
-    // mark the change gave it.
+    // mark the change gave it. A change taken back whole leaves the record as it was stored before
+    // it, kept texts included.
     void undo() const;
 
     struct Made
@@ -35,6 +36,11 @@ struct SettingsChange
         ConfigDataStruct before, after;
         QStringList marks;      // the marks the change set (changedSettingsFields)
         QStringList marksHeld;  // the marks the wallet held before
+        // What else the change replaced: the base of the marks, and the record as it was (for
+        // the stored texts kept for what did not read), all put back with the change.
+        ConfigDataStructPtr baseBefore;
+        QStringList baseMarksBefore;
+        WalletStruct recordBefore;
     };
     QList<Made> made;
     int writesBefore = 0;  // wallet-list writes landed before the change

@@ -416,7 +416,8 @@ QJsonValue storedMark(const QString &walletText, const QString &key)
 } // namespace
 
 // Every device-only sync mark of a stored wallet, in each form it cannot be read in: the wallet
-// reads, the mark counts as set (never as "nothing unsynced"), and the mark is named. Its stored
+// reads, the mark counts as set (never as "nothing unsynced"; a "yes" to the copy counts as none
+// and holds the switches off), and the mark is named. Its stored
 // text goes back unchanged with every write, a change elsewhere in the wallet too, and means the
 // same when read again, until the app sets that mark anew. The wallet of the fixture has EUR
 // marked (and its value before), an upload open and an address typed here.
@@ -499,7 +500,10 @@ TEST(SyncMarks, AStoredMarkThatDoesNotReadCountsAsSet)
             // A switch is the user's choice, not a mark: it is held off, kept and named among the
             // parts (see the stored parts' tests).
             const QStringList named = readable || mark.effect == SwitchOff ? QStringList() : QStringList{key.section(u'/', 0, 0)};
-            const QStringList parts = readable ? QStringList()
+            // A "yes" that does not read holds the switches as a damaged switch does, and is a
+            // damaged mark too.
+            const QStringList parts = readable                 ? QStringList()
+                                      : mark.effect == Activation ? QStringList{QStringLiteral("the sync choice"), QStringLiteral("the sync record")}
                                       : QStringList{mark.effect == SwitchOff ? QStringLiteral("the sync choice") : QStringLiteral("the sync record")};
             auto load = [&](const QJsonObject &stored) {
                 WalletStructPtr read;
@@ -520,7 +524,12 @@ TEST(SyncMarks, AStoredMarkThatDoesNotReadCountsAsSet)
                     // An open upload that does not read is closed; an intact one is settled as ever.
                     EXPECT_EQ(read->hasSentSettings(), !key.startsWith(u"sent"));
                     break;
-                case Activation: EXPECT_TRUE(read->syncActivationPending()); break;
+                case Activation:
+                    // Never a "yes" on a guess: not pending, sync off, and the user asked again.
+                    EXPECT_FALSE(read->syncActivationPending());
+                    EXPECT_FALSE(read->cloudSynchronized());
+                    EXPECT_FALSE(read->hasBeenAskedToSync());
+                    break;
                 case Base:
                     // The value before is not known: a change back lifts no mark.
                     EXPECT_TRUE(read->unsyncedSettingsBaseMarks().isEmpty());

@@ -7,9 +7,12 @@
 
 #include "app_state.h"
 #include "backend/supabase/supabase.h"
+#include "corvane/async/async_result.h"
 #include "corvane/custom_functions/lookups.h"
 #include "custom_code/actions/cloud_sync.h"
 #include "custom_code/actions/contact_merge.h"
+#include "custom_code/actions/wallet_list.h"
+#include "custom_code/actions/wallet_work.h"
 #include "gateway.h"
 #include "managers/app_helpers.h"
 #include "jwt.h"
@@ -37,7 +40,8 @@ namespace {
 const bool kOffscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
 
 const std::string kSecret = "cloud-sync-test-secret-32-characters";
-const QString kPhrase = QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow");
+// The phrase whose native SegWit address is kAddress: a synchronisation refuses a phrase that is not the wallet's.
+const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
 const QString kAddress = QStringLiteral("bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu");
 
 ContactStructPtr contact(const QString &id, const QString &alias, const QString &address, bool addressDeleted = false)
@@ -841,4 +845,233 @@ TEST_F(CloudSync, ADeviceThatRepairedItsIdsStillTakesTheCopysDeletions)
         EXPECT_TRUE(c->alias() != QStringLiteral("Bob") || c->deleted()) << "no live Bob in the copy";
     ASSERT_EQ(sync(a).status, Status::Synced);
     EXPECT_TRUE(a.wallet->contacts()[1]->deleted());
+}
+
+namespace {
+
+// Another wallet's phrase: it does not derive kAddress.
+const QString kOtherPhrase = QStringLiteral("zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo wrong");
+const QString kOtherAddress = QStringLiteral("bc1qotherwalletaddress000000000000000000");
+
+// One device holding two wallets, as a user's taps leave them: A (sync on, unlocked, current) and
+// B (sync off, a change of its contacts not yet synchronised), both stored.
+struct TwoWallets
+{
+    pelko::test::FailingStore store;
+    CVAppState state;
+    WalletStructPtr a = std::make_shared<WalletStruct>(), b = std::make_shared<WalletStruct>();
+
+    TwoWallets()
+    {
+        await(state.initializePersistedState(&store));
+        auto wallet = [](WalletStruct &w, const QString &alias, const QString &address, Fiats fiat, ContactStructPtr c) {
+            auto btc = std::make_shared<AccountStruct>();
+            btc->setChain(Chains::Bitcoin).setAddress(address);
+            auto settings = std::make_shared<ConfigDataStruct>();
+            settings->setDefaultFiat(fiat);
+            w.setAlias(alias).setAccounts(QList<AccountStructPtr>{btc}).setSettings(settings);
+            w.setContacts(QList<ContactStructPtr>{std::move(c)});
+            w.setHasBeenAskedToSync(true);
+        };
+        wallet(*a, QStringLiteral("A"), kAddress, Fiats::USD, contact(QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("1A")));
+        wallet(*b, QStringLiteral("B"), kOtherAddress, Fiats::CHF, contact(QStringLiteral("c2"), QStringLiteral("Bob"), QStringLiteral("1B")));
+        b->setCloudSynchronized(false).setUnsyncedContacts(true);
+        state.setWallets({a, b});
+        state.setCurrentWalletIndex(0);
+        state.setCurrentWallet(a);
+        state.setHasSetupWallet(true);
+        await(setWallets(&state, state.wallets()));
+        state.update([this] { state.setIsUnlocked(true); });
+    }
+    // The stored text of the wallet with this name.
+    QString stored(const QString &alias) const
+    {
+        for (const QJsonValue &item : QJsonDocument::fromJson(store.entries.value(QStringLiteral("wallet")).toUtf8()).array())
+            if (QJsonDocument::fromJson(item.toString().toUtf8()).object().value(QStringLiteral("alias")).toString() == alias)
+                return item.toString();
+        return {};
+    }
+    void switchTo(const WalletStructPtr &wallet)
+    {
+        state.update([&] {
+            state.setCurrentWalletIndex(int(state.wallets().indexOf(wallet)));
+            state.setCurrentWallet(wallet);
+            state.setIsUnlocked(false);
+        });
+    }
+};
+
+} // namespace
+
+// A synchronisation waiting for the sync lock while the user switches, disconnects, locks,
+// unlocks again, changes a setting or imports the same phrase: each run acts for the wallet it was
+// asked for alone. A run whose wallet was left ends as "wallet changed" with nothing read, merged,
+// marked or sent; the other wallet is never read, written or marked.
+TEST_F(CloudSync, ARunWaitingForTheSyncLockActsOnlyForTheWalletItWasAskedFor)
+{
+    enum class Event { Switch, Disconnect, Lock, SecondUnlock, SettingsChange, ImportSamePhrase };
+    const struct Row
+    {
+        const char *what;
+        Event event;
+    } rows[] = {
+        {"switch to B", Event::Switch},
+        {"disconnect A", Event::Disconnect},
+        {"lock A", Event::Lock},
+        {"lock and unlock A again", Event::SecondUnlock},
+        {"a settings change of A, then a switch to B", Event::SettingsChange},
+        {"the same phrase imported again", Event::ImportSamePhrase},
+    };
+    // A's copy holds EUR: the first run reloads prices, and is held there with the lock.
+    {
+        Device other(Fiats::EUR);
+        ASSERT_EQ(sync(other).status, Status::Synced);
+    }
+    const SealedCopy original = row()->copy;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        TwoWallets device;
+        const QString storedB = device.stored(QStringLiteral("B"));
+        const WalletStruct memoryB = *device.b;
+        corvane::async::AsyncResult<bool> gate;
+        bool held = false;
+        pelko::WalletServiceHooks::current().getFiatPrice = [&](QList<ChainDataStructPtr>) -> QCoro::Task<> {
+            held = true;
+            co_await gate;
+        };
+        std::optional<CloudSyncResult> first, second, third;
+        auto run = [&](std::optional<CloudSyncResult> &out) -> QCoro::Task<> {
+            out = co_await syncWalletConfigs(&device.state, kPhrase, false, false, false, false, client.get());
+        };
+        auto t1 = run(first);
+        ASSERT_TRUE(pelko::test::waitUntil([&] { return held; }));
+        takeCalls();
+
+        if (r.event == Event::SettingsChange) {
+            device.a->updateSettings([](ConfigDataStruct &s) { s.setDefaultInputCrypto(Chains::Solana); });
+            markSettingsUnsynced(*device.a, {QStringLiteral("defaultInputCrypto")});
+        }
+        // Asked for A behind the held lock: a second unlock's, a change's.
+        auto t2 = run(second);
+        switch (r.event) {
+        case Event::Switch:
+        case Event::SettingsChange:
+            device.switchTo(device.b);
+            break;
+        case Event::Disconnect:
+            device.state.update([&] {
+                device.state.removeAtIndexFromWallets(0);
+                device.state.setCurrentWallet(device.b);
+                device.state.setCurrentWalletIndex(0);
+                device.state.setIsUnlocked(false);
+            });
+            break;
+        case Event::Lock:
+            device.state.update([&] { device.state.setIsUnlocked(false); });
+            break;
+        case Event::SecondUnlock:
+            device.state.update([&] { device.state.setIsUnlocked(false); });
+            device.state.update([&] { device.state.setIsUnlocked(true); });
+            break;
+        case Event::ImportSamePhrase: {
+            auto again = std::make_shared<WalletStruct>(*device.a);
+            device.state.update([&] {
+                device.state.setWallets({device.a, device.b, again});
+                device.state.setCurrentWallet(again);
+                device.state.setCurrentWalletIndex(2);
+            });
+            break;
+        }
+        }
+        gate.setValue(true);
+        ASSERT_TRUE(pelko::test::waitUntil([&] { return first && second; }));
+        EXPECT_EQ(first->status, Status::WalletChanged) << first->message.toStdString();
+        EXPECT_EQ(second->status, Status::WalletChanged) << second->message.toStdString();
+        EXPECT_FALSE(first->uploaded || second->uploaded);
+        // The run left behind read and sent nothing more; the one behind it nothing at all.
+        EXPECT_TRUE(takeCalls().isEmpty());
+        EXPECT_EQ(row()->copy.data, original.data);
+        EXPECT_EQ(admin.exec("select count(*) from wallet_configs").at(0, 0), "1") << "no row for B";
+
+        if (r.event == Event::SecondUnlock) {
+            // Asked again after the unlock, A synchronises as any run.
+            auto t3 = run(third);
+            ASSERT_TRUE(pelko::test::waitUntil([&] { return bool(third); }));
+            EXPECT_EQ(third->status, Status::Synced) << third->message.toStdString();
+            EXPECT_EQ(admin.exec("select count(*) from wallet_configs").at(0, 0), "1");
+        }
+        if (r.event == Event::SettingsChange) {
+            // A's change keeps its mark for A's next run.
+            EXPECT_TRUE(unsyncedSettingsFields(*device.a).contains(QStringLiteral("defaultInputCrypto")));
+            EXPECT_EQ(device.a->settings()->defaultInputCrypto(), Chains::Solana);
+        }
+        // B: untouched in memory and in the store.
+        EXPECT_EQ(*device.b, memoryB);
+        EXPECT_TRUE(device.b->unsyncedContacts());
+        await(device.state.flushWrites());
+        EXPECT_EQ(device.stored(QStringLiteral("B")), storedB);
+        pelko::WalletServiceHooks::current().getFiatPrice = [](QList<ChainDataStructPtr>) -> QCoro::Task<> { co_return; };
+        // The copy A's first run merged before it was held stays as it was for the next row.
+        admin.exec("update wallet_configs set data = $2, iv = $3, tag = $4 where id = $1",
+                   {walletId.toStdString(), original.data.toStdString(), original.iv.toStdString(), original.tag.toStdString()});
+    }
+}
+
+// A phrase that is not the wallet's (another wallet's, given around a switch) is refused before the
+// copy is read: nothing is read, sealed or written, and the wallet is left as it was.
+TEST_F(CloudSync, APhraseThatDoesNotDeriveTheWalletIsRefusedWithoutAWrite)
+{
+    Device a(Fiats::EUR, {contact(QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("1A"))});
+    a.wallet->setUnsyncedContacts(true);
+    for (const bool activate : {false, true}) {
+        const CloudSyncResult result =
+            await(syncWalletConfigs(&a.state, kOtherPhrase, false, false, false, activate, client.get()), 20000);
+        EXPECT_EQ(result.status, Status::Failed);
+        EXPECT_EQ(result.message, kPhraseNotWalletsText);
+        EXPECT_FALSE(result.uploaded);
+        EXPECT_TRUE(takeCalls().isEmpty());
+        EXPECT_FALSE(row().has_value());
+        EXPECT_TRUE(a.wallet->unsyncedContacts());
+        EXPECT_TRUE(a.storedList().isEmpty());
+    }
+    // The wallet's own phrase goes through.
+    EXPECT_EQ(sync(a).status, Status::Synced);
+    EXPECT_TRUE(row().has_value());
+}
+
+// A stored "yes" to the copy that does not read (a JSON false, a cut text) never turns sync on for
+// a wallet whose switch the user set off: the synchronisation after accounts are added at unlock
+// makes no copy, and the switch stays off. The text "false" is the control.
+TEST_F(CloudSync, ADamagedActivationMarkNeverTurnsSyncOn)
+{
+    const struct Row
+    {
+        const char *what;
+        QJsonValue mark;
+    } rows[] = {{"a JSON false", false}, {"a cut text", QStringLiteral("tr")}, {"the text false", QStringLiteral("false")}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Device d(Fiats::EUR, {contact(QStringLiteral("c1"), QStringLiteral("Ann"), QStringLiteral("1A"))});
+        d.wallet->setCloudSynchronized(false).setHasBeenAskedToSync(true);
+        QJsonObject stored = QJsonDocument::fromJson(d.wallet->serialize().toUtf8()).object();
+        stored.insert(QStringLiteral("syncActivationPending"), r.mark);
+        const WalletStructPtr loaded = WalletStruct::fromSerializableMap(stored);
+        readStoredSyncState(*loaded);
+        d.state.setWallets({loaded});
+        d.state.setCurrentWallet(loaded);
+
+        EXPECT_NO_THROW(await(syncWalletConfigsOrThrow(&d.state, kPhrase, client.get()), 20000));
+        const CloudSyncResult plain = await(syncWalletConfigs(&d.state, kPhrase, false, false, false, false, client.get()), 20000);
+        EXPECT_EQ(plain.status, Status::Synced);
+        EXPECT_FALSE(plain.uploaded);
+        EXPECT_TRUE(takeCalls().isEmpty());
+        EXPECT_FALSE(row().has_value()) << "no cloud copy";
+        EXPECT_FALSE(loaded->cloudSynchronized());
+        EXPECT_FALSE(loaded->syncActivationPending());
+        await(setWallets(&d.state, d.state.wallets()));
+        const QJsonObject back = QJsonDocument::fromJson(
+            QJsonDocument::fromJson(d.storedList().toUtf8()).array().at(0).toString().toUtf8()).object();
+        EXPECT_EQ(back.value(QStringLiteral("cloudSynchronized")), QJsonValue(QStringLiteral("false")));
+        EXPECT_EQ(back.value(QStringLiteral("syncActivationPending")), r.mark) << "kept as stored";
+    }
 }

@@ -15,6 +15,9 @@
 #include "pages/contacts/contact_save.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -323,4 +326,49 @@ TEST_F(ContactSaveTest, OneLinePerFailureEpisode)
     EXPECT_TRUE(onDevice[1]->contacts()[0]->deleted());
     EXPECT_TRUE(onDevice[1]->contacts()[1]->deleted());
     EXPECT_TRUE(onDevice[1]->unsyncedContacts());
+}
+
+// A contact list kept as its stored text and a sync mark that did not read: a change whose write
+// fails is taken back to exactly what was stored, and the next ordinary write of the list stores
+// those texts byte for byte.
+TEST_F(ContactSaveTest, TakingBackAChangeRestoresTheTextsKeptAsStored)
+{
+    wallet->setCloudSynchronized(false);
+    wallet->setContacts(QList<ContactStructPtr>{contact(QStringLiteral("a1"), QStringLiteral("Ann"), {})});
+    QJsonObject text = QJsonDocument::fromJson(wallet->serialize().toUtf8()).object();
+    const QString listText = text.value(QStringLiteral("contacts")).toString();
+    const QJsonValue brokenList = listText.left(listText.size() - 3);
+    const QJsonValue markText = QStringLiteral("yes");
+    text.insert(QStringLiteral("contacts"), brokenList);
+    text.insert(QStringLiteral("unsyncedContacts"), markText);
+    const WalletStructPtr loaded = WalletStruct::fromSerializableMap(text);
+    pelko::services::readStoredSyncState(*loaded);
+    ASSERT_TRUE(loaded->contacts().isEmpty());
+    state->setWallets({state->wallets().first(), loaded});
+    state->setCurrentWallet(loaded);
+    wallet = loaded;
+
+    store->failWrites[CVAppState::walletListKey] = 1;
+    auto eth = std::make_shared<ChainDataStruct>();
+    eth->setId(Chains::Ethereum).setName(QStringLiteral("Ethereum"));
+    EXPECT_EQ(runToEnd(contacts::saveNewContact(QStringLiteral("José"), QStringLiteral("0xabc"), eth)), SaveOutcome::StoreFailed);
+    EXPECT_TRUE(loaded->contacts().isEmpty());
+
+    // A later write of the list, for a change elsewhere in the wallet.
+    loaded->setCreatedAt(QDateTime::fromMSecsSinceEpoch(1700000000000));
+    QCoro::waitFor(state->saveWallets());
+    QCoro::waitFor(state->flushWrites());
+    const QJsonArray list = QJsonDocument::fromJson(store->entries.value(CVAppState::walletListKey).toUtf8()).array();
+    ASSERT_EQ(list.size(), 2);
+    const QJsonObject back = QJsonDocument::fromJson(list.at(1).toString().toUtf8()).object();
+    EXPECT_EQ(back.value(QStringLiteral("contacts")), brokenList);
+    EXPECT_EQ(back.value(QStringLiteral("unsyncedContacts")), markText);
+    EXPECT_FALSE(back.contains(QStringLiteral("keptContacts")));
+
+    // Saved again, the contact goes beside the kept list, which keeps its own text.
+    EXPECT_EQ(runToEnd(contacts::saveNewContact(QStringLiteral("José"), QStringLiteral("0xabc"), eth)), SaveOutcome::Saved);
+    const QJsonObject saved = QJsonDocument::fromJson(
+        QJsonDocument::fromJson(store->entries.value(CVAppState::walletListKey).toUtf8()).array().at(1).toString().toUtf8()).object();
+    EXPECT_EQ(saved.value(QStringLiteral("keptContacts")), brokenList);
+    EXPECT_EQ(stored()[1]->contacts().size(), 1);
 }

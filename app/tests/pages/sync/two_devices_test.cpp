@@ -70,7 +70,8 @@ QCoro::Task<QString> loadStoredWallets(CVAppState *device)
 }
 
 const std::string kSecret = "contact-pages-sync-secret-32-chars!!";
-const QString kPhrase = QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow");
+// The phrase whose native SegWit address is kAddress: a synchronisation refuses a phrase that is not the wallet's.
+const QString kPhrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
 const QString kAddress = QStringLiteral("bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu");
 
 WalletStructPtr walletOf(CVAppState &state)

@@ -2,6 +2,7 @@
 
 #include "wallets_fixture.h"
 
+#include "custom_code/actions/secret_text.h"
 #include "pages/onboarding/derivate_model.h"
 #include "pages/wallets/unlock_bottom_sheet_model.h"
 
@@ -283,4 +284,76 @@ TEST_F(UnlockTest, ClosingTheSheetUnlocksNothingAndAnIdleDelayRelocks)
     pelko::idleDetectorInit(state.get());
     EXPECT_TRUE(settleUntil([&] { return !state->isUnlocked(); }));
     pelko::idleDetectorUpdateDuration(0);
+}
+
+// Past the unlock's deadline its synchronisation and refresh go on in the background for the wallet
+// unlocked alone: locked, switched away from or disconnected meanwhile, that wallet's step ends at
+// once, and what its synchronisation answers late refreshes, reloads and tells nothing.
+TEST_F(UnlockTest, TheBackgroundStepEndsWhenItsWalletIsLeft)
+{
+    enum class Leave { Lock, Switch, Disconnect };
+    for (const Leave leave : {Leave::Lock, Leave::Switch, Leave::Disconnect}) {
+        SCOPED_TRACE(int(leave));
+        store.entries.clear();
+        newState();
+        addWallet(QStringLiteral("Main"), kPasswordA, kPhraseA);
+        addWallet(QStringLiteral("Other"), kPasswordB, kPhraseB);
+        // Main synchronises; Other does not.
+        state->wallets().first()->setCloudSynchronized(std::nullopt);
+        runTask(pelko::services::setWallets(state.get(), state->wallets()));
+        restart();
+        state->update([&] {
+            state->setCurrentWalletIndex(0);
+            state->setCurrentWallet(state->wallets().first());
+        });
+        const WalletStructPtr main = state->currentWallet(), other = state->wallets().at(1);
+        harness.reset();
+        mount(390);
+        corvane::async::AsyncResult<bool> answer;
+        bool fiatChangedLate = false;
+        OnboardingServices::current().syncWalletConfigs = [&](QString phrase) -> QCoro::Task<> {
+            ++syncCalls;
+            pelko::services::wipeText(phrase);
+            co_await answer;
+            fiatChangedLate = true;
+            throw std::runtime_error("backend unreachable");
+        };
+        syncCalls = balanceCalls = priceCalls = 0;
+        UnlockRun run;
+        openSheet(run);
+        unlockWith(kPasswordA);
+        ASSERT_TRUE(ui().waitUntil([&] { return syncCalls == 1; }));
+        ui().advance(UnlockBottomSheetModel::kSettleDeadlineMs);
+        ASSERT_TRUE(settleUntil([&] { return run.finished; }));
+        ASSERT_TRUE(run.unlocked);
+        ToastOverlayModel::instance()->clear();
+
+        switch (leave) {
+        case Leave::Lock:
+            state->update([&] { state->setIsUnlocked(false); });
+            break;
+        case Leave::Switch:
+            state->update([&] {
+                state->setCurrentWalletIndex(1);
+                state->setCurrentWallet(other);
+                state->setIsUnlocked(false);
+            });
+            break;
+        case Leave::Disconnect:
+            state->update([&] {
+                state->removeAtIndexFromWallets(0);
+                state->setCurrentWalletIndex(0);
+                state->setCurrentWallet(other);
+                state->setIsUnlocked(false);
+            });
+            break;
+        }
+        answer.setValue(true);
+        ASSERT_TRUE(ui().waitUntil([&] { return fiatChangedLate; }));
+        ui().rest(50);
+        EXPECT_EQ(balanceCalls, 0) << "no refresh for the wallet left, nor for the one now current";
+        EXPECT_EQ(priceCalls, 0);
+        EXPECT_TRUE(toastTitles().isEmpty()) << toastTitles().join(u',').toStdString();
+        EXPECT_EQ(state->currentWallet(), leave == Leave::Lock ? main : other);
+    }
 }

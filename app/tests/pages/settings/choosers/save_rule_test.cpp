@@ -213,3 +213,42 @@ TEST_F(SaveRuleTest, WithoutAWalletNothingIsAskedOrStored)
     EXPECT_EQ(walletWrites(), 0);
     EXPECT_TRUE(toasts().isEmpty());
 }
+
+// Settings kept as their stored text (they did not read) and a sync mark that did not read: a
+// change whose write fails is taken back to exactly what was stored, and the next ordinary write
+// of the list stores those texts byte for byte.
+TEST_F(SaveRuleTest, TakingBackAChangeRestoresTheTextsKeptAsStored)
+{
+    const WalletStructPtr made = addWallet(false, std::nullopt, true);
+    QJsonObject stored = QJsonDocument::fromJson(made->serialize().toUtf8()).object();
+    const QJsonValue settingsText = QStringLiteral("{\"defaultFiat\":\"EUR\",\"supportedChains\":\"[\\\"{\"}");
+    const QJsonValue fieldsText = QStringLiteral("[\"defaultFiat\"");
+    const QJsonValue unsyncedText = QJsonValue(true);
+    stored.insert(QStringLiteral("settings"), settingsText);
+    stored.insert(QStringLiteral("unsyncedSettingsFields"), fieldsText);
+    stored.insert(QStringLiteral("unsyncedSettings"), unsyncedText);
+    const WalletStructPtr wallet = WalletStruct::fromSerializableMap(stored);
+    pelko::services::readStoredSyncState(*wallet);
+    ASSERT_TRUE(wallet->settingsKept());
+    state->setWallets({wallet});
+    state->setCurrentWallet(wallet);
+
+    store.failWrites[QStringLiteral("wallet")] = 1;
+    EXPECT_EQ(choose(Fiats::GBP), SaveOutcome::NotStored);
+    // A later write of the list, for a change elsewhere.
+    wallet->setCreatedAt(QDateTime::fromMSecsSinceEpoch(1700000000000));
+    QCoro::waitFor(state->saveWallets());
+    QCoro::waitFor(state->flushWrites());
+    const QJsonArray list = QJsonDocument::fromJson(store.entries.value(QStringLiteral("wallet")).toUtf8()).array();
+    ASSERT_EQ(list.size(), 1);
+    const QJsonObject back = QJsonDocument::fromJson(list.at(0).toString().toUtf8()).object();
+    EXPECT_EQ(back.value(QStringLiteral("settings")), settingsText);
+    EXPECT_EQ(back.value(QStringLiteral("unsyncedSettingsFields")), fieldsText);
+    EXPECT_EQ(back.value(QStringLiteral("unsyncedSettings")), unsyncedText);
+    EXPECT_FALSE(back.contains(QStringLiteral("unsyncedSettingsBase")));
+    EXPECT_TRUE(back.contains(QStringLiteral("createdAt")));
+
+    // Chosen again and stored, the new value replaces the kept text.
+    EXPECT_NE(choose(Fiats::GBP), SaveOutcome::NotStored);
+    EXPECT_EQ(storedWallets().first()->settings()->defaultFiat(), Fiats::GBP);
+}
