@@ -339,3 +339,87 @@ TEST_F(SettingsTest, BiometricSwitchEnablesAtOnceAndDisablesOnlyAfterConfirmingA
     }
     biometrics.available = true;
 }
+
+// A double press on a row that opens a list opens the list, and its second press, landing on the
+// list under the pointer, reaches nothing in it: nothing chosen, nothing stored, no synchronisation
+// asked; with the mouse on the desktop and by touch on the phone. A second press after the
+// double-click interval is a press of its own and chooses the row under the pointer.
+TEST_F(SettingsTest, ADoublePressOnARowThatOpensAListChoosesNothingInIt)
+{
+    addSyncedWallet();
+    struct Case
+    {
+        const char *route;
+        int width;
+        const char *row;
+        const char *list;
+    };
+    const Case cases[] = {
+        {"SettingsDesktop", 1280, "settingsDefaultOutput", "defaultCryptoDialog"},
+        {"SettingsDesktop", 1280, "settingsDefaultInput", "defaultCryptoDialog"},
+        {"SettingsDesktop", 1280, "settingsFiat", "fiatDialog"},
+        {"SettingsDesktop", 1280, "settingsLockdown", "displayDialog"},
+        {"Settings", 390, "settingsDefaultOutput", "defaultCryptoPage"},
+        {"Settings", 390, "settingsDefaultInput", "defaultCryptoPage"},
+        {"Settings", 390, "settingsFiat", "setCurrencyFiatPage"},
+        {"Settings", 390, "settingsLockdown", "displayPage"},
+    };
+    const ConfigDataStruct before = *state->currentWallet()->settings();
+    const int idleSeconds = state->idleSeconds();
+    auto *router = CVRouter::instance();
+    auto open = [&](const Case &c) {
+        harness.reset();
+        mountPage(QLatin1String(c.route), c.width, c.width > 767 ? 800 : 844);
+        ASSERT_TRUE(settleFor(QStringLiteral("settingsViewMnemonic")));
+        ASSERT_TRUE(scrollTo(QLatin1String(c.row)));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(c.row)).arg(c.width).toStdString());
+        ASSERT_NO_FATAL_FAILURE(open(c));
+        const int depth = router->depth();
+        const auto opened = [&] { return ui().find(QLatin1String(c.list)) != nullptr; };
+        const bool touch = c.width <= 767;
+        ASSERT_TRUE(touch ? ui().doubleTap(QLatin1String(c.row), 150, opened)
+                          : ui().doubleClick(QLatin1String(c.row), 150, opened));
+        ui().advance(500);
+        ui().rest(100);
+        EXPECT_TRUE(opened());
+        EXPECT_EQ(router->depth(), depth + 1);
+        EXPECT_EQ(*state->currentWallet()->settings(), before);
+        EXPECT_EQ(state->idleSeconds(), idleSeconds);
+        EXPECT_FALSE(ui().find(QStringLiteral("confirmPasswordFieldInput")));
+    }
+
+    // After the interval the second press is the user's own: the row under the pointer is chosen.
+    ASSERT_NO_FATAL_FAILURE(open(cases[0]));
+    ASSERT_TRUE(ui().doubleClick(QStringLiteral("settingsDefaultOutput"), 600,
+                                 [&] { return ui().find(QStringLiteral("defaultCryptoDialog")) != nullptr; }));
+    ui().advance(500);
+    ui().rest(100);
+    EXPECT_NE(state->currentWallet()->settings()->defaultOutputCrypto(), before.defaultOutputCrypto());
+}
+
+// The synchronisation notice shows its whole message, down to its last line, above its button, at
+// both sizes.
+TEST_F(SettingsTest, TheSyncNoticeShowsItsWholeMessage)
+{
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        harness.reset();
+        mountPage(width > 767 ? QStringLiteral("SettingsDesktop") : QStringLiteral("Settings"), width,
+                  width > 767 ? 800 : 844);
+        CVRouter::instance()->showDialog(cvQmlUrl(QStringLiteral("pages/settings/SyncNoticeDialog.qml")));
+        ASSERT_TRUE(settleFor(QStringLiteral("syncNotice")));
+        ui().advance(400);
+        QQuickItem *area = ui().find(QStringLiteral("dialogMessageArea"));
+        QQuickItem *message = ui().find(QStringLiteral("dialogMessage"));
+        QQuickItem *ok = ui().find(QStringLiteral("okButton"));
+        ASSERT_TRUE(area && message && ok);
+        EXPECT_TRUE(message->property("text").toString().endsWith(u"You can turn this off on settings."));
+        EXPECT_LE(message->height(), area->height());
+        EXPECT_LE(message->mapToScene({0, message->height()}).y(), ok->mapToScene({0, 0}).y());
+        settingsShot(QStringLiteral("sync-notice"));
+        CVRouter::instance()->safePop();
+        ASSERT_TRUE(settleGone(QStringLiteral("syncNotice")));
+    }
+}
