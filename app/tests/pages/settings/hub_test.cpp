@@ -61,8 +61,8 @@ TEST_F(SettingsTest, SearchShowsEntriesByWordPrefixAndFollowsTheWalletList)
     EXPECT_FALSE(ui().find(QStringLiteral("settingsPrivacyHeading")));
     state->update([&] { state->setWallets(wallets); });
 
-    // On the desktop: the connect element instead of the top bar, no theme switch (the side menu
-    // has it), and no chains loaded leaves only the wallets entry and the Others section.
+    // On the desktop: the connect element instead of the top bar, and no theme switch (the side
+    // menu has it).
     harness.reset();
     mountPage(QStringLiteral("SettingsDesktop"), 1280, 800);
     ASSERT_TRUE(settleFor(QStringLiteral("settingsTitle")));
@@ -71,10 +71,40 @@ TEST_F(SettingsTest, SearchShowsEntriesByWordPrefixAndFollowsTheWalletList)
     settingsShot(QStringLiteral("hub"));
     EXPECT_FALSE(hub()->shownEntries(1280).contains(u"darkTheme"));
     EXPECT_TRUE(hub()->shownEntries(767).contains(u"darkTheme"));
-    state->update([&] { state->setSupportedChains({}); });
-    EXPECT_EQ(hub()->shownEntries(1280),
-              (QStringList{QStringLiteral("wallets"), QStringLiteral("privacyPolicy"), QStringLiteral("downloadKeystore"),
-                           QStringLiteral("viewMnemonic"), QStringLiteral("deleteCloudData"), QStringLiteral("version")}));
+}
+
+// While the backend does not answer no coins are loaded: the entries that choose among them give
+// way to a line that says so, in place; everything else (the fiat, lockdown, theme and lock
+// entries, the Others section) shows as it does with the coins, and Lock wallet locks.
+TEST_F(SettingsTest, WithoutTheOfferedCoinsOnlyTheCoinEntriesGiveWay)
+{
+    addSyncedWallet();
+    state->setSupportedChains({});
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        harness.reset();
+        mountPage(width > 767 ? QStringLiteral("SettingsDesktop") : QStringLiteral("Settings"), width,
+                  width > 767 ? 800 : 844);
+        ASSERT_TRUE(settleFor(QStringLiteral("settingsViewMnemonic")));
+        QStringList expected{QStringLiteral("wallets"),    QStringLiteral("fiat"),       QStringLiteral("coinsUnloaded"),
+                             QStringLiteral("dataSync"),   QStringLiteral("lockdown"),   QStringLiteral("darkTheme"),
+                             QStringLiteral("lockWallet"), QStringLiteral("privacyPolicy"), QStringLiteral("downloadKeystore"),
+                             QStringLiteral("viewMnemonic"), QStringLiteral("deleteCloudData"), QStringLiteral("version")};
+        if (width > 767)
+            expected.removeAll(QStringLiteral("darkTheme"));
+        EXPECT_EQ(hub()->shownEntries(width), expected);
+        EXPECT_EQ(text(QStringLiteral("settingsCoinsUnloaded")), QStringLiteral("The offered coins could not be loaded."));
+        EXPECT_TRUE(ui().find(QStringLiteral("settingsPrivacyHeading")));
+        settingsShot(QStringLiteral("hub-nocoins"));
+        // The line answers the coin entries' search words, and only those.
+        EXPECT_EQ(search(QStringLiteral("default")), QStringList{QStringLiteral("coinsUnloaded")});
+        EXPECT_EQ(search(QStringLiteral("lock")), (QStringList{QStringLiteral("lockdown"), QStringLiteral("lockWallet")}));
+        search(QString());
+
+        state->setIsUnlocked(true);
+        ASSERT_TRUE(tapRow(QStringLiteral("settingsLockWallet")));
+        EXPECT_FALSE(state->isUnlocked());
+    }
 }
 
 TEST_F(SettingsTest, NoWalletShowsOnlyTheGeneralChoosersAppearanceAndThePolicy)
