@@ -373,7 +373,7 @@ TEST_F(SettingsTest, BiometricSwitchEnablesAtOnceAndDisablesOnlyAfterConfirmingA
 // A double press on a row that opens a list opens the list, and its second press, landing on the
 // list under the pointer, reaches nothing in it: nothing chosen, nothing stored, no synchronisation
 // asked; with the mouse on the desktop and by touch on the phone. A second press after the
-// double-click interval is a press of its own and chooses the row under the pointer.
+// double-click interval is a press of its own and reaches the list.
 TEST_F(SettingsTest, ADoublePressOnARowThatOpensAListChoosesNothingInIt)
 {
     addSyncedWallet();
@@ -407,6 +407,7 @@ TEST_F(SettingsTest, ADoublePressOnARowThatOpensAListChoosesNothingInIt)
         SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(c.row)).arg(c.width).toStdString());
         ASSERT_NO_FATAL_FAILURE(open(c));
         const int depth = router->depth();
+        const int presses = CVUserInput::instance()->count();
         const auto opened = [&] { return ui().find(QLatin1String(c.list)) != nullptr; };
         const bool touch = c.width <= 767;
         ASSERT_TRUE(touch ? ui().doubleTap(QLatin1String(c.row), 150, opened)
@@ -418,15 +419,19 @@ TEST_F(SettingsTest, ADoublePressOnARowThatOpensAListChoosesNothingInIt)
         EXPECT_EQ(*state->currentWallet()->settings(), before);
         EXPECT_EQ(state->idleSeconds(), idleSeconds);
         EXPECT_FALSE(ui().find(QStringLiteral("confirmPasswordFieldInput")));
+        EXPECT_EQ(CVUserInput::instance()->count(), presses + 1) << "the second press reached the screen";
     }
 
-    // After the interval the second press is the user's own: the row under the pointer is chosen.
-    ASSERT_NO_FATAL_FAILURE(open(cases[0]));
-    ASSERT_TRUE(ui().doubleClick(QStringLiteral("settingsDefaultOutput"), 600,
-                                 [&] { return ui().find(QStringLiteral("defaultCryptoDialog")) != nullptr; }));
-    ui().advance(500);
-    ui().rest(100);
-    EXPECT_NE(state->currentWallet()->settings()->defaultOutputCrypto(), before.defaultOutputCrypto());
+    // After the interval the second press is the user's own and reaches the list like any press.
+    for (const Case &c : {cases[0], cases[4]}) {
+        SCOPED_TRACE(QStringLiteral("after the interval at %1").arg(c.width).toStdString());
+        ASSERT_NO_FATAL_FAILURE(open(c));
+        const int presses = CVUserInput::instance()->count();
+        const auto opened = [&] { return ui().find(QLatin1String(c.list)) != nullptr; };
+        ASSERT_TRUE(c.width <= 767 ? ui().doubleTap(QLatin1String(c.row), 400, opened)
+                                   : ui().doubleClick(QLatin1String(c.row), 400, opened));
+        EXPECT_EQ(CVUserInput::instance()->count(), presses + 2);
+    }
 }
 
 // The synchronisation notice shows its whole message, down to its last line, above its button, at

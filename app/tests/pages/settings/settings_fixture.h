@@ -12,6 +12,7 @@
 #include "pages/contacts/contact_flows.h"
 #include "pages/sync/sync_flows.h"
 #include "pages/home/home_services.h"
+#include "corvane/shell/user_input.h"
 #include "pages/settings/settings_model.h"
 #include "pages/settings/settings_services.h"
 #include "pages/wallets/unlock_bottom_sheet_model.h"
