@@ -7,12 +7,17 @@ CorvaneView {
     property string title
     property string message
     default property alias buttons: buttonRow.data
+    // A card that grows with its message (to the window's height less a margin, scrolling beyond)
+    // instead of keeping the confirm and info dialogs' 200.
+    property bool fitsMessage: false
     readonly property real windowWidth: Window.width > 0 ? Window.width : 400
+    readonly property real windowHeight: Window.height > 0 ? Window.height : 800
     readonly property real inner: CVUtil.isWide(windowWidth) ? 24 : 16
+    readonly property real fittedHeight: 2 * inner + titleText.height + 16 + messageText.height + 8 + buttonRow.height
     width: CVUtil.dialogCardWidth(windowWidth)
-    height: 200
+    height: fitsMessage ? Math.min(Math.ceil(fittedHeight), windowHeight - 32) : 200
     implicitWidth: width
-    implicitHeight: 200
+    implicitHeight: height
 
     Rectangle {
         anchors.fill: parent

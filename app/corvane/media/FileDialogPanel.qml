@@ -18,6 +18,8 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
+    // Opened under the pointer: the second press of a double press never reaches it.
+    onAboutToShow: CVUserInput.noteOpened()
     width: parent ? Math.min(560, parent.width - 24) : 560
     height: parent ? Math.min(560, parent.height - 48) : 560
     x: parent ? Math.round((parent.width - width) / 2) : 0

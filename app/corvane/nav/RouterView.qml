@@ -69,7 +69,12 @@ Item {
             readonly property real cardWidth: overlayLoader.width
             onCardWidthChanged: centre()
             readonly property var layoutKey: overlayLoader.item ? overlayLoader.item.cvLayoutKey : undefined
-            onLayoutKeyChanged: centre()
+            // A new view opens under the pointer as a new dialog does: the second press of the
+            // double press that asked for it never reaches it (CVUserInput).
+            onLayoutKeyChanged: {
+                centre();
+                CVUserInput.noteOpened();
+            }
             Behavior on dragOffset { enabled: !sheetDrag.pressed; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
             objectName: "entry_" + (routeName.length > 0 ? routeName : (kind === CVRouter.Dialog ? "dialog" : "sheet"))
             width: root.width

@@ -1,6 +1,7 @@
 #include "corvane/nav/router.h"
 
 #include "corvane/nav/route_codec.h"
+#include "corvane/shell/user_input.h"
 #include "corvane/timer/corvane_clock.h"
 
 #include <QDebug>
@@ -245,6 +246,8 @@ int CVRouter::appendEntry(Entry e)
     beginInsertRows({}, row, row);
     m_entries.append(e);
     endInsertRows();
+    // The second press of the double press that opened it never reaches it.
+    CVUserInput::instance()->noteOpened();
     notifyCovered();
     emit stackChanged();
     return e.id;

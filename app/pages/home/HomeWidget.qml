@@ -299,6 +299,8 @@ CVPage {
     Popup {
         id: sortPopup
         property point anchorPoint
+        // Opened under the pointer: the second press of a double press never picks from it.
+        onAboutToShow: CVUserInput.noteOpened()
         parent: Overlay.overlay
         modal: true
         dim: false

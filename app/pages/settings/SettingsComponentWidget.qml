@@ -132,6 +132,16 @@ CorvaneView {
                         arrow: true
                         action: function () { return root.hub.openManageCrypto(); }
                     }
+                    CVText {
+                        objectName: "settingsCoinsUnloaded"
+                        visible: root.shown("coinsUnloaded")
+                        width: parent.width
+                        height: visible ? 56 : 0
+                        verticalAlignment: Text.AlignVCenter
+                        wrapMode: Text.Wrap
+                        text: "The offered coins could not be loaded."
+                        style: CorvaneTheme.override(CorvaneTheme.bodyMedium, { color: CorvaneTheme.secondaryText })
+                    }
                     SettingsRow {
                         objectName: "settingsDataSync"
                         visible: root.shown("dataSync")

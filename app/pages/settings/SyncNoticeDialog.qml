@@ -6,6 +6,8 @@ import Pelko
 DialogCard {
     id: root
     objectName: "syncNotice"
+    // Its message is longer than a confirm dialog's: the card grows to show it whole.
+    fitsMessage: true
     title: "Data synchronization"
     message: "Your contacts and configurations are stored encrypted so that you can use them across multiple devices. You can turn this off on settings."
 

@@ -130,12 +130,14 @@ bool SettingsComponentModel::sectionShown(const QString &section) const
     const bool chains = !state->supportedChains().isEmpty();
     const QString q = query();
     auto matches = [&](const QStringList &tags) { return showSearchResult(q, joinStringList(tags)); };
+    // Only the entries that choose among the offered coins wait on the chain list; the others are
+    // the device's and the wallet's own and show whether or not the backend answered.
     if (section == u"general")
-        return chains && matches(m_generalTags);
+        return matches(m_generalTags);
     if (section == u"appearance")
-        return chains && matches(m_appearanceTags);
+        return matches(m_appearanceTags);
     if (section == u"privacy")
-        return chains && !state->wallets().isEmpty() && matches(m_privacyTags);
+        return !state->wallets().isEmpty() && matches(m_privacyTags);
     if (section == u"others")
         return matches(m_otherTags);
     return false;
@@ -148,6 +150,7 @@ bool SettingsComponentModel::entryShown(const QString &entry, qreal windowWidth)
     const bool wallets = !state->wallets().isEmpty();
     const WalletStructPtr wallet = state->currentWallet();
     const bool cloudSynchronized = wallets && wallet && wallet->cloudSynchronized();
+    const bool chains = !state->supportedChains().isEmpty();
     // An entry's search text is its section's word, a blank and its tag.
     auto in = [&](const char *section, const QStringList &tags, const QString &tag) {
         return sectionShown(QLatin1String(section)) && showSearchResult(q, tags.first() + u' ' + tag);
@@ -157,11 +160,17 @@ bool SettingsComponentModel::entryShown(const QString &entry, qreal windowWidth)
     if (entry == u"fiat")
         return in("general", m_generalTags, m_generalTags.value(1));
     if (entry == u"defaultInput")
-        return in("general", m_generalTags, m_generalTags.value(2));
+        return chains && in("general", m_generalTags, m_generalTags.value(2));
     if (entry == u"defaultOutput")
-        return in("general", m_generalTags, m_generalTags.value(3));
+        return chains && in("general", m_generalTags, m_generalTags.value(3));
     if (entry == u"manageCrypto")
-        return wallets && in("general", m_generalTags, m_generalTags.value(4));
+        return chains && wallets && in("general", m_generalTags, m_generalTags.value(4));
+    // In their place while the coins are not loaded: the line that says so.
+    if (entry == u"coinsUnloaded")
+        return !chains
+               && (in("general", m_generalTags, m_generalTags.value(2))
+                   || in("general", m_generalTags, m_generalTags.value(3))
+                   || (wallets && in("general", m_generalTags, m_generalTags.value(4))));
     if (entry == u"dataSync")
         return wallets && m_generalTags.contains(kDataSyncTag) && in("general", m_generalTags, kDataSyncTag);
     if (entry == u"lockdown")
@@ -191,7 +200,8 @@ QStringList SettingsComponentModel::shownEntries(qreal windowWidth) const
 {
     static const QStringList all{QStringLiteral("wallets"),      QStringLiteral("fiat"),
                                  QStringLiteral("defaultInput"), QStringLiteral("defaultOutput"),
-                                 QStringLiteral("manageCrypto"), QStringLiteral("dataSync"),
+                                 QStringLiteral("manageCrypto"), QStringLiteral("coinsUnloaded"),
+                                 QStringLiteral("dataSync"),
                                  QStringLiteral("lockdown"),     QStringLiteral("darkTheme"),
                                  QStringLiteral("lockWallet"),   QStringLiteral("biometric"),
                                  QStringLiteral("privacyPolicy"), QStringLiteral("downloadKeystore"),

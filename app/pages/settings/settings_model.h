@@ -74,7 +74,8 @@ public:
     QString query() const;
     // Sections: "general", "appearance", "privacy", "others".
     Q_INVOKABLE bool sectionShown(const QString &section) const;
-    // Entries: "wallets", "fiat", "defaultInput", "defaultOutput", "manageCrypto", "dataSync",
+    // Entries: "wallets", "fiat", "defaultInput", "defaultOutput", "manageCrypto", "coinsUnloaded"
+    // (the line in place of the coin entries while the offered coins are not loaded), "dataSync",
     // "lockdown", "darkTheme", "lockWallet", "biometric", "privacyPolicy", "downloadKeystore",
     // "viewMnemonic", "deleteCloudData", "version". `windowWidth` decides the phone-only entry.
     Q_INVOKABLE bool entryShown(const QString &entry, qreal windowWidth) const;

@@ -206,58 +206,62 @@ CVPage {
             width: page.contentWidth
             spacing: 12
 
-            // Provider tabs with the advantage badge over the winning one.
+            // Provider tabs with the advantage badge over the winning one. Their room is kept from
+            // the start, so the cards below stay where they are when the first quote brings them.
             Item {
-                objectName: "swapTabs"
                 width: parent.width
-                height: (page.rev, screen.mayaTab || screen.thorTab) ? 62 : 0
-                visible: height > 0
-                Row {
-                    id: tabRow
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: 16
-                    spacing: 0
-                    Tab {
-                        id: mayaTab
-                        objectName: "swapTabMaya"
-                        visible: (page.rev, screen.mayaTab)
-                        caption: "MAYA"
-                        logo: "qrc:/Pelko/assets/images/maya.svg"
-                        raised: (page.rev, screen.raisedTab) === 0
-                        dimmed: (page.rev, screen.raisedTab) === 1
-                        squareRight: thorTabItem.visible
-                        onTapped: screen.selectTab(0)
+                height: 62
+                Item {
+                    objectName: "swapTabs"
+                    anchors.fill: parent
+                    visible: (page.rev, screen.mayaTab || screen.thorTab)
+                    Row {
+                        id: tabRow
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 16
+                        spacing: 0
+                        Tab {
+                            id: mayaTab
+                            objectName: "swapTabMaya"
+                            visible: (page.rev, screen.mayaTab)
+                            caption: "MAYA"
+                            logo: "qrc:/Pelko/assets/images/maya.svg"
+                            raised: (page.rev, screen.raisedTab) === 0
+                            dimmed: (page.rev, screen.raisedTab) === 1
+                            squareRight: thorTabItem.visible
+                            onTapped: screen.selectTab(0)
+                        }
+                        Tab {
+                            id: thorTabItem
+                            objectName: "swapTabThor"
+                            visible: (page.rev, screen.thorTab)
+                            caption: "THOR"
+                            logo: "qrc:/Pelko/assets/images/rune.svg"
+                            raised: (page.rev, screen.raisedTab) === 1
+                            dimmed: (page.rev, screen.raisedTab) === 0
+                            squareLeft: mayaTab.visible
+                            onTapped: screen.selectTab(1)
+                        }
                     }
-                    Tab {
-                        id: thorTabItem
-                        objectName: "swapTabThor"
-                        visible: (page.rev, screen.thorTab)
-                        caption: "THOR"
-                        logo: "qrc:/Pelko/assets/images/rune.svg"
-                        raised: (page.rev, screen.raisedTab) === 1
-                        dimmed: (page.rev, screen.raisedTab) === 0
-                        squareLeft: mayaTab.visible
-                        onTapped: screen.selectTab(1)
-                    }
-                }
-                Rectangle {
-                    objectName: "swapBadge"
-                    readonly property int over: (page.rev, screen.badgeTab)
-                    visible: over >= 0 && (over === 0 ? mayaTab.visible : thorTabItem.visible)
-                    height: 20
-                    width: badgeText.implicitWidth + 12
-                    radius: 6
-                    // A fixed green that keeps the white figure readable in both themes.
-                    color: "#1F9D55"
-                    y: 0
-                    x: over === 0 ? tabRow.x - 6 : tabRow.x + tabRow.width - width + 6
-                    z: 2
-                    CVText {
-                        id: badgeText
-                        objectName: "swapBadgeText"
-                        anchors.centerIn: parent
-                        text: (page.rev, screen.badgeText)
-                        style: CorvaneTheme.override(CorvaneTheme.labelSmall, { color: "white" })
+                    Rectangle {
+                        objectName: "swapBadge"
+                        readonly property int over: (page.rev, screen.badgeTab)
+                        visible: over >= 0 && (over === 0 ? mayaTab.visible : thorTabItem.visible)
+                        height: 20
+                        width: badgeText.implicitWidth + 12
+                        radius: 6
+                        // A fixed green that keeps the white figure readable in both themes.
+                        color: "#1F9D55"
+                        y: 0
+                        x: over === 0 ? tabRow.x - 6 : tabRow.x + tabRow.width - width + 6
+                        z: 2
+                        CVText {
+                            id: badgeText
+                            objectName: "swapBadgeText"
+                            anchors.centerIn: parent
+                            text: (page.rev, screen.badgeText)
+                            style: CorvaneTheme.override(CorvaneTheme.labelSmall, { color: "white" })
+                        }
                     }
                 }
             }

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTest>
+#include <qpa/qwindowsysteminterface.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <optional>
@@ -147,7 +148,11 @@ bool UiHarness::clickItem(QQuickItem *item)
 
 bool UiHarness::doubleClick(const QString &objectName, int gapMs, const std::function<bool()> &firstDone)
 {
-    QQuickItem *item = find(objectName);
+    return doubleClickItem(find(objectName), gapMs, firstDone);
+}
+
+bool UiHarness::doubleClickItem(QQuickItem *item, int gapMs, const std::function<bool()> &firstDone)
+{
     if (!item || !m_window || gapMs < 2)
         return false;
     const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -163,6 +168,49 @@ bool UiHarness::doubleClick(const QString &objectName, int gapMs, const std::fun
     QTest::lastMouseTimestamp = firstPress + gapMs - 1;
     QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, at);
+    processEvents(10);
+    return true;
+}
+
+namespace {
+// One finger down and up at `at` (window coordinates), both events stamped `timestamp`.
+void tapAt(QWindow *window, QPoint at, ulong timestamp)
+{
+    static QPointingDevice *const device = QTest::createTouchDevice();
+    QWindowSystemInterface::TouchPoint point;
+    point.id = 1;
+    point.pressure = 1;
+    const QPointF global = window->mapToGlobal(QPointF(at));
+    point.area = QRectF(global - QPointF(2, 2), QSizeF(4, 4));
+    const QSize size = window->size();
+    point.normalPosition = QPointF(qreal(at.x()) / qMax(1, size.width()), qreal(at.y()) / qMax(1, size.height()));
+    for (const QEventPoint::State state : {QEventPoint::State::Pressed, QEventPoint::State::Released}) {
+        point.state = state;
+        QWindowSystemInterface::handleTouchEvent<QWindowSystemInterface::SynchronousDelivery>(window, timestamp, device,
+                                                                                             {point});
+    }
+}
+} // namespace
+
+bool UiHarness::doubleTap(const QString &objectName, int gapMs, const std::function<bool()> &firstDone)
+{
+    return doubleTapItem(find(objectName), gapMs, firstDone);
+}
+
+bool UiHarness::doubleTapItem(QQuickItem *item, int gapMs, const std::function<bool()> &firstDone)
+{
+    if (!item || !m_window || gapMs < 2)
+        return false;
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    // On the timeline of QTest's mouse events, beyond their double-click interval.
+    const ulong first = ulong(QTest::lastMouseTimestamp) + 1000;
+    tapAt(m_window, at, first);
+    processEvents(10);
+    if (firstDone && !waitUntil(firstDone))
+        return false;
+    CorvaneClock::instance()->advance(gapMs);
+    tapAt(m_window, at, first + ulong(gapMs));
+    QTest::lastMouseTimestamp = int(first + ulong(gapMs)) + 1000;
     processEvents(10);
     return true;
 }

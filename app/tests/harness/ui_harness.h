@@ -57,6 +57,12 @@ public:
     // so the second lands on whatever the first one opened or is closing. With `firstDone`, the
     // second press waits (polls counted) until it holds: what the first press opened has shown.
     bool doubleClick(const QString &objectName, int gapMs, const std::function<bool()> &firstDone = {});
+    // The same with a finger: two taps at the item's centre, their touch events `gapMs` apart by
+    // their own times and the manual clock moved by as much between them.
+    bool doubleTap(const QString &objectName, int gapMs, const std::function<bool()> &firstDone = {});
+    // The same on an item found otherwise (one of several of a name).
+    bool doubleClickItem(QQuickItem *item, int gapMs, const std::function<bool()> &firstDone = {});
+    bool doubleTapItem(QQuickItem *item, int gapMs, const std::function<bool()> &firstDone = {});
     // Moves the pointer onto the item before clicking, as a user does: hover handlers see it arrive.
     // The press waits until the item stops moving.
     bool pointAndClick(const QString &objectName);

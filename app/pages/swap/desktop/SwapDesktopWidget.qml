@@ -168,56 +168,60 @@ CVPage {
             readonly property real inner: Math.min(width, 880)
             readonly property bool stacked: inner < 600
 
-            // Provider tabs with the best-rate badge over the winning one.
+            // Provider tabs with the best-rate badge over the winning one. Their room is kept from
+            // the start, so the panels below stay where they are when the first quote brings them.
             Item {
-                objectName: "swapTabs"
                 width: content.width
                 height: 78
-                visible: page.swap !== null && (page.swap.showMayaTab || page.swap.showThorTab)
-                Row {
-                    id: tabs
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: 28
-                    ProviderTab {
-                        id: mayaTab
-                        objectName: "swapTabMaya"
-                        visible: page.swap !== null && page.swap.showMayaTab
-                        caption: "MAYA"
-                        logo: "qrc:/Pelko/assets/images/maya.svg"
-                        raised: page.swap !== null && page.swap.raisedTab === 1
-                        dimmed: page.swap !== null && page.swap.raisedTab === 2
-                        rightEnd: !thorTab.visible
-                        onChosen: page.swap.selectTab(1)
+                Item {
+                    objectName: "swapTabs"
+                    anchors.fill: parent
+                    visible: page.swap !== null && (page.swap.showMayaTab || page.swap.showThorTab)
+                    Row {
+                        id: tabs
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 28
+                        ProviderTab {
+                            id: mayaTab
+                            objectName: "swapTabMaya"
+                            visible: page.swap !== null && page.swap.showMayaTab
+                            caption: "MAYA"
+                            logo: "qrc:/Pelko/assets/images/maya.svg"
+                            raised: page.swap !== null && page.swap.raisedTab === 1
+                            dimmed: page.swap !== null && page.swap.raisedTab === 2
+                            rightEnd: !thorTab.visible
+                            onChosen: page.swap.selectTab(1)
+                        }
+                        ProviderTab {
+                            id: thorTab
+                            objectName: "swapTabThor"
+                            visible: page.swap !== null && page.swap.showThorTab
+                            caption: "THOR"
+                            logo: "qrc:/Pelko/assets/images/rune.svg"
+                            raised: page.swap !== null && page.swap.raisedTab === 2
+                            dimmed: page.swap !== null && page.swap.raisedTab === 1
+                            leftEnd: !mayaTab.visible
+                            onChosen: page.swap.selectTab(2)
+                        }
                     }
-                    ProviderTab {
-                        id: thorTab
-                        objectName: "swapTabThor"
-                        visible: page.swap !== null && page.swap.showThorTab
-                        caption: "THOR"
-                        logo: "qrc:/Pelko/assets/images/rune.svg"
-                        raised: page.swap !== null && page.swap.raisedTab === 2
-                        dimmed: page.swap !== null && page.swap.raisedTab === 1
-                        leftEnd: !mayaTab.visible
-                        onChosen: page.swap.selectTab(2)
-                    }
-                }
-                Rectangle {
-                    id: badge
-                    objectName: "swapBadge"
-                    visible: page.swap !== null && page.swap.badgeTab !== 0
-                    readonly property bool overMaya: page.swap !== null && page.swap.badgeTab === 1
-                    x: overMaya ? tabs.x - 12 : tabs.x + tabs.width - width + 12
-                    y: 0
-                    width: badgeText.implicitWidth + 16
-                    height: 24
-                    radius: 6
-                    color: CorvaneTheme.success
-                    CVText {
-                        id: badgeText
-                        objectName: "swapBadgeText"
-                        anchors.centerIn: parent
-                        text: page.swap ? page.swap.badgeText : ""
-                        style: CorvaneTheme.override(CorvaneTheme.labelLarge, { color: "white" })
+                    Rectangle {
+                        id: badge
+                        objectName: "swapBadge"
+                        visible: page.swap !== null && page.swap.badgeTab !== 0
+                        readonly property bool overMaya: page.swap !== null && page.swap.badgeTab === 1
+                        x: overMaya ? tabs.x - 12 : tabs.x + tabs.width - width + 12
+                        y: 0
+                        width: badgeText.implicitWidth + 16
+                        height: 24
+                        radius: 6
+                        color: CorvaneTheme.success
+                        CVText {
+                            id: badgeText
+                            objectName: "swapBadgeText"
+                            anchors.centerIn: parent
+                            text: page.swap ? page.swap.badgeText : ""
+                            style: CorvaneTheme.override(CorvaneTheme.labelLarge, { color: "white" })
+                        }
                     }
                 }
             }

@@ -106,6 +106,32 @@ TEST_F(ContactFormsTest, ANewContactFromTheFirstQuestionToTheSavedRecord)
     }
 }
 
+// A double press on the Asset field opens the picker and picks nothing from it: the typed address is
+// not checked against a coin the user never saw (a finger on the phone, the mouse on the desktop).
+TEST_F(ContactFormsTest, ADoublePressOnTheAssetFieldOpensThePickerAndPicksNothing)
+{
+    for (const Layout &layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        TearDown();
+        SetUp();
+        mount(layout.width, layout.height);
+        start(flows::addContact());
+        ASSERT_TRUE(ui().settleFor(QString::fromLatin1(layout.form)));
+        typeInto(QStringLiteral("addressField"), QStringLiteral("zzz"), ContactFormModel::kAddressDebounceMs);
+        const auto opened = [&] { return ui().find(QStringLiteral("contactAssetPicker")) != nullptr; };
+        ASSERT_TRUE(layout.width > 767 ? ui().doubleClick(QStringLiteral("assetSelector"), 120, opened)
+                                       : ui().doubleTap(QStringLiteral("assetSelector"), 120, opened));
+        ui().advance(400);
+        settle();
+        EXPECT_TRUE(opened());
+        EXPECT_TRUE(checked.isEmpty());
+        EXPECT_FALSE(invalidShown());
+        CVRouter::instance()->safePop();
+        ASSERT_TRUE(ui().settleGone(QStringLiteral("contactAssetPicker")));
+        EXPECT_EQ(ui().text(QStringLiteral("assetText")), QStringLiteral("Select asset"));
+    }
+}
+
 TEST_F(ContactFormsTest, AnAddressThatFailsTheCheckAtTheTapIsNotSaved)
 {
     struct Case

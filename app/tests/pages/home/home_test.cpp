@@ -1325,3 +1325,29 @@ TEST_F(HomeTest, Pictures)
 }
 
 } // namespace
+
+// A double press on the home's Swap opens the swap page and nothing on it: its second press lands
+// on the page that opened under the pointer and reaches nothing there (the mouse on the desktop, a
+// finger on the phone).
+TEST_F(HomeTest, ADoublePressOnSwapOpensTheSwapPageAndNothingOnIt)
+{
+    addWallet();
+    state->setIsUnlocked(true);
+    auto *router = CVRouter::instance();
+    for (const bool desktop : {true, false}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        harness.reset();
+        mount(desktop);
+        const QString route = desktop ? QStringLiteral("SwapDesktop") : QStringLiteral("Swap");
+        QQuickItem *circle = UiHarness::findIn(ui().find("homeSwap"), "pinkCircle");
+        ASSERT_NE(circle, nullptr);
+        const auto opened = [&] { return router->topRouteName() == route; };
+        ASSERT_TRUE(desktop ? ui().doubleClickItem(circle, 120, opened) : ui().doubleTapItem(circle, 120, opened));
+        ui().advance(500);
+        settle();
+        EXPECT_EQ(router->topRouteName(), route);
+        EXPECT_EQ(router->topKind(), CVRouter::Page);
+        EXPECT_FALSE(router->kinds().contains(CVRouter::Dialog));
+        EXPECT_FALSE(router->kinds().contains(CVRouter::Sheet));
+    }
+}

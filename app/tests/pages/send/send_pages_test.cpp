@@ -407,6 +407,26 @@ TEST_F(SendPagesTest, ADoublePressOnTheRecipientPagesContinueKeepsThePasswordOpe
     EXPECT_TRUE(passwordsTried.isEmpty());
 }
 
+// A double tap on the amount page's Continue opens the recipient page once, and its second tap,
+// landing on that page, reaches nothing there: no picker, no address, no password.
+TEST_F(SendPagesTest, ADoubleTapOnTheAmountPagesContinueOpensTheRecipientPageAndNothingOnIt)
+{
+    openAmountPage();
+    typeAmount(QStringLiteral("0.1"));
+    ASSERT_TRUE(ui().waitUntil([&] { return ui().actionEnabled(QStringLiteral("amountContinue")); }));
+    auto *router = CVRouter::instance();
+    const int depth = router->depth();
+    ASSERT_TRUE(ui().doubleTap(QStringLiteral("amountContinue"), 100,
+                               [&] { return router->topRouteName() == QLatin1String("SelectDestination"); }));
+    ui().advance(400);
+    settle();
+    EXPECT_EQ(router->topRouteName(), "SelectDestination");
+    EXPECT_EQ(router->topKind(), CVRouter::Page);
+    EXPECT_EQ(router->depth(), depth + 1);
+    EXPECT_EQ(ui().text(QStringLiteral("addressField")), QString());
+    EXPECT_TRUE(passwordsTried.isEmpty());
+}
+
 TEST_F(SendPagesTest, AnAmountThatMovesNothingIsRefusedBeforeThePassword)
 {
     chain(Chains::Bitcoin)->setConversion(1e8);

@@ -61,8 +61,8 @@ TEST_F(SettingsTest, SearchShowsEntriesByWordPrefixAndFollowsTheWalletList)
     EXPECT_FALSE(ui().find(QStringLiteral("settingsPrivacyHeading")));
     state->update([&] { state->setWallets(wallets); });
 
-    // On the desktop: the connect element instead of the top bar, no theme switch (the side menu
-    // has it), and no chains loaded leaves only the wallets entry and the Others section.
+    // On the desktop: the connect element instead of the top bar, and no theme switch (the side
+    // menu has it).
     harness.reset();
     mountPage(QStringLiteral("SettingsDesktop"), 1280, 800);
     ASSERT_TRUE(settleFor(QStringLiteral("settingsTitle")));
@@ -71,10 +71,40 @@ TEST_F(SettingsTest, SearchShowsEntriesByWordPrefixAndFollowsTheWalletList)
     settingsShot(QStringLiteral("hub"));
     EXPECT_FALSE(hub()->shownEntries(1280).contains(u"darkTheme"));
     EXPECT_TRUE(hub()->shownEntries(767).contains(u"darkTheme"));
-    state->update([&] { state->setSupportedChains({}); });
-    EXPECT_EQ(hub()->shownEntries(1280),
-              (QStringList{QStringLiteral("wallets"), QStringLiteral("privacyPolicy"), QStringLiteral("downloadKeystore"),
-                           QStringLiteral("viewMnemonic"), QStringLiteral("deleteCloudData"), QStringLiteral("version")}));
+}
+
+// While the backend does not answer no coins are loaded: the entries that choose among them give
+// way to a line that says so, in place; everything else (the fiat, lockdown, theme and lock
+// entries, the Others section) shows as it does with the coins, and Lock wallet locks.
+TEST_F(SettingsTest, WithoutTheOfferedCoinsOnlyTheCoinEntriesGiveWay)
+{
+    addSyncedWallet();
+    state->setSupportedChains({});
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        harness.reset();
+        mountPage(width > 767 ? QStringLiteral("SettingsDesktop") : QStringLiteral("Settings"), width,
+                  width > 767 ? 800 : 844);
+        ASSERT_TRUE(settleFor(QStringLiteral("settingsViewMnemonic")));
+        QStringList expected{QStringLiteral("wallets"),    QStringLiteral("fiat"),       QStringLiteral("coinsUnloaded"),
+                             QStringLiteral("dataSync"),   QStringLiteral("lockdown"),   QStringLiteral("darkTheme"),
+                             QStringLiteral("lockWallet"), QStringLiteral("privacyPolicy"), QStringLiteral("downloadKeystore"),
+                             QStringLiteral("viewMnemonic"), QStringLiteral("deleteCloudData"), QStringLiteral("version")};
+        if (width > 767)
+            expected.removeAll(QStringLiteral("darkTheme"));
+        EXPECT_EQ(hub()->shownEntries(width), expected);
+        EXPECT_EQ(text(QStringLiteral("settingsCoinsUnloaded")), QStringLiteral("The offered coins could not be loaded."));
+        EXPECT_TRUE(ui().find(QStringLiteral("settingsPrivacyHeading")));
+        settingsShot(QStringLiteral("hub-nocoins"));
+        // The line answers the coin entries' search words, and only those.
+        EXPECT_EQ(search(QStringLiteral("default")), QStringList{QStringLiteral("coinsUnloaded")});
+        EXPECT_EQ(search(QStringLiteral("lock")), (QStringList{QStringLiteral("lockdown"), QStringLiteral("lockWallet")}));
+        search(QString());
+
+        state->setIsUnlocked(true);
+        ASSERT_TRUE(tapRow(QStringLiteral("settingsLockWallet")));
+        EXPECT_FALSE(state->isUnlocked());
+    }
 }
 
 TEST_F(SettingsTest, NoWalletShowsOnlyTheGeneralChoosersAppearanceAndThePolicy)
@@ -338,4 +368,93 @@ TEST_F(SettingsTest, BiometricSwitchEnablesAtOnceAndDisablesOnlyAfterConfirmingA
         EXPECT_EQ(biometrics.entries.values(), c.off ? QStringList{QStringLiteral("[]")} : QStringList{});
     }
     biometrics.available = true;
+}
+
+// A double press on a row that opens a list opens the list, and its second press, landing on the
+// list under the pointer, reaches nothing in it: nothing chosen, nothing stored, no synchronisation
+// asked; with the mouse on the desktop and by touch on the phone. A second press after the
+// double-click interval is a press of its own and reaches the list.
+TEST_F(SettingsTest, ADoublePressOnARowThatOpensAListChoosesNothingInIt)
+{
+    addSyncedWallet();
+    struct Case
+    {
+        const char *route;
+        int width;
+        const char *row;
+        const char *list;
+    };
+    const Case cases[] = {
+        {"SettingsDesktop", 1280, "settingsDefaultOutput", "defaultCryptoDialog"},
+        {"SettingsDesktop", 1280, "settingsDefaultInput", "defaultCryptoDialog"},
+        {"SettingsDesktop", 1280, "settingsFiat", "fiatDialog"},
+        {"SettingsDesktop", 1280, "settingsLockdown", "displayDialog"},
+        {"Settings", 390, "settingsDefaultOutput", "defaultCryptoPage"},
+        {"Settings", 390, "settingsDefaultInput", "defaultCryptoPage"},
+        {"Settings", 390, "settingsFiat", "setCurrencyFiatPage"},
+        {"Settings", 390, "settingsLockdown", "displayPage"},
+    };
+    const ConfigDataStruct before = *state->currentWallet()->settings();
+    const int idleSeconds = state->idleSeconds();
+    auto *router = CVRouter::instance();
+    auto open = [&](const Case &c) {
+        harness.reset();
+        mountPage(QLatin1String(c.route), c.width, c.width > 767 ? 800 : 844);
+        ASSERT_TRUE(settleFor(QStringLiteral("settingsViewMnemonic")));
+        ASSERT_TRUE(scrollTo(QLatin1String(c.row)));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(c.row)).arg(c.width).toStdString());
+        ASSERT_NO_FATAL_FAILURE(open(c));
+        const int depth = router->depth();
+        const int presses = CVUserInput::instance()->count();
+        const auto opened = [&] { return ui().find(QLatin1String(c.list)) != nullptr; };
+        const bool touch = c.width <= 767;
+        ASSERT_TRUE(touch ? ui().doubleTap(QLatin1String(c.row), 150, opened)
+                          : ui().doubleClick(QLatin1String(c.row), 150, opened));
+        ui().advance(500);
+        ui().rest(100);
+        EXPECT_TRUE(opened());
+        EXPECT_EQ(router->depth(), depth + 1);
+        EXPECT_EQ(*state->currentWallet()->settings(), before);
+        EXPECT_EQ(state->idleSeconds(), idleSeconds);
+        EXPECT_FALSE(ui().find(QStringLiteral("confirmPasswordFieldInput")));
+        EXPECT_EQ(CVUserInput::instance()->count(), presses + 1) << "the second press reached the screen";
+    }
+
+    // After the interval the second press is the user's own and reaches the list like any press.
+    for (const Case &c : {cases[0], cases[4]}) {
+        SCOPED_TRACE(QStringLiteral("after the interval at %1").arg(c.width).toStdString());
+        ASSERT_NO_FATAL_FAILURE(open(c));
+        const int presses = CVUserInput::instance()->count();
+        const auto opened = [&] { return ui().find(QLatin1String(c.list)) != nullptr; };
+        ASSERT_TRUE(c.width <= 767 ? ui().doubleTap(QLatin1String(c.row), 400, opened)
+                                   : ui().doubleClick(QLatin1String(c.row), 400, opened));
+        EXPECT_EQ(CVUserInput::instance()->count(), presses + 2);
+    }
+}
+
+// The synchronisation notice shows its whole message, down to its last line, above its button, at
+// both sizes.
+TEST_F(SettingsTest, TheSyncNoticeShowsItsWholeMessage)
+{
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        harness.reset();
+        mountPage(width > 767 ? QStringLiteral("SettingsDesktop") : QStringLiteral("Settings"), width,
+                  width > 767 ? 800 : 844);
+        CVRouter::instance()->showDialog(cvQmlUrl(QStringLiteral("pages/settings/SyncNoticeDialog.qml")));
+        ASSERT_TRUE(settleFor(QStringLiteral("syncNotice")));
+        ui().advance(400);
+        QQuickItem *area = ui().find(QStringLiteral("dialogMessageArea"));
+        QQuickItem *message = ui().find(QStringLiteral("dialogMessage"));
+        QQuickItem *ok = ui().find(QStringLiteral("okButton"));
+        ASSERT_TRUE(area && message && ok);
+        EXPECT_TRUE(message->property("text").toString().endsWith(u"You can turn this off on settings."));
+        EXPECT_LE(message->height(), area->height());
+        EXPECT_LE(message->mapToScene({0, message->height()}).y(), ok->mapToScene({0, 0}).y());
+        settingsShot(QStringLiteral("sync-notice"));
+        CVRouter::instance()->safePop();
+        ASSERT_TRUE(settleGone(QStringLiteral("syncNotice")));
+    }
 }

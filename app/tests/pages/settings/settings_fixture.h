@@ -12,6 +12,7 @@
 #include "pages/contacts/contact_flows.h"
 #include "pages/sync/sync_flows.h"
 #include "pages/home/home_services.h"
+#include "corvane/shell/user_input.h"
 #include "pages/settings/settings_model.h"
 #include "pages/settings/settings_services.h"
 #include "pages/wallets/unlock_bottom_sheet_model.h"
@@ -93,8 +94,8 @@ protected:
     // With PELKO_SETTINGS_SHOTS set to a folder: pictures of the window in both themes at its size.
     void settingsShot(const QString &name) { ui().shots("PELKO_SETTINGS_SHOTS", name, 250); }
 
-    // Scrolls the hub until the row is in the window, then taps it as a user does.
-    bool tapRow(const QString &objectName)
+    // Scrolls the hub until the row is in the window.
+    bool scrollTo(const QString &objectName)
     {
         QQuickItem *item = ui().find(objectName);
         QQuickItem *scroller = ui().find(QStringLiteral("settingsScroll"));
@@ -105,8 +106,10 @@ protected:
         const qreal room = scroller->property("contentHeight").toReal() - scroller->height();
         scroller->setProperty("contentY", qBound(0.0, top - 100, qMax(0.0, room)));
         ui().processEvents();
-        return ui().click(objectName);
+        return true;
     }
+    // Scrolls the hub until the row is in the window, then taps it as a user does.
+    bool tapRow(const QString &objectName) { return scrollTo(objectName) && ui().click(objectName); }
 
     SettingsComponentModel *hub()
     {

@@ -180,6 +180,9 @@ TEST_F(SwapPageTest, QuotedJourneyFromTypingToASuccessfulSwapWithAnEditedDestina
     EXPECT_EQ(text("swapOutputFiat"), QStringLiteral("$0"));
     EXPECT_FALSE(shown("swapTabs"));
     EXPECT_FALSE(harness->actionEnabled(QStringLiteral("swapButton"))) << "no quote yet";
+    // The field being typed in keeps its place when the first quote brings the provider tabs.
+    const auto fieldTop = [&] { return harness->find(QStringLiteral("swapAmountField"))->mapToScene({0, 0}); };
+    const QPointF typedAt = fieldTop();
 
     typeAmount(QStringLiteral("0.5"));
     ASSERT_EQ(quoteCalls.size(), 1);
@@ -191,6 +194,7 @@ TEST_F(SwapPageTest, QuotedJourneyFromTypingToASuccessfulSwapWithAnEditedDestina
     EXPECT_EQ(text("swapInputFiat"), QStringLiteral("$32,125"));
     EXPECT_EQ(text("swapRate"), QStringLiteral("BTC~20.4RUNE")) << "the quote's: 10.2 RUNE for 0.5 BTC";
     ASSERT_TRUE(shown("swapTabMaya") && shown("swapTabThor"));
+    EXPECT_EQ(fieldTop(), typedAt);
     EXPECT_TRUE(harness->find(QStringLiteral("swapTabMaya"))->property("raised").toBool());
     EXPECT_TRUE(harness->find(QStringLiteral("swapTabThor"))->property("dimmed").toBool());
     EXPECT_EQ(text("swapBadgeText"), QStringLiteral("+ 2.0 %"));
@@ -474,6 +478,29 @@ TEST_F(SwapPageTest, ADoublePressOnSwapKeepsThePasswordOpen)
     harness->rest(100);
     EXPECT_NE(harness->find(QStringLiteral("confirmPasswordFieldInput")), nullptr);
     EXPECT_TRUE(swapCalls.isEmpty());
+}
+
+// A double tap on an asset opens its list and chooses nothing in it: the sheet stays open over the
+// page as it was.
+TEST_F(SwapPageTest, ADoubleTapOnAnAssetOpensItsListAndChoosesNothing)
+{
+    addWallet(true);
+    open();
+    for (const char *asset : {"swapFromAsset", "swapToAsset"}) {
+        SCOPED_TRACE(asset);
+        const QString from = text("swapFromTitle"), to = text("swapToTitle");
+        const auto opened = [&] { return harness->find(QStringLiteral("swapCoinSheet")) != nullptr; };
+        ASSERT_TRUE(harness->doubleTap(QLatin1String(asset), 120, opened));
+        harness->advance(400);
+        harness->rest(100);
+        EXPECT_TRUE(opened());
+        EXPECT_EQ(text("swapFromTitle"), from);
+        EXPECT_EQ(text("swapToTitle"), to);
+        CVRouter::instance()->safePop();
+        ASSERT_TRUE(harness->settleGone(QStringLiteral("swapCoinSheet")));
+        EXPECT_EQ(text("swapFromTitle"), from);
+        EXPECT_EQ(text("swapToTitle"), to);
+    }
 }
 
 TEST_F(SwapPageTest, ToastsLeaveTheTitlesInSight)

@@ -13,6 +13,7 @@
 #include "backend/schema/structs/contact_struct.h"
 #include "corvane/async/async_result.h"
 #include "corvane/async/detached.h"
+#include "corvane/shell/user_input.h"
 #include "corvane/components/record_handles.h"
 #include "corvane/custom_functions/lookups.h"
 #include "corvane/nav/router.h"
@@ -951,18 +952,55 @@ TEST_F(SendDesktopTest, ADoublePressOnContinueKeepsThePasswordStepAndTheForm)
     EXPECT_EQ(model()->sendAmount(), QStringLiteral("0.5"));
 }
 
-// The home's Send: the dialog its first press opens is still open after the second.
+// The home's Send: the dialog its first press opens is still open after the second, at the step it
+// opened on; the second press, landing on it, chose nothing in it.
 TEST_F(SendDesktopTest, ADoublePressOnTheHomesSendKeepsTheDialogOpen)
 {
     addWallet(true);
     ASSERT_TRUE(ui().mountRoute(QStringLiteral("HomeDesktop"), 1280, 800));
     ASSERT_TRUE(ui().waitFor(QStringLiteral("homeDesktopPage")));
     settle();
-    ASSERT_TRUE(ui().doubleClick(QStringLiteral("homeSend"), 100));
-    ASSERT_TRUE(ui().waitFor(QStringLiteral("sendDialog")));
+    int openedAt = -1;
+    ASSERT_TRUE(ui().doubleClick(QStringLiteral("homeSend"), 100, [&] {
+        if (!shown(QStringLiteral("sendDialog")) || !model())
+            return false;
+        openedAt = model()->step();
+        return true;
+    }));
     ui().advance(400);
     settle();
     EXPECT_TRUE(shown(QStringLiteral("sendDialog")));
+    ASSERT_TRUE(model());
+    EXPECT_EQ(model()->step(), openedAt);
+}
+
+// A double press on an asset of the dialog's list chooses it and opens the form, and the form's
+// fields under the pointer take nothing from the second press.
+TEST_F(SendDesktopTest, ADoublePressInTheAssetListOpensTheFormAndNothingInIt)
+{
+    addWallet(true);
+    ASSERT_TRUE(ui().mountRoute(QStringLiteral("HomeDesktop"), 1280, 800));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("homeDesktopPage")));
+    settle();
+    ASSERT_TRUE(ui().click(QStringLiteral("homeSend")));
+    ASSERT_TRUE(ui().waitFor(QStringLiteral("sendDialog")));
+    settle();
+    ASSERT_TRUE(model());
+    if (model()->step() != SendDialogModel::AssetList)
+        GTEST_SKIP() << "the wallet's default opens the form";
+    QQuickItem *list = ui().find(QStringLiteral("sendAssetList"));
+    ASSERT_TRUE(list);
+    QQuickItem *firstRow = nullptr;
+    for (QQuickItem *item : list->findChildren<QQuickItem *>())
+        if (item->objectName().startsWith(QStringLiteral("Key8p3_0_of_")) && item->isVisible())
+            firstRow = item;
+    ASSERT_TRUE(firstRow);
+    const int user = CVUserInput::instance()->count();
+    ASSERT_TRUE(ui().doubleClickItem(firstRow, 100, [&] { return model()->step() == SendDialogModel::Form; }));
+    ui().advance(400);
+    settle();
+    EXPECT_EQ(model()->step(), SendDialogModel::Form);
+    EXPECT_EQ(CVUserInput::instance()->count(), user + 1) << "the second press reached something";
 }
 
 // A double press on Confirm posts once, and its second press, landing while the dialog closes,

@@ -691,6 +691,10 @@ TEST_F(SwapDesktopTest, DesktopJourneyFromQuoteToSwap)
     EXPECT_EQ(harness->text(QStringLiteral("swapFromBalance")), QStringLiteral("Balance: 0.5 BTC"));
     EXPECT_EQ(harness->text(QStringLiteral("swapButton")), QStringLiteral("Swap"));
     EXPECT_EQ(harness->text(QStringLiteral("swapRate")), QString()) << "no quote, no figure";
+    // The field being typed in keeps its place when the first quote brings the provider tabs.
+    EXPECT_FALSE(harness->find(QStringLiteral("swapTabs")));
+    const auto fieldTop = [&] { return harness->find(QStringLiteral("swapAmountField"))->mapToScene({0, 0}); };
+    const QPointF typedAt = fieldTop();
 
     ASSERT_TRUE(harness->type(QStringLiteral("swapAmountField"), QStringLiteral("0.25")));
     harness->advance(1000);
@@ -703,6 +707,7 @@ TEST_F(SwapDesktopTest, DesktopJourneyFromQuoteToSwap)
     EXPECT_EQ(harness->text(QStringLiteral("swapBadgeText")), QStringLiteral("+ 2 %"));
     EXPECT_TRUE(harness->find(QStringLiteral("swapTabMaya")));
     EXPECT_TRUE(harness->find(QStringLiteral("swapTabThor")));
+    EXPECT_EQ(fieldTop(), typedAt);
     EXPECT_EQ(harness->text(QStringLiteral("swapRate")), QStringLiteral("BTC~40.8 RUNE")) << "the quote's: 10.2 RUNE for 0.25 BTC";
     EXPECT_EQ(harness->text(QStringLiteral("swapInputFiat")), QStringLiteral("$16,062.5"));
     EXPECT_TRUE(harness->find(QStringLiteral("swapFees")));
