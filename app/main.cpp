@@ -181,6 +181,7 @@ int main(int argc, char *argv[])
     QObject::connect(
         context.startup(), &pelko::AppStartup::ready, &shell,
         [&shell, window, startAddress] {
+            startHostedChainsAndProviders();
             // Over the root page, which the Load page replaces once loading ends; not before the
             // stores are read, so a start-up error is never hidden under it.
             if (!startAddress.isEmpty())

@@ -16,7 +16,8 @@
 //                  wallet's 0.278 s);
 //   cpu_s          (unlocked) the application's CPU time from that Enter to 10 s after the home
 //                  shows unlocked: at most 0.184 s (0.8 of the peer's 0.23 s).
-// Every start has three chains from a stand-in backend in this process. The fresh starts measure
+// Every start has three chains from a stand-in backend in this process (PELKO_BENCH_BACKEND=local:
+// the fresh starts have the local backend's list instead, bench/run-startup starts it). The fresh starts measure
 // from their first page. BM_UnlockedHome starts over one stored wallet, with the hanging market
 // host, and measures from the moment its home is unlocked: bench_startup_unlock, preloaded into the
 // application, opens the unlock sheet and types the password as a user would (the benchmark sends
@@ -25,7 +26,7 @@
 // Qt's process-time message prefix. That clock starts at the first message, once the libraries are
 // loaded and the application object is built; the first line's arrival here places it against the
 // exec. PELKO_APP_BINARY names another build of the application to measure instead; PELKO_BENCH_LOG
-// passes the application's log through.
+// passes the application's log through (PELKO_BENCH_LOG_RULES: more logging rules for it).
 #include "app_startup.h"
 #include "app_state.h"
 #include "custom_code/actions/account_derivation.h"
@@ -262,13 +263,27 @@ std::optional<Run> runOnce(Start start, Market market, std::string *error)
     }
     if (start == Start::UnlockedHome && !seedWallet(storeFile, prefsFile, error))
         return std::nullopt;
-    backend = std::make_unique<StandInHost>(backendAnswer);
-    if (backend->port == 0) {
-        *error = "the stand-in backend did not start";
-        return std::nullopt;
+    // PELKO_BENCH_BACKEND=local: the fresh starts ask the local backend (scripts/backend-start, its
+    // address and key in PELKO_SUPABASE_URL and PELKO_SUPABASE_ANON_KEY) for its whole chain list,
+    // as ./run does; the unlocked start keeps the stand-in, whose chains its stored wallet holds.
+    const bool localBackend = start == Start::Fresh && qEnvironmentVariable("PELKO_BENCH_BACKEND") == QLatin1String("local");
+    if (localBackend) {
+        const QString url = qEnvironmentVariable("PELKO_SUPABASE_URL");
+        if (url.isEmpty()) {
+            *error = "PELKO_BENCH_BACKEND=local without PELKO_SUPABASE_URL";
+            return std::nullopt;
+        }
+        config.insert(QStringLiteral("supabaseUrl"), url);
+        config.insert(QStringLiteral("supabaseAnonKey"), qEnvironmentVariable("PELKO_SUPABASE_ANON_KEY"));
+    } else {
+        backend = std::make_unique<StandInHost>(backendAnswer);
+        if (backend->port == 0) {
+            *error = "the stand-in backend did not start";
+            return std::nullopt;
+        }
+        config.insert(QStringLiteral("supabaseUrl"), backend->url());
+        config.insert(QStringLiteral("supabaseAnonKey"), QStringLiteral("bench"));
     }
-    config.insert(QStringLiteral("supabaseUrl"), backend->url());
-    config.insert(QStringLiteral("supabaseAnonKey"), QStringLiteral("bench"));
     QFile deployment(dir.filePath(QStringLiteral("deployment.json")));
     if (!deployment.open(QIODevice::WriteOnly)) {
         *error = "cannot write the deployment file";
@@ -278,6 +293,9 @@ std::optional<Run> runOnce(Start start, Market market, std::string *error)
     deployment.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The application reads these over its deployment file: the backend is the one chosen above.
+    env.remove(QStringLiteral("PELKO_SUPABASE_URL"));
+    env.remove(QStringLiteral("PELKO_SUPABASE_ANON_KEY"));
     // A 1280 x 800 screen, so the window opens at its full size (the offscreen default is 800 x 600).
     QFile screens(dir.filePath(QStringLiteral("screens.json")));
     if (g_display.isEmpty()) {
@@ -293,7 +311,11 @@ std::optional<Run> runOnce(Start start, Market market, std::string *error)
         env.insert(QStringLiteral("DISPLAY"), g_display);
     }
     env.insert(QStringLiteral("QSG_RENDER_TIMING"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop=true"));
+    // PELKO_BENCH_LOG_RULES adds logging rules: with PELKO_BENCH_LOG, "qt.quick.dirty=true" names
+    // the items that changed before each frame.
+    const QString extraRules = qEnvironmentVariable("PELKO_BENCH_LOG_RULES");
+    env.insert(QStringLiteral("QT_LOGGING_RULES"),
+               QStringLiteral("qt.scenegraph.time.renderloop=true") + (extraRules.isEmpty() ? QString() : u';' + extraRules));
     env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{time process} %{category}: %{message}"));
     env.insert(QStringLiteral("PELKO_DEPLOYMENT_FILE"), deployment.fileName());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));

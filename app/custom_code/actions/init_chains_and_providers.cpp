@@ -3,12 +3,18 @@
 #include "backend/supabase/database/table.h"
 #include "backend/supabase/supabase.h"
 #include "app_state.h"
+#include "corvane/async/async_result.h"
+#include "corvane/async/detached.h"
 #include "managers/app_helpers.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <cmath>
+#include <exception>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 CVColor hexToColor(const QString &text)
 {
@@ -53,11 +59,47 @@ std::optional<E> enumFromColumn(const QJsonValue &v)
 
 } // namespace
 
+namespace {
+
+// The builder travels into the request's frame, so a request may outlive the caller's copy.
+QCoro::Task<QJsonArray> rowsOf(PostgrestFilterBuilder query)
+{
+    QJsonArray rows = co_await query.execute();
+    co_return rows;
+}
+
+// Every request awaited, each answer or failure in its place.
+struct Rows
+{
+    QJsonArray rows;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<Rows> settled(QCoro::Task<QJsonArray> request)
+{
+    Rows result;
+    try {
+        result.rows = co_await std::move(request);
+    } catch (...) {
+        result.failure = std::current_exception();
+    }
+    co_return result;
+}
+
+} // namespace
+
 QCoro::Task<> loadChainsAndProviders(const SupabaseClient &client, ChainsAndProvidersSink sink)
 {
-    const QJsonArray providerRows =
-        co_await client.from(QStringLiteral("app_swap_provider"), QStringLiteral("*, swap_providers(status_check_url)"))
-            .execute();
+    // The requests go out together: one after another, each waited for a round trip of the
+    // backend, and the first page waited for all of them.
+    auto providersRequest = settled(
+        rowsOf(client.from(QStringLiteral("app_swap_provider"), QStringLiteral("*, swap_providers(status_check_url)"))));
+    auto tokensRequest = settled(rowsOf(client.from(QStringLiteral("app_token"), QStringLiteral("*, tokens(conversion)"))));
+    const Rows providerAnswer = co_await std::move(providersRequest);
+    const Rows tokenAnswer = co_await std::move(tokensRequest);
+    if (providerAnswer.failure)
+        std::rethrow_exception(providerAnswer.failure);
+    const QJsonArray &providerRows = providerAnswer.rows;
     QList<SupportedSwapProviderDataStructPtr> providers;
     for (const QJsonValue &v : providerRows) {
         const QJsonObject row = v.toObject();
@@ -73,8 +115,31 @@ QCoro::Task<> loadChainsAndProviders(const SupabaseClient &client, ChainsAndProv
     if (sink.setSupportedSwapProviders)
         sink.setSupportedSwapProviders(providers);
 
-    const QJsonArray tokenRows =
-        co_await client.from(QStringLiteral("app_token"), QStringLiteral("*, tokens(conversion)")).execute();
+    if (tokenAnswer.failure)
+        std::rethrow_exception(tokenAnswer.failure);
+    const QJsonArray &tokenRows = tokenAnswer.rows;
+
+    // One request per usable token, all at once; the rows are then read in the backend's order.
+    std::vector<QCoro::Task<Rows>> entryRequests;
+    for (const QJsonValue &v : tokenRows) {
+        const QJsonObject row = v.toObject();
+        if (!enumFromColumn<Chains>(row.value(QStringLiteral("internal_id"))))
+            continue;
+        const QJsonValue tokenId = row.value(QStringLiteral("token_id"));
+        auto query = client.from(QStringLiteral("token_swap_provider"));
+        if (tokenId.isDouble())
+            query.eq(QStringLiteral("token_id"), static_cast<qint64>(tokenId.toDouble()));
+        else
+            query.eq(QStringLiteral("token_id"), tokenId.isString() ? tokenId.toString() : QStringLiteral("null"));
+        entryRequests.push_back(settled(rowsOf(std::move(query))));
+    }
+    std::vector<Rows> entryAnswers;
+    entryAnswers.reserve(entryRequests.size());
+    for (auto &request : entryRequests) {
+        Rows answer = co_await std::move(request);
+        entryAnswers.push_back(std::move(answer));
+    }
+    size_t nextEntries = 0;
 
     // "parent" and "fee_token" name another row's "id".
     auto chainOfRowId = [&](const QJsonValue &id) -> std::optional<Chains> {
@@ -95,13 +160,10 @@ QCoro::Task<> loadChainsAndProviders(const SupabaseClient &client, ChainsAndProv
         if (!chain)
             continue;
 
-        const QJsonValue tokenId = row.value(QStringLiteral("token_id"));
-        auto query = client.from(QStringLiteral("token_swap_provider"));
-        if (tokenId.isDouble())
-            query.eq(QStringLiteral("token_id"), static_cast<qint64>(tokenId.toDouble()));
-        else
-            query.eq(QStringLiteral("token_id"), tokenId.isString() ? tokenId.toString() : QStringLiteral("null"));
-        const QJsonArray entryRows = co_await query.execute();
+        const Rows &entryAnswer = entryAnswers[nextEntries++];
+        if (entryAnswer.failure)
+            std::rethrow_exception(entryAnswer.failure);
+        const QJsonArray &entryRows = entryAnswer.rows;
 
         QList<SwapProviderDataStructPtr> entries;
         for (const QJsonValue &e : entryRows) {
@@ -158,7 +220,9 @@ QCoro::Task<> loadChainsAndProviders(const SupabaseClient &client, ChainsAndProv
         sink.setSupportedChains(chains);
 }
 
-QCoro::Task<> initChainsAndProviders(CVAppState *state, const SupabaseClient &client)
+namespace {
+
+QCoro::Task<> loadIntoState(CVAppState *state, const SupabaseClient &client)
 {
     qsizetype providers = 0, chains = 0;
     co_await loadChainsAndProviders(
@@ -171,6 +235,56 @@ QCoro::Task<> initChainsAndProviders(CVAppState *state, const SupabaseClient &cl
                      state->update([&] { state->setSupportedChains(std::move(list)); });
                  }});
     qInfo().noquote() << QStringLiteral("Loaded %1 chains and %2 swap providers from the backend").arg(chains).arg(providers);
+}
+
+// The load started before the Load page asked for it.
+struct EarlyLoad
+{
+    QPointer<CVAppState> state;
+    corvane::async::AsyncResult<bool> result;
+};
+
+std::optional<EarlyLoad> &earlyLoad()
+{
+    static std::optional<EarlyLoad> load;
+    return load;
+}
+
+QCoro::Task<> loadEarly(CVAppState *state, const SupabaseClient *client, corvane::async::AsyncResult<bool> result)
+{
+    try {
+        co_await loadIntoState(state, *client);
+        result.setValue(true);
+    } catch (...) {
+        result.setError(std::current_exception());
+    }
+}
+
+} // namespace
+
+void startChainsAndProviders(CVAppState *state, const SupabaseClient &client)
+{
+    if (earlyLoad())
+        return;
+    EarlyLoad load{state, {}};
+    earlyLoad() = load;
+    corvane::async::runDetached(loadEarly(state, &client, load.result), corvane::async::logErrorSink(QString()));
+}
+
+QCoro::Task<> initChainsAndProviders(CVAppState *state, const SupabaseClient &client)
+{
+    if (earlyLoad() && earlyLoad()->state == state) {
+        const corvane::async::AsyncResult<bool> early = earlyLoad()->result;
+        earlyLoad().reset();
+        co_await early;
+        co_return;
+    }
+    co_await loadIntoState(state, client);
+}
+
+void startHostedChainsAndProviders()
+{
+    startChainsAndProviders(CVAppState::instance(), SupaCorvane::instance().client());
 }
 
 void installHostedBackend(const QUrl &url, const QString &anonKey)

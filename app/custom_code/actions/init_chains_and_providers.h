@@ -26,7 +26,7 @@ struct ChainsAndProvidersSink
     std::function<void(QList<ChainDataStructPtr>)> setSupportedChains;
 };
 
-// Two requests plus one per usable token, each awaited before the next. Rows naming an unknown
+// Two requests together, then one per usable token, all together. Rows naming an unknown
 // chain or provider are skipped; any other failure ends the load with that error, leaving the
 // chain list untouched (and the provider list as far as it got).
 QCoro::Task<> loadChainsAndProviders(const SupabaseClient &client, ChainsAndProvidersSink sink);
@@ -35,6 +35,13 @@ QCoro::Task<> loadChainsAndProviders(const SupabaseClient &client, ChainsAndProv
 // screens are notified. A failure reaches the caller (the Load page) and leaves the chain list
 // as it was.
 QCoro::Task<> initChainsAndProviders(CVAppState *state, const SupabaseClient &client);
+
+// Starts that load now, while the splash shows: the Load page comes only after it, and its chain
+// step then waits just for what is left of it. The next initChainsAndProviders of the same state
+// takes this load (its failure included) instead of asking again; the one after it (a retry) asks.
+void startChainsAndProviders(CVAppState *state, const SupabaseClient &client);
+// The same over the application state and the hosted backend (installHostedBackend).
+void startHostedChainsAndProviders();
 
 // Starts the backend client with the deployment's project address and public key and makes the
 // Load page's chain loading use it. Without an address the client stays unstarted and the loading

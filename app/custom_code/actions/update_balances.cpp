@@ -1,6 +1,7 @@
 #include "custom_code/actions/update_balances.h"
 
 #include "app_state.h"
+#include "corvane/async/async_result.h"
 #include "corvane/async/when_all.h"
 #include "corvane/custom_functions/amounts.h"
 #include "corvane/custom_functions/helper_error.h"
@@ -9,6 +10,7 @@
 #include "custom_code/actions/chain_gateway.h"
 #include "custom_code/actions/market_prices.h"
 #include "custom_code/actions/wallet_list.h"
+#include "corvane/timer/corvane_clock.h"
 #include "managers/toast_service.h"
 
 #include <QDebug>
@@ -83,6 +85,43 @@ bool applyBalance(AccountStruct &account, const BalanceAnswer &answer, Chains ch
         *error = QString::fromUtf8(e.what());
         return false;
     }
+}
+
+// The read an unlock made of its wallet's balances, kept on the state until the full refresh that
+// follows the unlock takes it.
+class UnlockRead : public QObject
+{
+public:
+    explicit UnlockRead(QObject *state) : QObject(state) { setObjectName(QStringLiteral("pelkoUnlockRead")); }
+    WalletStructPtr wallet;
+    corvane::async::AsyncResult<QList<Chains>> answer;
+    qint64 endedMs = -1; // on the application's clock; -1 while the read runs
+};
+
+UnlockRead *unlockReadOf(CVAppState *state)
+{
+    return state->findChild<UnlockRead *>(QStringLiteral("pelkoUnlockRead"), Qt::FindDirectChildrenOnly);
+}
+
+// The unlock's read of the current wallet, while it runs or shortly after it ended, taken by the
+// first full refresh of the unlocked wallet: a later refresh asks the nodes again.
+std::optional<corvane::async::AsyncResult<QList<Chains>>> takeUnlockRead(CVAppState *state)
+{
+    UnlockRead *read = unlockReadOf(state);
+    if (!read || !state->isUnlocked())
+        return std::nullopt; // a refresh while the unlock runs leaves the read to the one after it
+    const bool sameWallet = read->wallet && read->wallet == state->currentWallet();
+    const bool fresh = read->endedMs < 0 || CorvaneClock::instance()->nowMs() - read->endedMs <= kUnlockReadFreshMs;
+    auto answer = read->answer;
+    delete read;
+    if (!sameWallet || !fresh)
+        return std::nullopt;
+    return answer;
+}
+
+quint64 balanceSerialOf(const CVAppState *state)
+{
+    return state->property(kBalanceRefresh).toULongLong();
 }
 
 void logFailure(const QString &error, Chains chain)
@@ -289,9 +328,34 @@ QCoro::Task<QList<Chains>> updateBalances(CVAppState *state)
     co_return failed;
 }
 
+QCoro::Task<QList<Chains>> updateBalancesForUnlock(CVAppState *state)
+{
+    QPointer<CVAppState> guard(state);
+    delete unlockReadOf(state);
+    QPointer<UnlockRead> read = new UnlockRead(state);
+    read->wallet = state->currentWallet();
+    auto answer = read->answer;
+    try {
+        auto refresh = updateBalances(state);
+        QList<Chains> failed = co_await std::move(refresh);
+        answer.setValue(failed);
+        if (read)
+            read->endedMs = CorvaneClock::instance()->nowMs();
+        co_return failed;
+    } catch (...) {
+        answer.setError(std::current_exception());
+        if (read)
+            read->endedMs = CorvaneClock::instance()->nowMs();
+        throw;
+    }
+}
+
 QCoro::Task<> updateAllBalances(CVAppState *state)
 {
     QPointer<CVAppState> guard(state);
+    // Taken before the prices, whose request may outlast the freshness of the unlock's answers.
+    auto unlockRead = takeUnlockRead(state);
+    const WalletStructPtr unlockedWallet = state->currentWallet();
     bool pricesFailed = false;
     try {
         auto prices = getFiatPrice(state, state->supportedChains());
@@ -314,14 +378,26 @@ QCoro::Task<> updateAllBalances(CVAppState *state)
     guard->update([&] { guard->setIsUpdatingBalances(true); });
     std::exception_ptr failure;
     QList<Chains> failedChains;
+    const bool joinsUnlockRead = unlockRead && wallet == unlockedWallet;
+    const quint64 serialBefore = balanceSerialOf(guard);
     try {
-        auto refresh = updateBalances(state);
-        failedChains = co_await std::move(refresh);
+        if (joinsUnlockRead) {
+            // The unlock has just asked every node for this wallet: its answers are this refresh's.
+            auto joined = *unlockRead;
+            failedChains = co_await joined;
+        } else {
+            auto refresh = updateBalances(state);
+            failedChains = co_await std::move(refresh);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     if (!guard)
         co_return;
+    // The joined read cleared the flag when it ended, before it was set again here; a read started
+    // meanwhile clears it itself.
+    if (joinsUnlockRead && balanceSerialOf(guard) == serialBefore)
+        guard->setIsUpdatingBalances(false);
     // A wallet switched meanwhile starts from its own total, and its own refresh reports.
     const bool sameWallet = guard->currentWallet() == wallet;
     QList<Chains> reported;

@@ -30,6 +30,12 @@ QCoro::Task<> updateBalanceAndNotify(CVAppState *state, ChainDataStruct chain);
 // the others. A save failure reaches the caller after the balances were applied.
 QCoro::Task<QList<Chains>> updateBalances(CVAppState *state);
 
+// The unlock's own read of every balance (updateBalances). The first full refresh of the unlocked
+// wallet that starts while it runs, or within kUnlockReadFreshMs after it ended, takes its answers
+// (waiting for them) instead of asking every node again: one read per unlock.
+QCoro::Task<QList<Chains>> updateBalancesForUnlock(CVAppState *state);
+inline constexpr qint64 kUnlockReadFreshMs = 10000;
+
 // Reloads prices (a failure is logged and the refresh goes on with the old ones); when the wallet
 // is unlocked, refreshes every balance and recomputes the fiat total; else clears the busy flag.
 // Notifies in every case. What could not be read is shown in one toast (refreshFailureText), each

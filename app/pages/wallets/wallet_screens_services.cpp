@@ -31,7 +31,7 @@ QCoro::Task<> WalletScreensServices::refreshBalances(CVAppState *state) const
     }
     QPointer<CVAppState> guard(state);
     const WalletStructPtr wallet = state->currentWallet();
-    const QList<Chains> failed = co_await pelko::services::updateBalances(state);
+    const QList<Chains> failed = co_await pelko::services::updateBalancesForUnlock(state);
     // Told as the home's refresh tells it, once per episode; a wallet switched meanwhile tells its own.
     if (!guard || guard->currentWallet() != wallet)
         co_return;

@@ -16,7 +16,8 @@ class FileSaver;
 
 struct WalletScreensServices
 {
-    // Refreshes and saves the current wallet's balances; pelko::services::updateBalances, its
+    // The unlock's read of the current wallet's balances, saved; pelko::services::updateBalancesForUnlock
+    // (the full refresh that follows the unlock takes its answers), its
     // failures told as the home's refresh tells them, when unset.
     std::function<QCoro::Task<>(CVAppState *)> updateBalances;
     // The save dialog of the keystore export; none answers "cannot be saved".

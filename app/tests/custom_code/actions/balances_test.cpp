@@ -8,6 +8,7 @@
 #include "custom_code/actions/password_records.h"
 #include "custom_code/actions/update_balances.h"
 #include "custom_code/actions/wallet_list.h"
+#include "corvane/timer/corvane_clock.h"
 #include "managers/app_helpers.h"
 #include "managers/toast_service.h"
 
@@ -513,3 +514,87 @@ TEST_F(BalancesTest, AfterASendTheSendingAndFeeAccountsAreReadAndTheTotalFollows
 }
 
 } // namespace
+
+// One unlock reads each balance once: the full refresh that follows it reloads the prices (a failed
+// price request included) and takes the unlock's answers, while that read runs or just after it.
+TEST_F(BalancesTest, TheRefreshAfterAnUnlockTakesTheUnlocksReadInsteadOfReadingAgain)
+{
+    CorvaneClock::useManualTime(true);
+    const auto realTime = qScopeGuard([] { CorvaneClock::useManualTime(false); });
+    const int accounts = 3; // Cardano has no chain class here: its read fails before any request
+    const struct
+    {
+        const char *name;
+        bool pricesFail;
+        bool readRunning; // the sheet closed at its deadline, the nodes still answering
+    } cases[] = {
+        {"prices load", false, false},
+        {"prices fail", true, false},
+        {"the read still runs", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pricesFail)
+            answerPrices(Json{{"error", "rate limited"}}, 429);
+        else
+            answerAllPrices(200);
+        std::atomic<bool> release = !c.readRunning;
+        setBalanceScript([&release](const std::string &name, const std::string &) -> std::string {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return name == "bitcoin" ? "300000000" : "0";
+        });
+        chainScript().balanceCalls = 0;
+        state.setIsUnlocked(false);
+        auto unlockRead = updateBalancesForUnlock(&state);
+        if (!c.readRunning)
+            await(std::move(unlockRead));
+        state.setIsUnlocked(true);
+
+        auto refresh = updateAllBalances(&state);
+        if (c.readRunning) {
+            ASSERT_TRUE(waitUntil([&] { return state.isUpdatingBalances(); }));
+            release = true;
+            await(std::move(unlockRead));
+        }
+        await(std::move(refresh));
+
+        EXPECT_EQ(chainScript().balanceCalls, accounts) << "each balance read once";
+        EXPECT_EQ(balanceOf(first, 0), 3.0);
+        EXPECT_EQ(btc->fiatRate(), c.pricesFail ? 2.0 : 200.0);
+        EXPECT_EQ(state.fiatTotal(), c.pricesFail ? 14.0 : 602.0);
+        EXPECT_FALSE(state.isUpdatingBalances());
+
+        // The next refresh asks the nodes again.
+        await(updateAllBalances(&state));
+        EXPECT_EQ(chainScript().balanceCalls, 2 * accounts);
+        for (const auto &chain : state.supportedChains())
+            chain->setFiatRate(2.0);
+    }
+}
+
+// Answers of an unlock are not taken by a refresh of another wallet, nor long after they came.
+TEST_F(BalancesTest, AnUnlocksReadIsNotTakenLateOrForAnotherWallet)
+{
+    CorvaneClock::useManualTime(true);
+    const auto realTime = qScopeGuard([] { CorvaneClock::useManualTime(false); });
+    answerAllPrices(100);
+    setBalanceScript([](const std::string &, const std::string &) { return "0"; });
+    for (const bool late : {true, false}) {
+        SCOPED_TRACE(late ? "late" : "another wallet");
+        state.setCurrentWallet(first);
+        state.setCurrentWalletIndex(0);
+        state.setIsUnlocked(false);
+        await(updateBalancesForUnlock(&state));
+        state.setIsUnlocked(true);
+        if (late) {
+            CorvaneClock::instance()->advance(int(kUnlockReadFreshMs) + 1);
+        } else {
+            state.setCurrentWallet(second);
+            state.setCurrentWalletIndex(1);
+        }
+        chainScript().balanceCalls = 0;
+        await(updateAllBalances(&state));
+        EXPECT_EQ(chainScript().balanceCalls, late ? 3 : 1) << "the wallet's accounts, read again";
+    }
+}
