@@ -392,6 +392,7 @@ int main(int argc, char *argv[])
         still::pump(300);
         if (!still::settleAnimations(window))
             QTextStream(stderr) << "an animation was still running when the picture was taken\n";
+        still::settlePicture(window);
     }
     const QImage image = window->grabWindow();
     // A picture asked of OpenGL that another renderer drew would compare nothing.

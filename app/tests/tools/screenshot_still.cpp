@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -71,6 +72,22 @@ bool settleAnimations(QQuickWindow *window)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return ending() == 0;
+}
+
+bool settlePicture(QQuickWindow *window)
+{
+    QImage last = window->grabWindow();
+    for (int picture = 0; picture < 10; ++picture) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QImage now = window->grabWindow();
+        if (now == last)
+            return true;
+        last = std::move(now);
+    }
+    return false;
 }
 
 bool writeLater(QQuickWindow *window, const QString &out, int laterMs)

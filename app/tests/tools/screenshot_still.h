@@ -30,6 +30,12 @@ void stopLottieAnimations(QQuickWindow *window);
 // when one still runs after them.
 bool settleAnimations(QQuickWindow *window);
 
+// Processes events, the application's clock standing, until two pictures of the window a tenth of a
+// second apart are the same: a Lottie animation put on its last frame draws it from a thread of its
+// own, late on a loaded machine. Bounded by a count of pictures (what moves on real time never
+// stands still); false when the last two still differed.
+bool settlePicture(QQuickWindow *window);
+
 // Beside the picture OUT.png: OUT-later.png, taken `laterMs` later with the application's clock
 // standing (what differs between the two moves on real time). False when it could not be written.
 bool writeLater(QQuickWindow *window, const QString &out, int laterMs);

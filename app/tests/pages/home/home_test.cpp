@@ -481,6 +481,7 @@ TEST_F(HomeTest, APriceNeverReadShowsAsUnknownOnBothLayouts)
     // Read at last: the figures show, the total too.
     chain(Chains::Bitcoin)->setFiatRate(64250.0).setPercent24h(0.0);
     state->setFiatTotal(1234.5);
+    nextTotal = 1234.5; // what the home's refresh on mounting sets
     for (const bool desktop : {false, true}) {
         SCOPED_TRACE(desktop ? "desktop read" : "phone read");
         harness.reset();

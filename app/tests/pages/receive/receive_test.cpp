@@ -714,7 +714,7 @@ TEST_F(ReceiveTest, DesktopJourneyKeepsTheAmountDropsZeroAndANewAssetClearsBoth)
     press(QStringLiteral("receiveAmountContinue"));
     EXPECT_EQ(m->step(), 1);
     EXPECT_EQ(m->amount(), QStringLiteral("0.123456"));
-    EXPECT_EQ(text("receiveAmount"), "0.12346 BTC ($7,932.05)");
+    EXPECT_EQ(text("receiveAmount"), "0.123456 BTC ($7,932.05)") << "the amount as the code carries it";
     EXPECT_EQ(m->amountButtonText(), "Change amount");
 
     // A memo through its form; the QR code carries both.

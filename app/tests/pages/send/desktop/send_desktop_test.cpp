@@ -44,6 +44,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <atomic>
 #include <deque>
 #include <stdexcept>
@@ -990,10 +992,16 @@ TEST_F(SendDesktopTest, ADoublePressInTheAssetListOpensTheFormAndNothingInIt)
         GTEST_SKIP() << "the wallet's default opens the form";
     QQuickItem *list = ui().find(QStringLiteral("sendAssetList"));
     ASSERT_TRUE(list);
+    // The list's rows are its view's delegates: items under it, not its QObject children.
     QQuickItem *firstRow = nullptr;
-    for (QQuickItem *item : list->findChildren<QQuickItem *>())
-        if (item->objectName().startsWith(QStringLiteral("Key8p3_0_of_")) && item->isVisible())
-            firstRow = item;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (child->objectName().startsWith(QStringLiteral("Key8p3_0_of_")) && child->isVisible())
+                firstRow = child;
+            walk(child);
+        }
+    };
+    walk(list);
     ASSERT_TRUE(firstRow);
     const int user = CVUserInput::instance()->count();
     ASSERT_TRUE(ui().doubleClickItem(firstRow, 100, [&] { return model()->step() == SendDialogModel::Form; }));

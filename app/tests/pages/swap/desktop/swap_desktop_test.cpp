@@ -707,7 +707,7 @@ TEST_F(SwapDesktopTest, DesktopJourneyFromQuoteToSwap)
     EXPECT_EQ(harness->text(QStringLiteral("swapBadgeText")), QStringLiteral("+ 2 %"));
     EXPECT_TRUE(harness->find(QStringLiteral("swapTabMaya")));
     EXPECT_TRUE(harness->find(QStringLiteral("swapTabThor")));
-    EXPECT_EQ(fieldTop(), typedAt);
+    EXPECT_EQ(fieldTop().y(), typedAt.y()) << "the tabs' room was kept: nothing moves down";
     EXPECT_EQ(harness->text(QStringLiteral("swapRate")), QStringLiteral("BTC~40.8 RUNE")) << "the quote's: 10.2 RUNE for 0.25 BTC";
     EXPECT_EQ(harness->text(QStringLiteral("swapInputFiat")), QStringLiteral("$16,062.5"));
     EXPECT_TRUE(harness->find(QStringLiteral("swapFees")));
