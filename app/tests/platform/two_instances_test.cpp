@@ -21,6 +21,8 @@
 #include <optional>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+
+#include <QFileInfo>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -39,6 +41,14 @@ QString binaryFor(std::optional<uid_t> uid)
     static QTemporaryDir reachable;
     static const QString path = [] {
         ::chmod(QFile::encodeName(reachable.path()).constData(), 0755);
+        // The binary finds the project's shared libraries in the build tree: every folder above
+        // them must let the other user pass (a clone made with mktemp -d does not).
+        for (QString dir = QFileInfo(QStringLiteral(PELKO_APP_BINARY)).absolutePath(); dir.size() > 1;
+             dir = QFileInfo(dir).absolutePath()) {
+            struct stat st;
+            if (::stat(QFile::encodeName(dir).constData(), &st) == 0)
+                ::chmod(QFile::encodeName(dir).constData(), st.st_mode | 0111);
+        }
         const QString to = reachable.filePath(QStringLiteral("pelko"));
         if (::link(PELKO_APP_BINARY, QFile::encodeName(to).constData()) != 0)
             QFile::copy(QStringLiteral(PELKO_APP_BINARY), to);
