@@ -35,7 +35,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,8 +46,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 
 #include <csignal>
@@ -491,6 +495,20 @@ protected:
         return area.intersected(QRect(0, 0, width, height));
     }
 
+    // A click at `at` (screen coordinates) in the binary. A user's clicks on two things come further
+    // apart than a double click: a click within the interval of the one that opened a page, list or
+    // dialog is the second press of a double click, which the application keeps from what opened.
+    // So the pause is the user's pace, not a wait for an outcome.
+    void clickOnScreen(const QPoint &at)
+    {
+        const qint64 apart = std::max(400, QGuiApplication::styleHints()->mouseDoubleClickInterval()) + 150;
+        if (lastClick.isValid() && lastClick.elapsed() < apart)
+            QThread::msleep(apart - lastClick.elapsed());
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        lastClick.start();
+    }
+
     // A click on the named item, first in the binary (once it shows that item), then in the harness.
     void tap(const QString &objectName)
     {
@@ -498,9 +516,7 @@ protected:
         QQuickItem *item = harness->find(objectName);
         ASSERT_TRUE(harness->waitStill(item));
         ASSERT_TRUE(waitForLook(areaOf(item), objectName));
-        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() + origin;
-        xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-                 QStringLiteral("click"), QStringLiteral("1")});
+        clickOnScreen(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() + origin);
         ASSERT_TRUE(harness->pointAndClick(objectName));
     }
     // The same for an item without a name of its own (a button inside a named one).
@@ -513,8 +529,7 @@ protected:
         // The harness ran on while the binary caught up: its item must still be the one compared.
         ASSERT_TRUE(item) << what.toStdString() << " was rebuilt while the binary caught up";
         const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        xdotool({QStringLiteral("mousemove"), QString::number(centre.x() + origin.x()), QString::number(centre.y() + origin.y()),
-                 QStringLiteral("click"), QStringLiteral("1")});
+        clickOnScreen(centre + origin);
         QTest::mouseMove(harness->window(), centre);
         harness->processEvents(20);
         ASSERT_TRUE(harness->waitStill(item));
@@ -683,6 +698,7 @@ protected:
     // SetUp.
     int width = 1280;
     int height = 800;
+    QElapsedTimer lastClick;
     bool dark = false;
     bool withDocuments = true;
     // The binary's command line.

@@ -152,8 +152,7 @@ TEST_F(BinaryJourney, WithADesktopTheKeystoreGoesThroughTheDesktopsChooser)
     // pixels wide) lands on the import dialog's dimmed surround, which closes the dialog when it
     // takes the tap: the form must still be there after the chooser.
     const auto tapBeside = [&] {
-        xdotool({QStringLiteral("mousemove"), QString::number(origin.x() + width - 20), QString::number(origin.y() + height / 2),
-                 QStringLiteral("click"), QStringLiteral("1")});
+        clickOnScreen(origin + QPoint(width - 20, height / 2));
     };
     ASSERT_NO_FATAL_FAILURE(answerDesktopChooser(QStringLiteral("Open file"), {QStringLiteral("ctrl+l")}, exported, tapBeside));
     ASSERT_NO_FATAL_FAILURE(answerHarnessDialog(QStringLiteral("backup.json")));
