@@ -154,6 +154,14 @@ private:
             }
             return;
         }
+        // A toast of the start (the hanging market's failed price read) leaves on its own clock,
+        // about 1 s after the unlock: the frames of its leaving would count as frames on a still
+        // screen. The unlock waits until it has gone, as the moment measured must start still.
+        if (QQuickItem *toasts = findShown(root, QStringLiteral("toastStack"))) {
+            for (QQuickItem *toast : toasts->childItems())
+                if (toast->isVisible() && toast->objectName().startsWith(QLatin1String("toast_")))
+                    return;
+        }
         QQuickItem *pill = findShown(root, QStringLiteral("connectPill"));
         if (pill && findShown(root, QStringLiteral("homeDesktopPage")) && settled(window, pill)) {
             click(window, pill);
