@@ -51,10 +51,9 @@ LoadModel::RouteChoice LoadModel::chooseRoute(const QString &address, bool wide)
     return {RouteChoice::Go, wide ? QStringLiteral("HomeDesktop") : QStringLiteral("Home")};
 }
 
-QCoro::Task<bool> LoadModel::runStep(Step step)
+QCoro::Task<bool> LoadModel::runStep(Step step, LoadServices *s)
 {
     QPointer<LoadModel> self(this);
-    std::shared_ptr<LoadServices> s = services();
     const char *name = "";
     QString userText;
     switch (step) {
@@ -115,6 +114,9 @@ QCoro::Task<void> LoadModel::loadSequence()
         co_return;
     }
     QPointer<LoadModel> self(this);
+    // The sequence runs for the services it began with. Once they are replaced or taken away (their
+    // owner has gone), it ends at its next step instead of acting for another owner, or for none.
+    const auto ours = [&] { return self && services() == s; };
     m_busy = true;
     m_errorText.clear();
     m_recordError.clear();
@@ -123,15 +125,15 @@ QCoro::Task<void> LoadModel::loadSequence()
     if (m_address != QLatin1String("/") && m_address != QLatin1String("/load"))
         s->showLoadingToast();
 
-    co_await runStep(Step::Chains);
-    if (!self)
+    co_await runStep(Step::Chains, s.get());
+    if (!ours())
         co_return;
     s->setSafePadding();
     s->setPageTopMargin(corvane::isWide(s->windowWidth()) ? 24 : 8);
 
     if (s->hasStoredWallets()) {
-        const bool read = co_await runStep(Step::Wallets);
-        if (!self)
+        const bool read = co_await runStep(Step::Wallets, s.get());
+        if (!ours())
             co_return;
         if (!read) {
             // A wallet was set up but its list cannot be read: showing Home now would present an
@@ -144,8 +146,8 @@ QCoro::Task<void> LoadModel::loadSequence()
         safeSetState();
     }
 
-    co_await runStep(Step::Prices);
-    if (!self)
+    co_await runStep(Step::Prices, s.get());
+    if (!ours())
         co_return;
 
     m_isMac = s->isMac();

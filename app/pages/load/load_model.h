@@ -95,8 +95,9 @@ public:
 
 private:
     enum class Step { Chains, Wallets, Prices };
-    // Coroutine parameters stay trivial: GCC 12 can destroy by-value class parameters twice.
-    QCoro::Task<bool> runStep(Step step);
+    // Coroutine parameters stay trivial: GCC 12 can destroy by-value class parameters twice. The
+    // caller holds `s` for the step.
+    QCoro::Task<bool> runStep(Step step, LoadServices *s);
     QString m_address;
     bool m_isMac = false;
     bool m_started = false;

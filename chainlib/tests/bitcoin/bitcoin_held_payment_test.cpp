@@ -46,10 +46,12 @@ NextPayment walletCheck(Bitcoin& chain, const PaymentRecord& held) {
     }
     NextPayment next;
     switch (state) {
-        case PaymentState::mined: next.options.avoidOutputs = held.outputs; break;
+        case PaymentState::mined:
+        case PaymentState::failed: next.options.avoidOutputs = held.outputs; break;
         case PaymentState::gone: break;
         case PaymentState::unseen: next.options.spendOneOf = {held.outputs}; break;
         case PaymentState::pending:
+        case PaymentState::unproven:
             next.refusedFor = held.hash;
             next.options.avoidOutputs = held.outputs;
             break;

@@ -31,6 +31,7 @@ const char* stateName(PaymentState s) {
         case PaymentState::gone: return "gone";
         case PaymentState::unseen: return "unseen";
         case PaymentState::unproven: return "unproven";
+        case PaymentState::failed: return "failed";
     }
     return "?";
 }

@@ -280,6 +280,39 @@ TEST_F(LoadFixture, ClosingThePageWhileAFailingStepIsPendingIsSafe)
     }
 }
 
+// The page outlives the services it started with (a harness or a start being torn down takes them
+// away, another one sets its own): the sequence ends at its next step, asks neither set for more,
+// and routes nowhere. It used to ask the slot again for each step and called through an empty one.
+TEST_F(LoadFixture, ServicesTakenAwayOrReplacedWhileAStepWaitsEndTheSequence)
+{
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "taken away");
+        UiHarness::resetGlobals();
+        steps.clear();
+        hasWallet = true;
+        corvane::async::AsyncResult<bool> gate;
+        services->initChainsAndProvidersFn = [&]() -> QCoro::Task<void> {
+            steps << QStringLiteral("chains");
+            co_await gate;
+        };
+        auto other = std::make_shared<FunctionLoadServices>();
+        QStringList otherSteps;
+        other->loadWalletsFn = [&] { otherSteps << QStringLiteral("wallets"); return ok(); };
+        other->getFiatPriceFn = [&] { otherSteps << QStringLiteral("prices"); return ok(); };
+        LoadModel model;
+        model.start();
+        LoadModel::setServices(replaced ? other : nullptr);
+        gate.setValue(true);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(steps, QStringList{QStringLiteral("chains")});
+        EXPECT_TRUE(otherSteps.isEmpty());
+        EXPECT_FALSE(model.finished());
+        EXPECT_EQ(router->currentAddress(), QStringLiteral("/"));
+        LoadModel::setServices(services);
+    }
+}
+
 // A market host that takes the connection and never answers, as a proxy or a firewall does, holds
 // the first page only for the price step's own deadline, which runs on the application's clock:
 // the start routes once that passes, whatever the request does, and logs the failure.
