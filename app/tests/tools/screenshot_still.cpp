@@ -45,10 +45,27 @@ void pump(int ms)
 
 void stopLottieAnimations(QQuickWindow *window)
 {
-    unseen::forEachObject(window, [](QObject *o) {
-        if (qstrcmp(o->metaObject()->className(), "LottieAnimation") == 0)
-            QMetaObject::invokeMethod(o, "gotoAndStop", Q_ARG(int, o->property("endFrame").toInt()));
-    });
+    // A file still being read (on the animation's own thread) takes no gotoAndStop, and plays from
+    // its first frame once read: each animation is stopped once it is ready. Bounded by a count of
+    // polls; its status: 1 loading, 2 ready, 3 failed.
+    const auto lotties = [window] {
+        QList<QObject *> out;
+        unseen::forEachObject(window, [&](QObject *o) {
+            if (qstrcmp(o->metaObject()->className(), "LottieAnimation") == 0)
+                out << o;
+        });
+        return out;
+    };
+    const auto loading = [&] {
+        for (QObject *o : lotties())
+            if (o->property("status").toInt() < 2)
+                return true;
+        return false;
+    };
+    for (int poll = 0; poll < 1500 && loading(); ++poll)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (QObject *o : lotties())
+        QMetaObject::invokeMethod(o, "gotoAndStop", Q_ARG(int, o->property("endFrame").toInt()));
 }
 
 bool settleAnimations(QQuickWindow *window)
@@ -77,13 +94,15 @@ bool settleAnimations(QQuickWindow *window)
 bool settlePicture(QQuickWindow *window)
 {
     QImage last = window->grabWindow();
-    for (int picture = 0; picture < 10; ++picture) {
+    int same = 0;
+    for (int picture = 0; picture < 20; ++picture) {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 100)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QImage now = window->grabWindow();
-        if (now == last)
+        same = now == last ? same + 1 : 0;
+        if (same == 3)
             return true;
         last = std::move(now);
     }

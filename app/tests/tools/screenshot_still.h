@@ -19,8 +19,8 @@ void pump(int ms);
 // Whether still mode is on.
 bool on();
 
-// Puts every Lottie animation on its last frame and stops it: their frames come from a thread of
-// their own, whenever it gets to them.
+// Puts every Lottie animation on its last frame and stops it, once its file is read: their files
+// and frames come from a thread of their own, whenever it gets to them.
 void stopLottieAnimations(QQuickWindow *window);
 
 // Processes events until no animation that ends is running in the window (those that loop for good
@@ -30,10 +30,10 @@ void stopLottieAnimations(QQuickWindow *window);
 // when one still runs after them.
 bool settleAnimations(QQuickWindow *window);
 
-// Processes events, the application's clock standing, until two pictures of the window a tenth of a
-// second apart are the same: a Lottie animation put on its last frame draws it from a thread of its
+// Processes events, the application's clock standing, until four pictures of the window a tenth of
+// a second apart are the same: a Lottie animation put on its last frame draws it from a thread of its
 // own, late on a loaded machine. Bounded by a count of pictures (what moves on real time never
-// stands still); false when the last two still differed.
+// stands still); false when it never stood still that long.
 bool settlePicture(QQuickWindow *window);
 
 // Beside the picture OUT.png: OUT-later.png, taken `laterMs` later with the application's clock
