@@ -388,11 +388,17 @@ int main(int argc, char *argv[])
     QTest::mouseMove(window, hover.value_or(QPoint(w - 1, h - 1)));
     still::pump(900);
     if (still::on()) {
-        still::stopLottieAnimations(window);
-        still::pump(300);
-        if (!still::settleAnimations(window))
-            QTextStream(stderr) << "an animation was still running when the picture was taken\n";
-        still::settlePicture(window);
+        // A page can open another at its first frame (coin details without a coin go back to the
+        // start), late on a loaded machine: after the first stop. Each round stops the Lottie
+        // animations that came since, until none came.
+        for (int round = 0; round < 5; ++round) {
+            if (still::stopLottieAnimations(window) == 0 && round > 0)
+                break;
+            still::pump(300);
+            if (!still::settleAnimations(window))
+                QTextStream(stderr) << "an animation was still running when the picture was taken\n";
+            still::settlePicture(window);
+        }
     }
     const QImage image = window->grabWindow();
     // A picture asked of OpenGL that another renderer drew would compare nothing.

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -43,8 +44,9 @@ void pump(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void stopLottieAnimations(QQuickWindow *window)
+int stopLottieAnimations(QQuickWindow *window)
 {
+    static QList<QPointer<QObject>> stopped;
     // A file still being read (on the animation's own thread) takes no gotoAndStop, and plays from
     // its first frame once read: each animation is stopped once it is ready. Bounded by a count of
     // polls; its status: 1 loading, 2 ready, 3 failed.
@@ -64,8 +66,15 @@ void stopLottieAnimations(QQuickWindow *window)
     };
     for (int poll = 0; poll < 1500 && loading(); ++poll)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (QObject *o : lotties())
+    int added = 0;
+    for (QObject *o : lotties()) {
         QMetaObject::invokeMethod(o, "gotoAndStop", Q_ARG(int, o->property("endFrame").toInt()));
+        if (!stopped.contains(o)) {
+            stopped << o;
+            ++added;
+        }
+    }
+    return added;
 }
 
 bool settleAnimations(QQuickWindow *window)

@@ -20,8 +20,9 @@ void pump(int ms);
 bool on();
 
 // Puts every Lottie animation on its last frame and stops it, once its file is read: their files
-// and frames come from a thread of their own, whenever it gets to them.
-void stopLottieAnimations(QQuickWindow *window);
+// and frames come from a thread of their own, whenever it gets to them. Returns how many it had
+// not stopped before.
+int stopLottieAnimations(QQuickWindow *window);
 
 // Processes events until no animation that ends is running in the window (those that loop for good
 // move on real time and show in the later picture). Qt Quick advances an animation by the frames it
