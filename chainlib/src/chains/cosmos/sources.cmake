@@ -22,7 +22,8 @@ endforeach()
 add_library(chainlib_cosmos_proto SHARED ${cosmos_proto_srcs})
 target_include_directories(chainlib_cosmos_proto PUBLIC ${cosmos_proto_out})
 target_link_libraries(chainlib_cosmos_proto PUBLIC protobuf::libprotobuf)
-set_target_properties(chainlib_cosmos_proto PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# protoc gives every generated file the same file-local tables: they compile one file at a time.
+set_target_properties(chainlib_cosmos_proto PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD OFF)
 # Generated code is not ours to keep warning-free.
 target_compile_options(chainlib_cosmos_proto PRIVATE -w)
 
