@@ -1,11 +1,9 @@
 # pelko_test_code(target): test programs and their doubles are glue around the libraries under
 # test, compiled optimised for debugging (-Og): about 40% less compile time than -O2, the libraries
 # keeping the build type's optimisation. Their debug information is line tables only (-g1): a
-# failure's stack still names files and lines, at a fraction of the objects' size. In a unity batch
-# a fixture in a file's anonymous namespace is the base of tests in an included file, which GCC
-# would warn of as if the file were a header (-Wsubobject-linkage).
+# failure's stack still names files and lines, at a fraction of the objects' size.
 function(pelko_test_code target)
-  target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-Og;-g1>" -Wno-subobject-linkage)
+  target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-Og;-g1>")
   set_target_properties(${target} PROPERTIES PELKO_TEST_CODE ON)
 endfunction()
 

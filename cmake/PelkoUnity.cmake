@@ -4,6 +4,10 @@
 # EVM family 45 s apart and 21 s together.
 set(CMAKE_UNITY_BUILD ON)
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+# In a batch every file is included, and GCC warns of a class that uses a type of its file's
+# anonymous namespace (a test's fixture, a pool in a class's Impl) as if the file were a header
+# shared between translation units; a batch is one translation unit.
+add_compile_options(-Wno-subobject-linkage)
 
 # Files that define file-local names which another file of their target defines too (or that set
 # a macro before their includes): each is compiled alone, so that no call can meet another file's
